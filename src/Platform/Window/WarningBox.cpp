@@ -1,0 +1,9 @@
+#include "Platform/Window/WarningBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+void CWarningBox::ShowWarning(const CUnicodeString& text)
+{
+    QMessageBox::warning(m_parent, QApplication::applicationDisplayName(), text);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Platform/Objects/Warning.h"
+
+#include <QStringList>
+
+// Records the warnings shown while it is installed.
+class RecordingWarningSink : public IWarningSink
+{
+public:
+    RecordingWarningSink() { m_previous = SetWarningSink(this); }
+    ~RecordingWarningSink() override { SetWarningSink(m_previous); }
+    void ShowWarning(const CUnicodeString& text) override { warnings.append(text); }
+
+    QStringList warnings;
+
+private:
+    IWarningSink* m_previous = nullptr;
+};
