@@ -1,0 +1,349 @@
+#include "Shared/XmlSerialize.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Shared/ValueText.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <new>
+#include <string>
+
+namespace
+{
+const QString kStartMarker = QStringLiteral("<scrp>&#");
+const QString kEndMarker = QStringLiteral(";</scrp>");
+const QString kOldStartMarker = QStringLiteral("<test>&#");
+const QString kOldEndMarker = QStringLiteral(";</test>");
+
+// Whitespace-only text that is an element's only child is a value (a single blank) and is kept.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+constexpr unsigned kSaveOptions = pugi::format_raw | pugi::format_no_declaration;
+
+std::string Utf8(const CUnicodeString& text)
+{
+    return text.toStdString();
+}
+
+CUnicodeString FromUtf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+void AppendTextNode(CXmlNode node, pugi::xml_node_type type, const CUnicodeString& text)
+{
+    pugi::xml_node child = node.append_child(type);
+    if (!child)
+        ThrowMemoryException();
+    child.set_value(Utf8(text).c_str());
+}
+
+// Units that no XML text can hold, not even as a character reference.
+bool IsForbiddenInXml(QChar c)
+{
+    return c.unicode() < 32 && c != u'\t' && c != u'\n' && c != u'\r';
+}
+
+CUnicodeString Marker(char16_t unit)
+{
+    return kStartMarker + QString::number(unit) + kEndMarker;
+}
+
+[[noreturn]] void Unconvertable(const CUnicodeString& text)
+{
+    GenerateCheck(QStringLiteral("ERR_XML_UNCONVERTABLE_VALUE"), text);
+}
+
+// Reads a child element's text (markers decoded) and converts it; absent gives false.
+template <class T, class Parse>
+bool ReadElementValue(CXmlNode node, T& value, const CUnicodeString& name, Parse parse)
+{
+    const CXmlElement child = GetOrCreateChildElement(node, true, name);
+    if (!child)
+        return false;
+    const CUnicodeString raw = GetXmlNodeText(child);
+    const auto parsed = parse(UnescapeXmlControlChars(raw));
+    if (!parsed)
+        Unconvertable(raw);
+    value = *parsed;
+    return true;
+}
+
+void WriteElementValue(CXmlNode node, const CUnicodeString& text, const CUnicodeString& name)
+{
+    SetXmlNodeText(GetOrCreateChildElement(node, false, name), text);
+}
+
+template <class T, class Parse>
+bool ReadAttributeValue(CXmlElement element, T& value, const CUnicodeString& name, Parse parse)
+{
+    const auto text = GetXmlAttribute(element, name);
+    if (!text)
+        return false;
+    const auto parsed = parse(*text);
+    if (!parsed)
+        Unconvertable(*text);
+    value = *parsed;
+    return true;
+}
+
+bool IsPlainName(const CUnicodeString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (QChar c : name) {
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.'))
+            return false;
+    }
+    return !name[0].isDigit() && name[0] != u'-' && name[0] != u'.';
+}
+} // namespace
+
+CXmlDocumentPtr CreateXmlDocument()
+{
+    try {
+        return std::make_shared<pugi::xml_document>();
+    } catch (const std::bad_alloc&) {
+        ThrowMemoryException();
+    }
+}
+
+bool LoadXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path)
+{
+    PY_ASSERT(document);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    return static_cast<bool>(document->load_buffer(bytes.constData(), size_t(bytes.size()), kParseOptions));
+}
+
+namespace
+{
+class CSaveFileWriter : public pugi::xml_writer
+{
+public:
+    explicit CSaveFileWriter(QSaveFile& file) : m_file(file) {}
+    void write(const void* data, size_t size) override
+    {
+        if (m_ok && m_file.write(static_cast<const char*>(data), qint64(size)) != qint64(size))
+            m_ok = false;
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    QSaveFile& m_file;
+    bool m_ok = true;
+};
+} // namespace
+
+void SaveXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path)
+{
+    PY_ASSERT(document);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        ThrowFileException(0, path, file.errorString());
+    CSaveFileWriter writer(file);
+    document->save(writer, "", kSaveOptions, pugi::encoding_utf8);
+    if (!writer.Ok()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        ThrowFileException(0, path, error);
+    }
+    if (!file.commit())
+        ThrowFileException(0, path, file.errorString());
+}
+
+CXmlElement GetDocumentElement(const CXmlDocumentPtr& document, bool reading, const CUnicodeString& rootName)
+{
+    PY_ASSERT(document);
+    if (reading)
+        return document->document_element();
+    return GetOrCreateChildElement(*document, false, rootName);
+}
+
+CXmlElement GetOrCreateChildElement(CXmlNode node, bool reading, const CUnicodeString& name)
+{
+    PY_ASSERT(node);
+    if (!reading) {
+        CXmlElement child = node.append_child(Utf8(name).c_str());
+        if (!child)
+            ThrowMemoryException();
+        return child;
+    }
+    if (IsPlainName(name))
+        return node.child(Utf8(name).c_str());
+    try {
+        const pugi::xml_node found = node.select_node(Utf8(name).c_str()).node();
+        return found.type() == pugi::node_element ? found : CXmlElement();
+    } catch (const pugi::xpath_exception&) {
+        PY_INTERNAL_ERROR();
+    }
+}
+
+CUnicodeString EscapeXmlControlChars(const CUnicodeString& text)
+{
+    const auto isControl = [](QChar c) { return c.unicode() < 32; };
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return text;
+    CUnicodeString escaped;
+    escaped.reserve(text.size() + 16);
+    for (QChar c : text) {
+        if (isControl(c))
+            escaped += Marker(c.unicode());
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+void SetXmlNodeText(CXmlNode node, const CUnicodeString& text)
+{
+    PY_ASSERT(node);
+    static const QString twoBlanks = QStringLiteral("  ");
+    static const QString cdataEnd = QStringLiteral("]]>");
+    QString rest = EscapeXmlControlChars(text);
+    // Blanks in runs go into CDATA; a CDATA section never holds "]]>", so that sequence starts the next
+    // piece. A piece that begins with "]]>" and still needs CDATA after it gets the three characters as a
+    // text node of their own, so every step shortens the rest.
+    while (!rest.isEmpty()) {
+        if (!rest.contains(twoBlanks)) {
+            AppendTextNode(node, pugi::node_pcdata, rest);
+            return;
+        }
+        const qsizetype end = rest.indexOf(cdataEnd);
+        if (end < 0) {
+            AppendTextNode(node, pugi::node_cdata, rest);
+            return;
+        }
+        const qsizetype cut = end > 0 ? end : cdataEnd.size();
+        AppendTextNode(node, end > 0 ? pugi::node_cdata : pugi::node_pcdata, rest.left(cut));
+        rest.remove(0, cut);
+    }
+}
+
+CUnicodeString GetXmlNodeText(CXmlNode node)
+{
+    PY_ASSERT(node);
+    std::string text;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            text += child.value();
+    }
+    return QString::fromStdString(text);
+}
+
+CUnicodeString UnescapeXmlControlChars(const CUnicodeString& text)
+{
+    const bool current = text.contains(kStartMarker);
+    const QString& start = current ? kStartMarker : kOldStartMarker;
+    const QString& end = current ? kEndMarker : kOldEndMarker;
+
+    CUnicodeString result;
+    QStringView working(text);
+    for (;;) {
+        const qsizetype startAt = working.indexOf(start);
+        if (startAt < 0)
+            break;
+        result += working.left(startAt);
+        const qsizetype codeAt = startAt + start.size();
+        const qsizetype endAt = working.indexOf(end, codeAt);
+        if (endAt < 0) {
+            working = working.mid(startAt);
+            break;
+        }
+        bool ok = false;
+        const uint code = working.mid(codeAt, endAt - codeAt).toUInt(&ok, 10);
+        if (ok && code >= 1 && code <= 65535)
+            result += QChar(char16_t(code));
+        working = working.mid(endAt + end.size());
+    }
+    result += working;
+    return result;
+}
+
+void SetXmlAttribute(CXmlElement element, const CUnicodeString& name, const CUnicodeString& text)
+{
+    PY_ASSERT(element);
+    CUnicodeString stored = text;
+    if (std::any_of(text.begin(), text.end(), IsForbiddenInXml)) {
+        stored.clear();
+        for (QChar c : text)
+            stored += IsForbiddenInXml(c) ? Marker(c.unicode()) : QString(c);
+    }
+    const std::string utf8Name = Utf8(name);
+    pugi::xml_attribute attribute = element.attribute(utf8Name.c_str());
+    if (!attribute)
+        attribute = element.append_attribute(utf8Name.c_str());
+    if (!attribute)
+        ThrowMemoryException();
+    attribute.set_value(Utf8(stored).c_str());
+}
+
+std::optional<CUnicodeString> GetXmlAttribute(CXmlElement element, const CUnicodeString& name)
+{
+    PY_ASSERT(element);
+    const pugi::xml_attribute attribute = element.attribute(Utf8(name).c_str());
+    if (!attribute)
+        return std::nullopt;
+    const CUnicodeString text = FromUtf8(attribute.value());
+    return text.contains(kStartMarker) ? UnescapeXmlControlChars(text) : text;
+}
+
+bool XmlSerializeBool(CXmlNode node, bool reading, bool& value, const CUnicodeString& name)
+{
+    if (reading)
+        return ReadElementValue(node, value, name, ValueText::ToBool);
+    WriteElementValue(node, ValueText::FromBool(value), name);
+    return true;
+}
+
+bool XmlSerializeInt(CXmlNode node, bool reading, int32_t& value, const CUnicodeString& name)
+{
+    if (reading)
+        return ReadElementValue(node, value, name, ValueText::ToInt);
+    WriteElementValue(node, ValueText::FromInt(value), name);
+    return true;
+}
+
+bool XmlSerializeULong(CXmlNode node, bool reading, uint32_t& value, const CUnicodeString& name)
+{
+    if (reading)
+        return ReadElementValue(node, value, name, ValueText::ToULong);
+    WriteElementValue(node, ValueText::FromULong(value), name);
+    return true;
+}
+
+bool XmlSerializeString(CXmlNode node, bool reading, CUnicodeString& value, const CUnicodeString& name)
+{
+    if (reading)
+        return ReadElementValue(node, value, name, [](const CUnicodeString& t) { return std::optional(t); });
+    WriteElementValue(node, value, name);
+    return true;
+}
+
+bool XmlSerializeId(CXmlElement element, bool reading, int32_t& value, const CUnicodeString& name)
+{
+    if (reading)
+        return ReadAttributeValue(element, value, name, ValueText::ToInt);
+    SetXmlAttribute(element, name, ValueText::FromInt(value));
+    return true;
+}
+
+bool SerializeBoolAttribute(CXmlElement element, bool reading, bool& value, const CUnicodeString& name)
+{
+    if (reading)
+        return ReadAttributeValue(element, value, name, ValueText::ToBool);
+    SetXmlAttribute(element, name, ValueText::FromBool(value));
+    return true;
+}
+
+bool SerializeStringAttribute(CXmlElement element, bool reading, CUnicodeString& value, const CUnicodeString& name)
+{
+    if (reading)
+        return ReadAttributeValue(element, value, name, [](const CUnicodeString& t) { return std::optional(t); });
+    SetXmlAttribute(element, name, value);
+    return true;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Platform/Objects/UnicodeString.h"
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// The layer between the XML documents of the system (workspace, batch types, export tasks) and its
+// records. Every record has one serializer for both directions: it is called with a node and a `reading`
+// flag and calls the helpers below in a fixed order; each helper either writes the field into the node or
+// reads it back into the same field.
+//
+// Documents are pugixml documents (UTF-8 inside); nodes and elements are pugixml handles, and an empty
+// handle stands for "absent" when reading. Values cross this boundary as CUnicodeString.
+
+using CXmlDocumentPtr = std::shared_ptr<pugi::xml_document>;
+using CXmlNode = pugi::xml_node;
+using CXmlElement = pugi::xml_node;
+
+CXmlDocumentPtr CreateXmlDocument();
+// False when the file cannot be read or does not parse; the caller raises its own error.
+bool LoadXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path);
+// Writes the document (no XML declaration) to a temporary file beside the target and renames it over the
+// target, so that a crash never leaves a half-written file. Failures raise the file exception.
+void SaveXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path);
+
+// Reading: the document element whatever its name, empty when there is none. Writing: appends a new root
+// element of that name.
+CXmlElement GetDocumentElement(const CXmlDocumentPtr& document, bool reading, const CUnicodeString& rootName);
+// Reading: the first element that the name selects below the node (a plain name: the first child element
+// of that name; otherwise an XPath selection), empty when none. Writing: always appends a new child.
+CXmlElement GetOrCreateChildElement(CXmlNode node, bool reading, const CUnicodeString& name);
+
+// Appends the text to the node: units below 32 become control-character markers, then the text goes in
+// as a text node, or as CDATA sections where it holds two blanks in a row.
+void SetXmlNodeText(CXmlNode node, const CUnicodeString& text);
+// The node's text as stored: its text and CDATA children joined, markers not yet decoded.
+CUnicodeString GetXmlNodeText(CXmlNode node);
+CUnicodeString EscapeXmlControlChars(const CUnicodeString& text);
+CUnicodeString UnescapeXmlControlChars(const CUnicodeString& text);
+
+// Attribute text is stored as it is. The only exception are the units below 32 that XML cannot carry in
+// any form (all but tab, line feed and carriage return): they are written as control-character markers
+// and decoded when read, so that every text reads back unchanged from a well-formed file.
+void SetXmlAttribute(CXmlElement element, const CUnicodeString& name, const CUnicodeString& text);
+// Empty when the element has no such attribute.
+std::optional<CUnicodeString> GetXmlAttribute(CXmlElement element, const CUnicodeString& name);
+
+// Typed helpers: writing always writes and returns true; reading returns false and leaves the field
+// alone when the element or attribute is absent, and true after storing the value read. A text that does
+// not convert raises "ERR_XML_UNCONVERTABLE_VALUE" with the text as read and leaves the field alone.
+bool XmlSerializeBool(CXmlNode node, bool reading, bool& value, const CUnicodeString& name);
+bool XmlSerializeInt(CXmlNode node, bool reading, int32_t& value, const CUnicodeString& name);
+bool XmlSerializeULong(CXmlNode node, bool reading, uint32_t& value, const CUnicodeString& name);
+bool XmlSerializeString(CXmlNode node, bool reading, CUnicodeString& value, const CUnicodeString& name);
+bool XmlSerializeId(CXmlElement element, bool reading, int32_t& value, const CUnicodeString& name);
+bool SerializeBoolAttribute(CXmlElement element, bool reading, bool& value, const CUnicodeString& name);
+bool SerializeStringAttribute(CXmlElement element, bool reading, CUnicodeString& value, const CUnicodeString& name);
