@@ -1,5 +1,8 @@
 #include "Support/TempHomeTest.h"
 
+#include "Platform/Objects/FileSystem.h"
+#include "Shared/SharedDefs.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -30,6 +33,8 @@ void SetUpProcessTempHome()
 {
     static QTemporaryDir processHome;
     PointXdgAt(processHome.path());
+    // As the program entry does, so that settings and application folders lie where the program puts them.
+    FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
 }
 
 void TempHomeTest::SetUp()

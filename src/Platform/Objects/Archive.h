@@ -89,8 +89,8 @@ public:
     int ReadVersion(int highestKnown);
 
     // An object (or null) with its class name and a count of its bytes, so that a reader can skip what it
-    // cannot read. ReadObject makes the object through the object factory: an unknown class raises
-    // "ERR_CLASS_NOT_REGISTERED", a class that is not serializable or objects nested too deep "ERR_BAD_ARCHIVE".
+    // cannot read. ReadObject makes the object through the object factory; a class that is not registered
+    // or not serializable, and objects nested too deep, raise "ERR_BAD_ARCHIVE".
     void WriteObject(ISerializable* object);
     CPtr<ISerializable> ReadObject();
 

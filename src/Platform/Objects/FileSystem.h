@@ -47,6 +47,9 @@ int64_t GetFreeDiskSpace(const CUnicodeString& path);
 bool IsReadOnly(const CUnicodeString& path);
 void SetReadOnly(const CUnicodeString& path, bool readOnly);
 
+// Throws CFileException for a failed system call: the errno, the path and the system's text of the errno.
+[[noreturn]] void ThrowSystemError(int error, const CUnicodeString& path);
+
 // The full path of the running program.
 CUnicodeString GetModuleFileName();
 

@@ -1,0 +1,311 @@
+#include "Platform/Objects/FileSystem.h"
+
+#include "Platform/Objects/Exceptions.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace FileSystem
+{
+namespace
+{
+QByteArray Native(const CUnicodeString& path)
+{
+    return QFile::encodeName(path);
+}
+
+qsizetype LastSeparator(const CUnicodeString& path)
+{
+    return path.lastIndexOf(u'/');
+}
+
+// The position of the extension's dot in the file name part, or -1. A leading dot (".profile") is not one.
+qsizetype ExtensionDot(const CUnicodeString& path)
+{
+    const qsizetype nameStart = LastSeparator(path) + 1;
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot > nameStart ? dot : -1;
+}
+
+struct CFdCloser
+{
+    int fd;
+    ~CFdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+int OpenNoIntr(const char* path, int flags, mode_t mode = 0)
+{
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void CopyContent(int from, int to, const CUnicodeString& source, const CUnicodeString& destination)
+{
+    auto buffer = std::make_unique<char[]>(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.get(), 1 << 16);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowSystemError(errno, source);
+        }
+        if (n == 0)
+            return;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buffer.get() + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                ThrowSystemError(errno, destination);
+            }
+            done += w;
+        }
+    }
+}
+
+struct CRelativePath
+{
+    QMutex mutex;
+    CUnicodeString path;
+};
+
+CRelativePath& RelativePath()
+{
+    static CRelativePath relativePath;
+    return relativePath;
+}
+} // namespace
+
+void ThrowSystemError(int error, const CUnicodeString& path)
+{
+    ThrowFileException(error, path, QString::fromStdString(std::generic_category().message(error)));
+}
+
+CUnicodeString MergePath(const CUnicodeString& folder, const CUnicodeString& name, const CUnicodeString& extension)
+{
+    CUnicodeString result = folder;
+    if (!name.isEmpty()) {
+        if (!result.isEmpty() && !result.endsWith(u'/'))
+            result += u'/';
+        result += name;
+    }
+    if (!extension.isEmpty()) {
+        if (!extension.startsWith(u'.'))
+            result += u'.';
+        result += extension;
+    }
+    return result;
+}
+
+CUnicodeString GetDrivePath(const CUnicodeString& path)
+{
+    return path.left(LastSeparator(path) + 1);
+}
+
+CUnicodeString GetFileName(const CUnicodeString& path)
+{
+    return path.mid(LastSeparator(path) + 1);
+}
+
+CUnicodeString GetFileTitle(const CUnicodeString& path)
+{
+    const qsizetype dot = ExtensionDot(path);
+    const qsizetype start = LastSeparator(path) + 1;
+    return dot < 0 ? path.mid(start) : path.mid(start, dot - start);
+}
+
+CUnicodeString GetExtension(const CUnicodeString& path)
+{
+    const qsizetype dot = ExtensionDot(path);
+    return dot < 0 ? CUnicodeString() : path.mid(dot + 1);
+}
+
+bool Exists(const CUnicodeString& path)
+{
+    struct stat info {};
+    return !path.isEmpty() && ::stat(Native(path).constData(), &info) == 0;
+}
+
+bool IsFolder(const CUnicodeString& path)
+{
+    struct stat info {};
+    return !path.isEmpty() && ::stat(Native(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void CopyFile(const CUnicodeString& destination, const CUnicodeString& source)
+{
+    const int from = OpenNoIntr(Native(source).constData(), O_RDONLY);
+    if (from < 0)
+        ThrowSystemError(errno, source);
+    CFdCloser closeFrom{from};
+    struct stat info {};
+    if (::fstat(from, &info) < 0)
+        ThrowSystemError(errno, source);
+    if (S_ISDIR(info.st_mode))
+        ThrowSystemError(EISDIR, source);
+
+    QByteArray temp = Native(GetDrivePath(destination)) + '.' + Native(GetFileName(destination)) + ".XXXXXX";
+    const int to = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (to < 0)
+        ThrowSystemError(errno, destination);
+    CFdCloser closeTo{to};
+    try {
+        CopyContent(from, to, source, destination);
+        if (::fchmod(to, info.st_mode & 07777) < 0)
+            ThrowSystemError(errno, destination);
+        closeTo.fd = -1;
+        if (::close(to) < 0 && errno != EINTR)
+            ThrowSystemError(errno, destination);
+        if (::rename(temp.constData(), Native(destination).constData()) < 0)
+            ThrowSystemError(errno, destination);
+    } catch (...) {
+        ::unlink(temp.constData());
+        throw;
+    }
+}
+
+// A failed rename names the source when that is missing, else the destination.
+[[noreturn]] void ThrowRenameError(int error, const CUnicodeString& destination, const CUnicodeString& source)
+{
+    struct stat info {};
+    ThrowSystemError(error, ::lstat(Native(source).constData(), &info) < 0 ? source : destination);
+}
+
+void RenameFile(const CUnicodeString& destination, const CUnicodeString& source)
+{
+    if (::rename(Native(source).constData(), Native(destination).constData()) < 0)
+        ThrowRenameError(errno, destination, source);
+}
+
+void MoveFile(const CUnicodeString& destination, const CUnicodeString& source)
+{
+    if (::rename(Native(source).constData(), Native(destination).constData()) == 0)
+        return;
+    if (errno != EXDEV)
+        ThrowRenameError(errno, destination, source);
+    CopyFile(destination, source);
+    RemoveFile(source);
+}
+
+void RemoveFile(const CUnicodeString& path)
+{
+    if (::unlink(Native(path).constData()) < 0)
+        ThrowSystemError(errno, path);
+}
+
+void CreateFolder(const CUnicodeString& path)
+{
+    PY_ASSERT(!path.isEmpty());
+    const QByteArray native = Native(path);
+    for (qsizetype end = 1; end <= native.size(); ++end) {
+        if (end < native.size() && native[end] != '/')
+            continue;
+        const QByteArray part = native.left(end);
+        if (::mkdir(part.constData(), 0777) == 0)
+            continue;
+        const int error = errno;
+        struct stat info {};
+        if (error == EEXIST && ::stat(part.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            continue;
+        ThrowSystemError(error == EEXIST ? ENOTDIR : error, QFile::decodeName(part));
+    }
+}
+
+QStringList ListFiles(const CUnicodeString& folder, const CUnicodeString& mask)
+{
+    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(mask),
+                                     QRegularExpression::CaseInsensitiveOption);
+    DIR* dir = ::opendir(Native(folder).constData());
+    if (!dir)
+        ThrowSystemError(errno, folder);
+    std::unique_ptr<DIR, int (*)(DIR*)> closeDir(dir, ::closedir);
+    const int dirFd = ::dirfd(dir);
+    QStringList names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                ThrowSystemError(errno, folder);
+            break;
+        }
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String("..") || !pattern.match(name).hasMatch())
+            continue;
+        struct stat info {};
+        if (::fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
+            names.append(name);
+    }
+    names.sort();
+    return names;
+}
+
+int64_t GetFreeDiskSpace(const CUnicodeString& path)
+{
+    struct statvfs info {};
+    if (::statvfs(Native(path).constData(), &info) < 0)
+        ThrowSystemError(errno, path);
+    return int64_t(info.f_bavail) * int64_t(info.f_frsize);
+}
+
+bool IsReadOnly(const CUnicodeString& path)
+{
+    struct stat info {};
+    if (::stat(Native(path).constData(), &info) < 0)
+        ThrowSystemError(errno, path);
+    return (info.st_mode & S_IWUSR) == 0;
+}
+
+void SetReadOnly(const CUnicodeString& path, bool readOnly)
+{
+    const QByteArray native = Native(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) < 0)
+        ThrowSystemError(errno, path);
+    mode_t mode = info.st_mode & 07777;
+    mode = readOnly ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
+    if (::chmod(native.constData(), mode) < 0)
+        ThrowSystemError(errno, path);
+}
+
+CUnicodeString GetModuleFileName()
+{
+    char buffer[PATH_MAX + 1];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (n < 0)
+        ThrowSystemError(errno, QStringLiteral("/proc/self/exe"));
+    return QFile::decodeName(QByteArray(buffer, n));
+}
+
+void SetRelativeApplicationPath(const CUnicodeString& relativePath)
+{
+    PY_ASSERT(!relativePath.isEmpty() && !relativePath.startsWith(u'/'));
+    QMutexLocker lock(&RelativePath().mutex);
+    RelativePath().path = relativePath;
+}
+
+CUnicodeString GetRelativeApplicationPath()
+{
+    QMutexLocker lock(&RelativePath().mutex);
+    PY_ASSERT(!RelativePath().path.isEmpty());
+    return RelativePath().path;
+}
+} // namespace FileSystem
