@@ -1,4 +1,5 @@
 #include "Platform/Window/WarningBox.h"
+#include "Shared/ProgramEntry.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -9,15 +10,23 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Pellary"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pellary"));
 
+    // The warning box outlives the application's main routine, so that an error escaping it is shown.
     CWarningBox warningBox;
     SetWarningSink(&warningBox);
 
-    QMainWindow window;
-    window.setWindowTitle(QApplication::applicationDisplayName());
-    window.resize(1024, 720);
-    warningBox.SetParent(&window);
-    window.show();
-    const int result = QApplication::exec();
+    const int result = RunProgramEntry([&warningBox] {
+        QMainWindow window;
+        window.setWindowTitle(QApplication::applicationDisplayName());
+        window.resize(1024, 720);
+        warningBox.SetParent(&window);
+        struct CDetach
+        {
+            CWarningBox& box;
+            ~CDetach() { box.SetParent(nullptr); }
+        } detach{warningBox};
+        window.show();
+        return QApplication::exec();
+    });
     SetWarningSink(nullptr);
     return result;
 }

@@ -115,7 +115,7 @@ bool CSetupBase::ReadString(CUnicodeString& text) const
     if (!OpenForReading(settings) || !settings->contains(Key()))
         return false;
     const QVariant value = settings->value(Key());
-    // A hand-written value with unquoted commas reads as a list: keep its text.
+    // A hand-written value with unquoted commas reads as a list: give its parts joined by commas.
     text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',') : value.toString();
     return true;
 }
