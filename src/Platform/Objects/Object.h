@@ -59,10 +59,8 @@ public:
     CPtr& operator=(const CPtr& other) noexcept { return *this = other.m_object; }
     CPtr& operator=(CPtr&& other) noexcept
     {
-        if (this != &other) {
-            Release();
-            m_object = std::exchange(other.m_object, nullptr);
-        }
+        if (T* old = std::exchange(m_object, std::exchange(other.m_object, nullptr)))
+            old->ReleaseRef();
         return *this;
     }
 

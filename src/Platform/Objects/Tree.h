@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Platform/Objects/Exceptions.h"
+
+// A node of an ordered tree (CUndoEvent : CTree<CUndoEvent>). Each node owns its children in order;
+// destroying a node destroys its children, and a node destroyed while it has a parent leaves that
+// parent's list first.
+template <class T>
+class CTree
+{
+public:
+    CTree() noexcept = default;
+    CTree(const CTree&) = delete;
+    CTree& operator=(const CTree&) = delete;
+    virtual ~CTree()
+    {
+        DeleteChildren();
+        Unlink();
+    }
+
+    T* Parent() const noexcept { return static_cast<T*>(m_parent); }
+    T* First() const noexcept { return static_cast<T*>(m_first); }
+    T* Last() const noexcept { return static_cast<T*>(m_last); }
+    T* Next() const noexcept { return static_cast<T*>(m_next); }
+    T* Prev() const noexcept { return static_cast<T*>(m_prev); }
+    bool HasChildren() const noexcept { return m_first != nullptr; }
+
+    // Appends a node without a parent as the last child; this node owns it from then on.
+    void AppendChild(T* child)
+    {
+        CTree* node = child;
+        PY_ASSERT(node && !node->m_parent && node != this);
+        node->m_parent = this;
+        node->m_prev = m_last;
+        if (m_last)
+            m_last->m_next = node;
+        else
+            m_first = node;
+        m_last = node;
+    }
+
+    // Takes this node out of its parent's list; the caller owns it then. Returns the node.
+    T* Detach() noexcept
+    {
+        Unlink();
+        return static_cast<T*>(this);
+    }
+
+    void DeleteChildren() noexcept
+    {
+        while (m_last)
+            delete m_last; // its destructor takes it out of this list
+    }
+
+private:
+    void Unlink() noexcept
+    {
+        if (m_parent) {
+            (m_prev ? m_prev->m_next : m_parent->m_first) = m_next;
+            (m_next ? m_next->m_prev : m_parent->m_last) = m_prev;
+            m_parent = m_prev = m_next = nullptr;
+        }
+    }
+
+    CTree* m_parent = nullptr;
+    CTree* m_first = nullptr;
+    CTree* m_last = nullptr;
+    CTree* m_next = nullptr;
+    CTree* m_prev = nullptr;
+};
