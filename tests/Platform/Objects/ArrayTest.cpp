@@ -1,4 +1,5 @@
 #include "Platform/Objects/Array.h"
+#include "Platform/Objects/Object.h"
 #include "Platform/Objects/StringIntPair.h"
 
 #include <gtest/gtest.h>
@@ -349,4 +350,39 @@ TEST(ArrayTest, QuickSortTakesABooleanOrAThreeWayComparison)
     CArray<int> numbers{5, -3, 12, 0, 7, 7, -8, 1, 4, 2, 9};
     numbers.QuickSort(compare);
     EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+}
+
+namespace
+{
+class CScriptObject : public IObject
+{
+public:
+    CScriptObject(int id, std::vector<int>* released) : m_id(id), m_released(released) {}
+    ~CScriptObject() override { m_released->push_back(m_id); }
+
+private:
+    int m_id;
+    std::vector<int>* m_released;
+};
+} // namespace
+
+TEST(ArrayTest, CountedPointersHoldOneReferenceEachWhileTheyMove)
+{
+    std::vector<int> released;
+    std::vector<CScriptObject*> objects;
+    {
+        CArray<CPtr<CScriptObject>> array;
+        for (int i = 0; i < 9; ++i) {
+            CPtr<CScriptObject> object = MakeObject<CScriptObject>(i, &released);
+            objects.push_back(object.Get());
+            array.InsertAt(object, 0); // shifts and reallocates as a block
+        }
+        for (CScriptObject* object : objects)
+            EXPECT_EQ(object->RefCount(), 1);
+        array.DeleteAt(2, 3); // objects 6, 5, 4, released last first
+        EXPECT_EQ(released, (std::vector<int>{4, 5, 6}));
+        EXPECT_EQ(array[2].Get(), objects[3]);
+        released.clear();
+    }
+    EXPECT_EQ(released, (std::vector<int>{0, 1, 2, 3, 7, 8}));
 }
