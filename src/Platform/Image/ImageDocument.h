@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Platform/Image/Image.h"
+#include "Platform/Objects/Object.h"
+#include "Platform/Objects/UnicodeString.h"
+
+#include <cstdint>
+
+namespace Image
+{
+// The pages of an opened image file, or of a document made from an image.
+class IImageDocument : public virtual IObject
+{
+public:
+    virtual int32_t GetPageCount() const = 0;
+    // Size and resolution of a page, read from the file without decoding its pixels.
+    virtual CImageInfo GetPageInfo(int32_t page) const = 0;
+    // Decodes a page; a page that does not exist or cannot be decoded raises a file error.
+    virtual CPtr<IImage> GetPage(int32_t page) const = 0;
+};
+
+// The document of an image file; with `singleImage` only its first page.
+CPtr<IImageDocument> OpenImageDocument(const CUnicodeString& path, bool singleImage);
+// A document whose one page is the image.
+CPtr<IImageDocument> CreateImageDocument(const CPtr<IImage>& image);
+} // namespace Image

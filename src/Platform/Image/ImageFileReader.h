@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Platform/Image/FormatHeaders.h"
+#include "Platform/Image/ImageErrors.h"
+#include "Platform/Image/ImageFileFormat.h"
+#include "Platform/Image/PcxCodec.h"
+#include "Platform/Image/PixPtr.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace Image
+{
+// An image file read into memory: its format by content, its pages, their headers (without decoding)
+// and their pixels. Every failure raises a file error naming the file: one that cannot be read, a format
+// that is not read, damaged data, an image too large to decode.
+class CImageFileReader
+{
+public:
+    // Reads the file, finds its format and pages, and checks the header of the first page.
+    explicit CImageFileReader(const CUnicodeString& path);
+    // The same for a file's content that is already in memory; `name` stands for the file in errors.
+    CImageFileReader(const CUnicodeString& name, QByteArray content);
+
+    TFileFormat Format() const { return m_format; }
+    int32_t PageCount() const { return m_pageCount; }
+    CImageInfo PageInfo(int32_t page) const;
+    // The page's pixels in one of the three forms of IImage::GetPix, with the header's resolution.
+    CPixPtr DecodePage(int32_t page) const;
+
+private:
+    void Examine();
+    CPageHeader Header(int32_t page) const;
+    CPixPtr Decode(int32_t page) const;
+    [[noreturn]] void Fail(const CImageDataError& error) const;
+    const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(m_content.constData()); }
+    size_t Size() const { return size_t(m_content.size()); }
+
+    CUnicodeString m_path;
+    QByteArray m_content;
+    TFileFormat m_format = FF_Unknown;
+    int32_t m_pageCount = 0;
+    QList<CByteRange> m_dcxPages;
+};
+} // namespace Image

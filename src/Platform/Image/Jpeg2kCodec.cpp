@@ -1,0 +1,167 @@
+#include "Platform/Image/Jpeg2kCodec.h"
+
+#include "Platform/Image/FormatHeaders.h"
+#include "Platform/Image/ImageErrors.h"
+#include "Platform/Image/SaveModes.h"
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace Image
+{
+namespace
+{
+struct CBox
+{
+    size_t Start;   // of the box header
+    size_t Content; // of the box content
+    size_t End;
+    char Type[4];
+};
+
+uint32_t Be32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// The box starting at `at` within [at, end); none when its header does not fit.
+std::optional<CBox> BoxAt(const uint8_t* data, size_t at, size_t end)
+{
+    if (end < at || end - at < 8)
+        return std::nullopt;
+    CBox box;
+    box.Start = at;
+    std::memcpy(box.Type, data + at + 4, 4);
+    uint64_t length = Be32(data + at);
+    box.Content = at + 8;
+    if (length == 1) {
+        if (end - at < 16)
+            return std::nullopt;
+        length = (uint64_t(Be32(data + at + 8)) << 32) | Be32(data + at + 12);
+        box.Content = at + 16;
+    } else if (length == 0) {
+        length = end - at;
+    }
+    if (length < box.Content - at || length > end - at)
+        return std::nullopt;
+    box.End = at + size_t(length);
+    return box;
+}
+
+std::optional<CBox> FindBox(const uint8_t* data, size_t start, size_t end, const char* type)
+{
+    size_t at = start;
+    while (const auto box = BoxAt(data, at, end)) {
+        if (std::memcmp(box->Type, type, 4) == 0)
+            return box;
+        at = box->End;
+    }
+    return std::nullopt;
+}
+
+// Dots per metre of a resolution field: numerator / denominator × 10^exponent.
+double Density(const uint8_t* p, int numerator, int denominator, int exponent)
+{
+    const int n = (p[numerator] << 8) | p[numerator + 1];
+    const int d = (p[denominator] << 8) | p[denominator + 1];
+    if (d == 0)
+        return 0;
+    return double(n) / d * std::pow(10.0, double(int8_t(p[exponent])));
+}
+
+void PutBe16(QByteArray& out, int value)
+{
+    out.append(char((value >> 8) & 0xff));
+    out.append(char(value & 0xff));
+}
+
+void PutBe32(QByteArray& out, uint32_t value)
+{
+    PutBe16(out, int(value >> 16));
+    PutBe16(out, int(value & 0xffff));
+}
+
+// Numerator and exponent of a density in dots per metre, so that the numerator fits 16 bits.
+void Encode(double dotsPerMetre, int& numerator, int& exponent)
+{
+    exponent = 0;
+    while (dotsPerMetre >= 65535.5 && exponent < 127) {
+        dotsPerMetre /= 10;
+        ++exponent;
+    }
+    numerator = int(std::lround(dotsPerMetre));
+}
+} // namespace
+
+void ReadJpeg2kResolution(const uint8_t* data, size_t size, int32_t& x, int32_t& y)
+{
+    x = y = 0;
+    const auto header = FindBox(data, 0, size, "jp2h");
+    if (!header)
+        return;
+    const auto resolution = FindBox(data, header->Content, header->End, "res ");
+    if (!resolution)
+        return;
+    auto field = FindBox(data, resolution->Content, resolution->End, "resc");
+    if (!field)
+        field = FindBox(data, resolution->Content, resolution->End, "resd");
+    if (!field || field->End - field->Content < 10)
+        return;
+    const uint8_t* p = data + field->Content;
+    y = DotsPerInchOfMetre(Density(p, 0, 2, 8));
+    x = DotsPerInchOfMetre(Density(p, 4, 6, 9));
+    if (x == 0 || y == 0)
+        x = y = 0;
+}
+
+QByteArray AddJpeg2kResolution(const QByteArray& file, int32_t x, int32_t y)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(file.constData());
+    const auto header = FindBox(data, 0, size_t(file.size()), "jp2h");
+    if (x <= 0 || y <= 0 || !header || header->Content != header->Start + 8)
+        return file;
+
+    int xNumerator = 0, xExponent = 0, yNumerator = 0, yExponent = 0;
+    Encode(x / 0.0254, xNumerator, xExponent);
+    Encode(y / 0.0254, yNumerator, yExponent);
+    QByteArray box;
+    PutBe32(box, 8 + 8 + 10);
+    box.append("res ", 4);
+    PutBe32(box, 8 + 10);
+    box.append("resc", 4);
+    PutBe16(box, yNumerator);
+    PutBe16(box, 1);
+    PutBe16(box, xNumerator);
+    PutBe16(box, 1);
+    box.append(char(yExponent));
+    box.append(char(xExponent));
+
+    QByteArray result = file;
+    result.insert(qsizetype(header->End), box);
+    QByteArray length;
+    PutBe32(length, uint32_t(header->End - header->Start + size_t(box.size())));
+    result.replace(qsizetype(header->Start), 4, length);
+    return result;
+}
+
+QByteArray EncodeJpeg2k(Pix* pix, int32_t quality)
+{
+    // The coder needs every resolution level to keep at least one pixel of the shorter side.
+    const l_int32 shorter = std::min(pixGetWidth(pix), pixGetHeight(pix));
+    l_int32 levels = 1;
+    while (levels < 5 && (shorter >> levels) >= 1)
+        ++levels;
+    CLibraryMessages messages;
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    if (pixWriteMemJp2k(&data, &size, pix, Jpeg2kSignalToNoise(quality), levels, 0, 0) != 0 || !data)
+        GenerateCheck(QStringLiteral("ERR_IMAGE_OPERATION_FAILED"), QStringLiteral("JPEG 2000"), messages.Text());
+    const QByteArray file(reinterpret_cast<const char*>(data), qsizetype(size));
+    lept_free(data);
+    return AddJpeg2kResolution(file, pixGetXRes(pix), pixGetYRes(pix));
+}
+} // namespace Image

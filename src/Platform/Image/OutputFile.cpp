@@ -1,0 +1,46 @@
+#include "Platform/Image/OutputFile.h"
+
+#include "Platform/Image/ImageErrors.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Image
+{
+COutputFile::COutputFile(const CUnicodeString& path) : m_path(path)
+{
+    m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        ThrowSystemFileError(errno, path);
+}
+
+COutputFile::~COutputFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void COutputFile::Append(const void* data, size_t size)
+{
+    WriteAt(m_size, data, size);
+}
+
+void COutputFile::WriteAt(int64_t offset, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::pwrite(m_fd, bytes, size, off_t(offset));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            ThrowSystemFileError(written < 0 ? errno : ENOSPC, m_path);
+        bytes += written;
+        offset += written;
+        size -= size_t(written);
+        m_size = std::max(m_size, offset);
+    }
+}
+} // namespace Image

@@ -1,0 +1,343 @@
+#include "Platform/Image/PixOperations.h"
+
+#include "Platform/Image/ImageErrors.h"
+
+#include <leptonica/allheaders.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace Image
+{
+void CPixDeleter::operator()(Pix* pix) const noexcept
+{
+    pixDestroy(&pix);
+}
+
+namespace
+{
+// Takes a Leptonica result; a null one raises the operation's failure with what Leptonica said.
+CPixPtr Checked(Pix* result, const char* operation, const CLibraryMessages& messages)
+{
+    if (!result)
+        GenerateCheck(QStringLiteral("ERR_IMAGE_OPERATION_FAILED"), QString::fromLatin1(operation), messages.Text());
+    return CPixPtr(result);
+}
+
+void CheckedStatus(l_ok status, const char* operation, const CLibraryMessages& messages)
+{
+    if (status != 0)
+        GenerateCheck(QStringLiteral("ERR_IMAGE_OPERATION_FAILED"), QString::fromLatin1(operation), messages.Text());
+}
+
+// A 1-bit image (1 where the box lies) of the areas, clipped to the image.
+CPixPtr AreaMask(int32_t width, int32_t height, const CRect* areas, int areaCount, const CLibraryMessages& messages)
+{
+    CPixPtr mask = Checked(pixCreate(width, height, 1), "mask", messages);
+    for (int i = 0; i < areaCount; ++i) {
+        const CRect part = areas[i].Intersected({0, 0, width, height});
+        if (!part.IsEmpty())
+            pixRasterop(mask.get(), part.Left, part.Top, part.Width(), part.Height(), PIX_SET, nullptr, 0, 0);
+    }
+    return mask;
+}
+
+CPixPtr WithResolutionOf(CPixPtr result, const Pix* source)
+{
+    pixCopyResolution(result.get(), source);
+    return result;
+}
+} // namespace
+
+CPixPtr NormalisePix(CPixPtr pix)
+{
+    PY_ASSERT(pix);
+    CLibraryMessages messages;
+    Pix* source = pix.get();
+    const int depth = pixGetDepth(source);
+    CPixPtr result;
+    if (PIXCMAP* colormap = pixGetColormap(source)) {
+        l_int32 hasColor = 0;
+        l_int32 blackWhite = 0;
+        pixcmapHasColor(colormap, &hasColor);
+        pixcmapIsBlackAndWhite(colormap, &blackWhite);
+        const l_int32 type = hasColor     ? REMOVE_CMAP_TO_FULL_COLOR
+                             : blackWhite ? REMOVE_CMAP_TO_BINARY
+                                          : REMOVE_CMAP_TO_GRAYSCALE;
+        CheckImageSize(pixGetWidth(source), pixGetHeight(source), hasColor ? 32 : 8);
+        result = Checked(pixRemoveColormap(source, type), "colormap", messages);
+        if (pixGetDepth(result.get()) == 32)
+            pixSetSpp(result.get(), 3);
+    } else if (depth == 1 || depth == 8) {
+        return pix;
+    } else if (depth == 2 || depth == 4) {
+        result = Checked(pixConvertTo8(source, 0), "depth", messages);
+    } else if (depth == 16) {
+        result = Checked(pixConvert16To8(source, L_MS_BYTE), "depth", messages);
+    } else if (depth == 24) {
+        CheckImageSize(pixGetWidth(source), pixGetHeight(source), 32);
+        result = Checked(pixConvert24To32(source), "depth", messages);
+    } else if (depth == 32) {
+        if (pixGetSpp(source) != 4) {
+            pixSetSpp(source, 3);
+            return pix;
+        }
+        result = Checked(pixAlphaBlendUniform(source, 0xffffff00), "transparency", messages);
+        pixSetSpp(result.get(), 3);
+    } else {
+        ThrowDamagedImage(QStringLiteral("%1 bits per pixel").arg(depth));
+    }
+    return WithResolutionOf(std::move(result), source);
+}
+
+TColorType ColorTypeOf(const Pix* pix)
+{
+    switch (pixGetDepth(pix)) {
+    case 1:
+        return CT_BlackWhite;
+    case 8:
+        return CT_Gray;
+    case 32:
+        return CT_Color;
+    }
+    PY_INTERNAL_ERROR();
+}
+
+CImageInfo InfoOf(const Pix* pix)
+{
+    CImageInfo info;
+    info.Width = pixGetWidth(pix);
+    info.Height = pixGetHeight(pix);
+    pixGetResolution(pix, &info.XResolution, &info.YResolution);
+    return info;
+}
+
+CPixPtr CopyPix(Pix* pix)
+{
+    CLibraryMessages messages;
+    return Checked(pixCopy(nullptr, pix), "copy", messages);
+}
+
+CPixPtr ToBlackWhite(Pix* pix, int32_t threshold)
+{
+    PY_ASSERT(threshold >= 0 && threshold <= 255);
+    CLibraryMessages messages;
+    switch (ColorTypeOf(pix)) {
+    case CT_BlackWhite:
+        return CopyPix(pix);
+    case CT_Gray:
+        return WithResolutionOf(Checked(pixThresholdToBinary(pix, threshold), "black and white", messages), pix);
+    case CT_Color: {
+        CPixPtr gray = ToGray(pix);
+        return ToBlackWhite(gray.get(), threshold);
+    }
+    }
+    PY_INTERNAL_ERROR();
+}
+
+CPixPtr ToGray(Pix* pix)
+{
+    CLibraryMessages messages;
+    switch (ColorTypeOf(pix)) {
+    case CT_BlackWhite:
+        return WithResolutionOf(Checked(pixConvert1To8(nullptr, pix, 255, 0), "gray", messages), pix);
+    case CT_Gray:
+        return CopyPix(pix);
+    case CT_Color:
+        return WithResolutionOf(Checked(pixConvertRGBToGray(pix, 0.299f, 0.587f, 0.114f), "gray", messages), pix);
+    }
+    PY_INTERNAL_ERROR();
+}
+
+CPixPtr ToColor(Pix* pix)
+{
+    CLibraryMessages messages;
+    CPixPtr result;
+    switch (ColorTypeOf(pix)) {
+    case CT_BlackWhite:
+        result = Checked(pixConvert1To32(nullptr, pix, 0xffffff00, 0), "colour", messages);
+        break;
+    case CT_Gray:
+        result = Checked(pixConvert8To32(pix), "colour", messages);
+        break;
+    case CT_Color:
+        return CopyPix(pix);
+    }
+    pixSetSpp(result.get(), 3);
+    return WithResolutionOf(std::move(result), pix);
+}
+
+CPixPtr ToColorType(Pix* pix, TColorType type)
+{
+    switch (type) {
+    case CT_BlackWhite:
+        return ToBlackWhite(pix, 127);
+    case CT_Gray:
+        return ToGray(pix);
+    case CT_Color:
+        return ToColor(pix);
+    }
+    PY_INTERNAL_ERROR();
+}
+
+uint32_t PixelValue(const Pix* pix, const CColor& color)
+{
+    switch (ColorTypeOf(pix)) {
+    case CT_BlackWhite:
+        return color.IsLight ? 0 : 1;
+    case CT_Gray:
+        return color.Gray;
+    case CT_Color: {
+        l_uint32 value = 0;
+        composeRGBPixel(color.Red, color.Green, color.Blue, &value);
+        return value;
+    }
+    }
+    PY_INTERNAL_ERROR();
+}
+
+CPixPtr Rotate(Pix* pix, double degrees, const CColor& fill)
+{
+    PY_ASSERT(std::isfinite(degrees));
+    CLibraryMessages messages;
+    const double turns = degrees / 90.0;
+    if (turns == std::floor(turns)) {
+        const int quads = int(std::fmod(std::fmod(turns, 4.0) + 4.0, 4.0));
+        if (quads == 0)
+            return CopyPix(pix);
+        CPixPtr result = Checked(pixRotateOrth(pix, quads), "rotate", messages);
+        if (quads % 2 == 1)
+            pixSetResolution(result.get(), pixGetYRes(pix), pixGetXRes(pix));
+        else
+            pixCopyResolution(result.get(), pix);
+        return result;
+    }
+
+    const int32_t width = pixGetWidth(pix);
+    const int32_t height = pixGetHeight(pix);
+    const double radians = degrees * std::numbers::pi / 180.0;
+    const double cosine = std::abs(std::cos(radians));
+    const double sine = std::abs(std::sin(radians));
+    CheckImageSize(int64_t(std::ceil(width * cosine + height * sine)) + 2,
+                   int64_t(std::ceil(width * sine + height * cosine)) + 2, pixGetDepth(pix));
+
+    const bool binary = pixGetDepth(pix) == 1;
+    const l_int32 bringIn = fill.IsLight ? L_BRING_IN_WHITE : L_BRING_IN_BLACK;
+    CPixPtr result = Checked(pixRotate(pix, float(radians), binary ? L_ROTATE_SAMPLING : L_ROTATE_AREA_MAP, bringIn,
+                                       width, height),
+                             "rotate", messages);
+    const uint32_t fillValue = PixelValue(pix, fill);
+    const uint32_t broughtIn = PixelValue(pix, CColor::FromRgb(fill.IsLight ? 255 : 0, fill.IsLight ? 255 : 0,
+                                                               fill.IsLight ? 255 : 0));
+    if (!binary && fillValue != broughtIn) {
+        // Paint what came from outside the image with the fill colour: rotate a mask of the image the same way.
+        CPixPtr inside = Checked(pixCreate(width, height, 1), "rotate", messages);
+        pixSetAll(inside.get());
+        CPixPtr rotated = Checked(pixRotate(inside.get(), float(radians), L_ROTATE_SAMPLING, L_BRING_IN_WHITE,
+                                            width, height),
+                                  "rotate", messages);
+        pixInvert(rotated.get(), rotated.get());
+        CheckedStatus(pixSetMasked(result.get(), rotated.get(), fillValue), "rotate", messages);
+    }
+    return WithResolutionOf(std::move(result), pix);
+}
+
+CPixPtr Straighten(Pix* pix, double degrees)
+{
+    CLibraryMessages messages;
+    const bool binary = pixGetDepth(pix) == 1;
+    const float radians = float(degrees * std::numbers::pi / 180.0);
+    return WithResolutionOf(Checked(pixRotate(pix, radians, binary ? L_ROTATE_SHEAR : L_ROTATE_AREA_MAP,
+                                              L_BRING_IN_WHITE, 0, 0),
+                                    "deskew", messages),
+                            pix);
+}
+
+CPixPtr Flip(Pix* pix, int32_t direction)
+{
+    CLibraryMessages messages;
+    PY_ASSERT(direction == 0 || direction == 1);
+    Pix* result = direction == 0 ? pixFlipLR(nullptr, pix) : pixFlipTB(nullptr, pix);
+    return WithResolutionOf(Checked(result, "flip", messages), pix);
+}
+
+CPixPtr Invert(Pix* pix, const CRect* area)
+{
+    CPixPtr result = CopyPix(pix);
+    if (!area) {
+        pixInvert(result.get(), result.get());
+        return result;
+    }
+    const CRect part = area->Intersected({0, 0, int32_t(pixGetWidth(pix)), int32_t(pixGetHeight(pix))});
+    if (!part.IsEmpty())
+        pixRasterop(result.get(), part.Left, part.Top, part.Width(), part.Height(), PIX_NOT(PIX_DST), nullptr, 0, 0);
+    return result;
+}
+
+CPixPtr Fill(Pix* pix, const CRect& area, const CColor& color)
+{
+    CLibraryMessages messages;
+    CPixPtr result = CopyPix(pix);
+    const CRect part = area.Intersected({0, 0, int32_t(pixGetWidth(pix)), int32_t(pixGetHeight(pix))});
+    if (part.IsEmpty())
+        return result;
+    BOX* box = boxCreate(part.Left, part.Top, part.Width(), part.Height());
+    const l_ok status = pixSetInRectArbitrary(result.get(), box, PixelValue(pix, color));
+    boxDestroy(&box);
+    CheckedStatus(status, "fill", messages);
+    return result;
+}
+
+CPixPtr Despeckle(Pix* pix, int32_t garbageSize, const CRect* areas, int areaCount)
+{
+    CLibraryMessages messages;
+    if (garbageSize <= 0) {
+        const int32_t resolution = pixGetXRes(pix) > 0 ? pixGetXRes(pix) : 300;
+        garbageSize = std::max(1, resolution / 100);
+    }
+    CPixPtr black = ToBlackWhite(pix, 127);
+    CPixPtr specks = Checked(pixSelectBySize(black.get(), garbageSize, garbageSize, 8, L_SELECT_IF_BOTH,
+                                             L_SELECT_IF_LTE, nullptr),
+                             "despeckle", messages);
+    if (areas) {
+        CPixPtr mask = AreaMask(pixGetWidth(pix), pixGetHeight(pix), areas, areaCount, messages);
+        pixAnd(specks.get(), specks.get(), mask.get());
+    }
+    CPixPtr result = CopyPix(pix);
+    if (pixGetDepth(pix) == 1)
+        pixSubtract(result.get(), result.get(), specks.get());
+    else
+        CheckedStatus(pixSetMasked(result.get(), specks.get(), PixelValue(pix, CColor::FromRgb(255, 255, 255))),
+                      "despeckle", messages);
+    return result;
+}
+
+CPixPtr Scale(Pix* pix, double xFactor, double yFactor)
+{
+    PY_ASSERT(std::isfinite(xFactor) && std::isfinite(yFactor) && xFactor > 0 && yFactor > 0);
+    const int64_t width = std::max<int64_t>(1, std::llround(pixGetWidth(pix) * xFactor));
+    const int64_t height = std::max<int64_t>(1, std::llround(pixGetHeight(pix) * yFactor));
+    return ScaleToSize(pix, int32_t(std::min<int64_t>(width, INT32_MAX)), int32_t(std::min<int64_t>(height, INT32_MAX)));
+}
+
+CPixPtr ScaleToSize(Pix* pix, int32_t width, int32_t height)
+{
+    CheckImageSize(width, height, pixGetDepth(pix));
+    CLibraryMessages messages;
+    if (width == pixGetWidth(pix) && height == pixGetHeight(pix))
+        return CopyPix(pix);
+    return WithResolutionOf(Checked(pixScaleToSize(pix, width, height), "scale", messages), pix);
+}
+
+CPixPtr Crop(Pix* pix, const CRect& area)
+{
+    CLibraryMessages messages;
+    const CRect part = area.Intersected({0, 0, int32_t(pixGetWidth(pix)), int32_t(pixGetHeight(pix))});
+    if (part.IsEmpty())
+        GenerateCheck(QStringLiteral("ERR_IMAGE_EMPTY_AREA"));
+    BOX* box = boxCreate(part.Left, part.Top, part.Width(), part.Height());
+    Pix* result = pixClipRectangle(pix, box, nullptr);
+    boxDestroy(&box);
+    return WithResolutionOf(Checked(result, "crop", messages), pix);
+}
+} // namespace Image

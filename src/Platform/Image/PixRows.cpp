@@ -1,0 +1,64 @@
+#include "Platform/Image/PixRows.h"
+
+#include "Platform/Objects/Exceptions.h"
+
+#include <leptonica/allheaders.h>
+
+namespace Image
+{
+size_t PackedRowSize(const Pix* pix)
+{
+    const size_t width = size_t(pixGetWidth(pix));
+    switch (pixGetDepth(pix)) {
+    case 1:
+        return (width + 7) / 8;
+    case 8:
+        return width;
+    case 32:
+        return width * 3;
+    }
+    PY_INTERNAL_ERROR();
+}
+
+void PackRow(const Pix* pix, int32_t y, uint8_t* out)
+{
+    const l_uint32* line = pixGetData(const_cast<Pix*>(pix)) + size_t(y) * size_t(pixGetWpl(pix));
+    const int32_t width = pixGetWidth(pix);
+    if (pixGetDepth(pix) == 32) {
+        for (int32_t x = 0; x < width; ++x) {
+            const l_uint32 word = line[x];
+            *out++ = uint8_t(word >> 24);
+            *out++ = uint8_t(word >> 16);
+            *out++ = uint8_t(word >> 8);
+        }
+        return;
+    }
+    const size_t bytes = PackedRowSize(pix);
+    for (size_t i = 0; i < bytes; ++i)
+        out[i] = uint8_t(line[i / 4] >> (24 - 8 * (i % 4)));
+}
+
+void UnpackRow(Pix* pix, int32_t y, const uint8_t* in)
+{
+    l_uint32* line = pixGetData(pix) + size_t(y) * size_t(pixGetWpl(pix));
+    const int32_t width = pixGetWidth(pix);
+    if (pixGetDepth(pix) == 32) {
+        for (int32_t x = 0; x < width; ++x, in += 3)
+            line[x] = (l_uint32(in[0]) << 24) | (l_uint32(in[1]) << 16) | (l_uint32(in[2]) << 8) | 0xff;
+        return;
+    }
+    const size_t bytes = PackedRowSize(pix);
+    const size_t words = (bytes + 3) / 4;
+    for (size_t w = 0; w < words; ++w) {
+        l_uint32 word = 0;
+        for (size_t b = 0; b < 4; ++b) {
+            const size_t i = w * 4 + b;
+            word |= l_uint32(i < bytes ? in[i] : 0) << (24 - 8 * b);
+        }
+        line[w] = word;
+    }
+    // Bits past the width stay clear, as Leptonica expects of the padding.
+    if (pixGetDepth(pix) == 1 && width % 32 != 0)
+        line[words - 1] &= ~l_uint32(0) << (32 - width % 32);
+}
+} // namespace Image

@@ -1,0 +1,262 @@
+#include "Platform/Image/TiffCodec.h"
+
+#include "Platform/Image/ImageErrors.h"
+#include "Platform/Image/PixRows.h"
+
+#include <leptonica/allheaders.h>
+#include <tiffio.h>
+
+#include <QFile>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Image
+{
+namespace
+{
+// libtiff reading from a file held in memory.
+struct CMemoryStream
+{
+    const uint8_t* Data;
+    toff_t Size;
+    toff_t Position = 0;
+};
+
+tmsize_t ReadMemory(thandle_t handle, void* buffer, tmsize_t count)
+{
+    auto* stream = static_cast<CMemoryStream*>(handle);
+    if (count < 0 || stream->Position >= stream->Size)
+        return 0;
+    const toff_t available = stream->Size - stream->Position;
+    const toff_t n = std::min<toff_t>(toff_t(count), available);
+    std::memcpy(buffer, stream->Data + stream->Position, size_t(n));
+    stream->Position += n;
+    return tmsize_t(n);
+}
+
+tmsize_t WriteNothing(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t SeekMemory(thandle_t handle, toff_t offset, int whence)
+{
+    auto* stream = static_cast<CMemoryStream*>(handle);
+    toff_t base = whence == SEEK_CUR ? stream->Position : whence == SEEK_END ? stream->Size : 0;
+    if (offset > std::numeric_limits<toff_t>::max() - base)
+        return toff_t(-1);
+    stream->Position = base + offset;
+    return stream->Position;
+}
+
+int CloseMemory(thandle_t)
+{
+    return 0;
+}
+
+toff_t SizeOfMemory(thandle_t handle)
+{
+    return static_cast<CMemoryStream*>(handle)->Size;
+}
+
+int MapMemory(thandle_t handle, void** base, toff_t* size)
+{
+    auto* stream = static_cast<CMemoryStream*>(handle);
+    *base = const_cast<uint8_t*>(stream->Data);
+    *size = stream->Size;
+    return 1;
+}
+
+void UnmapMemory(thandle_t, void*, toff_t)
+{
+}
+
+// An open TIFF over memory; closes it on every way out.
+class CTiffReader
+{
+public:
+    CTiffReader(const uint8_t* data, size_t size) : m_stream{data, toff_t(size)}
+    {
+        m_tiff = TIFFClientOpen("image", "r", &m_stream, ReadMemory, WriteNothing, SeekMemory, CloseMemory,
+                                SizeOfMemory, MapMemory, UnmapMemory);
+        if (!m_tiff)
+            ThrowDamagedImage(m_messages.Text());
+    }
+    ~CTiffReader()
+    {
+        if (m_tiff)
+            TIFFClose(m_tiff);
+    }
+    TIFF* Get() const { return m_tiff; }
+    const CLibraryMessages& Messages() const { return m_messages; }
+
+private:
+    CLibraryMessages m_messages;
+    CMemoryStream m_stream;
+    TIFF* m_tiff = nullptr;
+};
+
+int32_t Resolution(float value, uint16_t unit)
+{
+    if (!std::isfinite(value) || value <= 0)
+        return 0;
+    if (unit == RESUNIT_CENTIMETER)
+        value *= 2.54f;
+    else if (unit != RESUNIT_INCH)
+        return 0;
+    return value >= 1 && value < 1e6f ? int32_t(std::lround(value)) : 0;
+}
+} // namespace
+
+int32_t CountTiffPages(const uint8_t* data, size_t size)
+{
+    CTiffReader reader(data, size);
+    return int32_t(TIFFNumberOfDirectories(reader.Get()));
+}
+
+CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, int32_t page)
+{
+    CTiffReader reader(data, size);
+    TIFF* tiff = reader.Get();
+    if (page != 0 && !TIFFSetDirectory(tiff, tdir_t(page)))
+        ThrowDamagedImage(reader.Messages().Text());
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t bitsPerSample = 1;
+    uint16_t samples = 1;
+    uint16_t photometric = PHOTOMETRIC_MINISWHITE;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
+        ThrowDamagedImage(QStringLiteral("TIFF page without a size"));
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+
+    CPageHeader header;
+    header.Info.Width = int32_t(std::min<uint32_t>(width, INT32_MAX));
+    header.Info.Height = int32_t(std::min<uint32_t>(height, INT32_MAX));
+    float x = 0;
+    float y = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) && TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y)) {
+        header.Info.XResolution = Resolution(x, unit);
+        header.Info.YResolution = Resolution(y, unit);
+        if (header.Info.XResolution == 0 || header.Info.YResolution == 0)
+            header.Info.XResolution = header.Info.YResolution = 0;
+    }
+    // The decoder may go through 32-bit colour for anything but plain gray and black and white.
+    header.Bits = bitsPerSample * samples == 1 ? 1 : (samples == 1 && photometric != PHOTOMETRIC_PALETTE) ? 16 : 32;
+    CheckImageSize(header.Info.Width, header.Info.Height, header.Bits);
+    return header;
+}
+
+CTiffWriter::CTiffWriter(const CUnicodeString& path) : m_path(path)
+{
+    CLibraryMessages messages;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        ThrowSystemFileError(errno, path);
+    errno = 0;
+    m_tiff = TIFFFdOpen(fd, QFile::encodeName(path).constData(), "w");
+    if (!m_tiff) {
+        const int error = errno;
+        ::close(fd);
+        if (error == ENOSPC || error == EDQUOT || error == EIO)
+            ThrowSystemFileError(error, path);
+        ThrowImageFileError(path, QStringLiteral("ERR_IMAGE_WRITE_FAILED"), {messages.Text()});
+    }
+}
+
+CTiffWriter::~CTiffWriter()
+{
+    if (m_tiff)
+        TIFFClose(m_tiff);
+}
+
+void CTiffWriter::WritePage(Pix* pix, TCompression compression, int32_t quality)
+{
+    CLibraryMessages messages;
+    auto fail = [&] {
+        const int error = errno;
+        if (error == ENOSPC || error == EDQUOT || error == EIO)
+            ThrowSystemFileError(error, m_path);
+        ThrowImageFileError(m_path, QStringLiteral("ERR_IMAGE_WRITE_FAILED"), {messages.Text()});
+    };
+
+    const int depth = pixGetDepth(pix);
+    const uint32_t width = uint32_t(pixGetWidth(pix));
+    const uint32_t height = uint32_t(pixGetHeight(pix));
+    uint16_t tiffCompression = COMPRESSION_NONE;
+    switch (compression) {
+    case TCompression::None:
+        break;
+    case TCompression::G4:
+        PY_ASSERT(depth == 1);
+        tiffCompression = COMPRESSION_CCITTFAX4;
+        break;
+    case TCompression::Lzw:
+        tiffCompression = COMPRESSION_LZW;
+        break;
+    case TCompression::Zip:
+        tiffCompression = COMPRESSION_ADOBE_DEFLATE;
+        break;
+    case TCompression::PackBits:
+        tiffCompression = COMPRESSION_PACKBITS;
+        break;
+    case TCompression::Jpeg:
+        PY_ASSERT(depth != 1);
+        tiffCompression = COMPRESSION_JPEG;
+        break;
+    default:
+        PY_INTERNAL_ERROR();
+    }
+
+    TIFF* tiff = m_tiff;
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(depth == 1 ? 1 : 8));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(depth == 32 ? 3 : 1));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, tiffCompression);
+    uint16_t photometric = depth == 1 ? PHOTOMETRIC_MINISWHITE : depth == 8 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
+    if (compression == TCompression::Jpeg) {
+        TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, int(quality));
+        if (depth == 32) {
+            photometric = PHOTOMETRIC_YCBCR;
+            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+            TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        }
+    }
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+    l_int32 x = 0;
+    l_int32 y = 0;
+    pixGetResolution(pix, &x, &y);
+    if (x > 0 && y > 0) {
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(x));
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(y));
+        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }
+    uint32_t rowsPerStrip = TIFFDefaultStripSize(tiff, 0);
+    if (compression == TCompression::Jpeg)
+        rowsPerStrip = std::max<uint32_t>(16, (rowsPerStrip + 15) / 16 * 16);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, std::min(rowsPerStrip, height));
+
+    std::vector<uint8_t> row(PackedRowSize(pix));
+    for (uint32_t line = 0; line < height; ++line) {
+        PackRow(pix, int32_t(line), row.data());
+        errno = 0;
+        if (TIFFWriteScanline(tiff, row.data(), line, 0) < 0)
+            fail();
+    }
+    errno = 0;
+    if (!TIFFWriteDirectory(tiff))
+        fail();
+}
+} // namespace Image

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Platform/Image/FormatHeaders.h"
+#include "Platform/Image/SaveModes.h"
+#include "Platform/Objects/UnicodeString.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct tiff;
+
+// TIFF through libtiff: pages and their headers without decoding, and a writer that keeps the file open
+// across pages, so that a long document is written in time proportional to its length.
+namespace Image
+{
+int32_t CountTiffPages(const uint8_t* data, size_t size);
+CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, int32_t page);
+
+class CTiffWriter
+{
+public:
+    // Creates the file; a failure raises a file error.
+    explicit CTiffWriter(const CUnicodeString& path);
+    ~CTiffWriter();
+    CTiffWriter(const CTiffWriter&) = delete;
+    CTiffWriter& operator=(const CTiffWriter&) = delete;
+
+    // Appends a page (an image in one of the three forms, already of the mode's colour kind).
+    void WritePage(Pix* pix, TCompression compression, int32_t quality);
+
+private:
+    CUnicodeString m_path;
+    tiff* m_tiff = nullptr;
+};
+} // namespace Image

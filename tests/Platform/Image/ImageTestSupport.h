@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Platform/Image/Image.h"
+#include "Platform/Image/PixOperations.h"
+
+#include <leptonica/allheaders.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdlib>
+
+// Small generated images and pixel comparisons for the image library's tests.
+namespace ImageTest
+{
+using Image::CPixPtr;
+
+// A pattern that tells rotations, flips and shifts apart: an uneven gradient and a block near the top left.
+inline CPixPtr MakePix(Image::TColorType type, int width, int height, int xResolution = 300, int yResolution = 300)
+{
+    const int depth = type == Image::CT_BlackWhite ? 1 : type == Image::CT_Gray ? 8 : 32;
+    CPixPtr pix(pixCreate(width, height, depth));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool block = x < width / 3 && y < height / 4;
+            const int level = block ? 20 : (x * 7 + y * 3) % 256;
+            l_uint32 value = 0;
+            if (depth == 1)
+                value = block || (x / 3 + y / 5) % 4 == 0 ? 1 : 0;
+            else if (depth == 8)
+                value = l_uint32(level);
+            else
+                composeRGBPixel(level, (x * 255) / std::max(1, width - 1), block ? 200 : (y * 255) / std::max(1, height - 1),
+                                &value);
+            pixSetPixel(pix.get(), x, y, value);
+        }
+    if (depth == 32)
+        pixSetSpp(pix.get(), 3);
+    pixSetResolution(pix.get(), xResolution, yResolution);
+    return pix;
+}
+
+inline CPtr<Image::IImage> MakeImage(Image::TColorType type, int width, int height, int xResolution = 300,
+                                     int yResolution = 300)
+{
+    return Image::CreateImage(MakePix(type, width, height, xResolution, yResolution));
+}
+
+// The largest difference of one channel between two images of the same size and form; -1 when the size
+// or form differs.
+inline int MaxDifference(Pix* a, Pix* b)
+{
+    if (pixGetWidth(a) != pixGetWidth(b) || pixGetHeight(a) != pixGetHeight(b) || pixGetDepth(a) != pixGetDepth(b))
+        return -1;
+    int worst = 0;
+    for (int y = 0; y < pixGetHeight(a); ++y)
+        for (int x = 0; x < pixGetWidth(a); ++x) {
+            l_uint32 va = 0;
+            l_uint32 vb = 0;
+            pixGetPixel(a, x, y, &va);
+            pixGetPixel(b, x, y, &vb);
+            if (pixGetDepth(a) == 32) {
+                for (int shift : {24, 16, 8})
+                    worst = std::max(worst, std::abs(int((va >> shift) & 0xff) - int((vb >> shift) & 0xff)));
+            } else {
+                worst = std::max(worst, std::abs(int(va) - int(vb)) * (pixGetDepth(a) == 1 ? 255 : 1));
+            }
+        }
+    return worst;
+}
+
+// The mean difference per channel, for lossy formats.
+inline double MeanDifference(Pix* a, Pix* b)
+{
+    double total = 0;
+    long count = 0;
+    for (int y = 0; y < pixGetHeight(a); ++y)
+        for (int x = 0; x < pixGetWidth(a); ++x) {
+            l_uint32 va = 0;
+            l_uint32 vb = 0;
+            pixGetPixel(a, x, y, &va);
+            pixGetPixel(b, x, y, &vb);
+            if (pixGetDepth(a) == 32) {
+                for (int shift : {24, 16, 8})
+                    total += std::abs(int((va >> shift) & 0xff) - int((vb >> shift) & 0xff));
+                count += 3;
+            } else {
+                total += std::abs(int(va) - int(vb)) * (pixGetDepth(a) == 1 ? 255 : 1);
+                ++count;
+            }
+        }
+    return count ? total / count : 0;
+}
+
+inline l_uint32 PixelAt(const Image::IImage& image, int x, int y)
+{
+    l_uint32 value = 0;
+    pixGetPixel(image.GetPix(), x, y, &value);
+    return value;
+}
+
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Leptonica's own encoding of an image, for the formats that are read but not written here.
+inline QByteArray Encode(Pix* pix, int format)
+{
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    if (pixWriteMem(&data, &size, pix, format) != 0)
+        return {};
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    lept_free(data);
+    return bytes;
+}
+} // namespace ImageTest
