@@ -347,3 +347,16 @@ bool SerializeStringAttribute(CXmlElement element, bool reading, CUnicodeString&
     SetXmlAttribute(element, name, value);
     return true;
 }
+
+bool SerializeEnumValue(CXmlElement element, bool reading, int32_t& value, const CUnicodeString& name,
+                        const CEnumItem* table)
+{
+    if (reading) {
+        return ReadAttributeValue(element, value, name, [table](const CUnicodeString& text) {
+            int32_t found = 0;
+            return GetEnumValue(text, table, found) ? std::optional<int32_t>(found) : std::nullopt;
+        });
+    }
+    SetXmlAttribute(element, name, GetEnumName(value, table));
+    return true;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Objects/EnumItem.h"
 #include "Platform/Objects/UnicodeString.h"
 
 #include <pugixml.hpp>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 // The layer between the XML documents of the system (workspace, batch types, export tasks) and its
 // records. Every record has one serializer for both directions: it is called with a node and a `reading`
@@ -59,3 +61,19 @@ bool XmlSerializeString(CXmlNode node, bool reading, CUnicodeString& value, cons
 bool XmlSerializeId(CXmlElement element, bool reading, int32_t& value, const CUnicodeString& name);
 bool SerializeBoolAttribute(CXmlElement element, bool reading, bool& value, const CUnicodeString& name);
 bool SerializeStringAttribute(CXmlElement element, bool reading, CUnicodeString& value, const CUnicodeString& name);
+// An enumeration stored as an attribute holding the name that the table gives the value. Reading takes the
+// first name of the table equal to the text without regard to case; a value missing from the table is an
+// internal error when writing.
+bool SerializeEnumValue(CXmlElement element, bool reading, int32_t& value, const CUnicodeString& name,
+                        const CEnumItem* table);
+
+template <class E>
+    requires std::is_enum_v<E>
+bool SerializeEnumValue(CXmlElement element, bool reading, E& value, const CUnicodeString& name, const CEnumItem* table)
+{
+    int32_t number = static_cast<int32_t>(value);
+    if (!SerializeEnumValue(element, reading, number, name, table))
+        return false;
+    value = static_cast<E>(number);
+    return true;
+}

@@ -203,6 +203,41 @@ TEST(XmlTypedTest, TextsThatDoNotConvertRaiseWithTheStoredTextAndKeepTheField)
     EXPECT_TRUE(flag);
 }
 
+TEST(XmlTypedTest, EnumValuesAreStoredByNameAndReadWithoutRegardToCase)
+{
+    enum class TMode { Folder = 0, Ftp = 1, Server = 7 };
+    static const CEnumItem modes[] = {{0, "Folder"}, {1, "FTP"}, {7, "Server"}, {1, "Ftp"}, {0, nullptr}};
+    CXmlDocumentPtr document = CreateXmlDocument();
+    CXmlElement root = GetDocumentElement(document, false, QStringLiteral("R"));
+    TMode mode = TMode::Server;
+    SerializeEnumValue(root, false, mode, QStringLiteral("Mode"), modes);
+    EXPECT_STREQ(root.attribute("Mode").value(), "Server");
+
+    const struct
+    {
+        const char* stored;
+        TMode expected;
+    } cases[] = {{"server", TMode::Server}, {"FTP", TMode::Ftp}, {"fTp", TMode::Ftp}, {"FOLDER", TMode::Folder}};
+    for (const auto& c : cases) {
+        root.attribute("Mode").set_value(c.stored);
+        TMode read = TMode::Server;
+        EXPECT_TRUE(SerializeEnumValue(root, true, read, QStringLiteral("Mode"), modes));
+        EXPECT_EQ(read, c.expected) << c.stored;
+    }
+    root.attribute("Mode").set_value("Tape");
+    TMode kept = TMode::Ftp;
+    try {
+        SerializeEnumValue(root, true, kept, QStringLiteral("Mode"), modes);
+        ADD_FAILURE();
+    } catch (const CCheckException& e) {
+        EXPECT_EQ(e.Params().value(0), QStringLiteral("Tape"));
+    }
+    EXPECT_EQ(kept, TMode::Ftp);
+    EXPECT_FALSE(SerializeEnumValue(root, true, kept, QStringLiteral("Missing"), modes));
+    TMode unnamed = static_cast<TMode>(5);
+    EXPECT_THROW(SerializeEnumValue(root, false, unnamed, QStringLiteral("Other"), modes), CInternalError);
+}
+
 TEST(XmlNodeTest, ElementsAreFoundByNameOrSelectionAndWritingAlwaysAppends)
 {
     CXmlDocumentPtr document = CreateXmlDocument();
