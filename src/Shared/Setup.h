@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Objects/Array.h"
+#include "Platform/Objects/EnumItem.h"
 #include "Platform/Objects/SetupBase.h"
 #include "Platform/Objects/Time.h"
 #include "Shared/ReBarBandPosition.h"
@@ -84,12 +85,12 @@ public:
     virtual T Get() const { return FromString(GetString()); }
     virtual void Set(const T& value) const { SetString(ToString(value)); }
 
-    T FromString(const CUnicodeString& text) const
+    virtual T FromString(const CUnicodeString& text) const
     {
         std::optional<T> value = CSetupText<T>::FromString(text);
         return value ? *std::move(value) : m_default;
     }
-    CUnicodeString ToString(const T& value) const { return CSetupText<T>::ToString(value); }
+    virtual CUnicodeString ToString(const T& value) const { return CSetupText<T>::ToString(value); }
     const T& GetDefault() const { return m_default; }
 
 private:
@@ -125,6 +126,28 @@ public:
 private:
     mutable T m_cached{};
     mutable bool m_loaded = false;
+};
+
+// A cached enumeration stored by the name that its table gives the value; a stored name missing from the
+// table gives the default, and a value missing from it is an internal error when stored.
+class CCacheSetupEnum : public CCacheSetup<int32_t>
+{
+public:
+    CCacheSetupEnum(const CUnicodeString& section, const CUnicodeString& valueName, int32_t defaultValue,
+                    const CEnumItem* table)
+        : CCacheSetup<int32_t>(section, valueName, defaultValue), m_table(table)
+    {
+    }
+
+    int32_t FromString(const CUnicodeString& text) const override
+    {
+        int32_t value = 0;
+        return GetEnumValue(text, m_table, value) ? value : GetDefault();
+    }
+    CUnicodeString ToString(const int32_t& value) const override { return GetEnumName(value, m_table); }
+
+private:
+    const CEnumItem* m_table;
 };
 
 // A list setting over an array (CArray<CUnicodeString>, CArray<int32_t>, CArray<CReBarBandPosition>),

@@ -1,5 +1,7 @@
 #include "Shared/Setup.h"
 
+#include "Platform/Objects/Exceptions.h"
+
 #include "Support/TempHomeTest.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +92,20 @@ TEST_F(SetupTest, CachedSettingKeepsItsFirstValueAndWritesThrough)
     counter.Set(4);
     Store(QStringLiteral("Counter"), QStringLiteral("9"));
     EXPECT_EQ(counter.Get(), 4);
+}
+
+TEST_F(SetupTest, EnumerationIsStoredByNameAndUnknownNamesGiveTheDefault)
+{
+    static const CEnumItem scales[] = {{0, "Tiny"}, {1, "Small"}, {2, "Large"}, {0, nullptr}};
+    const CCacheSetupEnum scale(QStringLiteral("Test"), QStringLiteral("Scale"), 1, scales);
+    scale.Set(2);
+    EXPECT_EQ(CSetup<CUnicodeString>(QStringLiteral("Test"), QStringLiteral("Scale"), {}).Get(), QStringLiteral("Large"));
+    EXPECT_THROW(scale.Set(9), CInternalError);
+
+    for (const auto& [stored, expected] : {std::pair{"tiny", 0}, {"LARGE", 2}, {"Huge", 1}, {"", 1}}) {
+        Store(QStringLiteral("Scale"), QString::fromLatin1(stored));
+        EXPECT_EQ(CCacheSetupEnum(QStringLiteral("Test"), QStringLiteral("Scale"), 1, scales).Get(), expected) << stored;
+    }
 }
 
 TEST_F(SetupTest, TextListsAreEscapedJoinedAndSplitBack)
