@@ -39,6 +39,13 @@ public:
         return m_slots.GetSize();
     }
 
+    // Puts the pointer at the index, moving the later slots up; the array owns the object from then on.
+    void InsertAt(T* object, int32_t index)
+    {
+        PY_ASSERT(index >= 0 && index <= GetSize());
+        m_slots.InsertAt(object, index);
+    }
+
     // Deletes the objects of `count` slots from `start`, first to last, then removes the slots. Each slot
     // is cleared before its object is deleted. A run outside the array changes nothing.
     void DeleteAt(int32_t start, int32_t count = 1)

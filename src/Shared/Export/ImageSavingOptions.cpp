@@ -1,7 +1,10 @@
 #include "Shared/Export/ImageSavingOptions.h"
 
+#include "Platform/Image/ExtensionsManager.h"
+#include "Platform/Image/ImageServices.h"
 #include "Platform/Objects/EnumItem.h"
 #include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/ObjectFactory.h"
 #include "Shared/Setup.h"
 #include "Shared/SharedDefs.h"
 
@@ -106,6 +109,20 @@ void CImageSavingOptions::Serialize(CXmlNode node, bool reading)
         XmlSerializeInt(element, reading, JpgQuality, u"JpgQuality"_s);
     }
     SerializeEnumValue(element, reading, DocumentSavingType, u"DocumentSavingType"_s, DocumentSavingTypeNames);
+}
+
+CImageFileFormatWithParams CImageSavingOptions::CreateFileFormat() const
+{
+    const CImageSaveCodes codes = GetImageSaveCodes(*this, GetImageSaveSettings());
+    const CPtr<Image::IImageServices> services = CreateObject<Image::IImageServices>(u"Image.ImageServices"_s);
+    PY_ASSERT(services);
+    CImageFileFormatWithParams result;
+    result.Format = services->GetExtensionsManager()->GetFileFormatByCode(codes.FileFormat);
+    result.SaveParams = result.Format->CreateSaveParams();
+    result.SaveParams->SetMode(codes.Mode);
+    if (codes.PassQuality)
+        result.SaveParams->SetQuality(codes.Quality);
+    return result;
 }
 
 CUnicodeString GetImageFormatExtension(int32_t format)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Image/ImageFileFormat.h"
 #include "Shared/XmlSerialize.h"
 
 #include <cstdint>
@@ -26,6 +27,13 @@ namespace DocumentSaving
 enum : int32_t { AsMultipageFile = 0, AsFolder = 1 };
 }
 
+// The image library's file-format object for a set of options, with its save parameters filled in.
+struct CImageFileFormatWithParams
+{
+    CPtr<Image::IImageFileFormat> Format;
+    CPtr<Image::IImageSaveParams> SaveParams;
+};
+
 // How a destination writes page images: file format, colour mode and quality.
 class CImageSavingOptions
 {
@@ -41,6 +49,10 @@ public:
 
     // The child element "ImageSavingOptions" of the node; reading an absent element changes nothing.
     void Serialize(CXmlNode node, bool reading);
+
+    // The file format of the image library ("Image.ImageServices") with the mode and quality of these
+    // options and the current settings.
+    CImageFileFormatWithParams CreateFileFormat() const;
 };
 
 // The file extension of a format, without the dot; a format outside the table is an internal error.

@@ -1,5 +1,6 @@
 #include "Shared/Export/ImageSavingOptions.h"
 
+#include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Shared/Setup.h"
 #include "Shared/SharedDefs.h"
@@ -183,4 +184,30 @@ TEST(ImageSavingOptionsXmlTest, UnknownNamesAreRefused)
         EXPECT_EQ(e.Params().value(0), u"Gif"_s);
     }
     EXPECT_EQ(read.Format, ImageFormat::Tif);
+}
+
+TEST_F(ImageSaveSettingsTest, FileFormatOfTheImageLibraryCarriesTheCodes)
+{
+    Image::RegisterImageClasses();
+    const struct
+    {
+        CImageSavingOptions options;
+        Image::TFileFormat format;
+        int32_t mode;
+        int32_t quality;
+    } cases[] = {
+        {Options(ImageFormat::Tif, ImageColor::Color, ImageQuality::High), Image::FF_Tiff, 16, 90},
+        {Options(ImageFormat::Pdf, ImageColor::Gray, ImageQuality::Best), Image::FF_Pdf, 4, -1},
+        {Options(ImageFormat::Jpg, ImageColor::Gray, ImageQuality::Custom, ImageCodec::Jpeg, 33), Image::FF_Jpeg, 1, 33},
+        {Options(ImageFormat::Png, ImageColor::BlackWhite, ImageQuality::Best), Image::FF_Png, 5, -1},
+    };
+    for (const auto& c : cases) {
+        const CImageFileFormatWithParams result = c.options.CreateFileFormat();
+        ASSERT_TRUE(result.Format);
+        ASSERT_TRUE(result.SaveParams);
+        EXPECT_EQ(result.Format->GetCode(), c.format);
+        EXPECT_EQ(result.SaveParams->GetMode(), c.mode);
+        if (c.quality >= 0)
+            EXPECT_EQ(result.SaveParams->GetQuality(), c.quality);
+    }
 }

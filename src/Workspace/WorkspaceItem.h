@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Platform/Objects/Array.h"
+#include "Platform/Objects/Map.h"
+#include "Platform/Objects/Tree.h"
+#include "Shared/XmlSerialize.h"
+#include "Workspace/WorkspaceItemKey.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+
+class CBatch;
+class CWorkspace;
+class CWorkspaceItem;
+
+// Items handed around by operations and notifications; the array does not own them.
+using CWorkspaceItemArray = CArray<CWorkspaceItem*>;
+
+// The contents of an attachment that a script has read into memory (and may have changed). The name is
+// always a key of the owner's attachment identifiers; the data goes back to the attachment's file
+// whenever the owner is written.
+class CLoadedAttachment
+{
+public:
+    CUnicodeString Name;
+    QByteArray Data;
+    CWorkspaceItem* Owner = nullptr;
+};
+
+// The clipboard marks of documents and pages.
+namespace ClipboardMark
+{
+enum : int32_t { None = 0, Copied = 1, Cut = 2 };
+}
+
+// A node of the item tree: the workspace at the root, batches below it, documents and pages in the
+// batches. An item owns its children; deleting it deletes its subtree. The base keeps what every item
+// has (lock count, modified mark, custom properties and attachments) and writes and reads that part of
+// the item's XML element, the child items included.
+class CWorkspaceItem : public CTree<CWorkspaceItem>
+{
+public:
+    CWorkspaceItem() = default;
+    ~CWorkspaceItem() override = default;
+
+    virtual int32_t GetType() const = 0;
+    virtual CUnicodeString GetName() const = 0;
+    // The text shown for the item.
+    virtual CUnicodeString GetCaption() const { return GetName(); }
+    // The batch the item belongs to (a batch is its own batch).
+    virtual CBatch* GetBatch() const = 0;
+    // Writes the item into its element or reads it from there, children included. forExport leaves out
+    // what only this workstation needs (the export task files). False when reading decided that the item
+    // must be dropped.
+    virtual bool Serialize(CXmlElement element, bool reading, bool forExport);
+    // An empty child of the kind, for reading; the caller puts it into the tree. A kind the item cannot
+    // hold raises "ERR_PY_WORKSPACE_CORRUPTED".
+    virtual CWorkspaceItem* CreateChild(int32_t kind) = 0;
+    virtual bool IsSelected() const = 0;
+    virtual void SetSelected(bool selected) = 0;
+    // Only documents and pages keep the marks of the export tasks that exported them and clipboard marks;
+    // setting them on another item is an internal error.
+    virtual bool IsExportedByTask(int32_t taskId) const;
+    virtual void SetExportedByTask(int32_t taskId, bool exported);
+    virtual void ClearExportedByTasks();
+    virtual int32_t GetClipboardMark() const;
+    virtual void SetClipboardMark(int32_t mark);
+    // The run-time item identifier; -1 for the workspace.
+    virtual int32_t GetId() const;
+    virtual CWorkspaceItemKey GetItemKey() const;
+
+    // The workspace at the root of the tree the item is in; an internal error outside a workspace.
+    CWorkspace& GetWorkspace() const;
+
+    // An item is locked while it or an item below it is held by a running operation
+    // (CWorkspaceItemPtrArray); locked items cannot be removed.
+    bool IsLocked() const;
+    int32_t GetLockCount() const { return m_lockCount; }
+    void Lock() { ++m_lockCount; }
+    void Unlock();
+
+    // Whether a direct child's name equals the name exactly.
+    bool HasChildNamed(const CUnicodeString& name) const;
+    // The first selected item strictly below this one, in pre-order; null when none.
+    CWorkspaceItem* FindFirstSelected() const;
+
+    // Set by every change that must reach the workspace file; cleared when the file has been written.
+    bool Modified = false;
+    // Named texts that scripts attach to the item.
+    CMap<CUnicodeString, CUnicodeString> CustomProperties;
+    // Attachment name to the identifier that names its file.
+    CMap<CUnicodeString, int32_t> AttachmentIDs;
+    CArray<CLoadedAttachment> LoadedAttachments;
+
+private:
+    void SerializeChildren(CXmlElement element, bool reading, bool forExport);
+    void WriteLoadedAttachments() const;
+
+    int32_t m_lockCount = 0;
+};
+
+// True when an item of the list or below one is locked.
+bool AnyItemIsLocked(const CWorkspaceItemArray& items);
+
+// The name of an item kind in the workspace file ("Workspace", "Batch", "Document", "Page").
+CUnicodeString GetItemTypeName(int32_t kind);
