@@ -24,9 +24,12 @@ CImageFileReader::CImageFileReader(const CUnicodeString& path) : m_path(path)
     if (file.size() > kMaxImageFileBytes)
         ThrowImageFileError(path, QStringLiteral("ERR_IMAGE_FILE_TOO_LARGE"),
                             {QString::number(kMaxImageFileBytes >> 20)});
-    m_content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // One read into a buffer of the file's size: much faster than readAll's growing buffer for page scans.
+    m_content = QByteArray(file.size(), Qt::Uninitialized);
+    const qint64 read = file.read(m_content.data(), m_content.size());
+    if (read < 0)
         ThrowFileException(0, path, file.errorString());
+    m_content.truncate(read);
     Examine();
 }
 
