@@ -2,51 +2,39 @@
 
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/ImageFileReader.h"
+#include "Platform/Objects/Archive.h"
 
 #include <leptonica/allheaders.h>
-
-#include <QDataStream>
-#include <QIODevice>
 
 namespace Image
 {
 namespace
 {
-constexpr quint32 kTag = 0x50594d47; // "PYMG"
-constexpr qint32 kVersion = 1;
-
-[[noreturn]] void ThrowDamaged(const CUnicodeString& detail = {})
-{
-    GenerateCheck(QStringLiteral("ERR_IMAGE_ARCHIVE_DAMAGED"), detail);
-}
+constexpr uint32_t kTag = 0x50594d47; // "PYMG"
+constexpr int kVersion = 1;
 } // namespace
 
-CPtr<IImage> ReadArchivedImage(QDataStream& archive)
+CPtr<IImage> ReadArchivedImage(CArchive& archive)
 {
-    quint32 tag = 0;
-    qint32 version = 0;
-    qint32 xResolution = 0;
-    qint32 yResolution = 0;
-    QByteArray pixels;
-    archive >> tag >> version;
-    if (archive.status() != QDataStream::Ok || tag != kTag || version != kVersion)
-        ThrowDamaged();
-    archive >> xResolution >> yResolution >> pixels;
-    if (archive.status() != QDataStream::Ok || pixels.size() > kMaxImageFileBytes)
-        ThrowDamaged();
+    if (archive.ReadUInt32() != kTag)
+        archive.ThrowBadArchive();
+    archive.ReadVersion(kVersion);
+    const int32_t xResolution = archive.ReadInt32();
+    const int32_t yResolution = archive.ReadInt32();
+    QByteArray pixels = archive.ReadBytes();
     try {
-        const CImageFileReader reader(QString(), std::move(pixels));
+        const CImageFileReader reader(archive.GetName(), std::move(pixels));
         if (reader.Format() != FF_Png)
-            ThrowDamaged();
+            archive.ThrowBadArchive();
         CPixPtr pix = reader.DecodePage(0);
         pixSetResolution(pix.get(), std::max(0, xResolution), std::max(0, yResolution));
         return CreateImage(std::move(pix));
     } catch (const CFileException& error) {
-        ThrowDamaged(error.Text());
+        GenerateCheck(QStringLiteral("ERR_IMAGE_ARCHIVE_DAMAGED"), error.Text());
     }
 }
 
-void WriteArchivedImage(QDataStream& archive, const IImage& image)
+void WriteArchivedImage(CArchive& archive, const IImage& image)
 {
     CLibraryMessages messages;
     l_uint8* data = nullptr;
@@ -56,9 +44,10 @@ void WriteArchivedImage(QDataStream& archive, const IImage& image)
     const QByteArray pixels(reinterpret_cast<const char*>(data), qsizetype(size));
     lept_free(data);
     const CImageInfo info = image.GetImageInfo();
-    archive << kTag << kVersion << qint32(info.XResolution) << qint32(info.YResolution) << pixels;
-    if (archive.status() != QDataStream::Ok)
-        GenerateCheck(QStringLiteral("ERR_IMAGE_OPERATION_FAILED"), QStringLiteral("archive"),
-                      archive.device() ? archive.device()->errorString() : QString());
+    archive.WriteUInt32(kTag);
+    archive.WriteVersion(kVersion);
+    archive.WriteInt32(info.XResolution);
+    archive.WriteInt32(info.YResolution);
+    archive.WriteBytes(pixels);
 }
 } // namespace Image

@@ -2,11 +2,12 @@
 
 #include "Platform/Image/Image.h"
 
-class QDataStream;
+class CArchive;
 
-// An image object in an archive: a tag, a version, the resolution and the pixels as PNG.
+// An image object in an archive of the object library: a tag, a version, the resolution and the pixels
+// as PNG.
 namespace Image
 {
-CPtr<IImage> ReadArchivedImage(QDataStream& archive);
-void WriteArchivedImage(QDataStream& archive, const IImage& image);
+CPtr<IImage> ReadArchivedImage(CArchive& archive);
+void WriteArchivedImage(CArchive& archive, const IImage& image);
 } // namespace Image

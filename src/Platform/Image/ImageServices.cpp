@@ -121,8 +121,8 @@ public:
         return CreateImage(Crop(image.GetPix(), modification.GetCropRect()));
     }
 
-    CPtr<IImage> ReadImage(QDataStream& archive) override { return ReadArchivedImage(archive); }
-    void WriteImage(QDataStream& archive, const IImage& image) override { WriteArchivedImage(archive, image); }
+    CPtr<IImage> ReadImage(CArchive& archive) override { return ReadArchivedImage(archive); }
+    void WriteImage(CArchive& archive, const IImage& image) override { WriteArchivedImage(archive, image); }
     QImage CreateBitmap(const IImage& image) override { return ToQImage(image.GetPix()); }
     CPtr<IExtensionsManager> GetExtensionsManager() override { return CreateExtensionsManager(); }
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-class QDataStream;
+class CArchive;
 
 namespace Image
 {
@@ -47,9 +47,10 @@ public:
                                                 const CUnicodeString& name, int32_t flags) = 0;
     // The part of the image in the modification's rectangle (clipped to the image); an empty part is refused.
     virtual CPtr<IImage> ApplyModification(const IImage& image, const IImageModification& modification) = 0;
-    // An image stored in an archive by WriteImage; damaged data raises "ERR_IMAGE_ARCHIVE_DAMAGED".
-    virtual CPtr<IImage> ReadImage(QDataStream& archive) = 0;
-    virtual void WriteImage(QDataStream& archive, const IImage& image) = 0;
+    // An image stored in an archive by WriteImage. A damaged archive raises the archive's error, damaged
+    // pixels "ERR_IMAGE_ARCHIVE_DAMAGED".
+    virtual CPtr<IImage> ReadImage(CArchive& archive) = 0;
+    virtual void WriteImage(CArchive& archive, const IImage& image) = 0;
     // The image for the views to draw, at its own size, with its resolution.
     virtual QImage CreateBitmap(const IImage& image) = 0;
     virtual CPtr<IExtensionsManager> GetExtensionsManager() = 0;

@@ -3,12 +3,13 @@
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/ImageServices.h"
 #include "Platform/Image/ImageTransformationServices.h"
+#include "Platform/Objects/Archive.h"
+#include "Platform/Objects/MemoryFile.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Support/TempHomeTest.h"
 
 #include <tiffio.h>
 
-#include <QDataStream>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -498,13 +499,17 @@ TEST_F(ImageFilesTest, FormatListNamesWhatIsReadAndWritten)
 TEST_F(ImageFilesTest, ArchivedImageComesBackOrIsReportedDamaged)
 {
     const CPtr<IImage> image = MakeImage(CT_Color, 21, 13, 96, 72);
-    QByteArray archive;
+    CMemoryFile file;
     {
-        QDataStream out(&archive, QIODevice::WriteOnly);
+        CArchive out(file, CArchive::Store);
         services->WriteImage(out, *image);
+        out.Close();
     }
-    QDataStream in(archive);
-    CPtr<IImage> read = services->ReadImage(in);
+    const QByteArray archive = file.GetData();
+    CMemoryFile in(archive, QStringLiteral("thumbnail"));
+    CArchive loading(in, CArchive::Load);
+    CPtr<IImage> read = services->ReadImage(loading);
+    EXPECT_TRUE(loading.IsAtEnd());
     EXPECT_EQ(read->GetImageInfo(), image->GetImageInfo());
     EXPECT_EQ(MaxDifference(read->GetPix(), image->GetPix()), 0);
 
@@ -512,13 +517,25 @@ TEST_F(ImageFilesTest, ArchivedImageComesBackOrIsReportedDamaged)
     wrongTag[0] = 'X';
     QByteArray damagedPixels = archive;
     damagedPixels[30] = char(~damagedPixels[30]);
-    for (const QByteArray& damaged : {archive.left(archive.size() - 9), wrongTag, damagedPixels, QByteArray()}) {
-        QDataStream stream(damaged);
+    const struct
+    {
+        const char* what;
+        QByteArray content;
+        const char* messageId;
+    } cases[] = {
+        {"cut short", archive.left(archive.size() - 9), "ERR_BAD_ARCHIVE"},
+        {"empty", QByteArray(), "ERR_BAD_ARCHIVE"},
+        {"another archive", wrongTag, "ERR_BAD_ARCHIVE"},
+        {"damaged pixels", damagedPixels, "ERR_IMAGE_ARCHIVE_DAMAGED"},
+    };
+    for (const auto& c : cases) {
+        CMemoryFile damaged(c.content, QStringLiteral("thumbnail"));
+        CArchive stream(damaged, CArchive::Load);
         try {
             services->ReadImage(stream);
-            ADD_FAILURE() << "damaged archive read";
+            ADD_FAILURE() << c.what << ": damaged archive read";
         } catch (const CCheckException& error) {
-            EXPECT_EQ(error.MessageId(), QStringLiteral("ERR_IMAGE_ARCHIVE_DAMAGED"));
+            EXPECT_EQ(error.MessageId(), QLatin1String(c.messageId)) << c.what;
         }
     }
 }
