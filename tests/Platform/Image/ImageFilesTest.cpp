@@ -307,6 +307,22 @@ TEST_F(ImageFilesTest, FailedWritesRaiseFileErrors)
     }
 }
 
+namespace
+{
+// A bare JPEG 2000 code stream, without the JP2 boxes around it.
+QByteArray Jpeg2kCodeStream(Pix* pix)
+{
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&data, &size);
+    pixWriteStreamJp2k(stream, pix, 0, 3, L_J2K_CODEC, 0, 0);
+    std::fclose(stream);
+    QByteArray bytes(data, qsizetype(size));
+    std::free(data);
+    return bytes;
+}
+} // namespace
+
 TEST_F(ImageFilesTest, KindAndFormatComeFromTheContentNotTheName)
 {
     CPixPtr gray = MakePix(CT_Gray, 30, 20);
@@ -321,6 +337,8 @@ TEST_F(ImageFilesTest, KindAndFormatComeFromTheContentNotTheName)
         {"gif-inside.bmp", Encode(gray.get(), IFF_GIF), FK_SingleImage},
         {"pnm-inside.jpg", Encode(gray.get(), IFF_PNM), FK_SingleImage},
         {"tiff-inside.png", Encode(gray.get(), IFF_TIFF_LZW), FK_SingleImage},
+        {"jp2-inside.pcx", Encode(gray.get(), IFF_JP2), FK_SingleImage},
+        {"codestream.j2k", Jpeg2kCodeStream(gray.get()), FK_SingleImage},
         {"text.png", QByteArray("not an image at all"), FK_NotImage},
         {"empty.tif", QByteArray(), FK_NotImage},
         {"short.png", QByteArray("\x89PNG\r\n\x1a\n", 8), FK_NotImage},
