@@ -1,0 +1,191 @@
+#include "Platform/Barcode/BarcodeSearch.h"
+
+#include "Platform/Barcode/CodabarDecoder.h"
+#include "Platform/Barcode/Code39Decoder.h"
+#include "Platform/Barcode/PatchCodeDecoder.h"
+#include "Platform/Barcode/PostnetDecoder.h"
+#include "Platform/Barcode/SymbolAssembler.h"
+#include "Platform/Barcode/TwoOfFiveDecoder.h"
+#include "Platform/Barcode/ZXingReader.h"
+#include "Platform/Image/PixPtr.h"
+#include "Platform/Objects/Exceptions.h"
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace VexaBarcodes
+{
+namespace
+{
+constexpr int32_t AssumedResolution = 300;
+
+Image::CPixPtr Checked(Pix* pix, const char* what)
+{
+    if (!pix)
+        GenerateCheck(QStringLiteral("ERR_BARCODE_SEARCH_FAILED"), QString::fromLatin1(what));
+    return Image::CPixPtr(pix);
+}
+
+// The page as 8-bit gray bytes in row order, white 255.
+std::vector<uint8_t> GrayBytes(Pix* pix)
+{
+    const int32_t width = pixGetWidth(pix);
+    const int32_t height = pixGetHeight(pix);
+    std::vector<uint8_t> bytes(size_t(width) * size_t(height));
+    Image::CPixPtr converted;
+    if (pixGetDepth(pix) != 1 && (pixGetDepth(pix) != 8 || pixGetColormap(pix)))
+        pix = (converted = Checked(pixConvertTo8(pix, 0), "gray conversion")).get();
+    const int32_t wpl = pixGetWpl(pix);
+    for (int32_t y = 0; y < height; ++y) {
+        const l_uint32* row = pixGetData(pix) + size_t(y) * size_t(wpl);
+        uint8_t* target = bytes.data() + size_t(y) * size_t(width);
+        if (pixGetDepth(pix) == 1) {
+            for (int32_t x = 0; x < width; ++x)
+                target[x] = GET_DATA_BIT(row, x) ? 0 : 255;
+        } else {
+            for (int32_t x = 0; x < width; ++x)
+                target[x] = uint8_t(GET_DATA_BYTE(row, x));
+        }
+    }
+    return bytes;
+}
+
+// Weaker readings give way where symbols overlap: a symbol with start and stop characters before one
+// without, and the reading from the top or the left before the reading backward (patch codes and
+// Code 39 without asterisks read as another symbol backward).
+int32_t Rank(const CFoundBarcode& found)
+{
+    int32_t rank = 0;
+    if (found.Type & (BT_Industrial25 | BT_IATA25 | BT_Matrix25))
+        rank = 1;
+    else if (found.Type == BT_Patch)
+        rank = 2;
+    else if (found.Type == BT_Code39WithoutAsterisk)
+        rank = 3;
+    const bool backward = found.Orientation == BO_RightToLeft || found.Orientation == BO_DownToTop;
+    return rank * 2 + (backward ? 1 : 0);
+}
+
+bool Overlap(const Image::CRect& a, const Image::CRect& b)
+{
+    const Image::CRect common = a.Intersected(b);
+    if (common.IsEmpty())
+        return false;
+    const int64_t area = int64_t(common.Width()) * common.Height();
+    const int64_t smaller = std::min(int64_t(a.Width()) * a.Height(), int64_t(b.Width()) * b.Height());
+    return 2 * area >= smaller;
+}
+
+void DropOverlapping(std::vector<CFoundBarcode>& found)
+{
+    std::stable_sort(found.begin(), found.end(),
+                     [](const CFoundBarcode& a, const CFoundBarcode& b) { return Rank(a) < Rank(b); });
+    std::vector<CFoundBarcode> kept;
+    for (auto& candidate : found)
+        if (std::none_of(kept.begin(), kept.end(), [&](const CFoundBarcode& k) { return Overlap(k.Rect, candidate.Rect); }))
+            kept.push_back(std::move(candidate));
+    found = std::move(kept);
+}
+
+void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resolution,
+               std::vector<CFoundBarcode>& results)
+{
+    std::vector<std::unique_ptr<ILineDecoder>> decoders;
+    if (types & (BT_Code39 | BT_CheckCode39 | BT_Code39WithoutAsterisk))
+        decoders.push_back(std::make_unique<CCode39Decoder>(types));
+    if (types & (BT_Codabar | BT_CheckCodabar))
+        decoders.push_back(std::make_unique<CCodabarDecoder>(types));
+    if (types & (BT_Interleaved25 | BT_CheckInterleaved25 | BT_Industrial25 | BT_IATA25 | BT_Matrix25))
+        decoders.push_back(std::make_unique<CTwoOfFiveDecoder>(types));
+    if (types & BT_Postnet)
+        decoders.push_back(std::make_unique<CPostnetDecoder>());
+    if (types & BT_Patch)
+        // Patch elements are nominally 0.08 inch; accept down to a quarter of that.
+        decoders.push_back(std::make_unique<CPatchCodeDecoder>(std::max(3, resolution / 50)));
+    if (decoders.empty())
+        return;
+
+    const int32_t step = std::clamp(resolution / 75, 2, 8);
+    std::vector<CLineHit> hits;
+    CRunLine runs;
+    for (const bool turned : {false, true}) {
+        const bool forward = orientations & (turned ? BO_TopToDown : BO_LeftToRight);
+        const bool backward = orientations & (turned ? BO_DownToTop : BO_RightToLeft);
+        if (!forward && !backward)
+            continue;
+        const CScanFrame frame(binary, turned);
+        CSymbolAssembler assembler(frame, step);
+        for (int32_t across = step / 2; across < frame.LineCount(); across += step) {
+            frame.ReadLine(across, runs);
+            if (runs.Widths.size() < 9)
+                continue;
+            for (const bool reversed : {false, true}) {
+                if (!(reversed ? backward : forward))
+                    continue;
+                const CLineReading line(frame, across, reversed, runs);
+                for (size_t d = 0; d < decoders.size(); ++d) {
+                    hits.clear();
+                    decoders[d]->Decode(line, hits);
+                    for (const auto& hit : hits)
+                        assembler.Add(line, across, int32_t(d), hit);
+                }
+            }
+        }
+        assembler.Finish(results);
+    }
+    DropOverlapping(results);
+}
+} // namespace
+
+std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint32_t types, uint32_t orientations,
+                                        bool twoDimensional)
+{
+    PY_ASSERT(pix);
+    const Image::CRect whole{0, 0, int32_t(pixGetWidth(pix)), int32_t(pixGetHeight(pix))};
+    const Image::CRect searched = area.IsNull() ? whole : area.Intersected(whole);
+    std::vector<CFoundBarcode> results;
+    const uint32_t ownTypes = types & LineDecoderTypes;
+    const uint32_t zxingTypes = ZXingTypes(types, twoDimensional);
+    if (searched.IsEmpty() || !(orientations & AllBarcodeOrientations) || !(ownTypes | zxingTypes))
+        return results;
+
+    Image::CPixPtr cropped;
+    if (searched != whole) {
+        BOX* box = boxCreate(searched.Left, searched.Top, searched.Width(), searched.Height());
+        cropped = Checked(pixClipRectangle(pix, box, nullptr), "crop");
+        boxDestroy(&box);
+        pix = cropped.get();
+    }
+    const int32_t resolution = pixGetXRes(pix) > 0 ? pixGetXRes(pix) : AssumedResolution;
+
+    if (ownTypes) {
+        Image::CPixPtr converted;
+        Pix* binary = pix;
+        if (pixGetDepth(pix) != 1)
+            binary = (converted = Checked(pixConvertTo1(pix, 128), "black-and-white conversion")).get();
+        ReadLines(binary, ownTypes, orientations, resolution, results);
+    }
+    if (zxingTypes) {
+        const std::vector<uint8_t> gray = GrayBytes(pix);
+        std::vector<CFoundBarcode> read;
+        ReadWithZXing(gray.data(), pixGetWidth(pix), pixGetHeight(pix), zxingTypes, twoDimensional,
+                      pixGetDepth(pix) == 1, read);
+        for (auto& found : read)
+            if (found.Orientation & orientations)
+                results.push_back(std::move(found));
+    }
+
+    for (auto& found : results) {
+        found.Rect.Left += searched.Left;
+        found.Rect.Right += searched.Left;
+        found.Rect.Top += searched.Top;
+        found.Rect.Bottom += searched.Top;
+    }
+    std::stable_sort(results.begin(), results.end(), [](const CFoundBarcode& a, const CFoundBarcode& b) {
+        return a.Rect.Top != b.Rect.Top ? a.Rect.Top < b.Rect.Top : a.Rect.Left < b.Rect.Left;
+    });
+    return results;
+}
+} // namespace VexaBarcodes

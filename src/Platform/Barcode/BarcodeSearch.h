@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Platform/Barcode/BarcodeTypes.h"
+#include "Platform/Barcode/FoundBarcode.h"
+#include "Platform/Image/Rect.h"
+
+#include <cstdint>
+#include <vector>
+
+struct Pix;
+
+namespace VexaBarcodes
+{
+// The barcode search on Leptonica pixels (any depth): finds the barcodes of the type set that read in one
+// of the orientations, inside `area` (the null rectangle: the whole image; other parts of the image are
+// ignored). The two-dimensional types count only with `twoDimensional`. Results are in image coordinates
+// and in reading order of the page (top edge, then left edge). A Leptonica failure raises
+// "ERR_BARCODE_SEARCH_FAILED".
+//
+// Own decoders read Code 39 (all three kinds), Codabar, the two-of-five family, Postnet and patch codes on
+// scan lines across the page in both axes and both directions, a line every 1/75 inch; zxing-cpp reads
+// the other types.
+std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint32_t types, uint32_t orientations,
+                                        bool twoDimensional);
+
+// The types that the own decoders read.
+inline constexpr uint32_t LineDecoderTypes = BT_Code39 | BT_CheckCode39 | BT_Code39WithoutAsterisk | BT_Codabar
+                                             | BT_CheckCodabar | BT_Interleaved25 | BT_CheckInterleaved25
+                                             | BT_Industrial25 | BT_IATA25 | BT_Matrix25 | BT_Postnet | BT_Patch;
+} // namespace VexaBarcodes

@@ -1,0 +1,107 @@
+#include "Platform/Barcode/Code39Decoder.h"
+
+#include "Platform/Barcode/BarcodeTypes.h"
+#include "Platform/Barcode/ElementWidths.h"
+#include "Platform/Barcode/Symbologies.h"
+
+#include <cstdlib>
+
+namespace VexaBarcodes
+{
+namespace
+{
+constexpr double QuietZone = 5.0;               // narrow widths before and after a symbol
+constexpr double QuietZoneWithoutStart = 7.0;   // a symbol without start character needs more
+constexpr double WideRatio = 1.7;               // wide elements are 2 to 3 times as wide as narrow ones
+constexpr int32_t MinimumCharactersWithoutStart = 3;
+
+int32_t Sum(const int32_t* widths, int32_t count)
+{
+    int32_t sum = 0;
+    for (int32_t i = 0; i < count; ++i)
+        sum += widths[i];
+    return sum;
+}
+} // namespace
+
+CCode39Decoder::CCode39Decoder(uint32_t types)
+    : m_plain(types & BT_Code39), m_check(types & BT_CheckCode39), m_withoutAsterisk(types & BT_Code39WithoutAsterisk)
+{
+}
+
+int32_t CCode39Decoder::ReadCharacters(const CLineReading& line, int32_t first, double narrow, std::string& text)
+{
+    const int32_t* w = line.Widths();
+    const int32_t count = line.Count();
+    const int32_t characterWidth = Sum(w + first, 9);
+    CWidthStats stats;
+    text.clear();
+    for (int32_t pos = first;;) {
+        uint32_t pattern = 0;
+        if (pos + 9 >= count || !ClassifyWidest(w + pos, 9, 1, 3, pattern))
+            return -1;
+        const int32_t index = Symbology::Code39Index(pattern);
+        if (index < 0 || std::abs(Sum(w + pos, 9) - characterWidth) * 4 > characterWidth)
+            return -1;
+        stats.AddPattern(w + pos, 9, pattern);
+        text.push_back(Symbology::Code39Characters[index]);
+        const int32_t gap = pos + 9;
+        if (line.IsQuiet(gap, QuietZone * narrow))
+            return stats.IsConsistent(WideRatio) ? gap : -1;
+        if (w[gap] > 3.0 * narrow)
+            return -1;
+        pos = gap + 1;
+    }
+}
+
+void CCode39Decoder::Decode(const CLineReading& line, std::vector<CLineHit>& hits) const
+{
+    const int32_t* w = line.Widths();
+    const int32_t count = line.Count();
+    std::string text;
+    for (int32_t i = 1; i + 9 < count; i += 2) {
+        uint32_t pattern = 0;
+        if (!ClassifyWidest(w + i, 9, 1, 3, pattern))
+            continue;
+        const int32_t index = Symbology::Code39Index(pattern);
+        if (index < 0)
+            continue;
+        const double narrow = NarrowMean(w + i, 9, pattern);
+        const bool started = index == Symbology::Code39StartStop;
+        if (started ? !(m_plain || m_check) : !m_withoutAsterisk)
+            continue;
+        if (!line.IsQuiet(i - 1, (started ? QuietZone : QuietZoneWithoutStart) * narrow))
+            continue;
+        const int32_t end = ReadCharacters(line, i, narrow, text);
+        if (end < 0)
+            continue;
+        CLineHit hit;
+        hit.FirstRun = i;
+        hit.LastRun = end - 1;
+        if (started) {
+            // '*' data '*', and no '*' inside.
+            if (text.size() < 3 || text.back() != '*' || text.find('*', 1) != text.size() - 1)
+                continue;
+            std::string data = text.substr(1, text.size() - 2);
+            const int32_t dataLength = int32_t(data.size());
+            if (m_check && dataLength >= 2
+                && Symbology::Code39Characters[Symbology::Code39CheckValue(data.data(), dataLength - 1)] == data.back()) {
+                hit.Type = BT_CheckCode39;
+                data.pop_back();
+            } else if (m_plain) {
+                hit.Type = BT_Code39;
+            } else {
+                continue;
+            }
+            hit.Text = std::move(data);
+        } else {
+            if (int32_t(text.size()) < MinimumCharactersWithoutStart || text.find('*') != std::string::npos)
+                continue;
+            hit.Type = BT_Code39WithoutAsterisk;
+            hit.Text = text;
+        }
+        hits.push_back(std::move(hit));
+        i = end - 1;
+    }
+}
+} // namespace VexaBarcodes

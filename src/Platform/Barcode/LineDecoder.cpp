@@ -1,0 +1,64 @@
+#include "Platform/Barcode/LineDecoder.h"
+
+#include <algorithm>
+
+namespace VexaBarcodes
+{
+CLineReading::CLineReading(const CScanFrame& frame, int32_t across, bool reversed, const CRunLine& forward)
+    : m_frame(frame), m_across(across), m_reversed(reversed), m_widths(forward.Widths)
+{
+    if (reversed)
+        std::reverse(m_widths.begin(), m_widths.end());
+    m_starts.resize(m_widths.size());
+    int32_t position = 0;
+    for (size_t i = 0; i < m_widths.size(); ++i) {
+        m_starts[i] = position;
+        position += m_widths[i];
+    }
+}
+
+bool CLineReading::IsQuiet(int32_t run, double minimum) const
+{
+    const int32_t width = m_widths[size_t(run)];
+    if (run == 0 || run + 1 == Count())
+        return 2 * width >= minimum;
+    return width >= minimum;
+}
+
+void CLineReading::FrameSpan(int32_t first, int32_t last, int32_t& along0, int32_t& along1) const
+{
+    const int32_t start = m_starts[size_t(first)];
+    const int32_t end = m_starts[size_t(last)] + m_widths[size_t(last)];
+    if (!m_reversed) {
+        along0 = start;
+        along1 = end;
+    } else {
+        along0 = m_frame.Length() - end;
+        along1 = m_frame.Length() - start;
+    }
+}
+
+void CLineReading::BarReach(int32_t run, int32_t limit, int32_t& up, int32_t& down) const
+{
+    int32_t along0 = 0, along1 = 0;
+    FrameSpan(run, run, along0, along1);
+    const int32_t along = (along0 + along1 - 1) / 2;
+    // Reading backward turns the frame half round: its top is the frame's bottom.
+    const int32_t upStep = m_reversed ? 1 : -1;
+    auto reach = [&](int32_t step) {
+        int32_t distance = 0;
+        while (distance < limit) {
+            const int32_t next = m_across + step * (distance + 1);
+            if (m_frame.IsBlack(along, next))
+                ++distance;
+            else if (distance + 1 < limit && m_frame.IsBlack(along, next + step))
+                distance += 2;
+            else
+                break;
+        }
+        return std::min(distance, limit);
+    };
+    up = reach(upStep);
+    down = reach(-upStep);
+}
+} // namespace VexaBarcodes

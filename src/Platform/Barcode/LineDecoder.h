@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Platform/Barcode/ScanFrame.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace VexaBarcodes
+{
+// One scan line as the decoders read it: its runs in reading order (forward along the frame, or backward
+// for a frame turned half round), white first and last.
+class CLineReading
+{
+public:
+    CLineReading(const CScanFrame& frame, int32_t across, bool reversed, const CRunLine& forward);
+
+    const int32_t* Widths() const { return m_widths.data(); }
+    int32_t Count() const { return int32_t(m_widths.size()); }
+    int32_t Width(int32_t run) const { return m_widths[size_t(run)]; }
+    bool IsReversed() const { return m_reversed; }
+    // Whether the space `run` is a quiet zone at least `minimum` wide; at either end of the line, where the
+    // image (or the searched region) ends, half of that is enough.
+    bool IsQuiet(int32_t run, double minimum) const;
+
+    // The span [along0, along1) of the frame that the runs `first` to `last` cover.
+    void FrameSpan(int32_t first, int32_t last, int32_t& along0, int32_t& along1) const;
+    // How far the bar of run `run` reaches from this line towards the top and towards the bottom of the
+    // reading (the bottom is where a barcode that reads this way stands), each at most `limit` pixels.
+    // Measured through the middle of the bar; a single white pixel does not end it.
+    void BarReach(int32_t run, int32_t limit, int32_t& up, int32_t& down) const;
+
+private:
+    const CScanFrame& m_frame;
+    int32_t m_across;
+    bool m_reversed;
+    std::vector<int32_t> m_widths;
+    std::vector<int32_t> m_starts; // reading position of each run
+};
+
+// A symbol read on one scan line: its type bit, its text, and its first and last bar (run indices).
+struct CLineHit
+{
+    uint32_t Type = 0;
+    std::string Text;
+    int32_t FirstRun = 0;
+    int32_t LastRun = 0;
+};
+
+// A decoder of one family of symbologies. It reads every symbol that starts on the line in reading
+// direction and appends a hit for each.
+class ILineDecoder
+{
+public:
+    virtual ~ILineDecoder() = default;
+    virtual void Decode(const CLineReading& line, std::vector<CLineHit>& hits) const = 0;
+};
+} // namespace VexaBarcodes

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Platform/Barcode/LineDecoder.h"
+
+namespace VexaBarcodes
+{
+// Postnet: a row of evenly spaced bars, tall or short, standing on one base line; five bars (two tall) per
+// digit between two tall frame bars, and a check digit (dropped from the text) that brings the sum of
+// the digits to a multiple of 10. The line must cross all bars, that is, the height of the short bars; the
+// heights are then measured across the line, and the base line tells the reading direction.
+class CPostnetDecoder final : public ILineDecoder
+{
+public:
+    void Decode(const CLineReading& line, std::vector<CLineHit>& hits) const override;
+
+private:
+    static bool ReadDigits(const CLineReading& line, int32_t first, int32_t barCount, double pitch, std::string& digits);
+};
+} // namespace VexaBarcodes

@@ -1,0 +1,119 @@
+#define ZX_USE_UTF8 1
+#include "Platform/Barcode/ZXingReader.h"
+
+#include "Platform/Barcode/BarcodeTypes.h"
+
+#include <ZXing/ReadBarcode.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace VexaBarcodes
+{
+namespace
+{
+struct CFormat
+{
+    uint32_t Types;
+    ZXing::BarcodeFormat Format;
+};
+constexpr CFormat LinearFormats[] = {
+    {BT_EAN13, ZXing::BarcodeFormat::EAN13},     {BT_EAN8, ZXing::BarcodeFormat::EAN8},
+    {BT_UPCA, ZXing::BarcodeFormat::UPCA},       {BT_UPCE, ZXing::BarcodeFormat::UPCE},
+    {BT_Code128 | BT_UCC128, ZXing::BarcodeFormat::Code128}, {BT_Code93, ZXing::BarcodeFormat::Code93},
+    {BT_PDF417, ZXing::BarcodeFormat::PDF417},
+};
+constexpr CFormat MatrixFormats[] = {
+    {BT_Aztec, ZXing::BarcodeFormat::Aztec},
+    {BT_DataMatrix, ZXing::BarcodeFormat::DataMatrix},
+    {BT_QRCode, ZXing::BarcodeFormat::QRCode},
+};
+
+ZXing::BarcodeFormats Formats(uint32_t types, bool twoDimensional)
+{
+    ZXing::BarcodeFormats formats;
+    for (const auto& f : LinearFormats)
+        if (types & f.Types)
+            formats |= f.Format;
+    if (twoDimensional)
+        for (const auto& f : MatrixFormats)
+            if (types & f.Types)
+                formats |= f.Format;
+    return formats;
+}
+
+// The type of a result, or 0 when the type set does not ask for it. A Code 128 symbol that starts with
+// FNC1 is a UCC/GS1-128 symbol; it counts as Code 128 when only that is asked for.
+uint32_t TypeOf(const ZXing::Result& result, uint32_t types)
+{
+    if (result.format() == ZXing::BarcodeFormat::Code128) {
+        const bool gs1 = result.symbologyIdentifier() == "]C1";
+        if (gs1 && (types & BT_UCC128))
+            return BT_UCC128;
+        return (types & BT_Code128) ? uint32_t(BT_Code128) : 0u;
+    }
+    for (const auto& f : LinearFormats)
+        if (result.format() == f.Format)
+            return types & f.Types;
+    for (const auto& f : MatrixFormats)
+        if (result.format() == f.Format)
+            return types & f.Types;
+    return 0;
+}
+
+// zxing-cpp gives the direction of reading in degrees clockwise from left to right.
+uint32_t OrientationOf(const ZXing::Result& result)
+{
+    const int quarter = ((int(std::lround(result.orientation() / 90.0)) % 4) + 4) % 4;
+    static constexpr uint32_t orientations[] = {BO_LeftToRight, BO_TopToDown, BO_RightToLeft, BO_DownToTop};
+    return orientations[quarter];
+}
+
+Image::CRect BoundsOf(const ZXing::Position& position, int32_t width, int32_t height)
+{
+    int32_t left = width, top = height, right = 0, bottom = 0;
+    for (const auto& p : position) {
+        left = std::min(left, p.x);
+        top = std::min(top, p.y);
+        right = std::max(right, p.x + 1);
+        bottom = std::max(bottom, p.y + 1);
+    }
+    return Image::CRect{left, top, right, bottom}.Intersected({0, 0, width, height});
+}
+} // namespace
+
+uint32_t ZXingTypes(uint32_t types, bool twoDimensional)
+{
+    uint32_t known = 0;
+    for (const auto& f : LinearFormats)
+        known |= f.Types;
+    if (twoDimensional)
+        for (const auto& f : MatrixFormats)
+            known |= f.Types;
+    return types & known;
+}
+
+void ReadWithZXing(const uint8_t* gray, int32_t width, int32_t height, uint32_t types, bool twoDimensional,
+                   bool bilevel, std::vector<CFoundBarcode>& results)
+{
+    const ZXing::BarcodeFormats formats = Formats(types, twoDimensional);
+    if (formats.empty())
+        return;
+    ZXing::DecodeHints hints;
+    hints.setFormats(formats);
+    hints.setTryHarder(true);
+    hints.setTryRotate(true);
+    hints.setBinarizer(bilevel ? ZXing::Binarizer::FixedThreshold : ZXing::Binarizer::LocalAverage);
+    const ZXing::Results found =
+        ZXing::ReadBarcodes(ZXing::ImageView(gray, width, height, ZXing::ImageFormat::Lum), hints);
+    for (const auto& result : found) {
+        if (!result.isValid())
+            continue;
+        const uint32_t type = TypeOf(result, types);
+        if (!type)
+            continue;
+        results.push_back({BoundsOf(result.position(), width, height), CUnicodeString::fromStdString(result.text()),
+                           type, OrientationOf(result)});
+    }
+}
+} // namespace VexaBarcodes
