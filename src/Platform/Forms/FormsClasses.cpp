@@ -1,0 +1,19 @@
+#include "Platform/Forms/FormsClasses.h"
+
+#include "Platform/Forms/EmptyPageDetectionParams.h"
+#include "Platform/Forms/FormAnalyzer.h"
+#include "Platform/Forms/RestrictionRect.h"
+#include "Platform/Objects/ObjectFactory.h"
+
+namespace FormAnalyzer
+{
+void RegisterFormsClasses(CPtr<IPageBarcodeLocator> barcodes)
+{
+    RegisterCreateObjectFunction(QStringLiteral("FormAnalyzer"),
+                                 [barcodes] { return CPtr<IObject>(CreateFormAnalyzer(barcodes)); });
+    RegisterCreateObjectFunction(QStringLiteral("EmptyPageDetectionParams"),
+                                 [] { return CPtr<IObject>(CreateEmptyPageDetectionParams()); });
+    RegisterCreateObjectFunction(QStringLiteral("VexaForms.RestrictionRect"),
+                                 [] { return CPtr<IObject>(CreateRestrictionRect()); });
+}
+} // namespace FormAnalyzer
