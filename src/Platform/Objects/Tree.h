@@ -39,6 +39,21 @@ public:
         m_last = node;
     }
 
+    // Puts a node without a parent right after `previous`, a child of this node, or as the first child
+    // when `previous` is null; this node owns it from then on.
+    void InsertChildAfter(T* child, T* previous)
+    {
+        CTree* node = child;
+        CTree* after = previous;
+        PY_ASSERT(node && !node->m_parent && node != this);
+        PY_ASSERT(!after || after->m_parent == this);
+        node->m_parent = this;
+        node->m_prev = after;
+        node->m_next = after ? after->m_next : m_first;
+        (node->m_next ? node->m_next->m_prev : m_last) = node;
+        (after ? after->m_next : m_first) = node;
+    }
+
     // Takes this node out of its parent's list; the caller owns it then. Returns the node.
     T* Detach() noexcept
     {

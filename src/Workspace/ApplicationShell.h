@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Platform/Objects/UnicodeString.h"
+
+#include <cstdint>
+
+class CBatch;
+
+// What the workspace and its items need of the application object and the main window beyond the
+// workspace callback. The application sets it at start-up; without one the answers are those of a
+// workstation that runs no export in place and whose batch types are writable.
+class IApplicationShell
+{
+public:
+    virtual ~IApplicationShell() = default;
+
+    // The batch-types file is password-protected and not the default one: it is never written.
+    virtual bool AreBatchTypesWriteLocked() const = 0;
+    // The task of the export the main window runs in place for this batch, or -1.
+    virtual int32_t GetInPlaceExportTaskId(const CBatch& batch) const = 0;
+    // Shows the registration-parameter pane, switched to documents or batches.
+    virtual void ShowRegParamsPanel(bool documents) = 0;
+};
+
+void SetApplicationShell(IApplicationShell* shell);
+// Null when none is set.
+IApplicationShell* GetApplicationShell();

@@ -1,0 +1,16 @@
+#include "Workspace/ExportTaskWriter.h"
+
+namespace
+{
+IExportTaskWriter* exportTaskWriter = nullptr;
+}
+
+void SetExportTaskWriter(IExportTaskWriter* writer)
+{
+    exportTaskWriter = writer;
+}
+
+IExportTaskWriter* GetExportTaskWriter()
+{
+    return exportTaskWriter;
+}

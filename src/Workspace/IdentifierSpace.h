@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Platform/Objects/Map.h"
+
+#include <cstdint>
+
+// One space of file identifiers (0 to 65535) with a wrapping counter and the identifiers in use, each
+// with its number of references (1 for every space but the raw images, whose files several pages share).
+// Allocation probes linearly from the counter and leaves the counter on the value it handed out; the
+// next allocation steps over it because it is now in use.
+class CIdentifierSpace
+{
+public:
+    static constexpr int32_t MaxId = 0xFFFF;
+
+    // A free identifier, registered with the given references. All values in use:
+    // "ERR_PY_MAX_PAGE_COUNT_REACHED", and nothing is registered.
+    int32_t Allocate(int32_t references = 1);
+    bool IsUsed(int32_t id) const { return m_references.Has(id); }
+    int32_t GetReferences(int32_t id) const;
+    // One more reference; an identifier not yet in use is registered with one.
+    void AddReference(int32_t id);
+    // One reference less; true when the identifier is no longer in use (also when it never was).
+    bool Release(int32_t id);
+    void Unregister(int32_t id) { m_references.Delete(id); }
+    bool IsEmpty() const { return m_references.IsEmpty(); }
+    int32_t GetCount() const { return m_references.GetCount(); }
+
+    int32_t GetCounter() const { return m_counter; }
+    // Outside 0 to MaxId is an internal error.
+    void SetCounter(int32_t counter);
+
+private:
+    int32_t m_counter = 0;
+    CMap<int32_t, int32_t> m_references;
+};

@@ -1,0 +1,359 @@
+#include "Workspace/Workspace.h"
+
+#include "Platform/Objects/CheckedCast.h"
+#include "Platform/Objects/File.h"
+#include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/Messages.h"
+#include "Platform/Objects/Warning.h"
+#include "Shared/AppFolders.h"
+#include "Shared/ServerLogin.h"
+#include "Shared/SharedDefs.h"
+#include "Shared/WorkspaceFiles.h"
+#include "Workspace/Batch.h"
+#include "Workspace/BatchTypeFiles.h"
+#include "Workspace/ExportTaskWriter.h"
+#include "Workspace/ItemNames.h"
+#include "Workspace/ScriptWorkspace.h"
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+CUnicodeString WorkspaceFilePath()
+{
+    return FileSystem::MergePath(GetApplicationDataPath(), WorkspaceFileName);
+}
+
+// A name beside the file that no file has yet.
+CUnicodeString FreeAsidePath(const CUnicodeString& path)
+{
+    CUnicodeString aside = path + u".damaged"_s;
+    for (int32_t n = 1; FileSystem::Exists(aside); ++n)
+        aside = path + u".damaged."_s + QString::number(n);
+    return aside;
+}
+} // namespace
+
+CWorkspace::CWorkspace(IWorkspaceCallback* callback)
+    : BatchTypes(*this), BatchTypesPassword(DefaultBatchTypesPassword),
+      StoredBatchTypesPassword(DefaultBatchTypesPassword), m_callback(callback)
+{
+}
+
+CWorkspace::~CWorkspace()
+{
+    if (m_opened) {
+        try {
+            SaveOnClose();
+        } catch (const CException& e) {
+            Warning(e);
+        }
+        SetApplicationBatchTypes(nullptr);
+    }
+    try {
+        UndoStack.Clear();
+    } catch (const CException& e) {
+        Warning(e);
+    }
+    // The batches go while the members that their destruction may reach are still there.
+    m_activeBatch = nullptr;
+    m_focusItem = nullptr;
+    DeleteChildren();
+}
+
+CUnicodeString CWorkspace::GetName() const
+{
+    return Messages::Text(u"MSG_PY_WORKSPACE_NAME"_s);
+}
+
+CBatch* CWorkspace::GetBatch() const
+{
+    PY_INTERNAL_ERROR();
+}
+
+void CWorkspace::SetSelected(bool /*selected*/)
+{
+    PY_INTERNAL_ERROR();
+}
+
+CWorkspaceItem* CWorkspace::CreateChild(int32_t kind)
+{
+    if (kind != ItemType::Batch)
+        GenerateCheck(u"ERR_PY_WORKSPACE_CORRUPTED"_s);
+    return new CBatch(AllocateBatchItemID(), {}, {}, {}, ItemPriority::Normal, -1, false, {});
+}
+
+void CWorkspace::RegisterScriptObject(CScriptWorkspace* object)
+{
+    PY_ASSERT(object && !m_scriptObjects.Has(object));
+    m_scriptObjects.Add(object);
+}
+
+void CWorkspace::UnregisterScriptObject(CScriptWorkspace* object)
+{
+    const int32_t index = object ? m_scriptObjects.Find(object) : -1;
+    PY_ASSERT(index >= 0);
+    m_scriptObjects.DeleteAt(index);
+}
+
+void CWorkspace::SetClosing()
+{
+    m_closing = true;
+    for (CScriptWorkspace* object : m_scriptObjects)
+        object->OnClosing();
+}
+
+void CWorkspace::Open()
+{
+    BatchTypes.Load({});
+    SetApplicationBatchTypes(&BatchTypes);
+    m_opened = true;
+    try {
+        LoadWorkspaceFile();
+    } catch (const CException& e) {
+        Warning(e);
+        DeleteAllBatches();
+    }
+    EnsureUnsortedBatchType();
+    PreviousVersionFound = 0;
+    RebuildIdentifiers();
+    if (!HasChildren())
+        CreateFirstBatch();
+}
+
+void CWorkspace::LoadWorkspaceFile()
+{
+    const CUnicodeString path = WorkspaceFilePath();
+    const bool found = FileSystem::Exists(path);
+    if (found)
+        ReadWorkspaceFile(path);
+    else
+        PreviousVersionFound = 0;
+    EnsureUnsortedBatchType();
+    if (!BatchTypes.FindByUID(m_currentBatchTypeUID))
+        m_currentBatchTypeUID.clear();
+    // First run: batches go to the data-capture server unless the operator chooses otherwise.
+    if (!found)
+        BatchTypes.Types[0]->ExportType = ExportDestination::QV;
+}
+
+bool CWorkspace::ReadWorkspaceFile(const CUnicodeString& path)
+{
+    bool succeeded = true;
+    try {
+        const CXmlDocumentPtr document = CreateXmlDocument();
+        if (!LoadXmlDocument(document, path))
+            GenerateCheck(u"ERR_PY_WORKSPACE_CORRUPTED"_s);
+        if (const CXmlElement root = GetDocumentElement(document, true, u"Workspace"_s))
+            Serialize(root, true, false);
+    } catch (const CException& e) {
+        succeeded = false;
+        DeleteAllBatches();
+        KeepUnreadableFileAside(path, e.GetMessage());
+    }
+
+    RemoveFileIgnoreErrors(GetTaskFilePath(0, true));
+    RebuildSelection();
+    if (m_selectionCount > 0) {
+        CWorkspaceItemArray selection;
+        GetSelection(selection);
+        const bool useIndex = m_selectionType == ItemType::Batch && m_activeBatchIndex >= 0 &&
+                              m_activeBatchIndex < m_selectionCount;
+        CBatch* batch = selection[useIndex ? m_activeBatchIndex : 0]->GetBatch();
+        SetActiveBatch(batch);
+        m_currentBatchTypeUID = batch->GetTypeUID(false);
+    }
+    return succeeded;
+}
+
+void CWorkspace::KeepUnreadableFileAside(const CUnicodeString& path, const CUnicodeString& reason)
+{
+    // Nothing that the file names may be lost: the file is kept for the operator, and no file of a
+    // page, an attachment or a profile is purged in this run.
+    m_workspaceFileUnreadable = true;
+    CUnicodeString text = reason;
+    try {
+        const CUnicodeString aside = FreeAsidePath(path);
+        MoveFileSafe(aside, path);
+        text += u'\n' + Messages::Format(u"MSG_PY_WORKSPACE_KEPT_ASIDE"_s, {aside});
+    } catch (const CException& e) {
+        text += u'\n' + e.GetMessage();
+    }
+    Warning(text);
+}
+
+void CWorkspace::EnsureUnsortedBatchType()
+{
+    if (BatchTypes.Types.IsEmpty() || !BatchTypes.Types[0]->UID.isEmpty())
+        BatchTypes.Types.InsertAt(new CBatchType, 0);
+}
+
+void CWorkspace::DeleteAllBatches()
+{
+    m_activeBatch = nullptr;
+    m_focusItem = nullptr;
+    m_selectionCount = 0;
+    m_selectionType = 0;
+    m_batchesByID.FreeAll();
+    DeleteChildren();
+}
+
+void CWorkspace::RebuildSelection()
+{
+    CWorkspaceItemArray selection;
+    for (CWorkspaceItem* item = First(); item;) {
+        if (item->IsSelected())
+            selection.Add(item);
+        if (item->HasChildren()) {
+            item = item->First();
+            continue;
+        }
+        while (item != this && !item->Next())
+            item = item->Parent();
+        item = item != this ? item->Next() : nullptr;
+    }
+    m_selectionCount = selection.GetSize();
+    m_selectionType = selection.IsEmpty() ? 0 : selection[0]->GetType();
+}
+
+void CWorkspace::CreateFirstBatch()
+{
+    CPointerArray<CBatchType>& types = BatchTypes.Types;
+    CBatchType* type = BatchTypes.FindByUID(m_currentBatchTypeUID);
+    const bool locked = BatchTypes.Password != DefaultBatchTypesPassword && BatchTypes.Password != BatchTypesPassword;
+    if (!type || (locked && type == types[0] && types.GetSize() > 1)) {
+        type = locked && types.GetSize() > 1 ? types[1] : types[0];
+        m_currentBatchTypeUID = type->UID;
+    }
+    if (type->Separation.BatchSeparationType != BatchSeparation::Never)
+        return;
+    CRegistrationParams params = type->RegistrationParameters;
+    SubstituteRegParamMacros(params);
+    if (CBatch* batch = AddBatch(nullptr, AllocateBatchItemID(), type->UID, -1, false, {}, &params, {}, {}, nullptr,
+                                 nullptr, false))
+        SelectItem(batch, false, false);
+    UndoStack.Clear();
+}
+
+void CWorkspace::Save()
+{
+    const CUnicodeString path = WorkspaceFilePath();
+    if (!IsAnythingModified() && FileSystem::Exists(path))
+        return;
+    WriteFile();
+    ClearModifiedMarks();
+}
+
+void CWorkspace::WriteFile()
+{
+    const CXmlDocumentPtr document = CreateXmlDocument();
+    Serialize(GetDocumentElement(document, false, u"Workspace"_s), false, false);
+    SaveXmlDocument(document, WorkspaceFilePath());
+}
+
+namespace
+{
+bool IsSubtreeModified(const CWorkspaceItem* item)
+{
+    if (item->Modified)
+        return true;
+    for (const CWorkspaceItem* child = item->First(); child; child = child->Next()) {
+        if (IsSubtreeModified(child))
+            return true;
+    }
+    return false;
+}
+
+void ClearSubtreeMarks(CWorkspaceItem* item)
+{
+    item->Modified = false;
+    for (CWorkspaceItem* child = item->First(); child; child = child->Next())
+        ClearSubtreeMarks(child);
+}
+} // namespace
+
+bool CWorkspace::IsAnythingModified() const
+{
+    return IsSubtreeModified(this) || (!BatchTypes.Types.IsEmpty() && BatchTypes.Types[0]->Modified);
+}
+
+void CWorkspace::ClearModifiedMarks()
+{
+    ClearSubtreeMarks(this);
+    if (!BatchTypes.Types.IsEmpty())
+        BatchTypes.Types[0]->Modified = false;
+}
+
+bool CWorkspace::Serialize(CXmlElement element, bool reading, bool forExport)
+{
+    XmlSerializeId(element, reading, m_currentTaskID, u"CurrentTaskID"_s);
+    if (reading || !m_currentBatchTypeUID.isEmpty())
+        XmlSerializeString(element, reading, m_currentBatchTypeUID, u"CurrentBatchTypeUID"_s);
+
+    if (reading) {
+        XmlSerializeInt(element, true, m_activeBatchIndex, u"ActiveBatchIndex"_s);
+    } else if (m_activeBatch && m_selectionCount > 1 && m_selectionType == ItemType::Batch) {
+        CWorkspaceItemArray selection;
+        GetSelection(selection);
+        m_activeBatchIndex = selection.Find(m_activeBatch);
+        XmlSerializeInt(element, false, m_activeBatchIndex, u"ActiveBatchIndex"_s);
+    }
+
+    if (reading) {
+        EnsureUnsortedBatchType();
+        if (const CXmlElement type = GetOrCreateChildElement(element, true, u"DefaultBatchType"_s))
+            BatchTypes.Types[0]->Serialize(type, true);
+    } else {
+        BatchTypes.Types[0]->Serialize(GetOrCreateChildElement(element, false, u"DefaultBatchType"_s), false);
+    }
+
+    CWorkspaceItem::Serialize(element, reading, forExport);
+
+    // The operator's password is remembered only for the batch-types file of the application-data folder.
+    const bool sameFile = GetDefaultBatchTypesPath() == GetBatchTypesPath();
+    if (!reading && sameFile)
+        StoredBatchTypesPassword = BatchTypesPassword;
+    if (reading) {
+        CUnicodeString tag;
+        if (XmlSerializeString(element, true, tag, u"Tag"_s) && !tag.isEmpty())
+            StoredBatchTypesPassword = ScrambleServerPassword(tag, false);
+        if (sameFile)
+            BatchTypesPassword = StoredBatchTypesPassword;
+    } else if (StoredBatchTypesPassword != DefaultBatchTypesPassword) {
+        CUnicodeString tag = ScrambleServerPassword(StoredBatchTypesPassword, true);
+        XmlSerializeString(element, false, tag, u"Tag"_s);
+    }
+    return true;
+}
+
+void CWorkspace::SaveOnClose()
+{
+    BatchTypes.Save({}, nullptr, {}, false);
+    WriteFile();
+    RewritePartlyExportTaskFiles();
+    CFile marker(GetTaskFilePath(0, true), CFile::OpenWrite | CFile::OpenCreate);
+    marker.Close();
+    ClearModifiedMarks();
+}
+
+void CWorkspace::RewritePartlyExportTaskFiles()
+{
+    IExportTaskWriter* writer = GetExportTaskWriter();
+    if (!writer)
+        return;
+    for (CWorkspaceItem* child = First(); child; child = child->Next()) {
+        CBatch* batch = CheckedCast<CBatch>(child);
+        for (const CExportTask& task : batch->PartlyExportTasks) {
+            CHashTable<int32_t> positions;
+            int32_t position = 1;
+            for (CWorkspaceItem* item = batch->GetNextItem(batch); item; item = batch->GetNextItem(item), ++position) {
+                if (item->IsExportedByTask(task.TaskID))
+                    positions.Add(position);
+            }
+            writer->WriteExportTaskFile(task.TaskID, task.LastExportType, *batch, task.ExportOptions, task.ResultPath,
+                                        task.ItemToRemove, positions);
+        }
+    }
+}

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypesHost.h"
+#include "Workspace/IdentifierSpace.h"
+#include "Workspace/UndoStack.h"
+#include "Workspace/WorkspaceItem.h"
+
+class CBatch;
+class CScriptWorkspace;
+class IWorkspaceCallback;
+
+// A document to be made again with its batch: the document's own fields and item tables.
+class CBatchDocumentRecord
+{
+public:
+    int32_t ItemId = -1;
+    CUnicodeString Name;
+    CUnicodeString NameSchema;
+    int32_t Priority = 2;
+    CUnicodeString Barcode;
+    CRegistrationParams RegistrationParameters;
+    int32_t QVDocumentID = -1;
+    CUnicodeString Comment;
+    CUnicodeString TemplateName;
+    CMap<CUnicodeString, CUnicodeString> CustomProperties;
+    CMap<CUnicodeString, int32_t> AttachmentIDs;
+    CArray<CLoadedAttachment> LoadedAttachments;
+};
+
+// The root of the item tree and the owner of everything the operator works on: the batches, the batch
+// types, the undo history, the identifiers and the selection. It lives in "workspace.xml" in the
+// application-data folder. The main window makes one, opens it once at start-up, saves it after every
+// command; destroying it saves it a last time.
+class CWorkspace : public CWorkspaceItem, public IBatchTypesHost
+{
+public:
+    explicit CWorkspace(IWorkspaceCallback* callback);
+    ~CWorkspace() override;
+
+    int32_t GetType() const override { return ItemType::Workspace; }
+    CUnicodeString GetName() const override;
+    // The workspace belongs to no batch: an internal error.
+    CBatch* GetBatch() const override;
+    bool Serialize(CXmlElement element, bool reading, bool forExport) override;
+    CWorkspaceItem* CreateChild(int32_t kind) override;
+    bool IsSelected() const override { return false; }
+    void SetSelected(bool selected) override;
+
+    // Loads the batch types and the workspace file, rebuilds the identifiers in use and removes the files
+    // no identifier uses, and makes the first batch when the current batch type asks for one.
+    void Open();
+    // Writes the file when something changed or the file is missing. Failures raise; the changes then
+    // stay marked for the next try.
+    void Save();
+    IWorkspaceCallback* GetCallback() const { return m_callback; }
+
+    // Script objects that hear about changes of the tree.
+    void RegisterScriptObject(CScriptWorkspace* object);
+    void UnregisterScriptObject(CScriptWorkspace* object);
+    const CArray<CScriptWorkspace*>& GetScriptObjects() const { return m_scriptObjects; }
+    // The main window closes: the script objects are told, and failing event scripts are no longer shown.
+    void SetClosing();
+    bool IsClosing() const { return m_closing; }
+
+    // Identifiers of items and export tasks.
+    int32_t AllocateBatchItemID() { return m_nextBatchItemID++; }
+    int32_t AllocateDocumentItemID() { return m_nextDocumentItemID++; }
+    int32_t AllocatePageItemID() { return m_nextPageItemID++; }
+    int32_t AllocateTaskID();
+    int32_t GetCurrentTaskID() const { return m_currentTaskID; }
+    void SetCurrentTaskID(int32_t taskId) { m_currentTaskID = taskId; }
+
+    // Lookups. FindItem resolves a key; with searchAll a page or document that is no longer in the batch
+    // of the key is searched in the other batches.
+    CWorkspaceItem* FindItem(int32_t batchId, int32_t documentId, int32_t pageId, bool searchAll) const;
+    CWorkspaceItem* FindItem(const CWorkspaceItemKey& key, bool searchAll = false) const;
+    CBatch* FindBatchByID(int32_t batchId) const;
+    void RegisterBatch(CBatch* batch);
+    void UnregisterBatch(CBatch* batch);
+    CBatch* FindBatchByServerTaskID(int32_t qvTaskId) const;
+    CBatch* FindBatchByPartlyExportTask(int32_t taskId) const;
+
+    // File identifiers: a free one is registered as in use; freeing one deletes its files.
+    int32_t AllocatePageID();
+    int32_t AllocateRawImageID(int32_t references);
+    void AddRawImageRef(int32_t rawId);
+    void ReleaseRawImage(int32_t rawId);
+    void FreePageID(int32_t pageId);
+    int32_t AllocateScanProfileID() override;
+    void FreeScanProfileID(int32_t id) override;
+    int32_t AllocateToolbarBitmapID() override;
+    void FreeToolbarBitmapID(int32_t id) override;
+    int32_t AllocateAttachmentID();
+    void FreeAttachmentID(int32_t id);
+    bool AreBatchTypesWriteLocked() const override;
+    const CIdentifierSpace& GetPageIDs() const { return m_pageIDs; }
+    const CIdentifierSpace& GetRawImageIDs() const { return m_rawImageIDs; }
+    const CIdentifierSpace& GetScanProfileIDs() const { return m_scanProfileIDs; }
+    const CIdentifierSpace& GetToolbarBitmapIDs() const { return m_toolbarBitmapIDs; }
+    const CIdentifierSpace& GetAttachmentIDs() const { return m_attachmentIDs; }
+
+    // Names. CheckItemName gives the reason of a refusal in message.
+    static bool CheckItemName(CUnicodeString name, bool isBatch, CUnicodeString& message);
+    // The name of a new batch of the type, from the type's batch naming schema; nameSchema receives the
+    // schema when it holds registration tags.
+    CUnicodeString MakeDefaultBatchName(const CUnicodeString& typeUID, const CRegistrationParams& params,
+                                        CUnicodeString& nameSchema) const;
+    // Renames the batch from its name schema and its present registration values.
+    void MakeUniqueName(CBatch* batch);
+    bool HasBatchNamed(const CUnicodeString& name) const { return HasChildNamed(name); }
+
+    // Batches.
+    CBatch* AddBatch(CBatch* predecessor, int32_t itemId, const CUnicodeString& typeUID, int32_t qvTaskId,
+                     bool needRescanEntirely, const CUnicodeString& comment, const CRegistrationParams* params,
+                     CUnicodeString name, CUnicodeString nameSchema, const int32_t* priority,
+                     const CArray<CBatchDocumentRecord>* documents, bool recheckType);
+    int32_t GetBatchCount() const;
+    CBatch* GetActiveBatch() const { return m_activeBatch; }
+    void SetActiveBatch(CBatch* batch);
+    CUnicodeString GetCurrentBatchTypeUID() const { return m_currentBatchTypeUID; }
+    void SetCurrentBatchTypeUID(const CUnicodeString& uid) { m_currentBatchTypeUID = uid; }
+
+    // Change notification: every change of the tree is reported here.
+    void OnItemsModified(const CWorkspaceItemArray& items);
+    void OnItemModified(CWorkspaceItem* item);
+    void OnItemsAdded(const CWorkspaceItemArray& items);
+    void OnItemAdded(CWorkspaceItem* item);
+
+    // Selection.
+    int32_t GetSelectionCount() const { return m_selectionCount; }
+    int32_t GetSelectionType() const { return m_selectionType; }
+    CWorkspaceItem* GetFocusItem() const { return m_focusItem; }
+    // The selected items in pre-order.
+    void GetSelection(CWorkspaceItemArray& items) const;
+    // A click: add with Ctrl, range with Shift.
+    void SelectItem(CWorkspaceItem* item, bool add, bool range);
+    void NotifySelectionChanged(const CWorkspaceItemArray& items, bool final);
+    void OnItemSelectionChanged(CWorkspaceItem* item, bool final);
+
+    CBatchTypes BatchTypes;
+    CUndoStack UndoStack;
+    // The batch-types password the operator last unlocked the list with, and the copy kept in the file.
+    CUnicodeString BatchTypesPassword;
+    CUnicodeString StoredBatchTypesPassword;
+    // While the previous version's data is imported: which one (2 or 1); 0 otherwise.
+    int32_t PreviousVersionFound = 0;
+
+private:
+    void LoadWorkspaceFile();
+    // False when the file could not be read; it is then kept aside.
+    bool ReadWorkspaceFile(const CUnicodeString& path);
+    void KeepUnreadableFileAside(const CUnicodeString& path, const CUnicodeString& reason);
+    void EnsureUnsortedBatchType();
+    void DeleteAllBatches();
+    void RebuildSelection();
+    void CreateFirstBatch();
+    void WriteFile();
+    bool IsAnythingModified() const;
+    void ClearModifiedMarks();
+    void SaveOnClose();
+    void RewritePartlyExportTaskFiles();
+
+    // Identifiers in use after loading, and the files nobody uses.
+    void RebuildIdentifiers();
+    void RegisterPageIdentifiers();
+    void PurgeUnusedFiles();
+    void ReserveIdentifiersOfFilesOnDisk();
+
+    bool CanSelect(CWorkspaceItem* item) const;
+    void SetItemSelected(CWorkspaceItem* item, bool select, bool keepActive);
+    void SelectItemCore(CWorkspaceItem* item, bool add, bool range);
+    void SelectRange(CWorkspaceItem* item, CWorkspaceItem* anchor);
+    void SelectOnly(CWorkspaceItem* item);
+
+    IWorkspaceCallback* m_callback;
+    CBatch* m_activeBatch = nullptr;
+    int32_t m_activeBatchIndex = -1;
+    CUnicodeString m_currentBatchTypeUID;
+
+    int32_t m_selectionCount = 0;
+    int32_t m_selectionType = 0;
+    CWorkspaceItem* m_focusItem = nullptr;
+    bool m_selectionBatching = false;
+    CWorkspaceItemArray m_pendingSelected;
+    CWorkspaceItemArray m_pendingDeselected;
+
+    CMap<int32_t, CBatch*> m_batchesByID;
+    int32_t m_currentTaskID = 1;
+    int32_t m_nextBatchItemID = 0;
+    int32_t m_nextDocumentItemID = 0;
+    int32_t m_nextPageItemID = 0;
+    CIdentifierSpace m_pageIDs;
+    CIdentifierSpace m_rawImageIDs;
+    CIdentifierSpace m_scanProfileIDs;
+    CIdentifierSpace m_toolbarBitmapIDs;
+    CIdentifierSpace m_attachmentIDs;
+    // The workspace file could not be read in this run: nothing may be purged.
+    bool m_workspaceFileUnreadable = false;
+
+    CArray<CScriptWorkspace*> m_scriptObjects;
+    bool m_closing = false;
+    // Open ran: the workspace is saved when it is destroyed.
+    bool m_opened = false;
+};

@@ -1,0 +1,237 @@
+#include "Workspace/WorkspaceItem.h"
+
+#include "Platform/Objects/CheckedCast.h"
+#include "Platform/Objects/EnumItem.h"
+#include "Platform/Objects/File.h"
+#include "Shared/ValueText.h"
+#include "Shared/WorkspaceFiles.h"
+#include "Workspace/Batch.h"
+#include "Workspace/Workspace.h"
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// Reading looks the names up in this order.
+const CEnumItem kItemTypeNames[] = {{ItemType::Page, "Page"},
+                                    {ItemType::Document, "Document"},
+                                    {ItemType::Batch, "Batch"},
+                                    {ItemType::Workspace, "Workspace"},
+                                    {0, nullptr}};
+
+void SerializeCustomProperties(CXmlElement element, bool reading, CMap<CUnicodeString, CUnicodeString>& map)
+{
+    if (reading) {
+        map.FreeAll();
+        const CXmlElement list = GetOrCreateChildElement(element, true, u"CustomProperties"_s);
+        if (!list)
+            return;
+        for (CXmlElement item : list.children("Item")) {
+            CUnicodeString key;
+            SerializeStringAttribute(item, true, key, u"Key"_s);
+            map.SetAt(key, UnescapeXmlControlChars(GetXmlNodeText(item)));
+        }
+        return;
+    }
+    if (map.IsEmpty())
+        return;
+    const CXmlElement list = GetOrCreateChildElement(element, false, u"CustomProperties"_s);
+    for (int32_t p = map.GetFirstPosition(); p >= 0; p = map.GetNextPosition(p)) {
+        CXmlElement item = GetOrCreateChildElement(list, false, u"Item"_s);
+        CUnicodeString key = map.GetKeyAt(p);
+        SerializeStringAttribute(item, false, key, u"Key"_s);
+        SetXmlNodeText(item, map.GetValueAt(p));
+    }
+}
+
+void SerializeAttachmentIDs(CXmlElement element, bool reading, CMap<CUnicodeString, int32_t>& map)
+{
+    if (reading) {
+        map.FreeAll();
+        const CXmlElement list = GetOrCreateChildElement(element, true, u"AttachmentIDs"_s);
+        if (!list)
+            return;
+        for (CXmlElement item : list.children("Item")) {
+            CUnicodeString key;
+            SerializeStringAttribute(item, true, key, u"Key"_s);
+            const CUnicodeString text = UnescapeXmlControlChars(GetXmlNodeText(item));
+            const std::optional<int32_t> id = ValueText::ToInt(text);
+            if (!id)
+                GenerateCheck(u"ERR_XML_UNCONVERTABLE_VALUE"_s, text);
+            map.SetAt(key, *id);
+        }
+        return;
+    }
+    if (map.IsEmpty())
+        return;
+    const CXmlElement list = GetOrCreateChildElement(element, false, u"AttachmentIDs"_s);
+    for (int32_t p = map.GetFirstPosition(); p >= 0; p = map.GetNextPosition(p)) {
+        CXmlElement item = GetOrCreateChildElement(list, false, u"Item"_s);
+        CUnicodeString key = map.GetKeyAt(p);
+        SerializeStringAttribute(item, false, key, u"Key"_s);
+        SetXmlNodeText(item, QString::number(map.GetValueAt(p)));
+    }
+}
+} // namespace
+
+CUnicodeString GetItemTypeName(int32_t kind)
+{
+    return GetEnumName(kind, kItemTypeNames);
+}
+
+bool CWorkspaceItem::Serialize(CXmlElement element, bool reading, bool forExport)
+{
+    SerializeCustomProperties(element, reading, CustomProperties);
+    SerializeAttachmentIDs(element, reading, AttachmentIDs);
+    if (!reading)
+        WriteLoadedAttachments();
+    SerializeChildren(element, reading, forExport);
+    return true;
+}
+
+void CWorkspaceItem::WriteLoadedAttachments() const
+{
+    for (const CLoadedAttachment& attachment : LoadedAttachments) {
+        int32_t id = -1;
+        PY_ASSERT(AttachmentIDs.Lookup(attachment.Name, id));
+        const CUnicodeString path = GetAttachmentFilePath(id);
+        RemoveFileIgnoreErrors(path);
+        if (attachment.Data.isEmpty())
+            continue;
+        CFile file(path, CFile::OpenWrite | CFile::OpenCreate);
+        file.Write(attachment.Data.constData(), attachment.Data.size());
+        file.Close();
+    }
+}
+
+void CWorkspaceItem::SerializeChildren(CXmlElement element, bool reading, bool forExport)
+{
+    if (!reading) {
+        if (!HasChildren())
+            return;
+        const CXmlElement items = GetOrCreateChildElement(element, false, u"Items"_s);
+        for (CWorkspaceItem* child = First(); child; child = child->Next()) {
+            CXmlElement item = GetOrCreateChildElement(items, false, u"Item"_s);
+            int32_t kind = child->GetType();
+            SerializeEnumValue(item, false, kind, u"Type"_s, kItemTypeNames);
+            child->Serialize(item, false, forExport);
+        }
+        return;
+    }
+
+    DeleteChildren();
+    const CXmlElement items = GetOrCreateChildElement(element, true, u"Items"_s);
+    if (!items)
+        return;
+    for (CXmlElement item : items.children("Item")) {
+        int32_t kind = -1;
+        // Files of this system always name the kind; an element without one is not an item of ours.
+        if (!SerializeEnumValue(item, true, kind, u"Type"_s, kItemTypeNames))
+            GenerateCheck(u"ERR_PY_WORKSPACE_CORRUPTED"_s);
+        std::unique_ptr<CWorkspaceItem> owned(CreateChild(kind));
+        CWorkspaceItem* child = owned.get();
+        AppendChild(owned.release());
+        if (kind == ItemType::Document)
+            GetBatch()->RegisterItem(child);
+        if (!child->Serialize(item, true, forExport)) {
+            PY_ASSERT(kind == ItemType::Batch);
+            delete child->Detach();
+            continue;
+        }
+        if (kind == ItemType::Batch)
+            GetWorkspace().RegisterBatch(CheckedCast<CBatch>(child));
+        else if (kind == ItemType::Page)
+            GetBatch()->RegisterItem(child);
+    }
+}
+
+bool CWorkspaceItem::IsExportedByTask(int32_t /*taskId*/) const
+{
+    return false;
+}
+
+void CWorkspaceItem::SetExportedByTask(int32_t /*taskId*/, bool /*exported*/)
+{
+    PY_INTERNAL_ERROR();
+}
+
+void CWorkspaceItem::ClearExportedByTasks()
+{
+    PY_INTERNAL_ERROR();
+}
+
+int32_t CWorkspaceItem::GetClipboardMark() const
+{
+    return ClipboardMark::None;
+}
+
+void CWorkspaceItem::SetClipboardMark(int32_t /*mark*/)
+{
+    PY_INTERNAL_ERROR();
+}
+
+int32_t CWorkspaceItem::GetId() const
+{
+    return -1;
+}
+
+CWorkspaceItemKey CWorkspaceItem::GetItemKey() const
+{
+    return {};
+}
+
+CWorkspace& CWorkspaceItem::GetWorkspace() const
+{
+    const CWorkspaceItem* root = this;
+    while (root->Parent())
+        root = root->Parent();
+    return *const_cast<CWorkspace*>(CheckedCast<CWorkspace>(root));
+}
+
+bool CWorkspaceItem::IsLocked() const
+{
+    if (m_lockCount > 0)
+        return true;
+    for (const CWorkspaceItem* child = First(); child; child = child->Next()) {
+        if (child->IsLocked())
+            return true;
+    }
+    return false;
+}
+
+void CWorkspaceItem::Unlock()
+{
+    PY_ASSERT(m_lockCount > 0);
+    --m_lockCount;
+}
+
+bool CWorkspaceItem::HasChildNamed(const CUnicodeString& name) const
+{
+    for (const CWorkspaceItem* child = First(); child; child = child->Next()) {
+        if (child->GetName() == name)
+            return true;
+    }
+    return false;
+}
+
+CWorkspaceItem* CWorkspaceItem::FindFirstSelected() const
+{
+    for (CWorkspaceItem* child = First(); child; child = child->Next()) {
+        if (child->IsSelected())
+            return child;
+        if (CWorkspaceItem* found = child->FindFirstSelected())
+            return found;
+    }
+    return nullptr;
+}
+
+bool AnyItemIsLocked(const CWorkspaceItemArray& items)
+{
+    for (const CWorkspaceItem* item : items) {
+        if (item->IsLocked())
+            return true;
+    }
+    return false;
+}

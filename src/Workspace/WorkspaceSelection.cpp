@@ -1,0 +1,198 @@
+#include "Workspace/Workspace.h"
+
+#include "Platform/Objects/CheckedCast.h"
+#include "Workspace/Batch.h"
+#include "Workspace/WorkspaceCallback.h"
+
+namespace
+{
+void CollectSelectedItems(const CWorkspaceItem* item, CWorkspaceItemArray& items)
+{
+    for (CWorkspaceItem* child = item->First(); child; child = child->Next()) {
+        if (child->IsSelected())
+            items.Add(child);
+        CollectSelectedItems(child, items);
+    }
+}
+
+// Clears a flag when it leaves the scope, also by an exception.
+class CFlagScope
+{
+public:
+    explicit CFlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~CFlagScope() { m_flag = false; }
+
+private:
+    bool& m_flag;
+};
+} // namespace
+
+void CWorkspace::GetSelection(CWorkspaceItemArray& items) const
+{
+    items.DeleteAt(0, items.GetSize());
+    CollectSelectedItems(this, items);
+    PY_ASSERT(items.GetSize() == m_selectionCount);
+}
+
+void CWorkspace::NotifySelectionChanged(const CWorkspaceItemArray& items, bool final)
+{
+    PY_ASSERT(!items.IsEmpty());
+    if (m_callback)
+        m_callback->OnSelectionChanged(items, final);
+}
+
+void CWorkspace::OnItemSelectionChanged(CWorkspaceItem* item, bool final)
+{
+    PY_ASSERT(item);
+    NotifySelectionChanged({item}, final);
+}
+
+bool CWorkspace::CanSelect(CWorkspaceItem* item) const
+{
+    if (m_selectionCount <= 0)
+        return true;
+    if (item->GetType() != m_selectionType)
+        return false;
+    if (m_selectionType == ItemType::Batch) {
+        if (!m_callback)
+            return true;
+        const CBatch* batch = CheckedCast<CBatch>(item);
+        if (m_callback->IsBatchTypeFilterOn() && batch->GetTypeUID(false) != m_currentBatchTypeUID)
+            return false;
+        return m_callback->IsRescanTaskTabActive() == (batch->QVTaskID != -1);
+    }
+    const CWorkspaceItem* first = FindFirstSelected();
+    PY_ASSERT(first);
+    return item->GetBatch() == first->GetBatch();
+}
+
+void CWorkspace::SetItemSelected(CWorkspaceItem* item, bool select, bool keepActive)
+{
+    PY_ASSERT(item);
+    if (item->IsSelected() == select)
+        return;
+    if (m_selectionCount == 0) {
+        PY_ASSERT(select);
+        m_selectionType = item->GetType();
+    } else if (select) {
+        PY_ASSERT(item->GetType() == m_selectionType);
+    }
+    item->SetSelected(select);
+    m_selectionCount += select ? 1 : -1;
+    if (m_selectionCount == 0)
+        m_selectionType = 0;
+    if (m_selectionBatching)
+        return;
+
+    if (select) {
+        if (CBatch* batch = item->GetBatch(); batch != m_activeBatch)
+            SetActiveBatch(batch);
+        return;
+    }
+    if (item != m_activeBatch || keepActive || m_selectionCount == 0)
+        return;
+    // The nearest selected batch before the one deselected, else the first selected one after it.
+    PY_ASSERT(m_selectionType == ItemType::Batch);
+    CWorkspaceItem* next = nullptr;
+    for (CWorkspaceItem* batch = item->Prev(); batch && !next; batch = batch->Prev()) {
+        if (batch->IsSelected())
+            next = batch;
+    }
+    for (CWorkspaceItem* batch = item->Next(); batch && !next; batch = batch->Next()) {
+        if (batch->IsSelected())
+            next = batch;
+    }
+    SetActiveBatch(CheckedCast<CBatch>(next));
+}
+
+void CWorkspace::SelectItem(CWorkspaceItem* item, bool add, bool range)
+{
+    PY_ASSERT(item);
+    if (!range || !m_focusItem || m_focusItem->GetType() != item->GetType())
+        m_focusItem = item;
+    SelectItemCore(item, add, range);
+}
+
+void CWorkspace::SelectItemCore(CWorkspaceItem* item, bool add, bool range)
+{
+    PY_ASSERT(item);
+    if (!add && !range) {
+        SelectOnly(item);
+        return;
+    }
+    if (range && m_focusItem) {
+        CWorkspaceItem* anchor = m_focusItem;
+        if (anchor == item) {
+            SelectItemCore(item, add, false);
+            return;
+        }
+        CWorkspaceItem* start = anchor->IsSelected() ? anchor : item;
+        CWorkspaceItem* end = start == anchor ? item : anchor;
+        m_pendingSelected.DeleteAt(0, m_pendingSelected.GetSize());
+        m_pendingDeselected.DeleteAt(0, m_pendingDeselected.GetSize());
+        CFlagScope batching(m_selectionBatching);
+        SelectItemCore(start, add, false);
+        SelectRange(item, anchor);
+        SelectItemCore(end, true, false);
+        for (int32_t i = m_pendingDeselected.GetSize() - 1; i >= 0; --i) {
+            if (m_pendingDeselected[i]->IsSelected())
+                m_pendingDeselected.DeleteAt(i);
+        }
+        if (!m_pendingDeselected.IsEmpty()) {
+            NotifySelectionChanged(m_pendingDeselected, m_pendingSelected.IsEmpty());
+            m_pendingDeselected.DeleteAt(0, m_pendingDeselected.GetSize());
+        }
+        if (!m_pendingSelected.IsEmpty()) {
+            if (m_pendingSelected[0]->GetType() == ItemType::Batch)
+                SetActiveBatch(m_pendingSelected[m_pendingSelected.GetSize() - 1]->GetBatch());
+            NotifySelectionChanged(m_pendingSelected, true);
+            m_pendingSelected.DeleteAt(0, m_pendingSelected.GetSize());
+        }
+        return;
+    }
+    if (!CanSelect(item))
+        return;
+    SetItemSelected(item, true, false);
+    if (m_selectionBatching)
+        m_pendingSelected.Add(item);
+    else
+        OnItemSelectionChanged(item, true);
+}
+
+void CWorkspace::SelectRange(CWorkspaceItem* item, CWorkspaceItem* anchor)
+{
+    int state = 0;
+    for (CWorkspaceItem* current = First(); current;) {
+        if (current == item || current == anchor) {
+            PY_ASSERT(state < 2);
+            if (++state == 2)
+                return;
+        } else if (state == 1) {
+            SelectItemCore(current, true, false);
+        }
+        if (current->HasChildren() && (!m_callback || m_callback->IsItemExpanded(current))) {
+            current = current->First();
+            continue;
+        }
+        while (current != this && !current->Next())
+            current = current->Parent();
+        current = current != this ? current->Next() : nullptr;
+    }
+}
+
+void CWorkspace::SelectOnly(CWorkspaceItem* item)
+{
+    PY_ASSERT(m_pendingDeselected.IsEmpty());
+    GetSelection(m_pendingDeselected);
+    for (CWorkspaceItem* selected : m_pendingDeselected)
+        SetItemSelected(selected, false, true);
+    if (!m_pendingDeselected.IsEmpty() && !m_selectionBatching) {
+        NotifySelectionChanged(m_pendingDeselected, false);
+        m_pendingDeselected.DeleteAt(0, m_pendingDeselected.GetSize());
+    }
+    SetItemSelected(item, true, false);
+    if (m_selectionBatching)
+        m_pendingSelected.Add(item);
+    else
+        OnItemSelectionChanged(item, true);
+}

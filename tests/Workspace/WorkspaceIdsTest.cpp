@@ -1,0 +1,231 @@
+#include "Platform/Objects/Exceptions.h"
+#include "Shared/WorkspaceFiles.h"
+#include "Workspace/BatchTypeFiles.h"
+#include "Workspace/IdentifierSpace.h"
+#include "Workspace/WorkspaceItemPtrArray.h"
+#include "Workspace/WorkspaceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+TEST(IdentifierSpaceTest, AllocationProbesFromTheCounterAndWraps)
+{
+    const struct
+    {
+        std::initializer_list<int32_t> used;
+        int32_t counter;
+        int32_t expected;
+    } cases[] = {
+        {{0, 1, 2}, 0, 3},
+        {{}, 0, 0},
+        {{5}, 5, 6},
+        {{0, 65535}, 65535, 1},
+        {{65535}, 65535, 0},
+    };
+    for (const auto& c : cases) {
+        CIdentifierSpace space;
+        for (int32_t id : c.used)
+            space.AddReference(id);
+        space.SetCounter(c.counter);
+        EXPECT_EQ(space.Allocate(), c.expected) << "counter " << c.counter;
+        EXPECT_TRUE(space.IsUsed(c.expected));
+    }
+}
+
+TEST(IdentifierSpaceTest, FreedIdentifierIsHandedOutAgain)
+{
+    CIdentifierSpace space;
+    for (int i = 0; i < 4; ++i)
+        space.Allocate();
+    space.Unregister(3);
+    EXPECT_EQ(space.Allocate(), 3);
+    EXPECT_EQ(space.Allocate(), 4);
+}
+
+TEST(IdentifierSpaceTest, FullSpaceRefusesWithoutRegistering)
+{
+    CIdentifierSpace space;
+    for (int32_t i = 0; i <= CIdentifierSpace::MaxId; ++i)
+        ASSERT_EQ(space.Allocate(), i);
+    try {
+        space.Allocate();
+        FAIL() << "no error";
+    } catch (const CCheckException& e) {
+        EXPECT_EQ(e.MessageId(), u"ERR_PY_MAX_PAGE_COUNT_REACHED"_s);
+    }
+    EXPECT_EQ(space.GetCount(), CIdentifierSpace::MaxId + 1);
+    space.Unregister(40000);
+    EXPECT_EQ(space.Allocate(), 40000);
+}
+
+TEST_F(WorkspaceTest, RawImageFileGoesWithItsLastReference)
+{
+    CWorkspace& ws = Open();
+    const int32_t shared = ws.AllocateRawImageID(2);
+    const QString sharedFile = GetWorkspaceItemFilePath(shared, PageFileRaw);
+    WriteFile(sharedFile);
+    ws.ReleaseRawImage(shared);
+    EXPECT_TRUE(QFile::exists(sharedFile));
+    ws.ReleaseRawImage(shared);
+    EXPECT_FALSE(QFile::exists(sharedFile));
+    EXPECT_FALSE(ws.GetRawImageIDs().IsUsed(shared));
+
+    // An identifier nobody registered still names a file that must go.
+    const QString stray = GetWorkspaceItemFilePath(77, PageFileRaw);
+    WriteFile(stray);
+    ws.ReleaseRawImage(77);
+    EXPECT_FALSE(QFile::exists(stray));
+
+    EXPECT_THROW(ws.AddRawImageRef(78), CInternalError);
+}
+
+TEST_F(WorkspaceTest, FreeingAPageIdentifierDeletesItsFilesButNotTheRawImage)
+{
+    CWorkspace& ws = Open();
+    const int32_t id = ws.AllocatePageID();
+    for (TPageFileKind kind : {PageFileImage, PageFileRaw, PageFileProcessed, PageFileTinyThumbnail,
+                               PageFileSmallThumbnail, PageFileServerThumbnail})
+        WriteFile(GetWorkspaceItemFilePath(id, kind));
+    ws.FreePageID(id);
+    for (TPageFileKind kind : {PageFileImage, PageFileProcessed, PageFileTinyThumbnail, PageFileSmallThumbnail,
+                               PageFileServerThumbnail})
+        EXPECT_FALSE(QFile::exists(GetWorkspaceItemFilePath(id, kind))) << kind;
+    EXPECT_TRUE(QFile::exists(GetWorkspaceItemFilePath(id, PageFileRaw)));
+    EXPECT_EQ(ws.AllocatePageID(), id);
+}
+
+TEST_F(WorkspaceTest, TaskIdentifiersRestartAfterTheLargest)
+{
+    CWorkspace& ws = Open();
+    EXPECT_EQ(ws.AllocateTaskID(), 1);
+    ws.SetCurrentTaskID(2147483646);
+    EXPECT_EQ(ws.AllocateTaskID(), 2147483646);
+    EXPECT_EQ(ws.AllocateTaskID(), 1);
+    EXPECT_EQ(ws.AllocateTaskID(), 2);
+}
+
+TEST_F(WorkspaceTest, FindItemResolvesKeys)
+{
+    CWorkspace& ws = Open();
+    CBatch* first = NewBatch(u"First"_s);
+    CBatch* second = NewBatch(u"Second"_s);
+    CDocument* document = NewDocument(first, u"Doc"_s);
+    CPage* inDocument = NewPage(document);
+    CPage* loose = NewPage(second);
+    const int32_t b1 = first->GetId();
+    const int32_t b2 = second->GetId();
+
+    const struct
+    {
+        int32_t batch, document, page;
+        bool searchAll;
+        CWorkspaceItem* expected;
+    } cases[] = {
+        {-1, -1, -1, false, &ws},
+        {b1, -1, -1, false, first},
+        {999, -1, -1, false, nullptr},
+        {b1, document->GetId(), -1, false, document},
+        {b1, document->GetId(), inDocument->GetId(), false, inDocument},
+        {b2, -1, loose->GetId(), false, loose},
+        // The item is not in the batch of the key.
+        {b1, -1, loose->GetId(), false, nullptr},
+        {b1, -1, loose->GetId(), true, loose},
+        {b2, document->GetId(), -1, true, document},
+        {b2, -1, 12345, true, second},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ws.FindItem(c.batch, c.document, c.page, c.searchAll), c.expected)
+            << c.batch << "/" << c.document << "/" << c.page << (c.searchAll ? " all" : "");
+    }
+    EXPECT_EQ(ws.FindItem(inDocument->GetItemKey()), inDocument);
+    EXPECT_EQ(loose->GetItemKey(), (CWorkspaceItemKey{b2, -1, loose->GetId()}));
+    EXPECT_THROW(ws.FindItem(b1, -1, -1, true), CInternalError);
+}
+
+TEST_F(WorkspaceTest, LockArraysLockItemsAndWhatIsAboveThem)
+{
+    Open();
+    CBatch* batch = NewBatch(u"B"_s);
+    CDocument* document = NewDocument(batch, u"D"_s);
+    CPage* page = NewPage(document);
+    {
+        CWorkspaceItemPtrArray held(page);
+        CWorkspaceItemPtrArray copy(held);
+        EXPECT_EQ(page->GetLockCount(), 2);
+        EXPECT_TRUE(batch->IsLocked());
+        EXPECT_TRUE(AnyItemIsLocked({document}));
+        copy.RemoveLocked(page);
+        EXPECT_THROW(copy.RemoveLocked(page), CInternalError);
+        EXPECT_EQ(page->GetLockCount(), 1);
+    }
+    EXPECT_FALSE(batch->IsLocked());
+    EXPECT_THROW(page->Unlock(), CInternalError);
+}
+
+namespace
+{
+// A workspace file with one batch: page 7 in a document, page 8 loose on raw image 3, and an attachment
+// of the batch.
+const char* const kWorkspaceWithPages = R"(<Workspace CurrentTaskID="5"><Items><Item Type="Batch"><Name>Batch</Name>
+<AttachmentIDs><Item Key="notes">4</Item></AttachmentIDs>
+<Items><Item Type="Document"><Name>Doc</Name><Items><Item Type="Page" Id="7"/></Items></Item>
+<Item Type="Page" Id="8" RawId="3"/></Items></Item></Items></Workspace>)";
+} // namespace
+
+TEST_F(WorkspaceTest, OpeningRemovesFilesNoIdentifierUses)
+{
+    WriteFile(WorkspaceFile(), kWorkspaceWithPages);
+    const QString profiles = GetScanProfilesFolder({});
+    const struct
+    {
+        QString path;
+        bool kept;
+    } files[] = {
+        {GetWorkspaceItemFilePath(8, PageFileImage), true},
+        {GetWorkspaceItemFilePath(9, PageFileImage), false},
+        {GetApplicationDataPath() + u"/abc.tif"_s, false},
+        // The processed image supersedes the plain one.
+        {GetWorkspaceItemFilePath(7, PageFileImage), false},
+        {GetWorkspaceItemFilePath(7, PageFileProcessed), true},
+        {GetWorkspaceItemFilePath(7, PageFileTinyThumbnail), true},
+        {GetWorkspaceItemFilePath(9, PageFileSmallThumbnail), false},
+        {GetWorkspaceItemFilePath(3, PageFileRaw), true},
+        {GetWorkspaceItemFilePath(7, PageFileRaw), false},
+        {GetAttachmentFilePath(4), true},
+        {GetAttachmentFilePath(5), false},
+        {profiles + u"/1.prf"_s, false},
+        {profiles + u"/2.tlb"_s, false},
+    };
+    for (const auto& f : files)
+        WriteFile(f.path);
+
+    CWorkspace& ws = Open();
+    for (const auto& f : files)
+        EXPECT_EQ(QFile::exists(f.path), f.kept) << f.path.toStdString();
+    EXPECT_TRUE(ws.GetPageIDs().IsUsed(7));
+    EXPECT_EQ(ws.GetRawImageIDs().GetReferences(3), 1);
+    EXPECT_TRUE(ws.GetAttachmentIDs().IsUsed(4));
+    // Allocation starts again at 0 in every run.
+    EXPECT_EQ(ws.AllocatePageID(), 0);
+}
+
+TEST_F(WorkspaceTest, PagesReadWithOneIdentifierGetFilesOfTheirOwn)
+{
+    WriteFile(WorkspaceFile(), R"(<Workspace><Items><Item Type="Batch"><Name>B</Name><Items>
+<Item Type="Page" Id="0"/><Item Type="Page" Id="2"/><Item Type="Page" Id="0"/></Items></Item></Items></Workspace>)");
+    WriteFile(GetWorkspaceItemFilePath(0, PageFileProcessed), "image 0");
+
+    CWorkspace& ws = Open();
+    CBatch* batch = static_cast<CBatch*>(ws.First());
+    CPage* first = batch->GetFirstPage();
+    CPage* last = batch->GetLastPage();
+    EXPECT_EQ(first->Id, 0);
+    // The later page moves to the first identifier no page has.
+    EXPECT_EQ(last->Id, 1);
+    EXPECT_EQ(ReadFile(GetWorkspaceItemFilePath(1, PageFileProcessed)), "image 0");
+
+    // Freeing one page's identifier leaves the other's files alone.
+    ws.FreePageID(last->Id);
+    EXPECT_TRUE(QFile::exists(GetWorkspaceItemFilePath(0, PageFileProcessed)));
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "Platform/Objects/FileSystem.h"
+#include "Shared/AppFolders.h"
+#include "Support/TempHomeTest.h"
+#include "Workspace/Batch.h"
+#include "Workspace/Document.h"
+#include "Workspace/Page.h"
+#include "Workspace/Workspace.h"
+#include "Workspace/WorkspaceCallback.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <memory>
+#include <ostream>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// Records what the workspace tells the main window, as "Operation:item names" lines.
+class CFakeWorkspaceCallback : public IWorkspaceCallback
+{
+public:
+    void OnItemsRemoving(const CWorkspaceItemArray& items) override { Record(u"Removing", items); }
+    void OnItemsAdded(const CWorkspaceItemArray& items) override { Record(u"Added", items); }
+    void OnItemsChanged(const CWorkspaceItemArray& items) override { Record(u"Changed", items); }
+    void OnSelectionChanged(const CWorkspaceItemArray& items, bool updateDetails) override
+    {
+        Record(updateDetails ? u"Selection!" : u"Selection", items);
+    }
+    void ShowPage(CPage*) override {}
+    void OnActiveBatchChanged() override { calls << QStringLiteral("ActiveBatch"); }
+    bool IsItemExpanded(CWorkspaceItem* item) override { return !collapsed.contains(item); }
+    bool IsBatchTypeFilterOn() override { return typeFilterOn; }
+    bool IsRescanTaskTabActive() override { return rescanTabActive; }
+    void ShowProgress(int32_t, int32_t, bool) override {}
+    void ShowProgressText(const CUnicodeString&) override {}
+    void HideProgress() override {}
+    int32_t AskOnError(CUnicodeString, bool) override { return AbortRetryIgnore::Abort; }
+    void OnItemExportStateChanged(int32_t, int32_t, bool) override {}
+    void UpdateViews() override {}
+    bool IsBusy() override { return false; }
+    void CancelScanning() override {}
+    void OnBatchCountChanged() override { calls << QStringLiteral("BatchCount"); }
+
+    void Record(QStringView operation, const CWorkspaceItemArray& items)
+    {
+        QStringList names;
+        for (const CWorkspaceItem* item : items)
+            names << item->GetName();
+        calls << operation.toString() + u':' + names.join(u',');
+    }
+
+    QStringList calls;
+    QList<CWorkspaceItem*> collapsed;
+    bool typeFilterOn = false;
+    bool rescanTabActive = false;
+};
+
+// A workspace opened in an empty application-data folder, and helpers that put items into its tree the
+// way reading the file does.
+class WorkspaceTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        FileSystem::CreateFolder(GetApplicationDataPath());
+    }
+    void TearDown() override
+    {
+        workspace.reset();
+        TempHomeTest::TearDown();
+    }
+
+    CWorkspace& Open()
+    {
+        workspace = std::make_unique<CWorkspace>(&callback);
+        workspace->Open();
+        return *workspace;
+    }
+
+    CBatch* NewBatch(const CUnicodeString& name, CWorkspaceItem* after = nullptr)
+    {
+        CWorkspace& ws = *workspace;
+        auto* batch = new CBatch(ws.AllocateBatchItemID(), {}, name, {}, 2, -1, false, {});
+        if (after)
+            ws.InsertChildAfter(batch, after);
+        else
+            ws.AppendChild(batch);
+        ws.RegisterBatch(batch);
+        return batch;
+    }
+
+    CDocument* NewDocument(CBatch* batch, const CUnicodeString& name)
+    {
+        auto* document = new CDocument(workspace->AllocateDocumentItemID(), name, {}, 2, {}, nullptr, -1, {}, {});
+        batch->AppendChild(document);
+        batch->RegisterItem(document);
+        batch->UpdateDocumentIndices();
+        return document;
+    }
+
+    // A page with a fresh page identifier, at the end of the batch or document.
+    CPage* NewPage(CWorkspaceItem* parent)
+    {
+        auto* page = new CPage(workspace->AllocatePageItemID(), -1, 0, workspace->AllocatePageID(), 0,
+                               CPageSourceInfo(), -1, -1);
+        parent->AppendChild(page);
+        page->GetBatch()->RegisterItem(page);
+        page->GetBatch()->UpdatePageIndices(true);
+        return page;
+    }
+
+    static void WriteFile(const QString& path, const QByteArray& content = "data")
+    {
+        FileSystem::CreateFolder(FileSystem::GetDrivePath(path));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    static QByteArray ReadFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QString WorkspaceFile() const { return FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("workspace.xml")); }
+
+    CFakeWorkspaceCallback callback;
+    std::unique_ptr<CWorkspace> workspace;
+};
