@@ -1,6 +1,7 @@
 #include "Platform/Barcode/BarcodeSearch.h"
 
 #include "Platform/Barcode/CodabarDecoder.h"
+#include "Platform/Barcode/CompactBlobs.h"
 #include "Platform/Barcode/Code39Decoder.h"
 #include "Platform/Barcode/PatchCodeDecoder.h"
 #include "Platform/Barcode/PostnetDecoder.h"
@@ -160,18 +161,20 @@ std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint
     }
     const int32_t resolution = pixGetXRes(pix) > 0 ? pixGetXRes(pix) : AssumedResolution;
 
-    if (ownTypes) {
-        Image::CPixPtr converted;
-        Pix* binary = pix;
-        if (pixGetDepth(pix) != 1)
-            binary = (converted = Checked(pixConvertTo1(pix, 128), "black-and-white conversion")).get();
+    Image::CPixPtr converted;
+    Pix* binary = pix;
+    if (pixGetDepth(pix) != 1 && (ownTypes || (zxingTypes & (BT_Aztec | BT_DataMatrix))))
+        binary = (converted = Checked(pixConvertTo1(pix, 128), "black-and-white conversion")).get();
+    if (ownTypes)
         ReadLines(binary, ownTypes, orientations, resolution, results);
-    }
     if (zxingTypes) {
+        // A symbol's modules close up at a twentieth of an inch; symbols under a tenth of an inch are left out.
+        const std::vector<Image::CRect> blobs =
+            (zxingTypes & (BT_Aztec | BT_DataMatrix)) ? FindCompactBlobs(binary, resolution / 20, resolution / 10) : std::vector<Image::CRect>{};
         const std::vector<uint8_t> gray = GrayBytes(pix);
         std::vector<CFoundBarcode> read;
         ReadWithZXing(gray.data(), pixGetWidth(pix), pixGetHeight(pix), zxingTypes, twoDimensional,
-                      pixGetDepth(pix) == 1, read);
+                      pixGetDepth(pix) == 1, blobs, read);
         for (auto& found : read)
             if (found.Orientation & orientations)
                 results.push_back(std::move(found));

@@ -24,9 +24,12 @@ constexpr CFormat LinearFormats[] = {
     {BT_PDF417, ZXing::BarcodeFormat::PDF417},
 };
 constexpr CFormat MatrixFormats[] = {
+    {BT_QRCode, ZXing::BarcodeFormat::QRCode},
+};
+// zxing-cpp 1.4 finds these only in the middle of what it reads: they are read around compact blobs.
+constexpr CFormat CentredFormats[] = {
     {BT_Aztec, ZXing::BarcodeFormat::Aztec},
     {BT_DataMatrix, ZXing::BarcodeFormat::DataMatrix},
-    {BT_QRCode, ZXing::BarcodeFormat::QRCode},
 };
 
 ZXing::BarcodeFormats Formats(uint32_t types, bool twoDimensional)
@@ -58,6 +61,9 @@ uint32_t TypeOf(const ZXing::Result& result, uint32_t types)
     for (const auto& f : MatrixFormats)
         if (result.format() == f.Format)
             return types & f.Types;
+    for (const auto& f : CentredFormats)
+        if (result.format() == f.Format)
+            return types & f.Types;
     return 0;
 }
 
@@ -87,33 +93,71 @@ uint32_t ZXingTypes(uint32_t types, bool twoDimensional)
     uint32_t known = 0;
     for (const auto& f : LinearFormats)
         known |= f.Types;
-    if (twoDimensional)
+    if (twoDimensional) {
         for (const auto& f : MatrixFormats)
             known |= f.Types;
+        for (const auto& f : CentredFormats)
+            known |= f.Types;
+    }
     return types & known;
 }
 
-void ReadWithZXing(const uint8_t* gray, int32_t width, int32_t height, uint32_t types, bool twoDimensional,
-                   bool bilevel, std::vector<CFoundBarcode>& results)
+namespace
 {
-    const ZXing::BarcodeFormats formats = Formats(types, twoDimensional);
-    if (formats.empty())
-        return;
+
+ZXing::DecodeHints Hints(ZXing::BarcodeFormats formats, bool bilevel)
+{
     ZXing::DecodeHints hints;
     hints.setFormats(formats);
     hints.setTryHarder(true);
     hints.setTryRotate(true);
+    // zxing-cpp 1.4 aborts on an assertion when it compares a linear symbol found at full size with the same
+    // symbol found again on a scaled-down copy of the page; read the page at full size only.
+    hints.setTryDownscale(false);
     hints.setBinarizer(bilevel ? ZXing::Binarizer::FixedThreshold : ZXing::Binarizer::LocalAverage);
-    const ZXing::Results found =
-        ZXing::ReadBarcodes(ZXing::ImageView(gray, width, height, ZXing::ImageFormat::Lum), hints);
+    return hints;
+}
+
+void Append(const ZXing::Results& found, uint32_t types, int32_t left, int32_t top, int32_t width, int32_t height,
+            std::vector<CFoundBarcode>& results)
+{
     for (const auto& result : found) {
-        if (!result.isValid())
-            continue;
-        const uint32_t type = TypeOf(result, types);
+        const uint32_t type = result.isValid() ? TypeOf(result, types) : 0;
         if (!type)
             continue;
-        results.push_back({BoundsOf(result.position(), width, height), CUnicodeString::fromStdString(result.text()),
-                           type, OrientationOf(result)});
+        Image::CRect rect = BoundsOf(result.position(), width, height);
+        rect = {rect.Left + left, rect.Top + top, rect.Right + left, rect.Bottom + top};
+        CFoundBarcode barcode{rect, CUnicodeString::fromStdString(result.text()), type, OrientationOf(result)};
+        // Neighbouring blobs may show one symbol twice.
+        if (std::none_of(results.begin(), results.end(), [&](const CFoundBarcode& other) {
+                return other.Type == type && other.Text == barcode.Text && !other.Rect.Intersected(rect).IsEmpty();
+            }))
+            results.push_back(std::move(barcode));
+    }
+}
+} // namespace
+
+void ReadWithZXing(const uint8_t* gray, int32_t width, int32_t height, uint32_t types, bool twoDimensional,
+                   bool bilevel, const std::vector<Image::CRect>& compactBlobs, std::vector<CFoundBarcode>& results)
+{
+    const ZXing::ImageView image(gray, width, height, ZXing::ImageFormat::Lum);
+    const ZXing::BarcodeFormats formats = Formats(types, twoDimensional);
+    if (!formats.empty())
+        Append(ZXing::ReadBarcodes(image, Hints(formats, bilevel)), types, 0, 0, width, height, results);
+    ZXing::BarcodeFormats centred;
+    for (const auto& f : CentredFormats)
+        if (twoDimensional && (types & f.Types))
+            centred |= f.Format;
+    if (centred.empty())
+        return;
+    const ZXing::DecodeHints hints = Hints(centred, bilevel);
+    for (const auto& blob : compactBlobs) {
+        const int32_t margin = std::max(blob.Width(), blob.Height()) / 4 + 4;
+        const Image::CRect area = Image::CRect{blob.Left - margin, blob.Top - margin, blob.Right + margin,
+                                               blob.Bottom + margin}
+                                      .Intersected({0, 0, width, height});
+        Append(ZXing::ReadBarcodes(image.cropped(area.Left, area.Top, area.Width(), area.Height()), hints), types,
+               area.Left, area.Top, area.Width(), area.Height(), results);
     }
 }
 } // namespace VexaBarcodes

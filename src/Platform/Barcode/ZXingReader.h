@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Barcode/FoundBarcode.h"
+#include "Platform/Image/Rect.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,7 +14,8 @@ uint32_t ZXingTypes(uint32_t types, bool twoDimensional);
 
 // Reads the barcodes of those types (of `types`) on an 8-bit gray image (rows of `width` bytes, in order)
 // and appends them, in image coordinates, with the direction in which each reads. `bilevel`: the image
-// holds only black and white.
+// holds only black and white. zxing-cpp 1.4 finds Aztec and DataMatrix symbols only in the middle of what it
+// reads, so these are read around each of `compactBlobs` (see FindCompactBlobs).
 void ReadWithZXing(const uint8_t* gray, int32_t width, int32_t height, uint32_t types, bool twoDimensional,
-                   bool bilevel, std::vector<CFoundBarcode>& results);
+                   bool bilevel, const std::vector<Image::CRect>& compactBlobs, std::vector<CFoundBarcode>& results);
 } // namespace VexaBarcodes
