@@ -2,15 +2,16 @@
 
 #include "Platform/Forms/EmptyPageDetectionParams.h"
 #include "Platform/Forms/FormAnalyzer.h"
+#include "Platform/Forms/PageBarcodeLocator.h"
 #include "Platform/Forms/RestrictionRect.h"
 #include "Platform/Objects/ObjectFactory.h"
 
 namespace FormAnalyzer
 {
-void RegisterFormsClasses(CPtr<IPageBarcodeLocator> barcodes)
+void RegisterFormsClasses()
 {
     RegisterCreateObjectFunction(QStringLiteral("FormAnalyzer"),
-                                 [barcodes] { return CPtr<IObject>(CreateFormAnalyzer(barcodes)); });
+                                 [] { return CPtr<IObject>(CreateFormAnalyzer(CreatePageBarcodeLocator())); });
     RegisterCreateObjectFunction(QStringLiteral("EmptyPageDetectionParams"),
                                  [] { return CPtr<IObject>(CreateEmptyPageDetectionParams()); });
     RegisterCreateObjectFunction(QStringLiteral("VexaForms.RestrictionRect"),

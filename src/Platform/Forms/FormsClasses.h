@@ -1,11 +1,8 @@
 #pragma once
 
-#include "Platform/Forms/PageBarcodeLocator.h"
-
 namespace FormAnalyzer
 {
-// Registers the classes of the empty-page test with the object factory: "FormAnalyzer",
-// "EmptyPageDetectionParams" and "VexaForms.RestrictionRect". Every analyzer made by name counts
-// barcodes with the locator (null: no barcode search).
-void RegisterFormsClasses(CPtr<IPageBarcodeLocator> barcodes);
+// Registers the classes of the empty-page test with the object factory: "FormAnalyzer" (counting
+// barcodes with the barcode layer's search), "EmptyPageDetectionParams" and "VexaForms.RestrictionRect".
+void RegisterFormsClasses();
 } // namespace FormAnalyzer

@@ -8,8 +8,7 @@
 
 namespace FormAnalyzer
 {
-// The barcode search that the empty-page test counts barcodes with; the barcode layer provides it when
-// the form analysis is registered (FormsClasses.h).
+// The barcode search that the empty-page test counts barcodes with.
 class IPageBarcodeLocator : public virtual IObject
 {
 public:
@@ -17,4 +16,8 @@ public:
     // barcode. A search that fails raises its exception; an empty list means that it found nothing.
     virtual std::vector<Image::CRect> LocateBarcodes(Image::IImage* image, const Image::CRect& area) = 0;
 };
+
+// The barcode layer's search for its default types in all four orientations (two-dimensional codes only
+// while the process-wide switch of the barcode layer is on).
+CPtr<IPageBarcodeLocator> CreatePageBarcodeLocator();
 } // namespace FormAnalyzer

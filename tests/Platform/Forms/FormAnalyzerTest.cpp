@@ -144,21 +144,32 @@ TEST(FormAnalyzerTest, AFailedBarcodeSearchIsAFailureNotAnAnswer)
                  CCheckException);
 }
 
-TEST(FormAnalyzerTest, ClassesAreMadeByName)
+TEST(FormAnalyzerTest, ClassesAreMadeByNameAndCountBarcodesWithTheBarcodeLayer)
 {
-    CPixPtr page = BlankPage(1200, 1200);
-    const CRect barcode = AddBarcode(page.get(), 200, 200);
-    CPtr<CKnownBarcodes> locator = MakeObject<CKnownBarcodes>(std::vector<CRect>{barcode});
-    RegisterFormsClasses(locator);
-
+    RegisterFormsClasses();
     auto analyzer = CreateObject<IFormAnalyzer>(QStringLiteral("FormAnalyzer"));
     auto params = CreateObject<IEmptyPageDetectionParams>(QStringLiteral("EmptyPageDetectionParams"));
     auto rect = CreateObject<IRestrictionRect>(QStringLiteral("VexaForms.RestrictionRect"));
     ASSERT_TRUE(analyzer && params && rect);
+
+    // A Code 128 separator in the lower half of the page and a few words in the upper half.
+    CPixPtr page = BlankPage();
+    AddSpeckles(page.get(), 2000);
+    AddCode128(page.get(), "SEP-0042", 600, 2200);
+    AddText(page.get(), 600, 600, "Separator sheet");
+    CPtr<Image::IImage> image = MakeImage(page.get());
+    const CPageContent whole = analyzer->MeasurePage(image.Get(), params.Get());
+    EXPECT_EQ(whole.Barcodes, 1);
+    EXPECT_EQ(whole.TextObjects, 2);
+
+    // A top margin of 3 inches leaves the words out.
+    rect->SetSide(RS_Top, {3, 1});
     params->SetRestrictionRect(rect);
-    EXPECT_EQ(analyzer->MeasurePage(MakeImage(page.get()).Get(), params.Get()).Barcodes, 1);
-    EXPECT_EQ(locator->Areas.size(), 1u);
-    EXPECT_EQ(CreateObject<IFormAnalyzer>(QStringLiteral("FormAnalyzer")).Get() == analyzer.Get(), false);
+    const CPageContent lower = analyzer->MeasurePage(image.Get(), params.Get());
+    EXPECT_EQ(lower.Barcodes, 1);
+    EXPECT_EQ(lower.TextObjects, 0);
+    params->SetMaxBarcodesCount(1);
+    EXPECT_TRUE(analyzer->IsEmptyPage(image.Get(), params.Get()));
 }
 
 TEST(FormAnalyzerTest, RestrictionSidesAreMarginsInInches)

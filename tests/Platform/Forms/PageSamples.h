@@ -4,6 +4,8 @@
 #include "Platform/Image/Image.h"
 #include "Platform/Image/PixOperations.h"
 
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
 #include <leptonica/allheaders.h>
 
 #include <cmath>
@@ -76,6 +78,18 @@ inline CRect AddBarcode(Pix* pix, int x, int y)
     for (int i = 0; i < 59; ++i)
         widths.push_back(1 + (i * 7 + i / 3) % 3);
     return AddBars(pix, x, y, kDpi, widths);
+}
+
+// A Code 128 symbol of the text, its modules 3 pixels wide, 3/4 inch high, with its left edge at x.
+inline CRect AddCode128(Pix* pix, const std::string& text, int x, int y)
+{
+    const ZXing::BitMatrix symbol = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::Code128).setMargin(0).encode(text, 0, 1);
+    const int module = 3;
+    const int height = kDpi * 3 / 4;
+    for (int i = 0; i < symbol.width(); ++i)
+        if (symbol.get(i, 0))
+            FillRect(pix, {x + i * module, y, x + (i + 1) * module, y + height});
+    return {x, y, x + symbol.width() * module, y + height};
 }
 
 inline void AddDisc(Pix* pix, int centerX, int centerY, int radius)
