@@ -1,0 +1,64 @@
+#include "Platform/Ipc/Channel.h"
+
+#include "Platform/Ipc/PeerCredentials.h"
+
+#include <QDeadlineTimer>
+
+namespace TarnNet
+{
+CChannel::CChannel(std::unique_ptr<QLocalSocket> socket, int64_t peerProcessId)
+    : m_socket(std::move(socket)), m_peerProcessId(peerProcessId)
+{
+    m_socket->setReadBufferSize(SocketReadBufferSize);
+}
+
+CChannel::~CChannel()
+{
+    QObject::disconnect(m_socket.get(), nullptr, nullptr, nullptr);
+    m_socket->abort();
+    m_socket.release()->deleteLater();
+}
+
+void CChannel::Send(TFrameKind kind, uint32_t callNumber, const QByteArray& payload)
+{
+    const QByteArray bytes = EncodeFrame(CFrame{kind, callNumber, payload});
+    if (IsConnected()) {
+        m_socket->write(bytes);
+        m_socket->flush();
+    }
+}
+
+bool CChannel::WaitWritten(int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (IsConnected() && m_socket->bytesToWrite() > 0) {
+        if (!m_socket->waitForBytesWritten(int(deadline.remainingTime())))
+            return false;
+    }
+    return IsConnected();
+}
+
+std::optional<CFrame> CChannel::Receive()
+{
+    return m_reader.ReadFrom(*m_socket);
+}
+
+void CChannel::Abort()
+{
+    m_socket->abort();
+}
+
+std::unique_ptr<QLocalSocket> ConnectSocket(const CUnicodeString& path, int milliseconds, int64_t& peerProcessId)
+{
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(path);
+    // A missing or closed endpoint is refused at once; only a full queue of the server makes this wait.
+    if (!socket->waitForConnected(milliseconds))
+        return nullptr;
+    CPeerCredentials peer;
+    if (!GetPeerCredentials(socket->socketDescriptor(), peer) || !IsPeerOfSameUser(peer))
+        return nullptr;
+    peerProcessId = peer.processId;
+    return socket;
+}
+} // namespace TarnNet
