@@ -21,6 +21,11 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
+inline void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << '{' << texts.join(u", ").toStdString() << '}';
+}
+
 // Records what the workspace tells the main window, as "Operation:item names" lines.
 class CFakeWorkspaceCallback : public IWorkspaceCallback
 {
