@@ -1,0 +1,141 @@
+#include "Platform/Scanner/CallbackRelay.h"
+
+#include "Platform/Objects/Warning.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QEvent>
+
+namespace Imbrel
+{
+namespace
+{
+const QEvent::Type g_reportEventType = QEvent::Type(QEvent::registerEventType());
+
+class CScannedImage : public IScannedImage
+{
+public:
+    explicit CScannedImage(const CUnicodeString& path) : m_path(path) {}
+    CUnicodeString GetFilePath() const override { return m_path; }
+
+private:
+    CUnicodeString m_path;
+};
+} // namespace
+
+class CCallbackRelay::CReport : public QEvent
+{
+public:
+    enum TKind { PageStarted, ImageReady, Error, Finished };
+
+    explicit CReport(TKind kind) : QEvent(g_reportEventType), Kind(kind) {}
+
+    TKind Kind;
+    CUnicodeString Path;
+    std::unique_ptr<CException> Failure;
+};
+
+CCallbackRelay::CCallbackRelay(IScanCallback* callback) : m_callback(callback)
+{
+    PY_ASSERT(callback);
+}
+
+CCallbackRelay::~CCallbackRelay()
+{
+    std::lock_guard lock(m_mutex);
+    for (const CUnicodeString& path : std::as_const(m_undeliveredFiles))
+        QFile::remove(path);
+}
+
+void CCallbackRelay::PostPageStarted()
+{
+    Post(std::make_unique<CReport>(CReport::PageStarted));
+}
+
+void CCallbackRelay::PostImageReady(const CUnicodeString& path)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_undeliveredFiles.append(path);
+    }
+    auto report = std::make_unique<CReport>(CReport::ImageReady);
+    report->Path = path;
+    Post(std::move(report));
+}
+
+void CCallbackRelay::PostError(const CException& error)
+{
+    auto report = std::make_unique<CReport>(CReport::Error);
+    report->Failure = error.Clone();
+    Post(std::move(report));
+}
+
+void CCallbackRelay::PostFinished()
+{
+    Post(std::make_unique<CReport>(CReport::Finished));
+}
+
+void CCallbackRelay::Post(std::unique_ptr<CReport> report)
+{
+    QCoreApplication::postEvent(this, report.release());
+}
+
+// Deleting the relay drops the reports still waiting for it.
+void CCallbackRelay::Detach()
+{
+    m_callback = nullptr;
+    if (m_deliveryDepth > 0)
+        deleteLater();
+    else
+        delete this;
+}
+
+bool CCallbackRelay::event(QEvent* event)
+{
+    if (event->type() != g_reportEventType)
+        return QObject::event(event);
+    CReport& report = *static_cast<CReport*>(event);
+    if (report.Kind == CReport::ImageReady && m_callback) {
+        std::lock_guard lock(m_mutex);
+        m_undeliveredFiles.removeOne(report.Path);
+    }
+    if (m_callback) {
+        // The receiver may run a nested event loop, which delivers the next report inside this one.
+        ++m_deliveryDepth;
+        // Errors of the receiver are shown here: none may reach the event loop.
+        try {
+            Deliver(report);
+        } catch (const CException& error) {
+            Warning(error);
+        } catch (const std::exception& error) {
+            Warning(AnsiToUnicode(error.what()));
+        }
+        --m_deliveryDepth;
+    }
+    if (report.Kind == CReport::Finished) {
+        m_callback = nullptr;
+        deleteLater();
+    }
+    return true;
+}
+
+void CCallbackRelay::Deliver(CReport& report)
+{
+    switch (report.Kind) {
+    case CReport::PageStarted:
+        m_callback->OnPageStarted();
+        break;
+    case CReport::ImageReady: {
+        CPtr<IScannedImage> image = MakeObject<CScannedImage>(report.Path);
+        m_callback->OnImageReady(image.Get());
+        break;
+    }
+    case CReport::Error:
+        m_callback->OnScanError(*report.Failure);
+        break;
+    case CReport::Finished:
+        m_callback->OnScanFinished();
+        break;
+    }
+}
+} // namespace Imbrel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Scanner/Imbrel.h"
+
+#include <QObject>
+
+#include <memory>
+#include <mutex>
+
+namespace Imbrel
+{
+// Carries the reports of one scan from the SANE worker to the callback, as events posted to the thread
+// that started the scan. It deletes itself once the end is delivered, or when it is detached; page files
+// that were written but never reached the callback are then removed, for nobody else knows of them.
+class CCallbackRelay : public QObject
+{
+public:
+    // Made on the thread whose event loop delivers the reports.
+    explicit CCallbackRelay(IScanCallback* callback);
+
+    // Any thread; the reports arrive in the order posted. Nothing may be posted after PostFinished.
+    void PostPageStarted();
+    void PostImageReady(const CUnicodeString& path);
+    void PostError(const CException& error);
+    void PostFinished();
+
+    // The callback hears nothing more and the relay goes away; called on the relay's thread once nothing
+    // more is posted to it.
+    void Detach();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    class CReport;
+
+    ~CCallbackRelay() override;
+    void Post(std::unique_ptr<CReport> report);
+    void Deliver(CReport& report);
+
+    IScanCallback* m_callback;
+    int m_deliveryDepth = 0;
+    std::mutex m_mutex;
+    QStringList m_undeliveredFiles;
+};
+} // namespace Imbrel

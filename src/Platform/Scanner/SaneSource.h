@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Platform/Scanner/Imbrel.h"
+#include "Platform/Scanner/ScanSourceCapabilities.h"
+
+#include <QByteArray>
+#include <QPointer>
+
+#include <memory>
+
+namespace Imbrel
+{
+class CCallbackRelay;
+class CSaneDevice;
+class CSaneWorker;
+class CScanRun;
+
+// A SANE device as a TWAIN-kind scan source. It is used from one thread (the one with the event loop
+// that receives the scan reports); the device itself is opened on first need and touched only on the
+// SANE worker.
+class CSaneSource : public IScanSource
+{
+public:
+    CSaneSource(std::shared_ptr<CSaneWorker> worker, const QByteArray& saneName, const CUnicodeString& name);
+    ~CSaneSource() override;
+
+    const QByteArray& GetSaneName() const { return m_saneName; }
+
+    CUnicodeString GetName() const override { return m_name; }
+    int32_t GetType() const override { return SK_Twain; }
+    void Scan(IScanSettings* settings, const CUnicodeString& folder, IScanCallback* callback,
+              quintptr ownerWindow) override;
+    void EditNativeProfile(const CUnicodeString& path, quintptr ownerWindow) override;
+    void Stop() override;
+    void Close() override;
+    int32_t GetState() const override;
+    CPtr<IScanSourceCapabilities> GetCapabilities() override;
+    CPtr<IScanSourceInfo> GetInfo() override;
+    CPtr<IScanSourceSettings> GetDefaultSettings() override;
+
+private:
+    // On the worker.
+    CSaneDevice& OpenDevice();
+    // Reads what the device offers once; it does not change while the device is there.
+    void ReadDeviceInfo();
+
+    std::shared_ptr<CSaneWorker> m_worker;
+    QByteArray m_saneName;
+    CUnicodeString m_name;
+    std::unique_ptr<CSaneDevice> m_device;
+    CPtr<CScanSourceCapabilities> m_capabilities;
+    CPtr<IScanSourceSettings> m_defaults;
+    std::shared_ptr<CScanRun> m_run;
+    QPointer<CCallbackRelay> m_relay;
+};
+} // namespace Imbrel

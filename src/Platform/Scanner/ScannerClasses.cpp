@@ -1,0 +1,19 @@
+#include "Platform/Scanner/ScannerClasses.h"
+
+#include "Platform/Objects/ObjectFactory.h"
+#include "Platform/Scanner/SaneManager.h"
+#include "Platform/Scanner/ScanSettings.h"
+
+namespace Imbrel
+{
+void RegisterScannerClasses()
+{
+    RegisterCreateObjectFunction(QStringLiteral("Imbrl.Imbrel"), [] { return CPtr<IObject>(MakeObject<CSaneManager>()); });
+    RegisterCreateObjectFunction(QStringLiteral("Imbrl.ScanSettings"),
+                                 [] { return CPtr<IObject>(MakeObject<CScanSettings>()); });
+    RegisterCreateObjectFunction(QStringLiteral("Imbrl.ScanSourceSettings"),
+                                 [] { return CPtr<IObject>(MakeObject<CScanSourceSettings>()); });
+    RegisterCreateObjectFunction(QStringLiteral("Imbrl.ServerSettings"),
+                                 [] { return CPtr<IObject>(MakeObject<CServerSettings>()); });
+}
+} // namespace Imbrel

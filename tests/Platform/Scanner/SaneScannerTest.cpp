@@ -1,0 +1,580 @@
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/ObjectFactory.h"
+#include "Platform/Scanner/Imbrel.h"
+#include "Platform/Scanner/SaneDevice.h"
+#include "Platform/Scanner/ScannerClasses.h"
+#include "ScannerTestSupport.h"
+#include "Support/RecordingWarningSink.h"
+#include "Support/TempHomeTest.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <future>
+
+using namespace Imbrel;
+
+namespace
+{
+const CUnicodeString g_deviceName = QStringLiteral("Noname frontend-tester");
+
+// Records what a scan reports, and checks that it arrives on the thread that started the scan.
+class CRecordingCallback : public IScanCallback
+{
+public:
+    void OnImageReady(IScannedImage* image) override
+    {
+        Check();
+        files.append(image->GetFilePath());
+        if (onImage)
+            onImage();
+    }
+    void OnPageStarted() override
+    {
+        Check();
+        ++pagesStarted;
+    }
+    void OnScanFinished() override
+    {
+        Check();
+        ++ends;
+        if (onEnd)
+            onEnd();
+    }
+    void OnScanError(const CException& error) override
+    {
+        Check();
+        const auto* check = dynamic_cast<const CCheckException*>(&error);
+        errors.append(check ? check->MessageId() : error.GetMessage());
+        errorTexts.append(error.GetMessage());
+        EXPECT_EQ(ends, 0) << "an error after the end";
+    }
+
+    QStringList files;
+    QStringList errors;
+    QStringList errorTexts;
+    int pagesStarted = 0;
+    int ends = 0;
+    bool onOtherThread = false;
+    std::function<void()> onImage;
+    std::function<void()> onEnd;
+
+private:
+    void Check()
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            onOtherThread = true;
+    }
+};
+
+// Runs the event loop until the condition holds; the guard only keeps a broken scan from hanging the
+// tests. Objects whose deletion was deferred go before it returns.
+void WaitUntil(const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(std::chrono::milliseconds(5));
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(std::chrono::minutes(1));
+    if (!done())
+        loop.exec();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void WaitForEnd(const CRecordingCallback& callback)
+{
+    WaitUntil([&] { return callback.ends > 0; });
+}
+
+QString MessageIdOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const CCheckException& error) {
+        return error.MessageId();
+    } catch (const CException& error) {
+        return error.GetMessage();
+    }
+    return {};
+}
+
+class SaneScannerTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        qputenv("SANE_CONFIG_DIR", PELLARY_FIXTURES_DIR "/sane");
+        RegisterScannerClasses();
+        m_folder = Path(QStringLiteral("Raw"));
+        ASSERT_TRUE(QDir().mkpath(m_folder));
+        StartScanners();
+    }
+
+    // SANE starts afresh once the last object of the previous start is gone: the test devices then have
+    // their full feeder (ten sheets in all, whatever the scans took them for) and their initial options.
+    void StartScanners()
+    {
+        m_source.Release();
+        m_manager.Release();
+        m_manager = CreateObject<IImbrel>(QStringLiteral("Imbrl.Imbrel"));
+        ASSERT_TRUE(m_manager);
+        CPtr<IServerSettings> server = CreateObject<IServerSettings>(QStringLiteral("Imbrl.ServerSettings"));
+        server->SetApplicationTitle(QStringLiteral("Pellary"));
+        m_manager->Initialize({SK_Twain, SK_Isis, SK_Wia}, server.Get(), 0);
+        const QList<CPtr<IScanSource>> sources = m_manager->GetSources(SK_Twain);
+        ASSERT_EQ(sources.size(), 2);
+        m_source = sources.first();
+    }
+
+    void TearDown() override
+    {
+        SetPageStartHook({});
+        m_source.Release();
+        m_manager.Release();
+        TempHomeTest::TearDown();
+    }
+
+    // Settings from the device's defaults: a one-inch square at 50 dpi, grey, one page from the flatbed.
+    CPtr<IScanSettings> SmallScan(int32_t paperSource = PSRC_Flatbed, bool multiPage = false)
+    {
+        CPtr<IScanSettings> settings = CreateObject<IScanSettings>(QStringLiteral("Imbrl.ScanSettings"));
+        IScanSourceSettings& source = *settings->GetSourceSettings();
+        source.CopyFrom(*m_source->GetDefaultSettings());
+        source.SetResolution(50);
+        source.SetColourMode(CM_Grey);
+        source.SetPaperSizeCode(PS_Custom);
+        source.SetArea({0, 0, 1000, 1000});
+        source.SetPaperSource(paperSource);
+        settings->SetMultiPage(multiPage);
+        return settings;
+    }
+
+    void Scan(IScanSettings* settings, CRecordingCallback& callback)
+    {
+        m_source->Scan(settings, m_folder, &callback, 0);
+        WaitForEnd(callback);
+        EXPECT_EQ(callback.ends, 1);
+        EXPECT_FALSE(callback.onOtherThread);
+        EXPECT_EQ(m_source->GetState(), SS_Idle);
+    }
+
+    QStringList FilesInFolder() const
+    {
+        QStringList files;
+        for (const QString& name : QDir(m_folder).entryList(QDir::Files, QDir::Name))
+            files.append(QDir(m_folder).filePath(name));
+        return files;
+    }
+
+    // Every reported file is there, complete, and nothing else is.
+    void ExpectFolderHoldsExactly(const QStringList& reported) const
+    {
+        QStringList sorted = reported;
+        sorted.sort();
+        EXPECT_EQ(FilesInFolder(), sorted);
+        for (const QString& path : reported)
+            EXPECT_TRUE(ReadTiffPage(path).Valid) << path.toStdString();
+    }
+
+    CPtr<IImbrel> m_manager;
+    CPtr<IScanSource> m_source;
+    QString m_folder;
+};
+} // namespace
+
+// SANE devices are TWAIN-kind sources, named by maker and model, in the same order each time; the list
+// gives the same objects again. There are no ISIS or WIA sources.
+TEST_F(SaneScannerTest, SourcesAreTheSaneDevices)
+{
+    const QList<CPtr<IScanSource>> sources = m_manager->GetSources(SK_Twain);
+    ASSERT_EQ(sources.size(), 2);
+    EXPECT_EQ(sources[0]->GetName(), g_deviceName);
+    EXPECT_EQ(sources[1]->GetName(), g_deviceName + QStringLiteral(" #2"));
+    EXPECT_EQ(sources[0].Get(), m_source.Get());
+    for (const CPtr<IScanSource>& source : sources) {
+        EXPECT_EQ(source->GetType(), SK_Twain);
+        CPtr<IScanSourceInfo> info = source->GetInfo();
+        EXPECT_TRUE(info->SupportsOwnDialog());
+        EXPECT_FALSE(info->SupportsNativeDialog());
+        EXPECT_FALSE(info->IsUnnecessary());
+    }
+    EXPECT_TRUE(m_manager->GetSources(SK_Isis).isEmpty());
+    EXPECT_TRUE(m_manager->GetSources(SK_Wia).isEmpty());
+
+    CPtr<IImbrel> isisOnly = CreateObject<IImbrel>(QStringLiteral("Imbrl.Imbrel"));
+    isisOnly->Initialize({SK_Isis}, nullptr, 0);
+    EXPECT_TRUE(isisOnly->GetSources(SK_Twain).isEmpty());
+}
+
+TEST_F(SaneScannerTest, CapabilitiesAndDefaultsComeFromTheDevice)
+{
+    CPtr<IScanSourceCapabilities> capabilities = m_source->GetCapabilities();
+    ASSERT_TRUE(capabilities);
+    EXPECT_EQ(capabilities->GetResolutions(), (QList<int32_t>{50, 75, 100, 150, 200, 240, 300, 400, 600, 1200}));
+    // Black and white is grey at one bit on this device.
+    EXPECT_EQ(capabilities->GetColourModes(), (QList<int32_t>{CM_BlackWhite, CM_Grey, CM_Colour}));
+    EXPECT_EQ(capabilities->GetCompressions(CM_BlackWhite), (QList<int32_t>{CO_None, CO_Group3, CO_Group4}));
+    EXPECT_EQ(capabilities->GetCompressions(CM_Colour), (QList<int32_t>{CO_None, CO_Jpeg}));
+    EXPECT_EQ(capabilities->GetRotations(), QList<int32_t>{0});
+    EXPECT_EQ(capabilities->GetBrightnessModes(), QList<int32_t>{BM_Default});
+    EXPECT_TRUE(capabilities->HasFlatbed());
+    EXPECT_TRUE(capabilities->HasFeeder());
+    EXPECT_FALSE(capabilities->HasDuplex());
+    EXPECT_TRUE(capabilities->SupportsPreview());
+    EXPECT_TRUE(capabilities->CanScanWithoutWindow());
+    // 200 mm square.
+    EXPECT_EQ(capabilities->GetMaxArea(), (CArea{0, 0, 7874, 7874}));
+    const QList<int32_t> sizes = capabilities->GetPaperSizes();
+    EXPECT_EQ(sizes.first(), PS_Maximum);
+    EXPECT_EQ(sizes.last(), PS_Custom);
+    EXPECT_TRUE(sizes.contains(23)) << "B6 (ISO) fits";
+    EXPECT_FALSE(sizes.contains(16)) << "A4 does not fit";
+
+    CPtr<IScanSourceSettings> defaults = m_source->GetDefaultSettings();
+    EXPECT_EQ(defaults->GetResolution(), 100);
+    EXPECT_EQ(defaults->GetColourMode(), CM_Grey);
+    EXPECT_EQ(defaults->GetPaperSource(), PSRC_Flatbed);
+    EXPECT_EQ(defaults->GetPaperSizeCode(), PS_Maximum);
+    EXPECT_EQ(defaults->GetArea(), capabilities->GetMaxArea());
+    // Each caller gets defaults of its own.
+    defaults->SetResolution(300);
+    EXPECT_EQ(m_source->GetDefaultSettings()->GetResolution(), 100);
+}
+
+// The area and resolution of the settings decide the page; reports come only from the event loop.
+TEST_F(SaneScannerTest, FlatbedScanGivesOnePageAndOneEnd)
+{
+    // 127 mm wide; the test device takes whole millimetres, so the height of 63.5 mm is rounded.
+    CPtr<IScanSettings> settings = SmallScan();
+    settings->GetSourceSettings()->SetResolution(100);
+    settings->GetSourceSettings()->SetArea({0, 0, 5000, 2500});
+    CRecordingCallback callback;
+    m_source->Scan(settings.Get(), m_folder, &callback, 0);
+    EXPECT_TRUE(callback.files.isEmpty() && callback.ends == 0) << "reported outside the event loop";
+    WaitForEnd(callback);
+
+    EXPECT_EQ(callback.ends, 1);
+    EXPECT_EQ(callback.pagesStarted, 1);
+    EXPECT_TRUE(callback.errors.isEmpty());
+    EXPECT_FALSE(callback.onOtherThread);
+    EXPECT_EQ(m_source->GetState(), SS_Idle);
+    ASSERT_EQ(callback.files.size(), 1);
+    ExpectFolderHoldsExactly(callback.files);
+    const CTiffPage page = ReadTiffPage(callback.files.first());
+    EXPECT_EQ(page.Width, 500u);
+    EXPECT_NEAR(page.Height, 250, 4);
+    EXPECT_EQ(page.XResolution, 100.0f);
+    EXPECT_EQ(page.BitsPerSample, 8);
+    EXPECT_EQ(page.SamplesPerPixel, 1);
+}
+
+// Each colour mode reaches the device, and each compression the page file; black and white scanned at
+// one bit shows the same picture (the test grid) as grey.
+TEST_F(SaneScannerTest, ColourModesAndCompressionsReachThePages)
+{
+    struct CCase
+    {
+        int32_t ColourMode;
+        int32_t Compression;
+        uint16_t BitsPerSample;
+        uint16_t SamplesPerPixel;
+        uint16_t TiffCompression;
+    };
+    const CCase cases[] = {
+        {CM_BlackWhite, CO_Group4, 1, 1, COMPRESSION_CCITTFAX4}, {CM_BlackWhite, CO_Group3, 1, 1, COMPRESSION_CCITTFAX3},
+        {CM_Grey, CO_None, 8, 1, COMPRESSION_NONE},               {CM_Grey, CO_Jpeg, 8, 1, COMPRESSION_JPEG},
+        {CM_Colour, CO_None, 8, 3, COMPRESSION_NONE},             {CM_Colour, CO_Jpeg, 8, 3, COMPRESSION_JPEG},
+        {CM_DeviceDefault, CO_None, 8, 1, COMPRESSION_NONE},
+    };
+    std::vector<CTiffPage> pages;
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "colour mode " << c.ColourMode << ", compression " << c.Compression);
+        CPtr<IScanSettings> settings = SmallScan();
+        settings->GetSourceSettings()->SetArea({0, 0, 2000, 2000});
+        settings->GetSourceSettings()->SetColourMode(c.ColourMode);
+        settings->GetSourceSettings()->SetCompression(c.Compression);
+        CRecordingCallback callback;
+        Scan(settings.Get(), callback);
+        ASSERT_EQ(callback.files.size(), 1);
+        const CTiffPage page = ReadTiffPage(callback.files.first());
+        ASSERT_TRUE(page.Valid);
+        EXPECT_EQ(page.BitsPerSample, c.BitsPerSample);
+        EXPECT_EQ(page.SamplesPerPixel, c.SamplesPerPixel);
+        EXPECT_EQ(page.Compression, c.TiffCompression);
+        pages.push_back(page);
+    }
+    const CTiffPage& blackWhite = pages[0];
+    const CTiffPage& grey = pages[2];
+    ASSERT_EQ(blackWhite.Width, grey.Width);
+    int dark = 0;
+    for (uint32_t y = 0; y < grey.Height; y += 7) {
+        for (uint32_t x = 0; x < grey.Width; x += 7) {
+            EXPECT_EQ(blackWhite.Grey(x, y) < 128, grey.Grey(x, y) < 128) << x << "," << y;
+            dark += grey.Grey(x, y) < 128;
+        }
+    }
+    EXPECT_GT(dark, 0) << "the grid has black squares";
+}
+
+// The feeder gives its ten sheets and then the end; a single-page scan, or the flatbed, takes one.
+TEST_F(SaneScannerTest, PagesPerScanFollowSourceAndMultiPage)
+{
+    struct CCase
+    {
+        int32_t PaperSource;
+        bool MultiPage;
+        bool Pause;
+        int Pages;
+    };
+    const CCase cases[] = {
+        {PSRC_Feeder, true, false, 10},
+        {PSRC_Feeder, false, false, 1},
+        {PSRC_Flatbed, true, false, 1},
+        // Without delay, pauses between pages still stop at the empty feeder.
+        {PSRC_Feeder, true, true, 10},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "source " << c.PaperSource << ", multi-page " << c.MultiPage);
+        StartScanners();
+        CPtr<IScanSettings> settings = SmallScan(c.PaperSource, c.MultiPage);
+        settings->GetSourceSettings()->GetFeederSettings().SetPauseMode(c.Pause ? PM_Pause : PM_None);
+        CRecordingCallback callback;
+        Scan(settings.Get(), callback);
+        EXPECT_TRUE(callback.errors.isEmpty()) << callback.errorTexts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(callback.files.size(), c.Pages);
+        EXPECT_EQ(callback.pagesStarted, c.Pages);
+        EXPECT_EQ(QSet<QString>(callback.files.begin(), callback.files.end()).size(), c.Pages);
+        ExpectFolderHoldsExactly(callback.files);
+        for (const QString& path : FilesInFolder())
+            QFile::remove(path);
+    }
+}
+
+// Stop drops the page being read and ends the scan with one end and no error.
+TEST_F(SaneScannerTest, StopStillGivesOneEnd)
+{
+    std::promise<void> stopped;
+    std::shared_future<void> stoppedFuture = stopped.get_future().share();
+    // The second sheet waits until the first has been seen and the scan stopped.
+    SetPageStartHook([stoppedFuture](CSaneDevice&, int32_t page) {
+        if (page == 1)
+            stoppedFuture.wait_for(std::chrono::seconds(30));
+    });
+    CPtr<IScanSettings> settings = SmallScan(PSRC_Feeder, true);
+    CRecordingCallback callback;
+    callback.onImage = [&] {
+        m_source->Stop();
+        m_source->Stop();
+        stopped.set_value();
+        callback.onImage = nullptr;
+    };
+    Scan(settings.Get(), callback);
+    EXPECT_EQ(callback.files.size(), 1);
+    EXPECT_TRUE(callback.errors.isEmpty());
+    ExpectFolderHoldsExactly(callback.files);
+
+    // Stopped before it began.
+    SetPageStartHook({});
+    CRecordingCallback early;
+    m_source->Scan(settings.Get(), m_folder, &early, 0);
+    m_source->Stop();
+    WaitForEnd(early);
+    EXPECT_EQ(early.ends, 1);
+    EXPECT_TRUE(early.errors.isEmpty());
+    ExpectFolderHoldsExactly(callback.files + early.files);
+
+    m_source->Stop();
+}
+
+// A device failure in the middle of the feeder's sheets: the pages before it are kept and reported, the
+// half-read page is gone, the error names the device and comes before the one end.
+TEST_F(SaneScannerTest, DeviceErrorsReachTheCallbackWithEarlierPagesKept)
+{
+    struct CCase
+    {
+        const char* Status;
+        int32_t FailingPage;
+        const char* MessageId;
+    };
+    const CCase cases[] = {
+        {"SANE_STATUS_JAMMED", 3, "ERR_SCANNER_JAMMED"},
+        {"SANE_STATUS_COVER_OPEN", 2, "ERR_SCANNER_COVER_OPEN"},
+        {"SANE_STATUS_IO_ERROR", 1, "ERR_SCANNER_FAILURE"},
+        {"SANE_STATUS_NO_DOCS", 0, "ERR_SCANNER_NO_DOCUMENTS"},
+        {"SANE_STATUS_DEVICE_BUSY", 0, "ERR_SCANNER_DEVICE_BUSY"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.Status);
+        StartScanners();
+        SetPageStartHook([c](CSaneDevice& device, int32_t page) {
+            if (page == c.FailingPage)
+                device.SetTextOption("read-return-value", c.Status);
+        });
+        CPtr<IScanSettings> settings = SmallScan(PSRC_Feeder, true);
+        CRecordingCallback callback;
+        Scan(settings.Get(), callback);
+        EXPECT_EQ(callback.files.size(), c.FailingPage);
+        EXPECT_EQ(callback.errors, QStringList{QString::fromLatin1(c.MessageId)});
+        ASSERT_EQ(callback.errorTexts.size(), 1);
+        EXPECT_TRUE(callback.errorTexts.first().contains(g_deviceName));
+        ExpectFolderHoldsExactly(callback.files);
+        for (const QString& path : FilesInFolder())
+            QFile::remove(path);
+    }
+}
+
+// Without a receiver of its own, an error is shown to the operator.
+TEST_F(SaneScannerTest, ErrorIsShownWhenTheReceiverDoesNotTakeIt)
+{
+    struct CPlainCallback : IScanCallback
+    {
+        void OnImageReady(IScannedImage*) override {}
+        void OnPageStarted() override {}
+        void OnScanFinished() override { ++ends; }
+        int ends = 0;
+    };
+    SetPageStartHook([](CSaneDevice& device, int32_t) { device.SetTextOption("read-return-value", "SANE_STATUS_JAMMED"); });
+    RecordingWarningSink warnings;
+    CPlainCallback callback;
+    m_source->Scan(SmallScan(PSRC_Feeder, true).Get(), m_folder, &callback, 0);
+    WaitUntil([&] { return callback.ends > 0; });
+    EXPECT_EQ(callback.ends, 1);
+    ASSERT_EQ(warnings.warnings.size(), 1);
+    EXPECT_TRUE(warnings.warnings.first().contains(QStringLiteral("jammed")));
+}
+
+// A setting the device cannot honour is refused when the scan is asked for, naming the setting; nothing
+// starts, and the source scans again at once.
+TEST_F(SaneScannerTest, SettingsTheDeviceLacksAreRefused)
+{
+    struct CCase
+    {
+        std::function<void(IScanSettings&)> Change;
+        const char* MessageId;
+    };
+    const CCase cases[] = {
+        {[](IScanSettings& s) { s.GetSourceSettings()->SetRotation(90); }, "ERR_SCANNER_ROTATION_NOT_SUPPORTED"},
+        {[](IScanSettings& s) {
+             s.GetSourceSettings()->SetPaperSource(PSRC_Feeder);
+             s.GetSourceSettings()->GetFeederSettings().SetDuplex(true);
+         },
+         "ERR_SCANNER_DUPLEX_NOT_SUPPORTED"},
+        {[](IScanSettings& s) { s.GetSourceSettings()->GetBrightnessSettings().SetMode(BM_Manual); },
+         "ERR_SCANNER_BRIGHTNESS_NOT_SUPPORTED"},
+        {[](IScanSettings& s) { s.GetSourceSettings()->GetBrightnessSettings().SetMode(BM_Automatic); },
+         "ERR_SCANNER_AUTO_BRIGHTNESS_NOT_SUPPORTED"},
+        {[](IScanSettings& s) { s.GetSourceSettings()->SetResolution(2400); }, "ERR_SCANNER_RESOLUTION_NOT_SUPPORTED"},
+        {[](IScanSettings& s) { s.GetSourceSettings()->SetCompression(CO_Group4); },
+         "ERR_SCANNER_COMPRESSION_NOT_SUPPORTED"},
+        {[](IScanSettings& s) { s.GetSourceSettings()->SetArea({500, 500, 500, 900}); }, "ERR_SCANNER_AREA_NOT_SUPPORTED"},
+        {[](IScanSettings& s) { s.SetWindowMode(WM_DriverWindow); }, "ERR_SCANNER_NO_DRIVER_WINDOW"},
+        {[](IScanSettings& s) {
+             s.SetWindowMode(WM_NativeProfile);
+             s.SetNativeProfile(QStringLiteral("/profiles/1.ntp"));
+         },
+         "ERR_SCANNER_NO_DRIVER_WINDOW"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.MessageId);
+        CPtr<IScanSettings> settings = SmallScan();
+        c.Change(*settings);
+        CRecordingCallback callback;
+        EXPECT_EQ(MessageIdOf([&] { m_source->Scan(settings.Get(), m_folder, &callback, 0); }),
+                  QString::fromLatin1(c.MessageId));
+        EXPECT_EQ(m_source->GetState(), SS_Idle);
+    }
+    EXPECT_EQ(MessageIdOf([&] { m_source->EditNativeProfile(Path(QStringLiteral("1.ntp")), 0); }),
+              QStringLiteral("ERR_SCANNER_NO_DRIVER_WINDOW"));
+    EXPECT_TRUE(FilesInFolder().isEmpty());
+
+    CRecordingCallback callback;
+    Scan(SmallScan().Get(), callback);
+    EXPECT_EQ(callback.files.size(), 1);
+
+    CRecordingCallback nowhere;
+    EXPECT_THROW(m_source->Scan(SmallScan().Get(), Path(QStringLiteral("missing")), &nowhere, 0), CFileException);
+}
+
+// A second scan while one runs is refused; what the source offers stays available meanwhile.
+TEST_F(SaneScannerTest, BusySourceRefusesASecondScan)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    SetPageStartHook([released](CSaneDevice&, int32_t) { released.wait_for(std::chrono::seconds(30)); });
+    CPtr<IScanSettings> settings = SmallScan();
+    CRecordingCallback first;
+    m_source->Scan(settings.Get(), m_folder, &first, 0);
+    EXPECT_EQ(m_source->GetState(), SS_Busy);
+    CRecordingCallback second;
+    EXPECT_EQ(MessageIdOf([&] { m_source->Scan(settings.Get(), m_folder, &second, 0); }),
+              QStringLiteral("ERR_SCANNER_BUSY"));
+    EXPECT_TRUE(m_source->GetCapabilities());
+    EXPECT_TRUE(m_source->GetDefaultSettings());
+    release.set_value();
+    WaitForEnd(first);
+    EXPECT_EQ(first.ends, 1);
+    EXPECT_EQ(first.files.size(), 1);
+    EXPECT_EQ(second.ends, 0);
+    EXPECT_EQ(m_source->GetState(), SS_Idle);
+}
+
+// Closing while pages are still on their way: the receiver hears nothing more, and the pages it never
+// heard of are not left behind.
+TEST_F(SaneScannerTest, CloseDuringAScanSilencesItsReceiver)
+{
+    // Two pages are written before the receiver hears of the first.
+    std::promise<void> twoPagesWritten;
+    std::shared_future<void> written = twoPagesWritten.get_future().share();
+    SetPageStartHook([&twoPagesWritten](CSaneDevice&, int32_t page) {
+        if (page == 2)
+            twoPagesWritten.set_value();
+    });
+    CPtr<IScanSettings> settings = SmallScan(PSRC_Feeder, true);
+    CRecordingCallback callback;
+    bool closed = false;
+    callback.onImage = [&] {
+        m_source->Close();
+        closed = true;
+    };
+    m_source->Scan(settings.Get(), m_folder, &callback, 0);
+    ASSERT_EQ(written.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    SetPageStartHook({});
+    WaitUntil([&] { return closed; });
+    EXPECT_EQ(callback.files.size(), 1);
+    EXPECT_EQ(callback.ends, 0);
+    EXPECT_EQ(m_source->GetState(), SS_Idle);
+    ExpectFolderHoldsExactly(callback.files);
+
+    // The source opens its device again for the next scan.
+    CRecordingCallback next;
+    Scan(SmallScan().Get(), next);
+    EXPECT_EQ(next.files.size(), 1);
+}
+
+// The receiver of the end may let go of the source (as a scan session does when it ends): the source
+// goes away while its report is being delivered.
+TEST_F(SaneScannerTest, SourceMayBeReleasedWhenTheEndArrives)
+{
+    CPtr<IScanSource> source = m_manager->GetSources(SK_Twain).at(1);
+    m_manager.Release();
+    CRecordingCallback callback;
+    callback.onEnd = [&] { source.Release(); };
+    source->Scan(SmallScan().Get(), m_folder, &callback, 0);
+    WaitForEnd(callback);
+    EXPECT_FALSE(source);
+    EXPECT_EQ(callback.ends, 1);
+    EXPECT_EQ(callback.files.size(), 1);
+}
