@@ -16,25 +16,31 @@ public:
 
     CPageContent MeasurePage(Image::IImage* image, IEmptyPageDetectionParams* params) override
     {
-        return Measure(image, params, true);
+        PY_ASSERT(image && params);
+        return MeasurePageContent(image, params->GetRestrictionRect().Get(), m_barcodes.Get());
     }
 
     bool IsEmptyPage(Image::IImage* image, IEmptyPageDetectionParams* params) override
     {
-        PY_ASSERT(params);
-        // Barcodes matter for their own limit and for the text limit, which their bars would count in.
-        const bool searchBarcodes = params->GetMaxBarcodesCount() >= 0 || params->GetMaxTextObjectsCount() >= 0;
-        return IsWithinLimits(Measure(image, params, searchBarcodes), *params);
+        PY_ASSERT(image && params);
+        CPageAnalysis page(image, params->GetRestrictionRect().Get());
+        const CPageContent& found = page.Content();
+        if (Exceeds(found.BlacknessPercentage, params->GetMaxBlacknessPercentage()))
+            return false;
+        // Taking the bars of barcodes out only lowers the counts of squares and text objects.
+        const bool withinWithBars = !Exceeds(found.BlackSquares, params->GetMaxBlackSquaresCount()) &&
+                                    !Exceeds(found.TextObjects, params->GetMaxTextObjectsCount());
+        if (withinWithBars && (params->GetMaxBarcodesCount() < 0 || !page.HasMarks()))
+            return true;
+        // The marks either hold a barcode, which is one too many, or stay as many as they are.
+        if (!withinWithBars && params->GetMaxBarcodesCount() == 0)
+            return false;
+        if (m_barcodes)
+            page.FindBarcodes(*m_barcodes);
+        return IsWithinLimits(found, *params);
     }
 
 private:
-    CPageContent Measure(Image::IImage* image, IEmptyPageDetectionParams* params, bool searchBarcodes)
-    {
-        PY_ASSERT(image && params);
-        const CPtr<IRestrictionRect> restriction = params->GetRestrictionRect();
-        return MeasurePageContent(image, restriction.Get(), searchBarcodes ? m_barcodes.Get() : nullptr);
-    }
-
     CPtr<IPageBarcodeLocator> m_barcodes;
 };
 } // namespace

@@ -15,7 +15,7 @@ public:
     // Everything the test finds on the image inside the parameters' area, barcodes included.
     virtual CPageContent MeasurePage(Image::IImage* image, IEmptyPageDetectionParams* params) = 0;
     // True when what the test finds exceeds none of the parameters' limits. The barcode search runs only
-    // when a limit needs it.
+    // when the answer depends on it.
     virtual bool IsEmptyPage(Image::IImage* image, IEmptyPageDetectionParams* params) = 0;
 };
 

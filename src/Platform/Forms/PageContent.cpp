@@ -143,20 +143,20 @@ int32_t CountWords(const std::vector<CRect>& marks, int32_t width, int32_t heigh
 }
 } // namespace
 
-CPageContent MeasurePageContent(Image::IImage* image, const IRestrictionRect* restriction,
-                                IPageBarcodeLocator* barcodes)
+CPageAnalysis::CPageAnalysis(Image::IImage* image, const IRestrictionRect* restriction) : m_image(image)
 {
     PY_ASSERT(image);
     Image::InstallLibraryMessageHandlers();
     const CLibraryMessages messages;
     const Image::CImageInfo info = image->GetImageInfo();
-    const CScale scale{ResolutionOrDefault(info.XResolution), ResolutionOrDefault(info.YResolution)};
+    m_xResolution = ResolutionOrDefault(info.XResolution);
+    m_yResolution = ResolutionOrDefault(info.YResolution);
+    const CScale scale{m_xResolution, m_yResolution};
 
-    CPageContent content;
-    content.Area = restriction ? restriction->AreaIn(info) : info.ImageRect();
-    if (content.Area.IsEmpty())
+    m_content.Area = restriction ? restriction->AreaIn(info) : info.ImageRect();
+    if (m_content.Area.IsEmpty())
         GenerateCheck(QStringLiteral("ERR_FORMS_EMPTY_AREA"));
-    CPixPtr work = BlackWhiteArea(image->GetPix(), content.Area, messages);
+    CPixPtr work = BlackWhiteArea(image->GetPix(), m_content.Area, messages);
     if (!restriction)
         RemoveScanBorder(work.get(), scale, messages);
 
@@ -164,11 +164,15 @@ CPageContent MeasurePageContent(Image::IImage* image, const IRestrictionRect* re
     l_int32 blackPixels = 0;
     CheckedStatus(pixCountPixels(work.get(), &blackPixels, sumTable.get()), "count", messages);
     std::unique_ptr<Boxa, CBoxaDeleter> components(Checked(pixConnCompBB(work.get(), 8), "components", messages));
-    std::unique_ptr<Box, CBoxDeleter> box(Checked(boxCreate(0, 0, 1, 1), "box", messages));
+    const l_uint32* data = pixGetData(work.get());
+    const int32_t wordsPerLine = pixGetWpl(work.get());
     auto pixelsIn = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
-        boxSetGeometry(box.get(), x, y, w, h);
-        l_int32 count = 0;
-        CheckedStatus(pixCountPixelsInRect(work.get(), box.get(), &count, sumTable.get()), "count", messages);
+        int32_t count = 0;
+        for (int32_t row = y; row < y + h; ++row) {
+            const l_uint32* line = data + ptrdiff_t(row) * wordsPerLine;
+            for (int32_t column = x; column < x + w; ++column)
+                count += GET_DATA_BIT(line, column);
+        }
         return count;
     };
 
@@ -177,8 +181,6 @@ CPageContent MeasurePageContent(Image::IImage* image, const IRestrictionRect* re
     const int32_t squareX = scale.X(1, 8);
     const int32_t squareY = scale.Y(1, 8);
     int64_t noisePixels = 0;
-    std::vector<CRect> squares;
-    std::vector<CRect> marks;
     const int32_t count = boxaGetCount(components.get());
     for (int32_t i = 0; i < count; ++i) {
         l_int32 x = 0, y = 0, w = 0, h = 0;
@@ -186,29 +188,44 @@ CPageContent MeasurePageContent(Image::IImage* image, const IRestrictionRect* re
         if (w <= noiseX && h <= noiseY)
             noisePixels += pixelsIn(x, y, w, h);
         else if ((w >= squareX || h >= squareY) && IsBlackSquare(w, h, pixelsIn(x, y, w, h), scale))
-            squares.push_back({x, y, x + w, y + h});
+            m_squares.push_back({x, y, x + w, y + h});
         else
-            marks.push_back({x, y, x + w, y + h});
+            m_marks.push_back({x, y, x + w, y + h});
     }
+    m_content.BlacknessPercentage =
+        double(blackPixels - noisePixels) * 100.0 / (double(m_content.Area.Width()) * m_content.Area.Height());
+    CountMarks();
+}
 
-    if (barcodes && !(marks.empty() && squares.empty())) {
-        std::vector<CRect> found = barcodes->LocateBarcodes(image, content.Area);
-        content.Barcodes = int32_t(found.size());
-        for (CRect& rect : found)
-            rect = {rect.Left - content.Area.Left, rect.Top - content.Area.Top, rect.Right - content.Area.Left,
-                    rect.Bottom - content.Area.Top};
-        auto isBar = [&](const CRect& mark) {
-            return std::any_of(found.begin(), found.end(), [&](const CRect& rect) { return Touches(mark, rect); });
-        };
-        std::erase_if(squares, isBar);
-        std::erase_if(marks, isBar);
-    }
+void CPageAnalysis::FindBarcodes(IPageBarcodeLocator& barcodes)
+{
+    const CRect& area = m_content.Area;
+    std::vector<CRect> found = barcodes.LocateBarcodes(m_image.Get(), area);
+    m_content.Barcodes = int32_t(found.size());
+    for (CRect& rect : found)
+        rect = {rect.Left - area.Left, rect.Top - area.Top, rect.Right - area.Left, rect.Bottom - area.Top};
+    auto isBar = [&](const CRect& mark) {
+        return std::any_of(found.begin(), found.end(), [&](const CRect& rect) { return Touches(mark, rect); });
+    };
+    std::erase_if(m_squares, isBar);
+    std::erase_if(m_marks, isBar);
+    CountMarks();
+}
 
-    content.BlackSquares = int32_t(squares.size());
-    const int32_t width = pixGetWidth(work.get());
-    const int32_t height = pixGetHeight(work.get());
-    content.TextObjects = CountWords(marks, width, height, scale, messages);
-    content.BlacknessPercentage = double(blackPixels - noisePixels) * 100.0 / (double(width) * height);
-    return content;
+void CPageAnalysis::CountMarks()
+{
+    const CLibraryMessages messages;
+    m_content.BlackSquares = int32_t(m_squares.size());
+    m_content.TextObjects = CountWords(m_marks, m_content.Area.Width(), m_content.Area.Height(),
+                                       {m_xResolution, m_yResolution}, messages);
+}
+
+CPageContent MeasurePageContent(Image::IImage* image, const IRestrictionRect* restriction,
+                                IPageBarcodeLocator* barcodes)
+{
+    CPageAnalysis page(image, restriction);
+    if (barcodes && page.HasMarks())
+        page.FindBarcodes(*barcodes);
+    return page.Content();
 }
 } // namespace FormAnalyzer

@@ -6,6 +6,7 @@
 #include "Platform/Image/Rect.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace FormAnalyzer
 {
@@ -37,9 +38,37 @@ struct CPageContent
     Image::CRect Area;
 };
 
-// Measures the image inside the restriction (null: the area found automatically), counting barcodes with
-// the locator (null: none are looked for). An empty restricted area raises "ERR_FORMS_EMPTY_AREA"; a
-// failure of Leptonica raises "ERR_IMAGE_OPERATION_FAILED", and a failure of the barcode search escapes.
+// The marks of one page, sorted into the kinds above. Barcodes are looked for in a second step, because
+// the search costs more than everything else together and many decisions do not need it.
+class CPageAnalysis
+{
+public:
+    // Reads the image inside the restriction (null: the area found automatically). An empty restricted
+    // area raises "ERR_FORMS_EMPTY_AREA"; a failure of Leptonica raises "ERR_IMAGE_OPERATION_FAILED".
+    CPageAnalysis(Image::IImage* image, const IRestrictionRect* restriction);
+
+    // The counts so far. Until barcodes have been looked for, bars count as text objects (or black
+    // squares) and Barcodes is 0; looking for them only ever lowers those two counts.
+    const CPageContent& Content() const { return m_content; }
+    // Whether anything is left that a barcode could be made of.
+    bool HasMarks() const { return !m_marks.empty() || !m_squares.empty(); }
+    // Counts the barcodes that the locator finds in the area and takes their bars out of the other
+    // counts. A failure of the search escapes.
+    void FindBarcodes(IPageBarcodeLocator& barcodes);
+
+private:
+    void CountMarks();
+
+    CPtr<Image::IImage> m_image;
+    CPageContent m_content;
+    int32_t m_xResolution;
+    int32_t m_yResolution;
+    // Bounding boxes in pixels of the area.
+    std::vector<Image::CRect> m_squares;
+    std::vector<Image::CRect> m_marks;
+};
+
+// Measures the image inside the restriction, barcodes included when there is a locator.
 CPageContent MeasurePageContent(Image::IImage* image, const IRestrictionRect* restriction,
                                 IPageBarcodeLocator* barcodes);
 } // namespace FormAnalyzer

@@ -117,22 +117,40 @@ TEST(FormAnalyzerTest, DefaultsTellBlankPagesFromPagesWithContent)
     }
 }
 
-TEST(FormAnalyzerTest, TheBarcodeSearchRunsOnlyForTheLimitsThatNeedIt)
+TEST(FormAnalyzerTest, TheBarcodeSearchRunsOnlyWhenTheAnswerDependsOnIt)
 {
     CPixPtr page = BlankPage();
     const CRect barcode = AddBarcode(page.get(), 900, 1500);
-    CPtr<CKnownBarcodes> locator = MakeObject<CKnownBarcodes>(std::vector<CRect>{barcode});
-    CPtr<IFormAnalyzer> analyzer = CreateFormAnalyzer(locator);
     CPtr<Image::IImage> image = MakeImage(page.get());
+    struct CCase
+    {
+        CLimits Limits;
+        bool Empty;
+        bool Searched;
+    };
+    const CCase cases[] = {
+        // Barcodes are not limited, and the bars stay within the other limits even as text.
+        {{-1, 5, 1, -1}, true, false},
+        {{-1, 0, 1, -1}, false, false},
+        // The bars are text objects or a barcode: too many either way.
+        {{0, -1, 1, 0}, false, false},
+        // Only a search tells a barcode, which is allowed, from text, which is not.
+        {{1, -1, 1, 0}, true, true},
+        {{-1, -1, -1, 0}, true, true},
+        // Within the text limit even with the bars, but no barcode is allowed.
+        {{0, -1, -1, 100}, false, true},
+    };
+    for (const CCase& c : cases) {
+        CPtr<CKnownBarcodes> locator = MakeObject<CKnownBarcodes>(std::vector<CRect>{barcode});
+        CPtr<IFormAnalyzer> analyzer = CreateFormAnalyzer(locator);
+        EXPECT_EQ(analyzer->IsEmptyPage(image.Get(), MakeParams(c.Limits).Get()), c.Empty)
+            << c.Limits.Barcodes << " " << c.Limits.Blackness << " " << c.Limits.Squares << " " << c.Limits.Text;
+        EXPECT_EQ(!locator->Areas.empty(), c.Searched)
+            << c.Limits.Barcodes << " " << c.Limits.Blackness << " " << c.Limits.Squares << " " << c.Limits.Text;
+    }
 
-    // Neither the barcodes nor the text objects, which its bars would count in, are limited.
-    EXPECT_TRUE(analyzer->IsEmptyPage(image.Get(), MakeParams({-1, 5, 1, -1}).Get()));
-    EXPECT_TRUE(locator->Areas.empty());
-    EXPECT_FALSE(analyzer->IsEmptyPage(image.Get(), MakeParams({-1, 0, 1, -1}).Get())) << "the bars are black";
-
-    EXPECT_TRUE(analyzer->IsEmptyPage(image.Get(), MakeParams({-1, -1, -1, 0}).Get()));
-    EXPECT_EQ(locator->Areas.size(), 1u);
-    EXPECT_EQ(analyzer->MeasurePage(image.Get(), MakeParams({-1, -1, -1, -1}).Get()).Barcodes, 1);
+    CPtr<CKnownBarcodes> locator = MakeObject<CKnownBarcodes>(std::vector<CRect>{barcode});
+    EXPECT_EQ(CreateFormAnalyzer(locator)->MeasurePage(image.Get(), MakeParams({-1, -1, -1, -1}).Get()).Barcodes, 1);
 }
 
 TEST(FormAnalyzerTest, AFailedBarcodeSearchIsAFailureNotAnAnswer)
@@ -140,8 +158,7 @@ TEST(FormAnalyzerTest, AFailedBarcodeSearchIsAFailureNotAnAnswer)
     CPixPtr page = BlankPage();
     AddBarcode(page.get(), 900, 1500);
     CPtr<IFormAnalyzer> analyzer = CreateFormAnalyzer(MakeObject<CKnownBarcodes>(std::vector<CRect>{}, true));
-    EXPECT_THROW(analyzer->IsEmptyPage(MakeImage(page.get()).Get(), CreateEmptyPageDetectionParams().Get()),
-                 CCheckException);
+    EXPECT_THROW(analyzer->IsEmptyPage(MakeImage(page.get()).Get(), MakeParams({1, -1, 1, 0}).Get()), CCheckException);
 }
 
 TEST(FormAnalyzerTest, ClassesAreMadeByNameAndCountBarcodesWithTheBarcodeLayer)
