@@ -4,6 +4,7 @@
 #include "Platform/Barcode/CompactBlobs.h"
 #include "Platform/Barcode/Code39Decoder.h"
 #include "Platform/Barcode/PatchCodeDecoder.h"
+#include "Platform/Barcode/Pdf417Locator.h"
 #include "Platform/Barcode/PostnetDecoder.h"
 #include "Platform/Barcode/SymbolAssembler.h"
 #include "Platform/Barcode/TwoOfFiveDecoder.h"
@@ -14,6 +15,8 @@
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 
 namespace VexaBarcodes
@@ -29,27 +32,52 @@ Image::CPixPtr Checked(Pix* pix, const char* what)
     return Image::CPixPtr(pix);
 }
 
+// The page in black and white: gray levels below the middle are black.
+Image::CPixPtr ToBlackWhite(Pix* pix)
+{
+    Image::CPixPtr gray;
+    if (pixGetDepth(pix) != 8 || pixGetColormap(pix))
+        pix = (gray = Checked(pixConvertTo8(pix, 0), "gray conversion")).get();
+    return Checked(pixThresholdToBinary(pix, 128), "black-and-white conversion");
+}
+
 // The page as 8-bit gray bytes in row order, white 255.
 std::vector<uint8_t> GrayBytes(Pix* pix)
 {
     const int32_t width = pixGetWidth(pix);
     const int32_t height = pixGetHeight(pix);
-    std::vector<uint8_t> bytes(size_t(width) * size_t(height));
     Image::CPixPtr converted;
     if (pixGetDepth(pix) != 1 && (pixGetDepth(pix) != 8 || pixGetColormap(pix)))
         pix = (converted = Checked(pixConvertTo8(pix, 0), "gray conversion")).get();
     const int32_t wpl = pixGetWpl(pix);
+    const bool binary = pixGetDepth(pix) == 1;
+    // Leptonica keeps pixels in 32-bit words from the highest bits on; a word holds 32 or 4 pixels.
+    static const auto expand = [] {
+        std::array<std::array<uint8_t, 8>, 256> table{};
+        for (int byte = 0; byte < 256; ++byte)
+            for (int bit = 0; bit < 8; ++bit)
+                table[size_t(byte)][size_t(bit)] = (byte >> (7 - bit)) & 1 ? 0 : 255;
+        return table;
+    }();
+    const int32_t perWord = binary ? 32 : 4;
+    const int32_t paddedWidth = (width + perWord - 1) / perWord * perWord;
+    std::vector<uint8_t> bytes(size_t(paddedWidth) * size_t(height) + 32);
     for (int32_t y = 0; y < height; ++y) {
         const l_uint32* row = pixGetData(pix) + size_t(y) * size_t(wpl);
         uint8_t* target = bytes.data() + size_t(y) * size_t(width);
-        if (pixGetDepth(pix) == 1) {
-            for (int32_t x = 0; x < width; ++x)
-                target[x] = GET_DATA_BIT(row, x) ? 0 : 255;
-        } else {
-            for (int32_t x = 0; x < width; ++x)
-                target[x] = uint8_t(GET_DATA_BYTE(row, x));
+        for (int32_t k = 0; k * perWord < width; ++k, target += perWord) {
+            const uint32_t word = row[k];
+            if (binary) {
+                for (int32_t b = 0; b < 4; ++b)
+                    std::memcpy(target + 8 * b, expand[(word >> (24 - 8 * b)) & 0xFF].data(), 8);
+            } else {
+                for (int32_t b = 0; b < 4; ++b)
+                    target[b] = uint8_t(word >> (24 - 8 * b));
+            }
         }
     }
+    // Rows were written at `width` apart; the last one may overrun into the spare end.
+    bytes.resize(size_t(width) * size_t(height));
     return bytes;
 }
 
@@ -90,8 +118,9 @@ void DropOverlapping(std::vector<CFoundBarcode>& found)
     found = std::move(kept);
 }
 
+// Reads the own types on scan lines and, when PDF417 is asked for, finds the places of PDF417 symbols.
 void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resolution,
-               std::vector<CFoundBarcode>& results)
+               std::vector<CFoundBarcode>& results, std::vector<CSearchArea>& areas)
 {
     std::vector<std::unique_ptr<ILineDecoder>> decoders;
     if (types & (BT_Code39 | BT_CheckCode39 | BT_Code39WithoutAsterisk))
@@ -105,10 +134,13 @@ void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resol
     if (types & BT_Patch)
         // Patch elements are nominally 0.08 inch; accept down to a quarter of that.
         decoders.push_back(std::make_unique<CPatchCodeDecoder>(std::max(3, resolution / 50)));
+    if (types & BT_PDF417)
+        decoders.push_back(std::make_unique<CPdf417Locator>());
     if (decoders.empty())
         return;
 
     const int32_t step = std::clamp(resolution / 75, 2, 8);
+    std::vector<CFoundBarcode> found;
     std::vector<CLineHit> hits;
     CRunLine runs;
     for (const bool turned : {false, true}) {
@@ -116,7 +148,7 @@ void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resol
         const bool backward = orientations & (turned ? BO_DownToTop : BO_RightToLeft);
         if (!forward && !backward)
             continue;
-        const CScanFrame frame(binary, turned);
+        const CScanFrame frame(binary, turned, step / 2, step);
         CSymbolAssembler assembler(frame, step);
         for (int32_t across = step / 2; across < frame.LineCount(); across += step) {
             frame.ReadLine(across, runs);
@@ -134,9 +166,31 @@ void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resol
                 }
             }
         }
-        assembler.Finish(results);
+        assembler.Finish(found);
     }
-    DropOverlapping(results);
+
+    // A PDF417 symbol lies after its start pattern, at most 35 times as wide as the pattern.
+    const int32_t margin = 2 * step;
+    for (auto it = found.begin(); it != found.end();) {
+        if (it->Type != BT_PDF417) {
+            ++it;
+            continue;
+        }
+        const Image::CRect r = it->Rect;
+        const bool across = it->Orientation == BO_LeftToRight || it->Orientation == BO_RightToLeft;
+        const int32_t reach = 35 * (across ? r.Width() : r.Height());
+        Image::CRect area;
+        switch (it->Orientation) {
+        case BO_LeftToRight: area = {r.Left - margin, r.Top - margin, r.Left + reach, r.Bottom + margin}; break;
+        case BO_RightToLeft: area = {r.Right - reach, r.Top - margin, r.Right + margin, r.Bottom + margin}; break;
+        case BO_TopToDown: area = {r.Left - margin, r.Top - margin, r.Right + margin, r.Top + reach}; break;
+        default: area = {r.Left - margin, r.Bottom - reach, r.Right + margin, r.Bottom + margin}; break;
+        }
+        areas.push_back({area, BT_PDF417});
+        it = found.erase(it);
+    }
+    DropOverlapping(found);
+    results.insert(results.end(), found.begin(), found.end());
 }
 } // namespace
 
@@ -161,20 +215,27 @@ std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint
     }
     const int32_t resolution = pixGetXRes(pix) > 0 ? pixGetXRes(pix) : AssumedResolution;
 
+    const uint32_t lineTypes = ownTypes | (zxingTypes & BT_PDF417);
+    const uint32_t blobTypes = zxingTypes & (BT_Aztec | BT_DataMatrix);
     Image::CPixPtr converted;
     Pix* binary = pix;
-    if (pixGetDepth(pix) != 1 && (ownTypes || (zxingTypes & (BT_Aztec | BT_DataMatrix))))
-        binary = (converted = Checked(pixConvertTo1(pix, 128), "black-and-white conversion")).get();
-    if (ownTypes)
-        ReadLines(binary, ownTypes, orientations, resolution, results);
-    if (zxingTypes) {
+    if (pixGetDepth(pix) != 1 && (lineTypes || blobTypes))
+        binary = (converted = ToBlackWhite(pix)).get();
+    std::vector<CSearchArea> areas;
+    if (lineTypes)
+        ReadLines(binary, lineTypes, orientations, resolution, results, areas);
+    if (blobTypes) {
         // A symbol's modules close up at a twentieth of an inch; symbols under a tenth of an inch are left out.
-        const std::vector<Image::CRect> blobs =
-            (zxingTypes & (BT_Aztec | BT_DataMatrix)) ? FindCompactBlobs(binary, resolution / 20, resolution / 10) : std::vector<Image::CRect>{};
+        for (const auto& blob : FindCompactBlobs(binary, resolution / 20, resolution / 10)) {
+            const int32_t margin = std::max(blob.Width(), blob.Height()) / 4 + 4;
+            areas.push_back({{blob.Left - margin, blob.Top - margin, blob.Right + margin, blob.Bottom + margin}, blobTypes});
+        }
+    }
+    if (zxingTypes) {
         const std::vector<uint8_t> gray = GrayBytes(pix);
         std::vector<CFoundBarcode> read;
         ReadWithZXing(gray.data(), pixGetWidth(pix), pixGetHeight(pix), zxingTypes, twoDimensional,
-                      pixGetDepth(pix) == 1, blobs, read);
+                      pixGetDepth(pix) == 1, areas, read);
         for (auto& found : read)
             if (found.Orientation & orientations)
                 results.push_back(std::move(found));

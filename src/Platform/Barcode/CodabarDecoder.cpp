@@ -37,6 +37,8 @@ void CCodabarDecoder::Decode(const CLineReading& line, std::vector<CLineHit>& hi
     const int32_t count = line.Count();
     std::vector<int> values;
     for (int32_t i = 1; i + 7 < count; i += 2) {
+        if (!line.MayFollowQuiet(i, 1.3)) // quiet zone of 5 narrow, elements up to 3.5
+            continue;
         const double barThreshold = Threshold(w + i, 7);
         const double spaceThreshold = Threshold(w + i + 1, 5);
         if (barThreshold == 0.0 || spaceThreshold == 0.0)

@@ -60,6 +60,8 @@ void CCode39Decoder::Decode(const CLineReading& line, std::vector<CLineHit>& hit
     const int32_t count = line.Count();
     std::string text;
     for (int32_t i = 1; i + 9 < count; i += 2) {
+        if (!line.MayFollowQuiet(i, 1.3)) // quiet zone of 5 narrow, elements up to 3.5
+            continue;
         uint32_t pattern = 0;
         if (!ClassifyWidest(w + i, 9, 1, 3, pattern))
             continue;

@@ -2,6 +2,7 @@
 
 #include "Platform/Barcode/ScanFrame.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ public:
     // Whether the space `run` is a quiet zone at least `minimum` wide; at either end of the line, where the
     // image (or the searched region) ends, half of that is enough.
     bool IsQuiet(int32_t run, double minimum) const;
+    // A cheap first test for a symbol that starts with the bar `bar`: the space before it is at least `factor`
+    // times as wide as that bar and the space after it (at the start of the line, half of that).
+    bool MayFollowQuiet(int32_t bar, double factor) const
+    {
+        const double needed = factor * std::max(m_widths[size_t(bar)], m_widths[size_t(bar) + 1]);
+        return (bar == 1 ? 2 : 1) * m_widths[size_t(bar) - 1] >= needed;
+    }
 
     // The span [along0, along1) of the frame that the runs `first` to `last` cover.
     void FrameSpan(int32_t first, int32_t last, int32_t& along0, int32_t& along1) const;

@@ -24,6 +24,8 @@ void CPatchCodeDecoder::Decode(const CLineReading& line, std::vector<CLineHit>& 
 {
     const int32_t* w = line.Widths();
     for (int32_t i = 1; i + 7 < line.Count(); i += 2) {
+        if (!line.MayFollowQuiet(i, 0.7)) // quiet zone of 2 narrow, elements up to 2.8
+            continue;
         int32_t total = 0;
         for (int32_t k = 0; k < 7; ++k)
             total += w[i + k];

@@ -42,14 +42,49 @@ void BitsToRuns(const uint32_t* words, int32_t length, CRunLine& line)
 }
 } // namespace
 
-CScanFrame::CScanFrame(Pix* binary, bool turned)
-    : m_turned(turned)
+CScanFrame::CScanFrame(Pix* binary, bool turned, int32_t firstLine, int32_t lineStep)
+    : m_turned(turned), m_firstLine(firstLine), m_lineStep(lineStep)
 {
-    PY_ASSERT(binary && pixGetDepth(binary) == 1);
+    PY_ASSERT(binary && pixGetDepth(binary) == 1 && firstLine >= 0 && lineStep > 0);
     m_data = pixGetData(binary);
     m_wpl = pixGetWpl(binary);
     m_width = pixGetWidth(binary);
     m_height = pixGetHeight(binary);
+    if (m_turned)
+        GatherColumns();
+}
+
+void CScanFrame::GatherColumns()
+{
+    std::vector<int32_t> columns;
+    for (int32_t across = m_firstLine; across < m_width; across += m_lineStep)
+        columns.push_back(m_width - 1 - across);
+    m_columnWords = (m_height + 31) / 32;
+    m_columns.assign(columns.size() * size_t(m_columnWords), 0u);
+    // Rows of 32 at a time: each pixel the majority of itself and its left and right neighbours.
+    std::vector<uint32_t> block(size_t(32) * size_t(m_wpl));
+    for (int32_t top = 0; top < m_height; top += 32) {
+        const int32_t rows = std::min(32, m_height - top);
+        for (int32_t r = 0; r < rows; ++r) {
+            const uint32_t* row = m_data + size_t(top + r) * size_t(m_wpl);
+            uint32_t* target = block.data() + size_t(r) * size_t(m_wpl);
+            for (int32_t k = 0; k < m_wpl; ++k) {
+                const uint32_t previous = k > 0 ? row[k - 1] : 0u;
+                const uint32_t next = k + 1 < m_wpl ? row[k + 1] : 0u;
+                const uint32_t left = (row[k] >> 1) | (previous << 31);
+                const uint32_t right = (row[k] << 1) | (next >> 31);
+                target[k] = Majority(left, row[k], right);
+            }
+        }
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const int32_t word = columns[c] >> 5;
+            const int32_t shift = 31 - (columns[c] & 31);
+            uint32_t bits = 0;
+            for (int32_t r = 0; r < rows; ++r)
+                bits |= ((block[size_t(r) * size_t(m_wpl) + size_t(word)] >> shift) & 1u) << (31 - r);
+            m_columns[c * size_t(m_columnWords) + size_t(top / 32)] = bits;
+        }
+    }
 }
 
 bool CScanFrame::ImageBit(int32_t x, int32_t y) const
@@ -77,19 +112,9 @@ void CScanFrame::ReadLine(int32_t across, CRunLine& line) const
         BitsToRuns(m_words.data(), m_width, line);
         return;
     }
-    const int32_t x = m_width - 1 - across;
-    const int32_t left = std::max(x - 1, 0);
-    const int32_t right = std::min(x + 1, m_width - 1);
-    m_words.assign(size_t((m_height + 31) / 32), 0u);
-    const uint32_t* column = m_data;
-    for (int32_t y = 0; y < m_height; ++y, column += m_wpl) {
-        const uint32_t a = (column[left >> 5] >> (31 - (left & 31))) & 1u;
-        const uint32_t b = (column[x >> 5] >> (31 - (x & 31))) & 1u;
-        const uint32_t c = (column[right >> 5] >> (31 - (right & 31))) & 1u;
-        if (a + b + c >= 2)
-            m_words[size_t(y >> 5)] |= 0x80000000u >> (y & 31);
-    }
-    BitsToRuns(m_words.data(), m_height, line);
+    PY_ASSERT(across >= m_firstLine && (across - m_firstLine) % m_lineStep == 0);
+    const size_t index = size_t((across - m_firstLine) / m_lineStep);
+    BitsToRuns(m_columns.data() + index * size_t(m_columnWords), m_height, line);
 }
 
 Image::CRect CScanFrame::ToImageRect(int32_t along0, int32_t along1, int32_t across0, int32_t across1) const

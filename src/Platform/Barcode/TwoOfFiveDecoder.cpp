@@ -172,6 +172,8 @@ void CTwoOfFiveDecoder::Decode(const CLineReading& line, std::vector<CLineHit>& 
     const bool interleaved = m_types & (BT_Interleaved25 | BT_CheckInterleaved25);
     std::string digits;
     for (int32_t i = 1; i + 7 < line.Count(); i += 2) {
+        if (!line.MayFollowQuiet(i, 1.8)) // quiet zone of 7 narrow, elements up to 3.5
+            continue;
         CLineHit hit;
         int32_t end = -1;
         if (interleaved && (end = ReadInterleaved(line, i, digits)) >= 0) {

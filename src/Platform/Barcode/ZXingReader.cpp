@@ -25,9 +25,6 @@ constexpr CFormat LinearFormats[] = {
 };
 constexpr CFormat MatrixFormats[] = {
     {BT_QRCode, ZXing::BarcodeFormat::QRCode},
-};
-// zxing-cpp 1.4 finds these only in the middle of what it reads: they are read around compact blobs.
-constexpr CFormat CentredFormats[] = {
     {BT_Aztec, ZXing::BarcodeFormat::Aztec},
     {BT_DataMatrix, ZXing::BarcodeFormat::DataMatrix},
 };
@@ -61,9 +58,6 @@ uint32_t TypeOf(const ZXing::Result& result, uint32_t types)
     for (const auto& f : MatrixFormats)
         if (result.format() == f.Format)
             return types & f.Types;
-    for (const auto& f : CentredFormats)
-        if (result.format() == f.Format)
-            return types & f.Types;
     return 0;
 }
 
@@ -95,8 +89,6 @@ uint32_t ZXingTypes(uint32_t types, bool twoDimensional)
         known |= f.Types;
     if (twoDimensional) {
         for (const auto& f : MatrixFormats)
-            known |= f.Types;
-        for (const auto& f : CentredFormats)
             known |= f.Types;
     }
     return types & known;
@@ -138,26 +130,20 @@ void Append(const ZXing::Results& found, uint32_t types, int32_t left, int32_t t
 } // namespace
 
 void ReadWithZXing(const uint8_t* gray, int32_t width, int32_t height, uint32_t types, bool twoDimensional,
-                   bool bilevel, const std::vector<Image::CRect>& compactBlobs, std::vector<CFoundBarcode>& results)
+                   bool bilevel, const std::vector<CSearchArea>& areas, std::vector<CFoundBarcode>& results)
 {
     const ZXing::ImageView image(gray, width, height, ZXing::ImageFormat::Lum);
-    const ZXing::BarcodeFormats formats = Formats(types, twoDimensional);
+    const ZXing::BarcodeFormats formats = Formats(types & ~AreaTypes, twoDimensional);
     if (!formats.empty())
         Append(ZXing::ReadBarcodes(image, Hints(formats, bilevel)), types, 0, 0, width, height, results);
-    ZXing::BarcodeFormats centred;
-    for (const auto& f : CentredFormats)
-        if (twoDimensional && (types & f.Types))
-            centred |= f.Format;
-    if (centred.empty())
-        return;
-    const ZXing::DecodeHints hints = Hints(centred, bilevel);
-    for (const auto& blob : compactBlobs) {
-        const int32_t margin = std::max(blob.Width(), blob.Height()) / 4 + 4;
-        const Image::CRect area = Image::CRect{blob.Left - margin, blob.Top - margin, blob.Right + margin,
-                                               blob.Bottom + margin}
-                                      .Intersected({0, 0, width, height});
-        Append(ZXing::ReadBarcodes(image.cropped(area.Left, area.Top, area.Width(), area.Height()), hints), types,
-               area.Left, area.Top, area.Width(), area.Height(), results);
+    for (const auto& area : areas) {
+        const ZXing::BarcodeFormats areaFormats = Formats(types & area.Types & AreaTypes, twoDimensional);
+        const Image::CRect rect = area.Rect.Intersected({0, 0, width, height});
+        if (areaFormats.empty() || rect.IsEmpty())
+            continue;
+        Append(ZXing::ReadBarcodes(image.cropped(rect.Left, rect.Top, rect.Width(), rect.Height()),
+                                   Hints(areaFormats, bilevel)),
+               types, rect.Left, rect.Top, rect.Width(), rect.Height(), results);
     }
 }
 } // namespace VexaBarcodes

@@ -101,19 +101,30 @@ TEST(ZXingSymbologiesTest, Gs1SymbolsAreUcc128)
     EXPECT_TRUE(FindBarcodes(plainPage.get(), {}, BT_UCC128, AllBarcodeOrientations, false).empty());
 }
 
+// PDF417 is read only where its start pattern is found, which works in every direction.
 TEST(ZXingSymbologiesTest, ReportsTheReadingDirection)
 {
-    Image::CPixPtr symbol = Draw::DrawWithZXing("Code128", "TURN-128", 500, 120, 30);
-    for (const uint32_t orientation : {BO_LeftToRight, BO_DownToTop, BO_RightToLeft, BO_TopToDown}) {
-        SCOPED_TRACE(orientation);
-        Image::CPixPtr page = Draw::Page(900, 900);
-        const Image::CRect placed = Draw::Place(page.get(), symbol.get(), 150, 150, orientation);
-        const auto found = FindBarcodes(page.get(), {}, BT_Code128, AllBarcodeOrientations, false);
-        ASSERT_EQ(found.size(), 1u) << Describe(found);
-        EXPECT_EQ(found[0].Orientation, orientation);
-        EXPECT_FALSE(found[0].Rect.Intersected(placed).IsEmpty());
-        // Asked for the other directions only, the search finds nothing.
-        EXPECT_TRUE(FindBarcodes(page.get(), {}, BT_Code128, AllBarcodeOrientations & ~orientation, false).empty());
+    const struct
+    {
+        const char* Format;
+        uint32_t Type;
+        int Height;
+    } cases[] = {{"Code128", BT_Code128, 120}, {"PDF417", BT_PDF417, 200}};
+    for (const auto& c : cases) {
+        Image::CPixPtr symbol = Draw::DrawWithZXing(c.Format, "TURN-AROUND", 500, c.Height, 30);
+        for (const uint32_t orientation : {BO_LeftToRight, BO_DownToTop, BO_RightToLeft, BO_TopToDown}) {
+            SCOPED_TRACE(std::string(c.Format) + " " + std::to_string(orientation));
+            Image::CPixPtr page = Draw::Page(1000, 1000);
+            const Image::CRect placed = Draw::Place(page.get(), symbol.get(), 150, 250, orientation);
+            Draw::AddSpeckles(page.get(), 0.0005, 5);
+            const auto found = FindBarcodes(page.get(), {}, c.Type, AllBarcodeOrientations, false);
+            ASSERT_EQ(found.size(), 1u) << Describe(found);
+            EXPECT_EQ(found[0].Text.toStdString(), "TURN-AROUND");
+            EXPECT_EQ(found[0].Orientation, orientation);
+            EXPECT_FALSE(found[0].Rect.Intersected(placed).IsEmpty());
+            // Asked for the other directions only, the search finds nothing.
+            EXPECT_TRUE(FindBarcodes(page.get(), {}, c.Type, AllBarcodeOrientations & ~orientation, false).empty());
+        }
     }
 }
 } // namespace
