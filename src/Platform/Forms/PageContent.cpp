@@ -145,7 +145,7 @@ int32_t CountWords(const std::vector<CRect>& marks, int32_t width, int32_t heigh
 
 CPageAnalysis::CPageAnalysis(Image::IImage* image, const IRestrictionRect* restriction) : m_image(image)
 {
-    PY_ASSERT(image);
+    PY_ASSERT(image && image->GetPix());
     Image::InstallLibraryMessageHandlers();
     const CLibraryMessages messages;
     const Image::CImageInfo info = image->GetImageInfo();

@@ -20,8 +20,8 @@ namespace FormAnalyzer
 //   side and at most twice as long as wide: punch holes scanned on a dark lid, registration marks.
 // - Barcodes: what the barcode search finds in the area; the marks that touch a barcode found are its
 //   bars and count nowhere else. Without a barcode search no barcodes are found, and bars count as text.
-// - Text objects: every other mark, joined into words: marks less than 1/50 inch apart side by side or
-//   1/100 inch apart one above the other form one object. Lines, handwriting, pictures and large dark
+// - Text objects: every other mark, joined into words: marks at most about 1/50 inch apart side by side,
+//   or 1/100 inch one above the other, form one object. Lines, handwriting, pictures and large dark
 //   areas are text objects too, so that any real content is counted.
 // - Blackness: the black pixels of the area, noise left out, in percent of all its pixels.
 //
