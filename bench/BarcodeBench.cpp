@@ -1,6 +1,6 @@
 // Times the barcode search for the default type set on an A4 page at 300 dots per inch, black and white
-// and gray, and zbarimg (Debian's zbar-tools) on the same pages as image files. The last lines give the
-// milliseconds per page and the ratio of the search (with reading the file, as zbarimg does) to zbarimg.
+// and gray, and zbarimg (Debian's zbar-tools) on the same pages as image files. The last two lines give the
+// ratio of the search (with reading the file, as zbarimg does) to zbarimg and the milliseconds per page.
 
 #include "BarcodeDrawing.h"
 
@@ -107,8 +107,8 @@ int main()
             ratios += text;
         }
     }
-    std::printf("barcode search, ms per page: %s\n", summary.c_str());
     if (!ratios.empty())
         std::printf("barcode search / zbarimg (with reading the file): %s\n", ratios.c_str());
+    std::printf("barcode search, ms per page: %s\n", summary.c_str());
     return 0;
 }

@@ -169,25 +169,14 @@ void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resol
         assembler.Finish(found);
     }
 
-    // A PDF417 symbol lies after its start pattern, at most 35 times as wide as the pattern.
     const int32_t margin = 2 * step;
     for (auto it = found.begin(); it != found.end();) {
-        if (it->Type != BT_PDF417) {
+        if (it->Type == BT_PDF417) {
+            areas.push_back({Pdf417Area(it->Rect, it->Orientation, margin), BT_PDF417});
+            it = found.erase(it);
+        } else {
             ++it;
-            continue;
         }
-        const Image::CRect r = it->Rect;
-        const bool across = it->Orientation == BO_LeftToRight || it->Orientation == BO_RightToLeft;
-        const int32_t reach = 35 * (across ? r.Width() : r.Height());
-        Image::CRect area;
-        switch (it->Orientation) {
-        case BO_LeftToRight: area = {r.Left - margin, r.Top - margin, r.Left + reach, r.Bottom + margin}; break;
-        case BO_RightToLeft: area = {r.Right - reach, r.Top - margin, r.Right + margin, r.Bottom + margin}; break;
-        case BO_TopToDown: area = {r.Left - margin, r.Top - margin, r.Right + margin, r.Top + reach}; break;
-        default: area = {r.Left - margin, r.Bottom - reach, r.Right + margin, r.Bottom + margin}; break;
-        }
-        areas.push_back({area, BT_PDF417});
-        it = found.erase(it);
     }
     DropOverlapping(found);
     results.insert(results.end(), found.begin(), found.end());

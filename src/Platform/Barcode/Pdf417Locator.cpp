@@ -30,4 +30,19 @@ void CPdf417Locator::Decode(const CLineReading& line, std::vector<CLineHit>& hit
             hits.push_back({BT_PDF417, {}, i, i + 6});
     }
 }
+
+Image::CRect Pdf417Area(const Image::CRect& pattern, uint32_t orientation, int32_t margin)
+{
+    const Image::CRect& p = pattern;
+    switch (orientation) {
+    case BO_LeftToRight:
+        return {p.Left - margin, p.Top - margin, p.Left + 35 * p.Width(), p.Bottom + margin};
+    case BO_RightToLeft:
+        return {p.Right - 35 * p.Width(), p.Top - margin, p.Right + margin, p.Bottom + margin};
+    case BO_TopToDown:
+        return {p.Left - margin, p.Top - margin, p.Right + margin, p.Top + 35 * p.Height()};
+    default:
+        return {p.Left - margin, p.Bottom - 35 * p.Height(), p.Right + margin, p.Bottom + margin};
+    }
+}
 } // namespace VexaBarcodes

@@ -13,4 +13,8 @@ class CPdf417Locator final : public ILineDecoder
 public:
     void Decode(const CLineReading& line, std::vector<CLineHit>& hits) const override;
 };
+
+// Where the symbol of a start pattern found at `pattern`, reading in `orientation`, may lie: after the
+// pattern in reading direction, at most 35 times as wide as the pattern, and `margin` pixels round it.
+Image::CRect Pdf417Area(const Image::CRect& pattern, uint32_t orientation, int32_t margin);
 } // namespace VexaBarcodes

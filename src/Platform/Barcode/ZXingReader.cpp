@@ -2,6 +2,7 @@
 #include "Platform/Barcode/ZXingReader.h"
 
 #include "Platform/Barcode/BarcodeTypes.h"
+#include "Platform/Objects/Exceptions.h"
 
 #include <ZXing/ReadBarcode.h>
 
@@ -127,6 +128,18 @@ void Append(const ZXing::Results& found, uint32_t types, int32_t left, int32_t t
             results.push_back(std::move(barcode));
     }
 }
+
+ZXing::Results Read(const ZXing::ImageView& image, const ZXing::DecodeHints& hints)
+{
+    // Faults of the reader on odd images surface as standard exceptions: they fail the search, with a trace.
+    try {
+        return ZXing::ReadBarcodes(image, hints);
+    } catch (const std::bad_alloc&) {
+        ThrowMemoryException();
+    } catch (const std::exception& e) {
+        GenerateCheck(QStringLiteral("ERR_BARCODE_SEARCH_FAILED"), QString::fromLocal8Bit(e.what()));
+    }
+}
 } // namespace
 
 void ReadWithZXing(const uint8_t* gray, int32_t width, int32_t height, uint32_t types, bool twoDimensional,
@@ -135,13 +148,13 @@ void ReadWithZXing(const uint8_t* gray, int32_t width, int32_t height, uint32_t 
     const ZXing::ImageView image(gray, width, height, ZXing::ImageFormat::Lum);
     const ZXing::BarcodeFormats formats = Formats(types & ~AreaTypes, twoDimensional);
     if (!formats.empty())
-        Append(ZXing::ReadBarcodes(image, Hints(formats, bilevel)), types, 0, 0, width, height, results);
+        Append(Read(image, Hints(formats, bilevel)), types, 0, 0, width, height, results);
     for (const auto& area : areas) {
         const ZXing::BarcodeFormats areaFormats = Formats(types & area.Types & AreaTypes, twoDimensional);
         const Image::CRect rect = area.Rect.Intersected({0, 0, width, height});
         if (areaFormats.empty() || rect.IsEmpty())
             continue;
-        Append(ZXing::ReadBarcodes(image.cropped(rect.Left, rect.Top, rect.Width(), rect.Height()),
+        Append(Read(image.cropped(rect.Left, rect.Top, rect.Width(), rect.Height()),
                                    Hints(areaFormats, bilevel)),
                types, rect.Left, rect.Top, rect.Width(), rect.Height(), results);
     }

@@ -86,6 +86,11 @@ TEST_P(LinearSymbolTest, ReadsInEveryOrientation)
             EXPECT_EQ(found[0].Type, c.Types);
             EXPECT_EQ(found[0].Orientation, orientation);
             EXPECT_TRUE(CenterInside(found[0].Rect, placed));
+            // With every other default type asked too (zxing-cpp's among them), the symbol is read the same.
+            if (narrow == 3 && orientation == BO_LeftToRight) {
+                const auto all = FindBarcodes(page.get(), {}, DefaultBarcodeTypes | c.Types, AllBarcodeOrientations, true);
+                EXPECT_EQ(all, found) << Describe(all);
+            }
         }
     }
 }
