@@ -4,6 +4,8 @@
 #include "Platform/Barcode/ElementWidths.h"
 #include "Platform/Barcode/Symbologies.h"
 
+#include <initializer_list>
+
 namespace VexaBarcodes
 {
 namespace
@@ -26,17 +28,33 @@ bool IsWide(int32_t width, double narrow)
     return width >= WideAtLeast * narrow && width <= 4.5 * narrow;
 }
 
-// The mean of `count` widths when they are all about that wide, else 0.
-double UniformMean(const int32_t* widths, const int32_t* indices, int32_t count)
+// The narrow widths of bars and of spaces, taken apart from a start pattern: ink spread makes bars wider
+// and spaces narrower.
+struct CNarrow
+{
+    double Bar = 0.0;
+    double Space = 0.0;
+
+    bool IsValid() const { return Bar > 0.0 && Space > 0.0; }
+    double Mean() const { return (Bar + Space) / 2.0; }
+};
+
+// The mean of the widths at the indices when they are all about that wide, else 0.
+double UniformMean(const int32_t* widths, std::initializer_list<int32_t> indices)
 {
     double sum = 0;
-    for (int32_t k = 0; k < count; ++k)
-        sum += widths[indices[k]];
-    const double mean = sum / count;
-    for (int32_t k = 0; k < count; ++k)
-        if (!IsNarrow(widths[indices[k]], mean))
+    for (const int32_t i : indices)
+        sum += widths[i];
+    const double mean = sum / double(indices.size());
+    for (const int32_t i : indices)
+        if (!IsNarrow(widths[i], mean))
             return 0.0;
     return mean;
+}
+
+CNarrow NarrowOf(const int32_t* widths, std::initializer_list<int32_t> bars, std::initializer_list<int32_t> spaces)
+{
+    return {UniformMean(widths, bars), UniformMean(widths, spaces)};
 }
 
 // Reads a two-of-five digit from five elements, one every `stride` runs.
@@ -61,17 +79,16 @@ int32_t CTwoOfFiveDecoder::ReadInterleaved(const CLineReading& line, int32_t fir
     // Start: narrow bar, space, bar, space. Stop: wide bar, narrow space, narrow bar.
     const int32_t* w = line.Widths();
     const int32_t count = line.Count();
-    const int32_t start[] = {first, first + 1, first + 2, first + 3};
-    const double narrow = UniformMean(w, start, 4);
-    if (narrow == 0.0 || !line.IsQuiet(first - 1, QuietZone * narrow))
+    const CNarrow narrow = NarrowOf(w, {first, first + 2}, {first + 1, first + 3});
+    if (!narrow.IsValid() || !line.IsQuiet(first - 1, QuietZone * narrow.Mean()))
         return -1;
     CWidthStats stats;
     for (int32_t k = 0; k < 4; ++k)
         stats.Add(w[first + k], false, k % 2 == 0);
     digits.clear();
     for (int32_t pos = first + 4; pos + 3 < count;) {
-        if (IsWide(w[pos], narrow) && IsNarrow(w[pos + 1], narrow) && IsNarrow(w[pos + 2], narrow)
-            && line.IsQuiet(pos + 3, QuietZone * narrow)) {
+        if (IsWide(w[pos], narrow.Bar) && IsNarrow(w[pos + 1], narrow.Space) && IsNarrow(w[pos + 2], narrow.Bar)
+            && line.IsQuiet(pos + 3, QuietZone * narrow.Mean())) {
             stats.Add(w[pos], true, true);
             return stats.IsConsistent(WideRatio) && digits.size() >= MinimumInterleavedDigits ? pos + 3 : -1;
         }
@@ -96,25 +113,24 @@ int32_t CTwoOfFiveDecoder::ReadBarsOnly(const CLineReading& line, int32_t first,
     const int32_t count = line.Count();
     if (first + 6 >= count)
         return -1;
-    const int32_t industrialNarrow[] = {first + 1, first + 3, first + 4, first + 5};
-    const int32_t iataNarrow[] = {first, first + 1, first + 2, first + 3};
-    const double narrow = UniformMean(w, iata ? iataNarrow : industrialNarrow, 4);
-    if (narrow == 0.0 || !line.IsQuiet(first - 1, QuietZone * narrow))
+    const CNarrow narrow = iata ? NarrowOf(w, {first, first + 2}, {first + 1, first + 3})
+                                : NarrowOf(w, {first + 4}, {first + 1, first + 3, first + 5});
+    if (!narrow.IsValid() || !line.IsQuiet(first - 1, QuietZone * narrow.Mean()))
         return -1;
     CWidthStats stats;
     if (!iata) {
-        if (!IsWide(w[first], narrow) || !IsWide(w[first + 2], narrow))
+        if (!IsWide(w[first], narrow.Bar) || !IsWide(w[first + 2], narrow.Bar))
             return -1;
         stats.Add(w[first], true, true);
         stats.Add(w[first + 2], true, true);
     }
     digits.clear();
     for (int32_t pos = first + (iata ? 4 : 6); pos + 3 < count;) {
-        const bool stop = iata ? IsWide(w[pos], narrow) && IsNarrow(w[pos + 1], narrow) && IsNarrow(w[pos + 2], narrow)
-                                     && line.IsQuiet(pos + 3, QuietZone * narrow)
-                               : pos + 5 < count && IsWide(w[pos], narrow) && IsNarrow(w[pos + 1], narrow)
-                                     && IsNarrow(w[pos + 2], narrow) && IsNarrow(w[pos + 3], narrow)
-                                     && IsWide(w[pos + 4], narrow) && line.IsQuiet(pos + 5, QuietZone * narrow);
+        const bool stop = iata ? IsWide(w[pos], narrow.Bar) && IsNarrow(w[pos + 1], narrow.Space)
+                                     && IsNarrow(w[pos + 2], narrow.Bar) && line.IsQuiet(pos + 3, QuietZone * narrow.Mean())
+                               : pos + 5 < count && IsWide(w[pos], narrow.Bar) && IsNarrow(w[pos + 1], narrow.Space)
+                                     && IsNarrow(w[pos + 2], narrow.Bar) && IsNarrow(w[pos + 3], narrow.Space)
+                                     && IsWide(w[pos + 4], narrow.Bar) && line.IsQuiet(pos + 5, QuietZone * narrow.Mean());
         if (stop) {
             stats.Add(w[pos], true, true);
             return stats.IsConsistent(WideRatio) && digits.size() >= MinimumDigits ? pos + (iata ? 3 : 5) : -1;
@@ -122,7 +138,7 @@ int32_t CTwoOfFiveDecoder::ReadBarsOnly(const CLineReading& line, int32_t first,
         if (pos + 10 >= count)
             return -1;
         for (int32_t k = 1; k < 10; k += 2)
-            if (!IsNarrow(w[pos + k], narrow))
+            if (!IsNarrow(w[pos + k], narrow.Space))
                 return -1;
         const int digit = Digit(w + pos, 2, stats, true);
         if (digit < 0)
@@ -141,18 +157,18 @@ int32_t CTwoOfFiveDecoder::ReadMatrix(const CLineReading& line, int32_t first, s
     const int32_t count = line.Count();
     if (first + 6 >= count)
         return -1;
-    const int32_t startNarrow[] = {first + 1, first + 2, first + 3, first + 4, first + 5};
-    const double narrow = UniformMean(w, startNarrow, 5);
-    if (narrow == 0.0 || !IsWide(w[first], narrow) || !line.IsQuiet(first - 1, QuietZone * narrow))
+    const CNarrow narrow = NarrowOf(w, {first + 2, first + 4}, {first + 1, first + 3, first + 5});
+    if (!narrow.IsValid() || !IsWide(w[first], narrow.Bar) || !line.IsQuiet(first - 1, QuietZone * narrow.Mean()))
         return -1;
     CWidthStats stats;
     stats.Add(w[first], true, true);
     digits.clear();
     for (int32_t pos = first + 6; pos + 5 < count;) {
-        if (IsWide(w[pos], narrow) && IsNarrow(w[pos + 1], narrow) && IsNarrow(w[pos + 2], narrow)
-            && IsNarrow(w[pos + 3], narrow) && IsNarrow(w[pos + 4], narrow) && line.IsQuiet(pos + 5, QuietZone * narrow))
+        if (IsWide(w[pos], narrow.Bar) && IsNarrow(w[pos + 1], narrow.Space) && IsNarrow(w[pos + 2], narrow.Bar)
+            && IsNarrow(w[pos + 3], narrow.Space) && IsNarrow(w[pos + 4], narrow.Bar)
+            && line.IsQuiet(pos + 5, QuietZone * narrow.Mean()))
             return stats.IsConsistent(WideRatio) && digits.size() >= MinimumDigits ? pos + 5 : -1;
-        if (!IsNarrow(w[pos + 5], narrow))
+        if (!IsNarrow(w[pos + 5], narrow.Space))
             return -1;
         uint32_t pattern = 0;
         if (!ClassifyWidest(w + pos, 5, 1, 2, pattern))

@@ -44,6 +44,11 @@ struct CSymbolCase
     bool Directional = true;
 };
 
+void PrintTo(const CSymbolCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 std::vector<CSymbolCase> SymbolCases()
 {
     return {
@@ -92,6 +97,22 @@ TEST_P(LinearSymbolTest, ReadsInEveryOrientation)
                 EXPECT_EQ(all, found) << Describe(all);
             }
         }
+    }
+}
+
+// Printing and scanning make bars a pixel wider (ink spread) or thinner than drawn, and spaces the other way.
+TEST_P(LinearSymbolTest, ReadsBarsAPixelWiderOrThinner)
+{
+    const CSymbolCase& c = GetParam();
+    Image::CPixPtr symbol = Draw::DrawLinear(c.Elements, 3, 90, 36);
+    for (const bool wider : {true, false}) {
+        SCOPED_TRACE(wider ? "wider" : "thinner");
+        Image::CPixPtr changed(wider ? pixDilateBrick(nullptr, symbol.get(), 2, 1) : pixErodeBrick(nullptr, symbol.get(), 2, 1));
+        Image::CPixPtr page = Draw::Page(1200, 400);
+        Draw::Place(page.get(), changed.get(), 100, 100);
+        const auto found = Search(page.get(), c.Types);
+        ASSERT_EQ(found.size(), 1u) << Describe(found);
+        EXPECT_EQ(found[0].Text.toStdString(), c.Text);
     }
 }
 
