@@ -14,12 +14,14 @@ namespace VexaBarcodes
 // The barcode search on Leptonica pixels (any depth): finds the barcodes of the type set that read in one
 // of the orientations, inside `area` (the null rectangle: the whole image; other parts of the image are
 // ignored). The two-dimensional types count only with `twoDimensional`. Results are in image coordinates
-// and in reading order of the page (top edge, then left edge). A Leptonica failure raises
-// "ERR_BARCODE_SEARCH_FAILED".
+// and in reading order of the page (top edge, then left edge). A failure of Leptonica or of zxing-cpp
+// raises "ERR_BARCODE_SEARCH_FAILED" (or a memory exception): an empty result is never a failed search.
 //
 // Own decoders read Code 39 (all three kinds), Codabar, the two-of-five family, Postnet and patch codes on
-// scan lines across the page in both axes and both directions, a line every 1/75 inch; zxing-cpp reads
-// the other types.
+// scan lines across the page in both axes and both directions, a line every 1/75 inch (300 dpi when the
+// image gives no resolution), gray pages taken black below the middle gray level. zxing-cpp reads the other
+// types: PDF417 where the scan lines found its start pattern, Aztec and DataMatrix around compact blobs,
+// the rest on the whole page.
 std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint32_t types, uint32_t orientations,
                                         bool twoDimensional);
 
