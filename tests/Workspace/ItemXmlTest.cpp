@@ -76,6 +76,24 @@ TEST_F(ItemXmlTest, NewItemsWriteOnlyWhatDiffersFromTheirDefaults)
 
     EXPECT_EQ(Write(batch), uR"(<Item><Name>Mail</Name><Items><Item Type="Document"><Name>Letter</Name>)"
                             uR"(<Items><Item Type="Page" Id="5"/></Items></Item></Items></Item>)"_s);
+
+    // What was left out reads back as the defaults.
+    CBatch* read = ReadBatch(Write(batch).toUtf8().constData());
+    EXPECT_EQ(read->GetPriority(), ItemPriority::Normal);
+    EXPECT_EQ(read->GetExportStage(), ExportStage::Before);
+    EXPECT_EQ(read->QVTaskID, -1);
+    EXPECT_EQ(read->QVBatchID, -1);
+    EXPECT_FALSE(read->NeedRescanEntirely || read->IsSelected());
+    CDocument* readDocument = read->GetFirstDocument();
+    EXPECT_EQ(readDocument->GetPriority(), ItemPriority::Normal);
+    EXPECT_EQ(readDocument->QVDocumentID, -1);
+    CPage* readPage = read->GetFirstPage();
+    EXPECT_EQ(readPage->Id, 5);
+    EXPECT_EQ(readPage->RawId, -1);
+    EXPECT_EQ(readPage->RawIndex, 0);
+    EXPECT_EQ(readPage->QVPageID, -1);
+    EXPECT_EQ(readPage->QVPageVersion, -1);
+    EXPECT_EQ(readPage->SourceInfo.SourceFilePageIndex, -1);
 }
 
 TEST_F(ItemXmlTest, BatchFieldsReadBackAndExportLeavesOutLocalOnes)
@@ -254,6 +272,7 @@ TEST_F(ItemXmlTest, DocumentFieldsFollowTheirRules)
         <Item Type="Document" QVDocumentID="3" RescanConfirmed="true" ExportedByTasks="3;7;"><Name>Server</Name>
           <Barcode>123</Barcode><TemplateName>Invoice</TemplateName>
           <RegistrationParameters><RegParam IsRequired="true"><Name>No</Name><Value>5</Value><Comment>c</Comment></RegParam></RegistrationParameters>
+          <Items><Item Type="Page" Id="1"/></Items>
         </Item></Items></Item>)");
     CDocument* document = batch->GetFirstDocument();
     EXPECT_TRUE(document->IsRescanConfirmed());
@@ -279,13 +298,30 @@ TEST_F(ItemXmlTest, DocumentsReadWithoutAValidNameAreNamedAfterTheirPlace)
 {
     workspace->BatchTypes.Types[0]->Separation.DocumentNamingSchema = u"Part <N>"_s;
     CBatch* batch = ReadBatch(R"(<Item><Name>B</Name><Items>
-        <Item Type="Document"><Name>First</Name></Item>
+        <Item Type="Document"><Name>First</Name><Items><Item Type="Page" Id="2"/></Items></Item>
         <Item Type="Page" Id="1"/>
-        <Item Type="Document"/>
-        <Item Type="Document"><Name>a:b</Name></Item>
-        <Item Type="Document"><Name>..</Name></Item></Items></Item>)");
+        <Item Type="Document"><Items><Item Type="Page" Id="3"/></Items></Item>
+        <Item Type="Document"><Name>a:b</Name><Items><Item Type="Page" Id="4"/></Items></Item>
+        <Item Type="Document"><Name>..</Name><Items><Item Type="Page" Id="5"/></Items></Item></Items></Item>)");
     QStringList names;
     for (CDocument* d = batch->GetFirstDocument(); d; d = batch->GetNextDocument(d))
         names << d->GetName();
     EXPECT_EQ(names, (QStringList{u"First"_s, u"Part 2"_s, u"Part 3"_s, u"Part 4"_s}));
+}
+
+TEST_F(ItemXmlTest, BatchesReadWithoutAValidNameGetADefaultName)
+{
+    const QString standard = Messages::Text(u"MSG_PY_BATCH_NAME"_s);
+    const struct
+    {
+        const char* text;
+        QString expected;
+    } cases[] = {
+        {"<Item/>", standard + u" 1"_s},
+        {"<Item><Name>in/out</Name></Item>", standard + u" 2"_s},
+        {"<Item><Name>..</Name></Item>", standard + u" 3"_s},
+        {"<Item><Name>fine</Name></Item>", u"fine"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadBatch(c.text)->GetName(), c.expected) << c.text;
 }
