@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Platform/Image/Image.h"
 #include "Platform/Objects/HashTable.h"
 #include "Workspace/WorkspaceItem.h"
 
+#include <QImage>
 #include <QRect>
 
 class CDocument;
+class CPageTransformParams;
 
 // Where a page came from: a file (its folder, its name and the page's index in it) or, for pages that
 // came from no file, a free description such as the scanner's name.
@@ -60,6 +63,28 @@ public:
     // Numbers the page after the page before it in the batch; true when the number changed.
     bool UpdateIndexInBatch();
 
+    // The page image from the best of the page's files that exists, its geometry taken over; null when
+    // none can be opened (the first failure is shown as a warning).
+    CPtr<Image::IImage> GetImage();
+    // The tiny or small preview: made from the image on the first request and kept as a file of the page
+    // identifier. Null without an image.
+    CPtr<Image::IImage> GetPreviewImage(bool tiny);
+    // The image is missing: the geometry comes from the server thumbnail, or is the placeholder.
+    void MarkImageMissing();
+    // The bitmap of the server thumbnail, read on first use; only for a page with HasServerThumbnail.
+    const QImage& GetServerThumbnail();
+    void FreeThumbnailBitmap() { ServerThumbnailBitmap = QImage(); }
+    // Applies a transformation (PageTransformKind) under a new page identifier, with undo. quiet goes to
+    // the page that the second part of a split becomes.
+    void Transform(int32_t kind, const CPageTransformParams& params, bool quiet);
+    // Rebuilds CheckWarnings against the page-size limits of the batch's type.
+    void CheckPageSize();
+    // Point the page at other image files; the old identifiers go to an undo event, which owns them from
+    // then on. A modification number of -1 raises the present one by one.
+    void SetID(int32_t id, int32_t modificationNumber);
+    void SetRawID(int32_t rawId, int32_t rawIndex, int32_t id, const CPageSourceInfo& sourceInfo,
+                  int32_t modificationNumber);
+
     int32_t Id;
     int32_t RawId;
     int32_t RawIndex;
@@ -76,6 +101,8 @@ public:
     int32_t QVPageID;
     int32_t QVPageVersion;
     bool HasServerThumbnail = false;
+    // Made from the server thumbnail on first use; null until then.
+    QImage ServerThumbnailBitmap;
 
 private:
     int32_t m_itemId;

@@ -62,6 +62,9 @@ public:
     // The main window closes: the script objects are told, and failing event scripts are no longer shown.
     void SetClosing();
     bool IsClosing() const { return m_closing; }
+    // Runs the event's script (EventScriptRunner.h); true when none ran or it succeeded. With report, a
+    // failing script raises its message ("ERR_PY_FROM_STRING") unless the workspace is closing.
+    bool RunEventScript(int32_t event, const CUnicodeString& info, const CWorkspaceItemArray& items, bool report);
 
     // Identifiers of items and export tasks.
     int32_t AllocateBatchItemID() { return m_nextBatchItemID++; }

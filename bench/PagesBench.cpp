@@ -1,0 +1,134 @@
+// Times the previews of 100 A4 pages at 300 dots per inch (half black and white, half colour) as the page
+// view asks for them (the small preview, which brings the tiny one, then the tiny one again) and one turn
+// of each page, which writes the new image and makes its previews. The last line is pages per second over
+// all of it.
+
+#include "Platform/Image/ImageClasses.h"
+#include "Platform/Image/ImageServices.h"
+#include "Platform/Objects/FileSystem.h"
+#include "Shared/AppFolders.h"
+#include "Shared/SharedDefs.h"
+#include "Shared/WorkspaceFiles.h"
+#include "Workspace/Batch.h"
+#include "Workspace/Page.h"
+#include "Workspace/PageImageLibrary.h"
+#include "Workspace/PageTransformParams.h"
+#include "Workspace/Workspace.h"
+
+#include <leptonica/allheaders.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace
+{
+constexpr int kWidth = 2480;
+constexpr int kHeight = 3508;
+constexpr int kPagesPerKind = 50;
+
+// A page that compresses like a scan: lines of words on a light background and a photo-like area.
+CPtr<Image::IImage> MakePage(bool colour)
+{
+    Pix* pix = pixCreate(kWidth, kHeight, 32);
+    pixSetAllArbitrary(pix, 0xf6f2ec00);
+    uint32_t seed = 4711;
+    const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
+    for (int line = 0; line < 90; ++line)
+        for (int word = 0; word < 14; ++word) {
+            BOX* box = boxCreate(200 + word * 150 + int(next() % 30), 300 + line * 35, 60 + int(next() % 70), 22);
+            pixSetInRectArbitrary(pix, box, 0x20242800);
+            boxDestroy(&box);
+        }
+    for (int y = 1200; y < 2000; ++y)
+        for (int x = 400; x < 2000; ++x) {
+            const uint32_t noise = next() % 24;
+            pixSetPixel(pix, x, y,
+                        ((x / 8 + noise) % 256) << 24 | ((y / 4 + noise) % 256) << 16 | ((x + y) / 16 % 256) << 8);
+        }
+    pixSetSpp(pix, 3);
+    pixSetResolution(pix, 300, 300);
+    if (!colour) {
+        Pix* gray = pixConvertRGBToGray(pix, 0.299f, 0.587f, 0.114f);
+        pixDestroy(&pix);
+        pix = pixThresholdToBinary(gray, 128);
+        pixCopyResolution(pix, gray);
+        pixDestroy(&gray);
+    }
+    return Image::CreateImage(Image::CPixPtr(pix));
+}
+
+double Seconds(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Pages of the batch whose page images are copies of one file.
+CArray<CPage*> AddPages(CWorkspace& workspace, CBatch& batch, const CPtr<Image::IImage>& image, int count)
+{
+    const CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
+    const CUnicodeString source = FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("source"), QStringLiteral("tif"));
+    PageImageLibrary::WriteImageFile(*services, source, *image,
+                                     *PageImageLibrary::SaveParams(*services, Image::FF_Tiff, 0));
+    CArray<CPage*> pages;
+    for (int i = 0; i < count; ++i) {
+        const int32_t id = workspace.AllocatePageID();
+        CopyFileKeepWritable(GetWorkspaceItemFilePath(id, PageFileImage), source);
+        auto* page = new CPage(workspace.AllocatePageItemID(), -1, 0, id, 0, CPageSourceInfo(), -1, -1);
+        batch.AppendChild(page);
+        batch.RegisterItem(page);
+        pages.Add(page);
+    }
+    batch.UpdatePageIndices(true);
+    return pages;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QTemporaryDir home;
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, QFile::encodeName(home.path()));
+    QCoreApplication application(argc, argv);
+    FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
+    Image::RegisterImageClasses();
+    FileSystem::CreateFolder(GetApplicationDataPath());
+
+    auto workspace = std::make_unique<CWorkspace>(nullptr);
+    workspace->Open();
+    auto* batch = new CBatch(workspace->AllocateBatchItemID(), {}, QStringLiteral("Bench"), {}, 2, -1, false, {});
+    workspace->AppendChild(batch);
+    workspace->RegisterBatch(batch);
+
+    double total = 0;
+    int pageCount = 0;
+    for (const bool colour : {false, true}) {
+        const CArray<CPage*> pages = AddPages(*workspace, *batch, MakePage(colour), kPagesPerKind);
+        const double previews = Seconds([&] {
+            for (CPage* page : pages) {
+                if (!page->GetPreviewImage(false) || !page->GetPreviewImage(true))
+                    std::fprintf(stderr, "no preview\n");
+            }
+        });
+        CPageTransformParams params;
+        params.Angle = 90;
+        const double turns = Seconds([&] {
+            for (CPage* page : pages)
+                page->Transform(PageTransformKind::Rotate, params, false);
+        });
+        const char* kind = colour ? "colour" : "black and white";
+        std::printf("%s: previews %.1f ms per page, turn with new previews %.1f ms per page\n", kind,
+                    previews * 1000 / pages.GetSize(), turns * 1000 / pages.GetSize());
+        total += previews + turns;
+        pageCount += pages.GetSize();
+    }
+    workspace.reset();
+    std::printf("pages per second: %.1f\n", pageCount / total);
+    return 0;
+}

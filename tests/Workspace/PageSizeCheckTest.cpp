@@ -1,0 +1,109 @@
+#include "Platform/Objects/Messages.h"
+#include "Workspace/PageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+class PageSizeCheckTest : public PageImageTest
+{
+protected:
+    CPageSizeCheckingOptions& Limits() { return workspace->BatchTypes.FindByUID({})->PageSizeChecking; }
+
+    static CUnicodeString Warning(const char16_t* id, int32_t bound)
+    {
+        return Messages::Format(QString::fromUtf16(id), {QString::number(bound)}) + u"\r\n"_s;
+    }
+
+    int32_t ChangeCount(const CPage* page) const
+    {
+        return int32_t(callback.calls.count(u"Changed:"_s + page->GetName()));
+    }
+};
+} // namespace
+
+TEST_F(PageSizeCheckTest, WarningsFollowTheLimitsInTheirOrder)
+{
+    enum TChecks { Resolution = 1, Width = 2, Height = 4 };
+    const struct
+    {
+        const char* name;
+        int checks;
+        int width, height, xResolution, yResolution;
+        CUnicodeString expected;
+    } cases[] = {
+        {"low resolution", Resolution, 40, 40, 150, 150, Warning(u"MSG_PY_PAGE_LESS_RESOLUTION", 200)},
+        {"unknown resolution counts as 300", Resolution, 40, 40, 0, 0, {}},
+        {"the higher resolution against the upper bound", Resolution, 40, 40, 300, 700,
+         Warning(u"MSG_PY_PAGE_MORE_RESOLUTION", 600)},
+        {"both resolution bounds", Resolution, 40, 40, 100, 700,
+         Warning(u"MSG_PY_PAGE_LESS_RESOLUTION", 200) + Warning(u"MSG_PY_PAGE_MORE_RESOLUTION", 600)},
+        {"bounds are inclusive", Resolution | Width | Height, 20, 80, 200, 600, {}},
+        {"too high, width on its lower bound", Width | Height, 20, 81, 300, 300,
+         Warning(u"MSG_PY_PAGE_MORE_VSIZE", 80)},
+        {"height before width", Width | Height, 10, 10, 300, 300,
+         Warning(u"MSG_PY_PAGE_LESS_VSIZE", 20) + Warning(u"MSG_PY_PAGE_LESS_HSIZE", 20)},
+        {"only the checks that are on", Width, 90, 10, 100, 100, Warning(u"MSG_PY_PAGE_MORE_HSIZE", 80)},
+        {"everything", Resolution | Width | Height, 90, 90, 100, 100,
+         Warning(u"MSG_PY_PAGE_LESS_RESOLUTION", 200) + Warning(u"MSG_PY_PAGE_MORE_VSIZE", 80) +
+             Warning(u"MSG_PY_PAGE_MORE_HSIZE", 80)},
+    };
+    CPageSizeCheckingOptions& limits = Limits();
+    limits.MinWidth = limits.MinHeight = 20;
+    limits.MaxWidth = limits.MaxHeight = 80;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        limits.CheckResolution = c.checks & Resolution;
+        limits.CheckWidth = c.checks & Width;
+        limits.CheckHeight = c.checks & Height;
+        CPage* page = NewImagePage(Pattern(Image::CT_BlackWhite, c.width, c.height, c.xResolution, c.yResolution));
+
+        page->CheckPageSize();
+
+        EXPECT_EQ(page->CheckWarnings, c.expected);
+    }
+}
+
+TEST_F(PageSizeCheckTest, ChecksOffLeaveTheImageAlone)
+{
+    CPage* page = NewPage(batch);
+    page->CheckWarnings = u"old\r\n"_s;
+
+    page->CheckPageSize();
+
+    EXPECT_TRUE(page->CheckWarnings.isEmpty());
+    // Without checks the missing image is never looked for.
+    EXPECT_FALSE(page->IsImageMissing);
+    EXPECT_FALSE(page->IsGeometryKnown);
+}
+
+TEST_F(PageSizeCheckTest, WorkspaceHearsOnlyOfChangedWarnings)
+{
+    Limits().CheckResolution = true;
+    CPage* page = NewImagePage(Pattern(Image::CT_Gray, 40, 40, 100, 100));
+    callback.calls.clear();
+
+    page->CheckPageSize();
+    page->CheckPageSize();
+    EXPECT_EQ(ChangeCount(page), 1);
+    EXPECT_TRUE(page->Modified);
+
+    Limits().CheckResolution = false;
+    page->CheckPageSize();
+    EXPECT_EQ(ChangeCount(page), 2);
+    EXPECT_TRUE(page->CheckWarnings.isEmpty());
+}
+
+TEST_F(PageSizeCheckTest, PageWithoutImageHasNoWarnings)
+{
+    Limits().CheckHeight = true;
+    CPage* page = NewPage(batch);
+    page->CheckWarnings = Warning(u"MSG_PY_PAGE_LESS_VSIZE", 1600);
+
+    page->CheckPageSize();
+
+    EXPECT_TRUE(page->CheckWarnings.isEmpty());
+    EXPECT_TRUE(page->IsImageMissing);
+}
