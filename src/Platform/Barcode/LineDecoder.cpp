@@ -38,6 +38,13 @@ void CLineReading::FrameSpan(int32_t first, int32_t last, int32_t& along0, int32
     }
 }
 
+void CLineReading::CrossSpan(int32_t above, int32_t below, int32_t& across0, int32_t& across1) const
+{
+    // Reading backward turns the frame half round: the top of the reading is the frame's bottom.
+    across0 = m_across - (m_reversed ? below : above);
+    across1 = m_across + 1 + (m_reversed ? above : below);
+}
+
 void CLineReading::BarReach(int32_t run, int32_t limit, int32_t& up, int32_t& down) const
 {
     int32_t along0 = 0, along1 = 0;

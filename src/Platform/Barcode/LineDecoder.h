@@ -33,6 +33,9 @@ public:
 
     // The span [along0, along1) of the frame that the runs `first` to `last` cover.
     void FrameSpan(int32_t first, int32_t last, int32_t& along0, int32_t& along1) const;
+    // The lines [across0, across1) of the frame from `above` pixels towards the top of the reading to `below`
+    // pixels towards its bottom, this line included.
+    void CrossSpan(int32_t above, int32_t below, int32_t& across0, int32_t& across1) const;
     // How far the bar of run `run` reaches from this line towards the top and towards the bottom of the
     // reading (the bottom is where a barcode that reads this way stands), each at most `limit` pixels.
     // Measured through the middle of the bar; a single white pixel does not end it.
@@ -46,13 +49,17 @@ private:
     std::vector<int32_t> m_starts; // reading position of each run
 };
 
-// A symbol read on one scan line: its type bit, its text, and its first and last bar (run indices).
+// A symbol read on one scan line: its type bit, its text, and its first and last bar (run indices). Where
+// the decoder measured the bars across the line, `Above` and `Below` tell how far the symbol reaches beyond
+// the line towards the top and the bottom of the reading; otherwise the lines that read it tell.
 struct CLineHit
 {
     uint32_t Type = 0;
     std::string Text;
     int32_t FirstRun = 0;
     int32_t LastRun = 0;
+    int32_t Above = 0;
+    int32_t Below = 0;
 };
 
 // A decoder of one family of symbologies. It reads every symbol that starts on the line in reading

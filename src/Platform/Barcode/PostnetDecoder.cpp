@@ -23,7 +23,7 @@ bool IsAbout(int32_t width, double expected)
 } // namespace
 
 bool CPostnetDecoder::ReadDigits(const CLineReading& line, int32_t first, int32_t barCount, double pitch,
-                                 std::string& digits)
+                                 CLineHit& hit)
 {
     // Tall bars are about 2.7 pitches high, short ones about 1.1.
     const int32_t limit = int32_t(5 * pitch) + 2;
@@ -36,12 +36,13 @@ bool CPostnetDecoder::ReadDigits(const CLineReading& line, int32_t first, int32_
     std::nth_element(sorted.begin(), sorted.begin() + barCount / 2, sorted.end());
     const int32_t base = sorted[size_t(barCount / 2)];
     const int32_t tolerance = std::max(2, int32_t(pitch / 3));
-    int32_t shortest = limit * 3, tallest = 0;
+    int32_t shortest = limit * 3, tallest = 0, lowest = 0;
     for (int32_t k = 0; k < barCount; ++k) {
         if (std::abs(down[size_t(k)] - base) > tolerance || up[size_t(k)] >= limit)
             return false;
         shortest = std::min(shortest, up[size_t(k)]);
         tallest = std::max(tallest, up[size_t(k)]);
+        lowest = std::max(lowest, down[size_t(k)]);
     }
     // Heights above the line: short bars reach little above it, tall ones far.
     const double shortHeight = shortest + base + 1, tallHeight = tallest + base + 1;
@@ -52,6 +53,7 @@ bool CPostnetDecoder::ReadDigits(const CLineReading& line, int32_t first, int32_
     if (!tall(0) || !tall(barCount - 1))
         return false;
 
+    std::string& digits = hit.Text;
     digits.clear();
     int sum = 0;
     for (int32_t k = 1; k + 5 < barCount; k += 5) {
@@ -68,6 +70,8 @@ bool CPostnetDecoder::ReadDigits(const CLineReading& line, int32_t first, int32_
     if (sum % 10 != 0)
         return false;
     digits.pop_back();
+    hit.Above = tallest;
+    hit.Below = lowest;
     return true;
 }
 
@@ -75,7 +79,8 @@ void CPostnetDecoder::Decode(const CLineReading& line, std::vector<CLineHit>& hi
 {
     const int32_t* w = line.Widths();
     const int32_t count = line.Count();
-    std::string digits;
+    CLineHit hit;
+    hit.Type = BT_Postnet;
     for (int32_t i = 1; i + 2 * 32 <= count; i += 2) {
         const double bar = w[i];
         const double space = w[i + 1];
@@ -87,9 +92,11 @@ void CPostnetDecoder::Decode(const CLineReading& line, std::vector<CLineHit>& hi
             ++bars;
         const int32_t after = i + 2 * bars - 1;
         if (!IsPostnetBarCount(bars) || !line.IsQuiet(after, 2 * pitch)
-            || !ReadDigits(line, i, bars, pitch, digits))
+            || !ReadDigits(line, i, bars, pitch, hit))
             continue;
-        hits.push_back({BT_Postnet, digits, i, after - 1});
+        hit.FirstRun = i;
+        hit.LastRun = after - 1;
+        hits.push_back(hit);
         i = after - 1;
     }
 }

@@ -14,6 +14,7 @@ public:
     void Decode(const CLineReading& line, std::vector<CLineHit>& hits) const override;
 
 private:
-    static bool ReadDigits(const CLineReading& line, int32_t first, int32_t barCount, double pitch, std::string& digits);
+    // Reads the digits of the bars from `first` on into the hit, with the reach of the bars across the line.
+    static bool ReadDigits(const CLineReading& line, int32_t first, int32_t barCount, double pitch, CLineHit& hit);
 };
 } // namespace VexaBarcodes

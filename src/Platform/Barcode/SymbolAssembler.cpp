@@ -22,6 +22,8 @@ void CSymbolAssembler::Add(const CLineReading& line, int32_t across, int32_t dec
 {
     int32_t along0 = 0, along1 = 0;
     line.FrameSpan(hit.FirstRun, hit.LastRun, along0, along1);
+    int32_t across0 = 0, across1 = 0;
+    line.CrossSpan(hit.Above, hit.Below, across0, across1);
     // Skew shifts a symbol a little from line to line.
     const int32_t slack = std::max(m_lineStep, (along1 - along0) / 8);
     CCluster* cluster = nullptr;
@@ -46,10 +48,11 @@ void CSymbolAssembler::Add(const CLineReading& line, int32_t across, int32_t dec
             ++vote.Count;
             vote.Along0 = std::min(vote.Along0, along0);
             vote.Along1 = std::max(vote.Along1, along1);
-            vote.LastAcross = across;
+            vote.Across0 = std::min(vote.Across0, across0);
+            vote.Across1 = std::max(vote.Across1, across1);
             return;
         }
-    cluster->Votes.push_back({hit.Type, hit.Text, 1, along0, along1, across, across});
+    cluster->Votes.push_back({hit.Type, hit.Text, 1, along0, along1, across0, across1});
 }
 
 void CSymbolAssembler::Finish(std::vector<CFoundBarcode>& results) const
@@ -61,10 +64,9 @@ void CSymbolAssembler::Finish(std::vector<CFoundBarcode>& results) const
                                            [](const CVote& a, const CVote& b) { return a.Count < b.Count; });
         if (best == cluster.Votes.end() || best->Count < MinimumLines)
             continue;
-        const int32_t across1 = best->LastAcross + 1;
-        if (best->Type == BT_Patch && across1 - best->FirstAcross < best->Along1 - best->Along0)
+        if (best->Type == BT_Patch && best->Across1 - best->Across0 < best->Along1 - best->Along0)
             continue;
-        results.push_back({m_frame.ToImageRect(best->Along0, best->Along1, best->FirstAcross, across1),
+        results.push_back({m_frame.ToImageRect(best->Along0, best->Along1, best->Across0, best->Across1),
                            CUnicodeString::fromStdString(best->Text), best->Type,
                            cluster.Reversed ? backward : forward});
     }

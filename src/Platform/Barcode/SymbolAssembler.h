@@ -26,7 +26,7 @@ private:
         uint32_t Type;
         std::string Text;
         int32_t Count;
-        int32_t Along0, Along1, FirstAcross, LastAcross;
+        int32_t Along0, Along1, Across0, Across1;
     };
     struct CCluster
     {

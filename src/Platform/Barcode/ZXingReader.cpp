@@ -107,7 +107,13 @@ ZXing::DecodeHints Hints(ZXing::BarcodeFormats formats, bool bilevel)
     // zxing-cpp 1.4 aborts on an assertion when it compares a linear symbol found at full size with the same
     // symbol found again on a scaled-down copy of the page; read the page at full size only.
     hints.setTryDownscale(false);
-    hints.setBinarizer(bilevel ? ZXing::Binarizer::FixedThreshold : ZXing::Binarizer::LocalAverage);
+    // zxing-cpp 1.4's fixed-threshold binarizer measures the runs of an image column in bytes and keeps them
+    // in 16 bits before it divides by the row length: a run longer than 65535 bytes (the white above a symbol,
+    // mostly) wraps round, and a linear symbol read up or down the page is reported at a wrong place. Linear
+    // symbols are read on lines thresholded by their own histogram, as on gray pages; only matrix symbols
+    // take the fixed threshold.
+    const bool fixed = bilevel && !formats.testFlags(ZXing::BarcodeFormat::LinearCodes);
+    hints.setBinarizer(fixed ? ZXing::Binarizer::FixedThreshold : ZXing::Binarizer::LocalAverage);
     return hints;
 }
 
@@ -147,8 +153,11 @@ void ReadWithZXing(const uint8_t* gray, int32_t width, int32_t height, uint32_t 
 {
     const ZXing::ImageView image(gray, width, height, ZXing::ImageFormat::Lum);
     const ZXing::BarcodeFormats formats = Formats(types & ~AreaTypes, twoDimensional);
-    if (!formats.empty())
-        Append(Read(image, Hints(formats, bilevel)), types, 0, 0, width, height, results);
+    // Linear and matrix symbols apart: they take different binarizers.
+    for (const ZXing::BarcodeFormats part :
+         {formats & ZXing::BarcodeFormat::LinearCodes, formats & ZXing::BarcodeFormat::MatrixCodes})
+        if (!part.empty())
+            Append(Read(image, Hints(part, bilevel)), types, 0, 0, width, height, results);
     for (const auto& area : areas) {
         const ZXing::BarcodeFormats areaFormats = Formats(types & area.Types & AreaTypes, twoDimensional);
         const Image::CRect rect = area.Rect.Intersected({0, 0, width, height});
