@@ -20,6 +20,8 @@ public:
     virtual int32_t GetInPlaceExportTaskId(const CBatch& batch) const = 0;
     // Shows the registration-parameter pane, switched to documents or batches.
     virtual void ShowRegParamsPanel(bool documents) = 0;
+    // The current batch type changed: everything that shows batch types is refreshed.
+    virtual void OnBatchTypesChanged() {}
 };
 
 void SetApplicationShell(IApplicationShell* shell);

@@ -268,14 +268,3 @@ int32_t CBatch::GetCurrentExportTaskId() const
         return PartlyExportTasks[PartlyExportTasks.GetSize() - 1].TaskID;
     return -1;
 }
-
-bool CBatch::CheckAfterLoad()
-{
-    UpdateTypeExists();
-    UpdatePageIndices(true);
-    UpdateDocumentIndices();
-    CUnicodeString message;
-    if (m_name.isEmpty() || !CWorkspace::CheckItemName(m_name, true, message))
-        m_name = GetWorkspace().MakeDefaultBatchName(GetTypeUID(false), RegistrationParameters, m_nameSchema);
-    return true;
-}

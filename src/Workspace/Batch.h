@@ -6,7 +6,10 @@
 #include "Workspace/WorkspaceItem.h"
 
 class CDocument;
+class CDocumentRestoreInfo;
 class CPage;
+class CPageRestoreRecord;
+class CPageSourceInfo;
 
 // The export state of a batch; the file names them "Before", "Process", "PartlyExported", "Complete".
 namespace ExportStage
@@ -110,6 +113,8 @@ public:
     CPage* GetPrevPage(CWorkspaceItem* item) const;
     int32_t GetPageCount() const;
     bool HasDocumentNamed(const CUnicodeString& name) const;
+    // A document bound to a server document whose rescan the operator has not confirmed.
+    bool HasUnconfirmedServerDocuments() const;
 
     // The batch's documents and pages by item identifier.
     void RegisterItem(CWorkspaceItem* item);
@@ -121,12 +126,50 @@ public:
     void UpdateDocumentIndices();
     void UpdatePageIndices(bool quiet);
 
+    // Structural edits with undo. place and inside: with inside the new item becomes the first child of
+    // place (the batch, or for pages also a document), else it goes right after place. quiet: one step of
+    // a larger operation (moving, copying, undoing); a quiet removal leaves the selection alone. All are
+    // refused while the batch is being exported ("ERR_PY_MODIFY_EXPORTING_BATCH").
+    // The new document or page, found again after its event script ran; null when the script removed it.
+    CDocument* AddDocument(CWorkspaceItem* place, bool inside, bool quiet, const CUnicodeString& barcode,
+                           int32_t priority, const CRegistrationParams* registrationParameters,
+                           const CUnicodeString& name, const CUnicodeString& nameSchema, int32_t qvDocumentId,
+                           const CUnicodeString& comment, const CUnicodeString& templateName);
+    CPage* AddPage(CWorkspaceItem* place, bool inside, int32_t rawId, int32_t rawIndex, int32_t id,
+                   const CPageSourceInfo& sourceInfo, int32_t qvPageId, int32_t qvPageVersion, bool quiet);
+    // Makes one item per record and appends it to created (which must be empty). Documents are named as
+    // new ones (nameAtPlace: numbered after their place), except while undo or redo replays.
+    void InsertDocuments(const CArray<CDocumentRestoreInfo>& records, CWorkspaceItemArray& created,
+                         CHashTable<CUnicodeString>* reusableNames, bool quiet, bool nameAtPlace);
+    void InsertPages(const CArray<CPageRestoreRecord>& records, CWorkspaceItemArray& created, bool quiet);
+    // Documents only or pages only. Their files stay with the undo event that can bring them back.
+    // Refused for documents of a server rescan task ("ERR_PY_MODIFY_QV_BATCH") and for locked items
+    // ("ERR_PY_REMOVING_LOCKED_ITEMS"), before anything changes.
+    void RemoveItems(const CWorkspaceItemArray& items, bool quiet);
+    // Removes the documents without pages, unless the batch is busy or bound to a server task that keeps
+    // them. direct: without undo and without notifying the views (while the batch is read); clearUndo:
+    // the undo history is cleared afterwards.
+    void RemoveEmptyDocuments(bool direct, bool clearUndo);
+    // Pages none of whose image files can be found are kept (a file may be out of reach only for a
+    // while) and marked IsImageMissing; the operator is told once which pages they are.
+    void MarkPagesWithoutImages();
+    // Every page against the page-size limits of the batch type.
+    void CheckPageSizes();
+
+    // Field edits with undo. ChangeType keeps the name; parameters may be null to keep the present ones.
+    void SetPriority(int32_t priority);
+    void ChangeType(const CUnicodeString& typeUID, const CRegistrationParams* registrationParameters,
+                    const CUnicodeString& nameSchema);
+
     // Every edit of the batch and its contents is refused while the batch is being exported:
     // "ERR_PY_MODIFY_EXPORTING_BATCH".
     void CheckNotExporting() const;
 
     // Checks and repairs made right after the batch was read; false when the batch must be dropped.
     bool CheckAfterLoad();
+    // Puts back the export state of a batch that is brought back by undo (no undo of its own).
+    void RestoreExportState(int32_t stage, const CUnicodeString& result, const CUnicodeString& time,
+                            const CArray<CExportTask>& partlyExportTasks);
 
     // Set while the batch is filled step by step: its empty documents are then kept.
     CBatchFlag BusyFlag;
@@ -144,6 +187,10 @@ public:
 
 private:
     void RenameDocumentsAfterBatch();
+    // The load checks of tasks handed to the background export process and of their results.
+    void TakeOverHandedTasks();
+    void ApplyExportResults();
+    void DeleteDirectly(CWorkspaceItem* item);
     CUnicodeString MakeDocumentNameFromSchema(const CUnicodeString& schema, CWorkspaceItem* position,
                                               CUnicodeString barcode, CUnicodeString& nameSchema,
                                               const CUnicodeString& explicitName,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Shared/Export/RegistrationParam.h"
 #include "Workspace/UndoEvent.h"
 #include "Workspace/WorkspaceItemKey.h"
 
@@ -20,6 +21,46 @@ private:
     CWorkspaceItemKey m_key;
     CUnicodeString m_name;
     CUnicodeString m_nameSchema;
+};
+
+// The type a batch had before ChangeType, with its registration values and name schema.
+class CBatchChangeTypeEvent : public CUndoEvent
+{
+public:
+    explicit CBatchChangeTypeEvent(CBatch* batch);
+    void Undo() override;
+
+private:
+    CWorkspace& m_workspace;
+    CWorkspaceItemKey m_key;
+    CUnicodeString m_typeUID;
+    CRegistrationParams m_registrationParameters;
+    CUnicodeString m_nameSchema;
+};
+
+// The registration values of a batch before an editor replaced them.
+class CBatchChangeRegParamsEvent : public CUndoEvent
+{
+public:
+    explicit CBatchChangeRegParamsEvent(CBatch* batch);
+    void Undo() override;
+
+private:
+    CWorkspace& m_workspace;
+    CWorkspaceItemKey m_key;
+    CRegistrationParams m_registrationParameters;
+};
+
+class CBatchChangePriorityEvent : public CUndoEvent
+{
+public:
+    explicit CBatchChangePriorityEvent(CBatch* batch);
+    void Undo() override;
+
+private:
+    CWorkspace& m_workspace;
+    CWorkspaceItemKey m_key;
+    int32_t m_priority;
 };
 
 // The batch an event names, found again by its key; a missing item or another kind is an internal error.

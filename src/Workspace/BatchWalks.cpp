@@ -213,3 +213,12 @@ void CBatch::UpdatePageIndices(bool quiet)
     if (!changed.IsEmpty())
         GetWorkspace().OnItemsModified(changed);
 }
+
+bool CBatch::HasUnconfirmedServerDocuments() const
+{
+    for (CDocument* document = GetFirstDocument(); document; document = GetNextDocument(document)) {
+        if (document->QVDocumentID != -1 && !document->IsRescanConfirmed())
+            return true;
+    }
+    return false;
+}

@@ -7,6 +7,7 @@
 #include "Workspace/WorkspaceItem.h"
 
 class CBatch;
+class CPage;
 class CScriptWorkspace;
 class IWorkspaceCallback;
 
@@ -114,10 +115,21 @@ public:
     bool HasBatchNamed(const CUnicodeString& name) const { return HasChildNamed(name); }
 
     // Batches.
+    // Makes a batch after the predecessor (first without one), with undo; a missing name is made from the
+    // type's schema. Outside undo and redo the batch-creation event script runs; null when it removed
+    // the batch.
     CBatch* AddBatch(CBatch* predecessor, int32_t itemId, const CUnicodeString& typeUID, int32_t qvTaskId,
                      bool needRescanEntirely, const CUnicodeString& comment, const CRegistrationParams* params,
                      CUnicodeString name, CUnicodeString nameSchema, const int32_t* priority,
                      const CArray<CBatchDocumentRecord>* documents, bool recheckType);
+    // Deletes batches (in tree order) with undo, as one group; a batch being exported or locked refuses
+    // before anything changes. Unless keepSelection, a neighbouring batch is selected afterwards.
+    void DeleteBatch(CBatch* batch, bool keepSelection);
+    void DeleteBatches(const CWorkspaceItemArray& batches, bool keepSelection);
+    // Makes the type the current one; an active batch of another type stops being active.
+    void OnBatchTypeChanged(const CUnicodeString& typeUID);
+    // Checks every page against the page-size limits again, after batch types changed.
+    void UpdateAllBatchTypes();
     int32_t GetBatchCount() const;
     CBatch* GetActiveBatch() const { return m_activeBatch; }
     void SetActiveBatch(CBatch* batch);
@@ -129,6 +141,19 @@ public:
     void OnItemModified(CWorkspaceItem* item);
     void OnItemsAdded(const CWorkspaceItemArray& items);
     void OnItemAdded(CWorkspaceItem* item);
+    // Before items leave the tree: unless keepSelection, they and the items below them lose their
+    // selection and clipboard marks; the focus never stays on them.
+    void OnItemsRemoving(const CWorkspaceItemArray& items, bool keepSelection);
+    void OnItemRemoving(CWorkspaceItem* item, bool keepSelection);
+    // After an item left the tree, before it is destroyed.
+    void OnItemDeleted(CWorkspaceItem* item);
+    // The page view redraws the page.
+    void NotifyItemChanged(CPage* page);
+
+    // Questions to the main window; without one the answers are Abort and not busy.
+    int32_t AskAbortRetryIgnore(const CUnicodeString& message);
+    bool IsCallbackBusy() const;
+    void CancelScanning();
 
     // Selection.
     int32_t GetSelectionCount() const { return m_selectionCount; }
@@ -140,6 +165,32 @@ public:
     void SelectItem(CWorkspaceItem* item, bool add, bool range);
     void NotifySelectionChanged(const CWorkspaceItemArray& items, bool final);
     void OnItemSelectionChanged(CWorkspaceItem* item, bool final);
+    // Ctrl-click: the item becomes the focus item and its selection is toggled.
+    void SetFocusItem(CWorkspaceItem* item);
+    // Selects the items that are not selected (when they may join the selection), deselects the others.
+    void ToggleSelection(const CWorkspaceItemArray& items);
+    void DeselectItem(CWorkspaceItem* item);
+    void DeselectItems(const CWorkspaceItemArray& items);
+    void ClearSelection();
+    // Deselects everything below the item, the deepest level first.
+    void DeselectSubtree(CWorkspaceItem* item);
+    // A click that a view defers until the mouse button is released or a drag starts.
+    void RememberFocusItem(CWorkspaceItem* item, bool toggle);
+    void RestoreFocus(bool dragStarting);
+    void ForgetFocusItem();
+    // Set by the views while they drag items; setting it twice is an internal error.
+    bool IsDragInProgress() const { return m_dragInProgress; }
+    void SetDragInProgress(bool inProgress);
+
+    // Clipboard marks of cut and copied documents or pages.
+    void CutSelection();
+    void CopySelection();
+    void ClearClipboardMarks();
+    // The marked items in pre-order.
+    void GetClipboardItems(CWorkspaceItemArray& items) const;
+    void ClearClipboardMarksInSubtree(CWorkspaceItem* item);
+    int32_t GetClipboardMarkCount() const { return m_clipboardMarkCount; }
+    int32_t GetClipboardMarkKind() const { return m_clipboardMarkKind; }
 
     CBatchTypes BatchTypes;
     CUndoStack UndoStack;
@@ -175,6 +226,10 @@ private:
     void SelectItemCore(CWorkspaceItem* item, bool add, bool range);
     void SelectRange(CWorkspaceItem* item, CWorkspaceItem* anchor);
     void SelectOnly(CWorkspaceItem* item);
+    void MarkSelectionForClipboard(int32_t mark);
+    // The views redraw the items; their content and export state did not change.
+    void NotifyItemsRedraw(const CWorkspaceItemArray& items);
+    CBatch* FindNextBatchToSelect(const CWorkspaceItemArray& batches) const;
 
     IWorkspaceCallback* m_callback;
     CBatch* m_activeBatch = nullptr;
@@ -187,6 +242,11 @@ private:
     bool m_selectionBatching = false;
     CWorkspaceItemArray m_pendingSelected;
     CWorkspaceItemArray m_pendingDeselected;
+    CWorkspaceItem* m_rememberedItem = nullptr;
+    bool m_rememberedToggle = false;
+    bool m_dragInProgress = false;
+    int32_t m_clipboardMarkCount = 0;
+    int32_t m_clipboardMarkKind = 0;
 
     CMap<int32_t, CBatch*> m_batchesByID;
     int32_t m_currentTaskID = 1;

@@ -1,94 +1,12 @@
 #include "Workspace/Workspace.h"
 
 #include "Platform/Objects/CheckedCast.h"
-#include "Platform/Objects/Messages.h"
-#include "Shared/Log.h"
-#include "Workspace/ApplicationShell.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Document.h"
-#include "Workspace/ItemNames.h"
-#include "Workspace/Page.h"
 #include "Workspace/ScriptWorkspace.h"
 #include "Workspace/WorkspaceCallback.h"
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
-
-CBatch* CWorkspace::AddBatch(CBatch* predecessor, int32_t itemId, const CUnicodeString& typeUID, int32_t qvTaskId,
-                             bool needRescanEntirely, const CUnicodeString& comment,
-                             const CRegistrationParams* params, CUnicodeString name, CUnicodeString nameSchema,
-                             const int32_t* priority, const CArray<CBatchDocumentRecord>* documents,
-                             bool recheckType)
-{
-    PY_ASSERT(!predecessor || predecessor->Parent() == this);
-    const CBatchType* type = BatchTypes.FindByUID(typeUID);
-    CRegistrationParams parameters;
-    if (params) {
-        parameters = *params;
-    } else if (type) {
-        parameters = type->RegistrationParameters;
-        SubstituteRegParamMacros(parameters);
-        if (HasEditableRegParam(parameters)) {
-            if (IApplicationShell* shell = GetApplicationShell())
-                shell->ShowRegParamsPanel(false);
-        }
-    }
-    if (name.isEmpty())
-        name = MakeDefaultBatchName(type ? typeUID : CUnicodeString(), parameters, nameSchema);
-    const int32_t batchPriority = priority ? *priority : type ? type->Separation.BatchPriority : ItemPriority::Normal;
-
-    auto owned = std::make_unique<CBatch>(itemId, typeUID, name, nameSchema, batchPriority, qvTaskId,
-                                          needRescanEntirely, comment);
-    CBatch* batch = owned.get();
-    batch->RegistrationParameters = parameters;
-    InsertChildAfter(owned.release(), predecessor);
-    RegisterBatch(batch);
-    if (recheckType)
-        batch->UpdateTypeExists();
-    if (documents) {
-        for (const CBatchDocumentRecord& record : *documents) {
-            auto document = std::make_unique<CDocument>(record.ItemId, record.Name, record.NameSchema, record.Priority,
-                                                        record.Barcode, &record.RegistrationParameters,
-                                                        record.QVDocumentID, record.Comment, record.TemplateName);
-            document->CustomProperties = record.CustomProperties;
-            document->AttachmentIDs = record.AttachmentIDs;
-            document->LoadedAttachments = record.LoadedAttachments;
-            for (CLoadedAttachment& attachment : document->LoadedAttachments)
-                attachment.Owner = document.get();
-            CDocument* added = document.get();
-            batch->AppendChild(document.release());
-            batch->RegisterItem(added);
-        }
-        batch->UpdateDocumentIndices();
-    }
-    OnItemAdded(batch);
-    WriteLogRecord(Messages::Format(u"MSG_PY_LOG_CREATE_BATCH"_s, {name}), {}, true, false);
-    Modified = true;
-    if (m_callback)
-        m_callback->OnBatchCountChanged();
-    return batch;
-}
-
-int32_t CWorkspace::GetBatchCount() const
-{
-    int32_t count = 0;
-    for (const CWorkspaceItem* child = First(); child; child = child->Next())
-        ++count;
-    return count;
-}
-
-void CWorkspace::SetActiveBatch(CBatch* batch)
-{
-    if (batch == m_activeBatch)
-        return;
-    CBatch* old = m_activeBatch;
-    m_activeBatch = batch;
-    if (old)
-        OnItemSelectionChanged(old, true);
-    if (m_callback)
-        m_callback->OnActiveBatchChanged();
-}
 
 void CWorkspace::OnItemsAdded(const CWorkspaceItemArray& items)
 {
@@ -159,4 +77,81 @@ void CWorkspace::OnItemModified(CWorkspaceItem* item)
 {
     PY_ASSERT(item);
     OnItemsModified({item});
+}
+
+namespace
+{
+bool IsAtOrBelow(const CWorkspaceItem* item, const CWorkspaceItem* ancestor)
+{
+    for (; item; item = item->Parent()) {
+        if (item == ancestor)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void CWorkspace::OnItemsRemoving(const CWorkspaceItemArray& items, bool keepSelection)
+{
+    PY_ASSERT(!items.IsEmpty());
+    if (!keepSelection) {
+        for (CWorkspaceItem* item : items) {
+            ClearClipboardMarksInSubtree(item);
+            DeselectSubtree(item);
+        }
+        DeselectItems(items);
+    }
+    for (const CWorkspaceItem* item : items) {
+        if (IsAtOrBelow(m_focusItem, item))
+            m_focusItem = nullptr;
+        if (IsAtOrBelow(m_rememberedItem, item))
+            m_rememberedItem = nullptr;
+    }
+    for (CScriptWorkspace* object : m_scriptObjects) {
+        for (CWorkspaceItem* item : items)
+            object->OnItemRemoving(item);
+    }
+    if (m_callback)
+        m_callback->OnItemsRemoving(items);
+}
+
+void CWorkspace::OnItemRemoving(CWorkspaceItem* item, bool keepSelection)
+{
+    PY_ASSERT(item);
+    OnItemsRemoving({item}, keepSelection);
+}
+
+void CWorkspace::OnItemDeleted(CWorkspaceItem* item)
+{
+    PY_ASSERT(item);
+    for (CScriptWorkspace* object : m_scriptObjects)
+        object->OnItemDeleted(item);
+}
+
+void CWorkspace::NotifyItemChanged(CPage* page)
+{
+    if (m_callback)
+        m_callback->ShowPage(page);
+}
+
+void CWorkspace::NotifyItemsRedraw(const CWorkspaceItemArray& items)
+{
+    if (m_callback && !items.IsEmpty())
+        m_callback->OnItemsChanged(items);
+}
+
+int32_t CWorkspace::AskAbortRetryIgnore(const CUnicodeString& message)
+{
+    return m_callback ? m_callback->AskOnError(message, false) : AbortRetryIgnore::Abort;
+}
+
+bool CWorkspace::IsCallbackBusy() const
+{
+    return m_callback && m_callback->IsBusy();
+}
+
+void CWorkspace::CancelScanning()
+{
+    if (m_callback)
+        m_callback->CancelScanning();
 }

@@ -227,6 +227,17 @@ CWorkspaceItem* CWorkspaceItem::FindFirstSelected() const
     return nullptr;
 }
 
+CWorkspaceItem* CWorkspaceItem::FindLastSelected() const
+{
+    for (CWorkspaceItem* child = Last(); child; child = child->Prev()) {
+        if (CWorkspaceItem* found = child->FindLastSelected())
+            return found;
+        if (child->IsSelected())
+            return child;
+    }
+    return nullptr;
+}
+
 bool AnyItemIsLocked(const CWorkspaceItemArray& items)
 {
     for (const CWorkspaceItem* item : items) {

@@ -4,6 +4,8 @@
 #include "Workspace/Batch.h"
 #include "Workspace/WorkspaceCallback.h"
 
+#include <utility>
+
 namespace
 {
 void CollectSelectedItems(const CWorkspaceItem* item, CWorkspaceItemArray& items)
@@ -195,4 +197,109 @@ void CWorkspace::SelectOnly(CWorkspaceItem* item)
         m_pendingSelected.Add(item);
     else
         OnItemSelectionChanged(item, true);
+}
+
+void CWorkspace::SetFocusItem(CWorkspaceItem* item)
+{
+    PY_ASSERT(item);
+    m_focusItem = item;
+    if (item->IsSelected())
+        DeselectItem(item);
+    else
+        SelectItem(item, true, false);
+}
+
+void CWorkspace::ToggleSelection(const CWorkspaceItemArray& items)
+{
+    PY_ASSERT(!items.IsEmpty());
+    CWorkspaceItemArray deselected;
+    CWorkspaceItemArray selected;
+    for (CWorkspaceItem* item : items) {
+        if (item->IsSelected()) {
+            SetItemSelected(item, false, false);
+            deselected.Add(item);
+        } else if (CanSelect(item)) {
+            if (m_selectionCount == 0)
+                m_focusItem = item;
+            SetItemSelected(item, true, false);
+            selected.Add(item);
+        }
+    }
+    if (!deselected.IsEmpty())
+        NotifySelectionChanged(deselected, selected.IsEmpty());
+    if (!selected.IsEmpty())
+        NotifySelectionChanged(selected, true);
+}
+
+void CWorkspace::DeselectItem(CWorkspaceItem* item)
+{
+    PY_ASSERT(item);
+    if (!item->IsSelected())
+        return;
+    SetItemSelected(item, false, false);
+    OnItemSelectionChanged(item, true);
+}
+
+void CWorkspace::DeselectItems(const CWorkspaceItemArray& items)
+{
+    PY_ASSERT(!items.IsEmpty());
+    for (CWorkspaceItem* item : items)
+        SetItemSelected(item, false, false);
+    NotifySelectionChanged(items, true);
+}
+
+void CWorkspace::ClearSelection()
+{
+    if (m_selectionCount == 0)
+        return;
+    CWorkspaceItemArray selection;
+    GetSelection(selection);
+    for (CWorkspaceItem* item : selection)
+        SetItemSelected(item, false, true);
+    NotifySelectionChanged(selection, true);
+}
+
+void CWorkspace::DeselectSubtree(CWorkspaceItem* item)
+{
+    PY_ASSERT(item);
+    CWorkspaceItemArray children;
+    for (CWorkspaceItem* child = item->First(); child; child = child->Next()) {
+        DeselectSubtree(child);
+        children.Add(child);
+    }
+    if (!children.IsEmpty())
+        DeselectItems(children);
+}
+
+void CWorkspace::RememberFocusItem(CWorkspaceItem* item, bool toggle)
+{
+    PY_ASSERT(item);
+    m_rememberedItem = item;
+    m_rememberedToggle = toggle;
+}
+
+void CWorkspace::RestoreFocus(bool dragStarting)
+{
+    CWorkspaceItem* item = std::exchange(m_rememberedItem, nullptr);
+    if (!item)
+        return;
+    if (dragStarting) {
+        if (!item->IsSelected())
+            SetFocusItem(item);
+    } else if (m_rememberedToggle) {
+        SetFocusItem(item);
+    } else if (!item->IsSelected() || m_selectionCount != 1) {
+        SelectItem(item, false, false);
+    }
+}
+
+void CWorkspace::ForgetFocusItem()
+{
+    m_rememberedItem = nullptr;
+}
+
+void CWorkspace::SetDragInProgress(bool inProgress)
+{
+    PY_ASSERT(!(inProgress && m_dragInProgress));
+    m_dragInProgress = inProgress;
 }

@@ -291,7 +291,7 @@ TEST_F(ItemXmlTest, DocumentFieldsFollowTheirRules)
     const QString exported = Write(document, true);
     EXPECT_EQ(exported, uR"(<Item QVDocumentID="3"><Name>Server</Name><Barcode>123</Barcode>)"
                         uR"(<RegistrationParameters><RegParam><Name>No</Name><Value>5</Value></RegParam>)"
-                        uR"(</RegistrationParameters></Item>)"_s);
+                        uR"(</RegistrationParameters><Items><Item Type="Page" Id="1"/></Items></Item>)"_s);
 }
 
 TEST_F(ItemXmlTest, DocumentsReadWithoutAValidNameAreNamedAfterTheirPlace)

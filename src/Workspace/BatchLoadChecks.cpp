@@ -1,0 +1,86 @@
+#include "Workspace/Batch.h"
+
+#include "Platform/Objects/FileSystem.h"
+#include "Shared/Setup.h"
+#include "Shared/WorkspaceFiles.h"
+#include "Workspace/ExportResultReader.h"
+#include "Workspace/Workspace.h"
+
+using namespace Qt::StringLiterals;
+
+bool CBatch::CheckAfterLoad()
+{
+    UpdateTypeExists();
+    // Pages are numbered first so that the operator is told their names.
+    UpdatePageIndices(true);
+    MarkPagesWithoutImages();
+    RemoveEmptyDocuments(true, true);
+    UpdatePageIndices(true);
+    UpdateDocumentIndices();
+
+    CUnicodeString message;
+    if (m_name.isEmpty() || !CWorkspace::CheckItemName(m_name, true, message))
+        m_name = GetWorkspace().MakeDefaultBatchName(GetTypeUID(false), RegistrationParameters, m_nameSchema);
+
+    TakeOverHandedTasks();
+    ApplyExportResults();
+
+    if (m_exportStage != ExportStage::Complete)
+        return true;
+    const CSetup<bool> deleteAfterExport(u"Shell/Batch"_s, u"DeleteBatchAfterExport"_s, false);
+    return !deleteAfterExport.Get() && QVTaskID == -1;
+}
+
+void CBatch::TakeOverHandedTasks()
+{
+    // The closing marker is written at a clean shutdown together with the task files of the partly
+    // exported tasks; a task file that is gone since was taken over by the background export process.
+    if (!FileSystem::Exists(GetTaskFilePath(0, true)))
+        return;
+    for (int32_t i = 0; i < PartlyExportTasks.GetSize();) {
+        const int32_t taskId = PartlyExportTasks[i].TaskID;
+        const CUnicodeString taskFile = GetTaskFilePath(taskId, true);
+        if (FileSystem::Exists(taskFile)) {
+            RemoveFileIgnoreErrors(taskFile);
+            ++i;
+            continue;
+        }
+        m_exportStage = ExportStage::Process;
+        m_exportTasks.Add(taskId);
+        PartlyExportTasks.DeleteAt(i);
+    }
+}
+
+void CBatch::ApplyExportResults()
+{
+    if (m_exportTasks.IsEmpty())
+        return;
+    PY_ASSERT(m_exportStage == ExportStage::Process);
+    IExportResultReader* reader = GetExportResultReader();
+    if (!reader)
+        return;
+    for (int32_t i = 0; i < m_exportTasks.GetSize();) {
+        const int32_t taskId = m_exportTasks[i];
+        CExportTaskResult result;
+        if (!reader->LoadExportTaskResult(taskId, *this, result)) {
+            ++i;
+            continue;
+        }
+        m_exportTasks.DeleteAt(i);
+        Modified = true;
+        if (result.Success) {
+            SetExportStage(ExportStage::Complete);
+            ExportResult = result.ResultPath;
+            ExportTime = result.Time;
+        } else if (!result.ResultPath.isEmpty()) {
+            AddPartlyExportTask(taskId, result.ResultPath, result.ItemToRemove, result.Time, result.Notes,
+                                result.DestinationType, result.ExportOptions);
+            int32_t position = 1;
+            for (CWorkspaceItem* item = GetNextItem(this); item; item = GetNextItem(item), ++position)
+                item->SetExportedByTask(taskId, result.ExportedItemIndices.Has(position));
+            SetExportStage(ExportStage::PartlyExported);
+        } else {
+            SetExportStage(ExportStage::Before);
+        }
+    }
+}
