@@ -37,7 +37,7 @@ public:
 
 CCallbackRelay::CCallbackRelay(IScanCallback* callback) : m_callback(callback)
 {
-    PY_ASSERT(callback);
+    PY_ASSERT(callback && QCoreApplication::instance());
 }
 
 CCallbackRelay::~CCallbackRelay()

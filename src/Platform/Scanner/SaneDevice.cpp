@@ -73,24 +73,24 @@ const char* const g_geometryOptions[] = {SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_
                                          SANE_NAME_SCAN_BR_Y};
 
 std::mutex g_hookMutex;
-TPageStartHook g_pageStartHook;
+TPageHook g_pageHook;
 } // namespace
 
-void SetPageStartHook(TPageStartHook hook)
+void SetPageHook(TPageHook hook)
 {
     std::lock_guard lock(g_hookMutex);
-    g_pageStartHook = std::move(hook);
+    g_pageHook = std::move(hook);
 }
 
-void RunPageStartHook(CSaneDevice& device, int32_t pageIndex)
+void RunPageHook(CSaneDevice& device, int32_t pageIndex, TPageStage stage)
 {
-    TPageStartHook hook;
+    TPageHook hook;
     {
         std::lock_guard lock(g_hookMutex);
-        hook = g_pageStartHook;
+        hook = g_pageHook;
     }
     if (hook)
-        hook(device, pageIndex);
+        hook(device, pageIndex, stage);
 }
 
 bool CSaneDevice::COption::IsSettable() const
@@ -184,15 +184,6 @@ void CSaneDevice::SetText(const COption& option, const QByteArray& value)
         GenerateCheck(QStringLiteral("ERR_SCANNER_OPTION_REFUSED"), m_name, AnsiToUnicode(option.Descriptor->name),
                       AnsiToUnicode(sane_strstatus(SANE_STATUS_INVAL)));
     SetRaw(option, value);
-}
-
-void CSaneDevice::SetTextOption(const char* name, const QByteArray& value)
-{
-    const COption option = FindOption(name);
-    if (!option || option.Descriptor->type != SANE_TYPE_STRING)
-        GenerateCheck(QStringLiteral("ERR_SCANNER_OPTION_REFUSED"), m_name, AnsiToUnicode(name),
-                      AnsiToUnicode(sane_strstatus(SANE_STATUS_UNSUPPORTED)));
-    SetText(option, value);
 }
 
 QList<double> CSaneDevice::ListedNumbers(const COption& option) const
@@ -383,11 +374,13 @@ CScanPlan CSaneDevice::Prepare(const IScanSettings& settings)
     if (!capabilities.BrightnessModes.contains(brightnessMode))
         ThrowNotSupported(brightnessMode == BM_Automatic ? "ERR_SCANNER_AUTO_BRIGHTNESS_NOT_SUPPORTED"
                                                          : "ERR_SCANNER_BRIGHTNESS_NOT_SUPPORTED");
-    const int32_t paperSource = source.GetPaperSource();
-    if (paperSource == PSRC_Feeder ? !capabilities.Feeder : paperSource == PSRC_Flatbed ? !capabilities.Flatbed : true)
-        ThrowNotSupported(paperSource == PSRC_Feeder ? "ERR_SCANNER_FEEDER_NOT_SUPPORTED"
-                                                     : "ERR_SCANNER_FLATBED_NOT_SUPPORTED");
-    if (source.GetFeederSettings().GetDuplex() && (paperSource != PSRC_Feeder || !capabilities.Duplex))
+    // Any paper source but the feeder is the flatbed.
+    const bool feeder = source.GetPaperSource() == PSRC_Feeder;
+    if (feeder && !capabilities.Feeder)
+        ThrowNotSupported("ERR_SCANNER_FEEDER_NOT_SUPPORTED");
+    if (!feeder && !capabilities.Flatbed)
+        ThrowNotSupported("ERR_SCANNER_FLATBED_NOT_SUPPORTED");
+    if (source.GetFeederSettings().GetDuplex() && (!feeder || !capabilities.Duplex))
         ThrowNotSupported("ERR_SCANNER_DUPLEX_NOT_SUPPORTED");
     const int32_t resolution = source.GetResolution();
     if (resolution != 0) {
@@ -411,7 +404,9 @@ CScanPlan CSaneDevice::Prepare(const IScanSettings& settings)
         int32_t width = 0, height = 0;
         if (area.IsEmpty() && GetStandardPaperSize(paperSize, width, height))
             area = {0, 0, width, height};
-        if (area.IsEmpty() || area.Left < 0 || area.Top < 0 || capabilities.MaxArea.IsEmpty())
+        // An area reaching beyond the device is cut to it; one that lies outside it is refused.
+        if (area.IsEmpty() || area.Left < 0 || area.Top < 0 || area.Left >= capabilities.MaxArea.Right
+            || area.Top >= capabilities.MaxArea.Bottom)
             ThrowNotSupported("ERR_SCANNER_AREA_NOT_SUPPORTED");
     }
 
@@ -441,7 +436,7 @@ CScanPlan CSaneDevice::Prepare(const IScanSettings& settings)
         SetNumber(option, minimum + (value + 1000) / 2000.0 * (maximum - minimum));
     }
 
-    plan.Feeder = paperSource == PSRC_Feeder;
+    plan.Feeder = feeder;
     plan.MultiPage = settings.GetMultiPage();
     plan.Pause = source.GetFeederSettings().GetPauseMode() == PM_Pause;
     plan.PauseSeconds = std::max(0, source.GetFeederSettings().GetPauseValue());

@@ -46,9 +46,6 @@ public:
     // honour raises a check error naming it; the device is then left as it is.
     CScanPlan Prepare(const IScanSettings& settings);
 
-    // Sets a text option by name; an unknown or refused option raises "ERR_SCANNER_OPTION_REFUSED".
-    void SetTextOption(const char* name, const QByteArray& value);
-
 private:
     struct COption
     {
@@ -84,8 +81,15 @@ private:
     QList<std::pair<QByteArray, QByteArray>> m_defaults;
 };
 
-// Runs on the worker before each page is started; tests use it to let the device fail between pages.
-using TPageStartHook = std::function<void(CSaneDevice& device, int32_t pageIndex)>;
-void SetPageStartHook(TPageStartHook hook);
-void RunPageStartHook(CSaneDevice& device, int32_t pageIndex);
+// Where a scan stands with a page when the page hook runs: before the page is started, and once it has
+// started, before its data is read.
+enum class TPageStage
+{
+    Starting,
+    Started,
+};
+// Runs on the worker at each stage of each page; tests use it to make the device fail or wait.
+using TPageHook = std::function<void(CSaneDevice& device, int32_t pageIndex, TPageStage stage)>;
+void SetPageHook(TPageHook hook);
+void RunPageHook(CSaneDevice& device, int32_t pageIndex, TPageStage stage);
 } // namespace Imbrel

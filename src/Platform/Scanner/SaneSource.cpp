@@ -73,7 +73,8 @@ void CSaneSource::Scan(IScanSettings* settings, const CUnicodeString& folder, IS
     auto* relay = new CCallbackRelay(callback);
     auto run = std::make_shared<CScanRun>(*device, plan, folder, *relay);
     m_run = run;
-    m_relay = relay;
+    m_relays.removeAll(nullptr);
+    m_relays.append(relay);
     m_worker->Post([run] { run->Execute(); });
 }
 
@@ -93,9 +94,10 @@ void CSaneSource::Close()
     Stop();
     // Runs after the scan has left the worker.
     m_worker->Call([this] { m_device.reset(); });
-    if (m_relay)
-        m_relay->Detach();
-    m_relay = nullptr;
+    for (const QPointer<CCallbackRelay>& relay : std::exchange(m_relays, {})) {
+        if (relay)
+            relay->Detach();
+    }
     m_run.reset();
 }
 

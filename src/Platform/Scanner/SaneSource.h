@@ -51,6 +51,8 @@ private:
     CPtr<CScanSourceCapabilities> m_capabilities;
     CPtr<IScanSourceSettings> m_defaults;
     std::shared_ptr<CScanRun> m_run;
-    QPointer<CCallbackRelay> m_relay;
+    // The relays of runs whose end has not been delivered yet: the current one, and an earlier one whose
+    // end may still be on its way.
+    QList<QPointer<CCallbackRelay>> m_relays;
 };
 } // namespace Imbrel

@@ -54,7 +54,7 @@ void CScanRun::ScanPages()
     for (int32_t page = 0;; ++page) {
         if (IsStopRequested())
             return;
-        RunPageStartHook(m_device, page);
+        RunPageHook(m_device, page, TPageStage::Starting);
         const SANE_Status status = sane_start(m_device.Handle());
         // An emptied feeder ends a run that has pages; at the first page it is the operator's to know.
         if (status == SANE_STATUS_NO_DOCS && m_plan.Feeder && page > 0)
@@ -64,6 +64,7 @@ void CScanRun::ScanPages()
         if (status != SANE_STATUS_GOOD)
             ThrowStatus(status);
         m_relay.PostPageStarted();
+        RunPageHook(m_device, page, TPageStage::Started);
         if (!ReadPage() || !m_plan.MultiPage)
             return;
         if (m_plan.Pause) {
@@ -120,8 +121,12 @@ bool CScanRun::ReadPage()
         writer.WriteRow(row.data());
     };
 
+    // Stop takes effect once the page's data flows. Backends that read in a thread of their own (SANE's
+    // reader threads) end it with an asynchronous cancel; one cancelled while it is still starting can stop
+    // inside the memory allocator and leave it locked for the whole process.
+    bool dataArrived = false;
     for (;;) {
-        if (IsStopRequested()) {
+        if (dataArrived && IsStopRequested()) {
             sane_cancel(handle);
             return false;
         }
@@ -133,6 +138,7 @@ bool CScanRun::ReadPage()
             return false;
         if (status != SANE_STATUS_GOOD)
             ThrowStatus(status);
+        dataArrived = dataArrived || length > 0;
         uint8_t* data = chunk.data();
         size_t left = size_t(std::max<SANE_Int>(length, 0));
         while (left > 0) {

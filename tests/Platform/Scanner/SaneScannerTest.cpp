@@ -8,10 +8,17 @@
 #include "Support/TempHomeTest.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+#include <poll.h>
+#include <sane/sane.h>
 
 #include <chrono>
 #include <functional>
@@ -110,6 +117,65 @@ QString MessageIdOf(const std::function<void()>& action)
     return {};
 }
 
+// Sets an option of the test device by name: a text, or "true" or "false" for a switch.
+void SetDeviceOption(SANE_Handle handle, const char* name, const QByteArray& value)
+{
+    SANE_Int count = 0;
+    sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr);
+    for (SANE_Int index = 1; index < count; ++index) {
+        const SANE_Option_Descriptor* option = sane_get_option_descriptor(handle, index);
+        if (!option || !option->name || qstrcmp(option->name, name) != 0)
+            continue;
+        SANE_Status status = SANE_STATUS_INVAL;
+        if (option->type == SANE_TYPE_BOOL) {
+            SANE_Bool on = value == "true";
+            status = sane_control_option(handle, index, SANE_ACTION_SET_VALUE, &on, nullptr);
+        } else {
+            QByteArray text = value;
+            text.resize(option->size, '\0');
+            status = sane_control_option(handle, index, SANE_ACTION_SET_VALUE, text.data(), nullptr);
+        }
+        EXPECT_EQ(status, SANE_STATUS_GOOD) << name;
+        return;
+    }
+    ADD_FAILURE() << "the device has no option " << name;
+}
+
+// The test device fails with the status when the page is read. The failure waits until the page's first
+// data is there: the device's reader thread is then past its start, and stopping it cannot catch it
+// inside the memory allocator.
+void FailWhenPageIsRead(int32_t failingPage, const char* status)
+{
+    SetPageHook([failingPage, status](CSaneDevice& device, int32_t page, TPageStage stage) {
+        if (page != failingPage)
+            return;
+        if (stage == TPageStage::Starting) {
+            SetDeviceOption(device.Handle(), "select-fd", "true");
+            SetDeviceOption(device.Handle(), "read-return-value", status);
+            return;
+        }
+        SANE_Int fd = -1;
+        ASSERT_EQ(sane_get_select_fd(device.Handle(), &fd), SANE_STATUS_GOOD);
+        pollfd data{fd, POLLIN, 0};
+        EXPECT_EQ(poll(&data, 1, 60000), 1);
+    });
+}
+
+// The test backend loses its picture buffer when its reader thread is stopped in the middle of a page
+// (tests/lsan.supp names it). SANE unloads the backend when it ends; kept loaded, the leak report can
+// still tell the backend by its library.
+void KeepTestBackendLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) -> int {
+            if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libsane-test"))
+                return 0;
+            dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
+            return 1;
+        },
+        nullptr);
+}
+
 class SaneScannerTest : public TempHomeTest
 {
 protected:
@@ -137,11 +203,12 @@ protected:
         const QList<CPtr<IScanSource>> sources = m_manager->GetSources(SK_Twain);
         ASSERT_EQ(sources.size(), 2);
         m_source = sources.first();
+        KeepTestBackendLoaded();
     }
 
     void TearDown() override
     {
-        SetPageStartHook({});
+        SetPageHook({});
         m_source.Release();
         m_manager.Release();
         TempHomeTest::TearDown();
@@ -369,8 +436,8 @@ TEST_F(SaneScannerTest, StopStillGivesOneEnd)
     std::promise<void> stopped;
     std::shared_future<void> stoppedFuture = stopped.get_future().share();
     // The second sheet waits until the first has been seen and the scan stopped.
-    SetPageStartHook([stoppedFuture](CSaneDevice&, int32_t page) {
-        if (page == 1)
+    SetPageHook([stoppedFuture](CSaneDevice&, int32_t page, TPageStage stage) {
+        if (page == 1 && stage == TPageStage::Starting)
             stoppedFuture.wait_for(std::chrono::seconds(30));
     });
     CPtr<IScanSettings> settings = SmallScan(PSRC_Feeder, true);
@@ -387,7 +454,7 @@ TEST_F(SaneScannerTest, StopStillGivesOneEnd)
     ExpectFolderHoldsExactly(callback.files);
 
     // Stopped before it began.
-    SetPageStartHook({});
+    SetPageHook({});
     CRecordingCallback early;
     m_source->Scan(settings.Get(), m_folder, &early, 0);
     m_source->Stop();
@@ -399,8 +466,8 @@ TEST_F(SaneScannerTest, StopStillGivesOneEnd)
     m_source->Stop();
 }
 
-// A device failure in the middle of the feeder's sheets: the pages before it are kept and reported, the
-// half-read page is gone, the error names the device and comes before the one end.
+// A device failure at a sheet of the feeder: the pages before it are kept and reported, the failing page
+// leaves nothing behind, and the error names the device and comes before the one end.
 TEST_F(SaneScannerTest, DeviceErrorsReachTheCallbackWithEarlierPagesKept)
 {
     struct CCase
@@ -419,14 +486,12 @@ TEST_F(SaneScannerTest, DeviceErrorsReachTheCallbackWithEarlierPagesKept)
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.Status);
         StartScanners();
-        SetPageStartHook([c](CSaneDevice& device, int32_t page) {
-            if (page == c.FailingPage)
-                device.SetTextOption("read-return-value", c.Status);
-        });
+        FailWhenPageIsRead(c.FailingPage, c.Status);
         CPtr<IScanSettings> settings = SmallScan(PSRC_Feeder, true);
         CRecordingCallback callback;
         Scan(settings.Get(), callback);
         EXPECT_EQ(callback.files.size(), c.FailingPage);
+        EXPECT_EQ(callback.pagesStarted, c.FailingPage + 1);
         EXPECT_EQ(callback.errors, QStringList{QString::fromLatin1(c.MessageId)});
         ASSERT_EQ(callback.errorTexts.size(), 1);
         EXPECT_TRUE(callback.errorTexts.first().contains(g_deviceName));
@@ -446,7 +511,7 @@ TEST_F(SaneScannerTest, ErrorIsShownWhenTheReceiverDoesNotTakeIt)
         void OnScanFinished() override { ++ends; }
         int ends = 0;
     };
-    SetPageStartHook([](CSaneDevice& device, int32_t) { device.SetTextOption("read-return-value", "SANE_STATUS_JAMMED"); });
+    FailWhenPageIsRead(0, "SANE_STATUS_JAMMED");
     RecordingWarningSink warnings;
     CPlainCallback callback;
     m_source->Scan(SmallScan(PSRC_Feeder, true).Get(), m_folder, &callback, 0);
@@ -480,6 +545,7 @@ TEST_F(SaneScannerTest, SettingsTheDeviceLacksAreRefused)
         {[](IScanSettings& s) { s.GetSourceSettings()->SetCompression(CO_Group4); },
          "ERR_SCANNER_COMPRESSION_NOT_SUPPORTED"},
         {[](IScanSettings& s) { s.GetSourceSettings()->SetArea({500, 500, 500, 900}); }, "ERR_SCANNER_AREA_NOT_SUPPORTED"},
+        {[](IScanSettings& s) { s.GetSourceSettings()->SetArea({8000, 0, 9000, 1000}); }, "ERR_SCANNER_AREA_NOT_SUPPORTED"},
         {[](IScanSettings& s) { s.SetWindowMode(WM_DriverWindow); }, "ERR_SCANNER_NO_DRIVER_WINDOW"},
         {[](IScanSettings& s) {
              s.SetWindowMode(WM_NativeProfile);
@@ -513,7 +579,10 @@ TEST_F(SaneScannerTest, BusySourceRefusesASecondScan)
 {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    SetPageStartHook([released](CSaneDevice&, int32_t) { released.wait_for(std::chrono::seconds(30)); });
+    SetPageHook([released](CSaneDevice&, int32_t, TPageStage stage) {
+        if (stage == TPageStage::Starting)
+            released.wait_for(std::chrono::seconds(30));
+    });
     CPtr<IScanSettings> settings = SmallScan();
     CRecordingCallback first;
     m_source->Scan(settings.Get(), m_folder, &first, 0);
@@ -538,8 +607,8 @@ TEST_F(SaneScannerTest, CloseDuringAScanSilencesItsReceiver)
     // Two pages are written before the receiver hears of the first.
     std::promise<void> twoPagesWritten;
     std::shared_future<void> written = twoPagesWritten.get_future().share();
-    SetPageStartHook([&twoPagesWritten](CSaneDevice&, int32_t page) {
-        if (page == 2)
+    SetPageHook([&twoPagesWritten](CSaneDevice&, int32_t page, TPageStage stage) {
+        if (page == 2 && stage == TPageStage::Starting)
             twoPagesWritten.set_value();
     });
     CPtr<IScanSettings> settings = SmallScan(PSRC_Feeder, true);
@@ -551,7 +620,7 @@ TEST_F(SaneScannerTest, CloseDuringAScanSilencesItsReceiver)
     };
     m_source->Scan(settings.Get(), m_folder, &callback, 0);
     ASSERT_EQ(written.wait_for(std::chrono::minutes(1)), std::future_status::ready);
-    SetPageStartHook({});
+    SetPageHook({});
     WaitUntil([&] { return closed; });
     EXPECT_EQ(callback.files.size(), 1);
     EXPECT_EQ(callback.ends, 0);
@@ -577,4 +646,22 @@ TEST_F(SaneScannerTest, SourceMayBeReleasedWhenTheEndArrives)
     EXPECT_FALSE(source);
     EXPECT_EQ(callback.ends, 1);
     EXPECT_EQ(callback.files.size(), 1);
+}
+
+// A scan may start once the device is idle, before the end of the previous one has been delivered;
+// Close silences both.
+TEST_F(SaneScannerTest, CloseSilencesEveryScanNotYetEnded)
+{
+    CRecordingCallback first;
+    m_source->Scan(SmallScan().Get(), m_folder, &first, 0);
+    for (QDeadlineTimer guard(std::chrono::minutes(1)); m_source->GetState() == SS_Busy && !guard.hasExpired();)
+        QThread::msleep(1);
+    CRecordingCallback second;
+    m_source->Scan(SmallScan().Get(), m_folder, &second, 0);
+    m_source->Close();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(first.ends + second.ends, 0);
+    EXPECT_TRUE(first.files.isEmpty() && second.files.isEmpty());
+    EXPECT_TRUE(FilesInFolder().isEmpty());
 }
