@@ -48,6 +48,17 @@ void CChannel::Abort()
     m_socket->abort();
 }
 
+void CChannel::Post(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(
+        m_socket.get(),
+        [alive = std::weak_ptr<const bool>(m_alive), work = std::move(work)] {
+            if (!alive.expired())
+                work();
+        },
+        Qt::QueuedConnection);
+}
+
 std::unique_ptr<QLocalSocket> ConnectSocket(const CUnicodeString& path, int milliseconds, int64_t& peerProcessId)
 {
     auto socket = std::make_unique<QLocalSocket>();

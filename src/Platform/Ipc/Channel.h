@@ -4,6 +4,7 @@
 
 #include <QLocalSocket>
 
+#include <functional>
 #include <memory>
 
 // One connected local socket carrying frames, shared by both ends of a connection. The channel owns the
@@ -36,9 +37,13 @@ public:
     std::optional<CFrame> Receive();
     // Drops the connection at once, without the frames still queued.
     void Abort();
+    // Runs the work later from the event loop of the socket's thread, unless the channel is gone by then.
+    // The work holds no reference, so a pending one never keeps its connection alive.
+    void Post(std::function<void()> work);
 
 private:
     std::unique_ptr<QLocalSocket> m_socket;
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
     CFrameReader m_reader;
     int64_t m_peerProcessId;
 };

@@ -73,9 +73,12 @@ CClientConnection::CClientConnection(std::unique_ptr<CChannel> channel, int32_t 
         Lose(TLoss::Disconnected);
     });
     // Frames that came with the greeting.
-    if (m_channel->Socket().bytesAvailable() > 0)
-        QMetaObject::invokeMethod(socket, [self = CPtr<CClientConnection>(this)] { self->ReadIncoming(); },
-                                  Qt::QueuedConnection);
+    if (socket->bytesAvailable() > 0) {
+        m_channel->Post([this] {
+            CPtr<CClientConnection> self(this);
+            ReadIncoming();
+        });
+    }
 }
 
 CClientConnection::~CClientConnection() = default;
@@ -199,13 +202,10 @@ void CClientConnection::PostDelivery()
     if (m_deliveryPosted)
         return;
     m_deliveryPosted = true;
-    QMetaObject::invokeMethod(
-        &m_channel->Socket(),
-        [self = CPtr<CClientConnection>(this)] {
-            self->m_deliveryPosted = false;
-            self->DeliverNotifications();
-        },
-        Qt::QueuedConnection);
+    m_channel->Post([this] {
+        m_deliveryPosted = false;
+        DeliverNotifications();
+    });
 }
 
 void CClientConnection::DeliverNotifications()

@@ -128,7 +128,7 @@ void CServer::OnClosed(CServerConnection& connection)
 {
     CPtr<CServerConnection> keep(&connection);
     m_connections.removeAll(keep);
-    if (m_closed)
+    if (m_closed && connection.HasGreeted())
         m_closed(connection);
 }
 } // namespace TarnNet

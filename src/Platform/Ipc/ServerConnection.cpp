@@ -26,9 +26,12 @@ CServerConnection::CServerConnection(CServer& server, std::unique_ptr<CChannel> 
         End(true);
     });
     // The client may have written before the connection was taken from the server's queue.
-    if (socket->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(socket, [self = CPtr<CServerConnection>(this)] { self->ReadIncoming(); },
-                                  Qt::QueuedConnection);
+    if (socket->bytesAvailable() > 0) {
+        m_channel->Post([this] {
+            CPtr<CServerConnection> self(this);
+            ReadIncoming();
+        });
+    }
 }
 
 CServerConnection::~CServerConnection() = default;

@@ -2,12 +2,18 @@
 
 #include "IpcTestSupport.h"
 
+#include "Platform/Ipc/Endpoint.h"
+
 #include "Platform/Objects/Exceptions.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace IpcTest;
 using TarnNet::IClientSideConnectionPrivate;
+using TarnNet::TFrameKind;
 
 namespace
 {
@@ -307,4 +313,65 @@ TEST_F(ClientTest, CloseEndsTheConnectionWithoutALostNotice)
     CMemoryFile data;
     EXPECT_EQ(CheckIdOf([&] { connection->Call(0, PeerClass, QStringLiteral("Peer()"), data); }),
               QStringLiteral("ERR_IPC_CONNECTION_CLOSED"));
+}
+
+TEST_F(ClientTest, AServerThatBreaksTheProtocolLosesTheConnection)
+{
+    const QByteArray hello = Frame(TFrameKind::Hello, 0);
+    QByteArray huge = Frame(TFrameKind::Reply, 1);
+    huge.replace(12, 4, QByteArray("\xff\xff\xff\xff", 4));
+    const struct
+    {
+        const char* name;
+        QByteArray greeting; // the answer to the client's greeting
+        QByteArray answer;   // the answer to its first call
+    } cases[] = {
+        {"greeting not in our protocol", QByteArray("HTTP/1.1 400 Bad Request\r\n\r\n"), {}},
+        {"greeting with a payload", Frame(TFrameKind::Hello, 0, "x"), {}},
+        {"a call instead of a greeting", Frame(TFrameKind::Call, 1), {}},
+        {"answer not in our protocol", hello, QByteArray("garbage that is long enough")},
+        {"answer with a length over the bound", hello, huge},
+        {"a call to the client", hello, Frame(TFrameKind::Call, 1)},
+        {"a second greeting", hello, hello},
+        {"a broken failure", hello, Frame(TFrameKind::Failure, 1, QByteArray("\x07", 1))},
+        {"a broken notification", hello, Frame(TFrameKind::Notification, 0, QByteArray("\x00", 1))},
+    };
+    const QString path = TarnNet::GetEndpointPath(Endpoint);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        CRawSocket listener;
+        ASSERT_TRUE(listener.Listen(path));
+        std::thread server([&] {
+            CRawSocket socket(::accept4(listener.Fd(), nullptr, nullptr, SOCK_CLOEXEC));
+            socket.ReadFrame();
+            socket.Write(c.greeting);
+            if (!c.answer.isEmpty()) {
+                socket.ReadFrame();
+                socket.Write(c.answer);
+            }
+            socket.WaitClosed();
+        });
+
+        auto target = MakeObject<CRecordingTarget>();
+        TarnNet::CConnectParameters parameters = Parameters(5000);
+        parameters.commandLine.clear();
+        CPtr<IClientSideConnectionPrivate> connection = Connect(target.Get(), parameters);
+        if (c.answer.isEmpty()) {
+            EXPECT_FALSE(connection);
+            EXPECT_TRUE(target->events.isEmpty());
+        } else if (connection) {
+            CMemoryFile data;
+            target->inCall = true;
+            EXPECT_EQ(CheckIdOf([&] { connection->Call(0, PeerClass, QStringLiteral("Peer()"), data); }),
+                      QStringLiteral("ERR_IPC_BAD_MESSAGE"));
+            target->inCall = false;
+            EXPECT_TRUE(connection->IsClosed());
+            EXPECT_EQ(target->Names(), (QStringList{QStringLiteral("established"), QStringLiteral("lost")}));
+            EXPECT_TRUE(target->events.last().inCall);
+        } else {
+            ADD_FAILURE() << "no connection";
+        }
+        server.join();
+    }
 }

@@ -133,7 +133,7 @@ protected:
         }
         m_connections.clear();
         for (int64_t pid : m_peers) {
-            if (pid > 0)
+            if (pid > 0 && pid != ::getpid()) // a test may play the server itself
                 ::kill(pid_t(pid), SIGKILL);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
