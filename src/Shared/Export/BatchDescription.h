@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Platform/Objects/UnicodeString.h"
+#include "Shared/Export/RegistrationParam.h"
+
+class CBatch;
+class CImageSavingOptions;
+
+// The batch description: the XML file that the folder and FTP destinations put beside the exported images.
+// It names every image file (relative to baseFolder, with '/' between the parts) and carries the names,
+// priorities, registration values, attachments and page sources of the batch. Failures raise.
+void WriteBatchDescription(const CUnicodeString& path, const CUnicodeString& baseFolder, const CBatch& batch,
+                           const CUnicodeString& batchTypeName, const CRegistrationParams& registrationValues,
+                           const CImageSavingOptions& options);
+
+// The name under which a document is exported as one multipage file: an automatic page name gets ".doc"
+// appended, so that the file cannot be taken for the file of a loose page.
+CUnicodeString GetExportDocumentName(const CUnicodeString& name);
+
+// Whether the name has the form of the automatic page names ("MSG_PY_PAGE_NAME" with a number above 0),
+// letter case and any ".doc" endings before the pattern's suffix aside.
+bool IsAutomaticPageName(CUnicodeString name);
+

@@ -1,0 +1,223 @@
+#include "Shared/Export/BatchExporter.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/Messages.h"
+#include "Platform/Objects/TempFile.h"
+#include "Platform/Objects/Warning.h"
+#include "Shared/Export/ExportItemNumbers.h"
+#include "Shared/Export/ExportOptions.h"
+#include "Shared/Export/FolderDestinationSender.h"
+#include "Shared/Log.h"
+#include "Workspace/Batch.h"
+#include "Workspace/Page.h"
+#include "Workspace/WorkspaceCallback.h"
+
+#include <QCoreApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+void ProcessPendingEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+// The number of top-level item numbers an item takes: its own and those of its pages.
+int32_t GetNumberSpan(const CWorkspaceItem* item)
+{
+    int32_t span = 1;
+    if (item->GetType() == ItemType::Document) {
+        for (const CWorkspaceItem* page = item->First(); page; page = page->Next())
+            ++span;
+    }
+    return span;
+}
+} // namespace
+
+CPtr<IDestinationSender> CreateDestinationSender(CBatch& batch, int32_t type, const CExportOptions& options)
+{
+    switch (type) {
+    case ExportDestination::Folder:
+        return MakeObject<CFolderDestinationSender>(&batch, &options.ToFolder);
+    case ExportDestination::FTP:
+    case ExportDestination::QV:
+    case ExportDestination::HV:
+    case ExportDestination::Script:
+        GenerateCheck(u"ERR_PY_EXPORT_DESTINATION_NOT_AVAILABLE"_s, GetEnumName(type, ExportTypeNames));
+    default:
+        PY_INTERNAL_ERROR();
+    }
+}
+
+CBatchExporter::CBatchExporter(CBatch* batch, IWorkspaceCallback* callback, int32_t taskId)
+    : m_batch(batch), m_callback(callback), m_taskId(taskId), m_senderFactory(CreateDestinationSender),
+      m_pump(ProcessPendingEvents)
+{
+    PY_ASSERT(batch);
+}
+
+CBatchExporter::~CBatchExporter() = default;
+
+bool CBatchExporter::Export(int32_t type, const CExportOptions& options, CUnicodeString& resultPath,
+                            CHashTable<int32_t>& exportedSet, CUnicodeString& itemToRemove)
+{
+    m_lastFailureText.clear();
+    while (true) {
+        m_itemsIgnored = false;
+        try {
+            const bool complete = ExportOnce(type, options, resultPath, exportedSet, itemToRemove);
+            ReportProgress(exportedSet);
+            Cleanup();
+            return complete && !m_itemsIgnored;
+        } catch (const CException& failure) {
+            const int32_t answer = AskOnFailure(failure);
+            if (answer == AbortRetryIgnore::Retry) {
+                m_initialExported.CopyTo(exportedSet);
+                Cleanup();
+                continue;
+            }
+            if (m_pageCount >= 0)
+                ReportProgress(exportedSet);
+            Cleanup();
+            return false;
+        }
+    }
+}
+
+bool CBatchExporter::ExportOnce(int32_t type, const CExportOptions& options, CUnicodeString& resultPath,
+                                CHashTable<int32_t>& exportedSet, CUnicodeString& itemToRemove)
+{
+    m_pageCount = m_batch->GetPageCount();
+    exportedSet.CopyTo(m_initialExported);
+    m_sender = m_senderFactory(*m_batch, type, options);
+    PY_ASSERT(m_sender);
+    ReportProgress(exportedSet);
+    m_sender->Begin(resultPath, itemToRemove);
+    WriteLogRecord(Messages::Format(u"MSG_PY_LOG_START_EXPORT"_s,
+                                    {m_batch->GetName(), GetExportDestinationCaption(resultPath, nullptr, type)}),
+                   resultPath, false, false);
+    PumpAndCheckCancel();
+    m_sender->Prepare();
+    if (!ExportItems(exportedSet, itemToRemove))
+        return false;
+    PumpAndCheckCancel();
+    m_sender->Finish();
+    return true;
+}
+
+bool CBatchExporter::ExportItems(CHashTable<int32_t>& exportedSet, CUnicodeString& itemToRemove)
+{
+    int32_t number = 1;
+    for (CWorkspaceItem* item = m_batch->First(); item;) {
+        if (!m_initialExported.Has(number)) {
+            try {
+                if (ExportItem(item, number, exportedSet)) {
+                    for (const int32_t pending : m_pending)
+                        AddExported(pending, exportedSet);
+                    m_pending.DeleteAt(0, m_pending.GetSize());
+                    AddExported(number, exportedSet);
+                } else {
+                    m_pending.Add(number);
+                }
+            } catch (const CException& failure) {
+                ReportProgress(exportedSet);
+                const int32_t answer = AskOnFailure(failure);
+                itemToRemove = m_sender->AbandonItem();
+                if (answer == AbortRetryIgnore::Retry)
+                    continue;
+                if (answer != AbortRetryIgnore::Ignore)
+                    return false;
+                m_itemsIgnored = true;
+            }
+        }
+        number += GetNumberSpan(item);
+        item = item->Next();
+    }
+    return true;
+}
+
+bool CBatchExporter::ExportItem(CWorkspaceItem* item, int32_t number, CHashTable<int32_t>& exportedSet)
+{
+    if (item->GetType() == ItemType::Document && !item->HasChildren())
+        return true;
+    m_sender->BeginItem(item);
+    if (item->GetType() == ItemType::Page) {
+        ExportPage(static_cast<CPage*>(item));
+    } else {
+        int32_t pageNumber = number;
+        for (CWorkspaceItem* page = item->First(); page; page = page->Next()) {
+            ++pageNumber;
+            if (!m_initialExported.Has(pageNumber) && ExportPage(static_cast<CPage*>(page)))
+                AddExported(pageNumber, exportedSet);
+        }
+    }
+    PumpAndCheckCancel();
+    return m_sender->EndItem();
+}
+
+bool CBatchExporter::ExportPage(CPage* page)
+{
+    PumpAndCheckCancel();
+    const bool complete = m_sender->ExportPage(page);
+    if (m_callback) {
+        const int32_t ordinal = page->GetIndexInBatch();
+        m_callback->ShowProgress(ordinal + 1, m_pageCount - ordinal - 1, false);
+    }
+    return complete;
+}
+
+void CBatchExporter::AddExported(int32_t number, CHashTable<int32_t>& exportedSet)
+{
+    exportedSet.Add(number);
+    if (m_callback)
+        m_callback->OnItemExportStateChanged(m_taskId, number, true);
+}
+
+void CBatchExporter::ReportProgress(const CHashTable<int32_t>& exportedSet)
+{
+    if (!m_callback)
+        return;
+    const int32_t done = CountExportedPages(*m_batch, exportedSet);
+    m_callback->ShowProgress(done, m_pageCount - done, true);
+}
+
+void CBatchExporter::PumpAndCheckCancel()
+{
+    try {
+        m_pump();
+    } catch (const CException& failure) {
+        Warning(failure);
+    }
+    if (m_cancelled)
+        ThrowUserCancel();
+}
+
+int32_t CBatchExporter::AskOnFailure(const CException& failure)
+{
+    if (m_cancelled || !m_callback)
+        return AbortRetryIgnore::Abort;
+    CUnicodeString text = failure.GetMessage();
+    for (QChar& c : text) {
+        if (c.unicode() < 32)
+            c = u' ';
+    }
+    m_lastFailureText = text;
+    // None of the destinations built so far fails for network reasons.
+    return m_callback->AskOnError(text, false);
+}
+
+void CBatchExporter::Cleanup()
+{
+    if (m_sender)
+        m_sender->Reset();
+    m_sender.Release();
+    m_cancelled = false;
+    m_initialExported.DeleteAll();
+    m_pending.DeleteAt(0, m_pending.GetSize());
+    m_pageCount = -1;
+    if (m_callback)
+        m_callback->HideProgress();
+    TempFiles().DeleteAll();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Platform/Objects/Array.h"
+#include "Platform/Objects/HashTable.h"
+#include "Platform/Objects/Object.h"
+#include "Shared/Export/DestinationSender.h"
+
+#include <cstdint>
+#include <functional>
+
+class CBatch;
+class CException;
+class CExportOptions;
+class IWorkspaceCallback;
+
+// Makes the sender of a destination type for a batch; the options must outlive the sender.
+using TDestinationSenderFactory =
+    std::function<CPtr<IDestinationSender>(CBatch& batch, int32_t type, const CExportOptions& options)>;
+
+// The senders of this workstation: the folder. The other destinations are refused with
+// "ERR_PY_EXPORT_DESTINATION_NOT_AVAILABLE"; a type outside the five destinations is an internal error.
+CPtr<IDestinationSender> CreateDestinationSender(CBatch& batch, int32_t type, const CExportOptions& options);
+
+// Lets the user interface run between the steps of an export (the main window's message pump and idle
+// pass). The default processes the pending events of the Qt application, when there is one.
+using TMessagePump = std::function<void()>;
+
+// Sends one batch to one destination in the user-interface thread: walks the batch document by document
+// and page by page through the destination's sender, skips what an earlier attempt exported, reports
+// progress and exported items, lets the user interface run after every page and item, stops when
+// cancelled, and asks the operator on every failure whether to abort, retry or ignore.
+//
+// An item the operator ignores after a failure is not exported: it stays out of the exported set, the
+// walk goes on with the next item, and the export does not count as complete.
+class CBatchExporter
+{
+public:
+    // The callback may be null: then no progress is shown and every failure aborts.
+    CBatchExporter(CBatch* batch, IWorkspaceCallback* callback, int32_t taskId);
+    CBatchExporter(const CBatchExporter&) = delete;
+    CBatchExporter& operator=(const CBatchExporter&) = delete;
+    ~CBatchExporter();
+
+    void SetSenderFactory(TDestinationSenderFactory factory) { m_senderFactory = std::move(factory); }
+    void SetMessagePump(TMessagePump pump) { m_pump = std::move(pump); }
+
+    // resultPath and itemToRemove: in and out, as for IDestinationSender::Begin. exportedSet: in, the item
+    // numbers already exported, which are skipped; out, the numbers exported. True when the whole batch
+    // reached the destination.
+    bool Export(int32_t type, const CExportOptions& options, CUnicodeString& resultPath,
+                CHashTable<int32_t>& exportedSet, CUnicodeString& itemToRemove);
+
+    // May be set while Export runs, from a handler that its pumping dispatches.
+    void Cancel() { m_cancelled = true; }
+
+    CBatch* GetBatch() const { return m_batch; }
+    int32_t GetTaskId() const { return m_taskId; }
+    // The text of the last failure put to the operator; empty when none was.
+    const CUnicodeString& GetLastFailureText() const { return m_lastFailureText; }
+
+private:
+    bool ExportOnce(int32_t type, const CExportOptions& options, CUnicodeString& resultPath,
+                    CHashTable<int32_t>& exportedSet, CUnicodeString& itemToRemove);
+    bool ExportItems(CHashTable<int32_t>& exportedSet, CUnicodeString& itemToRemove);
+    // True when the item is complete at the destination.
+    bool ExportItem(CWorkspaceItem* item, int32_t number, CHashTable<int32_t>& exportedSet);
+    bool ExportPage(CPage* page);
+    void AddExported(int32_t number, CHashTable<int32_t>& exportedSet);
+    void ReportProgress(const CHashTable<int32_t>& exportedSet);
+    void PumpAndCheckCancel();
+    // The operator's answer (AbortRetryIgnore); abort without asking after a cancel or without a callback.
+    int32_t AskOnFailure(const CException& failure);
+    void Cleanup();
+
+    CBatch* m_batch;
+    IWorkspaceCallback* m_callback;
+    int32_t m_taskId;
+    TDestinationSenderFactory m_senderFactory;
+    TMessagePump m_pump;
+    CPtr<IDestinationSender> m_sender;
+    bool m_cancelled = false;
+    CHashTable<int32_t> m_initialExported;
+    // Top-level items whose EndItem left them open to be completed with later items.
+    CArray<int32_t> m_pending;
+    int32_t m_pageCount = -1;
+    bool m_itemsIgnored = false;
+    CUnicodeString m_lastFailureText;
+};

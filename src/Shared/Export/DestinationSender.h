@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Platform/Objects/Object.h"
+#include "Platform/Objects/UnicodeString.h"
+
+class CPage;
+class CWorkspaceItem;
+
+// One export destination as the batch exporter drives it, in this order: Begin, Prepare, then for every
+// top-level item BeginItem, ExportPage for each of its pages and EndItem, and Finish at the end. After a
+// failed item the exporter calls AbandonItem; Reset ends every export, also a failed one.
+class IDestinationSender : public virtual IObject
+{
+public:
+    // resultPath: in, where an earlier attempt of the task went (empty for a new task); out, where this
+    // export goes. itemToRemove: in, what a failed item of an earlier attempt left behind; the sender
+    // removes it and empties the text.
+    virtual void Begin(CUnicodeString& resultPath, CUnicodeString& itemToRemove) = 0;
+    // Makes what the item loop needs.
+    virtual void Prepare() = 0;
+    // Starts a top-level item: a document or a page outside documents.
+    virtual void BeginItem(CWorkspaceItem* item) = 0;
+    // True when the page is complete by itself (its own file or upload).
+    virtual bool ExportPage(CPage* page) = 0;
+    // True when the item is complete at the destination; false when the sender keeps it open to complete
+    // it together with later items.
+    virtual bool EndItem() = 0;
+    virtual void Finish() = 0;
+    // Abandons the failed current item, removes what it can of it and returns what is left (empty when
+    // nothing is).
+    virtual CUnicodeString AbandonItem() = 0;
+    // Forgets the export and releases everything the sender holds.
+    virtual void Reset() = 0;
+};

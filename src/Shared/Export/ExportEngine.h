@@ -1,0 +1,146 @@
+#pragma once
+
+#include "Platform/Objects/Array.h"
+#include "Platform/Objects/HashTable.h"
+#include "Platform/Objects/Map.h"
+#include "Platform/Objects/UnicodeString.h"
+#include "Shared/Export/BatchExporter.h"
+#include "Workspace/ExportResultReader.h"
+
+#include <cstdint>
+#include <memory>
+
+class CBatch;
+class CBatchType;
+class CExportOptions;
+class CWorkspace;
+class CWorkspaceItem;
+class IWorkspaceCallback;
+
+// What the export engine needs of the main window beyond the workspace callback.
+class IExportEngineHost
+{
+public:
+    virtual ~IExportEngineHost() = default;
+
+    // Whether an exported batch may be deleted now: unlocked, not the active batch, and held by no undo
+    // replay, drag or busy view.
+    virtual bool CanRemoveExportedBatch(CBatch& batch) = 0;
+    // Hands the task, whose task file is written, to the background export process. Failures raise.
+    virtual void AddBackgroundTask(int32_t taskId) = 0;
+    // Has the resume of the partly exported task run later, once the running export has ended.
+    virtual void PostResumeRequest(int32_t taskId) = 0;
+    // The destination's option dialog over the options, with the batch's name in its title; false when
+    // the operator cancels it.
+    virtual bool ShowExportOptionsDialog(int32_t type, CExportOptions& options, CBatch& batch) = 0;
+    virtual void DeselectBatch(CBatch& batch) = 0;
+    // Lets the user interface run between the steps of an export in place.
+    virtual void PumpMessages() = 0;
+};
+
+// Runs the batch type's export events ("OnBatchExporting", "OnBatchExported") with what the export hands
+// them; the script host implements it.
+class IExportEventScripts
+{
+public:
+    virtual ~IExportEventScripts() = default;
+
+    // event: WorkspaceEvent::BatchExporting or BatchExported. info: the destination's name and the task.
+    // text: the reason of a resumed task before, the last export error after the export. False when the
+    // script asks to stop.
+    virtual bool RunExportEvent(int32_t event, const CUnicodeString& info, CBatch& batch,
+                                const CUnicodeString& resultPath, const CUnicodeString& text) = 0;
+};
+
+// The export side of the main window, which owns it: runs export tasks of batches either in place with a
+// CBatchExporter or through task files handed to the background export process, records their outcome
+// on the batch (export stage, partly-export record, exported-item marks, result path and time), deletes
+// exported batches when the settings ask for it, and applies the results of background tasks. Progress
+// and questions reach the operator through the workspace callback.
+class CExportEngine
+{
+public:
+    // callback: the main window's, for the progress and questions of exports in place. scripts may be
+    // null: no event script runs then.
+    CExportEngine(CWorkspace& workspace, IWorkspaceCallback* callback, IExportEngineHost& host,
+                  IExportEventScripts* scripts);
+    CExportEngine(const CExportEngine&) = delete;
+    CExportEngine& operator=(const CExportEngine&) = delete;
+    ~CExportEngine();
+
+    void SetSenderFactory(TDestinationSenderFactory factory) { m_senderFactory = std::move(factory); }
+
+    // The export command of the folder, FTP, Halvern-server and script destinations: unless silent, the
+    // destination's option dialog when its options ask for it; then a new export task with the options of
+    // the batch's type, the batch's registration values and type name filled in for the run.
+    void ExportBatch(CBatch* batch, int32_t type, bool silent);
+
+    // Runs a new task (taskId -1) or resumes the partly exported task of that id, whose record then
+    // supplies the destination, result path, item to remove and options (copied into options).
+    // Failures of the export itself are recorded on the batch, not raised; a task file that cannot be
+    // written raises.
+    void RunExportTask(CBatch* batch, int32_t type, CExportOptions& options, int32_t taskId);
+
+    // The resume request of a partly exported task: queued while an export runs, else the task is run
+    // again and the workspace saved. A locked batch is refused ("ERR_PY_EXPORT_LOCKED_BATCH").
+    void ResumeExportTask(int32_t taskId);
+
+    // The background process finished the task: its result file is applied to the batch that handed it
+    // over, the workspace saved and only then the file deleted. Nothing happens while the result file is
+    // missing or no batch lists the task; a result file that cannot be read counts as a failed export
+    // whose reason says so.
+    void ApplyExportTaskResult(int32_t taskId);
+    // The background process is gone: every batch forgets the tasks it handed over.
+    void DropBackgroundTasks();
+
+    // An item of a task was exported (or not): marks the item with that export item number on the batch
+    // of the task and returns it; null when there is no such batch or item.
+    CWorkspaceItem* MarkItemExported(int32_t taskId, int32_t number, bool exported);
+
+    // The cancel command: stops the export running in place when it is of that batch.
+    void CancelExport(const CBatch* batch);
+    // The main window closes: stops the export running in place, whatever batch it is of.
+    void CancelRunningExport();
+
+    // The batch of the export running in place when it runs that task, else the first batch that handed
+    // the task to the background process.
+    CBatch* FindBatchByExportTaskId(int32_t taskId) const;
+    // The task of the export running in place for the batch, or -1.
+    int32_t GetInPlaceExportTaskId(const CBatch& batch) const;
+    bool IsExportRunning() const { return m_exporter != nullptr; }
+    // The failure that ended the last export in place, or the cancel text; empty when there was none.
+    const CUnicodeString& GetLastExportError() const { return m_lastExportError; }
+
+private:
+    // The type whose export options and destination the batch's exports use.
+    CBatchType& GetOwnerBatchType(const CBatch& batch) const;
+    // False when the background process could not take the task (shown as a warning).
+    bool RunInBackground(CBatch* batch, int32_t type, const CExportOptions& options, int32_t taskId,
+                         const CUnicodeString& resultPath, const CHashTable<int32_t>& exportedSet,
+                         const CUnicodeString& itemToRemove);
+    void RunInPlace(CBatch* batch, int32_t type, const CExportOptions& options, int32_t taskId,
+                    CUnicodeString& resultPath, CHashTable<int32_t>& exportedSet, CUnicodeString& itemToRemove);
+    void ApplyResult(CBatch* batch, int32_t taskId, const CExportTaskResult& result);
+    // Deletes the exported batch when the settings ask for it and the main window allows it, after running
+    // "OnBatchExported"; true when the event ran.
+    bool DeleteExportedBatch(CBatch* batch, const CUnicodeString& info, const CUnicodeString& resultPath,
+                             const CUnicodeString& text);
+    bool RunExportEvent(int32_t event, const CUnicodeString& info, CBatch& batch, const CUnicodeString& resultPath,
+                        const CUnicodeString& text);
+    void PostQueuedResumes();
+
+    CWorkspace& m_workspace;
+    IWorkspaceCallback* m_callback;
+    IExportEngineHost& m_host;
+    IExportEventScripts* m_scripts;
+    TDestinationSenderFactory m_senderFactory;
+    std::unique_ptr<CBatchExporter> m_exporter;
+    CUnicodeString m_lastExportError;
+    // The tasks handed to the background process in this run, as they were handed over.
+    CMap<int32_t, CExportTaskResult> m_handedTasks;
+    bool m_resumeBusy = false;
+    CArray<int32_t> m_resumeQueue;
+};
+
+// The destination's name in texts: "Folder", "FTP", "QV", "HV", "Script"; empty for another value.
+CUnicodeString GetExportDestinationTypeName(int32_t type);

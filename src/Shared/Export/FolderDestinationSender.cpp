@@ -1,0 +1,196 @@
+#include "Shared/Export/FolderDestinationSender.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/FileSystem.h"
+#include "Shared/Export/BatchDescription.h"
+#include "Shared/Export/ExportOptions.h"
+#include "Shared/WorkspaceFiles.h"
+#include "Workspace/Batch.h"
+#include "Workspace/Document.h"
+#include "Workspace/Page.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// Creates one folder below an existing one; anything in the way, also a file of that name, fails.
+void CreateFolder(const CUnicodeString& path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+        FileSystem::ThrowSystemError(errno, path);
+}
+
+// Whether the path lies strictly inside the folder, judged on the cleaned texts.
+bool IsInsideFolder(const CUnicodeString& path, const CUnicodeString& folder)
+{
+    const CUnicodeString cleanFolder = QDir::cleanPath(folder);
+    return !cleanFolder.isEmpty() && QDir::cleanPath(path).startsWith(cleanFolder + u'/');
+}
+
+// Batch, document and page names become file and folder names only when they name exactly one entry.
+void CheckExportName(const CUnicodeString& name)
+{
+    if (name.isEmpty() || name == u"."_s || name == u".."_s || name.contains(u'/') || name.contains(u'\\') ||
+        name.contains(QChar(0)))
+        GenerateCheck(u"ERR_PY_EXPORT_NAME_INVALID"_s, name);
+}
+} // namespace
+
+CFolderDestinationSender::CFolderDestinationSender(CBatch* batch, const CFolderExportOptions* options)
+    : m_batch(batch), m_options(options), m_currentKind(ItemType::Batch)
+{
+    PY_ASSERT(batch && options);
+    m_extension = GetImageFormatExtension(options->ImageSavingOptions.Format);
+}
+
+CFolderDestinationSender::~CFolderDestinationSender() = default;
+
+void CFolderDestinationSender::Begin(CUnicodeString& resultPath, CUnicodeString& itemToRemove)
+{
+    const CUnicodeString parent = m_options->Path;
+    if (resultPath.isEmpty()) {
+        const CUnicodeString name = m_batch->GetName();
+        CheckExportName(name);
+        CUnicodeString candidate = FileSystem::MergePath(parent, name);
+        for (int32_t counter = 1; FileSystem::IsFolder(candidate); ++counter)
+            candidate = FileSystem::MergePath(parent, name + QString::number(counter));
+        CreateFolder(candidate);
+        m_batchFolder = QDir::cleanPath(candidate);
+        resultPath = m_batchFolder;
+        return;
+    }
+
+    if (!FileSystem::IsFolder(resultPath))
+        GenerateCheck(u"ERR_PY_LOST_PREV_EXPORT_DESTINATION"_s);
+    if (!IsInsideFolder(resultPath, parent))
+        GenerateCheck(u"ERR_PY_EXPORT_PATH_OUTSIDE_FOLDER"_s, resultPath, parent);
+    m_batchFolder = QDir::cleanPath(resultPath);
+    // Only what lies inside this export's own folder is removed; anything else is no leftover of it.
+    if (!itemToRemove.isEmpty() && (!IsInsideFolder(itemToRemove, m_batchFolder) || RemoveLeftover(itemToRemove)))
+        itemToRemove.clear();
+}
+
+void CFolderDestinationSender::Prepare()
+{
+    m_saver = std::make_unique<CImageSaver>(&m_options->ImageSavingOptions);
+}
+
+bool CFolderDestinationSender::IsCurrentItemFolder() const
+{
+    return m_currentKind == ItemType::Document &&
+           m_options->ImageSavingOptions.DocumentSavingType == DocumentSaving::AsFolder;
+}
+
+CUnicodeString CFolderDestinationSender::MakeItemPath(const CUnicodeString& folder, const CUnicodeString& name,
+                                                      const CUnicodeString& extension) const
+{
+    CheckExportName(name);
+    return FileSystem::MergePath(folder, name, extension);
+}
+
+void CFolderDestinationSender::BeginItem(CWorkspaceItem* item)
+{
+    PY_ASSERT(m_saver && item);
+    m_currentKind = item->GetType();
+    PY_ASSERT(m_currentKind == ItemType::Document || m_currentKind == ItemType::Page);
+    if (IsCurrentItemFolder()) {
+        m_currentPath = MakeItemPath(m_batchFolder, item->GetName(), {});
+        if (!FileSystem::IsFolder(m_currentPath))
+            CreateFolder(m_currentPath);
+        return;
+    }
+    const CUnicodeString name =
+        m_currentKind == ItemType::Document ? GetExportDocumentName(item->GetName()) : item->GetName();
+    m_currentPath = MakeItemPath(m_batchFolder, name, m_extension);
+    m_saver->BeginFile(m_currentPath);
+}
+
+bool CFolderDestinationSender::ExportPage(CPage* page)
+{
+    PY_ASSERT(m_saver && page);
+    const CPtr<Image::IImage> image = page->GetImage();
+    if (!image)
+        GenerateCheck(u"ERR_PY_PAGE_FILE_DELETED"_s);
+    if (!IsCurrentItemFolder()) {
+        m_saver->SavePage(*image);
+        return false;
+    }
+    const CUnicodeString file = MakeItemPath(m_currentPath, page->GetName(), m_extension);
+    try {
+        m_saver->BeginFile(file);
+        m_saver->SavePage(*image);
+        m_saver->EndFile();
+    } catch (const CException&) {
+        // The page's own file is not left behind half written.
+        m_saver->Reset();
+        RemoveLeftover(file);
+        throw;
+    }
+    return true;
+}
+
+bool CFolderDestinationSender::EndItem()
+{
+    PY_ASSERT(m_saver);
+    if (!IsCurrentItemFolder())
+        m_saver->EndFile();
+    m_currentPath.clear();
+    m_currentKind = ItemType::Batch;
+    return true;
+}
+
+void CFolderDestinationSender::Finish()
+{
+    WriteBatchDescription(m_batchFolder + u".xml"_s, FileSystem::GetFileName(m_batchFolder), *m_batch,
+                          m_options->BatchTypeName, m_options->RegistrationValues, m_options->ImageSavingOptions);
+    CopyAttachments();
+    m_saver.reset();
+}
+
+void CFolderDestinationSender::CopyAttachments() const
+{
+    for (CWorkspaceItem* item = m_batch; item; item = m_batch->GetNextItem(item)) {
+        const CMap<CUnicodeString, int32_t>& attachments = item->AttachmentIDs;
+        for (int32_t p = attachments.GetFirstPosition(); p >= 0; p = attachments.GetNextPosition(p)) {
+            const CUnicodeString source = GetAttachmentFilePath(attachments.GetValueAt(p));
+            CopyFileKeepWritable(FileSystem::MergePath(m_batchFolder, FileSystem::GetFileName(source)), source);
+        }
+    }
+}
+
+CUnicodeString CFolderDestinationSender::AbandonItem()
+{
+    if (m_saver)
+        m_saver->Reset();
+    if (IsCurrentItemFolder() || m_currentPath.isEmpty()) {
+        m_currentPath.clear();
+        return {};
+    }
+    if (RemoveLeftover(m_currentPath))
+        m_currentPath.clear();
+    return m_currentPath;
+}
+
+bool CFolderDestinationSender::RemoveLeftover(const CUnicodeString& path) const
+{
+    PY_ASSERT(IsInsideFolder(path, m_batchFolder));
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        RemoveFileIgnoreErrors(path);
+    return !QFileInfo(path).exists() && !QFileInfo(path).isSymLink();
+}
+
+void CFolderDestinationSender::Reset()
+{
+    m_batchFolder.clear();
+    m_currentPath.clear();
+    m_currentKind = ItemType::Batch;
+    m_saver.reset();
+}

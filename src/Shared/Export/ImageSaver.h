@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Platform/Image/ImageFileFormat.h"
+#include "Platform/Objects/Object.h"
+#include "Platform/Objects/UnicodeString.h"
+
+class CImageSavingOptions;
+
+// Writes page images into image files for an export destination: one file open at a time, every page
+// handed over while it is open goes into it. Pages are first brought into the form the options ask for
+// (colour kind, a resolution for PDF); the page's own stored image is never changed. Without options the
+// saver writes TIFF, compressed by each page's own colour kind.
+class CImageSaver
+{
+public:
+    // The options are not owned and must outlive the saver; null writes TIFF.
+    explicit CImageSaver(const CImageSavingOptions* options);
+    CImageSaver(const CImageSaver&) = delete;
+    CImageSaver& operator=(const CImageSaver&) = delete;
+    ~CImageSaver();
+
+    // Creates the file; a file already open is an internal error.
+    void BeginFile(const CUnicodeString& path);
+    // Appends the page to the open file and returns the number of pages it holds.
+    int32_t SavePage(const Image::IImage& image);
+    // Completes and closes the file; without an open file an internal error.
+    void EndFile();
+    // Closes whatever is open; the file is left as it is.
+    void Reset();
+    bool IsFileOpen() const { return !m_writer.IsNull(); }
+
+private:
+    // With PDF, a page without a resolution gets the default one; null when the page stays as it is.
+    CPtr<Image::IImage> SetPdfResolution(const Image::IImage& image) const;
+    // The page in the colour kind of the options; null when it has it already.
+    CPtr<Image::IImage> ConvertColor(const Image::IImage& image) const;
+
+    const CImageSavingOptions* m_options;
+    CPtr<Image::IImageFileFormat> m_format;
+    CPtr<Image::IImageSaveParams> m_params;
+    CPtr<Image::IPageWriter> m_writer;
+};

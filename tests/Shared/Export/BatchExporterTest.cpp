@@ -1,0 +1,280 @@
+#include "Platform/Objects/Messages.h"
+#include "Shared/Export/BatchExporter.h"
+#include "Shared/Export/ExportOptions.h"
+#include "Shared/Export/ExportTestSupport.h"
+#include "Support/RecordingWarningSink.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// How the fake destination behaves.
+struct CFakeSenderScript
+{
+    // Calls that fail the first time they are made, with the failure's text.
+    QHash<QString, QString> failOnce;
+    // What ExportPage answers.
+    bool pagesComplete = false;
+    // What EndItem answers, call by call; true once the list is used up.
+    QList<bool> endItemResults;
+};
+
+// Records the calls of the exporter as "Begin", "Item:<name>", "Page:<name>", "End", "Finish", "Abandon",
+// "Reset".
+class CFakeSender : public IDestinationSender
+{
+public:
+    CFakeSender(QStringList& calls, CFakeSenderScript& script) : m_calls(calls), m_script(script) {}
+
+    void Begin(CUnicodeString& resultPath, CUnicodeString& itemToRemove) override
+    {
+        Call(u"Begin"_s);
+        resultPath = u"/export/Batch"_s;
+        itemToRemove.clear();
+    }
+    void Prepare() override { Call(u"Prepare"_s); }
+    void BeginItem(CWorkspaceItem* item) override { Call(u"Item:"_s + item->GetName()); }
+    bool ExportPage(CPage* page) override
+    {
+        Call(u"Page:"_s + page->GetName());
+        return m_script.pagesComplete;
+    }
+    bool EndItem() override
+    {
+        Call(u"End"_s);
+        return m_script.endItemResults.isEmpty() || m_script.endItemResults.takeFirst();
+    }
+    void Finish() override { Call(u"Finish"_s); }
+    CUnicodeString AbandonItem() override
+    {
+        Call(u"Abandon"_s);
+        return u"/export/Batch/left"_s;
+    }
+    void Reset() override { Call(u"Reset"_s); }
+
+private:
+    void Call(const QString& call)
+    {
+        m_calls << call;
+        if (m_script.failOnce.contains(call))
+            GenerateCheck(u"ERR_PY_FROM_STRING"_s, m_script.failOnce.take(call));
+    }
+
+    QStringList& m_calls;
+    CFakeSenderScript& m_script;
+};
+
+QList<int32_t> Sorted(const CHashTable<int32_t>& set)
+{
+    QList<int32_t> numbers;
+    for (int32_t p = set.GetFirstPosition(); p >= 0; p = set.GetNextPosition(p))
+        numbers << set.GetKeyAt(p);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+CHashTable<int32_t> SetOf(std::initializer_list<int32_t> numbers)
+{
+    CHashTable<int32_t> set;
+    for (const int32_t n : numbers)
+        set.Add(n);
+    return set;
+}
+
+// A batch whose items take these numbers: Page 1 (1), Page 2 (2), Page 3 (3), document D (4) with Page 4,
+// Page 5 and Page 6 (5, 6, 7), the empty document E (8) and Page 7 (9).
+class BatchExporterTest : public ExportTest
+{
+protected:
+    void SetUp() override
+    {
+        ExportTest::SetUp();
+        batch = NewBatch(u"Batch"_s);
+        for (int i = 0; i < 3; ++i)
+            NewPage(batch);
+        CDocument* document = NewDocument(batch, u"D"_s);
+        for (int i = 0; i < 3; ++i)
+            NewPage(document);
+        NewDocument(batch, u"E"_s);
+        NewPage(batch);
+    }
+
+    std::unique_ptr<CBatchExporter> MakeExporter()
+    {
+        auto exporter = std::make_unique<CBatchExporter>(batch, &exportCallback, 7);
+        exporter->SetSenderFactory([this](CBatch&, int32_t, const CExportOptions&) {
+            return CPtr<IDestinationSender>(MakeObject<CFakeSender>(calls, script));
+        });
+        exporter->SetMessagePump([] {});
+        return exporter;
+    }
+
+    bool Export(CBatchExporter& exporter, CHashTable<int32_t>& exported)
+    {
+        CUnicodeString resultPath;
+        CUnicodeString itemToRemove;
+        return exporter.Export(ExportDestination::Folder, options, resultPath, exported, itemToRemove);
+    }
+
+    CBatch* batch = nullptr;
+    CExportOptions options;
+    QStringList calls;
+    CFakeSenderScript script;
+};
+
+const QString AllItems = u"Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Item:Page 3,Page:Page 3,End,"
+                         u"Item:D,Page:Page 4,Page:Page 5,Page:Page 6,End,Item:Page 7,Page:Page 7,End"_s;
+} // namespace
+
+TEST_F(BatchExporterTest, WalksSkipsAndAnswersFailuresByTheOperatorsChoice)
+{
+    const struct
+    {
+        const char* name;
+        std::initializer_list<int32_t> initial;
+        QHash<QString, QString> failOnce;
+        QList<int32_t> answers;
+        bool pagesComplete;
+        QList<bool> endItemResults;
+        QString calls;
+        QList<int32_t> reported;
+        bool result;
+        int questions;
+    } cases[] = {
+        {"everything exported before", {1, 2, 3, 4, 8, 9}, {}, {}, false, {}, u"Begin,Prepare,Finish,Reset"_s, {}, true, 0},
+        {"documents saved whole", {}, {}, {}, false, {}, u"Begin,Prepare,"_s + AllItems + u",Finish,Reset"_s,
+         {1, 2, 3, 4, 8, 9}, true, 0},
+        {"pages saved one by one", {}, {}, {}, true, {}, u"Begin,Prepare,"_s + AllItems + u",Finish,Reset"_s,
+         {1, 2, 3, 5, 6, 7, 4, 8, 9}, true, 0},
+        {"items completed together", {}, {}, {}, false, {false, false, true},
+         u"Begin,Prepare,"_s + AllItems + u",Finish,Reset"_s, {1, 2, 3, 4, 8, 9}, true, 0},
+        {"pages of a partly exported document", {5, 6}, {}, {}, true, {},
+         u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Item:Page 3,Page:Page 3,End,"
+         u"Item:D,Page:Page 6,End,Item:Page 7,Page:Page 7,End,Finish,Reset"_s,
+         {1, 2, 3, 7, 4, 8, 9}, true, 0},
+        {"retry of a loose page", {}, {{u"Page:Page 2"_s, u"no room"_s}}, {AbortRetryIgnore::Retry}, false, {},
+         u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,Abandon,"_s + AllItems.mid(AllItems.indexOf(u"Item:Page 2"_s)) +
+             u",Finish,Reset"_s,
+         {1, 2, 3, 4, 8, 9}, true, 1},
+        {"ignore in a document", {}, {{u"Page:Page 5"_s, u"no room"_s}}, {AbortRetryIgnore::Ignore}, true, {},
+         u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Item:Page 3,Page:Page 3,End,"
+         u"Item:D,Page:Page 4,Page:Page 5,Abandon,Item:Page 7,Page:Page 7,End,Finish,Reset"_s,
+         {1, 2, 3, 5, 8, 9}, false, 1},
+        {"abort", {}, {{u"Page:Page 2"_s, u"no room"_s}}, {AbortRetryIgnore::Abort}, false, {},
+         u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,Abandon,Reset"_s, {1}, false, 1},
+        {"retry of the whole export", {}, {{u"Begin"_s, u"offline"_s}}, {AbortRetryIgnore::Retry}, false, {},
+         u"Begin,Reset,Begin,Prepare,"_s + AllItems + u",Finish,Reset"_s, {1, 2, 3, 4, 8, 9}, true, 1},
+        {"failing finish, aborted", {}, {{u"Finish"_s, u"no room"_s}}, {}, false, {},
+         u"Begin,Prepare,"_s + AllItems + u",Finish,Reset"_s, {1, 2, 3, 4, 8, 9}, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        script = {c.failOnce, c.pagesComplete, c.endItemResults};
+        exportCallback.questions.clear();
+        exportCallback.answers = c.answers;
+        exportCallback.exportedItems.clear();
+        CHashTable<int32_t> exported = SetOf(c.initial);
+
+        const std::unique_ptr<CBatchExporter> exporter = MakeExporter();
+        EXPECT_EQ(Export(*exporter, exported), c.result);
+
+        EXPECT_EQ(calls.join(u','), c.calls);
+        EXPECT_EQ(exportCallback.exportedItems, c.reported);
+        QList<int32_t> expected = c.reported;
+        for (const int32_t n : c.initial)
+            expected << n;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Sorted(exported), expected);
+        EXPECT_EQ(exportCallback.questions.size(), c.questions);
+    }
+}
+
+TEST_F(BatchExporterTest, TheQuestionShowsTheFailureOnOneLine)
+{
+    script.failOnce[u"Page:Page 3"_s] = u"disk\nfull\r\tnow"_s;
+    CHashTable<int32_t> exported;
+    const std::unique_ptr<CBatchExporter> exporter = MakeExporter();
+    EXPECT_FALSE(Export(*exporter, exported));
+    EXPECT_EQ(exportCallback.questions, QStringList{u"disk full  now"_s});
+    EXPECT_EQ(exporter->GetLastFailureText(), u"disk full  now"_s);
+}
+
+TEST_F(BatchExporterTest, ProgressIsRecountedAtTheStartAndAfterAFailureAndReportedPerPage)
+{
+    script.failOnce[u"Page:Page 6"_s] = u"no room"_s;
+    exportCallback.answers = {AbortRetryIgnore::Retry};
+    CHashTable<int32_t> exported = SetOf({1});
+    const std::unique_ptr<CBatchExporter> exporter = MakeExporter();
+    EXPECT_TRUE(Export(*exporter, exported));
+    EXPECT_EQ(exportCallback.progress.join(u' '),
+              u"1/6* 2/5 3/4 4/3 5/2 3/4* 4/3 5/2 6/1 7/0 7/0*"_s);
+    EXPECT_EQ(exportCallback.progressEnds, 1);
+}
+
+TEST_F(BatchExporterTest, ACancelWhilePumpingEndsTheExportWithoutAQuestion)
+{
+    CHashTable<int32_t> exported;
+    const std::unique_ptr<CBatchExporter> exporter = MakeExporter();
+    int pumps = 0;
+    // The pumping before Page 3 is the sixth: after Prepare, before and after Page 1 and Page 2.
+    exporter->SetMessagePump([&] {
+        if (++pumps == 6)
+            exporter->Cancel();
+    });
+    EXPECT_FALSE(Export(*exporter, exported));
+    EXPECT_EQ(calls.join(u','),
+              u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Item:Page 3,Abandon,Reset"_s);
+    EXPECT_TRUE(exportCallback.questions.isEmpty());
+    EXPECT_EQ(Sorted(exported), (QList<int32_t>{1, 2}));
+
+    // The flag does not outlive the export.
+    calls.clear();
+    exporter->SetMessagePump([] {});
+    EXPECT_TRUE(Export(*exporter, exported));
+}
+
+TEST_F(BatchExporterTest, AFailingHandlerWhilePumpingIsAWarningOnly)
+{
+    RecordingWarningSink warnings;
+    CHashTable<int32_t> exported;
+    const std::unique_ptr<CBatchExporter> exporter = MakeExporter();
+    exporter->SetMessagePump([] { GenerateCheck(u"ERR_PY_FROM_STRING"_s, u"handler failed"_s); });
+    EXPECT_TRUE(Export(*exporter, exported));
+    EXPECT_FALSE(warnings.warnings.isEmpty());
+    EXPECT_EQ(warnings.warnings.first(), u"handler failed"_s);
+}
+
+TEST_F(BatchExporterTest, WithoutACallbackEveryFailureAborts)
+{
+    script.failOnce[u"Page:Page 1"_s] = u"no room"_s;
+    CBatchExporter exporter(batch, nullptr, 7);
+    exporter.SetSenderFactory([this](CBatch&, int32_t, const CExportOptions&) {
+        return CPtr<IDestinationSender>(MakeObject<CFakeSender>(calls, script));
+    });
+    CHashTable<int32_t> exported;
+    EXPECT_FALSE(Export(exporter, exported));
+    EXPECT_EQ(calls.join(u','), u"Begin,Prepare,Item:Page 1,Page:Page 1,Abandon,Reset"_s);
+}
+
+TEST_F(BatchExporterTest, DestinationsNotBuiltYetAreRefusedClearly)
+{
+    for (const int32_t type : {ExportDestination::FTP, ExportDestination::QV, ExportDestination::HV,
+                               ExportDestination::Script}) {
+        SCOPED_TRACE(type);
+        exportCallback.questions.clear();
+        CBatchExporter exporter(batch, &exportCallback, 7);
+        exporter.SetMessagePump([] {});
+        CHashTable<int32_t> exported;
+        CUnicodeString resultPath;
+        CUnicodeString itemToRemove;
+        EXPECT_FALSE(exporter.Export(type, options, resultPath, exported, itemToRemove));
+        ASSERT_EQ(exportCallback.questions.size(), 1);
+        EXPECT_EQ(exportCallback.questions.first(),
+                  Messages::Format(u"ERR_PY_EXPORT_DESTINATION_NOT_AVAILABLE"_s, {GetEnumName(type, ExportTypeNames)}));
+    }
+}

@@ -1,0 +1,466 @@
+#include "Platform/Objects/Messages.h"
+#include "Shared/AppFolders.h"
+#include "Shared/Log.h"
+#include "Shared/Export/ExportEngine.h"
+#include "Shared/Export/ExportItemNumbers.h"
+#include "Shared/Export/ExportOptions.h"
+#include "Shared/Export/ExportTaskFiles.h"
+#include "Shared/Export/ExportTestSupport.h"
+#include "Shared/Setup.h"
+#include "Support/RecordingWarningSink.h"
+#include "Workspace/BatchType.h"
+#include "Workspace/EventScriptRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+class CFakeEngineHost : public IExportEngineHost
+{
+public:
+    bool CanRemoveExportedBatch(CBatch&) override { return canRemove; }
+    void AddBackgroundTask(int32_t taskId) override
+    {
+        if (refuseTasks)
+            GenerateCheck(u"ERR_PY_FROM_STRING"_s, u"no background process"_s);
+        addedTasks << taskId;
+    }
+    void PostResumeRequest(int32_t taskId) override { postedResumes << taskId; }
+    bool ShowExportOptionsDialog(int32_t type, CExportOptions&, CBatch& batch) override
+    {
+        dialogs << QString::number(type) + u':' + batch.GetName();
+        return dialogAnswer;
+    }
+    void DeselectBatch(CBatch&) override { ++deselected; }
+    void PumpMessages() override
+    {
+        if (onPump)
+            onPump();
+    }
+
+    bool canRemove = true;
+    bool refuseTasks = false;
+    bool dialogAnswer = true;
+    QList<int32_t> addedTasks;
+    QList<int32_t> postedResumes;
+    QStringList dialogs;
+    int deselected = 0;
+    std::function<void()> onPump;
+};
+
+// Records the export events as "<event> <info>|<result path>|<text>".
+class CFakeExportScripts : public IExportEventScripts
+{
+public:
+    bool RunExportEvent(int32_t event, const CUnicodeString& info, CBatch&, const CUnicodeString& resultPath,
+                        const CUnicodeString& text) override
+    {
+        runs << QString::number(event) + u' ' + info + u'|' + resultPath + u'|' + text;
+        if (actions.contains(event))
+            actions.take(event)();
+        return !vetoes.contains(event);
+    }
+
+    QStringList runs;
+    QHash<int32_t, std::function<void()>> actions;
+    QSet<int32_t> vetoes;
+};
+
+// Whether a line of the application log names the batch and holds the text.
+bool IsLogged(const QString& batchName, const QString& text)
+{
+    QFile file(GetLogFolderFilePath(u"log.txt"_s));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll().mid(2);
+    const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    for (const QString& line : log.split(u"\r\n"_s, Qt::SkipEmptyParts)) {
+        if (line.contains(u'"' + batchName + u'"') && line.contains(text))
+            return true;
+    }
+    return false;
+}
+
+class ExportEngineTest : public ExportTest
+{
+protected:
+    void SetUp() override
+    {
+        ExportTest::SetUp();
+        engine = std::make_unique<CExportEngine>(*workspace, &exportCallback, host, &scripts);
+        exportCallback.onItemExported = [this](int32_t taskId, int32_t number, bool exported) {
+            engine->MarkItemExported(taskId, number, exported);
+        };
+        options.ToFolder.Path = exportFolder;
+        CBatchType& unsorted = *workspace->BatchTypes.FindByUID({});
+        unsorted.ExportOptions.ToFolder.Path = exportFolder;
+        unsorted.ExportOptions.ToFolder.ShowBeforeExport = false;
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        ExportTest::TearDown();
+    }
+
+    // A batch of two loose pages (items 1 and 2); with a missing image the second page's file is gone.
+    CBatch* TwoPageBatch(const CUnicodeString& name, bool missingImage = false)
+    {
+        CBatch* batch = NewBatch(name);
+        NewImagePage(batch);
+        CPage* second = NewImagePage(batch);
+        if (missingImage)
+            QFile::remove(GetWorkspaceItemFilePath(second->Id, PageFileImage));
+        return batch;
+    }
+
+    static void SetSetting(const QString& section, const QString& name, bool value)
+    {
+        CSetup<bool>(section, name, false).Set(value);
+    }
+
+    static QString PageFileDeletedText() { return Messages::Text(u"ERR_PY_PAGE_FILE_DELETED"_s); }
+
+    CFakeEngineHost host;
+    CFakeExportScripts scripts;
+    std::unique_ptr<CExportEngine> engine;
+    CExportOptions options;
+    RecordingWarningSink warnings;
+};
+} // namespace
+
+TEST_F(ExportEngineTest, TheOutcomeOfAnExportInPlaceDecidesStageRecordMarksAndDeletion)
+{
+    SetSetting(u"Shell/Batch"_s, u"DeleteBatchAfterExport"_s, true);
+    const QString cancelled = Messages::Text(u"MSG_PY_CANCELED"_s);
+    const struct
+    {
+        const char* name;
+        bool missingImage;
+        QList<int32_t> answers;
+        // 1: the cancel command, 2: the main window closes.
+        int cancel;
+        bool deleted;
+        int32_t stage;
+        QString reason;
+        QList<bool> marks;
+        QString log;
+    } cases[] = {
+        {"success", false, {}, 0, true, ExportStage::Complete, {}, {}, u"exported to"_s},
+        {"abort", true, {AbortRetryIgnore::Abort}, 0, false, ExportStage::PartlyExported, PageFileDeletedText(),
+         {true, false}, u"failed"_s},
+        // The failure of the export before must not become the reason of this one.
+        {"main window closes", false, {}, 2, false, ExportStage::Before, {}, {}, u"failed"_s},
+        {"ignore", true, {AbortRetryIgnore::Ignore}, 0, false, ExportStage::PartlyExported, PageFileDeletedText(),
+         {true, false}, u"failed"_s},
+        {"cancel", false, {}, 1, false, ExportStage::PartlyExported, cancelled, {false, false}, u"cancelled"_s},
+    };
+    int32_t expectedTask = workspace->GetCurrentTaskID();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBatch* batch = TwoPageBatch(QString::fromLatin1(c.name), c.missingImage);
+        const int32_t batchId = batch->GetId();
+        exportCallback.answers = c.answers;
+        host.onPump = [&, batch] {
+            if (c.cancel == 1)
+                engine->CancelExport(batch);
+            else if (c.cancel == 2)
+                engine->CancelRunningExport();
+        };
+        scripts.runs.clear();
+
+        engine->RunExportTask(batch, ExportDestination::Folder, options, -1);
+        const int32_t taskId = expectedTask++;
+        EXPECT_FALSE(engine->IsExportRunning());
+        EXPECT_EQ(engine->GetLastExportError(), c.reason);
+        const QString info = u"Folder "_s + QString::number(taskId);
+        const QString resultPath = exportFolder + u'/' + QString::fromLatin1(c.name);
+        EXPECT_EQ(scripts.runs, (QStringList{u"10 "_s + info + u"||"_s, u"11 "_s + info + u'|' + resultPath + u'|' + c.reason}));
+        EXPECT_TRUE(IsLogged(QString::fromLatin1(c.name), c.log));
+
+        if (c.deleted) {
+            EXPECT_EQ(workspace->FindBatchByID(batchId), nullptr);
+            continue;
+        }
+        ASSERT_EQ(workspace->FindBatchByID(batchId), batch);
+        EXPECT_EQ(batch->GetExportStage(), c.stage);
+        EXPECT_EQ(batch->HasPartlyExportTask(taskId), !c.reason.isEmpty());
+        if (!c.reason.isEmpty()) {
+            const CExportTask& record = batch->GetPartlyExportTask(taskId);
+            EXPECT_EQ(record.Reason, c.reason);
+            EXPECT_EQ(record.ResultPath, resultPath);
+            EXPECT_EQ(record.LastExportType, ExportDestination::Folder);
+            EXPECT_FALSE(record.Time.isEmpty());
+            EXPECT_EQ(record.ExportOptions.ToFolder.Path, exportFolder);
+            const CArray<CWorkspaceItem*> items = GetNumberedItems(*batch);
+            EXPECT_EQ((QList<bool>{items[1]->IsExportedByTask(taskId), items[2]->IsExportedByTask(taskId)}), c.marks);
+        }
+    }
+}
+
+TEST_F(ExportEngineTest, AnExportedBatchStaysWhenItMayNotBeRemovedNow)
+{
+    SetSetting(u"Shell/Batch"_s, u"DeleteBatchAfterExport"_s, true);
+    host.canRemove = false;
+    CBatch* batch = TwoPageBatch(u"Mail"_s);
+    engine->RunExportTask(batch, ExportDestination::Folder, options, -1);
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
+    EXPECT_EQ(batch->ExportResult, exportFolder + u"/Mail"_s);
+    EXPECT_FALSE(batch->ExportTime.isEmpty());
+    EXPECT_FALSE(batch->First()->IsExportedByTask(1));
+    EXPECT_EQ(scripts.runs.size(), 2);
+}
+
+TEST_F(ExportEngineTest, AResumeContinuesTheTaskAndAFailedOneReplacesItsRecord)
+{
+    CBatch* batch = TwoPageBatch(u"Mail"_s, true);
+    CPage* second = static_cast<CPage*>(batch->Last());
+    engine->RunExportTask(batch, ExportDestination::Folder, options, -1);
+    const int32_t taskId = batch->PartlyExportTasks[0].TaskID;
+    const QByteArray firstPage = ReadFile(exportFolder + u"/Mail/Page 1.tif"_s);
+    ASSERT_FALSE(firstPage.isEmpty());
+
+    // Failing again, for another reason: the record is the new attempt's.
+    const QString folder = exportFolder + u"/Mail"_s;
+    ASSERT_TRUE(QDir().rename(folder, folder + u".away"_s));
+    engine->ResumeExportTask(taskId);
+    ASSERT_EQ(batch->PartlyExportTasks.GetSize(), 1);
+    EXPECT_EQ(batch->PartlyExportTasks[0].TaskID, taskId);
+    EXPECT_EQ(batch->PartlyExportTasks[0].Reason, Messages::Text(u"ERR_PY_LOST_PREV_EXPORT_DESTINATION"_s));
+    EXPECT_EQ(batch->PartlyExportTasks[0].ResultPath, folder);
+    ASSERT_TRUE(QDir().rename(folder + u".away"_s, folder));
+
+    WriteImageFile(GetWorkspaceItemFilePath(second->Id, PageFileImage), MakeImage(Image::CT_Gray));
+    engine->ResumeExportTask(taskId);
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
+    EXPECT_TRUE(batch->PartlyExportTasks.IsEmpty());
+    EXPECT_EQ(batch->ExportResult, exportFolder + u"/Mail"_s);
+    EXPECT_EQ(ListTree(exportFolder), (QStringList{u"Mail.xml"_s, u"Mail/"_s, u"Mail/Page 1.tif"_s, u"Mail/Page 2.tif"_s}));
+    EXPECT_EQ(ReadFile(exportFolder + u"/Mail/Page 1.tif"_s), firstPage);
+    EXPECT_TRUE(IsLogged(u"Mail"_s, u"exported to"_s));
+}
+
+TEST_F(ExportEngineTest, OnBatchExportingCanStopTheExportOrChangeTheValuesItSends)
+{
+    CBatch* batch = TwoPageBatch(u"Mail"_s);
+    scripts.vetoes << WorkspaceEvent::BatchExporting;
+    engine->ExportBatch(batch, ExportDestination::Folder, true);
+    EXPECT_EQ(scripts.runs.size(), 1);
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Before);
+    EXPECT_TRUE(ListTree(exportFolder).isEmpty());
+
+    scripts.vetoes.clear();
+    scripts.runs.clear();
+    batch->RegistrationParameters.SetSize(2);
+    batch->RegistrationParameters[0].Name = u"A"_s;
+    batch->RegistrationParameters[0].Value = u"1"_s;
+    batch->RegistrationParameters[1].Name = u"B"_s;
+    batch->RegistrationParameters[1].Value = u"2"_s;
+    batch->RegistrationParameters[1].IsRequired = true;
+    scripts.actions[WorkspaceEvent::BatchExporting] = [batch] {
+        CRegistrationParams& values = batch->RegistrationParameters;
+        values[0].Value = u"9"_s;
+        values[1].Value.clear();
+        CRegistrationParam added;
+        added.Name = u"C"_s;
+        added.Value = u"3"_s;
+        values.Add(added);
+    };
+    engine->ExportBatch(batch, ExportDestination::Folder, true);
+    EXPECT_TRUE(QString::fromUtf8(ReadFile(exportFolder + u"/Mail.xml"_s))
+                    .contains(u"<RegistrationParams><Parameter Name=\"A\">9</Parameter><Parameter Name=\"B\">2</Parameter>"
+                              u"<Parameter Name=\"C\">3</Parameter></RegistrationParams>"_s));
+    // What the export filled in is gone again.
+    const CFolderExportOptions& folder = workspace->BatchTypes.FindByUID({})->ExportOptions.ToFolder;
+    EXPECT_TRUE(folder.RegistrationValues.IsEmpty());
+    EXPECT_TRUE(folder.BatchTypeName.isEmpty());
+}
+
+TEST_F(ExportEngineTest, TheOptionDialogComesFirstUnlessSilent)
+{
+    CBatchType& unsorted = *workspace->BatchTypes.FindByUID({});
+    unsorted.ExportOptions.ToFolder.ShowBeforeExport = true;
+    unsorted.ExportType = ExportDestination::Script;
+    CBatch* batch = TwoPageBatch(u"Mail"_s);
+
+    host.dialogAnswer = false;
+    engine->ExportBatch(batch, ExportDestination::Folder, false);
+    EXPECT_EQ(host.dialogs, QStringList{u"0:Mail"_s});
+    EXPECT_EQ(host.deselected, 1);
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Before);
+    EXPECT_EQ(unsorted.ExportType, ExportDestination::Script);
+
+    host.dialogAnswer = true;
+    engine->ExportBatch(batch, ExportDestination::Folder, false);
+    EXPECT_EQ(host.dialogs.size(), 2);
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
+    EXPECT_EQ(unsorted.ExportType, ExportDestination::Folder);
+    EXPECT_TRUE(unsorted.Modified || workspace->BatchTypes.Types[0]->Modified);
+
+    engine->ExportBatch(TwoPageBatch(u"Quiet"_s), ExportDestination::Folder, true);
+    EXPECT_EQ(host.dialogs.size(), 2);
+}
+
+TEST_F(ExportEngineTest, TheBackgroundRouteWritesTheTaskFileAndMarksTheBatch)
+{
+    SetSetting(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, true);
+    CBatch* batch = TwoPageBatch(u"Mail"_s);
+    batch->First()->SetExportedByTask(1, true);
+    engine->RunExportTask(batch, ExportDestination::Folder, options, -1);
+
+    EXPECT_EQ(host.addedTasks, QList<int32_t>{1});
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Process);
+    EXPECT_EQ(batch->GetExportTasks().GetSize(), 1);
+    EXPECT_EQ(engine->FindBatchByExportTaskId(1), batch);
+    CExportTaskResult task;
+    ASSERT_EQ(LoadExportTask(true, 1, *NewBatch(u"Copy"_s), task), TExportTaskFileState::Loaded);
+    EXPECT_EQ(task.ExportOptions.ToFolder.Path, exportFolder);
+    EXPECT_TRUE(task.ExportedItemIndices.Has(1));
+    EXPECT_EQ(scripts.runs.size(), 1);
+    EXPECT_TRUE(ListTree(exportFolder).isEmpty());
+}
+
+TEST_F(ExportEngineTest, ATaskTheBackgroundProcessRefusesLeavesTheBatchAsItWas)
+{
+    CBatch* batch = TwoPageBatch(u"Mail"_s, true);
+    engine->RunExportTask(batch, ExportDestination::Folder, options, -1);
+    ASSERT_EQ(batch->PartlyExportTasks.GetSize(), 1);
+    const int32_t taskId = batch->PartlyExportTasks[0].TaskID;
+
+    SetSetting(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, true);
+    host.refuseTasks = true;
+    engine->ResumeExportTask(taskId);
+    EXPECT_EQ(warnings.warnings.last(), u"no background process"_s);
+    EXPECT_FALSE(FileSystem::Exists(GetTaskFilePath(taskId, true)));
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::PartlyExported);
+    ASSERT_TRUE(batch->HasPartlyExportTask(taskId));
+    EXPECT_EQ(batch->GetPartlyExportTask(taskId).ResultPath, exportFolder + u"/Mail"_s);
+}
+
+TEST_F(ExportEngineTest, BackgroundResultsAreAppliedAndOnlyThenDeleted)
+{
+    SetSetting(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, true);
+    const QString unreadable = u"unreadable"_s;
+    const struct
+    {
+        const char* name;
+        QByteArray result;
+        int32_t stage;
+        QString reason;
+        QList<bool> marks;
+    } cases[] = {
+        {"success",
+         "<ExportTaskProcessed Success=\"true\" Type=\"Folder\"><ResultPath>/out/Mail</ResultPath><Time>noon</Time>"
+         "<ExportedItemIndices>1;</ExportedItemIndices></ExportTaskProcessed>",
+         ExportStage::Complete, {}, {false, false}},
+        {"failure with notes",
+         "<ExportTaskProcessed Success=\"false\" Type=\"Folder\"><ResultPath>/out/Mail</ResultPath><Notes>disk full</Notes>"
+         "<ExportedItemIndices>1;</ExportedItemIndices></ExportTaskProcessed>",
+         ExportStage::PartlyExported, u"disk full"_s, {true, false}},
+        {"failure without notes",
+         "<ExportTaskProcessed Success=\"false\" Type=\"Folder\"><ExportedItemIndices>2;</ExportedItemIndices>"
+         "</ExportTaskProcessed>",
+         ExportStage::Before, {}, {false, true}},
+        {"unreadable", "<ExportTaskProcessed", ExportStage::PartlyExported, unreadable, {false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBatch* batch = TwoPageBatch(QString::fromLatin1(c.name));
+        engine->RunExportTask(batch, ExportDestination::Folder, options, -1);
+        const int32_t taskId = host.addedTasks.last();
+        // Marks of a background export arrive item by item.
+        engine->MarkItemExported(taskId, 1, true);
+        scripts.runs.clear();
+
+        // No result yet: nothing changes.
+        engine->ApplyExportTaskResult(taskId);
+        EXPECT_EQ(batch->GetExportStage(), ExportStage::Process);
+        EXPECT_TRUE(scripts.runs.isEmpty());
+
+        WriteFile(GetTaskFilePath(taskId, false), c.result);
+        engine->ApplyExportTaskResult(taskId);
+        EXPECT_FALSE(FileSystem::Exists(GetTaskFilePath(taskId, false)));
+        EXPECT_TRUE(batch->GetExportTasks().IsEmpty());
+        EXPECT_EQ(batch->GetExportStage(), c.stage);
+        const QString reason = c.reason == unreadable ? MakeUnreadableExportResult(taskId).Notes : c.reason;
+        EXPECT_EQ(batch->HasPartlyExportTask(taskId), !reason.isEmpty());
+        if (!reason.isEmpty()) {
+            // An unreadable result keeps the destination the task was handed over with.
+            const CExportTask& record = batch->GetPartlyExportTask(taskId);
+            EXPECT_EQ(record.Reason, reason);
+            EXPECT_EQ(record.LastExportType, ExportDestination::Folder);
+            EXPECT_EQ(record.ExportOptions.ToFolder.Path, c.reason == unreadable ? exportFolder : QString());
+        }
+        const CArray<CWorkspaceItem*> items = GetNumberedItems(*batch);
+        EXPECT_EQ((QList<bool>{items[1]->IsExportedByTask(taskId), items[2]->IsExportedByTask(taskId)}), c.marks);
+        ASSERT_EQ(scripts.runs.size(), 1);
+        EXPECT_TRUE(scripts.runs[0].startsWith(u"11 Folder "_s + QString::number(taskId))) << scripts.runs[0].toStdString();
+        // The workspace file holds the outcome before the result file goes.
+        EXPECT_TRUE(QString::fromUtf8(ReadFile(WorkspaceFile()))
+                        .contains(u"ExportStage=\""_s + GetEnumName(c.stage, ExportStageNames) + u'"') ||
+                    c.stage == ExportStage::Before);
+        if (c.stage == ExportStage::Complete)
+            EXPECT_EQ(batch->ExportResult, u"/out/Mail"_s);
+
+        // A second message for the same task finds no batch.
+        scripts.runs.clear();
+        engine->ApplyExportTaskResult(taskId);
+        EXPECT_TRUE(scripts.runs.isEmpty());
+    }
+}
+
+TEST_F(ExportEngineTest, ItemMarksOfABackgroundTaskMakeItTheBatchsCurrentTask)
+{
+    SetSetting(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, true);
+    CBatch* batch = TwoPageBatch(u"Mail"_s);
+    engine->RunExportTask(batch, ExportDestination::Folder, options, -1);
+    engine->RunExportTask(batch, ExportDestination::Folder, options, -1);
+    ASSERT_EQ(batch->GetExportTasks().GetSize(), 2);
+    const int32_t second = batch->GetExportTasks()[1];
+
+    EXPECT_EQ(engine->MarkItemExported(second, 2, true), batch->Last());
+    EXPECT_EQ(batch->GetExportTasks()[0], second);
+    EXPECT_TRUE(batch->Last()->IsExportedByTask(second));
+    EXPECT_EQ(engine->MarkItemExported(second, 0, true), nullptr);
+    EXPECT_EQ(engine->MarkItemExported(second, 3, true), nullptr);
+    EXPECT_EQ(engine->MarkItemExported(99, 1, true), nullptr);
+    EXPECT_FALSE(batch->First()->IsExportedByTask(second));
+}
+
+TEST_F(ExportEngineTest, ResumeRequestsDuringAnExportAreQueuedAndPostedAfterIt)
+{
+    CBatch* failed = TwoPageBatch(u"Failed"_s, true);
+    engine->RunExportTask(failed, ExportDestination::Folder, options, -1);
+    const int32_t taskId = failed->PartlyExportTasks[0].TaskID;
+
+    CBatch* batch = TwoPageBatch(u"Mail"_s);
+    bool asked = false;
+    host.onPump = [&] {
+        if (!std::exchange(asked, true)) {
+            engine->ResumeExportTask(taskId);
+            engine->ResumeExportTask(taskId + 100);
+        }
+    };
+    engine->RunExportTask(batch, ExportDestination::Folder, options, -1);
+    EXPECT_EQ(host.postedResumes, (QList<int32_t>{taskId, taskId + 100}));
+    EXPECT_EQ(failed->GetExportStage(), ExportStage::PartlyExported);
+}
+
+TEST_F(ExportEngineTest, ALockedBatchIsNotResumed)
+{
+    CBatch* batch = TwoPageBatch(u"Mail"_s, true);
+    engine->RunExportTask(batch, ExportDestination::Folder, options, -1);
+    batch->First()->Lock();
+    try {
+        engine->ResumeExportTask(batch->PartlyExportTasks[0].TaskID);
+        ADD_FAILURE() << "not refused";
+    } catch (const CCheckException& e) {
+        EXPECT_EQ(e.MessageId(), u"ERR_PY_EXPORT_LOCKED_BATCH"_s);
+    }
+    batch->First()->Unlock();
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::PartlyExported);
+}
