@@ -2,6 +2,9 @@
 
 #include "Platform/Ipc/PeerCredentials.h"
 
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/Warning.h"
+
 #include <QDeadlineTimer>
 
 namespace TarnNet
@@ -57,6 +60,17 @@ void CChannel::Post(std::function<void()> work)
                 work();
         },
         Qt::QueuedConnection);
+}
+
+void RunHandler(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const CException& e) {
+        Warning(e);
+    } catch (const std::exception& e) {
+        Warning(CUnicodeString::fromLocal8Bit(e.what()));
+    }
 }
 
 std::unique_ptr<QLocalSocket> ConnectSocket(const CUnicodeString& path, int milliseconds, int64_t& peerProcessId)

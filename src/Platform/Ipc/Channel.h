@@ -48,6 +48,10 @@ private:
     int64_t m_peerProcessId;
 };
 
+// Runs a handler of the program that uses the library (a notice, a connection handler). Its errors are
+// shown as warnings: they must reach neither the event loop nor the frame that found the event.
+void RunHandler(const std::function<void()>& handler);
+
 // Connects to the socket of an endpoint path and checks that a process of this user listens there; null
 // when nobody listens or somebody else does within the time given.
 std::unique_ptr<QLocalSocket> ConnectSocket(const CUnicodeString& path, int milliseconds, int64_t& peerProcessId);

@@ -2,7 +2,6 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/MemoryFile.h"
-#include "Platform/Objects/Warning.h"
 
 #include <QDeadlineTimer>
 #include <QScopeGuard>
@@ -12,19 +11,6 @@ namespace TarnNet
 {
 namespace
 {
-// The target's errors must not reach the event loop or the call that found the loss.
-template <class F>
-void NotifyGuarded(F&& notify)
-{
-    try {
-        notify();
-    } catch (const CException& e) {
-        Warning(e);
-    } catch (const std::exception& e) {
-        Warning(CUnicodeString::fromLocal8Bit(e.what()));
-    }
-}
-
 // The server's first frame must be its greeting.
 bool Greet(CChannel& channel, int32_t milliseconds)
 {
@@ -38,7 +24,7 @@ bool Greet(CChannel& channel, int32_t milliseconds)
                 return false;
             channel.Socket().waitForReadyRead(int(deadline.remainingTime()));
         }
-    } catch (const CCheckException&) {
+    } catch (const CException&) {
         return false;
     }
 }
@@ -153,7 +139,7 @@ void CClientConnection::ReadIncoming()
             if (!frame)
                 return;
             Accept(*frame);
-        } catch (const CCheckException&) {
+        } catch (const CException&) {
             Lose(TLoss::Broken);
         }
     }
@@ -194,7 +180,7 @@ void CClientConnection::Lose(TLoss loss)
     m_channel->Abort();
     DeliverNotifications();
     if (CPtr<IClientSideConnectionNotifyTarget> target = std::exchange(m_target, nullptr))
-        NotifyGuarded([&] { target->OnConnectionLost(this); });
+        RunHandler([&] { target->OnConnectionLost(this); });
 }
 
 void CClientConnection::PostDelivery()
@@ -215,7 +201,7 @@ void CClientConnection::DeliverNotifications()
         const CNotificationMessage notification = std::move(m_notifications.front());
         m_notifications.pop_front();
         CPtr<IClientSideConnectionNotifyTarget> target = m_target;
-        NotifyGuarded([&] { target->OnNotification(this, notification.name, notification.arguments); });
+        RunHandler([&] { target->OnNotification(this, notification.name, notification.arguments); });
     }
 }
 

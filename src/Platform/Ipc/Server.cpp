@@ -1,5 +1,6 @@
 #include "Platform/Ipc/Server.h"
 
+#include "Platform/Ipc/Channel.h"
 #include "Platform/Ipc/Endpoint.h"
 #include "Platform/Ipc/PeerCredentials.h"
 #include "Platform/Ipc/ServerConnection.h"
@@ -121,7 +122,7 @@ const CServer::CClass* CServer::FindClass(const CUnicodeString& className) const
 void CServer::OnOpened(CServerConnection& connection)
 {
     if (m_opened)
-        m_opened(connection);
+        RunHandler([&] { m_opened(connection); });
 }
 
 void CServer::OnClosed(CServerConnection& connection)
@@ -129,6 +130,6 @@ void CServer::OnClosed(CServerConnection& connection)
     CPtr<CServerConnection> keep(&connection);
     m_connections.removeAll(keep);
     if (m_closed && connection.HasGreeted())
-        m_closed(connection);
+        RunHandler([&] { m_closed(connection); });
 }
 } // namespace TarnNet

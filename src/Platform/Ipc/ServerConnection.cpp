@@ -61,7 +61,7 @@ void CServerConnection::ReadIncoming()
         std::optional<CFrame> frame;
         try {
             frame = m_channel->Receive();
-        } catch (const CCheckException&) {
+        } catch (const CException&) {
             End(true);
             return;
         }
@@ -90,7 +90,7 @@ bool CServerConnection::Accept(const CFrame& frame)
     CCallMessage call;
     try {
         call = DecodeCall(frame.payload);
-    } catch (const CCheckException&) {
+    } catch (const CException&) {
         return false;
     }
     Answer(frame.callNumber, call);
@@ -113,7 +113,13 @@ void CServerConnection::Answer(uint32_t callNumber, const CCallMessage& call)
     } catch (const std::exception& e) {
         failure = CFailureMessage{false, CUnicodeString::fromLocal8Bit(e.what()), {}};
     }
-    m_channel->Send(TFrameKind::Failure, callNumber, EncodeFailure(failure));
+    try {
+        m_channel->Send(TFrameKind::Failure, callNumber, EncodeFailure(failure));
+    } catch (const CException&) {
+        // The error's own text is too large to travel.
+        m_channel->Send(TFrameKind::Failure, callNumber,
+                        EncodeFailure(CFailureMessage{true, QStringLiteral("ERR_IPC_MESSAGE_TOO_LARGE"), {}}));
+    }
 }
 
 void CServerConnection::Run(const CCallMessage& call, CMemoryFile& arguments, CMemoryFile& result)

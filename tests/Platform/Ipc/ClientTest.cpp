@@ -5,6 +5,7 @@
 #include "Platform/Ipc/Endpoint.h"
 
 #include "Platform/Objects/Exceptions.h"
+#include "Support/RecordingWarningSink.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -54,6 +55,25 @@ TEST_F(ClientTest, ConnectStartsTheServerOnceAndReportsTheConnectionBeforeReturn
     ASSERT_TRUE(two);
     EXPECT_EQ(two->GetPeerProcessId(), pid);
     EXPECT_EQ(second->Names(), QStringList{QStringLiteral("established")});
+}
+
+TEST_F(ClientTest, AnErrorOfTheEstablishedNoticeEndsTheConnectionAndReachesTheCaller)
+{
+    // As a client whose first remote call fails while it connects.
+    auto target = MakeObject<CRecordingTarget>();
+    TarnNet::IConnection* seen = nullptr;
+    CPtr<TarnNet::IConnection> keep;
+    target->onEstablished = [&](TarnNet::IConnection* connection) {
+        seen = connection;
+        keep = connection;
+        RememberPeer(connection->GetPeerProcessId());
+        GenerateCheck(QStringLiteral("ERR_IPC_UNKNOWN_METHOD"));
+    };
+    EXPECT_EQ(CheckIdOf([&] { Connect(target.Get()); }), QStringLiteral("ERR_IPC_UNKNOWN_METHOD"));
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(keep->IsClosed());
+    SpinBriefly();
+    EXPECT_EQ(target->Names(), QStringList{QStringLiteral("established")});
 }
 
 TEST_F(ClientTest, NoReachableServerGivesNullAndALaterConnectTriesAgain)
@@ -254,11 +274,15 @@ TEST_F(ClientTest, KillingTheServerGivesOneLostNoticeAndAFreshConnectStartsItAga
     CPtr<IClientSideConnectionPrivate> connection = Connect(target.Get());
     ASSERT_TRUE(connection);
     const int64_t pid = connection->GetPeerProcessId();
+    // The notice arrives from the event loop, which the target's error must not reach.
+    RecordingWarningSink warnings;
+    target->onLost = [](TarnNet::IConnection*) { GenerateCheck(QStringLiteral("ERR_IPC_CONNECTION_CLOSED")); };
     ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
 
     ASSERT_TRUE(SpinUntil([&] { return target->Count(QStringLiteral("lost")) > 0; }));
     SpinBriefly();
     EXPECT_EQ(target->Names(), (QStringList{QStringLiteral("established"), QStringLiteral("lost")}));
+    EXPECT_EQ(warnings.warnings.size(), 1);
     EXPECT_TRUE(target->events.last().onMainThread);
     EXPECT_TRUE(connection->IsClosed());
     CMemoryFile data;

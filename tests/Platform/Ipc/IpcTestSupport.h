@@ -83,7 +83,12 @@ public:
         bool onMainThread = false;
     };
 
-    void OnConnectionEstablished(TarnNet::IConnection*) override { Record(QStringLiteral("established")); }
+    void OnConnectionEstablished(TarnNet::IConnection* connection) override
+    {
+        Record(QStringLiteral("established"));
+        if (onEstablished)
+            onEstablished(connection);
+    }
     void OnConnectionLost(TarnNet::IConnection* connection) override
     {
         Record(QStringLiteral("lost"));
@@ -108,6 +113,7 @@ public:
     QList<CEvent> events;
     // Set by the test around its calls.
     bool inCall = false;
+    std::function<void(TarnNet::IConnection*)> onEstablished;
     std::function<void(TarnNet::IConnection*)> onLost;
 
 private:
