@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Platform/Objects/UnicodeString.h"
+
+#include <cstdint>
+
+// Separation of documents by separator pages that carry a barcode.
+
+// Looks for a barcode of the types (0: the default types of the barcode search) on the page's image
+// (OpenPageImageForAnalysis). On entry `text` is the value pattern (MatchWildcard; empty: any barcode);
+// on return it is the text of the first barcode in the search's order that matches, in the barcode's own
+// letter case, or empty when there is none. A page without an image has no barcode.
+// A search that fails counts as finding nothing and is written to the log. The analysis classes that
+// cannot be made, and an image file that cannot be read, raise their exceptions.
+bool FindPageBarcode(int32_t rawId, int32_t pageIndex, int32_t pageImageId, uint32_t barcodeTypes,
+                     CUnicodeString& text);
+
+// Whether the text matches the pattern, without regard to letter case: "?" stands for exactly one
+// character, "*" for any run of characters. The literal parts of the pattern are found from left to right,
+// and where a literal occurs several times in a row only occurrences that do not overlap a found one are
+// tried, so "*aa" does not match "aaa" (batch types have relied on that reading).
+bool MatchWildcard(const CUnicodeString& text, const CUnicodeString& pattern);
+
+// Turns the process-wide reading of two-dimensional codes on for its lifetime when the type set asks for
+// one of them and is not the default set (whose two-dimensional bits are left to the switch as it is), and
+// off again at its end. Switching on raises on failure; a failure of switching off is shown as a warning.
+class CTwoDimensionalCodesSwitch
+{
+public:
+    explicit CTwoDimensionalCodesSwitch(uint32_t barcodeTypes);
+    ~CTwoDimensionalCodesSwitch();
+    CTwoDimensionalCodesSwitch(const CTwoDimensionalCodesSwitch&) = delete;
+    CTwoDimensionalCodesSwitch& operator=(const CTwoDimensionalCodesSwitch&) = delete;
+
+private:
+    bool m_switchedOn = false;
+};

@@ -1,0 +1,72 @@
+#include "ImagesImport/PageAnalysis.h"
+
+#include "Platform/Barcode/BarcodeClasses.h"
+#include "Platform/Forms/FormsClasses.h"
+#include "Platform/Image/CreateDocumentMode.h"
+#include "Platform/Image/ImageServices.h"
+#include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/Messages.h"
+#include "Shared/Log.h"
+#include "Shared/WorkspaceFiles.h"
+#include "Workspace/PageImageLibrary.h"
+
+#include <mutex>
+
+void LoadPageAnalysisModules(bool withBarcodes)
+{
+    static std::once_flag forms;
+    static std::once_flag barcodes;
+    std::call_once(forms, [] { FormAnalyzer::RegisterFormsClasses(); });
+    if (withBarcodes)
+        std::call_once(barcodes, [] { VexaBarcodes::RegisterBarcodeClasses(); });
+}
+
+namespace
+{
+bool FileExists(int32_t id, TPageFileKind kind)
+{
+    return FileSystem::Exists(GetWorkspaceItemFilePath(id, kind));
+}
+
+// The page of the file as a black-and-white image (one without a resolution gets 300 dpi instead).
+CPtr<Image::IImage> PreparePage(Image::IImageServices& services, const Image::IImage& page)
+{
+    CPtr<Image::ICreateDocumentMode> mode = PageImageLibrary::CreateDocumentMode();
+    mode->SetModeFlags(Image::CDO_DocumentOptions, Image::CDF_Process | Image::CDF_ConvertToBlackWhite);
+    mode->SetDeskew(0);
+    const Image::CImageInfo info = page.GetImageInfo();
+    if (info.XResolution == 0 || info.YResolution == 0) {
+        mode->SetModeFlags(0, Image::CDF_SetResolution);
+        mode->SetResolution(300, 300);
+    }
+    return services.CreateDocument(page, *mode, {}, 0)->GetPage(0);
+}
+} // namespace
+
+CPtr<Image::IImage> OpenPageImageForAnalysis(int32_t rawId, int32_t pageIndex, int32_t pageImageId)
+{
+    CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
+    if (FileExists(pageImageId, PageFileProcessed)) {
+        const CUnicodeString path = GetWorkspaceItemFilePath(pageImageId, PageFileProcessed);
+        return PreparePage(*services, *services->OpenImageFile(path, 0)->GetPage(0));
+    }
+    if (rawId != -1 && FileExists(rawId, PageFileRaw)) {
+        const CUnicodeString path = GetWorkspaceItemFilePath(rawId, PageFileRaw);
+        if (services->GetFileKind(path) == Image::FK_NotImage)
+            return {};
+        return PreparePage(*services, *services->OpenImageFile(path, 0)->GetPage(pageIndex));
+    }
+    if (FileExists(pageImageId, PageFileImage)) {
+        const CUnicodeString path = GetWorkspaceItemFilePath(pageImageId, PageFileImage);
+        return services->OpenImageFile(path, Image::OF_SingleImage)->GetPage(0);
+    }
+    return {};
+}
+
+void LogPageAnalysisFailure(const CUnicodeString& messageId, int32_t rawId, int32_t pageIndex, int32_t pageImageId,
+                            const CUnicodeString& failure)
+{
+    const QStringList params{QString::number(pageImageId), QString::number(rawId), QString::number(pageIndex),
+                             failure};
+    WriteLogRecord(Messages::Format(messageId, params), {}, true, true);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Platform/Image/Image.h"
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/ObjectFactory.h"
+#include "Platform/Objects/UnicodeString.h"
+
+#include <cstdint>
+
+// What the barcode separation and the empty-page test share: the analysis libraries and the page image
+// they look at.
+
+// Makes the classes of the form analysis known to the object factory the first time it is called, and
+// those of the barcode search the first time it is called with `withBarcodes`; each only once per process.
+void LoadPageAnalysisModules(bool withBarcodes);
+
+// The image of a page as the analysis sees it, found from the page's files (raw identifier -1: none):
+// - the processed image file, first page, made black and white (a page without a resolution is given
+//   300 dpi instead);
+// - else the page `pageIndex` of the raw file, made the same way; none when the raw file is not an image;
+// - else the page image file itself, unchanged;
+// - else none.
+// A file that exists but cannot be read raises its exception.
+CPtr<Image::IImage> OpenPageImageForAnalysis(int32_t rawId, int32_t pageIndex, int32_t pageImageId);
+
+// An object of an analysis class made by class name; an unknown name raises "ERR_CLASS_NOT_REGISTERED",
+// an object without the interface is an internal error.
+template <class T>
+CPtr<T> CreateAnalysisObject(const CUnicodeString& className)
+{
+    CPtr<T> object = CreateObject<T>(className);
+    PY_ASSERT(object);
+    return object;
+}
+
+// Writes a failed search or test of a page to the application log, so that a separation that did not
+// happen can be traced: the message identifier takes the page image identifier, the raw identifier, the
+// page index and the failure's text.
+void LogPageAnalysisFailure(const CUnicodeString& messageId, int32_t rawId, int32_t pageIndex, int32_t pageImageId,
+                            const CUnicodeString& failure);
