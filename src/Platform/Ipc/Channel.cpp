@@ -5,8 +5,6 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Warning.h"
 
-#include <QDeadlineTimer>
-
 namespace TarnNet
 {
 CChannel::CChannel(std::unique_ptr<QLocalSocket> socket, int64_t peerProcessId)
@@ -29,16 +27,6 @@ void CChannel::Send(TFrameKind kind, uint32_t callNumber, const QByteArray& payl
         m_socket->write(bytes);
         m_socket->flush();
     }
-}
-
-bool CChannel::WaitWritten(int milliseconds)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (IsConnected() && m_socket->bytesToWrite() > 0) {
-        if (!m_socket->waitForBytesWritten(int(deadline.remainingTime())))
-            return false;
-    }
-    return IsConnected();
 }
 
 std::optional<CFrame> CChannel::Receive()

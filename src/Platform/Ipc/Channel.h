@@ -28,11 +28,9 @@ public:
     int64_t PeerProcessId() const { return m_peerProcessId; }
     bool IsConnected() const { return m_socket->state() == QLocalSocket::ConnectedState; }
 
-    // Queues the frame and writes as much as the socket takes now; the event loop (or WaitWritten)
-    // writes the rest. A payload over the bound raises "ERR_IPC_MESSAGE_TOO_LARGE".
+    // Queues the frame and writes as much as the socket takes now; the event loop, or the wait for an
+    // answer, writes the rest. A payload over the bound raises "ERR_IPC_MESSAGE_TOO_LARGE".
     void Send(TFrameKind kind, uint32_t callNumber, const QByteArray& payload = {});
-    // Blocks until everything queued is written; false when the socket failed or the time ran out.
-    bool WaitWritten(int milliseconds);
     // The next complete frame that has arrived; raises "ERR_IPC_BAD_MESSAGE" for a broken one.
     std::optional<CFrame> Receive();
     // Drops the connection at once, without the frames still queued.

@@ -112,12 +112,18 @@ TEST_F(ClientTest, CallsReachObjectsByClassAndMethod)
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 2);
 
-    const QByteArray payload("\x00\x01 arguments travel unchanged \xff", 32);
-    CMemoryFile data(payload);
-    data.SeekToEnd();
-    connection->Call(a, PeerClass, QStringLiteral("Echo(bytes)"), data);
-    EXPECT_EQ(data.GetData(), payload);
-    EXPECT_EQ(data.GetPosition(), 0);
+    // The whole memory file travels, whatever its position, and the result replaces it; a large one crosses
+    // the sockets in many pieces.
+    QByteArray large(900 * 1024, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char((i * 7919) >> 3);
+    for (const QByteArray& payload : {QByteArray("\x00\x01 arguments travel unchanged \xff", 32), large, QByteArray()}) {
+        CMemoryFile data(payload);
+        data.SeekToEnd();
+        connection->Call(a, PeerClass, QStringLiteral("Echo(bytes)"), data);
+        EXPECT_EQ(data.GetData(), payload);
+        EXPECT_EQ(data.GetPosition(), 0);
+    }
 
     EXPECT_EQ(LiveObjects(*connection, b), 2);
     CMemoryFile empty;
