@@ -4,6 +4,7 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Warning.h"
 #include "Shared/AppFolders.h"
+#include "Shared/SharedDefs.h"
 #include "Shared/ValueText.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/ApplicationShell.h"
@@ -14,10 +15,23 @@
 
 #include <functional>
 
+
 using namespace Qt::StringLiterals;
 
 namespace
 {
+// A workspace or batch-types file that was kept aside after it could not be read may still name page,
+// profile or attachment files. Until the operator has dealt with it, nothing is purged, in any run.
+bool KeptAsideFilesExist()
+{
+    try {
+        return !FileSystem::ListFiles(GetApplicationDataPath(), WorkspaceFileName + u".damaged*"_s).isEmpty() ||
+               FileSystem::Exists(GetBatchTypesPath() + u".damaged"_s);
+    } catch (const CException&) {
+        return true;
+    }
+}
+
 constexpr TPageFileKind kPageFileKinds[] = {PageFileImage,          PageFileRaw,
                                             PageFileProcessed,      PageFileTinyThumbnail,
                                             PageFileSmallThumbnail, PageFileServerThumbnail};
@@ -243,7 +257,7 @@ void CWorkspace::RebuildIdentifiers()
 
     // A file that could not be read may name any file: keep them all, and keep their identifiers from
     // being handed out again.
-    if (m_workspaceFileUnreadable || BatchTypes.HasLoadFailed())
+    if (m_workspaceFileUnreadable || BatchTypes.HasLoadFailed() || KeptAsideFilesExist())
         ReserveIdentifiersOfFilesOnDisk();
     else
         PurgeUnusedFiles();

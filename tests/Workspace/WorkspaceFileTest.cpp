@@ -328,6 +328,28 @@ TEST_F(WorkspaceTest, UnreadableWorkspaceFileIsKeptAsideAndCostsNoPage)
     }
 }
 
+TEST_F(WorkspaceTest, NothingIsPurgedWhileAnUnreadableFileIsKeptAside)
+{
+    const QString pageFile = GetWorkspaceItemFilePath(3, PageFileProcessed);
+    WriteFile(WorkspaceFile(), "<Workspace><Items><Item Type=");
+    WriteFile(pageFile);
+    {
+        RecordingWarningSink warnings;
+        Open().Save();
+        workspace.reset();
+    }
+    // The next starts read a good file that names no page: the page may still be the operator's.
+    Open();
+    workspace.reset();
+    EXPECT_TRUE(QFile::exists(pageFile));
+
+    // Once the operator has dealt with the kept file, unused files are purged again.
+    ASSERT_TRUE(QFile::remove(WorkspaceFile() + u".damaged"_s));
+    Open();
+    workspace.reset();
+    EXPECT_FALSE(QFile::exists(pageFile));
+}
+
 TEST_F(WorkspaceTest, UnreadableBatchTypesFileAlsoStopsThePurges)
 {
     WriteFile(GetBatchTypesPath(), "<BatchTypes><Type>");
