@@ -137,7 +137,7 @@ bool MatchWildcard(const CUnicodeString& text, const CUnicodeString& pattern)
             qsizetype at = lowerText.indexOf(segment.Literal, end + segment.MinGap);
             while (at >= 0 && at - end <= segment.MaxGap) {
                 next.push_back(at + segment.Literal.size());
-                at = lowerText.indexOf(segment.Literal, at + segment.Literal.size());
+                at = lowerText.indexOf(segment.Literal, at + (i + 1 == segments.size() ? segment.Literal.size() : 1));
             }
         }
         if (next.empty())

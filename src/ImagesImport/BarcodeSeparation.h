@@ -16,9 +16,9 @@ bool FindPageBarcode(int32_t rawId, int32_t pageIndex, int32_t pageImageId, uint
                      CUnicodeString& text);
 
 // Whether the text matches the pattern, without regard to letter case: "?" stands for exactly one
-// character, "*" for any run of characters. The literal parts of the pattern are found from left to right,
-// and where a literal occurs several times in a row only occurrences that do not overlap a found one are
-// tried, so "*aa" does not match "aaa" (batch types have relied on that reading).
+// character, "*" for any run of characters. Where the pattern ends in a literal text, the occurrences of
+// that last literal that overlap one found before it are not tried, so "*aa" does not match "aaa" (batch
+// types have relied on that reading); every other literal may stand wherever it occurs.
 bool MatchWildcard(const CUnicodeString& text, const CUnicodeString& pattern);
 
 // Turns the process-wide reading of two-dimensional codes on for its lifetime when the type set asks for

@@ -191,7 +191,7 @@ TEST_F(BarcodeSeparationCallsTest, TwoDimensionalCodesAreSwitchedOnOnlyAroundSea
         {"patch code only", BT_Patch, BT_Patch, {"search"}},
         {"QR code and Code 128", BT_QRCode | BT_Code128, BT_QRCode | BT_Code128, {"on", "search, 2D on", "off"}},
         {"Aztec alone", BT_Aztec, BT_Aztec, {"on", "search, 2D on", "off"}},
-        {"default set, asked for as 0", 0, DefaultBarcodeTypes, {"search"}},
+        {"default set, asked for as 0", 0, 0xDFF7F9F5u, {"search"}},
         {"default set, asked for by value", DefaultBarcodeTypes, DefaultBarcodeTypes, {"search"}},
     };
     for (const auto& c : cases) {

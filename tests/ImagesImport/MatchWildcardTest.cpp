@@ -37,10 +37,13 @@ TEST(MatchWildcardTest, MatchesTextsAgainstPatterns)
         {"a1b2c3", "a?b?c?", true},
         {"Patch II", "patch i*", true},
         {"Patch II", "patch i", false},
-        // Occurrences of a literal that overlap one already found are not tried.
+        // Occurrences of the literal that ends the pattern that overlap one already found are not tried;
+        // earlier literals may stand anywhere.
         {"aaa", "*AA", false},
         {"aaaa", "*AA", true},
         {"xaaa", "x*aa", false},
+        {"aaab", "*aa?", true},
+        {"aaaby", "*aa?y", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " ~ " + c.pattern);
