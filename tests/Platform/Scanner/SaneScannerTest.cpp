@@ -26,6 +26,12 @@
 
 using namespace Imbrel;
 
+// Leaks the leak checker of the sanitized builds passes over in this program.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libsane-test\n";
+}
+
 namespace
 {
 const CUnicodeString g_deviceName = QStringLiteral("Noname frontend-tester");
@@ -161,9 +167,9 @@ void FailWhenPageIsRead(int32_t failingPage, const char* status)
     });
 }
 
-// The test backend loses its picture buffer when its reader thread is stopped in the middle of a page
-// (tests/lsan.supp names it). SANE unloads the backend when it ends; kept loaded, the leak report can
-// still tell the backend by its library.
+// The test backend loses its picture buffer when its reader thread is stopped in the middle of a page,
+// which it may do at the end of any page. SANE unloads the backend when it ends; kept loaded, the leak
+// checker can still tell the backend by its library (see __lsan_default_suppressions below).
 void KeepTestBackendLoaded()
 {
     dl_iterate_phdr(
