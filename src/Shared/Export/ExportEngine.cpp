@@ -204,7 +204,7 @@ void CExportEngine::RunExportTask(CBatch* batch, int32_t type, CExportOptions& o
 {
     PY_ASSERT(batch);
     PY_ASSERT(!m_exporter);
-    CFlagGuard busy(m_resumeBusy);
+    CFlagGuard busy(m_taskRunning);
 
     CUnicodeString resultPath;
     CUnicodeString itemToRemove;
@@ -371,11 +371,11 @@ void CExportEngine::PostQueuedResumes()
 
 void CExportEngine::ResumeExportTask(int32_t taskId)
 {
-    if (m_resumeBusy) {
+    if (m_taskRunning) {
         m_resumeQueue.Add(taskId);
         return;
     }
-    CFlagGuard busy(m_resumeBusy);
+    CFlagGuard busy(m_taskRunning);
     CBatch* batch = m_workspace.FindBatchByPartlyExportTask(taskId);
     if (!batch)
         return;

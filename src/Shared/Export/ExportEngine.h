@@ -76,7 +76,8 @@ public:
     void ExportBatch(CBatch* batch, int32_t type, bool silent);
 
     // Runs a new task (taskId -1) or resumes the partly exported task of that id, whose record then
-    // supplies the destination, result path, item to remove and options (copied into options).
+    // supplies the destination, result path, item to remove and options (copied into options, which must
+    // not be the record's own: the record leaves the batch).
     // Failures of the export itself are recorded on the batch, not raised; a task file that cannot be
     // written raises.
     void RunExportTask(CBatch* batch, int32_t type, CExportOptions& options, int32_t taskId);
@@ -90,8 +91,6 @@ public:
     // missing or no batch lists the task; a result file that cannot be read counts as a failed export
     // whose reason says so.
     void ApplyExportTaskResult(int32_t taskId);
-    // The background process is gone: every batch forgets the tasks it handed over.
-    void DropBackgroundTasks();
 
     // An item of a task was exported (or not): marks the item with that export item number on the batch
     // of the task and returns it; null when there is no such batch or item.
@@ -138,7 +137,7 @@ private:
     CUnicodeString m_lastExportError;
     // The tasks handed to the background process in this run, as they were handed over.
     CMap<int32_t, CExportTaskResult> m_handedTasks;
-    bool m_resumeBusy = false;
+    bool m_taskRunning = false;
     CArray<int32_t> m_resumeQueue;
 };
 
