@@ -1,7 +1,8 @@
-// Times the previews of 100 A4 pages at 300 dots per inch (half black and white, half colour) as the page
-// view asks for them (the small preview, which brings the tiny one, then the tiny one again) and one turn
-// of each page, which writes the new image and makes its previews. The last line is pages per second over
-// all of it.
+// Times the previews of 100 black and white and 100 colour A4 pages at 300 dots per inch as the page
+// view asks for them (the small preview, which brings the tiny one, then the tiny one again), the same
+// previews made from the decoded image (the part that is not the image library's reading of the page
+// file), and one turn of each page, which writes the new image and makes its previews. The last line is
+// pages per second for previews and turn together.
 
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/ImageServices.h"
@@ -12,6 +13,7 @@
 #include "Workspace/Batch.h"
 #include "Workspace/Page.h"
 #include "Workspace/PageImageLibrary.h"
+#include "Workspace/PagePreviews.h"
 #include "Workspace/PageTransformParams.h"
 #include "Workspace/Workspace.h"
 
@@ -29,7 +31,7 @@ namespace
 {
 constexpr int kWidth = 2480;
 constexpr int kHeight = 3508;
-constexpr int kPagesPerKind = 50;
+constexpr int kPagesPerKind = 100;
 
 // A page that compresses like a scan: lines of words on a light background and a photo-like area.
 CPtr<Image::IImage> MakePage(bool colour)
@@ -106,14 +108,23 @@ int main(int argc, char* argv[])
     workspace->AppendChild(batch);
     workspace->RegisterBatch(batch);
 
+    const CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
     double total = 0;
     int pageCount = 0;
     for (const bool colour : {false, true}) {
-        const CArray<CPage*> pages = AddPages(*workspace, *batch, MakePage(colour), kPagesPerKind);
+        const CPtr<Image::IImage> image = MakePage(colour);
+        const CArray<CPage*> pages = AddPages(*workspace, *batch, image, kPagesPerKind);
         const double previews = Seconds([&] {
             for (CPage* page : pages) {
                 if (!page->GetPreviewImage(false) || !page->GetPreviewImage(true))
                     std::fprintf(stderr, "no preview\n");
+            }
+        });
+        const int32_t scratch = workspace->AllocatePageID();
+        const double fromImage = Seconds([&] {
+            for (int i = 0; i < pages.GetSize(); ++i) {
+                RemoveFileIgnoreErrors(GetWorkspaceItemFilePath(scratch, PageFileTinyThumbnail));
+                PagePreviews::MakePreview(*services, scratch, *image, false);
             }
         });
         CPageTransformParams params;
@@ -122,9 +133,11 @@ int main(int argc, char* argv[])
             for (CPage* page : pages)
                 page->Transform(PageTransformKind::Rotate, params, false);
         });
-        const char* kind = colour ? "colour" : "black and white";
-        std::printf("%s: previews %.1f ms per page, turn with new previews %.1f ms per page\n", kind,
-                    previews * 1000 / pages.GetSize(), turns * 1000 / pages.GetSize());
+        const double count = pages.GetSize();
+        std::printf("%s: previews through the page %.1f ms per page, from the decoded image %.1f ms per page, "
+                    "turn with new previews %.1f ms per page\n",
+                    colour ? "colour" : "black and white", previews * 1000 / count, fromImage * 1000 / count,
+                    turns * 1000 / count);
         total += previews + turns;
         pageCount += pages.GetSize();
     }

@@ -5,6 +5,7 @@
 #include "Workspace/Batch.h"
 #include "Workspace/EventScriptRunner.h"
 #include "Workspace/PageImageLibrary.h"
+#include "Workspace/PagePreviews.h"
 #include "Workspace/PageTransformParams.h"
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceItemPtrArray.h"
@@ -169,6 +170,12 @@ void CPage::Transform(int32_t kind, const CPageTransformParams& params, bool qui
         try {
             WriteImageFile(*services, GetWorkspaceItemFilePath(newId, PageFileProcessed), *result,
                            *SaveParams(*services, Image::FF_Tiff, TiffCompression(result->GetColorType())));
+            // The previews are made from the result at hand rather than from its file. Should that fail,
+            // the page makes them itself when they are asked for.
+            try {
+                PagePreviews::MakePreview(*services, newId, *result, false);
+            } catch (const CException&) {
+            }
             if (i == 0) {
                 SetID(newId, -1);
             } else {

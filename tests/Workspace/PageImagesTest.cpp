@@ -175,3 +175,22 @@ TEST_F(PageImagesTest, PreviewThatCannotBeWrittenIsWarnedAndTriedAgainLater)
     EXPECT_TRUE(page->GetPreviewImage(true));
     EXPECT_TRUE(Exists(page->Id, PageFileTinyThumbnail));
 }
+
+TEST_F(PageImagesTest, KeptPreviewsAnswerWithoutDecodingThePageImage)
+{
+    CPage* page = NewPage(batch);
+    // The headers are whole, the pixels are not: decoding the page image would fail.
+    const QByteArray png = ImageTest::Encode(Pattern(Image::CT_Gray, 400, 600, 150, 150)->GetPix(), IFF_PNG);
+    WriteFile(GetWorkspaceItemFilePath(page->Id, PageFileImage), png.left(png.size() / 2));
+    WriteImages(GetWorkspaceItemFilePath(page->Id, PageFileSmallThumbnail), {Pattern(Image::CT_Gray, 200, 300)},
+                Image::FF_Png);
+    RecordingWarningSink sink;
+
+    for (const bool tiny : {true, false})
+        EXPECT_TRUE(page->GetPreviewImage(tiny));
+
+    EXPECT_TRUE(sink.warnings.isEmpty());
+    EXPECT_FALSE(page->IsImageMissing);
+    EXPECT_EQ(page->ImageRect, QRect(0, 0, 400, 600));
+    EXPECT_EQ(page->XResolution, 150);
+}
