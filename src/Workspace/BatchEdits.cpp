@@ -200,13 +200,23 @@ void CBatch::InsertPages(const CArray<CPageRestoreRecord>& records, CWorkspaceIt
         CheckedCast<CPage>(page)->CheckPageSize();
 }
 
-void CBatch::RemoveItems(const CWorkspaceItemArray& items, bool quiet)
+void CBatch::RemoveItems(const CWorkspaceItemArray& givenItems, bool quiet)
 {
-    PY_ASSERT(!items.IsEmpty() && items[0]);
-    const int32_t kind = items[0]->GetType();
+    PY_ASSERT(!givenItems.IsEmpty() && givenItems[0]);
+    const int32_t kind = givenItems[0]->GetType();
     PY_ASSERT(kind == ItemType::Document || kind == ItemType::Page);
-    for (const CWorkspaceItem* item : items)
+    CHashTable<CWorkspaceItem*> given;
+    for (CWorkspaceItem* item : givenItems) {
         PY_ASSERT(item && item->GetType() == kind && item->GetBatch() == this);
+        given.Add(item);
+    }
+    // In tree order, so that each restore record can name its place by an item that is there when the
+    // records are replayed one after the other.
+    CWorkspaceItemArray items;
+    for (CWorkspaceItem* item = GetNextItem(this); item; item = GetNextItem(item)) {
+        if (given.Has(item))
+            items.Add(item);
+    }
     CWorkspace& workspace = GetWorkspace();
     if (QVTaskID != -1 && !NeedRescanEntirely && kind != ItemType::Page && !workspace.UndoStack.IsReplaying())
         GenerateCheck(u"ERR_PY_MODIFY_QV_BATCH"_s);

@@ -97,6 +97,7 @@ TEST_F(BatchUndoEventsTest, RemovedPagesComeBackWhereTheyWere)
         {"a loose page", {3}, u"A[p0 p1 p2] B[p4]"_s},
         {"pages of two documents", {2, 4}, u"A[p0 p1] p3 B[]"_s},
         {"every page before a document", {0, 1, 2, 3}, u"A[] B[p4]"_s},
+        {"a run given last first", {2, 1}, u"A[p0] p3 B[p4]"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

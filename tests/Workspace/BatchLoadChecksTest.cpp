@@ -1,0 +1,182 @@
+#include "Shared/Setup.h"
+#include "Workspace/EditsTestSupport.h"
+#include "Workspace/ExportResultReader.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// Results of the background export process by task; a task without one has no result yet.
+class CFakeResultReader : public IExportResultReader
+{
+public:
+    CFakeResultReader() { SetExportResultReader(this); }
+    ~CFakeResultReader() override { SetExportResultReader(nullptr); }
+
+    bool LoadExportTaskResult(int32_t taskId, const CBatch& /*batch*/, CExportTaskResult& result) override
+    {
+        const auto found = results.find(taskId);
+        if (found == results.end())
+            return false;
+        result = found->second;
+        return true;
+    }
+
+    std::map<int32_t, CExportTaskResult> results;
+};
+
+CExportTaskResult Result(bool success, const QString& resultPath, const QList<int32_t>& exported = {})
+{
+    CExportTaskResult result;
+    result.Success = success;
+    result.ResultPath = resultPath;
+    result.Time = u"noon"_s;
+    result.Notes = u"disk full"_s;
+    for (int32_t index : exported)
+        result.ExportedItemIndices.Add(index);
+    return result;
+}
+
+class BatchLoadChecksTest : public EditsTest
+{
+protected:
+    // Closes the workspace as at the end of a run and reads it again; the batch is found by its name.
+    CBatch* Reopen(const QString& name = u"Mail"_s)
+    {
+        workspace.reset();
+        Open();
+        for (CWorkspaceItem* child = workspace->First(); child; child = child->Next()) {
+            if (child->GetName() == name)
+                return static_cast<CBatch*>(child);
+        }
+        return nullptr;
+    }
+
+    // The batch handed its tasks to the background export process.
+    void HandOver(const QList<int32_t>& tasks)
+    {
+        batch->SetExportStage(ExportStage::Process);
+        for (int32_t task : tasks)
+            batch->AddExportTask(task);
+    }
+};
+} // namespace
+
+TEST_F(BatchLoadChecksTest, PagesWhoseFilesAreOutOfReachStayAndEmptyDocumentsGo)
+{
+    NewDocument(batch, u"Empty"_s);
+    CDocument* full = NewDocument(batch, u"Full"_s);
+    const int32_t away = NewPage(full)->Id;
+    const int32_t present = NewPageWithFile(full)->Id;
+    RecordingWarningSink warnings;
+
+    CBatch* read = Reopen();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Tree(read), QString(u"Full[p%1 p%2]"_s).arg(away).arg(present));
+    EXPECT_TRUE(read->GetFirstPage()->IsImageMissing);
+    ASSERT_EQ(warnings.warnings.size(), 1);
+    EXPECT_TRUE(warnings.warnings[0].contains(u"Page 1"_s));
+    EXPECT_FALSE(workspace->UndoStack.CanUndo());
+
+    // The page stays in the file, and shows again once its file can be reached.
+    WriteFile(GetWorkspaceItemFilePath(away, PageFileProcessed));
+    read = Reopen();
+    EXPECT_EQ(Tree(read), QString(u"Full[p%1 p%2]"_s).arg(away).arg(present));
+    EXPECT_FALSE(read->GetFirstPage()->IsImageMissing);
+    EXPECT_EQ(warnings.warnings.size(), 1);
+}
+
+TEST_F(BatchLoadChecksTest, ACompletelyExportedBatchStaysOnlyWhenNothingAsksToDropIt)
+{
+    const struct
+    {
+        const char* what;
+        bool deleteAfterExport;
+        int32_t serverTask;
+        bool stays;
+    } cases[] = {
+        {"the workstation's own batch", false, -1, true},
+        {"batches deleted after export", true, -1, false},
+        {"a batch of a rescan task", false, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        CSetup<bool>(u"Shell/Batch"_s, u"DeleteBatchAfterExport"_s, false).Set(c.deleteAfterExport);
+        NewPageWithFile(batch);
+        batch->QVTaskID = c.serverTask;
+        batch->SetExportStage(ExportStage::Complete);
+        EXPECT_EQ(Reopen() != nullptr, c.stays);
+    }
+}
+
+TEST_F(BatchLoadChecksTest, TasksTakenOverByTheBackgroundProcessArePending)
+{
+    NewPageWithFile(batch);
+    batch->AddPartlyExportTask(7, u"/out/7"_s, {}, {}, {}, ExportDestination::Folder, CExportOptions());
+    batch->AddPartlyExportTask(8, u"/out/8"_s, {}, {}, {}, ExportDestination::Folder, CExportOptions());
+    batch->SetExportStage(ExportStage::PartlyExported);
+    workspace->Save();
+    // The shutdown leaves the task files beside the closing marker; the background process took task 7.
+    workspace.reset();
+    WriteFile(GetTaskFilePath(8, true));
+    QFile::remove(GetTaskFilePath(7, true));
+
+    CBatch* read = Reopen();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetExportStage(), ExportStage::Process);
+    EXPECT_TRUE(read->GetExportTasks().IsEqual({7}));
+    EXPECT_FALSE(read->HasPartlyExportTask(7));
+    EXPECT_TRUE(read->HasPartlyExportTask(8));
+    EXPECT_FALSE(QFile::exists(GetTaskFilePath(8, true)));
+}
+
+TEST_F(BatchLoadChecksTest, ResultsOfHandedTasksAreApplied)
+{
+    const struct
+    {
+        const char* what;
+        QList<int32_t> tasks;
+        std::map<int32_t, CExportTaskResult> results;
+        int32_t stage;
+        QList<int32_t> pending;
+    } cases[] = {
+        {"success", {4}, {{4, Result(true, u"/out"_s)}}, ExportStage::Complete, {}},
+        {"failure after part of the batch", {4}, {{4, Result(false, u"/out"_s, {1, 3})}}, ExportStage::PartlyExported,
+         {}},
+        {"failure before anything was sent", {4}, {{4, Result(false, {})}}, ExportStage::Before, {}},
+        {"one task still running", {4, 6}, {{4, Result(true, u"/out"_s)}}, ExportStage::Process, {6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        CDocument* document = NewDocument(batch, u"Letter"_s);
+        NewPageWithFile(document);
+        NewPageWithFile(document);
+        HandOver(c.tasks);
+        CFakeResultReader reader;
+        reader.results = c.results;
+
+        CBatch* read = Reopen();
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->GetExportStage(), c.stage);
+        CArray<int32_t> pending;
+        for (int32_t task : c.pending)
+            pending.Add(task);
+        EXPECT_TRUE(read->GetExportTasks().IsEqual(pending));
+        if (c.stage == ExportStage::PartlyExported) {
+            ASSERT_TRUE(read->HasPartlyExportTask(4));
+            EXPECT_EQ(read->GetPartlyExportTask(4).Reason, u"disk full"_s);
+            // Items count from 1 in pre-order: the document and its second page were sent.
+            EXPECT_TRUE(read->GetFirstDocument()->IsExportedByTask(4));
+            EXPECT_FALSE(read->GetFirstPage()->IsExportedByTask(4));
+            EXPECT_TRUE(read->GetLastPage()->IsExportedByTask(4));
+        }
+        if (c.stage == ExportStage::Complete)
+            EXPECT_EQ(read->ExportTime, u"noon"_s);
+    }
+}

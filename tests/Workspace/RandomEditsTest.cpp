@@ -1,0 +1,348 @@
+#include "Platform/Objects/FileSystem.h"
+#include "Workspace/EditsTestSupport.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// Long random runs of the operator's edits (batches, documents and pages added and deleted, priorities
+// and names changed, clicks) mixed with undo and redo. After every step the saved workspace must be the
+// one expected at that point of the history, and no file of an item in the tree may be missing; once the
+// history is cleared no file may be left that no item uses.
+class RandomEditsTest : public EditsTest
+{
+protected:
+    int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
+    bool Chance(int percent) { return Pick(100) < percent; }
+
+    // The saved workspace without what undo does not keep: the selection and the active batch.
+    QString Snapshot()
+    {
+        workspace->Save();
+        QString text = QString::fromUtf8(ReadFile(WorkspaceFile()));
+        text.remove(QRegularExpression(u" Selected=\"true\""_s));
+        text.remove(QRegularExpression(u"<ActiveBatchIndex>[^<]*</ActiveBatchIndex>"_s));
+        return text;
+    }
+
+    void Record(const QString& what)
+    {
+        history.resize(position + 1);
+        history.append(Snapshot());
+        ++position;
+        // The undo list keeps the last groups only.
+        if (position > CUndoStack::MaxGroups) {
+            history.removeFirst();
+            --position;
+        }
+        steps << what;
+    }
+
+    // One command of the operator: one undo group.
+    void Command(const QString& what, const std::function<void()>& edit)
+    {
+        const int groups = workspace->UndoStack.GetUndoGroupCount();
+        {
+            CUndoGroupGuard group(workspace->UndoStack);
+            edit();
+        }
+        ASSERT_GT(workspace->UndoStack.GetUndoGroupCount() + (groups == CUndoStack::MaxGroups ? 1 : 0), groups)
+            << what.toStdString();
+        Record(what);
+    }
+
+    QList<CBatch*> Batches() const
+    {
+        QList<CBatch*> batches;
+        for (CWorkspaceItem* child = workspace->First(); child; child = child->Next())
+            batches << static_cast<CBatch*>(child);
+        return batches;
+    }
+
+    static QList<CWorkspaceItem*> ItemsOf(CBatch* batch, int32_t kind)
+    {
+        QList<CWorkspaceItem*> items;
+        for (CWorkspaceItem* item = batch->GetNextItem(batch); item; item = batch->GetNextItem(item)) {
+            if (item->GetType() == kind)
+                items << item;
+        }
+        return items;
+    }
+
+    CBatch* AnyBatch()
+    {
+        const QList<CBatch*> batches = Batches();
+        return batches.isEmpty() ? nullptr : batches[Pick(batches.size())];
+    }
+
+    void Attach(CWorkspaceItem* item)
+    {
+        const int32_t id = workspace->AllocateAttachmentID();
+        item->AttachmentIDs.SetAt(u"a"_s, id);
+        WriteFile(GetAttachmentFilePath(id), "attachment");
+    }
+
+    void AddBatch()
+    {
+        const QString name = u"B"_s + QString::number(++counter);
+        Command(u"add batch "_s + name, [&] {
+            CBatch* predecessor = Chance(50) ? AnyBatch() : nullptr;
+            CBatch* added = workspace->AddBatch(predecessor, workspace->AllocateBatchItemID(), {}, -1, false, {},
+                                                nullptr, name, {}, nullptr, nullptr, false);
+            if (Chance(30))
+                Attach(added);
+        });
+    }
+
+    void DeleteBatches(CBatch* batch)
+    {
+        Command(u"delete batch "_s + batch->GetName(), [&] {
+            CWorkspaceItemArray batches{batch};
+            if (batch->Next() && Chance(30))
+                batches.Add(batch->Next());
+            workspace->DeleteBatches(batches, Chance(20));
+        });
+    }
+
+    void AddDocument(CBatch* batch)
+    {
+        const QString name = u"D"_s + QString::number(++counter);
+        Command(u"add document "_s + name, [&] {
+            CWorkspaceItem* place = batch;
+            if (batch->HasChildren() && Chance(70)) {
+                place = batch->First();
+                for (int n = Pick(8); n > 0 && place->Next(); --n)
+                    place = place->Next();
+            }
+            CDocument* added = batch->AddDocument(place, place == batch, Chance(20), {}, ItemPriority::Normal,
+                                                  nullptr, name, {}, -1, {}, {});
+            if (Chance(30))
+                Attach(added);
+        });
+    }
+
+    // One page, or two pages of one raw image file.
+    void AddPages(CBatch* batch)
+    {
+        Command(u"add pages to "_s + batch->GetName(), [&] {
+            const QList<CWorkspaceItem*> documents = ItemsOf(batch, ItemType::Document);
+            const QList<CWorkspaceItem*> pages = ItemsOf(batch, ItemType::Page);
+            CWorkspaceItem* place = batch;
+            bool inside = true;
+            const int choice = Pick(4);
+            if (choice == 1 && !documents.isEmpty()) {
+                place = documents[Pick(documents.size())];
+            } else if (choice == 2 && !pages.isEmpty()) {
+                place = pages[Pick(pages.size())];
+                inside = false;
+            } else if (choice == 3 && !documents.isEmpty()) {
+                place = documents[Pick(documents.size())];
+                inside = false;
+            }
+            const int count = Chance(25) ? 2 : 1;
+            const int32_t raw = count == 2 ? workspace->AllocateRawImageID(2) : -1;
+            if (raw != -1)
+                WriteFile(GetWorkspaceItemFilePath(raw, PageFileRaw), "raw");
+            for (int i = 0; i < count; ++i) {
+                const int32_t id = workspace->AllocatePageID();
+                WriteFile(GetWorkspaceItemFilePath(id, PageFileProcessed), "page");
+                CPage* page = batch->AddPage(place, inside, raw, i, id, CPageSourceInfo(), -1, -1, Chance(20));
+                if (Chance(15))
+                    Attach(page);
+                place = page;
+                inside = false;
+            }
+        });
+    }
+
+    void RemoveItems(CBatch* batch)
+    {
+        const int32_t kind = Chance(50) ? ItemType::Document : ItemType::Page;
+        QList<CWorkspaceItem*> candidates = ItemsOf(batch, kind);
+        if (candidates.isEmpty())
+            return;
+        CWorkspaceItemArray removed;
+        const int count = 1 + Pick(std::min<int>(3, candidates.size()));
+        for (int i = 0; i < count; ++i)
+            removed.Add(candidates.takeAt(Pick(candidates.size())));
+        Command(u"remove %1 items of "_s.arg(count) + batch->GetName(),
+                [&] { batch->RemoveItems(removed, Chance(20)); });
+    }
+
+    void ChangeBatch(CBatch* batch)
+    {
+        if (Chance(50)) {
+            Command(u"priority of "_s + batch->GetName(),
+                    [&] { batch->SetPriority((batch->GetPriority() + 1 + Pick(4)) % 5); });
+        } else {
+            const QString name = u"R"_s + QString::number(++counter);
+            Command(u"rename "_s + batch->GetName(), [&] { batch->SetName(name, {}); });
+        }
+    }
+
+    // A click on an item outside any command: leaving a batch may remove its empty documents, which is
+    // then a step of its own in the history.
+    void Click(CBatch* batch)
+    {
+        const QList<CWorkspaceItem*> pages = ItemsOf(batch, ItemType::Page);
+        const int groups = workspace->UndoStack.GetUndoGroupCount();
+        const bool couldRedo = workspace->UndoStack.CanRedo();
+        workspace->SelectItem(pages.isEmpty() || Chance(50) ? batch : pages[Pick(pages.size())], false, false);
+        const QString now = Snapshot();
+        if (now == history[position]) {
+            EXPECT_EQ(workspace->UndoStack.GetUndoGroupCount(), groups);
+            EXPECT_EQ(workspace->UndoStack.CanRedo(), couldRedo);
+            return;
+        }
+        Record(u"click on "_s + batch->GetName());
+    }
+
+    void Undo()
+    {
+        workspace->UndoStack.Undo();
+        --position;
+        steps << u"undo"_s;
+    }
+
+    void Redo()
+    {
+        workspace->UndoStack.Redo();
+        ++position;
+        steps << u"redo"_s;
+    }
+
+    // Identifiers that files on disk are named by, for a kind of file.
+    static QSet<int32_t> IdsOnDisk(const QString& folder, const QString& extension)
+    {
+        QSet<int32_t> ids;
+        for (const QString& name : QDir(folder).entryList({u"*."_s + extension}, QDir::Files))
+            ids.insert(QFileInfo(name).completeBaseName().toInt());
+        return ids;
+    }
+
+    struct CFilesInUse
+    {
+        QSet<int32_t> Pages;
+        QSet<int32_t> Raws;
+        QSet<int32_t> Attachments;
+    };
+
+    CFilesInUse FilesInUse() const
+    {
+        CFilesInUse used;
+        const auto attachments = [&used](const CWorkspaceItem* item) {
+            for (int32_t p = item->AttachmentIDs.GetFirstPosition(); p >= 0; p = item->AttachmentIDs.GetNextPosition(p))
+                used.Attachments.insert(item->AttachmentIDs.GetValueAt(p));
+        };
+        for (CBatch* batch : Batches()) {
+            attachments(batch);
+            for (CWorkspaceItem* item = batch->GetNextItem(batch); item; item = batch->GetNextItem(item)) {
+                attachments(item);
+                if (item->GetType() != ItemType::Page)
+                    continue;
+                const CPage* page = static_cast<const CPage*>(item);
+                used.Pages.insert(page->Id);
+                if (page->RawId != -1)
+                    used.Raws.insert(page->RawId);
+            }
+        }
+        return used;
+    }
+
+    static QString Folder(TPageFileKind kind)
+    {
+        return FileSystem::MergePath(GetApplicationDataPath(), GetWorkspaceItemSubfolder(kind));
+    }
+
+    // Files of the items in the tree are there; with clearedHistory nothing else is.
+    void CheckFiles(bool clearedHistory)
+    {
+        const CFilesInUse used = FilesInUse();
+        const QSet<int32_t> pages = IdsOnDisk(Folder(PageFileProcessed), GetWorkspaceItemFileExtension(PageFileProcessed));
+        const QSet<int32_t> raws = IdsOnDisk(Folder(PageFileRaw), GetWorkspaceItemFileExtension(PageFileRaw));
+        const QSet<int32_t> attachments =
+            IdsOnDisk(FileSystem::GetDrivePath(GetAttachmentFilePath(0)), u"att"_s);
+        EXPECT_TRUE(pages.contains(used.Pages)) << "page file lost";
+        EXPECT_TRUE(raws.contains(used.Raws)) << "raw file lost";
+        EXPECT_TRUE(attachments.contains(used.Attachments)) << "attachment file lost";
+        if (clearedHistory) {
+            EXPECT_EQ(pages, used.Pages) << "page file left behind";
+            EXPECT_EQ(raws, used.Raws) << "raw file left behind";
+            EXPECT_EQ(attachments, used.Attachments) << "attachment file left behind";
+            EXPECT_EQ(workspace->GetPageIDs().GetCount(), int32_t(used.Pages.size()));
+            EXPECT_EQ(workspace->GetAttachmentIDs().GetCount(), int32_t(used.Attachments.size()));
+        }
+    }
+
+    void ClearHistory()
+    {
+        workspace->UndoStack.Clear();
+        history = {Snapshot()};
+        position = 0;
+        steps << u"clear"_s;
+        CheckFiles(true);
+    }
+
+    void Step()
+    {
+        CBatch* batch = AnyBatch();
+        const int roll = Pick(100);
+        if (!batch || roll < 6)
+            AddBatch();
+        else if (roll < 10)
+            DeleteBatches(batch);
+        else if (roll < 22)
+            AddDocument(batch);
+        else if (roll < 40)
+            AddPages(batch);
+        else if (roll < 52)
+            RemoveItems(batch);
+        else if (roll < 57)
+            ChangeBatch(batch);
+        else if (roll < 62)
+            Click(batch);
+        else if (roll < 84 && workspace->UndoStack.CanUndo())
+            Undo();
+        else if (workspace->UndoStack.CanRedo())
+            Redo();
+    }
+
+    std::mt19937 random;
+    QStringList history;
+    int position = 0;
+    int counter = 0;
+    QStringList steps;
+};
+} // namespace
+
+TEST_F(RandomEditsTest, TheSavedWorkspaceFollowsTheHistoryAndNoFileIsLostOrLeftBehind)
+{
+    for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+        Restart();
+        random.seed(seed);
+        counter = 0;
+        steps.clear();
+        history = {Snapshot()};
+        position = 0;
+        for (int step = 0; step < 300 && !HasFailure(); ++step) {
+            Step();
+            ASSERT_EQ(workspace->UndoStack.CanUndo(), position > 0) << seed << ": " << steps.join(u"; "_s).toStdString();
+            ASSERT_EQ(workspace->UndoStack.CanRedo(), position < history.size() - 1)
+                << seed << ": " << steps.join(u"; "_s).toStdString();
+            ASSERT_EQ(Snapshot(), history[position])
+                << "seed " << seed << " after: " << steps.join(u"; "_s).toStdString();
+            CheckFiles(false);
+            if (step % 97 == 96)
+                ClearHistory();
+        }
+        ClearHistory();
+        ASSERT_FALSE(HasFailure()) << "seed " << seed << ": " << steps.join(u"; "_s).toStdString();
+    }
+}
