@@ -39,12 +39,15 @@ void CPage::SetID(int32_t id, int32_t modificationNumber)
     CPageIdRecord record;
     record.Id = Id;
     record.ModificationNumber = ModificationNumber;
+    // The event gives the old identifier away when it is dropped, so it must not be the new one.
+    PY_ASSERT(id != Id);
     ChangeImageIdentifiers(*this, record, modificationNumber, [this, id] { Id = id; });
 }
 
 void CPage::SetRawID(int32_t rawId, int32_t rawIndex, int32_t id, const CPageSourceInfo& sourceInfo,
                      int32_t modificationNumber)
 {
+    PY_ASSERT(id != Id);
     CPageRawIdRecord record;
     record.RawId = RawId;
     record.RawIndex = RawIndex;
