@@ -4,6 +4,7 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Shared/ServerLogin.h"
+#include "Shared/XmlSerialize.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
 #include "Workspace/BatchTypeFiles.h"
@@ -60,7 +61,7 @@ protected:
     // A valid file around the given types, with a scrambled tag.
     QByteArray File(const QString& types, const QString& password = u"pw"_s)
     {
-        return (u"<BatchTypes>"_s + types + u"<Tag>"_s + ScrambleServerPassword(password, true).toHtmlEscaped() +
+        return (u"<BatchTypes>"_s + types + u"<Tag>"_s + EscapeXmlControlChars(ScrambleServerPassword(password, true)).toHtmlEscaped() +
                 u"</Tag></BatchTypes>"_s)
             .toUtf8();
     }
