@@ -6,8 +6,6 @@
 #include "Workspace/ScriptWorkspace.h"
 #include "Workspace/WorkspaceCallback.h"
 
-using namespace Qt::StringLiterals;
-
 void CWorkspace::OnItemsAdded(const CWorkspaceItemArray& items)
 {
     PY_ASSERT(!items.IsEmpty());
