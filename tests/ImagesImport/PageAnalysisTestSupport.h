@@ -9,6 +9,7 @@
 #include "Platform/Image/Rect.h"
 #include "Shared/Log.h"
 #include "Shared/WorkspaceFiles.h"
+#include "Support/PageDrawing.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
 
@@ -39,10 +40,8 @@ inline CPixPtr WhitePage(int width = 1240, int height = 1754, int dpi = kDpi)
     return pix;
 }
 
-inline void Fill(Pix* pix, const CRect& rect)
-{
-    pixRasterop(pix, rect.Left, rect.Top, rect.Width(), rect.Height(), PIX_SET, nullptr, 0, 0);
-}
+using PageDrawing::AddText;
+using PageDrawing::FillRect;
 
 // A patch code read from left to right: four bars of 0.08 inch (narrow) or 0.20 inch (wide), narrow
 // spaces, 2.5 inches long. `wide` has the first bar in its highest of four bits (Patch II: 0b1001).
@@ -51,7 +50,7 @@ inline void AddPatch(Pix* pix, unsigned wide, int x, int y)
     const int narrow = 24;
     for (int k = 0; k < 4; ++k) {
         const int width = (wide >> (3 - k)) & 1u ? narrow * 5 / 2 : narrow;
-        Fill(pix, {x, y, x + width, y + 31 * narrow});
+        FillRect(pix, {x, y, x + width, y + 31 * narrow});
         x += width + narrow;
     }
 }
@@ -67,30 +66,14 @@ inline CRect AddSymbol(Pix* pix, ZXing::BarcodeFormat format, const std::string&
     for (int row = 0; row < rows; ++row)
         for (int i = 0; i < symbol.width(); ++i)
             if (symbol.get(i, row))
-                Fill(pix, {x + i * module, y + row * rowHeight, x + (i + 1) * module, y + (row + 1) * rowHeight});
+                FillRect(pix, {x + i * module, y + row * rowHeight, x + (i + 1) * module, y + (row + 1) * rowHeight});
     return {x, y, x + symbol.width() * module, y + rows * rowHeight};
 }
 
-// A line of text in Leptonica's own font, its baseline at y.
-inline void AddText(Pix* pix, int x, int y, const char* text, int points = 10)
-{
-    L_BMF* font = bmfCreate(nullptr, points);
-    if (!font)
-        throw std::runtime_error("no font");
-    pixSetTextline(pix, font, text, 1, x, y, nullptr, nullptr);
-    bmfDestroy(&font);
-}
-
-// Specks of 1 to 2 pixels, as a scanner leaves them, spread by a fixed seed.
+// Specks of 1 to 2 pixels, as a scanner leaves them.
 inline void AddSpeckles(Pix* pix, int count, uint32_t seed = 11)
 {
-    auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 8; };
-    for (int i = 0; i < count; ++i) {
-        const int size = 1 + int(next() % 2);
-        const int x = int(next() % uint32_t(pixGetWidth(pix) - size));
-        const int y = int(next() % uint32_t(pixGetHeight(pix) - size));
-        Fill(pix, {x, y, x + size, y + size});
-    }
+    PageDrawing::AddSpeckles(pix, count, seed, 2);
 }
 
 inline CPixPtr InGray(Pix* pix)

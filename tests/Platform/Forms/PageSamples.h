@@ -3,6 +3,7 @@
 #include "Platform/Forms/PageBarcodeLocator.h"
 #include "Platform/Image/Image.h"
 #include "Platform/Image/PixOperations.h"
+#include "Support/PageDrawing.h"
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
@@ -10,7 +11,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,31 +32,13 @@ inline CPixPtr BlankPage(int width = kA4Width, int height = kA4Height)
     return pix;
 }
 
-inline void FillRect(Pix* pix, const CRect& rect)
-{
-    pixRasterop(pix, rect.Left, rect.Top, rect.Width(), rect.Height(), PIX_SET, nullptr, 0, 0);
-}
+using PageDrawing::AddText;
+using PageDrawing::FillRect;
 
-// Scanner noise: specks of 1 to 3 pixels, spread by a fixed seed.
+// Scanner noise: specks of 1 to 3 pixels.
 inline void AddSpeckles(Pix* pix, int count, uint32_t seed = 7)
 {
-    auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 8; };
-    for (int i = 0; i < count; ++i) {
-        const int size = 1 + int(next() % 3);
-        const int x = int(next() % uint32_t(pixGetWidth(pix) - size));
-        const int y = int(next() % uint32_t(pixGetHeight(pix) - size));
-        FillRect(pix, {x, y, x + size, y + size});
-    }
-}
-
-// A line of text in Leptonica's own font, its baseline at y; sizes are points at 300 dpi.
-inline void AddText(Pix* pix, int x, int y, const char* text, int points = 10)
-{
-    L_BMF* font = bmfCreate(nullptr, points);
-    if (!font)
-        throw std::runtime_error("no font");
-    pixSetTextline(pix, font, text, 1, x, y, nullptr, nullptr);
-    bmfDestroy(&font);
+    PageDrawing::AddSpeckles(pix, count, seed, 3);
 }
 
 // Vertical bars of the given widths in narrow units, black and white in turn, starting with black.
