@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/PointerAccess.h"
 
 #include <utility>
 
 // The only owner of an object: deletes it when destroyed or given another object. Member access and
 // dereference of an empty owner are internal errors.
 template <class T>
-class CPtrOwner
+class CPtrOwner : public CPointerAccess<CPtrOwner<T>, T>
 {
 public:
     CPtrOwner() noexcept = default;
@@ -32,19 +32,6 @@ public:
     }
 
     T* Get() const noexcept { return m_object; }
-    bool IsNull() const noexcept { return m_object == nullptr; }
-    explicit operator bool() const noexcept { return m_object != nullptr; }
-
-    T* operator->() const
-    {
-        PY_ASSERT(m_object);
-        return m_object;
-    }
-    T& operator*() const
-    {
-        PY_ASSERT(m_object);
-        return *m_object;
-    }
 
 private:
     T* m_object = nullptr;

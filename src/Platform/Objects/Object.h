@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/PointerAccess.h"
 
 #include <atomic>
 #include <cstdint>
@@ -32,7 +32,7 @@ private:
 
 // A counted pointer: while not null it holds one reference to its object.
 template <class T>
-class CPtr
+class CPtr : public CPointerAccess<CPtr<T>, T>
 {
 public:
     CPtr() noexcept = default;
@@ -71,19 +71,6 @@ public:
     }
 
     T* Get() const noexcept { return m_object; }
-    bool IsNull() const noexcept { return m_object == nullptr; }
-    explicit operator bool() const noexcept { return m_object != nullptr; }
-
-    T* operator->() const
-    {
-        PY_ASSERT(m_object);
-        return m_object;
-    }
-    T& operator*() const
-    {
-        PY_ASSERT(m_object);
-        return *m_object;
-    }
 
     friend bool operator==(const CPtr& a, const CPtr& b) noexcept { return a.m_object == b.m_object; }
     friend bool operator==(const CPtr& a, std::nullptr_t) noexcept { return a.m_object == nullptr; }
