@@ -83,6 +83,18 @@ void MoveToNewBlock(T* target, T* source, int32_t count)
     }
 }
 
+// The first index ≥ start (0 ≤ start ≤ size) whose element equals the given one, or -1.
+template <class T>
+int32_t Find(const T* data, int32_t size, const T& element, int32_t start)
+{
+    PY_ASSERT(start >= 0 && start <= size);
+    for (int32_t i = start; i < size; ++i) {
+        if (data[i] == element)
+            return i;
+    }
+    return -1;
+}
+
 // The system's quick sort: not stable, without recursion. `before(a, b)` tells whether a sorts before b.
 template <class T, class Before>
 void QuickSort(T* data, int32_t length, Before before)
@@ -313,12 +325,7 @@ public:
     // The first index ≥ start whose element equals the given one, or -1.
     int32_t Find(const T& element, int32_t start = 0) const
     {
-        PY_ASSERT(start >= 0 && start <= m_size);
-        for (int32_t i = start; i < m_size; ++i) {
-            if (m_buffer[i] == element)
-                return i;
-        }
-        return -1;
+        return ArrayElements::Find(m_buffer, m_size, element, start);
     }
     bool Has(const T& element) const { return Find(element) >= 0; }
 

@@ -58,7 +58,7 @@ public:
     {
         PY_ASSERT(index >= 0 && index <= m_size && m_size < std::numeric_limits<int32_t>::max());
         Grow(m_size + 1);
-        std::memmove(m_buffer + index + 1, m_buffer + index, size_t(m_size - index) * sizeof(T));
+        ArrayElements::Shift(m_buffer + index + 1, m_buffer + index, m_size - index);
         m_buffer[index] = value;
         ++m_size;
     }
@@ -66,7 +66,7 @@ public:
     CFastArray& DeleteAt(int32_t index, int32_t count = 1)
     {
         PY_ASSERT(index >= 0 && count >= 0 && index <= m_size - count);
-        std::memmove(m_buffer + index, m_buffer + index + count, size_t(m_size - index - count) * sizeof(T));
+        ArrayElements::Shift(m_buffer + index, m_buffer + index + count, m_size - index - count);
         m_size -= count;
         return *this;
     }
@@ -119,15 +119,7 @@ public:
         return *this;
     }
 
-    int32_t Find(T value, int32_t start = 0) const
-    {
-        PY_ASSERT(start >= 0 && start <= m_size);
-        for (int32_t i = start; i < m_size; ++i) {
-            if (m_buffer[i] == value)
-                return i;
-        }
-        return -1;
-    }
+    int32_t Find(T value, int32_t start = 0) const { return ArrayElements::Find(m_buffer, m_size, value, start); }
     bool Has(T value) const { return Find(value) >= 0; }
 
 private:
