@@ -1,5 +1,6 @@
 // The symbologies that the barcode layer decodes itself, read back from symbols drawn here.
 #include "BarcodeDrawing.h"
+#include "FoundBarcodeText.h"
 
 #include "Platform/Barcode/BarcodeSearch.h"
 #include "Platform/Barcode/Symbologies.h"
@@ -18,14 +19,7 @@ std::vector<CFoundBarcode> Search(Pix* page, uint32_t types, uint32_t orientatio
     return FindBarcodes(page, {}, types, orientations, false);
 }
 
-std::string Describe(const std::vector<CFoundBarcode>& found)
-{
-    std::string text;
-    for (const auto& f : found)
-        text += "[" + f.Text.toStdString() + " type " + std::to_string(f.Type) + " orientation "
-                + std::to_string(f.Orientation) + "] ";
-    return text.empty() ? "nothing" : text;
-}
+using BarcodeTest::Describe;
 
 bool CenterInside(const Image::CRect& found, const Image::CRect& placed)
 {

@@ -1,5 +1,6 @@
 // The types that zxing-cpp reads for the barcode layer, selected through the type set.
 #include "BarcodeDrawing.h"
+#include "FoundBarcodeText.h"
 
 #include "Platform/Barcode/BarcodeSearch.h"
 
@@ -10,14 +11,7 @@ namespace Draw = BarcodeDrawing;
 
 namespace
 {
-std::string Describe(const std::vector<CFoundBarcode>& found)
-{
-    std::string text;
-    for (const auto& f : found)
-        text += "[" + f.Text.toStdString() + " type " + std::to_string(f.Type) + " orientation "
-                + std::to_string(f.Orientation) + "] ";
-    return text.empty() ? "nothing" : text;
-}
+using BarcodeTest::Describe;
 
 TEST(ZXingSymbologiesTest, ReadsEachTypeThroughTheTypeSet)
 {

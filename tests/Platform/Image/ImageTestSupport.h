@@ -47,13 +47,11 @@ inline CPtr<Image::IImage> MakeImage(Image::TColorType type, int width, int heig
     return Image::CreateImage(MakePix(type, width, height, xResolution, yResolution));
 }
 
-// The largest difference of one channel between two images of the same size and form; -1 when the size
-// or form differs.
-inline int MaxDifference(Pix* a, Pix* b)
+// Calls `visit` with the difference of each channel of each pixel (black and white counting 255), for two
+// images of the same size and form.
+template <class Visit>
+void VisitChannelDifferences(Pix* a, Pix* b, Visit visit)
 {
-    if (pixGetWidth(a) != pixGetWidth(b) || pixGetHeight(a) != pixGetHeight(b) || pixGetDepth(a) != pixGetDepth(b))
-        return -1;
-    int worst = 0;
     for (int y = 0; y < pixGetHeight(a); ++y)
         for (int x = 0; x < pixGetWidth(a); ++x) {
             l_uint32 va = 0;
@@ -62,11 +60,21 @@ inline int MaxDifference(Pix* a, Pix* b)
             pixGetPixel(b, x, y, &vb);
             if (pixGetDepth(a) == 32) {
                 for (int shift : {24, 16, 8})
-                    worst = std::max(worst, std::abs(int((va >> shift) & 0xff) - int((vb >> shift) & 0xff)));
+                    visit(std::abs(int((va >> shift) & 0xff) - int((vb >> shift) & 0xff)));
             } else {
-                worst = std::max(worst, std::abs(int(va) - int(vb)) * (pixGetDepth(a) == 1 ? 255 : 1));
+                visit(std::abs(int(va) - int(vb)) * (pixGetDepth(a) == 1 ? 255 : 1));
             }
         }
+}
+
+// The largest difference of one channel between two images of the same size and form; -1 when the size
+// or form differs.
+inline int MaxDifference(Pix* a, Pix* b)
+{
+    if (pixGetWidth(a) != pixGetWidth(b) || pixGetHeight(a) != pixGetHeight(b) || pixGetDepth(a) != pixGetDepth(b))
+        return -1;
+    int worst = 0;
+    VisitChannelDifferences(a, b, [&](int difference) { worst = std::max(worst, difference); });
     return worst;
 }
 
@@ -75,21 +83,10 @@ inline double MeanDifference(Pix* a, Pix* b)
 {
     double total = 0;
     long count = 0;
-    for (int y = 0; y < pixGetHeight(a); ++y)
-        for (int x = 0; x < pixGetWidth(a); ++x) {
-            l_uint32 va = 0;
-            l_uint32 vb = 0;
-            pixGetPixel(a, x, y, &va);
-            pixGetPixel(b, x, y, &vb);
-            if (pixGetDepth(a) == 32) {
-                for (int shift : {24, 16, 8})
-                    total += std::abs(int((va >> shift) & 0xff) - int((vb >> shift) & 0xff));
-                count += 3;
-            } else {
-                total += std::abs(int(va) - int(vb)) * (pixGetDepth(a) == 1 ? 255 : 1);
-                ++count;
-            }
-        }
+    VisitChannelDifferences(a, b, [&](int difference) {
+        total += difference;
+        ++count;
+    });
     return count ? total / count : 0;
 }
 

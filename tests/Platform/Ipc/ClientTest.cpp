@@ -22,18 +22,6 @@ class CProxy : public IObject
 {
 };
 
-CUnicodeString CheckIdOf(const std::function<void()>& action, QStringList* parameters = nullptr)
-{
-    try {
-        action();
-    } catch (const CCheckException& e) {
-        if (parameters)
-            *parameters = e.Params();
-        return e.MessageId();
-    }
-    return {};
-}
-
 class ClientTest : public CIpcTest
 {
 };

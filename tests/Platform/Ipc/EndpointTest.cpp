@@ -1,3 +1,5 @@
+#include "IpcTestSupport.h"
+
 #include "Platform/Ipc/Endpoint.h"
 
 #include "Platform/Objects/Exceptions.h"
@@ -17,17 +19,7 @@ using namespace TarnNet;
 
 namespace
 {
-CUnicodeString CheckIdOf(const std::function<void()>& action, QStringList* parameters = nullptr)
-{
-    try {
-        action();
-    } catch (const CCheckException& e) {
-        if (parameters)
-            *parameters = e.Params();
-        return e.MessageId();
-    }
-    return {};
-}
+using IpcTest::CheckIdOf;
 
 mode_t ModeOf(const QString& path)
 {

@@ -5,6 +5,7 @@
 #include "Platform/Ipc/TarnNet.h"
 
 #include "Platform/Objects/Archive.h"
+#include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/MemoryFile.h"
 #include "Support/TempHomeTest.h"
 
@@ -24,6 +25,20 @@
 
 namespace IpcTest
 {
+// The message identifier of the check error that the action raises (its parameters into `parameters`), or
+// an empty string when it raises none.
+inline CUnicodeString CheckIdOf(const std::function<void()>& action, QStringList* parameters = nullptr)
+{
+    try {
+        action();
+    } catch (const CCheckException& e) {
+        if (parameters)
+            *parameters = e.Params();
+        return e.MessageId();
+    }
+    return {};
+}
+
 inline QByteArray IntBytes(int32_t value)
 {
     CMemoryFile file;
