@@ -3,6 +3,7 @@
 // ratio of the search (with reading the file, as zbarimg does) to zbarimg and the milliseconds per page.
 
 #include "BarcodeDrawing.h"
+#include "BestTime.h"
 
 #include "Platform/Barcode/BarcodeSearch.h"
 
@@ -47,14 +48,7 @@ Image::CPixPtr MakePage()
 
 double Milliseconds(const std::function<void()>& work)
 {
-    double best = 1e300;
-    for (int i = 0; i < kRepeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
-    }
-    return best;
+    return BestMilliseconds(work, kRepeats);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 // full page of text. It runs with the default limits, and with one barcode allowed, which makes the test
 // search the barcode page. The last line gives the milliseconds per page with the default limits.
 
+#include "BestTime.h"
 #include "Platform/Forms/EmptyPageDetectionParams.h"
 #include "Platform/Forms/FormAnalyzer.h"
 #include "Platform/Forms/FormsClasses.h"
@@ -25,13 +26,7 @@ constexpr int kRepeats = 5;
 double Milliseconds(const std::function<void()>& work)
 {
     work();
-    double best = 1e300;
-    for (int i = 0; i < kRepeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+    return BestMilliseconds(work, kRepeats);
 }
 
 struct CPage

@@ -2,6 +2,7 @@
 // the image library and through Leptonica's own calls, and the growth of a 100-page G4 TIFF. The last
 // line is the ratio of the layer's time to Leptonica's over all pairs.
 
+#include "BestTime.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/ImageServices.h"
 #include "Platform/Objects/ObjectFactory.h"
@@ -58,13 +59,7 @@ Pix* MakePage(TColorType type)
 
 double Milliseconds(const std::function<void()>& work)
 {
-    double best = 1e300;
-    for (int i = 0; i < kRepeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+    return BestMilliseconds(work, kRepeats);
 }
 
 struct CCase
