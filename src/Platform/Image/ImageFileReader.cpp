@@ -143,6 +143,8 @@ CPixPtr CImageFileReader::Decode(int32_t page) const
         pix = pixReadMemJp2k(Data(), Size(), 1, nullptr, 0, 0);
         break;
     case FF_Tiff:
+        if (CPixPtr plain = DecodePlainTiffPage(Data(), Size(), page))
+            return plain;
         pix = pixReadMemTiff(Data(), Size(), page);
         break;
     case FF_Pcx:

@@ -4,8 +4,10 @@
 
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace Image
 {
@@ -45,6 +47,37 @@ CPixPtr AreaMask(int32_t width, int32_t height, const CRect* areas, int areaCoun
 CPixPtr WithResolutionOf(CPixPtr result, const Pix* source)
 {
     pixCopyResolution(result.get(), source);
+    return result;
+}
+
+// A strong reduction of a gray or colour image, as for previews: exact halvings (2 by 2 averages) while
+// the rest stays a reduction below 0.7, then a box smoothing of the rest's size with subsampling. Anti-
+// aliased like area mapping of the whole image, at a fraction of its cost. None when the reduction is not
+// strong enough or the image has another form.
+CPixPtr Reduce(Pix* pix, int32_t width, int32_t height, const CLibraryMessages& messages)
+{
+    const int depth = pixGetDepth(pix);
+    if ((depth != 8 && depth != 32) || pixGetColormap(pix))
+        return nullptr;
+    const auto factor = [](const Pix* current, int32_t w, int32_t h) {
+        return std::pair(double(w) / pixGetWidth(current), double(h) / pixGetHeight(current));
+    };
+    const auto [x, y] = factor(pix, width, height);
+    if (std::max(x, y) >= 0.35)
+        return nullptr;
+    CPixPtr halved;
+    Pix* source = pix;
+    for (auto rest = factor(source, width, height); 2 * std::max(rest.first, rest.second) < 0.7;
+         rest = factor(source, width, height)) {
+        halved = Checked(pixScaleAreaMap2(source), "scale", messages);
+        source = halved.get();
+    }
+    const auto [restX, restY] = factor(source, width, height);
+    CPixPtr result = Checked(pixScaleSmooth(source, float(restX), float(restY)), "scale", messages);
+    if (pixGetWidth(result.get()) != width || pixGetHeight(result.get()) != height)
+        return nullptr;
+    if (depth == 32)
+        pixSetSpp(result.get(), pixGetSpp(pix));
     return result;
 }
 } // namespace
@@ -326,6 +359,8 @@ CPixPtr ScaleToSize(Pix* pix, int32_t width, int32_t height)
     CLibraryMessages messages;
     if (width == pixGetWidth(pix) && height == pixGetHeight(pix))
         return CopyPix(pix);
+    if (CPixPtr reduced = Reduce(pix, width, height, messages))
+        return WithResolutionOf(std::move(reduced), pix);
     return WithResolutionOf(Checked(pixScaleToSize(pix, width, height), "scale", messages), pix);
 }
 

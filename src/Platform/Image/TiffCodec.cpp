@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -153,6 +154,72 @@ CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, int32_t page)
     header.Bits = bitsPerSample * samples == 1 ? 1 : (samples == 1 && photometric != PHOTOMETRIC_PALETTE) ? 16 : 32;
     CheckImageSize(header.Info.Width, header.Info.Height, header.Bits);
     return header;
+}
+
+CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, int32_t page)
+{
+    CTiffReader reader(data, size);
+    TIFF* tiff = reader.Get();
+    if (page != 0 && !TIFFSetDirectory(tiff, tdir_t(page)))
+        ThrowDamagedImage(reader.Messages().Text());
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t bits = 0;
+    uint16_t samples = 0;
+    uint16_t photometric = 0;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    uint16_t extraCount = 0;
+    uint16_t* extra = nullptr;
+    if (TIFFIsTiled(tiff) || !TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) || !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric))
+        return nullptr;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    const bool rgb = samples == 3 && photometric == PHOTOMETRIC_RGB;
+    const bool gray = samples == 1 && photometric == PHOTOMETRIC_MINISBLACK;
+    if (bits != 8 || !(rgb || gray) || planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT ||
+        extraCount != 0 || width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX)
+        return nullptr;
+    CheckImageSize(int32_t(width), int32_t(height), rgb ? 32 : 8);
+    uint32_t rowsPerStrip = height;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
+    const size_t rowBytes = size_t(width) * samples;
+    if (TIFFScanlineSize64(tiff) != rowBytes)
+        return nullptr;
+
+    CPixPtr pix(pixCreateNoInit(int32_t(width), int32_t(height), rgb ? 32 : 8));
+    if (!pix)
+        ThrowMemoryException();
+    if (rgb)
+        pixSetSpp(pix.get(), 3);
+    std::vector<uint8_t> strip(rowBytes * rowsPerStrip);
+    l_uint32* const pixData = pixGetData(pix.get());
+    const size_t wordsPerLine = size_t(pixGetWpl(pix.get()));
+    for (uint32_t top = 0; top < height; top += rowsPerStrip) {
+        const uint32_t rows = std::min(rowsPerStrip, height - top);
+        const tmsize_t wanted = tmsize_t(rows * rowBytes);
+        if (TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, top, 0), strip.data(), wanted) != wanted)
+            ThrowDamagedImage(reader.Messages().Text());
+        for (uint32_t row = 0; row < rows; ++row) {
+            const uint8_t* in = strip.data() + row * rowBytes;
+            l_uint32* line = pixData + size_t(top + row) * wordsPerLine;
+            if (rgb) {
+                for (uint32_t x = 0; x < width; ++x, in += 3)
+                    line[x] = l_uint32(in[0]) << 24 | l_uint32(in[1]) << 16 | l_uint32(in[2]) << 8;
+            } else {
+                for (uint32_t x = 0; x < width; ++x)
+                    SET_DATA_BYTE(line, x, in[x]);
+                for (size_t x = width; x < wordsPerLine * 4; ++x)
+                    SET_DATA_BYTE(line, x, 0);
+            }
+        }
+    }
+    return pix;
 }
 
 CTiffWriter::CTiffWriter(const CUnicodeString& path) : m_path(path)

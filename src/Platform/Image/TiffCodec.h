@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Image/FormatHeaders.h"
+#include "Platform/Image/PixPtr.h"
 #include "Platform/Image/SaveModes.h"
 #include "Platform/Objects/UnicodeString.h"
 
@@ -15,6 +16,9 @@ namespace Image
 {
 int32_t CountTiffPages(const uint8_t* data, size_t size);
 CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, int32_t page);
+// Decodes a page of 8-bit RGB or gray samples stored top down in whole strips straight into a 32-bit or
+// 8-bit image, a strip at a time. None for any other layout, which the general reader takes.
+CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, int32_t page);
 
 class CTiffWriter
 {
