@@ -18,7 +18,7 @@ public:
     constexpr CTime() = default;
     static constexpr CTime FromFileTime(uint64_t fileTime) { return CTime(fileTime); }
     static CTime GetCurrentTime();
-    // A QDateTime of any time spec; an invalid one or one before 1601 gives the zero time.
+    // A QDateTime in any time zone; an invalid one or one before 1601 gives the zero time.
     static CTime FromDateTime(const QDateTime& dateTime);
 
     constexpr uint64_t GetFileTime() const { return m_fileTime; }
