@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Platform/Image/Image.h"
+#include "Platform/Image/ImageServices.h"
+#include "Platform/Objects/Array.h"
+#include "Platform/Objects/HashTable.h"
+#include "Platform/Objects/UnicodeString.h"
+#include "Shared/Export/RegistrationParam.h"
+#include "Workspace/ImageProcessingOptions.h"
+#include "Workspace/SeparationOptions.h"
+#include "Workspace/WorkspaceItemKey.h"
+#include "Workspace/WorkspaceItemPtrArray.h"
+
+#include <cstdint>
+
+class CWorkspace;
+class CWorkspaceItem;
+class IPageProcessCallback;
+
+// Where the pages of a scan go.
+namespace ImageAdderMode
+{
+enum : int32_t {
+    // At the end of the active batch (or of the batch of the selection).
+    Append = 0,
+    // After the last selected item.
+    Insert = 1,
+    // The selected pages get the scanned images, one each in selection order (rescan); the scan stops
+    // when none is left.
+    Replace = 2
+};
+}
+
+// Turns the image files of one scan into pages of the workspace: each file is copied into the workspace
+// (a multipage file as one raw file that its pages share), its pages are split when they are A3 and the
+// setting asks for it, cleaned up by the batch type's image processing, cut into batches and documents by
+// the batch type's separation rules and added, each page in one undo group. The scan support makes one
+// adder per scan and hands it the files as they come; the separation state (first page, pending batch or
+// document, target) carries over from one AddFiles call to the next.
+//
+// The item operations it calls run the event scripts of new batches, documents and pages; the scan
+// support runs the end-of-scan script with the pages of GetPageReferences, then releases the held items
+// and destroys the adder. Everything runs on the user-interface thread.
+class CImageAdder
+{
+public:
+    // Takes the workspace's current batch type. Replace needs a selection of pages; the others start at the
+    // last selected item (in the active batch). A batch of a rescan task that may not be restructured
+    // refuses with "ERR_PY_MODIFY_QV_BATCH". callback may be null: nothing is shown, every failure aborts.
+    // sourceName: the scanner's name; empty for files from a folder, whose pages then record their file.
+    CImageAdder(CWorkspace* workspace, const CSeparationOptions& separationOptions,
+                const CImageProcessingOptions& imageProcessingOptions, IPageProcessCallback* callback,
+                int32_t mode, const CUnicodeString& sourceName);
+    CImageAdder(const CImageAdder&) = delete;
+    CImageAdder& operator=(const CImageAdder&) = delete;
+    ~CImageAdder();
+
+    // Adds the files in order, then saves the workspace file. move: the files are the adder's to remove;
+    // each is removed once all its pages are in the saved workspace, and never when one of them failed.
+    // Nothing happens once the adder is cancelled or for an empty list.
+    void AddFiles(const CArray<CUnicodeString>& files, bool move);
+
+    // Stops the scan before the next file or page; the pages added so far stay.
+    void Cancel() { m_cancelled = true; }
+    bool IsCancelled() const { return m_cancelled; }
+
+    // Every page added or given a new image, in order.
+    const CArray<CWorkspaceItemKey>& GetPageReferences() const { return m_pageReferences; }
+    // The items the adder targets or creates, locked against removal until ReleaseHeldItems.
+    const CWorkspaceItemPtrArray& GetHeldItems() const { return m_heldItems; }
+    void ReleaseHeldItems() { m_heldItems.DeleteAll(); }
+    // The source files removed because their pages are in the workspace.
+    const CHashTable<CUnicodeString>& GetMovedFiles() const { return m_movedFiles; }
+    // Files (in Replace mode: pages) finished so far, over all calls.
+    int32_t GetDoneCount() const { return m_doneCount; }
+
+private:
+    bool AddFile(const CUnicodeString& path, int32_t total, bool move);
+    bool DeliverPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId);
+    bool AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId);
+    bool NeedNewBatch() const;
+    bool NeedNewDocument(bool separator) const;
+    bool IsRestrictedRescanBatch(const CWorkspaceItem* item) const;
+    void SelectNewPage(CWorkspaceItem* page, bool batchMade, CWorkspaceItem* previousBatch, bool previousWasActive);
+    void SetTarget(CWorkspaceItem* item);
+    void RecordPage(CWorkspaceItem* page);
+    void ReportProgress(int32_t total);
+    int32_t AskOnError(const CUnicodeString& text);
+    void PumpMessages();
+    void StopScanning();
+    CPtr<Image::IImage> LoadPageImage(int32_t rawId, int32_t pageIndex, int32_t pageImageId);
+    void ProcessPageImage(const Image::IImage& image, int32_t pageImageId);
+    void SaveA3Half(const Image::IImage& image, int32_t pageImageId, bool landscape, bool first);
+    bool NeedsProcessing() const;
+
+    CWorkspace* m_workspace;
+    CUnicodeString m_batchTypeUID;
+    CWorkspaceItem* m_target = nullptr;
+    IPageProcessCallback* m_callback;
+    CSeparationOptions m_separationOptions;
+    CImageProcessingOptions m_imageProcessingOptions;
+    CPtr<Image::IImageServices> m_imageServices;
+    int32_t m_doneCount = 0;
+    bool m_firstPage = true;
+    bool m_cancelled = false;
+    bool m_newBatchPending = false;
+    bool m_newDocumentPending = false;
+    CUnicodeString m_documentBarcode;
+    int32_t m_mode;
+    CArray<CWorkspaceItem*> m_selectedPages;
+    CUnicodeString m_sourceName;
+    CUnicodeString m_sourceText;
+    int32_t m_sourcePageIndex = -1;
+    CRegistrationParams m_documentRegistrationParameters;
+    CWorkspaceItemPtrArray m_heldItems;
+    CArray<CWorkspaceItemKey> m_pageReferences;
+    CHashTable<CUnicodeString> m_movedFiles;
+    bool m_splitA3Pages = false;
+};
