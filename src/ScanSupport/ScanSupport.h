@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Platform/Objects/Array.h"
+#include "Platform/Objects/Object.h"
+#include "Platform/Scanner/Imbrel.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <memory>
+
+class CImageAdder;
+class CWorkspace;
+class IPageProcessCallback;
+class IScanDialog;
+class IScanSupportShell;
+
+// One row of the list of scan sources.
+struct CScanSourceEntry
+{
+    // The source's name; for the virtual scanner the text of "MSG_PY_VIRTUAL_SCANNER".
+    CUnicodeString Name;
+    // ScanSourceType.
+    int32_t Type = 0;
+    // The source can be driven through the workstation's own scan dialog.
+    bool SupportsOwnDialog = false;
+    // The source can be driven through its driver's own window.
+    bool SupportsNativeDialog = false;
+
+    friend bool operator==(const CScanSourceEntry&, const CScanSourceEntry&) = default;
+};
+
+// The ScanSourceType of a device (Isis, Twain, Wia) as the scanner manager numbers its kinds; any other
+// type is an internal error.
+int32_t ToComponentSourceType(int32_t sourceType);
+
+// The scanning service of the workstation: the scan sources (the scanner manager's devices and the virtual
+// scanner, which scans the image files of a folder), the per-source scan settings and the scans of the
+// current batch type. Scanned files reach the workspace only through the image adder: the scanner's reports
+// only queue the files and wake the main window, whose idle pass (OnIdle) hands them to the adder.
+class CScanSupport
+{
+public:
+    class CScanSession;
+
+    // The shell may be null: no main window to wake or to own a scan dialog.
+    explicit CScanSupport(IScanSupportShell* shell);
+    CScanSupport(const CScanSupport&) = delete;
+    CScanSupport& operator=(const CScanSupport&) = delete;
+    ~CScanSupport();
+
+    bool IsScanning() const { return m_scanning; }
+    // A session has scanned files that the adder has not taken yet, or is handing them over.
+    bool HasPendingImages() const;
+
+    // Replaces the list: the virtual scanner first, then the TWAIN, ISIS and WIA devices in the manager's
+    // order. A failure of the manager is shown as a warning and ends the list there.
+    void GetScanSources(CArray<CScanSourceEntry>& list);
+    // The device of that ScanSourceType whose name is exactly the given one, or null.
+    CPtr<Imbrel::IScanSource> FindScanSource(int32_t sourceType, const CUnicodeString& name);
+
+    // The settings of a scan with the batch type's profile, else the device's own settings file, else the
+    // device's defaults. An unreadable file leaves the settings of a new settings object (and is logged).
+    CPtr<Imbrel::IScanSettings> LoadScanSettings(int32_t profileId, const CUnicodeString& sourceName,
+                                                 int32_t sourceType);
+    // Writes the profile file of the identifier; a failure is shown as a warning.
+    void SaveScanSettings(int32_t profileId, Imbrel::IScanSourceSettings* settings);
+
+    // Scans into the workspace with the scan-source options of its current batch type; mode is the image
+    // adder's (ImageAdderMode). Returns once a real scanner has started, or once the virtual scanner's files
+    // are added. Refusals raise after the run has been undone; a scan already running is left alone.
+    void Scan(CWorkspace* workspace, IPageProcessCallback* callback, int32_t mode);
+    // Asks the running scan to stop.
+    void CancelScan();
+    // The main window's idle pass: the scanned files go to the adder.
+    void OnIdle();
+
+private:
+    void InitComponent();
+    void ScanFromFolder(const CUnicodeString& folder, bool removeLoadedFiles);
+    void ScanWithScanner(int32_t profileId, int32_t sourceType, const CUnicodeString& sourceName, int32_t uiType,
+                         bool showOptionsBeforeScanning);
+    void AbandonRun();
+    void FinishImageAdder();
+    void RetireSession();
+    void OnSessionFinished();
+    void PostIdleWakeUp();
+    void Hide();
+
+    IScanSupportShell* m_shell;
+    CPtr<Imbrel::IImbrel> m_manager;
+    CScanSession* m_session = nullptr;
+    std::unique_ptr<CImageAdder> m_imageAdder;
+    bool m_scanning = false;
+    bool m_cancelled = false;
+    IPageProcessCallback* m_callback = nullptr;
+    CWorkspace* m_workspace = nullptr;
+    // Ended sessions whose deletion waits for the event loop: one may still be on the call stack.
+    QList<QPointer<QObject>> m_retiredSessions;
+};
+
+// A scan of a real scanner: queues the files that the scanner reports and hands them to the image adder
+// from the idle pass, and ends the run of the scan support when the scanner's end has been handled.
+class CScanSupport::CScanSession : public QObject, public Imbrel::IScanCallback
+{
+public:
+    // The source and the adder must be given.
+    CScanSession(CScanSupport& owner, int32_t profileId, Imbrel::IScanSource* source, CImageAdder* imageAdder);
+    ~CScanSession() override;
+
+    void OnImageReady(Imbrel::IScannedImage* image) override;
+    void OnPageStarted() override {}
+    void OnScanFinished() override;
+
+    // Starts the scan, or opens the scan dialog; false (after a warning) when that failed.
+    bool Start(Imbrel::IScanSettings* settings, const CUnicodeString& folder, bool showDialog);
+    // Hands the queued files to the adder.
+    void Drain();
+    bool HasPendingImages() const { return m_draining || !m_queue.IsEmpty(); }
+    IScanDialog* GetScanDialog() const { return m_scanDialog.get(); }
+    Imbrel::IScanSource* GetSource() const { return m_source.Get(); }
+    // The run is over: the source is closed (it reports nothing more) and nothing more reaches the adder.
+    void Detach();
+
+private:
+    void WaitWhileSourceBusy();
+    void DisposeOfUnmovedFiles(const CArray<CUnicodeString>& files);
+
+    CScanSupport* m_owner;
+    int32_t m_profileId;
+    CPtr<Imbrel::IScanSource> m_source;
+    bool m_running = false;
+    CImageAdder* m_imageAdder;
+    std::unique_ptr<IScanDialog> m_scanDialog;
+    CArray<CUnicodeString> m_queue;
+    bool m_draining = false;
+    bool m_endPending = false;
+};
+
+// The application's scan support, set by the application object at start-up; asking without one is an
+// internal error.
+void SetScanSupport(CScanSupport* scanSupport);
+CScanSupport& GetScanSupport();

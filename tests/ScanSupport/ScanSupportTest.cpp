@@ -1,0 +1,654 @@
+#include "FakeScanner.h"
+#include "ImagesImport/ImageAdder.h"
+#include "ImagesImport/PageProcessCallback.h"
+#include "Platform/Image/ImageClasses.h"
+#include "Platform/Objects/Messages.h"
+#include "Platform/Objects/ObjectFactory.h"
+#include "Platform/Scanner/SaneDevice.h"
+#include "Platform/Scanner/ScannerClasses.h"
+#include "ScanSupport/IScanDialog.h"
+#include "ScanSupport/ScanProfiles.h"
+#include "ScanSupport/ScanSupport.h"
+#include "ScanSupport/ScanSupportShell.h"
+#include "Shared/Log.h"
+#include "Shared/Setup.h"
+#include "Shared/WorkspaceFiles.h"
+#include "Support/RecordingWarningSink.h"
+#include "Workspace/BatchType.h"
+#include "Workspace/BatchTypeFiles.h"
+#include "Workspace/WorkspaceTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+#include <poll.h>
+#include <sane/sane.h>
+
+#include <functional>
+
+using namespace Imbrel;
+using FakeScanner::CInfo;
+using FakeScanner::CSource;
+
+// The test backend loses its picture buffer when a page is stopped halfway; the leak checker passes over it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libsane-test\n";
+}
+
+namespace
+{
+const QString g_saneDevice = QStringLiteral("Noname frontend-tester");
+const QString g_fakeManagerClass = QStringLiteral("Imbrl.Imbrel");
+
+// A scanner manager of the tests: its sources per kind, or a failure when asked for them.
+class CFakeManager : public IImbrel
+{
+public:
+    void Initialize(const QList<int32_t>&, IServerSettings*, int32_t) override {}
+    QList<CPtr<IScanSource>> GetSources(int32_t kind) override
+    {
+        if (failAfterKinds >= 0 && asked++ >= failAfterKinds)
+            GenerateCheck(QStringLiteral("ERR_SCANNER_SERVICE"), QStringLiteral("no service"));
+        return sources.value(kind);
+    }
+
+    QMap<int32_t, QList<CPtr<IScanSource>>> sources;
+    int failAfterKinds = -1;
+    int asked = 0;
+};
+
+class CFakeShell : public IScanSupportShell
+{
+public:
+    // The main window's idle pass after the wake-up, as the message loop runs it.
+    void PostIdleWakeUp() override
+    {
+        if (!scanSupport || idlePending)
+            return;
+        idlePending = true;
+        QTimer::singleShot(0, &m_context, [this] {
+            idlePending = false;
+            if (scanSupport)
+                scanSupport->OnIdle();
+        });
+    }
+    void RunIdle() override {}
+    quintptr GetActiveWindow() override { return 0; }
+    void SetWaitCursor(bool) override {}
+    std::unique_ptr<IScanDialog> OpenScanDialog(int32_t, IScanSource*, IScanSettings*, const CUnicodeString&,
+                                                IScanCallback* callback) override
+    {
+        return openDialog ? openDialog(callback) : nullptr;
+    }
+
+    CScanSupport* scanSupport = nullptr;
+    bool idlePending = false;
+    std::function<std::unique_ptr<IScanDialog>(IScanCallback*)> openDialog;
+
+private:
+    QObject m_context;
+};
+
+class CFakePageCallback : public IPageProcessCallback
+{
+public:
+    void ShowProgress(int32_t, int32_t) override {}
+    void ShowText(const CUnicodeString& text) override { texts.append(text); }
+    void Hide() override { ++hides; }
+    int32_t AskOnError(const CUnicodeString& text) override
+    {
+        questions.append(text);
+        if (onQuestion)
+            onQuestion();
+        return AbortRetryIgnore::Ignore;
+    }
+    void PumpMessages() override
+    {
+        if (onPump)
+            onPump();
+        QCoreApplication::processEvents();
+    }
+
+    QStringList texts;
+    QStringList questions;
+    int hides = 0;
+    std::function<void()> onPump;
+    std::function<void()> onQuestion;
+};
+
+// Runs the event loop until the condition holds; the guard only keeps a broken scan from hanging the tests.
+void WaitUntil(const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(60000);
+    if (!done())
+        loop.exec();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Sets an option of the test device by name: a text, or "true" or "false" for a switch.
+void SetDeviceOption(SANE_Handle handle, const char* name, const QByteArray& value)
+{
+    SANE_Int count = 0;
+    sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr);
+    for (SANE_Int index = 1; index < count; ++index) {
+        const SANE_Option_Descriptor* option = sane_get_option_descriptor(handle, index);
+        if (!option || !option->name || qstrcmp(option->name, name) != 0)
+            continue;
+        if (option->type == SANE_TYPE_BOOL) {
+            SANE_Bool on = value == "true";
+            EXPECT_EQ(sane_control_option(handle, index, SANE_ACTION_SET_VALUE, &on, nullptr), SANE_STATUS_GOOD);
+        } else {
+            QByteArray text = value;
+            text.resize(option->size, '\0');
+            EXPECT_EQ(sane_control_option(handle, index, SANE_ACTION_SET_VALUE, text.data(), nullptr),
+                      SANE_STATUS_GOOD);
+        }
+        return;
+    }
+    ADD_FAILURE() << "the device has no option " << name;
+}
+
+// The test device fails with the status when the page is read, once the page's first data is there.
+void FailWhenPageIsRead(int32_t failingPage, const char* status)
+{
+    SetPageHook([failingPage, status](CSaneDevice& device, int32_t page, TPageStage stage) {
+        if (page != failingPage)
+            return;
+        if (stage == TPageStage::Starting) {
+            SetDeviceOption(device.Handle(), "select-fd", "true");
+            SetDeviceOption(device.Handle(), "read-return-value", status);
+            return;
+        }
+        SANE_Int fd = -1;
+        ASSERT_EQ(sane_get_select_fd(device.Handle(), &fd), SANE_STATUS_GOOD);
+        pollfd data{fd, POLLIN, 0};
+        EXPECT_EQ(poll(&data, 1, 60000), 1);
+    });
+}
+
+// SANE unloads the test backend when it ends; kept loaded, the leak checker can still tell its buffers.
+void KeepTestBackendLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) -> int {
+            if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libsane-test"))
+                return 0;
+            dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
+            return 1;
+        },
+        nullptr);
+}
+
+// The rows as "name/type/own/native" texts, for comparison and failure messages.
+QStringList Rows(const CArray<CScanSourceEntry>& list)
+{
+    QStringList rows;
+    for (const CScanSourceEntry& entry : list)
+        rows.append(QStringLiteral("%1/%2/%3/%4")
+                        .arg(entry.Name)
+                        .arg(entry.Type)
+                        .arg(entry.SupportsOwnDialog)
+                        .arg(entry.SupportsNativeDialog));
+    return rows;
+}
+
+QString MessageIdOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const CCheckException& error) {
+        return error.MessageId();
+    } catch (const CException& error) {
+        return error.GetMessage();
+    }
+    return {};
+}
+
+class ScanSupportTest : public WorkspaceTest
+{
+protected:
+    void SetUp() override
+    {
+        WorkspaceTest::SetUp();
+        qputenv("SANE_CONFIG_DIR", PELLARY_FIXTURES_DIR "/sane");
+        Image::RegisterImageClasses();
+        RegisterScannerClasses();
+        Open();
+        m_scanSupport = std::make_unique<CScanSupport>(&m_shell);
+        m_shell.scanSupport = m_scanSupport.get();
+    }
+
+    void TearDown() override
+    {
+        SetPageHook({});
+        m_shell.scanSupport = nullptr;
+        m_scanSupport.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RegisterScannerClasses();
+        WorkspaceTest::TearDown();
+    }
+
+    // The current batch type scans from the source with profile 0 (own dialog).
+    CBatchType& UseScanner(const QString& name, int32_t type = ScanSourceType::Twain)
+    {
+        auto* batchType = new CBatchType;
+        batchType->UID = QStringLiteral("{scan}");
+        batchType->Name = QStringLiteral("Scans");
+        batchType->ScanSource.SourceType = type;
+        batchType->ScanSource.SourceName = name;
+        batchType->ScanSource.ScanID = 0;
+        batchType->ScanSource.ScanUIType = ScanUI::Qantivo;
+        workspace->BatchTypes.Add(batchType, true);
+        workspace->SetCurrentBatchTypeUID(batchType->UID);
+        return *batchType;
+    }
+
+    // Profile 0: a one-inch square at 50 dpi in grey, from the flatbed or the feeder.
+    void WriteProfile(int32_t paperSource)
+    {
+        CScanSourceSettings settings;
+        settings.SetResolution(50);
+        settings.SetColourMode(CM_Grey);
+        settings.SetPaperSizeCode(PS_Custom);
+        settings.SetArea({0, 0, 1000, 1000});
+        settings.SetPaperSource(paperSource);
+        m_scanSupport->SaveScanSettings(0, &settings);
+    }
+
+    // A scan support of its own, which starts the scanner manager afresh.
+    void RestartScanSupport()
+    {
+        m_scanSupport = std::make_unique<CScanSupport>(&m_shell);
+        m_shell.scanSupport = m_scanSupport.get();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A fake manager takes the place of the scanner manager.
+    CFakeManager& UseFakeManager()
+    {
+        m_manager = MakeObject<CFakeManager>();
+        CPtr<CFakeManager> manager = m_manager;
+        RegisterCreateObjectFunction(g_fakeManagerClass, [manager] { return CPtr<IObject>(manager.Get()); });
+        return *m_manager;
+    }
+
+    void Scan()
+    {
+        m_scanSupport->Scan(workspace.get(), &m_pages, ImageAdderMode::Append);
+    }
+
+    void WaitForTheEnd()
+    {
+        WaitUntil([&] { return !m_scanSupport->IsScanning(); });
+        EXPECT_FALSE(m_scanSupport->IsScanning());
+        EXPECT_FALSE(m_scanSupport->HasPendingImages());
+    }
+
+    int32_t PageCount() const
+    {
+        int32_t pages = 0;
+        for (CWorkspaceItem* batch = workspace->First(); batch; batch = batch->Next())
+            pages += static_cast<CBatch*>(batch)->GetPageCount();
+        return pages;
+    }
+
+    static QString RawFolder() { return QDir(GetApplicationDataPath()).filePath(QStringLiteral("Raw")); }
+    // The scanned files still waiting in the scan folder (the raw page files of the workspace aside).
+    static QStringList ScannedFilesLeft()
+    {
+        return QDir(RawFolder()).entryList({QStringLiteral("*.tif")}, QDir::Files);
+    }
+
+    // An image file the adder cannot read.
+    static QString WriteJunk(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not an image");
+        return path;
+    }
+
+    CFakeShell m_shell;
+    CFakePageCallback m_pages;
+    std::unique_ptr<CScanSupport> m_scanSupport;
+    CPtr<CFakeManager> m_manager;
+};
+} // namespace
+
+// The virtual scanner comes first, then TWAIN, ISIS and WIA sources in the manager's order; a source without
+// a dialog is never listed, an unnecessary one only when the setting asks for it.
+TEST_F(ScanSupportTest, SourceListStartsWithTheVirtualScanner)
+{
+    CFakeManager& manager = UseFakeManager();
+    manager.sources[SK_Twain] = {MakeObject<CSource>(QStringLiteral("T1")),
+                                 MakeObject<CSource>(QStringLiteral("T2"), SK_Twain, new CInfo(false, false, false)),
+                                 MakeObject<CSource>(QStringLiteral("T3"), SK_Twain, new CInfo(false, true, true))};
+    manager.sources[SK_Isis] = {MakeObject<CSource>(QStringLiteral("I1"), SK_Isis)};
+    manager.sources[SK_Wia] = {MakeObject<CSource>(QStringLiteral("W1"), SK_Wia, new CInfo(true, true, false)),
+                               MakeObject<CSource>(QStringLiteral("W2"), SK_Wia, new CInfo(true, false, true))};
+    const CScanSourceEntry virtualScanner{Messages::Text(QStringLiteral("MSG_PY_VIRTUAL_SCANNER")),
+                                          ScanSourceType::VirtualScan, false, false};
+    const CScanSourceEntry t1{QStringLiteral("T1"), ScanSourceType::Twain, true, false};
+    const CScanSourceEntry t3{QStringLiteral("T3"), ScanSourceType::Twain, false, true};
+    const CScanSourceEntry i1{QStringLiteral("I1"), ScanSourceType::Isis, true, false};
+    const CScanSourceEntry w1{QStringLiteral("W1"), ScanSourceType::Wia, true, true};
+    const CScanSourceEntry w2{QStringLiteral("W2"), ScanSourceType::Wia, true, false};
+
+    CArray<CScanSourceEntry> list{t1};
+    m_scanSupport->GetScanSources(list);
+    EXPECT_EQ(Rows(list), Rows(CArray<CScanSourceEntry>{virtualScanner, t1, i1, w1}));
+
+    CSetup<bool>(QStringLiteral("ScanSection"), QStringLiteral("EnableUnnecessaryScanSources"), false).Set(true);
+    m_scanSupport->GetScanSources(list);
+    EXPECT_EQ(Rows(list), Rows(CArray<CScanSourceEntry>{virtualScanner, t1, t3, i1, w1, w2}));
+
+    EXPECT_EQ(m_scanSupport->FindScanSource(ScanSourceType::Isis, QStringLiteral("I1")).Get(),
+              manager.sources[SK_Isis].first().Get());
+    EXPECT_FALSE(m_scanSupport->FindScanSource(ScanSourceType::Isis, QStringLiteral("i1")));
+    EXPECT_FALSE(m_scanSupport->FindScanSource(ScanSourceType::Twain, QStringLiteral("I1")));
+}
+
+// A manager that fails shows a warning; the sources read before the failure stay, the virtual scanner always.
+TEST_F(ScanSupportTest, SourceListKeepsWhatWasReadBeforeAFailure)
+{
+    const CScanSourceEntry virtualScanner{Messages::Text(QStringLiteral("MSG_PY_VIRTUAL_SCANNER")),
+                                          ScanSourceType::VirtualScan, false, false};
+    RecordingWarningSink warnings;
+    RegisterCreateObjectFunction(g_fakeManagerClass, []() -> CPtr<IObject> {
+        GenerateCheck(QStringLiteral("ERR_SCANNER_SERVICE"), QStringLiteral("no module"));
+    });
+    CArray<CScanSourceEntry> list;
+    m_scanSupport->GetScanSources(list);
+    EXPECT_EQ(Rows(list), Rows({virtualScanner}));
+    EXPECT_EQ(warnings.warnings.size(), 1);
+
+    // The next listing tries again.
+    CFakeManager& manager = UseFakeManager();
+    manager.sources[SK_Twain] = {MakeObject<CSource>(QStringLiteral("T1"))};
+    manager.sources[SK_Isis] = {MakeObject<CSource>(QStringLiteral("I1"), SK_Isis)};
+    manager.failAfterKinds = 1;
+    m_scanSupport->GetScanSources(list);
+    EXPECT_EQ(Rows(list), Rows(CArray<CScanSourceEntry>{virtualScanner, {QStringLiteral("T1"), ScanSourceType::Twain, true, false}}));
+    EXPECT_EQ(warnings.warnings.size(), 2);
+}
+
+// The SANE devices are TWAIN sources after the virtual scanner.
+TEST_F(ScanSupportTest, SaneDevicesAreListedAsTwainSources)
+{
+    CArray<CScanSourceEntry> list;
+    m_scanSupport->GetScanSources(list);
+    ASSERT_EQ(list.GetSize(), 3);
+    EXPECT_EQ(list[0].Type, ScanSourceType::VirtualScan);
+    EXPECT_EQ(list[1], (CScanSourceEntry{g_saneDevice, ScanSourceType::Twain, true, false}));
+    EXPECT_EQ(list[2].Name, g_saneDevice + QStringLiteral(" #2"));
+    KeepTestBackendLoaded();
+}
+
+// The batch type's profile wins over the device's own file, which wins over the device's defaults; an
+// unreadable profile gives the settings of a new settings object and a line in the log.
+TEST_F(ScanSupportTest, SettingsComeFromProfileThenSourceFileThenDefaults)
+{
+    CFakeManager& manager = UseFakeManager();
+    CPtr<CSource> source = MakeObject<CSource>(QStringLiteral("Desk: A"));
+    source->defaults->SetResolution(111);
+    manager.sources[SK_Twain] = {source};
+    const auto resolutionLoaded = [&] {
+        return m_scanSupport->LoadScanSettings(0, QStringLiteral("Desk: A"), ScanSourceType::Twain)
+            ->GetSourceSettings()
+            ->GetResolution();
+    };
+    EXPECT_EQ(resolutionLoaded(), 111);
+
+    CScanSourceSettings sourceFile;
+    sourceFile.SetResolution(222);
+    WriteScanSourceSettings(GetSourceSettingsPath(QStringLiteral("Desk: A"), ScanSourceType::Twain), sourceFile);
+    EXPECT_EQ(resolutionLoaded(), 222);
+
+    CScanSourceSettings profile;
+    profile.SetResolution(333);
+    m_scanSupport->SaveScanSettings(0, &profile);
+    EXPECT_TRUE(QFile::exists(GetScanProfilePath(0, 0)));
+    EXPECT_EQ(resolutionLoaded(), 333);
+
+    QFile damaged(GetScanProfilePath(0, 0));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("damaged");
+    damaged.close();
+    EXPECT_EQ(resolutionLoaded(), 0);
+    QFile log(GetLogFolderFilePath(QStringLiteral("log.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray bytes = log.readAll();
+    EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
+                    .contains(GetScanProfilePath(0, 0)));
+}
+
+// The scanner's refusals reach the caller after the run has been undone.
+TEST_F(ScanSupportTest, RefusedScansLeaveNothingRunning)
+{
+    struct CCase
+    {
+        const char* Name;
+        std::function<void(CBatchType&, CSource&)> Prepare;
+        const char* MessageId;
+    };
+    const CCase cases[] = {
+        {"unknown scanner", [](CBatchType& type, CSource&) { type.ScanSource.SourceName = QStringLiteral("Gone"); },
+         "ERR_PY_INVALID_ACTIVE_SCANNER"},
+        {"busy scanner", [](CBatchType&, CSource& source) { source.state = SS_Busy; }, "ERR_PY_IMBRL_BUSY"},
+        {"native without profile", [](CBatchType& type, CSource&) { type.ScanSource.ScanUIType = ScanUI::Native; },
+         "ERR_PY_SCANNER_NATIVE_PROFILE_IS_NOT_ACCESSIBLE"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RestartScanSupport();
+        CFakeManager& manager = UseFakeManager();
+        CPtr<CSource> source = MakeObject<CSource>(QStringLiteral("Desk"));
+        manager.sources[SK_Twain] = {source};
+        CBatchType& type = UseScanner(QStringLiteral("Desk"));
+        c.Prepare(type, *source);
+        const int hides = m_pages.hides;
+        EXPECT_EQ(MessageIdOf([&] { Scan(); }), QString::fromLatin1(c.MessageId));
+        EXPECT_FALSE(m_scanSupport->IsScanning());
+        EXPECT_EQ(m_pages.hides, hides + 1);
+        EXPECT_TRUE(source->scans.isEmpty());
+    }
+
+    // A scan the source refuses is shown as a warning and undone.
+    RestartScanSupport();
+    CFakeManager& manager = UseFakeManager();
+    CPtr<CSource> source = MakeObject<CSource>(QStringLiteral("Desk"));
+    source->failScan = true;
+    manager.sources[SK_Twain] = {source};
+    UseScanner(QStringLiteral("Desk"));
+    RecordingWarningSink warnings;
+    Scan();
+    EXPECT_EQ(warnings.warnings.size(), 1);
+    EXPECT_FALSE(m_scanSupport->IsScanning());
+    EXPECT_FALSE(m_scanSupport->HasPendingImages());
+}
+
+// Files the adder did not take are removed, but only from the scan folder; an image reported while the
+// adder works, and the end reported meanwhile, are handled after that drain.
+TEST_F(ScanSupportTest, DrainConsumesScannedFilesAndDefersTheEnd)
+{
+    CFakeManager& manager = UseFakeManager();
+    CPtr<CSource> source = MakeObject<CSource>(QStringLiteral("Desk"));
+    manager.sources[SK_Twain] = {source};
+    UseScanner(QStringLiteral("Desk"));
+    Scan();
+    ASSERT_TRUE(m_scanSupport->IsScanning());
+    ASSERT_TRUE(source->callback);
+    EXPECT_EQ(source->folders.first(), RawFolder());
+
+    const QString inside = WriteJunk(QDir(RawFolder()).filePath(QStringLiteral("Page1.tif")));
+    const QString outside = WriteJunk(Path(QStringLiteral("elsewhere/Page2.tif")));
+    const QString late = WriteJunk(QDir(RawFolder()).filePath(QStringLiteral("Page3.tif")));
+    bool delivered = false;
+    // Reported while the adder works on the first files.
+    m_pages.onQuestion = [&] {
+        if (delivered)
+            return;
+        delivered = true;
+        EXPECT_TRUE(m_scanSupport->HasPendingImages());
+        source->DeliverImage(late);
+        source->DeliverEnd();
+        EXPECT_TRUE(m_scanSupport->IsScanning());
+    };
+    source->DeliverImage(inside);
+    source->DeliverImage(outside);
+    EXPECT_TRUE(m_scanSupport->HasPendingImages());
+    WaitForTheEnd();
+
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(m_pages.questions.size(), 3) << "every file reached the adder";
+    EXPECT_FALSE(QFile::exists(inside));
+    EXPECT_FALSE(QFile::exists(late));
+    EXPECT_TRUE(QFile::exists(outside)) << "a file outside the scan folder is not the scan's to remove";
+    EXPECT_GE(source->closes, 1);
+    EXPECT_GE(m_pages.hides, 1);
+}
+
+// Cancelling through the scan dialog ends the session while the dialog is still closing itself: the dialog
+// goes only once the event loop runs again.
+TEST_F(ScanSupportTest, CancelWithTheScanDialogDefersItsDeletion)
+{
+    class CClosingDialog : public IScanDialog
+    {
+    public:
+        CClosingDialog(IScanCallback* session, bool* destroyed) : m_session(session), m_destroyed(destroyed) {}
+        ~CClosingDialog() override { *m_destroyed = true; }
+        bool SaveData() override { return true; }
+        bool LoadData() override { return true; }
+        quintptr GetWindowHandle() const override { return 0; }
+        // As the wrapper's Finish does: the end is passed on at once, then the dialog closes its window.
+        void StopAndClose() override
+        {
+            m_session->OnScanFinished();
+            m_closed = true;
+        }
+
+    private:
+        IScanCallback* m_session;
+        bool* m_destroyed;
+        bool m_closed = false;
+    };
+    CFakeManager& manager = UseFakeManager();
+    CPtr<CSource> source = MakeObject<CSource>(QStringLiteral("Desk"));
+    manager.sources[SK_Twain] = {source};
+    UseScanner(QStringLiteral("Desk")).ScanSource.ShowOptionsBeforeScanning = true;
+    bool destroyed = false;
+    m_shell.openDialog = [&](IScanCallback* session) { return std::make_unique<CClosingDialog>(session, &destroyed); };
+    Scan();
+    ASSERT_TRUE(m_scanSupport->IsScanning());
+    EXPECT_TRUE(source->scans.isEmpty()) << "the operator starts the scans from the dialog";
+
+    m_scanSupport->CancelScan();
+    EXPECT_FALSE(m_scanSupport->IsScanning());
+    EXPECT_FALSE(destroyed);
+    EXPECT_TRUE(m_pages.texts.contains(Messages::Text(QStringLiteral("MSG_PY_CANCEL_SCANNING"))));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(destroyed);
+}
+
+// Real scans from the test backend: the flatbed gives one page, the feeder its ten sheets; the scanned files
+// all become pages and none is left in the scan folder.
+TEST_F(ScanSupportTest, ScansFromTheTestBackendBecomePages)
+{
+    struct CCase
+    {
+        int32_t PaperSource;
+        int32_t Pages;
+    };
+    for (const CCase& c : {CCase{PSRC_Flatbed, 1}, CCase{PSRC_Feeder, 10}}) {
+        SCOPED_TRACE(c.PaperSource);
+        RestartScanSupport();
+        UseScanner(g_saneDevice);
+        WriteProfile(c.PaperSource);
+        const int32_t before = PageCount();
+        Scan();
+        KeepTestBackendLoaded();
+        EXPECT_TRUE(m_pages.texts.contains(Messages::Text(QStringLiteral("MSG_PY_SCAN_PROCESS"))));
+        WaitForTheEnd();
+        EXPECT_EQ(PageCount() - before, c.Pages);
+        EXPECT_TRUE(m_pages.questions.isEmpty()) << m_pages.questions.join(u'\n').toStdString();
+        EXPECT_TRUE(ScannedFilesLeft().isEmpty());
+    }
+}
+
+// Cancel stops the feeder; the scan still ends once, with the pages scanned so far.
+TEST_F(ScanSupportTest, CancelledFeederScanEndsOnceWithItsPages)
+{
+    UseScanner(g_saneDevice);
+    WriteProfile(PSRC_Feeder);
+    SetPageHook([](CSaneDevice&, int32_t page, TPageStage stage) {
+        // The second sheet waits until the scan has been cancelled.
+        if (page == 1 && stage == TPageStage::Starting)
+            QThread::msleep(200);
+    });
+    bool cancelled = false;
+    m_pages.onPump = [&] {
+        if (!cancelled) {
+            cancelled = true;
+            m_scanSupport->CancelScan();
+        }
+    };
+    Scan();
+    KeepTestBackendLoaded();
+    WaitForTheEnd();
+    EXPECT_TRUE(cancelled);
+    EXPECT_GE(PageCount(), 1);
+    EXPECT_LT(PageCount(), 10);
+    EXPECT_TRUE(m_pages.texts.contains(Messages::Text(QStringLiteral("MSG_PY_CANCEL_SCANNING"))));
+    EXPECT_TRUE(ScannedFilesLeft().isEmpty());
+}
+
+// A jam or an open cover reaches the operator as the device's error; the pages before it are kept.
+TEST_F(ScanSupportTest, DeviceErrorsReachTheOperatorWithEarlierPagesKept)
+{
+    struct CCase
+    {
+        const char* Status;
+        int32_t FailingPage;
+        const char* MessageId;
+    };
+    const CCase cases[] = {
+        {"SANE_STATUS_JAMMED", 3, "ERR_SCANNER_JAMMED"},
+        {"SANE_STATUS_COVER_OPEN", 2, "ERR_SCANNER_COVER_OPEN"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.Status);
+        RestartScanSupport();
+        UseScanner(g_saneDevice);
+        WriteProfile(PSRC_Feeder);
+        FailWhenPageIsRead(c.FailingPage, c.Status);
+        RecordingWarningSink warnings;
+        const int32_t before = PageCount();
+        Scan();
+        KeepTestBackendLoaded();
+        WaitForTheEnd();
+        EXPECT_EQ(PageCount() - before, c.FailingPage);
+        ASSERT_EQ(warnings.warnings.size(), 1);
+        EXPECT_EQ(warnings.warnings.first(), Messages::Format(QString::fromLatin1(c.MessageId), {g_saneDevice}));
+        EXPECT_TRUE(ScannedFilesLeft().isEmpty());
+        SetPageHook({});
+    }
+}
