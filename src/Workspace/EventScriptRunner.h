@@ -22,8 +22,9 @@ enum : int32_t {
 };
 }
 
-// Runs the script that the batch type concerned has for an event; the script host implements it, tests
-// fake it. Without a runner no event script runs.
+// Stands in for the batch types' event scripts: while one is set, every event that would run a script is
+// handed to it instead (CWorkspace::RunEventScript still skips events while undo replays or scripts are
+// disabled, and reports failures as for a script). Tests of the operations that raise events set one.
 class IEventScriptRunner
 {
 public:
@@ -36,5 +37,5 @@ public:
 };
 
 void SetEventScriptRunner(IEventScriptRunner* runner);
-// Null when none is set.
+// Null when none is set: the batch types' scripts run through the script host.
 IEventScriptRunner* GetEventScriptRunner();

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "Platform/Objects/Object.h"
 #include "Workspace/BatchTypes.h"
 #include "Workspace/BatchTypesHost.h"
 #include "Workspace/IdentifierSpace.h"
+#include "Workspace/ItemMoveRecord.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceItem.h"
 
+#include <optional>
+
 class CBatch;
+class CDocument;
 class CPage;
 class CScriptWorkspace;
 class IWorkspaceCallback;
@@ -63,9 +68,20 @@ public:
     // The main window closes: the script objects are told, and failing event scripts are no longer shown.
     void SetClosing();
     bool IsClosing() const { return m_closing; }
-    // Runs the event's script (EventScriptRunner.h); true when none ran or it succeeded. With report, a
-    // failing script raises its message ("ERR_PY_FROM_STRING") unless the workspace is closing.
-    bool RunEventScript(int32_t event, const CUnicodeString& info, const CWorkspaceItemArray& items, bool report);
+    // Runs the script that the batch type of the first item (or the current type) has for the event
+    // (WorkspaceEvent); true when none ran or it succeeded. Nothing runs while undo replays or when the
+    // setting "DisableEventScripts" was set at the first event. With report, a failing script raises its
+    // message ("ERR_PY_FROM_STRING") unless the workspace is closing. The export record and text belong
+    // to the export events only.
+    bool RunEventScript(int32_t event, const CUnicodeString& info, const CWorkspaceItemArray& items, bool report,
+                        const CPtr<IObject>& exportRecord = nullptr, const CUnicodeString& exportText = {});
+    // Runs one script of a batch type with the global module through the script host, handing it a
+    // workspace script object; true when the script succeeded (or no script host is available), message
+    // receives what it said. Unless silent or closing, a failure or a message is shown. Saves the
+    // workspace afterwards.
+    bool RunScript(const CBatchTypeScript& script, const CBatchTypeScript& globalModule, int32_t event,
+                   const CUnicodeString& info, const CWorkspaceItemArray& items, bool silent, CUnicodeString& message,
+                   const CPtr<IObject>& exportRecord = nullptr, const CUnicodeString& exportText = {});
 
     // Identifiers of items and export tasks.
     int32_t AllocateBatchItemID() { return m_nextBatchItemID++; }
@@ -150,6 +166,24 @@ public:
     // The page view redraws the page.
     void NotifyItemChanged(CPage* page);
 
+    // Moving, copying and regrouping documents and pages (WorkspaceMoves.cpp, WorkspaceCopies.cpp); none
+    // saves the workspace.
+    // inside: an item put at a target becomes its first child, else it goes right after it; further items
+    // follow the one placed before them.
+    // Moves documents only or pages only, all of one batch, recording into the caller's undo group; a
+    // refusal is shown as a warning and leaves the tree as it was (false).
+    bool MoveItems(const CWorkspaceItemArray& items, CWorkspaceItem* target, bool inside, bool keepSelection);
+    // Carries out a move and records its undo; every refusal comes before the first change and is raised.
+    // A failure while the items are taken out and put in puts them all back where they were.
+    void ExecuteMoveRecords(const CArray<CItemMoveRecord>& records, bool keepSelection);
+    // Copies pages and documents (mixed) to the target as one undo group, asking the operator about each
+    // page that fails (abort, retry, ignore); the target ends as the last item made. noSelect leaves the
+    // selection alone.
+    void InsertPages(const CWorkspaceItemArray& items, CWorkspaceItem*& target, bool inside, bool noSelect);
+    // Makes a new document of a run of consecutive sibling pages, splitting the document they were in;
+    // null when none was made or it stayed empty. Records into the caller's undo group.
+    CDocument* CreateDocumentFromPages(const CWorkspaceItemArray& pages, const CUnicodeString& name);
+
     // Questions to the main window; without one the answers are Abort and not busy.
     int32_t AskAbortRetryIgnore(const CUnicodeString& message);
     bool IsCallbackBusy() const;
@@ -221,6 +255,10 @@ private:
     void PurgeUnusedFiles();
     void ReserveIdentifiersOfFilesOnDisk();
 
+    // Items may be put into a batch of a server rescan task that is not rescanned entirely only at a
+    // page or into a document: "ERR_PY_MODIFY_QV_BATCH" otherwise.
+    static void CheckRescanTaskTarget(const CWorkspaceItem* target, bool inside);
+
     bool CanSelect(CWorkspaceItem* item) const;
     void SetItemSelected(CWorkspaceItem* item, bool select, bool keepActive);
     void SelectItemCore(CWorkspaceItem* item, bool add, bool range);
@@ -263,6 +301,8 @@ private:
 
     CArray<CScriptWorkspace*> m_scriptObjects;
     bool m_closing = false;
+    // "DisableEventScripts" as read at the first event of the run.
+    std::optional<bool> m_eventScriptsDisabled;
     // Open ran: the workspace is saved when it is destroyed.
     bool m_opened = false;
 };

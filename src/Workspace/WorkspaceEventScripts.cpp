@@ -2,12 +2,28 @@
 #include "Workspace/Workspace.h"
 
 #include "Platform/Objects/Messages.h"
+#include "Platform/Objects/ObjectFactory.h"
+#include "Platform/Objects/Warning.h"
+#include "Shared/ScriptingSupport/Script.h"
+#include "Shared/ScriptingSupport/ScriptUnit.h"
+#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Shared/Setup.h"
+#include "Workspace/Batch.h"
+#include "Workspace/WorkspaceScriptObject.h"
 
 using namespace Qt::StringLiterals;
 
 namespace
 {
 IEventScriptRunner* g_eventScriptRunner = nullptr;
+
+const CUnicodeString kMainSpace = u"Main"_s;
+const CUnicodeString kGlobalModule = u"GlobalModule"_s;
+
+CUnicodeString LanguageName(int32_t language)
+{
+    return language == ScriptLanguage::VBScript ? u"VBScript"_s : u"JavaScript"_s;
+}
 } // namespace
 
 void SetEventScriptRunner(IEventScriptRunner* runner)
@@ -21,17 +37,97 @@ IEventScriptRunner* GetEventScriptRunner()
 }
 
 bool CWorkspace::RunEventScript(int32_t event, const CUnicodeString& info, const CWorkspaceItemArray& items,
-                                bool report)
+                                bool report, const CPtr<IObject>& exportRecord, const CUnicodeString& exportText)
 {
     PY_ASSERT(event != 0);
-    // Changes replayed by undo and redo run no script.
-    if (UndoStack.IsReplaying() || !g_eventScriptRunner)
+    if (UndoStack.IsReplaying())
         return true;
+    if (!m_eventScriptsDisabled)
+        m_eventScriptsDisabled = CSetup<bool>(u"Shell/Script"_s, u"DisableEventScripts"_s, false).Get();
+    if (*m_eventScriptsDisabled)
+        return true;
+
     CUnicodeString message;
-    const bool succeeded = g_eventScriptRunner->RunEventScript(*this, event, info, items, report, message);
-    if (report && !succeeded && !m_closing) {
-        GenerateCheck(u"ERR_PY_FROM_STRING"_s,
-                      message.isEmpty() ? Messages::Text(u"MSG_PY_SCRIPT_ERROR_NOT_DEFINED"_s) : message);
+    bool succeeded = true;
+    if (g_eventScriptRunner) {
+        succeeded = g_eventScriptRunner->RunEventScript(*this, event, info, items, report, message);
+    } else {
+        const CBatchType* type =
+            BatchTypes.FindByUID(items.IsEmpty() ? m_currentBatchTypeUID : items[0]->GetBatch()->GetTypeUID(false));
+        PY_ASSERT(type);
+        const int32_t index = type->Scripts.IndexOfEvent(event);
+        if (index < 0)
+            return true;
+        // Copies: the script may change the batch types while it runs.
+        const CBatchTypeScript script = type->Scripts[index];
+        const CBatchTypeScript globalModule = type->Scripts[0];
+        succeeded = RunScript(script, globalModule, event, info, items, report, message, exportRecord, exportText);
+    }
+
+    if (report && !m_closing) {
+        if (!succeeded) {
+            GenerateCheck(u"ERR_PY_FROM_STRING"_s,
+                          message.isEmpty() ? Messages::Text(u"MSG_PY_SCRIPT_ERROR_NOT_DEFINED"_s) : message);
+        }
+        if (!message.isEmpty())
+            Information(message);
+    }
+    return succeeded;
+}
+
+bool CWorkspace::RunScript(const CBatchTypeScript& script, const CBatchTypeScript& globalModule, int32_t event,
+                           const CUnicodeString& info, const CWorkspaceItemArray& items, bool silent,
+                           CUnicodeString& message, const CPtr<IObject>& exportRecord,
+                           const CUnicodeString& exportText)
+{
+    message.clear();
+    // Without a script host no script can run: as if none were set.
+    if (!IsObjectClassRegistered(ScriptHostClass::ScriptingEnvironment))
+        return true;
+
+    bool succeeded = false;
+    try {
+        const CPtr<IScriptingEnvironment> environment =
+            CreateObject<IScriptingEnvironment>(ScriptHostClass::ScriptingEnvironment);
+        PY_ASSERT(environment);
+        const CPtr<IScriptSpace> space = environment->GetScriptSpace(kMainSpace, 0);
+        PY_ASSERT(space);
+        if (!space->HasNamedItem(kGlobalModule)) {
+            const CPtr<IScriptUnit> unit = CreateObject<IScriptUnit>(ScriptHostClass::ScriptUnit);
+            PY_ASSERT(unit);
+            unit->SetLanguage(LanguageName(globalModule.Language));
+            unit->SetText(globalModule.Script);
+            space->AddNamedItem(kGlobalModule, unit->GetScriptObject());
+        }
+        const CPtr<IScript> run = space->CreateScript({});
+        PY_ASSERT(run);
+        run->SetLanguage(LanguageName(script.Language));
+        run->SetText(script.Script);
+        const CPtr<CWorkspaceScriptObject> object =
+            MakeObject<CWorkspaceScriptObject>(*this, event, info, items, exportRecord, exportText);
+        run->Run(object, script.Name);
+        message = object->GetResult()->ErrorMessage;
+        succeeded = object->GetResult()->Succeeded;
+    } catch (const CException& e) {
+        message = e.GetMessage();
+        succeeded = false;
+    }
+
+    if (!m_closing && !silent && (!succeeded || !message.isEmpty())) {
+        const CUnicodeString text =
+            message.isEmpty() ? Messages::Text(u"MSG_PY_SCRIPT_ERROR_NOT_DEFINED"_s) : message;
+        if (succeeded)
+            Information(text);
+        else
+            Warning(text);
+    }
+
+    // The script may have changed items.
+    try {
+        Save();
+    } catch (const CException& e) {
+        if (!m_closing)
+            Warning(e);
     }
     return succeeded;
 }

@@ -32,3 +32,8 @@ void Warning(const CUnicodeString& text)
 {
     g_sink->ShowWarning(text);
 }
+
+void Information(const CUnicodeString& text)
+{
+    g_sink->ShowInformation(text);
+}

@@ -10,6 +10,8 @@ class IWarningSink
 public:
     virtual ~IWarningSink() = default;
     virtual void ShowWarning(const CUnicodeString& text) = 0;
+    // A message that reports no fault (the information icon); a sink without such a box shows a warning.
+    virtual void ShowInformation(const CUnicodeString& text) { ShowWarning(text); }
 };
 
 // Sets the sink for the whole program and returns the previous one; null restores the default,
@@ -18,3 +20,4 @@ IWarningSink* SetWarningSink(IWarningSink* sink);
 
 void Warning(const CException& exception);
 void Warning(const CUnicodeString& text);
+void Information(const CUnicodeString& text);

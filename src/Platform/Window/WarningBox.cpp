@@ -7,3 +7,8 @@ void CWarningBox::ShowWarning(const CUnicodeString& text)
 {
     QMessageBox::warning(m_parent, QApplication::applicationDisplayName(), text);
 }
+
+void CWarningBox::ShowInformation(const CUnicodeString& text)
+{
+    QMessageBox::information(m_parent, QApplication::applicationDisplayName(), text);
+}

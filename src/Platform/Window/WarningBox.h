@@ -11,6 +11,7 @@ public:
     explicit CWarningBox(QWidget* parent = nullptr) : m_parent(parent) {}
     void SetParent(QWidget* parent) { m_parent = parent; }
     void ShowWarning(const CUnicodeString& text) override;
+    void ShowInformation(const CUnicodeString& text) override;
 
 private:
     QWidget* m_parent;

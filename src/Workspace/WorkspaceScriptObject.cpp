@@ -1,0 +1,93 @@
+#include "Workspace/WorkspaceScriptObject.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Workspace/EventScriptRunner.h"
+#include "Workspace/Workspace.h"
+
+namespace
+{
+bool ItemsSuitEvent(int32_t event, int32_t count)
+{
+    switch (event) {
+    case WorkspaceEvent::StationStarted:
+    case WorkspaceEvent::StationClosing:
+        return count == 0;
+    case WorkspaceEvent::PageAdded:
+    case WorkspaceEvent::BatchCreated:
+    case WorkspaceEvent::BatchExporting:
+    case WorkspaceEvent::BatchExported:
+        return count == 1;
+    case WorkspaceEvent::DocumentCreated:
+    case WorkspaceEvent::BatchItemDeleting:
+    case WorkspaceEvent::PageTransforming:
+    case WorkspaceEvent::PageTransformed:
+        return count >= 1;
+    default:
+        return true;
+    }
+}
+
+bool IsExportEvent(int32_t event)
+{
+    return event == WorkspaceEvent::BatchExporting || event == WorkspaceEvent::BatchExported;
+}
+
+bool IsAtOrBelow(const CWorkspaceItem* item, const CWorkspaceItem* top)
+{
+    for (; item; item = item->Parent()) {
+        if (item == top)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+CWorkspaceScriptObject::CWorkspaceScriptObject(CWorkspace& workspace, int32_t event, const CUnicodeString& info,
+                                               const CWorkspaceItemArray& items, const CPtr<IObject>& exportRecord,
+                                               const CUnicodeString& exportText)
+    : m_workspace(workspace), m_event(event), m_info(info), m_items(items), m_exportRecord(exportRecord),
+      m_exportText(exportText), m_result(MakeObject<CScriptResult>()), m_closing(workspace.IsClosing())
+{
+    PY_ASSERT(event >= 0 && event <= WorkspaceEvent::BatchExported);
+    PY_ASSERT(ItemsSuitEvent(event, items.GetSize()));
+    PY_ASSERT((exportRecord != nullptr) == IsExportEvent(event));
+    PY_ASSERT(exportText.isEmpty() || IsExportEvent(event));
+    for (const CWorkspaceItem* item : items)
+        PY_ASSERT(item);
+    m_workspace.RegisterScriptObject(this);
+}
+
+CWorkspaceScriptObject::~CWorkspaceScriptObject()
+{
+    m_workspace.UnregisterScriptObject(this);
+}
+
+void CWorkspaceScriptObject::OnItemRemoving(CWorkspaceItem* item)
+{
+    PY_ASSERT(item);
+}
+
+void CWorkspaceScriptObject::OnItemDeleted(CWorkspaceItem* item)
+{
+    PY_ASSERT(item);
+    // Items that are only moved stay; those about to be destroyed leave the list with everything below them.
+    for (int32_t i = m_items.GetSize() - 1; i >= 0; --i) {
+        if (IsAtOrBelow(m_items[i], item))
+            m_items.DeleteAt(i);
+    }
+}
+
+void CWorkspaceScriptObject::OnItemAdded(CWorkspaceItem* item)
+{
+    PY_ASSERT(item);
+}
+
+void CWorkspaceScriptObject::OnItemModified(CWorkspaceItem* item)
+{
+    PY_ASSERT(item);
+}
+
+void CWorkspaceScriptObject::OnClosing()
+{
+    m_closing = true;
+}

@@ -1,0 +1,362 @@
+#include "Platform/Objects/CheckedCast.h"
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/Messages.h"
+#include "Platform/Objects/ObjectFactory.h"
+#include "Shared/ScriptingSupport/Script.h"
+#include "Shared/ScriptingSupport/ScriptUnit.h"
+#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Shared/Setup.h"
+#include "Workspace/EditsTestSupport.h"
+#include "Workspace/EventScriptRunner.h"
+#include "Workspace/WorkspaceScriptObject.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// A script host without language engines: a script's text names what it does (an action the test
+// gives), and every run is recorded as "name(language) event info: items".
+class CFakeScriptHost
+{
+public:
+    using Action = std::function<void(CWorkspaceScriptObject&)>;
+
+    CFakeScriptHost()
+    {
+        RegisterCreateObjectFunction(ScriptHostClass::ScriptingEnvironment,
+                                     [this] { return CPtr<IObject>(new CEnvironment(*this)); });
+        RegisterCreateObjectFunction(ScriptHostClass::ScriptUnit, [] { return CPtr<IObject>(new CUnit); });
+    }
+    ~CFakeScriptHost()
+    {
+        UnregisterCreateObjectFunction(ScriptHostClass::ScriptingEnvironment);
+        UnregisterCreateObjectFunction(ScriptHostClass::ScriptUnit);
+    }
+
+    QStringList runs;
+    // "language:text" of each global module added to a space.
+    QStringList globalModules;
+    QHash<QString, Action> actions;
+
+private:
+    class CUnit : public IScriptUnit
+    {
+    public:
+        void SetLanguage(const CUnicodeString& language) override { m_language = language; }
+        CUnicodeString GetLanguage() const override { return m_language; }
+        void SetText(const CUnicodeString& text) override { m_text = text; }
+        CUnicodeString GetText() const override { return m_text; }
+        CPtr<IObject> GetScriptObject() override { return CPtr<IObject>(this); }
+
+    private:
+        CUnicodeString m_language;
+        CUnicodeString m_text;
+    };
+
+    class CScript : public IScript
+    {
+    public:
+        explicit CScript(CFakeScriptHost& host) : m_host(host) {}
+        void SetLanguage(const CUnicodeString& language) override { m_language = language; }
+        CUnicodeString GetLanguage() const override { return m_language; }
+        void SetText(const CUnicodeString& text) override { m_text = text; }
+        CUnicodeString GetText() const override { return m_text; }
+        void Run(const CPtr<IObject>& argument, const CUnicodeString& name) override
+        {
+            auto* object = dynamic_cast<CWorkspaceScriptObject*>(argument.Get());
+            ASSERT_TRUE(object);
+            QStringList items;
+            for (const CWorkspaceItem* item : object->GetScriptItems())
+                items << item->GetName();
+            m_host.runs << u"%1(%2) %3 %4: %5"_s.arg(name, m_language)
+                               .arg(object->GetEvent())
+                               .arg(object->GetScriptEnvInfo(), items.join(u','));
+            if (m_host.actions.contains(m_text))
+                m_host.actions[m_text](*object);
+        }
+
+    private:
+        CFakeScriptHost& m_host;
+        CUnicodeString m_language;
+        CUnicodeString m_text;
+    };
+
+    class CSpace : public IScriptSpace
+    {
+    public:
+        explicit CSpace(CFakeScriptHost& host) : m_host(host) {}
+        bool HasNamedItem(const CUnicodeString& name) const override { return m_items.contains(name); }
+        CPtr<IScript> CreateScript(const CUnicodeString&) override { return CPtr<IScript>(new CScript(m_host)); }
+        void AddNamedItem(const CUnicodeString& name, const CPtr<IObject>& object) override
+        {
+            if (m_items.contains(name))
+                GenerateCheck(u"ERR_PY_FROM_STRING"_s, u"name taken"_s);
+            m_items.insert(name, object);
+            if (auto* unit = dynamic_cast<IScriptUnit*>(object.Get()))
+                m_host.globalModules << unit->GetLanguage() + u':' + unit->GetText();
+        }
+
+    private:
+        CFakeScriptHost& m_host;
+        QHash<QString, CPtr<IObject>> m_items;
+    };
+
+    class CEnvironment : public IScriptingEnvironment
+    {
+    public:
+        explicit CEnvironment(CFakeScriptHost& host) : m_host(host) {}
+        CPtr<IScriptSpace> GetScriptSpace(const CUnicodeString& name, int32_t) override
+        {
+            CPtr<IScriptSpace>& space = m_host.m_spaces[name];
+            if (!space)
+                space = CPtr<IScriptSpace>(new CSpace(m_host));
+            return space;
+        }
+
+    private:
+        CFakeScriptHost& m_host;
+    };
+
+    QHash<QString, CPtr<IScriptSpace>> m_spaces;
+};
+
+CBatchTypeScript Script(const QString& name, int32_t event, const QString& text,
+                        int32_t language = ScriptLanguage::JavaScript)
+{
+    CBatchTypeScript script;
+    script.Name = name;
+    script.Event = event;
+    script.Script = text;
+    script.Language = language;
+    return script;
+}
+
+void Fail(CWorkspaceScriptObject& object, const QString& message)
+{
+    object.GetResult()->Succeeded = false;
+    object.GetResult()->ErrorMessage = message;
+}
+
+class EventScriptsTest : public EditsTest
+{
+protected:
+    void SetUp() override
+    {
+        EditsTest::SetUp();
+        auto* type = new CBatchType;
+        type->UID = u"{T}"_s;
+        type->Name = u"Letters"_s;
+        type->Scripts[0] = Script({}, ScriptEvent::None, u"var shared;"_s, ScriptLanguage::VBScript);
+        type->Scripts.Add(Script(u"First"_s, ScriptEvent::OnPageAdded, u"first"_s));
+        type->Scripts.Add(Script(u"Second"_s, ScriptEvent::OnPageAdded, u"second"_s));
+        type->Scripts.Add(Script(u"Transforming"_s, ScriptEvent::OnPageTransforming, u"transforming"_s));
+        type->Scripts.Add(Script(u"Started"_s, ScriptEvent::OnStationStarted, u"started"_s));
+        workspace->BatchTypes.Add(type, true);
+        letters = new CBatch(workspace->AllocateBatchItemID(), u"{T}"_s, u"Letters 1"_s, {}, ItemPriority::Normal, -1,
+                             false, {});
+        workspace->AppendChild(letters);
+        workspace->RegisterBatch(letters);
+    }
+
+    // The workspace again from its files, as at the next start.
+    void Reopen()
+    {
+        workspace.reset();
+        Open();
+        letters = nullptr;
+        for (CWorkspaceItem* item = workspace->First(); item; item = item->Next()) {
+            if (item->GetName() == u"Letters 1"_s)
+                letters = CheckedCast<CBatch>(item);
+        }
+        ASSERT_TRUE(letters);
+    }
+
+    CBatch* letters = nullptr;
+    CFakeScriptHost host;
+    RecordingWarningSink sink;
+};
+} // namespace
+
+TEST_F(EventScriptsTest, AnEventRunsTheFirstScriptOfItsEventWithTheGlobalModuleAddedOnce)
+{
+    AddPage(letters, true);
+    AddPage(letters->GetFirstPage(), false);
+    EXPECT_EQ(host.runs, (QStringList{u"First(JavaScript) 4 : Page 1"_s, u"First(JavaScript) 4 : Page 2"_s}));
+    EXPECT_EQ(host.globalModules, QStringList{u"VBScript:var shared;"_s});
+    // A batch of a type without a script for the event runs nothing.
+    AddPage(batch, true);
+    EXPECT_EQ(host.runs.size(), 2);
+}
+
+TEST_F(EventScriptsTest, AnEventWithoutItemsRunsTheScriptOfTheCurrentBatchType)
+{
+    workspace->SetCurrentBatchTypeUID(u"{T}"_s);
+    EXPECT_TRUE(workspace->RunEventScript(ScriptEvent::OnStationStarted, {}, {}, false));
+    EXPECT_EQ(host.runs, QStringList{u"Started(JavaScript) 1 : "_s});
+    workspace->SetCurrentBatchTypeUID({});
+    EXPECT_TRUE(workspace->RunEventScript(ScriptEvent::OnStationStarted, {}, {}, false));
+    EXPECT_EQ(host.runs.size(), 1);
+}
+
+TEST_F(EventScriptsTest, HowAScriptEndsReachesTheCallerAndTheOperator)
+{
+    const QString notDefined = Messages::Text(u"MSG_PY_SCRIPT_ERROR_NOT_DEFINED"_s);
+    struct Case
+    {
+        const char* what;
+        CFakeScriptHost::Action action;
+        bool report;
+        bool closing;
+        bool result;
+        QString raised;
+        QStringList warnings;
+        QStringList informations;
+    };
+    const CFakeScriptHost::Action succeed = [](CWorkspaceScriptObject&) {};
+    const CFakeScriptHost::Action say = [](CWorkspaceScriptObject& o) { o.GetResult()->ErrorMessage = u"noted"_s; };
+    const CFakeScriptHost::Action refuse = [](CWorkspaceScriptObject& o) { Fail(o, u"not now"_s); };
+    const CFakeScriptHost::Action refuseSilently = [](CWorkspaceScriptObject& o) { Fail(o, {}); };
+    const CFakeScriptHost::Action crash = [](CWorkspaceScriptObject&) {
+        GenerateCheck(u"ERR_PY_FROM_STRING"_s, u"syntax error"_s);
+    };
+    const Case cases[] = {
+        {"success", succeed, false, false, true, {}, {}, {}},
+        {"success with a message", say, false, false, true, {}, {}, {u"noted"_s}},
+        {"refusal", refuse, false, false, false, {}, {u"not now"_s}, {}},
+        {"refusal without a reason", refuseSilently, false, false, false, {}, {notDefined}, {}},
+        {"engine error", crash, false, false, false, {}, {u"syntax error"_s}, {}},
+        {"reported success with a message", say, true, false, true, {}, {}, {u"noted"_s}},
+        {"reported refusal", refuse, true, false, false, u"not now"_s, {}, {}},
+        {"reported refusal without a reason", refuseSilently, true, false, false, notDefined, {}, {}},
+        {"reported engine error", crash, true, false, false, u"syntax error"_s, {}, {}},
+        {"refusal while closing", refuse, false, true, false, {}, {}, {}},
+        {"reported refusal while closing", refuse, true, true, false, {}, {}, {}},
+        {"message while closing", say, true, true, true, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        CPage* page = AddPage(letters, true);
+        host.runs.clear();
+        host.actions[u"transforming"_s] = c.action;
+        if (c.closing)
+            workspace->SetClosing();
+        bool result = !c.result;
+        QString raised;
+        try {
+            result = workspace->RunEventScript(ScriptEvent::OnPageTransforming, u"Rotate 90"_s, {page}, c.report);
+        } catch (const CCheckException& e) {
+            raised = e.GetMessage();
+        }
+        EXPECT_EQ(host.runs, QStringList{u"Transforming(JavaScript) 8 Rotate 90: Page 1"_s});
+        EXPECT_EQ(raised, c.raised);
+        if (c.raised.isEmpty()) {
+            EXPECT_EQ(result, c.result);
+        }
+        EXPECT_EQ(sink.warnings, c.warnings);
+        EXPECT_EQ(sink.informations, c.informations);
+        sink.warnings.clear();
+        sink.informations.clear();
+    }
+}
+
+TEST_F(EventScriptsTest, EventsReplayedByUndoRunNoScript)
+{
+    {
+        CUndoGroupGuard group(workspace->UndoStack);
+        AddPage(letters, true);
+    }
+    workspace->UndoStack.Undo();
+    workspace->UndoStack.Redo();
+    EXPECT_EQ(letters->GetPageCount(), 1);
+    EXPECT_EQ(host.runs, QStringList{u"First(JavaScript) 4 : Page 1"_s});
+}
+
+TEST_F(EventScriptsTest, DisablingEventScriptsCountsAsReadAtTheFirstEvent)
+{
+    const CSetup<bool> disabled(u"Shell/Script"_s, u"DisableEventScripts"_s, false);
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart);
+        Restart();
+        disabled.Set(atStart);
+        Reopen();
+        AddPage(letters, true);
+        disabled.Set(!atStart);
+        AddPage(letters, true);
+        EXPECT_EQ(host.runs.size(), atStart ? 0 : 2);
+        host.runs.clear();
+    }
+    // Scripts run directly are not event scripts.
+    disabled.Set(true);
+    CUnicodeString message;
+    const CBatchType* type = workspace->BatchTypes.FindByUID(u"{T}"_s);
+    EXPECT_TRUE(workspace->RunScript(type->Scripts[1], type->Scripts[0], 0, u"from the toolbar"_s, {}, false, message));
+    EXPECT_EQ(host.runs, QStringList{u"First(JavaScript) 0 from the toolbar: "_s});
+}
+
+TEST_F(EventScriptsTest, WithoutAScriptHostAnEventBehavesAsWithoutAScript)
+{
+    UnregisterCreateObjectFunction(ScriptHostClass::ScriptingEnvironment);
+    host.actions[u"transforming"_s] = [](CWorkspaceScriptObject& o) { Fail(o, u"not now"_s); };
+    CPage* page = AddPage(letters, true);
+    EXPECT_TRUE(workspace->RunEventScript(ScriptEvent::OnPageTransforming, {}, {page}, true));
+    EXPECT_TRUE(host.runs.isEmpty());
+    EXPECT_TRUE(sink.warnings.isEmpty());
+}
+
+TEST_F(EventScriptsTest, AScriptThatRemovesItsPageLeavesTheAdditionWithoutAPage)
+{
+    QStringList itemsAfterRemoval;
+    host.actions[u"first"_s] = [&](CWorkspaceScriptObject& o) {
+        CWorkspaceItem* page = o.GetScriptItems()[0];
+        page->GetBatch()->RemoveItems({page}, true);
+        for (const CWorkspaceItem* item : o.GetScriptItems())
+            itemsAfterRemoval << item->GetName();
+    };
+    EXPECT_EQ(AddPage(letters, true), nullptr);
+    EXPECT_EQ(letters->GetPageCount(), 0);
+    EXPECT_TRUE(itemsAfterRemoval.isEmpty());
+    EXPECT_TRUE(workspace->GetScriptObjects().IsEmpty());
+}
+
+TEST_F(EventScriptsTest, TheScriptObjectRefusesItemsThatDoNotSuitTheEvent)
+{
+    CPage* page = AddPage(batch, true);
+    CPage* other = AddPage(page, false);
+    const CPtr<IObject> record = MakeObject<CScriptResult>();
+    struct Case
+    {
+        int32_t event;
+        CWorkspaceItemArray items;
+        CPtr<IObject> exportRecord;
+        QString exportText;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {ScriptEvent::OnStationStarted, {}, nullptr, {}, true},
+        {ScriptEvent::OnStationStarted, {page}, nullptr, {}, false},
+        {ScriptEvent::OnPageAdded, {page, other}, nullptr, {}, false},
+        {ScriptEvent::OnDocumentCreated, {}, nullptr, {}, false},
+        {ScriptEvent::OnBatchItemDeleting, {page, other}, nullptr, {}, true},
+        {ScriptEvent::OnScanCompleted, {}, nullptr, {}, true},
+        {ScriptEvent::OnBatchExporting, {batch}, record, u"to the folder"_s, true},
+        {ScriptEvent::OnBatchExported, {batch}, nullptr, {}, false},
+        {ScriptEvent::OnBatchCreated, {batch}, record, {}, false},
+        {ScriptEvent::None, {page}, nullptr, u"text"_s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        if (c.accepted) {
+            CWorkspaceScriptObject object(*workspace, c.event, {}, c.items, c.exportRecord, c.exportText);
+            EXPECT_EQ(workspace->GetScriptObjects().GetSize(), 1);
+        } else {
+            EXPECT_THROW((void)CWorkspaceScriptObject(*workspace, c.event, {}, c.items, c.exportRecord, c.exportText),
+                         CInternalError);
+        }
+        EXPECT_TRUE(workspace->GetScriptObjects().IsEmpty());
+    }
+}

@@ -1,0 +1,281 @@
+#include "Platform/Objects/CheckedCast.h"
+#include "Platform/Objects/Exceptions.h"
+#include "Workspace/EditsTestSupport.h"
+#include "Workspace/MovesTestSupport.h"
+#include "Workspace/ScriptWorkspace.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// A script object whose notification of added items fails while it is armed, as a failing listener.
+class CFailingListener : public CScriptWorkspace
+{
+public:
+    void OnItemRemoving(CWorkspaceItem*) override {}
+    void OnItemDeleted(CWorkspaceItem*) override {}
+    void OnItemAdded(CWorkspaceItem*) override
+    {
+        if (armed)
+            GenerateCheck(u"ERR_PY_FROM_STRING"_s, u"listener failed"_s);
+    }
+    void OnItemModified(CWorkspaceItem*) override {}
+    void OnClosing() override {}
+
+    bool armed = false;
+};
+
+CRegistrationParams Params(std::initializer_list<std::pair<QString, QString>> values)
+{
+    CRegistrationParams params;
+    for (const auto& [name, value] : values) {
+        CRegistrationParam param;
+        param.Name = name;
+        param.Value = value;
+        params.Add(param);
+    }
+    return params;
+}
+
+QStringList ParamTexts(const CRegistrationParams& params)
+{
+    QStringList texts;
+    for (const CRegistrationParam& param : params)
+        texts << param.Name + u'=' + param.Value;
+    return texts;
+}
+} // namespace
+
+class MoveItemsTest : public MovesTest
+{
+public:
+    // For the preparations of the table cases.
+    using EditsTest::batch;
+    using MovesTest::Item;
+    using MovesTest::NewTypedBatch;
+};
+
+TEST_F(MoveItemsTest, ItemsGoWhereTheyAreSentAndUndoAndRedoFollow)
+{
+    struct Case
+    {
+        QStringList items;
+        QString target;
+        bool inside;
+        QString after;
+    };
+    const QString before = u"A[a1 a2 a3] B[b1 b2] l1 l2"_s;
+    const Case cases[] = {
+        // The first two pages of a document to the end of another.
+        {{u"a1"_s, u"a2"_s}, u"b2"_s, false, u"A[a3] B[b1 b2 a1 a2] l1 l2"_s},
+        // A loose page into a document, first.
+        {{u"l2"_s}, u"A"_s, true, u"A[l2 a1 a2 a3] B[b1 b2] l1"_s},
+        // A page after a document becomes a loose page.
+        {{u"b1"_s}, u"A"_s, false, u"A[a1 a2 a3] b1 B[b2] l1 l2"_s},
+        // The list's order is the order at the target.
+        {{u"a3"_s, u"a1"_s}, u"l2"_s, false, u"A[a2] B[b1 b2] l1 l2 a3 a1"_s},
+        {{u"B"_s}, u"Mail"_s, true, u"B[b1 b2] A[a1 a2 a3] l1 l2"_s},
+        {{u"A"_s}, u"l2"_s, false, u"B[b1 b2] l1 l2 A[a1 a2 a3]"_s},
+        // Items placed after themselves stay where they are.
+        {{u"a2"_s}, u"a2"_s, false, before},
+        {{u"a2"_s, u"a3"_s}, u"a3"_s, false, before},
+        {{u"a1"_s}, u"a1"_s, false, before},
+        {{u"A"_s, u"B"_s}, u"A"_s, false, before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items.join(u' ').toStdString() + " to " + c.target.toStdString());
+        Restart();
+        BuildLayout();
+        ASSERT_EQ(Layout(), before);
+        {
+            CUndoGroupGuard group(workspace->UndoStack);
+            EXPECT_TRUE(workspace->MoveItems(Items(c.items), Item(c.target), c.inside, false));
+        }
+        EXPECT_EQ(Layout(), c.after);
+        ExpectConsistent();
+        QStringList selected = SelectedLabels();
+        selected.sort();
+        QStringList expectedSelection = c.items;
+        expectedSelection.sort();
+        EXPECT_EQ(selected, expectedSelection);
+
+        workspace->UndoStack.Undo();
+        EXPECT_EQ(Layout(), before);
+        ExpectConsistent();
+        workspace->UndoStack.Redo();
+        EXPECT_EQ(Layout(), c.after);
+        ExpectConsistent();
+        EXPECT_TRUE(sink.warnings.isEmpty()) << sink.warnings.join(u'\n').toStdString();
+    }
+}
+
+TEST_F(MoveItemsTest, TheViewsHearOfTheDocumentThatLostPagesBeforeTheOneThatReceivedThem)
+{
+    BuildLayout();
+    callback.calls.clear();
+    CUndoGroupGuard group(workspace->UndoStack);
+    ASSERT_TRUE(workspace->MoveItems(Items({u"a1"_s, u"a2"_s}), Item(u"b2"_s), false, false));
+    const QStringList calls = callback.calls;
+    const qsizetype removing = calls.indexOf(u"Removing:Page 1,Page 2"_s);
+    const qsizetype lost = calls.indexOf(u"Changed:A"_s);
+    const qsizetype added = calls.indexOf(u"Added:Page 4,Page 5"_s);
+    const qsizetype received = calls.indexOf(u"Changed:B"_s);
+    EXPECT_TRUE(removing >= 0 && removing < lost && lost < added && added < received)
+        << calls.join(u" | ").toStdString();
+    // Every page of the batch got its new number.
+    EXPECT_EQ(PageNames(batch), (QStringList{u"Page 1"_s, u"Page 2"_s, u"Page 3"_s, u"Page 4"_s, u"Page 5"_s,
+                                             u"Page 6"_s, u"Page 7"_s}));
+}
+
+TEST_F(MoveItemsTest, ADocumentTakesTheParametersOfAnotherTypeAndAFreeNameAndUndoGivesBackBoth)
+{
+    BuildLayout();
+    auto* type = new CBatchType;
+    type->UID = u"{T}"_s;
+    type->Name = u"Invoices"_s;
+    type->DocumentRegistrationParameters = Params({{u"Customer"_s, u"none"_s}});
+    workspace->BatchTypes.Add(type, true);
+    CBatch* invoices = NewTypedBatch(u"Invoices 1"_s, u"{T}"_s);
+    CBatch* sameType = NewTypedBatch(u"Mail 2"_s, {});
+    NewDocument(invoices, u"A"_s);
+    CDocument* a = CheckedCast<CDocument>(Item(u"A"_s));
+    a->RegistrationParameters = Params({{u"Account"_s, u"7"_s}});
+    workspace->SetActiveBatch(batch);
+    workspace->UndoStack.Clear();
+
+    {
+        CUndoGroupGuard group(workspace->UndoStack);
+        ASSERT_TRUE(workspace->MoveItems({a}, invoices->First(), false, false));
+    }
+    EXPECT_EQ(Layout(invoices), u"A[] A 1[a1 a2 a3]"_s);
+    EXPECT_EQ(ParamTexts(a->RegistrationParameters), QStringList{u"Customer=none"_s});
+    EXPECT_EQ(workspace->GetActiveBatch(), invoices);
+    ExpectConsistent();
+
+    workspace->UndoStack.Undo();
+    EXPECT_EQ(Layout(), u"A[a1 a2 a3] B[b1 b2] l1 l2"_s);
+    EXPECT_EQ(Layout(invoices), u"A[]"_s);
+    EXPECT_EQ(ParamTexts(a->RegistrationParameters), QStringList{u"Account=7"_s});
+    EXPECT_EQ(workspace->GetActiveBatch(), batch);
+    ExpectConsistent();
+
+    workspace->UndoStack.Redo();
+    EXPECT_EQ(Layout(invoices), u"A[] A 1[a1 a2 a3]"_s);
+    EXPECT_EQ(ParamTexts(a->RegistrationParameters), QStringList{u"Customer=none"_s});
+    ExpectConsistent();
+
+    // Within one batch type the values stay.
+    CDocument* b = CheckedCast<CDocument>(Item(u"B"_s));
+    b->RegistrationParameters = Params({{u"Account"_s, u"9"_s}});
+    {
+        CUndoGroupGuard group(workspace->UndoStack);
+        ASSERT_TRUE(workspace->MoveItems({b}, sameType, true, false));
+    }
+    EXPECT_EQ(Layout(sameType), u"B[b1 b2]"_s);
+    EXPECT_EQ(ParamTexts(b->RegistrationParameters), QStringList{u"Account=9"_s});
+    EXPECT_TRUE(sink.warnings.isEmpty()) << sink.warnings.join(u'\n').toStdString();
+}
+
+TEST_F(MoveItemsTest, RefusedMovesLeaveTheTreeAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        QString messageId;
+        std::function<void(MoveItemsTest&)> prepare;
+        QStringList items;
+        QString target;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"server page", u"ERR_PY_MOVE_QV_PAGE"_s,
+         [](MoveItemsTest& t) { CheckedCast<CPage>(t.Item(u"a1"_s))->QVPageID = 40; }, {u"a1"_s}, u"b1"_s, false},
+        {"server document to another batch", u"ERR_PY_MODIFY_QV_BATCH"_s,
+         [](MoveItemsTest& t) {
+             CheckedCast<CDocument>(t.Item(u"A"_s))->QVDocumentID = 3;
+             t.NewTypedBatch(u"Other"_s, {});
+         },
+         {u"A"_s}, u"Other"_s, true},
+        {"server document in a batch not rescanned entirely", u"ERR_PY_MODIFY_QV_BATCH"_s,
+         [](MoveItemsTest& t) { CheckedCast<CDocument>(t.Item(u"A"_s))->QVDocumentID = 3; }, {u"A"_s}, u"B"_s,
+         false},
+        {"page put after a document of a rescan-task batch", u"ERR_PY_MODIFY_QV_BATCH"_s,
+         [](MoveItemsTest& t) { t.batch->QVTaskID = 12; }, {u"l1"_s}, u"A"_s, false},
+        {"locked page", u"ERR_PY_REMOVING_LOCKED_ITEMS"_s, [](MoveItemsTest& t) { t.Item(u"a2"_s)->Lock(); },
+         {u"a1"_s, u"a2"_s}, u"l2"_s, false},
+        {"document with a locked page", u"ERR_PY_REMOVING_LOCKED_ITEMS"_s,
+         [](MoveItemsTest& t) { t.Item(u"b2"_s)->Lock(); }, {u"B"_s}, u"Mail"_s, true},
+        {"batch being exported", u"ERR_PY_MODIFY_EXPORTING_BATCH"_s,
+         [](MoveItemsTest& t) { t.batch->SetExportStage(ExportStage::Process); }, {u"a1"_s}, u"b1"_s, false},
+        {"target batch being exported", u"ERR_PY_MODIFY_EXPORTING_BATCH"_s,
+         [](MoveItemsTest& t) { t.NewTypedBatch(u"Other"_s, {})->SetExportStage(ExportStage::Process); },
+         {u"B"_s}, u"Other"_s, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        BuildLayout();
+        c.prepare(*this);
+        const QString before = Layout();
+        sink.warnings.clear();
+        {
+            CUndoGroupGuard group(workspace->UndoStack);
+            EXPECT_FALSE(workspace->MoveItems(Items(c.items), Item(c.target), c.inside, false));
+        }
+        EXPECT_EQ(sink.warnings, QStringList{CCheckException(c.messageId).GetMessage()});
+        EXPECT_EQ(Layout(), before);
+        EXPECT_FALSE(workspace->UndoStack.CanUndo());
+        for (CWorkspaceItem* item = batch->GetNextItem(batch); item; item = batch->GetNextItem(item)) {
+            if (item->GetLockCount() > 0)
+                item->Unlock();
+        }
+        ExpectConsistent();
+    }
+}
+
+TEST_F(MoveItemsTest, AListenerFailingAfterTheMoveLeavesTheItemsAtTheTargetWithTheirUndo)
+{
+    BuildLayout();
+    CFailingListener listener;
+    workspace->RegisterScriptObject(&listener);
+    listener.armed = true;
+    {
+        CUndoGroupGuard group(workspace->UndoStack);
+        EXPECT_FALSE(workspace->MoveItems(Items({u"a1"_s, u"a2"_s}), Item(u"l2"_s), false, false));
+    }
+    listener.armed = false;
+    EXPECT_EQ(sink.warnings, QStringList{u"listener failed"_s});
+    EXPECT_EQ(Layout(), u"A[a3] B[b1 b2] l1 l2 a1 a2"_s);
+    ExpectConsistent();
+
+    workspace->UndoStack.Undo();
+    EXPECT_EQ(Layout(), u"A[a1 a2 a3] B[b1 b2] l1 l2"_s);
+    ExpectConsistent();
+    workspace->UndoStack.Redo();
+    EXPECT_EQ(Layout(), u"A[a3] B[b1 b2] l1 l2 a1 a2"_s);
+    workspace->UnregisterScriptObject(&listener);
+}
+
+TEST_F(MoveItemsTest, AMoveThatFailsWhilePuttingItemsInPutsThemAllBack)
+{
+    BuildLayout();
+    CArray<CItemMoveRecord> records;
+    records.SetSize(3);
+    records[0].Source = Item(u"a1"_s)->GetItemKey();
+    records[0].Destination = Item(u"b2"_s)->GetItemKey();
+    records[1].Source = Item(u"a3"_s)->GetItemKey();
+    records[2].Source = Item(u"l1"_s)->GetItemKey();
+    // A destination that is not there: found out only once the first items are in.
+    records[2].Destination = {batch->GetId(), -1, 9999};
+    callback.calls.clear();
+    EXPECT_THROW(workspace->ExecuteMoveRecords(records, false), CInternalError);
+    EXPECT_EQ(Layout(), u"A[a1 a2 a3] B[b1 b2] l1 l2"_s);
+    ExpectConsistent();
+    EXPECT_FALSE(workspace->UndoStack.CanUndo());
+    // The views, told that the items were leaving, hear that they are back.
+    const qsizetype removing = callback.calls.indexOf(u"Removing:Page 1,Page 3,Page 6"_s);
+    ASSERT_GE(removing, 0) << callback.calls.join(u" | ").toStdString();
+    EXPECT_EQ(callback.calls.value(removing + 1), u"Added:Page 1,Page 3,Page 6"_s);
+}
