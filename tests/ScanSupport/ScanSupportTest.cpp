@@ -16,10 +16,12 @@
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/BatchTypeFiles.h"
+#include "Workspace/Page.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -651,4 +653,39 @@ TEST_F(ScanSupportTest, DeviceErrorsReachTheOperatorWithEarlierPagesKept)
         EXPECT_TRUE(ScannedFilesLeft().isEmpty());
         SetPageHook({});
     }
+}
+
+// A batch type whose virtual scanner has no folder scans the folder of the built-in type; the files are
+// added in natural order, and with the move option they leave the folder.
+TEST_F(ScanSupportTest, VirtualScannerAddsTheFolderInNaturalOrder)
+{
+    const QString folder = Path(QStringLiteral("incoming"));
+    QDir().mkpath(folder);
+    for (const QString name : {QStringLiteral("a10"), QStringLiteral("a2"), QStringLiteral("a1")}) {
+        QImage image(40, 30, QImage::Format_Grayscale8);
+        image.fill(200);
+        ASSERT_TRUE(image.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    }
+    WriteJunk(QDir(folder).filePath(QStringLiteral("notes.txt")));
+    CBatchType* builtIn = workspace->BatchTypes.FindByUID({});
+    ASSERT_TRUE(builtIn);
+    builtIn->ScanSource.SourceType = ScanSourceType::VirtualScan;
+    builtIn->ScanSource.SourceName = folder;
+    builtIn->ScanSource.RemoveLoadedFiles = true;
+    UseScanner({}, ScanSourceType::VirtualScan);
+
+    Scan();
+    EXPECT_FALSE(m_scanSupport->IsScanning()) << "the folder is added before Scan returns";
+    EXPECT_TRUE(m_pages.texts.contains(Messages::Text(QStringLiteral("MSG_PY_IMPORT_IMAGES_PROCESS"))));
+    EXPECT_GE(m_pages.hides, 1);
+    QStringList added;
+    for (CWorkspaceItem* item = workspace->First(); item; item = item->Next()) {
+        const CBatch* batch = static_cast<CBatch*>(item);
+        for (CWorkspaceItem* next = batch->GetNextItem(item); next; next = batch->GetNextItem(next)) {
+            if (next->GetType() == ItemType::Page)
+                added.append(static_cast<CPage*>(next)->SourceInfo.SourceFile);
+        }
+    }
+    EXPECT_EQ(added, (QStringList{QStringLiteral("a1.png"), QStringLiteral("a2.png"), QStringLiteral("a10.png")}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
 }
