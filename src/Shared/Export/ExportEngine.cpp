@@ -425,6 +425,24 @@ void CExportEngine::ApplyExportTaskResult(int32_t taskId)
     DeleteExportTaskFile(taskId, false);
 }
 
+void CExportEngine::DropBackgroundTasks()
+{
+    bool changed = false;
+    for (CWorkspaceItem* child = m_workspace.First(); child; child = child->Next()) {
+        auto* batch = static_cast<CBatch*>(child);
+        if (batch->GetExportTasks().IsEmpty())
+            continue;
+        while (!batch->GetExportTasks().IsEmpty())
+            batch->RemoveExportTask(batch->GetExportTasks()[0]);
+        if (!m_exporter || m_exporter->GetBatch() != batch)
+            batch->SetExportStage(ExportStage::Before);
+        changed = true;
+    }
+    m_handedTasks.FreeAll();
+    if (changed)
+        m_workspace.Save();
+}
+
 void CExportEngine::ApplyResult(CBatch* batch, int32_t taskId, const CExportTaskResult& result)
 {
     if (batch->GetExportTasks().Has(taskId))

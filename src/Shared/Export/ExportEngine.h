@@ -92,6 +92,11 @@ public:
     // whose reason says so.
     void ApplyExportTaskResult(int32_t taskId);
 
+    // The background process was lost with every task it held: each batch gives up the tasks it handed
+    // over and, unless it is being exported in place, returns to the stage before export; the workspace is
+    // saved when a batch changed.
+    void DropBackgroundTasks();
+
     // An item of a task was exported (or not): marks the item with that export item number on the batch
     // of the task and returns it; null when there is no such batch or item.
     CWorkspaceItem* MarkItemExported(int32_t taskId, int32_t number, bool exported);

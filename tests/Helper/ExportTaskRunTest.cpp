@@ -1,0 +1,157 @@
+#include "Helper/BackgroundExportCallback.h"
+#include "Helper/ExportTaskRun.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Shared/Export/ExportItemNumbers.h"
+#include "Shared/Export/ExportTaskFiles.h"
+#include "Shared/Export/ExportTestSupport.h"
+#include "Support/RecordingWarningSink.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+class ExportTaskRunTest : public ExportTest
+{
+protected:
+    // A batch as the workstation may hold it: an empty document (item 1), a document of two pages (items
+    // 2 to 4) and a loose page (item 5).
+    CBatch* MixedBatch(const CUnicodeString& name = u"Mixed"_s)
+    {
+        CBatch* batch = NewBatch(name);
+        NewDocument(batch, u"Empty"_s);
+        CDocument* document = NewDocument(batch, u"Letter"_s);
+        NewImagePage(document);
+        NewImagePage(document);
+        NewImagePage(batch);
+        return batch;
+    }
+
+    void WriteTask(int32_t taskId, const CBatch& batch, const QList<int32_t>& exported = {})
+    {
+        CExportTaskResult task;
+        task.DestinationType = ExportDestination::Folder;
+        task.ExportOptions.ToFolder.Path = exportFolder;
+        for (const int32_t number : exported)
+            task.ExportedItemIndices.Add(number);
+        SaveExportTask(true, taskId, batch, task);
+    }
+
+    // Runs the task as the helper does; onItem sees every reported item.
+    void Run(CExportTaskRun& run, const std::function<void(int32_t)>& onItem = {})
+    {
+        CBackgroundExportCallback callback(CFailedSendRetries(0, 0), [&](int32_t task, int32_t item, bool exported) {
+            EXPECT_EQ(task, run.GetTaskId());
+            EXPECT_TRUE(exported);
+            reported << item;
+            if (onItem)
+                onItem(item);
+        }, {});
+        run.Run(callback, [] {});
+    }
+
+    CExportTaskResult ReadResult(int32_t taskId, CBatch& batch)
+    {
+        CExportTaskResult result;
+        EXPECT_EQ(LoadExportTask(false, taskId, batch, result), TExportTaskFileState::Loaded);
+        return result;
+    }
+
+    static QList<int32_t> Sorted(const CHashTable<int32_t>& set)
+    {
+        QList<int32_t> numbers;
+        for (int32_t p = set.GetFirstPosition(); p >= 0; p = set.GetNextPosition(p))
+            numbers << set.GetKeyAt(p);
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    }
+
+    QList<int32_t> reported;
+    RecordingWarningSink warnings;
+};
+
+TEST_F(ExportTaskRunTest, ExportsTheBatchUnderTheWorkstationsItemNumbersAndOnlyThenDropsTheTaskFile)
+{
+    CBatch* batch = MixedBatch();
+    batch->CustomProperties.SetAt(u"kept"_s, u"yes"_s);
+    WriteTask(5, *batch);
+    {
+        CExportTaskRun run(5);
+        EXPECT_TRUE(FileSystem::Exists(GetTaskFilePath(5, true)));
+        Run(run);
+    }
+    EXPECT_FALSE(FileSystem::Exists(GetTaskFilePath(5, true)));
+    // The empty document keeps its number in the helper, so the reports name the workstation's items
+    // (the document's pages go into one file, which completes with the document).
+    EXPECT_EQ(reported, (QList<int32_t>{1, 2, 5}));
+    const CExportTaskResult result = ReadResult(5, *batch);
+    EXPECT_TRUE(result.Success);
+    EXPECT_TRUE(result.Notes.isEmpty());
+    EXPECT_EQ(result.ResultPath, exportFolder + u"/Mixed"_s);
+    EXPECT_FALSE(result.Time.isEmpty());
+    EXPECT_EQ(batch->CustomProperties.Get(u"kept"_s), u"yes"_s);
+    EXPECT_EQ(ListTree(exportFolder).filter(u".tif"_s).size(), 2);
+}
+
+TEST_F(ExportTaskRunTest, ACancelledOrFailedTaskReportsWhatItExported)
+{
+    const struct
+    {
+        const char* name;
+        // 0: cancelled before it runs, 1: cancelled after its first item, 2: the loose page's file is gone.
+        int how;
+        QList<int32_t> earlier;
+        QList<int32_t> exported;
+        bool notes;
+    } cases[] = {
+        {"cancelled before it ran", 0, {2, 3}, {2, 3}, false},
+        {"cancelled while it runs", 1, {}, {1}, false},
+        {"page file gone", 2, {}, {1, 2}, true},
+    };
+    int32_t taskId = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++taskId;
+        CBatch* batch = MixedBatch(QString::fromLatin1(c.name));
+        if (c.how == 2)
+            QFile::remove(GetWorkspaceItemFilePath(batch->GetLastPage()->Id, PageFileImage));
+        WriteTask(taskId, *batch, c.earlier);
+        {
+            CExportTaskRun run(taskId);
+            if (c.how == 0)
+                run.WriteCancelledResult();
+            else
+                Run(run, [&run, &c](int32_t) {
+                    if (c.how == 1)
+                        run.Cancel();
+                });
+        }
+        EXPECT_FALSE(FileSystem::Exists(GetTaskFilePath(taskId, true)));
+        const CExportTaskResult result = ReadResult(taskId, *batch);
+        EXPECT_FALSE(result.Success);
+        EXPECT_EQ(!result.Notes.isEmpty(), c.notes) << result.Notes.toStdString();
+        EXPECT_EQ(Sorted(result.ExportedItemIndices), c.exported);
+    }
+}
+
+TEST_F(ExportTaskRunTest, ATaskThatCannotBeReadIsRefused)
+{
+    CBatch* batch = MixedBatch();
+    WriteFile(GetTaskFilePath(3, true), "<ExportTask");
+    WriteTask(4, *batch);
+    for (const int32_t taskId : {0, -1, 2, 3}) {
+        SCOPED_TRACE(taskId);
+        try {
+            CExportTaskRun run(taskId);
+            ADD_FAILURE() << "read";
+        } catch (const CCheckException& e) {
+            EXPECT_EQ(e.MessageId(), u"ERR_PY_EXPORT_TASK_UNREADABLE"_s);
+        }
+    }
+    // Refusing leaves the files alone, and a good task of the same helper still reads.
+    EXPECT_TRUE(FileSystem::Exists(GetTaskFilePath(3, true)));
+    EXPECT_NO_THROW(CExportTaskRun run(4));
+}
+} // namespace
