@@ -121,3 +121,32 @@ TEST_F(CreateDocumentFromPagesTest, PagesThatMayNotMoveLeaveNoEmptyDocumentBehin
     EXPECT_FALSE(batch->BusyFlag.IsLocked());
     ExpectConsistent();
 }
+
+TEST_F(CreateDocumentFromPagesTest, AScriptThatRemovesANewDocumentLeavesThePagesTogether)
+{
+    struct Case
+    {
+        int32_t removedCreation;
+        bool made;
+        QString after;
+    };
+    const Case cases[] = {
+        {1, false, u"D[d1 d2 d3 d4 d5] l1 l2"_s},
+        {2, true, u"D[d1] N[d2 d3 d4 d5] l1 l2"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removedCreation);
+        Restart();
+        BuildDocument();
+        CFakeEventScripts scripts;
+        int32_t creations = 0;
+        scripts.action = [&](int32_t event, const CWorkspaceItemArray& items) {
+            if (event == WorkspaceEvent::DocumentCreated && ++creations == c.removedCreation)
+                items[0]->GetBatch()->RemoveItems(items, true);
+        };
+        EXPECT_EQ(Regroup({u"d2"_s, u"d3"_s, u"d4"_s}, u"N"_s) != nullptr, c.made);
+        EXPECT_EQ(Layout(), c.after);
+        EXPECT_FALSE(batch->BusyFlag.IsLocked());
+        ExpectConsistent();
+    }
+}

@@ -281,3 +281,38 @@ TEST_F(InsertPagesTest, AbortInsideADocumentSkipsItsOtherPagesButNotTheNextItem)
         answering.questions[0].startsWith(Messages::Format(u"MSG_PY_FAIL_IMAGE_PROCESSING"_s, {u"A"_s, {}})));
     ExpectConsistent();
 }
+
+TEST_F(InsertPagesTest, CopiesRaiseTheCreationEventsAndMovesNone)
+{
+    CFakeEventScripts scripts;
+    CWorkspaceItem* place = Item(u"l2"_s);
+    workspace->InsertPages(Items({u"A"_s, u"l1"_s}), place, false, true);
+    EXPECT_EQ(scripts.events, (QList<int32_t>{WorkspaceEvent::DocumentCreated, WorkspaceEvent::PageAdded,
+                                              WorkspaceEvent::PageAdded, WorkspaceEvent::PageAdded,
+                                              WorkspaceEvent::PageAdded}));
+    // A copy for a script leaves the selection alone.
+    EXPECT_TRUE(SelectedLabels().isEmpty());
+
+    scripts.events.clear();
+    CUndoGroupGuard group(workspace->UndoStack);
+    ASSERT_TRUE(workspace->MoveItems(Items({u"B"_s}), batch, true, false));
+    EXPECT_TRUE(scripts.events.isEmpty());
+}
+
+TEST_F(InsertPagesTest, AScriptThatRemovesACopiedPageLetsTheCopyGoOn)
+{
+    CFakeEventScripts scripts;
+    scripts.action = [this](int32_t event, const CWorkspaceItemArray& items) {
+        if (event == WorkspaceEvent::PageAdded && Label(items[0]) == u"a2"_s)
+            items[0]->GetBatch()->RemoveItems(items, true);
+    };
+    const QString before = Layout();
+    Copy({u"A"_s}, u"l2"_s, false);
+    EXPECT_EQ(Layout(), before + u" A 1[a1 a3]"_s);
+    ExpectConsistent();
+    workspace->UndoStack.Undo();
+    EXPECT_EQ(Layout(), before);
+    workspace->UndoStack.Redo();
+    EXPECT_EQ(Layout(), before + u" A 1[a1 a3]"_s);
+    ExpectConsistent();
+}
