@@ -2,6 +2,7 @@
 
 #include "BackgroundClient/PellaryBR.h"
 #include "Platform/Objects/Exceptions.h"
+#include "Shared/SharedDefs.h"
 #include "Shared/WorkspaceFiles.h"
 
 #include <QDir>
@@ -221,6 +222,35 @@ TEST_F(BackgroundClientTest, AWorkstationThatEndsMidExportFindsTheResultWhenItSt
     EXPECT_EQ(ExportedFiles(reopened->ExportResult), 3);
     EXPECT_FALSE(FileSystem::Exists(GetTaskFilePath(taskId, false)));
     ExpectPagesKept(*reopened, 3);
+}
+
+TEST_F(BackgroundClientTest, ADataCaptureServerTaskWaitsForTheExportWindowWhileOtherTasksGoOn)
+{
+    // A window of one hour that opens in two hours.
+    const QDateTime now = QDateTime::currentDateTime();
+    CSetup<CTime>(u"Shell"_s, SettingExportTaskStartTime, CTime()).Set(CTime::FromDateTime(now.addSecs(2 * 3600)));
+    CSetup<CTime>(u"Shell"_s, SettingExportTaskEndTime, CTime()).Set(CTime::FromDateTime(now.addSecs(3 * 3600)));
+    CBatch* toServer = PagesBatch(u"ToServer"_s, 1);
+    CExportTaskResult task;
+    task.DestinationType = ExportDestination::QV;
+    SaveExportTask(true, 71, *toServer, task);
+
+    client->AddTask(71);
+    CBatch* toFolder = PagesBatch(u"ToFolder"_s, 1);
+    const int32_t folderTask = Export(toFolder);
+    ASSERT_TRUE(mainWindow.WaitProcessed(folderTask));
+    EXPECT_EQ(toFolder->GetExportStage(), ExportStage::Complete);
+    SpinFor(300);
+    EXPECT_FALSE(mainWindow.Processed().contains(71));
+    EXPECT_TRUE(FileSystem::Exists(GetTaskFilePath(71, true)));
+
+    // The waiting task can still be cancelled; it reports at once.
+    client->CancelTask(71);
+    ASSERT_TRUE(mainWindow.WaitProcessed(71));
+    EXPECT_FALSE(FileSystem::Exists(GetTaskFilePath(71, true)));
+    CExportTaskResult result;
+    ASSERT_EQ(LoadExportTask(false, 71, *toServer, result), TExportTaskFileState::Loaded);
+    EXPECT_FALSE(result.Success);
 }
 
 TEST_F(BackgroundClientTest, AHelperThatCannotBeStartedIsReportedAndTriedAgainLater)
