@@ -689,3 +689,25 @@ TEST_F(ScanSupportTest, VirtualScannerAddsTheFolderInNaturalOrder)
     EXPECT_EQ(added, (QStringList{QStringLiteral("a1.png"), QStringLiteral("a2.png"), QStringLiteral("a10.png")}));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
 }
+
+// Cancel asks the scanner to stop; until its end arrives every idle pass shows the cancel text again.
+TEST_F(ScanSupportTest, CancelledScanSaysSoUntilItEnds)
+{
+    CFakeManager& manager = UseFakeManager();
+    CPtr<CSource> source = MakeObject<CSource>(QStringLiteral("Desk"));
+    manager.sources[SK_Twain] = {source};
+    UseScanner(QStringLiteral("Desk"));
+    Scan();
+    const QString cancelling = Messages::Text(QStringLiteral("MSG_PY_CANCEL_SCANNING"));
+    m_scanSupport->CancelScan();
+    EXPECT_EQ(source->stops, 1);
+    EXPECT_EQ(m_pages.texts.count(cancelling), 1);
+    m_scanSupport->OnIdle();
+    m_scanSupport->OnIdle();
+    EXPECT_EQ(m_pages.texts.count(cancelling), 3);
+
+    source->DeliverEnd();
+    EXPECT_FALSE(m_scanSupport->IsScanning());
+    m_scanSupport->OnIdle();
+    EXPECT_EQ(m_pages.texts.count(cancelling), 3);
+}
