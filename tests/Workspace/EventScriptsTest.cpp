@@ -360,3 +360,13 @@ TEST_F(EventScriptsTest, TheScriptObjectRefusesItemsThatDoNotSuitTheEvent)
         EXPECT_TRUE(workspace->GetScriptObjects().IsEmpty());
     }
 }
+
+TEST_F(EventScriptsTest, WhatAScriptChangedIsSavedWhenItEnds)
+{
+    workspace->Save();
+    host.actions[u"started"_s] = [this](CWorkspaceScriptObject&) { letters->SetPriority(ItemPriority::Highest); };
+    workspace->SetCurrentBatchTypeUID(u"{T}"_s);
+    ASSERT_FALSE(ReadFile(WorkspaceFile()).contains("Highest"));
+    EXPECT_TRUE(workspace->RunEventScript(ScriptEvent::OnStationStarted, {}, {}, false));
+    EXPECT_TRUE(ReadFile(WorkspaceFile()).contains("Highest"));
+}
