@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -278,4 +280,71 @@ TEST_F(MoveItemsTest, AMoveThatFailsWhilePuttingItemsInPutsThemAllBack)
     const qsizetype removing = callback.calls.indexOf(u"Removing:Page 1,Page 3,Page 6"_s);
     ASSERT_GE(removing, 0) << callback.calls.join(u" | ").toStdString();
     EXPECT_EQ(callback.calls.value(removing + 1), u"Added:Page 1,Page 3,Page 6"_s);
+}
+
+TEST_F(MoveItemsTest, RandomMovesUndoAndRedoExactly)
+{
+    BuildLayout();
+    CBatch* other = NewTypedBatch(u"Other"_s, {});
+    CDocument* c = NewDocument(other, u"C"_s);
+    for (const QString& label : {u"c1"_s, u"c2"_s})
+        NewLabelledPage(c, label);
+    NewLabelledPage(other, u"m1"_s);
+    workspace->UndoStack.Clear();
+    const auto everything = [&] { return Layout(batch) + u" | "_s + Layout(other); };
+    const QString start = everything();
+
+    std::mt19937 random(20261214);
+    const auto pick = [&random](int32_t count) {
+        return static_cast<int32_t>(std::uniform_int_distribution<int32_t>(0, count - 1)(random));
+    };
+    QStringList history{start};
+    for (int32_t step = 0; step < 30; ++step) {
+        CBatch* from = pick(2) ? batch : other;
+        CBatch* to = pick(2) ? batch : other;
+        const bool documents = pick(3) == 0 && from->GetDocumentCount() > 0;
+        CWorkspaceItemArray candidates;
+        for (CWorkspaceItem* item = from->GetNextItem(from); item; item = from->GetNextItem(item)) {
+            if ((item->GetType() == ItemType::Document) == documents)
+                candidates.Add(item);
+        }
+        if (candidates.IsEmpty())
+            continue;
+        CWorkspaceItemArray items;
+        for (int32_t n = 1 + pick(std::min<int32_t>(3, candidates.GetSize())); n > 0; --n) {
+            CWorkspaceItem* item = candidates[pick(candidates.GetSize())];
+            if (!items.Has(item))
+                items.Add(item);
+        }
+        // Documents go to the batch or after its top-level items; pages anywhere.
+        CWorkspaceItemArray targets{to};
+        for (CWorkspaceItem* item = to->GetNextItem(to); item; item = to->GetNextItem(item)) {
+            if (!documents || item->Parent() == to)
+                targets.Add(item);
+        }
+        CWorkspaceItem* target = targets[pick(targets.GetSize())];
+        if (documents && target != to && items.Has(target))
+            continue;
+        const bool inside = target == to || (!documents && target->GetType() == ItemType::Document && pick(2));
+        SCOPED_TRACE(u"step %1 from %2"_s.arg(step).arg(history.last()).toStdString());
+        {
+            CUndoGroupGuard group(workspace->UndoStack);
+            ASSERT_TRUE(workspace->MoveItems(items, target, inside, false)) << sink.warnings.join(u'\n').toStdString();
+        }
+        const QString after = everything();
+        ExpectConsistent();
+        workspace->UndoStack.Undo();
+        ASSERT_EQ(everything(), history.last());
+        ExpectConsistent();
+        workspace->UndoStack.Redo();
+        ASSERT_EQ(everything(), after);
+        history << after;
+    }
+    ASSERT_GT(history.size(), 20);
+    // And all the way back.
+    while (workspace->UndoStack.CanUndo())
+        workspace->UndoStack.Undo();
+    EXPECT_EQ(everything(), start);
+    ExpectConsistent();
+    EXPECT_TRUE(sink.warnings.isEmpty()) << sink.warnings.join(u'\n').toStdString();
 }
