@@ -113,7 +113,7 @@ TEST_F(BackgroundClientTest, TwoTasksRunInTheOrderTheyCame)
 
 TEST_F(BackgroundClientTest, ACancelledTaskStopsAndReports)
 {
-    SlowHelpers(100);
+    SlowHelpers(250);
     CBatch* running = PagesBatch(u"Running"_s, 5);
     CBatch* waiting = PagesBatch(u"Waiting"_s, 2);
     const int32_t runningTask = Export(running);
@@ -146,7 +146,7 @@ TEST_F(BackgroundClientTest, ACancelledTaskStopsAndReports)
 
 TEST_F(BackgroundClientTest, KillingTheHelperMidExportReportsTheLossOnceAndTheNextExportWorks)
 {
-    SlowHelpers(100);
+    SlowHelpers(250);
     CBatch* batch = PagesBatch(u"Killed"_s, 4);
     CBatch* other = PagesBatch(u"Queued"_s, 1);
     const int32_t taskId = Export(batch);
@@ -195,7 +195,7 @@ TEST_F(BackgroundClientTest, DisconnectingAtExitTellsTheMainWindowNothingAndTheI
 
 TEST_F(BackgroundClientTest, AWorkstationThatEndsMidExportFindsTheResultWhenItStartsAgain)
 {
-    SlowHelpers(50);
+    SlowHelpers(100);
     CBatch* batch = PagesBatch(u"Overnight"_s, 3);
     const int32_t taskId = Export(batch);
     ASSERT_TRUE(SpinUntil([&] { return !mainWindow.Items(taskId).isEmpty(); }));
