@@ -22,6 +22,10 @@ public:
     virtual void ShowRegParamsPanel(bool documents) = 0;
     // The current batch type changed: everything that shows batch types is refreshed.
     virtual void OnBatchTypesChanged() {}
+    // The batch-types lock: while set, changing batch types asks for the list's password. Setting it shows
+    // the locked state in the main window; clearing it also clears the write lock.
+    virtual bool AreBatchTypesLocked() const { return false; }
+    virtual void SetBatchTypesLocked(bool /*locked*/) {}
 };
 
 void SetApplicationShell(IApplicationShell* shell);

@@ -167,6 +167,9 @@ public:
 
     // Checks and repairs made right after the batch was read; false when the batch must be dropped.
     bool CheckAfterLoad();
+    // A batch of the previous version's data that was being exported in the background: its tasks are
+    // forgotten and it returns to the stage before the export (partly exported or not exported).
+    void ForgetBackgroundExport();
     // Puts back the export state of a batch that is brought back by undo (no undo of its own).
     void RestoreExportState(int32_t stage, const CUnicodeString& result, const CUnicodeString& time,
                             const CArray<CExportTask>& partlyExportTasks);
@@ -187,6 +190,8 @@ public:
 
 private:
     void RenameDocumentsAfterBatch();
+    // While the previous version's data is imported: each page's best file is copied from the old folder.
+    void CopyPreviousVersionPageFiles();
     // The load checks of tasks handed to the background export process and of their results.
     void TakeOverHandedTasks();
     void ApplyExportResults();

@@ -4,6 +4,8 @@
 #include "Shared/Setup.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/ExportResultReader.h"
+#include "Workspace/Page.h"
+#include "Workspace/PreviousVersion.h"
 #include "Workspace/Workspace.h"
 
 using namespace Qt::StringLiterals;
@@ -11,6 +13,8 @@ using namespace Qt::StringLiterals;
 bool CBatch::CheckAfterLoad()
 {
     UpdateTypeExists();
+    if (GetWorkspace().PreviousVersionFound != PreviousVersion::None)
+        CopyPreviousVersionPageFiles();
     // Pages are numbered first so that the operator is told their names.
     UpdatePageIndices(true);
     MarkPagesWithoutImages();
@@ -29,6 +33,35 @@ bool CBatch::CheckAfterLoad()
         return true;
     const CSetup<bool> deleteAfterExport(u"Shell/Batch"_s, u"DeleteBatchAfterExport"_s, false);
     return !deleteAfterExport.Get() && QVTaskID == -1;
+}
+
+void CBatch::CopyPreviousVersionPageFiles()
+{
+    const int32_t kind = GetWorkspace().PreviousVersionFound;
+    for (CPage* page = GetFirstPage(); page; page = GetNextPage(page)) {
+        const CUnicodeString processed = GetWorkspaceItemFilePath(page->Id, PageFileProcessed);
+        const CUnicodeString source = page->RawId != -1 ? GetWorkspaceItemFilePath(page->RawId, PageFileRaw)
+                                                        : GetWorkspaceItemFilePath(page->Id, PageFileImage);
+        for (const CUnicodeString& path : {processed, source}) {
+            const CUnicodeString old = GetPreviousVersionPath(path, kind);
+            if (FileSystem::Exists(old)) {
+                // The pages of one multi-page file share its raw image: it is copied once.
+                if (path != source || page->RawId == -1 || !FileSystem::Exists(path)) {
+                    FileSystem::CreateFolder(FileSystem::GetDrivePath(path));
+                    CopyFileKeepWritable(path, old);
+                }
+                break;
+            }
+        }
+    }
+}
+
+void CBatch::ForgetBackgroundExport()
+{
+    if (m_exportStage != ExportStage::Process)
+        return;
+    m_exportTasks.DeleteAt(0, m_exportTasks.GetSize());
+    SetExportStage(PartlyExportTasks.IsEmpty() ? ExportStage::Before : ExportStage::PartlyExported);
 }
 
 void CBatch::TakeOverHandedTasks()

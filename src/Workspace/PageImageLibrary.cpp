@@ -55,6 +55,18 @@ CPtr<Image::IImageSaveParams> SaveParams(Image::IImageServices& services, Image:
     return params;
 }
 
+int32_t TiffCompression(Image::TColorType colorType)
+{
+    switch (colorType) {
+    case Image::CT_Color:
+        return 17;
+    case Image::CT_Gray:
+        return 12;
+    default:
+        return 4;
+    }
+}
+
 void WriteImageFile(Image::IImageServices& services, const CUnicodeString& path, const Image::IImage& image,
                     const Image::IImageSaveParams& params)
 {

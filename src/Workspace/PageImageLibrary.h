@@ -21,6 +21,9 @@ CPtr<Image::ICreateDocumentMode> CreateDocumentMode();
 
 // Save parameters of the format (FF_Png, FF_Tiff) with the mode code.
 CPtr<Image::IImageSaveParams> SaveParams(Image::IImageServices& services, Image::TFileFormat format, int32_t mode);
+// The TIFF compression code of a processed page image of the colour kind: ZIP for colour and grey, G4 for
+// black and white.
+int32_t TiffCompression(Image::TColorType colorType);
 // Writes the image as the one page of the file, replacing it; makes the file's folder when it is missing.
 void WriteImageFile(Image::IImageServices& services, const CUnicodeString& path, const Image::IImage& image,
                     const Image::IImageSaveParams& params);

@@ -36,19 +36,6 @@ CPtr<Image::IImage> MakeDocumentImage(const Image::IImage& source, uint32_t flag
     return ImageServices()->CreateDocument(source, *mode, {}, 0)->GetPage(0);
 }
 
-// The TIFF compression of a processed image of the colour kind.
-int32_t TiffCompression(Image::TColorType colorType)
-{
-    switch (colorType) {
-    case Image::CT_Color:
-        return 17;
-    case Image::CT_Gray:
-        return 12;
-    default:
-        return 4;
-    }
-}
-
 // The two parts of a split, left or top first.
 CArray<CPtr<Image::IImage>> SplitImage(const Image::IImage& image, int32_t kind, int32_t position)
 {

@@ -13,6 +13,8 @@
 #include "Workspace/BatchTypeFiles.h"
 #include "Workspace/ExportTaskWriter.h"
 #include "Workspace/ItemNames.h"
+#include "Workspace/PreviousVersion.h"
+#include "Workspace/WorkspaceCallback.h"
 #include "Workspace/ScriptWorkspace.h"
 
 #include <memory>
@@ -126,11 +128,26 @@ void CWorkspace::Open()
 void CWorkspace::LoadWorkspaceFile()
 {
     const CUnicodeString path = WorkspaceFilePath();
-    const bool found = FileSystem::Exists(path);
-    if (found)
+    bool found = FileSystem::Exists(path);
+    if (found) {
         ReadWorkspaceFile(path);
-    else
-        PreviousVersionFound = 0;
+    } else {
+        // A first start: the previous version's data is offered, that of the same edition first.
+        PreviousVersionFound = PreviousVersion::None;
+        for (const int32_t kind : {PreviousVersion::SameEdition, PreviousVersion::WithoutEdition}) {
+            if (FileSystem::Exists(GetPreviousVersionPath(path, kind))) {
+                PreviousVersionFound = kind;
+                break;
+            }
+        }
+        if (PreviousVersionFound != PreviousVersion::None && m_callback &&
+            m_callback->AskYesNo(Messages::Text(u"MSG_PY_IMPORT_PREV_BATCHES_PROMPT"_s))) {
+            ReadWorkspaceFile(GetPreviousVersionPath(path, PreviousVersionFound));
+            found = true;
+        } else {
+            PreviousVersionFound = PreviousVersion::None;
+        }
+    }
     EnsureUnsortedBatchType();
     if (!BatchTypes.FindByUID(m_currentBatchTypeUID))
         m_currentBatchTypeUID.clear();
@@ -146,12 +163,21 @@ bool CWorkspace::ReadWorkspaceFile(const CUnicodeString& path)
         const CXmlDocumentPtr document = CreateXmlDocument();
         if (!LoadXmlDocument(document, path))
             GenerateCheck(u"ERR_PY_WORKSPACE_CORRUPTED"_s);
-        if (const CXmlElement root = GetDocumentElement(document, true, u"Workspace"_s))
+        if (const CXmlElement root = GetDocumentElement(document, true, u"Workspace"_s)) {
+            if (PreviousVersionFound != PreviousVersion::None)
+                ImportPreviousVersionBatchTypes(*this, root);
             Serialize(root, true, false);
+            if (PreviousVersionFound != PreviousVersion::None)
+                ResetPreviousVersionExports(*this);
+        }
     } catch (const CException& e) {
         succeeded = false;
         DeleteAllBatches();
-        KeepUnreadableFileAside(path, e.GetMessage());
+        // The previous version's file stays where it is, untouched.
+        if (PreviousVersionFound != PreviousVersion::None)
+            Warning(e);
+        else
+            KeepUnreadableFileAside(path, e.GetMessage());
     }
 
     RemoveFileIgnoreErrors(GetTaskFilePath(0, true));

@@ -184,6 +184,18 @@ public:
     // null when none was made or it stayed empty. Records into the caller's undo group.
     CDocument* CreateDocumentFromPages(const CWorkspaceItemArray& pages, const CUnicodeString& name);
 
+    // Image files added as pages at the target (ImageFileAdder.h), as one undo step; the caller saves.
+    // AddImageFiles puts each failing file to the operator (abort, retry, ignore), reports progress and
+    // selects the pages added. AddImageFile returns the file's page count, -1 for a file that is no image,
+    // and raises its failures.
+    void AddImageFiles(const CArray<CUnicodeString>& files, CWorkspaceItem* target, bool inside);
+    int32_t AddImageFile(const CUnicodeString& path, CWorkspaceItem* target, bool inside);
+
+    // Replaces the batch types by the set the data-capture server requires, or else by the file of
+    // "Shell"/"BatchTypesAutoImportPath" (unless skipAutoImportPath). A set that cannot be fetched or read
+    // leaves the present one; every failure is shown here.
+    void UpdateBatchTypes(bool skipAutoImportPath);
+
     // Questions to the main window; without one the answers are Abort and not busy.
     int32_t AskAbortRetryIgnore(const CUnicodeString& message);
     bool IsCallbackBusy() const;

@@ -46,4 +46,9 @@ public:
     virtual bool IsBusy() = 0;
     virtual void CancelScanning() = 0;
     virtual void OnBatchCountChanged() = 0;
+    // Before each file of an image import: runs the waiting export notifications, drops other input and, when
+    // Esc was pressed, asks whether to stop; true when the operator chose to stop the import.
+    virtual bool DrainBeforeNextImageFile() { return false; }
+    // A question with Yes and No; true for Yes.
+    virtual bool AskYesNo(const CUnicodeString& /*text*/) { return false; }
 };

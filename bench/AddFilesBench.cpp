@@ -1,0 +1,137 @@
+// Times adding image files as pages of a batch, as the main window's command does (the workspace file is
+// saved afterwards), with no event scripts: 1,000 single-page A4 black-and-white TIFF files at 300 dots per
+// inch in G4 and one multi-page TIFF file of 200 such pages. In the same run it copies the same files with
+// cp and prints the ratio of the two; the goal is to stay within 3 times the copy. The last line is pages
+// per second.
+
+#include "BestTime.h"
+#include "Platform/Image/ImageClasses.h"
+#include "Platform/Image/ImageServices.h"
+#include "Platform/Objects/FileSystem.h"
+#include "Shared/AppFolders.h"
+#include "Shared/SharedDefs.h"
+#include "Support/PageDrawing.h"
+#include "Workspace/Batch.h"
+#include "Workspace/PageImageLibrary.h"
+#include "Workspace/Workspace.h"
+
+#include <leptonica/allheaders.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+constexpr int kSingleFiles = 1000;
+constexpr int kMultiPages = 200;
+constexpr int kRepeats = 3;
+
+// An A4 page of lines of text with some scanner specks; the seed varies the specks.
+CPtr<Image::IImage> MakePage(uint32_t seed)
+{
+    Pix* pix = pixCreate(2480, 3508, 1);
+    pixSetResolution(pix, 300, 300);
+    for (int line = 0; line < 60; ++line)
+        PageDrawing::AddText(pix, 200, 300 + line * 50, "Pellary scanning workstation: pages added from files", 10);
+    PageDrawing::AddSpeckles(pix, 300, seed, 3);
+    return Image::CreateImage(Image::CPixPtr(pix));
+}
+
+void WritePages(Image::IImageServices& services, const QString& path, const QList<CPtr<Image::IImage>>& pages)
+{
+    const CPtr<Image::IImageFileFormat> format = services.GetExtensionsManager()->GetFileFormatByCode(Image::FF_Tiff);
+    const CPtr<Image::IImageSaveParams> params = PageImageLibrary::SaveParams(services, Image::FF_Tiff, 4);
+    const CPtr<Image::IPageWriter> writer = format->CreatePageWriter(path);
+    for (const CPtr<Image::IImage>& page : pages)
+        writer->Write(*page, *params);
+}
+
+bool Copy(const QStringList& files, const QString& folder)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return QProcess::execute(u"cp"_s, QStringList{u"--"_s} + files + QStringList{folder}) == 0;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    QTemporaryDir home;
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, QFile::encodeName(home.path()));
+    FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
+    Image::RegisterImageClasses();
+
+    // The files to add: distinct pages for the first few files, copies of them for the rest.
+    const QString sources = QDir(home.path()).filePath(u"sources"_s);
+    QDir().mkpath(sources);
+    const CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
+    QList<CPtr<Image::IImage>> pages;
+    for (uint32_t seed = 1; seed <= 8; ++seed)
+        pages << MakePage(seed);
+    QStringList files;
+    for (int i = 0; i < kSingleFiles; ++i) {
+        const QString path = QDir(sources).filePath(u"scan%1.tif"_s.arg(i, 4, 10, QChar(u'0')));
+        if (i < pages.size())
+            WritePages(*services, path, {pages[i]});
+        else
+            QFile::copy(files[i % pages.size()], path);
+        files << path;
+    }
+    QList<CPtr<Image::IImage>> multi;
+    for (int i = 0; i < kMultiPages; ++i)
+        multi << pages[i % pages.size()];
+    const QString multiPath = QDir(sources).filePath(u"bundle.tif"_s);
+    WritePages(*services, multiPath, multi);
+    files << multiPath;
+    pages.clear();
+    multi.clear();
+
+    qint64 bytes = 0;
+    for (const QString& file : files)
+        bytes += QFileInfo(file).size();
+
+    CArray<CUnicodeString> list;
+    for (const QString& file : files)
+        list.Add(file);
+    int32_t added = 0;
+    const double addMs = BestMilliseconds(
+        [&] {
+            QDir(GetApplicationDataPath()).removeRecursively();
+            FileSystem::CreateFolder(GetApplicationDataPath());
+            CWorkspace workspace(nullptr);
+            workspace.Open();
+            auto* batch = static_cast<CBatch*>(workspace.First());
+            workspace.AddImageFiles(list, batch, true);
+            workspace.Save();
+            added = batch->GetPageCount();
+        },
+        kRepeats);
+
+    const QString copies = QDir(home.path()).filePath(u"copies"_s);
+    bool copied = true;
+    const double copyMs = BestMilliseconds([&] { copied = Copy(files, copies) && copied; }, kRepeats);
+    if (!copied) {
+        std::fprintf(stderr, "cp failed\n");
+        return 1;
+    }
+
+    const int32_t expected = kSingleFiles + kMultiPages;
+    std::printf("files: %lld (%.1f MB), pages added: %d of %d\n", static_cast<long long>(files.size()),
+                double(bytes) / 1e6, added, expected);
+    std::printf("add files as pages and save: %.1f ms (best of %d)\n", addMs, kRepeats);
+    std::printf("cp of the same files: %.1f ms (best of %d)\n", copyMs, kRepeats);
+    std::printf("ratio to cp: %.2f (goal: at most 3)\n", addMs / copyMs);
+    std::printf("pages per second: %.0f\n", added * 1000.0 / addMs);
+    return added == expected ? 0 : 1;
+}

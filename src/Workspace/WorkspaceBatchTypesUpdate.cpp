@@ -1,0 +1,141 @@
+#include "Workspace/Workspace.h"
+
+#include "Platform/Objects/Archive.h"
+#include "Platform/Objects/File.h"
+#include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/Messages.h"
+#include "Platform/Objects/Warning.h"
+#include "Shared/AppFolders.h"
+#include "Shared/Export/ExportOptions.h"
+#include "Shared/Log.h"
+#include "Shared/ServerCustomFiles.h"
+#include "Shared/Setup.h"
+#include "Shared/WorkspaceFiles.h"
+#include "Workspace/BatchTypeFiles.h"
+#include "Workspace/BatchTypesExchange.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// The server's pointer to its required set of batch types: an archive of one string, the set's path below
+// the server root.
+const CUnicodeString RequiredBatchTypesFileName = u"PellaryRequiredBatchTypes.txt"_s;
+
+CUnicodeString ReadRequiredSetPath(const CUnicodeString& serverRoot)
+{
+    CArray<CUnicodeString> names;
+    GetServerCustomFileNames(serverRoot, names, RequiredBatchTypesFileName);
+    if (names.IsEmpty() || names[0] != RequiredBatchTypesFileName)
+        return {};
+    const CUnicodeString local = FileSystem::MergePath(GetApplicationDataPath(), RequiredBatchTypesFileName);
+    CUnicodeString path;
+    try {
+        DownloadServerCustomFile(serverRoot, RequiredBatchTypesFileName, local);
+        CFile file(local, CFile::OpenRead);
+        CArchive archive(file, CArchive::Load);
+        path = archive.ReadString();
+    } catch (...) {
+        RemoveFileIgnoreErrors(local);
+        throw;
+    }
+    RemoveFileIgnoreErrors(local);
+    return path;
+}
+
+// The address of the batch-types file of a server source; empty when there is no server to ask.
+CUnicodeString ServerSourceAddress(const CUnicodeString& source, const CUnicodeString& logServerRoot)
+{
+    const CUnicodeString sourceRoot = GetServerRootFromUrl(source);
+    if (sourceRoot.isEmpty()) {
+        if (logServerRoot.isEmpty())
+            return {};
+        return logServerRoot + u'/' + (source.isEmpty() ? u"BatchTypes.xml"_s : source);
+    }
+    if (source.size() > sourceRoot.size() + 1)
+        return source;
+    return sourceRoot + u"/BatchTypes.xml"_s;
+}
+
+// Downloads the set into the list; the temporary file and its profiles folder go whatever happens.
+bool LoadFromServer(CBatchTypes& types, const CUnicodeString& address)
+{
+    const CUnicodeString temp = FileSystem::MergePath(GetApplicationDataPath(), u"TmpBatchTypes.xml"_s);
+    const auto cleanUp = [&temp] {
+        RemoveFileIgnoreErrors(temp);
+        QDir(GetScanProfilesFolder(temp)).removeRecursively();
+    };
+    // A file left by an earlier run must not stand in for a download that brought nothing.
+    cleanUp();
+    bool loaded = false;
+    try {
+        DownloadBatchTypesFile(address, temp);
+        if (!FileSystem::Exists(temp))
+            GenerateCheck(u"ERR_FILE_NOT_FOUND"_s, address);
+        loaded = types.Load(temp);
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    cleanUp();
+    return loaded;
+}
+} // namespace
+
+void CWorkspace::UpdateBatchTypes(bool skipAutoImportPath)
+{
+    const CUnicodeString logServerRoot =
+        GetServerRootFromUrl(CSetup<CUnicodeString>(u"Shell"_s, u"LogServer"_s, {}).Get());
+    const CSetup<bool> followServer(u"Shell/Frames"_s, u"UpdateBatchTypes"_s, false);
+    const CSetup<CUnicodeString> serverSource(u"Shell/Frames"_s, u"BatchTypesSource"_s, u"BatchTypes.xml"_s);
+
+    if (!logServerRoot.isEmpty()) {
+        try {
+            const CUnicodeString required = ReadRequiredSetPath(logServerRoot);
+            if (!required.isEmpty()) {
+                followServer.Set(true);
+                serverSource.Set(logServerRoot + u'/' + required);
+            }
+        } catch (const CException&) {
+            // No server, no pointer or an unreadable one: the settings say what to follow.
+        }
+    }
+
+    const CUnicodeString localPath =
+        skipAutoImportPath ? CUnicodeString()
+                           : CSetup<CUnicodeString>(u"Shell"_s, u"BatchTypesAutoImportPath"_s, {}).Get();
+    if (localPath.isEmpty() && !followServer.Get())
+        return;
+
+    const auto fail = [](const CUnicodeString& reason) {
+        Warning(Messages::Format(u"MSG_PY_UPDATE_BATCH_TYPES_FAILED"_s, {reason}));
+    };
+    try {
+        CBatchTypes types(*this);
+        CUnicodeString from;
+        bool loaded = false;
+        if (followServer.Get()) {
+            from = ServerSourceAddress(serverSource.Get(), logServerRoot);
+            if (from.isEmpty()) {
+                fail(Messages::Text(u"MSG_PY_INVALID_SOURCE"_s));
+                return;
+            }
+            loaded = LoadFromServer(types, from);
+        } else {
+            from = localPath;
+            if (!FileSystem::Exists(localPath))
+                GenerateCheck(u"ERR_FILE_NOT_FOUND"_s, localPath);
+            loaded = types.Load(localPath);
+        }
+        // The load showed its own warning; the present set stays.
+        if (!loaded) {
+            WriteLogRecord(Messages::Format(u"MSG_PY_LOG_BATCH_TYPES_KEPT"_s, {from}), {}, true, true);
+            return;
+        }
+        ReplaceWorkspaceBatchTypes(*this, types);
+    } catch (const CException& e) {
+        fail(e.GetMessage());
+    }
+}
