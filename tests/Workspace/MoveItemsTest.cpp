@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +80,7 @@ TEST_F(MoveItemsTest, ItemsGoWhereTheyAreSentAndUndoAndRedoFollow)
         {{u"b1"_s}, u"A"_s, false, u"A[a1 a2 a3] b1 B[b2] l1 l2"_s},
         // The list's order is the order at the target.
         {{u"a3"_s, u"a1"_s}, u"l2"_s, false, u"A[a2] B[b1 b2] l1 l2 a3 a1"_s},
+        {{u"a3"_s, u"a2"_s, u"a1"_s}, u"B"_s, true, u"A[] B[a3 a2 a1 b1 b2] l1 l2"_s},
         {{u"B"_s}, u"Mail"_s, true, u"B[b1 b2] A[a1 a2 a3] l1 l2"_s},
         {{u"A"_s}, u"l2"_s, false, u"B[b1 b2] l1 l2 A[a1 a2 a3]"_s},
         // Items placed after themselves stay where they are.
@@ -310,12 +313,20 @@ TEST_F(MoveItemsTest, RandomMovesUndoAndRedoExactly)
         }
         if (candidates.IsEmpty())
             continue;
-        CWorkspaceItemArray items;
-        for (int32_t n = 1 + pick(std::min<int32_t>(3, candidates.GetSize())); n > 0; --n) {
-            CWorkspaceItem* item = candidates[pick(candidates.GetSize())];
-            if (!items.Has(item))
-                items.Add(item);
+        // A run of neighbours in any order, or items from anywhere.
+        std::vector<CWorkspaceItem*> chosen;
+        const int32_t count = 1 + pick(std::min<int32_t>(3, candidates.GetSize()));
+        const int32_t first = pick(candidates.GetSize() - count + 1);
+        const bool neighbours = pick(2);
+        for (int32_t n = 0; n < count; ++n) {
+            CWorkspaceItem* item = candidates[neighbours ? first + n : pick(candidates.GetSize())];
+            if (std::find(chosen.begin(), chosen.end(), item) == chosen.end())
+                chosen.push_back(item);
         }
+        std::shuffle(chosen.begin(), chosen.end(), random);
+        CWorkspaceItemArray items;
+        for (CWorkspaceItem* item : chosen)
+            items.Add(item);
         // Documents go to the batch or after its top-level items; pages anywhere.
         CWorkspaceItemArray targets{to};
         for (CWorkspaceItem* item = to->GetNextItem(to); item; item = to->GetNextItem(item)) {
