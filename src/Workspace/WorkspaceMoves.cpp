@@ -65,7 +65,8 @@ void CheckPlace(const CWorkspaceItem* item, const CWorkspaceItem* place, bool in
         PY_ASSERT(parent->GetType() == ItemType::Batch || parent->GetType() == ItemType::Document);
 }
 
-// The position of an item in the tree, before-first compared: the chain of indexes from the root.
+// Where an item stands: its index among its siblings and those of its ancestors, from the top. Comparing
+// two positions gives their tree order.
 std::vector<int32_t> TreePosition(const CWorkspaceItem* item)
 {
     std::vector<int32_t> position;
