@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -57,8 +58,6 @@ void WritePages(Image::IImageServices& services, const QString& path, const QLis
 
 bool Copy(const QStringList& files, const QString& folder)
 {
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
     return QProcess::execute(u"cp"_s, QStringList{u"--"_s} + files + QStringList{folder}) == 0;
 }
 } // namespace
@@ -104,23 +103,36 @@ int main(int argc, char* argv[])
     CArray<CUnicodeString> list;
     for (const QString& file : files)
         list.Add(file);
+    // Each run adds into a fresh application-data folder and copies into a fresh folder; making and
+    // emptying the folders is not timed.
     int32_t added = 0;
-    const double addMs = BestMilliseconds(
-        [&] {
-            QDir(GetApplicationDataPath()).removeRecursively();
-            FileSystem::CreateFolder(GetApplicationDataPath());
+    double addMs = 1e300;
+    double copyMs = 1e300;
+    bool copied = true;
+    for (int run = 0; run < kRepeats; ++run) {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(QDir(home.path()).filePath(u"data%1"_s.arg(run))));
+        FileSystem::CreateFolder(GetApplicationDataPath());
+        {
             CWorkspace workspace(nullptr);
             workspace.Open();
-            auto* batch = static_cast<CBatch*>(workspace.First());
-            workspace.AddImageFiles(list, batch, true);
+            CBatch* batch = workspace.AddBatch(nullptr, workspace.AllocateBatchItemID(), {}, -1, false, {}, nullptr,
+                                               u"Bench"_s, {}, nullptr, nullptr, false);
             workspace.Save();
+            addMs = std::min(addMs, BestMilliseconds(
+                                        [&] {
+                                            workspace.AddImageFiles(list, batch, true);
+                                            workspace.Save();
+                                        },
+                                        1));
             added = batch->GetPageCount();
-        },
-        kRepeats);
+        }
+        QDir(GetApplicationDataPath()).removeRecursively();
 
-    const QString copies = QDir(home.path()).filePath(u"copies"_s);
-    bool copied = true;
-    const double copyMs = BestMilliseconds([&] { copied = Copy(files, copies) && copied; }, kRepeats);
+        const QString copies = QDir(home.path()).filePath(u"copies%1"_s.arg(run));
+        QDir().mkpath(copies);
+        copyMs = std::min(copyMs, BestMilliseconds([&] { copied = Copy(files, copies) && copied; }, 1));
+        QDir(copies).removeRecursively();
+    }
     if (!copied) {
         std::fprintf(stderr, "cp failed\n");
         return 1;

@@ -2,6 +2,7 @@
 
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/HashTable.h"
 #include "Shared/Export/ExportOptions.h"
 #include "Shared/ServerCustomFiles.h"
 #include "Workspace/ApplicationShell.h"
@@ -65,9 +66,23 @@ void ReplaceWorkspaceBatchTypes(CWorkspace& workspace, const CBatchTypes& source
     for (const CBatchType* type : source.Types)
         copies.push_back(std::make_unique<CBatchType>(*type));
 
+    // A set read from the application's own file names the files of the present types: those files now
+    // belong to the copies and must outlive the types that go.
+    CHashTable<int32_t> keptScanIds;
+    CHashTable<int32_t> keptBitmapIds;
+    for (const std::unique_ptr<CBatchType>& copy : copies) {
+        keptScanIds.Add(copy->ScanSource.ScanID);
+        keptBitmapIds.Add(copy->ScriptToolbar.BitmapID);
+    }
     CBatchTypes& list = workspace.BatchTypes;
-    for (int32_t i = list.Types.GetSize() - 1; i >= 1; --i)
-        list.Remove(list.Types[i]);
+    for (int32_t i = list.Types.GetSize() - 1; i >= 1; --i) {
+        CBatchType* type = list.Types[i];
+        if (keptScanIds.Has(type->ScanSource.ScanID))
+            type->ScanSource.ScanID = -1;
+        if (keptBitmapIds.Has(type->ScriptToolbar.BitmapID))
+            type->ScriptToolbar.BitmapID = -1;
+        list.Remove(type);
+    }
     for (std::unique_ptr<CBatchType>& copy : copies) {
         copy->Name = MakeUniqueBatchTypeName(list, copy->Name);
         list.Add(copy.release(), true);

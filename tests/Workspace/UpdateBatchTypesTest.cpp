@@ -384,3 +384,20 @@ TEST_F(UpdateBatchTypesTest, CompanionFilesStayInsideTheProfilesFolder)
     EXPECT_FALSE(server.downloads.join(u'\n').contains(u"escaped"_s));
     EXPECT_FALSE(server.downloads.join(u'\n').contains(u".bak"_s));
 }
+
+TEST_F(UpdateBatchTypesTest, SetReadFromTheApplicationsOwnFileKeepsItsProfileFiles)
+{
+    CBatchType* type = workspace->BatchTypes.FindByName(u"Kept"_s);
+    type->ScanSource.ScanID = workspace->AllocateScanProfileID();
+    WriteFile(GetScanProfilePath(type->ScanSource.ScanID, 0), "profile");
+    workspace->BatchTypes.Save({}, nullptr, {}, true);
+    Set(u"Shell"_s, u"BatchTypesAutoImportPath"_s, GetBatchTypesPath());
+
+    workspace->UpdateBatchTypes(false);
+
+    EXPECT_TRUE(warnings.warnings.isEmpty()) << warnings.warnings.join(u'\n').toStdString();
+    EXPECT_EQ(TypeNames(), (QStringList{u"Old"_s, u"Kept"_s}));
+    const CBatchType* kept = workspace->BatchTypes.FindByName(u"Kept"_s);
+    ASSERT_NE(kept->ScanSource.ScanID, -1);
+    EXPECT_EQ(ReadFile(GetScanProfilePath(kept->ScanSource.ScanID, 0)), "profile");
+}
