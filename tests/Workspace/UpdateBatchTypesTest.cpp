@@ -1,6 +1,7 @@
 #include "Platform/Objects/Archive.h"
 #include "Platform/Objects/File.h"
 #include "Platform/Objects/Messages.h"
+#include "Shared/Log.h"
 #include "Shared/ServerCustomFiles.h"
 #include "Shared/Setup.h"
 #include "Support/RecordingWarningSink.h"
@@ -102,6 +103,15 @@ QByteArray BatchTypesFile(std::initializer_list<TypeSpec> types, const QString& 
     const QByteArray bytes = file.readAll();
     file.remove();
     return bytes;
+}
+
+QString LogText()
+{
+    QFile file(GetLogFolderFilePath(u"log.txt"_s));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
 }
 
 // The server's pointer to its required set: an archive of the one path.
@@ -285,7 +295,7 @@ TEST_F(UpdateBatchTypesTest, SetThatFailsLeavesThePresentTypes)
              WriteFile(FileSystem::MergePath(GetApplicationDataPath(), u"TmpBatchTypes.xml"_s),
                        BatchTypesFile({{u"Stale"_s, u"uid-stale"_s}}));
          },
-         {}},
+         Messages::Format(u"ERR_FILE_NOT_FOUND"_s, {u"https://capture.example/BatchTypes.xml"_s})},
         {"ServerSendsDamagedFile",
          [&] {
              SetFollowServer(true);
@@ -294,6 +304,7 @@ TEST_F(UpdateBatchTypesTest, SetThatFailsLeavesThePresentTypes)
          },
          {}},
     };
+    int unreadable = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Set(u"Shell"_s, u"LogServer"_s, {});
@@ -312,6 +323,10 @@ TEST_F(UpdateBatchTypesTest, SetThatFailsLeavesThePresentTypes)
             EXPECT_EQ(warnings.warnings[0], Messages::Format(u"MSG_PY_UPDATE_BATCH_TYPES_FAILED"_s, {c.expectedText}));
         }
         EXPECT_FALSE(FileSystem::Exists(FileSystem::MergePath(GetApplicationDataPath(), u"TmpBatchTypes.xml"_s)));
+        // A set that was fetched but could not be read is also written to the log.
+        if (c.expectedText.isEmpty()) {
+            EXPECT_EQ(LogText().count(u"keeps its present batch types"_s), ++unreadable) << LogText().toStdString();
+        }
     }
 }
 
