@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+class CBatch;
+class CPage;
 class CWorkspace;
 class CWorkspaceItem;
 class IPageProcessCallback;
@@ -75,23 +77,32 @@ public:
     int32_t GetDoneCount() const { return m_doneCount; }
 
 private:
-    bool AddFile(const CUnicodeString& path, int32_t total, bool move);
+    // One file, all its pages; false stops the whole call. complete: every page of the file is in the
+    // workspace.
+    bool AddFile(const CUnicodeString& path, int32_t total, bool& complete);
+    void PlaceFile(const CUnicodeString& source, const CUnicodeString& destination);
+    // Puts one finished page into the workspace; false stops the scan.
     bool DeliverPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId);
+    // Separation, batch and document creation and the page item, in one undo group; false when the page
+    // was not added.
     bool AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId);
     bool NeedNewBatch() const;
     bool NeedNewDocument(bool separator) const;
     bool IsRestrictedRescanBatch(const CWorkspaceItem* item) const;
-    void SelectNewPage(CWorkspaceItem* page, bool batchMade, CWorkspaceItem* previousBatch, bool previousWasActive);
+    void SelectNewPage(CPage* page, bool followBatch, CBatch* previousBatch);
     void SetTarget(CWorkspaceItem* item);
-    void RecordPage(CWorkspaceItem* page);
     void ReportProgress(int32_t total);
     int32_t AskOnError(const CUnicodeString& text);
     void PumpMessages();
     void StopScanning();
-    CPtr<Image::IImage> LoadPageImage(int32_t rawId, int32_t pageIndex, int32_t pageImageId);
-    void ProcessPageImage(const Image::IImage& image, int32_t pageImageId);
-    void SaveA3Half(const Image::IImage& image, int32_t pageImageId, bool landscape, bool first);
     bool NeedsProcessing() const;
+    // The file a page is read from: the raw file, or the page image file as a single image.
+    CPtr<Image::IImageDocument> OpenPageFile(int32_t rawId, int32_t pageImageId) const;
+    bool IsA3Page(int32_t rawId, int32_t pageIndex, int32_t pageImageId, bool& landscape) const;
+    CPtr<Image::IImage> LoadPageImage(int32_t rawId, int32_t pageIndex, int32_t pageImageId) const;
+    void SaveA3Half(const Image::IImage& image, int32_t pageImageId, bool landscape, bool first);
+    void ProcessPageImage(const Image::IImage& image, int32_t pageImageId);
+    void WriteProcessedImage(const Image::IImage& image, int32_t pageImageId);
 
     CWorkspace* m_workspace;
     CUnicodeString m_batchTypeUID;

@@ -1,0 +1,563 @@
+#include "ImagesImport/ImageAdderTestSupport.h"
+#include "Platform/Barcode/BarcodeTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <functional>
+
+using namespace ImageAdderTest;
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// Pages of the separation cases: 'p' text, 'S' a Code 128 separator "SEP-7", 'P' a patch code, 'E' empty.
+CPixPtr DrawPage(char kind)
+{
+    CPixPtr page = WhitePage();
+    switch (kind) {
+    case 'p':
+        AddText(page.get(), 150, 300, "Invoice 2024");
+        break;
+    case 'S':
+        AddSymbol(page.get(), ZXing::BarcodeFormat::Code128, "SEP-7", 150, 300);
+        break;
+    case 'P':
+        AddPatch(page.get(), 0b1001, 300, 200);
+        break;
+    default:
+        break;
+    }
+    return page;
+}
+
+CSeparationOptions Separation(std::function<void(CSeparationOptions&)> set)
+{
+    CSeparationOptions options;
+    set(options);
+    return options;
+}
+
+TEST_F(CImageAdderTest, CutsPagesIntoBatchesAndDocumentsByTheSeparationOptions)
+{
+    using namespace VexaBarcodes;
+    const struct
+    {
+        const char* name;
+        CSeparationOptions options;
+        const char* pages;
+        const char* tree;
+    } cases[] = {
+        {"a batch every 3 pages, the first page starts one",
+         Separation([](auto& o) {
+             o.BatchSeparationType = BatchSeparation::EveryNPages;
+             o.PagesInBatchCount = 3;
+         }),
+         "ppppppp", "[01 02 03] [04 05 06] [07]"},
+        {"a document every 2 pages", Separation([](auto& o) {
+             o.DocSeparationType = DocSeparation::EveryNPages;
+             o.PagesInDocCount = 2;
+         }),
+         "ppppp", "[(01 02) (03 04) (05)]"},
+        {"one document per batch", Separation([](auto& o) { o.DocSeparationType = DocSeparation::OnePerBatch; }),
+         "ppp", "[(01 02 03)]"},
+        {"documents running on into the next batch", Separation([](auto& o) {
+             o.BatchSeparationType = BatchSeparation::EveryNPages;
+             o.PagesInBatchCount = 2;
+             o.DocSeparationType = DocSeparation::OnePerBatch;
+         }),
+         "ppp", "[(01 02)] [(03)]"},
+        {"barcode separators deleted, their text passed on", Separation([](auto& o) {
+             o.DocSeparationType = DocSeparation::Event;
+             o.DocSeparationEvent = DocSeparationOn::Local;
+             o.BarcodeType = BT_Code128;
+             o.BarcodeValue = u"sep-*"_s;
+             o.DeleteSeparationPages = true;
+         }),
+         "pSppSp", "[(01) (=SEP-7 03 04) (=SEP-7 06)]"},
+        {"barcode separators kept as first pages", Separation([](auto& o) {
+             o.DocSeparationType = DocSeparation::Event;
+             o.DocSeparationEvent = DocSeparationOn::Local;
+             o.BarcodeType = BT_Code128;
+             o.BarcodeValue = u"SEP-*"_s;
+         }),
+         "pSp", "[(01) (=SEP-7 02 03)]"},
+        {"a separator as the first page is deleted, its text kept", Separation([](auto& o) {
+             o.DocSeparationType = DocSeparation::Event;
+             o.DocSeparationEvent = DocSeparationOn::Local;
+             o.BarcodeType = BT_Code128;
+             o.DeleteSeparationPages = true;
+         }),
+         "Spp", "[(=SEP-7 02 03)]"},
+        {"barcodes of another value do not separate", Separation([](auto& o) {
+             o.DocSeparationType = DocSeparation::Event;
+             o.DocSeparationEvent = DocSeparationOn::Local;
+             o.BarcodeType = BT_Code128;
+             o.BarcodeValue = u"INV*"_s;
+             o.DeleteSeparationPages = true;
+         }),
+         "pSp", "[(01 02 03)]"},
+        {"patch codes are left to the scanner", Separation([](auto& o) {
+             o.DocSeparationType = DocSeparation::Event;
+             o.DocSeparationEvent = DocSeparationOn::PatchCode;
+             o.DeleteSeparationPages = true;
+         }),
+         "pPp", "[(01 02 03)]"},
+        {"empty pages separate and are removed", Separation([](auto& o) {
+             o.DocSeparationType = DocSeparation::Event;
+             o.DocSeparationEvent = DocSeparationOn::Remote;
+             o.DeleteSeparationPages = true;
+         }),
+         "pEpEEp", "[(01) (03) (06)]"},
+        {"no separation", Separation([](auto& o) { o.BatchSeparationType = BatchSeparation::Never; }), "pp",
+         "[01 02]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CArray<CUnicodeString> files;
+        for (int i = 0; c.pages[i]; ++i)
+            files.Add(Source(QStringLiteral("%1.tif").arg(i + 1, 2, 10, QLatin1Char('0')), {DrawPage(c.pages[i]).get()}));
+
+        MakeAdder(c.options).AddFiles(files, false);
+
+        EXPECT_EQ(Tree(), QString::fromUtf8(c.tree));
+        const QList<CPage*> pages = Pages();
+        EXPECT_EQ(adder->GetPageReferences().GetSize(), pages.size());
+        // Only the pages' own identifiers stay in use: deleted separators gave theirs back with the files.
+        EXPECT_EQ(workspace->GetPageIDs().GetCount(), pages.size());
+        EXPECT_EQ(pageCallback.progress.last(), QStringLiteral("%1/0").arg(files.GetSize()));
+        EXPECT_TRUE(pageCallback.questions.isEmpty());
+        // The operator follows the scan: the last page added is selected.
+        EXPECT_EQ(workspace->GetFocusItem(), pages.last());
+        Restart();
+    }
+}
+
+TEST_F(CImageAdderTest, EachPageIsOneUndoStepWithTheBatchAndDocumentItStarted)
+{
+    MakeAdder(Separation([](auto& o) { o.DocSeparationType = DocSeparation::OnePerBatch; })).AddFiles(TextFiles(2), false);
+    adder->ReleaseHeldItems();
+    ASSERT_EQ(Tree(), u"[(01 02)]"_s);
+
+    workspace->UndoStack.Undo();
+    EXPECT_EQ(Tree(), u"[(01)]"_s);
+    workspace->UndoStack.Undo();
+    EXPECT_EQ(Tree(), QString());
+    EXPECT_FALSE(workspace->UndoStack.CanUndo());
+}
+
+TEST_F(CImageAdderTest, AppendsToTheEndOfTheSelectedBatchUnlessTheTypeSeparatesScans)
+{
+    CBatch* batch = NewBatch(u"Old"_s);
+    NewPage(NewDocument(batch, u"D"_s));
+    NewPage(batch);
+    workspace->SelectItem(batch, false, false);
+
+    for (const int32_t separation : {BatchSeparation::Never, BatchSeparation::ScanningIsInitiated}) {
+        SCOPED_TRACE(separation);
+        MakeAdder(Separation([&](auto& o) { o.BatchSeparationType = separation; })).AddFiles(TextFiles(1), false);
+    }
+
+    // The first scan went to the end of the selected batch; the second started a batch after it.
+    EXPECT_EQ(workspace->GetBatchCount(), 2);
+    EXPECT_EQ(batch->GetPageCount(), 3);
+    EXPECT_EQ(PageText(batch->GetLastPage()), u"01"_s);
+    EXPECT_EQ(batch->GetLastPage()->Parent(), batch);
+}
+
+TEST_F(CImageAdderTest, PageFilesTakeIdentifiersFromThePageIdentifierSpace)
+{
+    // Identifiers in use by files that belong to no page yet: the page item counter is still at 0.
+    QList<int32_t> taken;
+    for (int i = 0; i < 4; ++i)
+        taken << workspace->AllocatePageID();
+    CPixPtr page = TextPage(600, 800, 100);
+    CArray<CUnicodeString> files = TextFiles(2);
+    files.Add(Source(u"multi.tif"_s, {page.get(), page.get()}));
+
+    MakeAdder().AddFiles(files, false);
+
+    const QList<CPage*> pages = Pages();
+    ASSERT_EQ(pages.size(), 4);
+    QList<int32_t> ids;
+    for (const CPage* p : pages) {
+        EXPECT_FALSE(taken.contains(p->Id)) << p->Id;
+        EXPECT_FALSE(ids.contains(p->Id)) << p->Id;
+        EXPECT_TRUE(workspace->GetPageIDs().IsUsed(p->Id));
+        ids << p->Id;
+    }
+    EXPECT_TRUE(Exists(pages[0]->Id, PageFileImage));
+    EXPECT_TRUE(Exists(pages[1]->Id, PageFileImage));
+    EXPECT_EQ(ReadFile(PageFile(pages[0]->Id, PageFileImage)), ReadFile(files[0]));
+}
+
+TEST_F(CImageAdderTest, MultipageFileBecomesOneRawFileSharedByItsPages)
+{
+    CPixPtr a = TextPage(600, 800, 100);
+    CPixPtr b = WhitePage(600, 800, 100);
+    for (const bool deskew : {false, true}) {
+        SCOPED_TRACE(deskew);
+        const QString path = Source(u"multi.tif"_s, {a.get(), b.get(), a.get()});
+        CImageProcessingOptions processing;
+        processing.Deskew = deskew;
+        MakeAdder({}, processing).AddFiles({path}, false);
+
+        EXPECT_EQ(Tree(), deskew ? u"[multi multi:1 multi:2]"_s : u"[multi:0 multi:1 multi:2]"_s);
+        const QList<CPage*> pages = Pages();
+        ASSERT_EQ(pages.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(pages[i]->RawId, deskew ? -1 : pages[0]->RawId);
+            EXPECT_EQ(pages[i]->RawIndex, deskew ? 0 : i);
+            EXPECT_EQ(pages[i]->SourceInfo.SourceFilePageIndex, i);
+            EXPECT_EQ(Exists(pages[i]->Id, PageFileProcessed), deskew);
+            EXPECT_FALSE(Exists(pages[i]->Id, PageFileImage));
+        }
+        if (deskew) {
+            // The raw file went with the adder's hold on it: no page refers to it.
+            EXPECT_TRUE(workspace->GetRawImageIDs().IsEmpty());
+            EXPECT_TRUE(FileSystem::ListFiles(FileSystem::GetDrivePath(PageFile(0, PageFileRaw)), u"*"_s).isEmpty());
+        } else {
+            EXPECT_EQ(workspace->GetRawImageIDs().GetReferences(pages[0]->RawId), 3);
+            EXPECT_EQ(ReadFile(PageFile(pages[0]->RawId, PageFileRaw)), ReadFile(path));
+        }
+        Restart();
+    }
+}
+
+TEST_F(CImageAdderTest, SplitsA3PagesWhenTheSettingAsksForIt)
+{
+    const struct
+    {
+        const char* name;
+        int width, height, dpi;
+        // The size of the first page; 0 by 0 when the page stays whole.
+        int firstWidth, firstHeight;
+    } cases[] = {
+        {"A3 landscape at 300 dpi: left half first", 4961, 3508, 300, 2480, 3508},
+        {"A3 portrait at 300 dpi: top half first", 3508, 4961, 300, 3508, 2480},
+        {"the same pixels at 200 dpi are too large", 4961, 3508, 200, 0, 0},
+        {"6 by 4 inches without a resolution", 1800, 1200, 0, 0, 0},
+        {"A4 stays whole", 2480, 3508, 300, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSetup<bool>(u"Shell/Batch"_s, u"SplitA3Page"_s, false).Set(true);
+        CPixPtr page = WhitePage(c.width, c.height, c.dpi);
+        // A mark in the first half tells the halves apart.
+        FillRect(page.get(), {10, 10, 110, 110});
+        const QString path = Source(u"a3.tif"_s, {page.get()});
+        CImageProcessingOptions processing;
+        processing.Deskew = true;
+
+        MakeAdder({}, processing).AddFiles({path}, false);
+
+        const QList<CPage*> pages = Pages();
+        if (c.firstWidth == 0) {
+            EXPECT_EQ(pages.size(), 1);
+            Restart();
+            continue;
+        }
+        // Both halves in the one batch of the scan, as processed images, with the original gone.
+        EXPECT_EQ(Tree(), u"[a3 a3]"_s);
+        ASSERT_EQ(pages.size(), 2);
+        for (const CPage* p : pages) {
+            EXPECT_EQ(p->RawId, -1);
+            EXPECT_TRUE(Exists(p->Id, PageFileProcessed));
+            EXPECT_FALSE(Exists(p->Id, PageFileImage));
+        }
+        const CPtr<Image::IImage> first = Image::OpenImageDocument(PageFile(pages[0]->Id, PageFileProcessed), true)->GetPage(0);
+        const CPtr<Image::IImage> second = Image::OpenImageDocument(PageFile(pages[1]->Id, PageFileProcessed), true)->GetPage(0);
+        EXPECT_EQ(first->GetImageInfo().Width, c.firstWidth);
+        EXPECT_EQ(first->GetImageInfo().Height, c.firstHeight);
+        l_uint32 mark = 0;
+        pixGetPixel(first->GetPix(), 50, 50, &mark);
+        EXPECT_EQ(mark, 1u) << "the first page holds the mark";
+        l_int32 black = 0;
+        pixCountPixels(second->GetPix(), &black, nullptr);
+        EXPECT_EQ(black, 0);
+        Restart();
+    }
+}
+
+TEST_F(CImageAdderTest, SplitPageOfAMultipageFileLeavesTheOtherPagesOnTheRawFile)
+{
+    CSetup<bool>(u"Shell/Batch"_s, u"SplitA3Page"_s, false).Set(true);
+    CPixPtr a3 = WhitePage(4961, 3508, 300);
+    CPixPtr a4 = TextPage(2480, 3508, 300);
+    const QString path = Source(u"mixed.tif"_s, {a4.get(), a3.get()});
+
+    MakeAdder().AddFiles({path}, false);
+
+    EXPECT_EQ(Tree(), u"[mixed:0 mixed:1 mixed:1]"_s);
+    const QList<CPage*> pages = Pages();
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_NE(pages[0]->RawId, -1);
+    EXPECT_EQ(pages[1]->RawId, -1);
+    EXPECT_EQ(pages[2]->RawId, -1);
+    EXPECT_EQ(workspace->GetRawImageIDs().GetReferences(pages[0]->RawId), 1);
+}
+
+TEST_F(CImageAdderTest, ProcessingOptionsCleanThePagesUp)
+{
+    CPixPtr page = TextPage(600, 800, 100);
+    const struct
+    {
+        const char* name;
+        CImageProcessingOptions options;
+        int width, height;
+        Image::TColorType color;
+    } cases[] = {
+        {"turned clockwise", {false, false, false, false, true, ImageRotation::Clockwise, false}, 800, 600,
+         Image::CT_Gray},
+        {"upside down", {false, false, false, false, true, ImageRotation::UpsideDown, false}, 600, 800, Image::CT_Gray},
+        {"made black and white", {false, false, false, false, false, 0, true}, 600, 800, Image::CT_BlackWhite},
+        {"despeckled", {true, false, false, false, false, 0, false}, 600, 800, Image::CT_Gray},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Source(u"page.tif"_s, {InGray(page.get()).get()});
+        MakeAdder({}, c.options).AddFiles({path}, false);
+        const QList<CPage*> pages = Pages();
+        ASSERT_EQ(pages.size(), 1);
+        const CPtr<Image::IImage> image =
+            Image::OpenImageDocument(PageFile(pages[0]->Id, PageFileProcessed), true)->GetPage(0);
+        EXPECT_EQ(image->GetImageInfo().Width, c.width);
+        EXPECT_EQ(image->GetImageInfo().Height, c.height);
+        EXPECT_EQ(image->GetColorType(), c.color);
+        EXPECT_FALSE(Exists(pages[0]->Id, PageFileImage));
+        Restart();
+    }
+}
+
+TEST_F(CImageAdderTest, FailingFilesAreAbortedRetriedOrIgnored)
+{
+    const struct
+    {
+        const char* name;
+        QList<int32_t> answers;
+        bool withCallback;
+        const char* tree;
+        int questions;
+        bool stopped;
+    } cases[] = {
+        {"abort keeps the pages before", {AbortRetryIgnore::Abort}, true, "[01]", 1, true},
+        {"ignore goes on with the next file", {AbortRetryIgnore::Ignore}, true, "[01 03]", 1, false},
+        {"any other answer counts as ignore", {2}, true, "[01 03]", 1, false},
+        {"retry asks again", {AbortRetryIgnore::Retry, AbortRetryIgnore::Retry, AbortRetryIgnore::Ignore}, true,
+         "[01 03]", 3, false},
+        {"without a main window every failure aborts", {}, false, "[01]", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CArray<CUnicodeString> files = TextFiles(3);
+        WriteFile(files[1], "not an image");
+        pageCallback.answers = c.answers;
+
+        MakeAdder({}, {}, ImageAdderMode::Append, c.withCallback).AddFiles(files, true);
+
+        EXPECT_EQ(Tree(), QString::fromUtf8(c.tree));
+        EXPECT_EQ(pageCallback.questions.size(), c.questions);
+        if (c.questions > 0) {
+            EXPECT_TRUE(pageCallback.questions[0].contains(files[1])) << pageCallback.questions[0].toStdString();
+        }
+        EXPECT_EQ(scanCallback.cancelRequests, c.stopped ? 1 : 0);
+        EXPECT_EQ(pageCallback.hides, c.stopped && c.withCallback ? 1 : 0);
+        // Failed files gave back their identifiers and are still where the operator left them.
+        EXPECT_EQ(workspace->GetPageIDs().GetCount(), Pages().size());
+        EXPECT_TRUE(QFile::exists(files[1]));
+        EXPECT_EQ(QFile::exists(files[2]), c.stopped);
+        EXPECT_FALSE(QFile::exists(files[0]));
+        EXPECT_TRUE(QFile::exists(WorkspaceFile()));
+        Restart();
+    }
+}
+
+TEST_F(CImageAdderTest, RetryAfterAFailedCopyOrCleanupAddsThePageOnce)
+{
+    for (const bool deskew : {false, true}) {
+        SCOPED_TRACE(deskew);
+        const QString path = Path(u"in/01.tif"_s);
+        WriteGrayPages(path, 1);
+        const QByteArray good = ReadFile(path);
+        CImageProcessingOptions processing;
+        processing.Deskew = deskew;
+        if (deskew) {
+            // The page cannot be decoded for the cleanup until the operator mends the copy.
+            DamagePage(path, 0);
+            pageCallback.onQuestion = [&] { OverwriteWorkspaceFiles({}, u"*.tif"_s, good); };
+        } else {
+            // A folder stands where the copy should go until the operator removes it.
+            const int32_t blocked = workspace->AllocatePageID();
+            workspace->FreePageID(blocked);
+            QDir().mkpath(PageFile(blocked, PageFileImage));
+            pageCallback.onQuestion = [=] { QDir().rmdir(PageFile(blocked, PageFileImage)); };
+        }
+        pageCallback.answers = {AbortRetryIgnore::Retry};
+
+        MakeAdder({}, processing).AddFiles({path}, false);
+
+        EXPECT_EQ(Tree(), u"[01]"_s);
+        EXPECT_EQ(pageCallback.questions.size(), 1);
+        EXPECT_EQ(workspace->GetPageIDs().GetCount(), 1);
+        const CPage* page = Pages().value(0);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(Exists(page->Id, deskew ? PageFileProcessed : PageFileImage));
+        Restart();
+    }
+}
+
+TEST_F(CImageAdderTest, FailingPagesOfAMultipageFile)
+{
+    const struct
+    {
+        const char* name;
+        int damaged;
+        int32_t answer;
+        const char* tree;
+    } cases[] = {
+        {"the first page ignored: the others still refer to a placed raw file", 0, AbortRetryIgnore::Ignore,
+         "[multi:1 multi:2]"},
+        {"a middle page ignored", 1, AbortRetryIgnore::Ignore, "[multi:0 multi:2]"},
+        {"a middle page retried once mended", 1, AbortRetryIgnore::Retry, "[multi:0 multi:1 multi:2]"},
+        {"a middle page aborted", 1, AbortRetryIgnore::Abort, "[multi:0]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(u"in/multi.tif"_s);
+        WriteGrayPages(path, 3);
+        const QByteArray good = ReadFile(path);
+        DamagePage(path, c.damaged);
+        const QByteArray damaged = ReadFile(path);
+        pageCallback.answers = {c.answer};
+        if (c.answer == AbortRetryIgnore::Retry)
+            pageCallback.onQuestion = [&] { OverwriteWorkspaceFiles(u"Raw"_s, u"*"_s, good); };
+
+        MakeAdder().AddFiles({path}, true);
+
+        EXPECT_EQ(Tree(), QString::fromUtf8(c.tree));
+        EXPECT_EQ(pageCallback.questions.size(), 1);
+        const QList<CPage*> pages = Pages();
+        ASSERT_FALSE(pages.isEmpty());
+        for (const CPage* p : pages) {
+            EXPECT_EQ(p->RawId, pages[0]->RawId);
+            EXPECT_EQ(ReadFile(PageFile(p->RawId, PageFileRaw)), c.answer == AbortRetryIgnore::Retry ? good : damaged);
+        }
+        EXPECT_EQ(workspace->GetRawImageIDs().GetReferences(pages[0]->RawId), pages.size());
+        EXPECT_EQ(workspace->GetPageIDs().GetCount(), pages.size());
+        // The original is removed only when every page of it is in the workspace.
+        EXPECT_EQ(QFile::exists(path), pages.size() != 3);
+        EXPECT_EQ(adder->GetMovedFiles().Has(path), pages.size() == 3);
+        Restart();
+    }
+}
+
+TEST_F(CImageAdderTest, FailedFirstPageLeavesTheNextOneFirst)
+{
+    CBatch* batch = NewBatch(u"Old"_s);
+    NewPage(batch);
+    workspace->SelectItem(batch, false, false);
+    CArray<CUnicodeString> files = TextFiles(2);
+    WriteFile(files[0], "not an image");
+    pageCallback.answers = {AbortRetryIgnore::Ignore};
+    const CSeparationOptions options = Separation([](auto& o) { o.DocSeparationType = DocSeparation::OnePerBatch; });
+
+    MakeAdder(options).AddFiles(files, false);
+
+    EXPECT_EQ(Tree(), u"[] [(02)]"_s);
+}
+
+TEST_F(CImageAdderTest, RescanReplacesTheSelectedPagesAndStops)
+{
+    CBatch* batch = NewBatch(u"Old"_s);
+    CPage* first = NewPage(batch);
+    CPage* second = NewPage(batch);
+    CPage* third = NewPage(batch);
+    workspace->SelectItem(third, false, false);
+    workspace->SelectItem(first, true, false);
+    const int32_t oldThirdId = third->Id;
+
+    MakeAdder({}, {}, ImageAdderMode::Replace).AddFiles(TextFiles(3), false);
+
+    EXPECT_EQ(PageText(first), u"01"_s);
+    EXPECT_EQ(PageText(third), u"02"_s);
+    EXPECT_EQ(PageText(second), QString());
+    EXPECT_NE(third->Id, oldThirdId);
+    EXPECT_EQ(batch->GetPageCount(), 3);
+    EXPECT_EQ(workspace->GetBatchCount(), 1);
+    EXPECT_EQ(scanCallback.cancelRequests, 1);
+    ASSERT_EQ(adder->GetPageReferences().GetSize(), 2);
+    EXPECT_EQ(adder->GetPageReferences()[0], first->GetItemKey());
+    EXPECT_EQ(adder->GetPageReferences()[1], third->GetItemKey());
+    EXPECT_EQ(pageCallback.progress.first(), u"0/2"_s);
+    EXPECT_TRUE(pageCallback.progress.contains(u"1/1"_s));
+}
+
+TEST_F(CImageAdderTest, CancelKeepsThePagesAddedAndSavesTheWorkspace)
+{
+    CArray<CUnicodeString> files = TextFiles(4);
+    pageCallback.onPump = [this](int32_t pumps) {
+        if (pumps == 2)
+            adder->Cancel();
+    };
+
+    MakeAdder().AddFiles(files, true);
+    adder->AddFiles(files, true);
+
+    EXPECT_EQ(Tree(), u"[01 02]"_s);
+    EXPECT_TRUE(QFile::exists(WorkspaceFile()));
+    EXPECT_FALSE(QFile::exists(files[1]));
+    EXPECT_TRUE(QFile::exists(files[2]));
+}
+
+TEST_F(CImageAdderTest, LaterCallsContinueTheScan)
+{
+    const CSeparationOptions options = Separation([](auto& o) {
+        o.DocSeparationType = DocSeparation::EveryNPages;
+        o.PagesInDocCount = 2;
+    });
+    CArray<CUnicodeString> files = TextFiles(3);
+
+    MakeAdder(options).AddFiles({files[0]}, false);
+    adder->AddFiles({files[1], files[2]}, false);
+
+    EXPECT_EQ(Tree(), u"[(01 02) (03)]"_s);
+    EXPECT_EQ(pageCallback.progress, (QStringList{u"0/1"_s, u"1/0"_s, u"1/2"_s, u"2/1"_s, u"3/0"_s}));
+}
+
+TEST_F(CImageAdderTest, RescanTaskBatchesKeepTheirStructure)
+{
+    CBatch* batch = NewBatch(u"Task"_s);
+    batch->QVTaskID = 12;
+    CDocument* document = NewDocument(batch, u"D"_s);
+    NewPage(document);
+    workspace->SetActiveBatch(batch);
+
+    workspace->SelectItem(batch, false, false);
+    EXPECT_THROW(MakeAdder(), CCheckException);
+
+    // Inside one of its documents pages may be added, but no batch or document is made.
+    workspace->SelectItem(document, false, false);
+    MakeAdder(Separation([](auto& o) { o.DocSeparationType = DocSeparation::OnePerBatch; })).AddFiles(TextFiles(2), false);
+    EXPECT_EQ(workspace->GetBatchCount(), 1);
+    EXPECT_EQ(batch->GetDocumentCount(), 1);
+    EXPECT_EQ(batch->GetPageCount(), 3);
+}
+
+TEST_F(CImageAdderTest, SpecialFilesAreNeverOpened)
+{
+    const QString fifo = Path(u"in/pipe.tif"_s);
+    QDir().mkpath(Path(u"in"_s));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    pageCallback.answers = {AbortRetryIgnore::Ignore};
+
+    MakeAdder().AddFiles({fifo}, true);
+
+    EXPECT_EQ(Tree(), QString());
+    EXPECT_EQ(pageCallback.questions.size(), 1);
+    EXPECT_TRUE(QFileInfo(fifo).exists());
+}
+} // namespace

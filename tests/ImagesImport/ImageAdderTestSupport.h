@@ -1,0 +1,240 @@
+#pragma once
+
+#include "ImagesImport/ImageAdder.h"
+#include "ImagesImport/PageAnalysisTestSupport.h"
+#include "ImagesImport/PageProcessCallback.h"
+#include "Platform/Image/ImageErrors.h"
+#include "Platform/Objects/CheckedCast.h"
+#include "Platform/Objects/FileSystem.h"
+#include "Shared/Setup.h"
+#include "Workspace/WorkspaceTestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <tiffio.h>
+
+#include <functional>
+#include <memory>
+
+// A workspace, its main window faked, and image files written into a source folder for the image adder.
+namespace ImageAdderTest
+{
+using namespace PageAnalysisTest;
+using namespace Qt::StringLiterals;
+
+// The main window's side of page processing: records progress and questions, answers from a list (Abort
+// once the list is used up, as without a main window) and runs onPump at every pump.
+class CFakePageCallback : public IPageProcessCallback
+{
+public:
+    void ShowProgress(int32_t done, int32_t remaining) override
+    {
+        progress << QStringLiteral("%1/%2").arg(done).arg(remaining);
+    }
+    void ShowText(const CUnicodeString& text) override { progress << text; }
+    void Hide() override { ++hides; }
+    int32_t AskOnError(const CUnicodeString& text) override
+    {
+        questions << text;
+        if (onQuestion)
+            onQuestion();
+        return answers.isEmpty() ? int32_t(AbortRetryIgnore::Abort) : answers.takeFirst();
+    }
+    void PumpMessages() override
+    {
+        ++pumps;
+        if (onPump)
+            onPump(pumps);
+    }
+
+    QStringList progress;
+    QStringList questions;
+    QList<int32_t> answers;
+    int32_t hides = 0;
+    int32_t pumps = 0;
+    std::function<void(int32_t)> onPump;
+    std::function<void()> onQuestion;
+};
+
+// The main window stops a scan by cancelling its adder.
+class CScanWorkspaceCallback : public CFakeWorkspaceCallback
+{
+public:
+    void CancelScanning() override
+    {
+        ++cancelRequests;
+        if (adder)
+            adder->Cancel();
+    }
+
+    CImageAdder* adder = nullptr;
+    int32_t cancelRequests = 0;
+};
+
+// Overwrites the compressed data of one page of a TIFF file (ZIP pages, as gray pages are written) with
+// noise, so that the file and its other pages still open but that page fails to decode.
+inline void DamagePage(const QString& path, int page)
+{
+    const QByteArray name = QFile::encodeName(path);
+    TIFF* tiff = TIFFOpen(name.constData(), "r");
+    ASSERT_TRUE(tiff && TIFFSetDirectory(tiff, tdir_t(page)));
+    uint64_t* offsets = nullptr;
+    uint64_t* counts = nullptr;
+    ASSERT_TRUE(TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &counts));
+    const qint64 offset = qint64(offsets[0]);
+    QByteArray noise(qsizetype(counts[0]), 0);
+    TIFFClose(tiff);
+    uint32_t seed = 7;
+    for (char& byte : noise)
+        byte = char((seed = seed * 1103515245 + 12345) >> 16);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.seek(offset));
+    file.write(noise);
+}
+
+// Gray pages with a line of text, written as one TIFF file.
+inline void WriteGrayPages(const QString& path, int count)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    for (int i = 0; i < count; ++i) {
+        CPixPtr page = WhitePage(600, 800, 100);
+        AddText(page.get(), 50, 100 + 100 * i, "Invoice 2024");
+        ASSERT_EQ(pixWriteTiff(QFile::encodeName(path).constData(), InGray(page.get()).get(), IFF_TIFF_ZIP,
+                               i == 0 ? "w" : "a"),
+                  0);
+    }
+}
+
+// A page with a line of text: not empty, no barcode.
+inline CPixPtr TextPage(int width = 1240, int height = 1754, int dpi = kDpi)
+{
+    CPixPtr page = WhitePage(width, height, dpi);
+    AddText(page.get(), 150, 300, "Invoice 2024");
+    return page;
+}
+
+class CImageAdderTest : public WorkspaceTest
+{
+protected:
+    void SetUp() override
+    {
+        WorkspaceTest::SetUp();
+        Image::RegisterImageClasses();
+        LoadPageAnalysisModules(true);
+        VexaBarcodes::RegisterBarcodeClasses();
+        FormAnalyzer::RegisterFormsClasses();
+        FormAnalyzer::CreateGlobalFormAnalyzerParams()->SetTwoDimensionalCodes(false);
+        pageCallback = CFakePageCallback();
+        scanCallback.adder = nullptr;
+        scanCallback.cancelRequests = 0;
+        workspace = std::make_unique<CWorkspace>(&scanCallback);
+        workspace->Open();
+    }
+    void TearDown() override
+    {
+        adder.reset();
+        WorkspaceTest::TearDown();
+    }
+
+    // A fresh home and workspace for the next case of a table.
+    void Restart()
+    {
+        TearDown();
+        SetUp();
+    }
+
+    // Puts the content over every file of the application-data folder (or its sub-folder) that matches.
+    static void OverwriteWorkspaceFiles(const QString& subfolder, const QString& mask, const QByteArray& content)
+    {
+        const QString folder = FileSystem::MergePath(GetApplicationDataPath(), subfolder);
+        for (const QString& name : QDir(folder).entryList({mask}, QDir::Files))
+            WriteFile(folder + u'/' + name, content);
+    }
+
+    CImageAdder& MakeAdder(const CSeparationOptions& separation = {}, const CImageProcessingOptions& processing = {},
+                           int32_t mode = ImageAdderMode::Append, bool withCallback = true)
+    {
+        adder = std::make_unique<CImageAdder>(workspace.get(), separation, processing,
+                                              withCallback ? &pageCallback : nullptr, mode, CUnicodeString());
+        scanCallback.adder = adder.get();
+        return *adder;
+    }
+
+    // Writes the image file "<name>" into the source folder and returns its path.
+    QString Source(const QString& name, std::initializer_list<Pix*> pages)
+    {
+        const QString path = Path(u"in/"_s + name);
+        WriteImageFile(path, pages);
+        return path;
+    }
+    QString Source(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = Path(u"in/"_s + name);
+        WriteFile(path, bytes);
+        return path;
+    }
+
+    // Single-page text files "01.tif", "02.tif" … in the source folder.
+    CArray<CUnicodeString> TextFiles(int count)
+    {
+        CPixPtr page = TextPage(600, 800, 100);
+        CArray<CUnicodeString> files;
+        for (int i = 1; i <= count; ++i)
+            files.Add(Source(QStringLiteral("%1.tif").arg(i, 2, 10, QLatin1Char('0')), {page.get()}));
+        return files;
+    }
+
+    // The tree: every batch in brackets, documents in parentheses (with "=barcode" when they have one),
+    // pages by the title of their source file, ":index" for a page of a multipage file.
+    QString Tree() const
+    {
+        QStringList batches;
+        for (CWorkspaceItem* batch = workspace->First(); batch; batch = batch->Next()) {
+            QStringList items;
+            for (CWorkspaceItem* item = batch->First(); item; item = item->Next()) {
+                if (item->GetType() == ItemType::Page) {
+                    items << PageText(item);
+                    continue;
+                }
+                QStringList pages;
+                const QString barcode = CheckedCast<CDocument>(item)->GetBarcode();
+                if (!barcode.isEmpty())
+                    pages << u'=' + barcode;
+                for (CWorkspaceItem* page = item->First(); page; page = page->Next())
+                    pages << PageText(page);
+                items << u'(' + pages.join(u' ') + u')';
+            }
+            batches << u'[' + items.join(u' ') + u']';
+        }
+        return batches.join(u' ');
+    }
+
+    static QString PageText(CWorkspaceItem* item)
+    {
+        const CPage* page = CheckedCast<CPage>(item);
+        QString text = FileSystem::GetFileTitle(page->SourceInfo.SourceFile);
+        if (page->SourceInfo.SourceFilePageIndex > 0 || page->RawId != -1)
+            text += u':' + QString::number(page->SourceInfo.SourceFilePageIndex);
+        return text;
+    }
+
+    QList<CPage*> Pages() const
+    {
+        QList<CPage*> pages;
+        for (CWorkspaceItem* batch = workspace->First(); batch; batch = batch->Next()) {
+            CBatch* b = CheckedCast<CBatch>(batch);
+            for (CPage* page = b->GetFirstPage(); page; page = b->GetNextPage(page))
+                pages << page;
+        }
+        return pages;
+    }
+
+    static QString PageFile(int32_t id, TPageFileKind kind) { return GetWorkspaceItemFilePath(id, kind); }
+    static bool Exists(int32_t id, TPageFileKind kind) { return QFile::exists(PageFile(id, kind)); }
+
+    CScanWorkspaceCallback scanCallback;
+    CFakePageCallback pageCallback;
+    std::unique_ptr<CImageAdder> adder;
+};
+} // namespace ImageAdderTest
