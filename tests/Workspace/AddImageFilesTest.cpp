@@ -88,7 +88,8 @@ protected:
     QString MultiPage(const QString& name, int pages)
     {
         const CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
-        const CPtr<Image::IImageFileFormat> format = services->GetExtensionsManager()->GetFileFormatByCode(Image::FF_Tiff);
+        const CPtr<Image::IImageFileFormat> format =
+            services->GetExtensionsManager()->GetFileFormatByCode(Image::FF_Tiff);
         const CPtr<Image::IPageWriter> writer = format->CreatePageWriter(Source(name));
         for (int i = 0; i < pages; ++i)
             writer->Write(*Pattern(Image::CT_Gray, 40 + i, 30), *format->CreateSaveParams());
@@ -332,7 +333,11 @@ INSTANTIATE_TEST_SUITE_P(
                                {u"1.tif#0"_s, u"3.tif#0"_s},
                                3},
                     AnswerCase{"OtherAnswerCountsAsIgnore", {0}, 1, {u"1.tif#0"_s, u"3.tif#0"_s}, 3},
-                    AnswerCase{"RetryThenAbort", {AbortRetryIgnore::Retry, AbortRetryIgnore::Abort}, 2, {u"1.tif#0"_s}, 1}),
+                    AnswerCase{"RetryThenAbort",
+                               {AbortRetryIgnore::Retry, AbortRetryIgnore::Abort},
+                               2,
+                               {u"1.tif#0"_s},
+                               1}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AddImageFilesTest, WithoutCallbackAFailureAbortsKeepingWhatWasAdded)
