@@ -169,6 +169,25 @@ TEST_F(CImageAdderTest, AppendsToTheEndOfTheSelectedBatchUnlessTheTypeSeparatesS
     EXPECT_EQ(batch->GetLastPage()->Parent(), batch);
 }
 
+TEST_F(CImageAdderTest, InsertPutsThePagesAfterTheSelectionWithoutSeparating)
+{
+    CBatch* batch = NewBatch(u"Old"_s);
+    workspace->SetActiveBatch(batch);
+    CDocument* document = NewDocument(batch, u"D"_s);
+    CPage* first = NewPage(document);
+    first->SourceInfo = CPageSourceInfo(u"/old/a.tif"_s, 0);
+    NewPage(document)->SourceInfo = CPageSourceInfo(u"/old/b.tif"_s, 0);
+    workspace->SelectItem(first, false, false);
+    const CSeparationOptions options = Separation([](auto& o) {
+        o.DocSeparationType = DocSeparation::EveryNPages;
+        o.PagesInDocCount = 1;
+    });
+
+    MakeAdder(options, {}, ImageAdderMode::Insert).AddFiles(TextFiles(2), false);
+
+    EXPECT_EQ(Tree(), u"[(a 01 02 b)]"_s);
+}
+
 TEST_F(CImageAdderTest, PageFilesTakeIdentifiersFromThePageIdentifierSpace)
 {
     // Identifiers in use by files that belong to no page yet: the page item counter is still at 0.
