@@ -367,6 +367,8 @@ TEST_F(AddImageFilesTest, HostileFilesAreRefusedWithoutTrace)
     // Garbage over the first third of a multi-page file: its first page or the file's structure is lost.
     QByteArray damaged = ReadFile(MultiPage(u"full.tif"_s, 3));
     damaged.replace(8, damaged.size() / 3, QByteArray(damaged.size() / 3, '\xa5'));
+    QByteArray cut = ReadFile(Single(u"whole.tif"_s, Pattern(Image::CT_Gray, 300, 300)));
+    cut.truncate(cut.size() / 2);
     QByteArray wrongOffsets = ReadFile(Single(u"one.tif"_s, Pattern(Image::CT_Gray, 50, 50)));
     wrongOffsets.replace(4, 4, QByteArray("\xff\xff\xff\x7f", 4));
 
@@ -377,6 +379,7 @@ TEST_F(AddImageFilesTest, HostileFilesAreRefusedWithoutTrace)
                                Garbage(u"text.png"_s, "not an image at all"),
                                Garbage(u"header.tif"_s, QByteArray("II*\0\x08\0\0\0\xff\xff", 10)),
                                Garbage(u"damaged.tif"_s, damaged),
+                               Garbage(u"cut.tif"_s, cut),
                                Garbage(u"offsets.tif"_s, wrongOffsets),
                                fifo,
                                sources,
