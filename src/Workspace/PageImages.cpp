@@ -6,7 +6,10 @@
 #include "Workspace/PageImageLibrary.h"
 #include "Workspace/PagePreviews.h"
 
+#include <QSize>
+
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 using namespace PageImageLibrary;
@@ -77,10 +80,23 @@ bool ReadGeometry(Image::IImageServices& services, CPage& page)
     }
 }
 
-double FitFactor(const Image::IImage& image, int32_t width, int32_t height)
+// The size of the preview of a page of the size: the page scaled to fit the box, keeping its aspect.
+QSize PreviewSize(const Image::CImageInfo& page, int32_t boxWidth, int32_t boxHeight)
 {
-    const Image::CImageInfo info = image.GetImageInfo();
-    return std::min(double(width) / info.Width, double(height) / info.Height);
+    const double factor = std::min(double(boxWidth) / page.Width, double(boxHeight) / page.Height);
+    return {int(std::max<int64_t>(1, std::llround(page.Width * factor))),
+            int(std::max<int64_t>(1, std::llround(page.Height * factor)))};
+}
+
+QSize PreviewSize(const Image::CImageInfo& page, bool tiny)
+{
+    return tiny ? PreviewSize(page, kTinyWidth, kTinyHeight) : PreviewSize(page, kSmallWidth, kSmallHeight);
+}
+
+// A document whose one page is the image.
+CPtr<Image::IImageDocument> ImageDocument(Image::IImageServices& services, const Image::IImage& image)
+{
+    return services.CreateDocument(image, *CreateDocumentMode(), {}, 0);
 }
 
 // Writes the image as the preview file of the kind; a failure leaves no part of the file behind.
@@ -95,26 +111,30 @@ void WritePreview(Image::IImageServices& services, int32_t id, TPageFileKind kin
         throw;
     }
 }
+
 } // namespace
+
+CPtr<Image::IImage> PagePreviews::MakePreview(Image::IImageServices& services, int32_t id,
+                                              const Image::IImageDocument& document, int32_t page, bool tiny)
+{
+    const Image::CImageInfo info = document.GetPageInfo(page);
+    const QSize size = PreviewSize(info, tiny);
+    const CPtr<Image::IImage> preview = document.GetPreview(page, size.width(), size.height());
+    const CPtr<Image::IImageSaveParams> params =
+        SaveParams(services, Image::FF_Png, preview->GetColorType() == Image::CT_Color ? 12 : 8);
+    WritePreview(services, id, tiny ? PageFileTinyThumbnail : PageFileSmallThumbnail, *preview, *params);
+    if (!tiny && !Exists(id, PageFileTinyThumbnail)) {
+        const QSize tinySize = PreviewSize(info, true);
+        WritePreview(services, id, PageFileTinyThumbnail,
+                     *ImageDocument(services, *preview)->GetPreview(0, tinySize.width(), tinySize.height()), *params);
+    }
+    return preview;
+}
 
 CPtr<Image::IImage> PagePreviews::MakePreview(Image::IImageServices& services, int32_t id, const Image::IImage& image,
                                               bool tiny)
 {
-    const CPtr<Image::IImageSaveParams> params =
-        SaveParams(services, Image::FF_Png, image.GetColorType() == Image::CT_Color ? 12 : 8);
-    const CPtr<Image::IImageTransformationServices> transformations = TransformationServices();
-    const double factor = tiny ? FitFactor(image, kTinyWidth, kTinyHeight) : FitFactor(image, kSmallWidth, kSmallHeight);
-    // Previews are never scaled from black and white: gray keeps thin lines visible.
-    CPtr<Image::IImage> gray;
-    if (image.GetColorType() == Image::CT_BlackWhite)
-        gray = transformations->ConvertToGray(image);
-    const CPtr<Image::IImage> preview = transformations->Scale(gray ? *gray : image, factor);
-    WritePreview(services, id, tiny ? PageFileTinyThumbnail : PageFileSmallThumbnail, *preview, *params);
-    if (!tiny && !Exists(id, PageFileTinyThumbnail)) {
-        const double tinyFactor = std::min(double(kTinyWidth) / kSmallWidth, double(kTinyHeight) / kSmallHeight);
-        WritePreview(services, id, PageFileTinyThumbnail, *transformations->Scale(*preview, tinyFactor), *params);
-    }
-    return preview;
+    return MakePreview(services, id, *ImageDocument(services, image), 0, tiny);
 }
 
 CPtr<Image::IImage> CPage::GetImage()
@@ -164,11 +184,10 @@ CPtr<Image::IImage> CPage::GetPreviewImage(bool tiny)
         return nullptr;
     }
 
-    // The page image is decoded only when the preview is made from it; a preview made from a preview
-    // needs only the geometry, which the file's headers give.
-    const bool fromPreview = found == PageFileTinyThumbnail || found == PageFileSmallThumbnail;
+    // The geometry comes from the file's headers; the page image is decoded only to make the preview, and
+    // then shrunk while it is decoded where its format allows.
     CPtr<Image::IImage> image;
-    if (!IsGeometryKnown && !(fromPreview && ReadGeometry(*services, *this))) {
+    if (!IsGeometryKnown && !ReadGeometry(*services, *this)) {
         image = GetImage();
         if (IsImageMissing)
             return nullptr;
@@ -177,21 +196,23 @@ CPtr<Image::IImage> CPage::GetPreviewImage(bool tiny)
     try {
         if (found == requested)
             return OpenPage(*services, Id, requested);
-        if (!image || fromPreview) {
-            switch (found) {
-            case PageFileRaw:
-                image = OpenPage(*services, RawId, PageFileRaw, RawIndex);
-                break;
-            case PageFileImage:
-                image = services->OpenImageFile(GetWorkspaceItemFilePath(Id, PageFileImage), Image::OF_SingleImage)
-                            ->GetPage(0);
-                break;
-            default:
-                image = OpenPage(*services, Id, found);
-                break;
-            }
+        if (image)
+            return PagePreviews::MakePreview(*services, Id, *image, tiny);
+        CPtr<Image::IImageDocument> document;
+        int32_t page = 0;
+        switch (found) {
+        case PageFileRaw:
+            document = services->OpenImageFile(GetWorkspaceItemFilePath(RawId, PageFileRaw), 0);
+            page = RawIndex;
+            break;
+        case PageFileImage:
+            document = services->OpenImageFile(GetWorkspaceItemFilePath(Id, PageFileImage), Image::OF_SingleImage);
+            break;
+        default:
+            document = services->OpenImageFile(GetWorkspaceItemFilePath(Id, found), 0);
+            break;
         }
-        return PagePreviews::MakePreview(*services, Id, *image, tiny);
+        return PagePreviews::MakePreview(*services, Id, *document, page, tiny);
     } catch (const CException& e) {
         Warning(e);
         // A damaged preview goes, so that the next request makes it again.

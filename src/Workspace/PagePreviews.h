@@ -8,8 +8,11 @@
 // (at most 777 by 1100), both PNG, gray for a black and white image.
 namespace PagePreviews
 {
-// Makes the tiny or small preview of the image and writes it as the identifier's file; the small one
-// brings the tiny one when that is missing, scaled down from the small one. Returns the requested
+// Makes the tiny or small preview of the page of the document and writes it as the identifier's file; the
+// small one brings the tiny one when that is missing, scaled down from the small one. Returns the requested
 // preview. A failure removes the file it was writing and raises.
+CPtr<Image::IImage> MakePreview(Image::IImageServices& services, int32_t id, const Image::IImageDocument& document,
+                                int32_t page, bool tiny);
+// The same from an image at hand.
 CPtr<Image::IImage> MakePreview(Image::IImageServices& services, int32_t id, const Image::IImage& image, bool tiny);
 } // namespace PagePreviews

@@ -1,11 +1,20 @@
 #include "Platform/Image/ImageDocument.h"
 
 #include "Platform/Image/ImageFileReader.h"
+#include "Platform/Image/PixOperations.h"
+
+#include <leptonica/allheaders.h>
 
 namespace Image
 {
 namespace
 {
+CPtr<IImage> PreviewImage(CPixPtr preview, const CImageInfo& page)
+{
+    pixSetResolution(preview.get(), page.XResolution, page.YResolution);
+    return CreateImage(std::move(preview));
+}
+
 class CFileDocument final : public IImageDocument
 {
 public:
@@ -17,6 +26,13 @@ public:
     int32_t GetPageCount() const override { return m_pageCount; }
     CImageInfo GetPageInfo(int32_t page) const override { return m_reader.PageInfo(Checked(page)); }
     CPtr<IImage> GetPage(int32_t page) const override { return CreateImage(m_reader.DecodePage(Checked(page))); }
+    CPtr<IImage> GetPreview(int32_t page, int32_t width, int32_t height) const override
+    {
+        const CImageInfo info = GetPageInfo(page);
+        const int32_t reduction = PreviewReduction(info, width, height);
+        const CPixPtr decoded = m_reader.DecodeReducedPage(Checked(page), reduction);
+        return PreviewImage(ScalePreview(decoded.get(), reduction, width, height), info);
+    }
 
 private:
     // Pages past the first of a file opened as a single image count as missing.
@@ -41,6 +57,14 @@ public:
     {
         PY_ASSERT(page == 0);
         return m_image;
+    }
+    CPtr<IImage> GetPreview(int32_t page, int32_t width, int32_t height) const override
+    {
+        PY_ASSERT(page == 0);
+        const CImageInfo info = m_image->GetImageInfo();
+        const int32_t reduction = PreviewReduction(info, width, height);
+        CPixPtr reduced = reduction > 1 ? ReducePix(m_image->GetPix(), reduction) : nullptr;
+        return PreviewImage(ScalePreview(reduced ? reduced.get() : m_image->GetPix(), reduction, width, height), info);
     }
 
 private:

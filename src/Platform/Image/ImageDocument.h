@@ -17,6 +17,11 @@ public:
     virtual CImageInfo GetPageInfo(int32_t page) const = 0;
     // Decodes a page; a page that does not exist or cannot be decoded raises a file error.
     virtual CPtr<IImage> GetPage(int32_t page) const = 0;
+    // The page scaled to the size for a preview, gray or colour (black and white becomes gray), with the
+    // page's resolution. Smoothed where it shrinks, so that fine lines show as gray rather than as stripes;
+    // JPEG pages and plain 8-bit TIFF pages are shrunk while they are decoded, so that the page at its full
+    // size never exists. Errors as GetPage.
+    virtual CPtr<IImage> GetPreview(int32_t page, int32_t width, int32_t height) const = 0;
 };
 
 // The document of an image file; with `singleImage` only its first page.

@@ -117,6 +117,39 @@ CPixPtr CImageFileReader::DecodePage(int32_t page) const
     }
 }
 
+CPixPtr CImageFileReader::DecodeReducedPage(int32_t page, int32_t reduction) const
+{
+    PY_ASSERT(reduction == 1 || reduction == 2 || reduction == 4 || reduction == 8);
+    if (reduction == 1)
+        return DecodePage(page);
+    try {
+        const CPageHeader header = Header(page);
+        CPixPtr pix;
+        if (m_format == FF_Tiff) {
+            pix = DecodePlainTiffPage(Data(), Size(), page, reduction);
+        } else if (m_format == FF_Jpeg) {
+            // libjpeg scales while it decodes; its sizes are rounded up.
+            CLibraryMessages messages;
+            l_int32 warnings = 0;
+            pix.reset(pixReadMemJpeg(Data(), Size(), 0, reduction, &warnings, 0));
+            if (!pix)
+                ThrowDamagedImage(messages.Text());
+            pix = NormalisePix(std::move(pix));
+            const auto reduced = [reduction](int32_t side) { return (side + reduction - 1) / reduction; };
+            if (pixGetWidth(pix.get()) != reduced(header.Info.Width) ||
+                pixGetHeight(pix.get()) != reduced(header.Info.Height))
+                ThrowDamagedImage(QStringLiteral("size differs from the header"));
+        }
+        if (!pix)
+            pix = ReducePix(DecodePage(page).get(), reduction);
+        pixSetResolution(pix.get(), ReducedResolution(header.Info.XResolution, reduction),
+                         ReducedResolution(header.Info.YResolution, reduction));
+        return pix;
+    } catch (const CImageDataError& error) {
+        Fail(error);
+    }
+}
+
 CPixPtr CImageFileReader::Decode(int32_t page) const
 {
     CLibraryMessages messages;

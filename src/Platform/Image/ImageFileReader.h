@@ -27,6 +27,9 @@ public:
     CImageInfo PageInfo(int32_t page) const;
     // The page's pixels in one of the three forms of IImage::GetPix, with the header's resolution.
     CPixPtr DecodePage(int32_t page) const;
+    // The page's pixels reduced by 2, 4 or 8 (1: DecodePage) as IImageDocument::GetReducedPage describes,
+    // without decoding the full page where the format allows: JPEG and plain 8-bit TIFF pages.
+    CPixPtr DecodeReducedPage(int32_t page, int32_t reduction) const;
 
 private:
     void Examine();

@@ -5,6 +5,7 @@
 #include "Platform/Image/OutputFile.h"
 #include "Platform/Image/PcxCodec.h"
 #include "Platform/Image/PdfWriter.h"
+#include "Platform/Image/PngCodec.h"
 #include "Platform/Image/PixOperations.h"
 #include "Platform/Image/SaveModes.h"
 #include "Platform/Image/TiffCodec.h"
@@ -126,15 +127,14 @@ private:
             return EncodePcx(pix);
         if (m_format == FF_Jpeg2k)
             return EncodeJpeg2k(pix, quality);
+        if (m_format == FF_Png)
+            return EncodePng(pix);
         CLibraryMessages messages;
         CEncoded encoded;
         l_ok status = 1;
         switch (m_format) {
         case FF_Bmp:
             status = pixWriteMemBmp(&encoded.Data, &encoded.Size, pix);
-            break;
-        case FF_Png:
-            status = pixWriteMemPng(&encoded.Data, &encoded.Size, pix, 0.0f);
             break;
         case FF_Jpeg:
             status = pixWriteMemJpeg(&encoded.Data, &encoded.Size, pix, quality, 0);

@@ -1,6 +1,8 @@
 #include "Platform/Image/PixOperations.h"
 
 #include "Platform/Image/ImageErrors.h"
+#include "Platform/Image/PixRows.h"
+#include "Platform/Image/RowReducer.h"
 
 #include <leptonica/allheaders.h>
 
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 namespace Image
 {
@@ -54,7 +57,7 @@ CPixPtr WithResolutionOf(CPixPtr result, const Pix* source)
 // the rest stays a reduction below 0.7, then a box smoothing of the rest's size with subsampling. Anti-
 // aliased like area mapping of the whole image, at a fraction of its cost. None when the reduction is not
 // strong enough or the image has another form.
-CPixPtr Reduce(Pix* pix, int32_t width, int32_t height, const CLibraryMessages& messages)
+CPixPtr Reduce(Pix* pix, int32_t width, int32_t height, double limit, const CLibraryMessages& messages)
 {
     const int depth = pixGetDepth(pix);
     if ((depth != 8 && depth != 32) || pixGetColormap(pix))
@@ -63,7 +66,7 @@ CPixPtr Reduce(Pix* pix, int32_t width, int32_t height, const CLibraryMessages& 
         return std::pair(double(w) / pixGetWidth(current), double(h) / pixGetHeight(current));
     };
     const auto [x, y] = factor(pix, width, height);
-    if (std::max(x, y) >= 0.35)
+    if (std::max(x, y) >= limit)
         return nullptr;
     CPixPtr halved;
     Pix* source = pix;
@@ -359,9 +362,56 @@ CPixPtr ScaleToSize(Pix* pix, int32_t width, int32_t height)
     CLibraryMessages messages;
     if (width == pixGetWidth(pix) && height == pixGetHeight(pix))
         return CopyPix(pix);
-    if (CPixPtr reduced = Reduce(pix, width, height, messages))
+    if (CPixPtr reduced = Reduce(pix, width, height, 0.35, messages))
         return WithResolutionOf(std::move(reduced), pix);
     return WithResolutionOf(Checked(pixScaleToSize(pix, width, height), "scale", messages), pix);
+}
+
+CPixPtr ReducePix(Pix* pix, int32_t reduction)
+{
+    const int32_t height = pixGetHeight(pix);
+    CRowReducer reducer(pixGetWidth(pix), height, pixGetDepth(pix) == 32 ? 24 : pixGetDepth(pix), reduction);
+    std::vector<uint8_t> row(PackedRowSize(pix));
+    for (int32_t y = 0; y < height; ++y) {
+        if (pixGetDepth(pix) == 32) {
+            reducer.AddPixRow(pixGetData(pix) + size_t(y) * size_t(pixGetWpl(pix)));
+            continue;
+        }
+        PackRow(pix, y, row.data());
+        reducer.AddRow(row.data());
+    }
+    CPixPtr result = reducer.TakeResult();
+    pixSetResolution(result.get(), ReducedResolution(pixGetXRes(pix), reduction),
+                     ReducedResolution(pixGetYRes(pix), reduction));
+    return result;
+}
+
+int32_t PreviewReduction(const CImageInfo& image, int32_t width, int32_t height)
+{
+    const double factor = std::max(double(width) / image.Width, double(height) / image.Height);
+    int32_t reduction = 1;
+    while (reduction < 8 && factor * reduction * 2 < 0.7)
+        reduction *= 2;
+    return reduction;
+}
+
+CPixPtr ScalePreview(Pix* pix, int32_t reduction, int32_t width, int32_t height)
+{
+    CPixPtr gray;
+    if (pixGetDepth(pix) == 1) {
+        gray = ToGray(pix);
+        pix = gray.get();
+    }
+    CLibraryMessages messages;
+    if (reduction > 1)
+        if (CPixPtr reduced = Reduce(pix, width, height, 0.7, messages))
+            return WithResolutionOf(std::move(reduced), pix);
+    return ScaleToSize(pix, width, height);
+}
+
+int32_t ReducedResolution(int32_t resolution, int32_t reduction)
+{
+    return resolution > 0 ? std::max(1, (resolution + reduction / 2) / reduction) : 0;
 }
 
 CPixPtr Crop(Pix* pix, const CRect& area)

@@ -41,6 +41,19 @@ CPixPtr Despeckle(Pix* pix, int32_t garbageSize, const CRect* areas = nullptr, i
 // Scales by the factors; the resolution stays.
 CPixPtr Scale(Pix* pix, double xFactor, double yFactor);
 CPixPtr ScaleToSize(Pix* pix, int32_t width, int32_t height);
+// Shrinks by 2, 4 or 8 in both directions as for previews: each pixel is the mean of the block of pixels it
+// stands for (see CRowReducer), and black and white becomes gray. The resolution is divided by the
+// reduction.
+CPixPtr ReducePix(Pix* pix, int32_t reduction);
+// Previews: the reduction (1, 2, 4 or 8) by which an image may be shrunk before it is scaled to the size,
+// halving while the scaling that is left still reduces by more than 0.7, so that it smooths rather than
+// samples; and that scaling of an image so shrunk (black and white becoming gray), which after a reduction
+// is the smoothing of the strong reductions of ScaleToSize: a preview of a shrunk image has the pixels of a
+// preview of the whole one.
+int32_t PreviewReduction(const CImageInfo& image, int32_t width, int32_t height);
+CPixPtr ScalePreview(Pix* pix, int32_t reduction, int32_t width, int32_t height);
+// The resolution of an image shrunk by the reduction; 0 (none) stays.
+int32_t ReducedResolution(int32_t resolution, int32_t reduction);
 // The part of the image in the rectangle (clipped to the image); an empty part is refused.
 CPixPtr Crop(Pix* pix, const CRect& area);
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/PixRows.h"
+#include "Platform/Image/RowReducer.h"
 
 #include <leptonica/allheaders.h>
 #include <tiffio.h>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -156,7 +158,7 @@ CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, int32_t page)
     return header;
 }
 
-CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, int32_t page)
+CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, int32_t page, int32_t reduction)
 {
     CTiffReader reader(data, size);
     TIFF* tiff = reader.Get();
@@ -192,14 +194,20 @@ CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, int32_t page)
     if (TIFFScanlineSize64(tiff) != rowBytes)
         return nullptr;
 
-    CPixPtr pix(pixCreateNoInit(int32_t(width), int32_t(height), rgb ? 32 : 8));
-    if (!pix)
-        ThrowMemoryException();
-    if (rgb)
-        pixSetSpp(pix.get(), 3);
+    std::optional<CRowReducer> reducer;
+    CPixPtr pix;
+    if (reduction == 1) {
+        pix.reset(pixCreateNoInit(int32_t(width), int32_t(height), rgb ? 32 : 8));
+        if (!pix)
+            ThrowMemoryException();
+        if (rgb)
+            pixSetSpp(pix.get(), 3);
+    } else {
+        reducer.emplace(int32_t(width), int32_t(height), rgb ? 24 : 8, reduction);
+    }
     std::vector<uint8_t> strip(rowBytes * rowsPerStrip);
-    l_uint32* const pixData = pixGetData(pix.get());
-    const size_t wordsPerLine = size_t(pixGetWpl(pix.get()));
+    l_uint32* const pixData = pix ? pixGetData(pix.get()) : nullptr;
+    const size_t wordsPerLine = pix ? size_t(pixGetWpl(pix.get())) : 0;
     for (uint32_t top = 0; top < height; top += rowsPerStrip) {
         const uint32_t rows = std::min(rowsPerStrip, height - top);
         const tmsize_t wanted = tmsize_t(rows * rowBytes);
@@ -207,6 +215,10 @@ CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, int32_t page)
             ThrowDamagedImage(reader.Messages().Text());
         for (uint32_t row = 0; row < rows; ++row) {
             const uint8_t* in = strip.data() + row * rowBytes;
+            if (reducer) {
+                reducer->AddRow(in);
+                continue;
+            }
             l_uint32* line = pixData + size_t(top + row) * wordsPerLine;
             if (rgb) {
                 for (uint32_t x = 0; x < width; ++x, in += 3)
@@ -219,7 +231,7 @@ CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, int32_t page)
             }
         }
     }
-    return pix;
+    return reducer ? reducer->TakeResult() : std::move(pix);
 }
 
 CTiffWriter::CTiffWriter(const CUnicodeString& path) : m_path(path)

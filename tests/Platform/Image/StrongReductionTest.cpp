@@ -8,6 +8,9 @@
 
 #include <QTemporaryDir>
 
+#include <array>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace Image;
@@ -139,5 +142,169 @@ TEST(StrongReductionTest, TiffPagesDecodeAsTheGeneralReaderDoesWhateverTheirStri
             pixEqual(decoded.get(), source.get(), &same);
             EXPECT_TRUE(same);
         }
+    }
+}
+
+namespace
+{
+enum class TPageFile
+{
+    PlainTiff,
+    LzwTiff,
+    Jpeg,
+    Png,
+    G4Tiff,
+};
+
+// The page's pixels in one of the files that reach the reduced decoding by different paths.
+QByteArray PageFile(Pix* pix, TPageFile kind)
+{
+    switch (kind) {
+    case TPageFile::PlainTiff:
+        // Strips of three rows: blocks of rows straddle the strips.
+        return WriteTiff(pix, 3, COMPRESSION_ADOBE_DEFLATE, ORIENTATION_TOPLEFT);
+    case TPageFile::LzwTiff:
+        return WriteTiff(pix, 5, COMPRESSION_LZW, ORIENTATION_BOTLEFT);
+    case TPageFile::Jpeg:
+        return Encode(pix, IFF_JFIF_JPEG);
+    case TPageFile::Png:
+        return Encode(pix, IFF_PNG);
+    case TPageFile::G4Tiff:
+        return Encode(pix, IFF_TIFF_G4);
+    }
+    return {};
+}
+
+// The gray level (or red, green, blue) of a pixel, black and white as 0 and 255.
+std::array<int, 3> Levels(Pix* pix, int x, int y)
+{
+    l_uint32 value = 0;
+    pixGetPixel(pix, x, y, &value);
+    switch (pixGetDepth(pix)) {
+    case 1:
+        return {value ? 0 : 255, 0, 0};
+    case 8:
+        return {int(value), 0, 0};
+    default:
+        return {int(value >> 24), int(value >> 16 & 0xff), int(value >> 8 & 0xff)};
+    }
+}
+
+// The worst and the mean difference between the reduced image and the means of the blocks of the page.
+std::pair<int, double> DifferenceFromBlockMeans(Pix* page, Pix* reduced, int reduction)
+{
+    const int channels = pixGetDepth(page) == 32 ? 3 : 1;
+    int worst = 0;
+    double total = 0;
+    int count = 0;
+    for (int ry = 0; ry < pixGetHeight(reduced); ++ry)
+        for (int rx = 0; rx < pixGetWidth(reduced); ++rx) {
+            std::array<double, 3> sums{};
+            int pixels = 0;
+            for (int y = ry * reduction; y < std::min((ry + 1) * reduction, pixGetHeight(page)); ++y)
+                for (int x = rx * reduction; x < std::min((rx + 1) * reduction, pixGetWidth(page)); ++x, ++pixels) {
+                    const std::array<int, 3> levels = Levels(page, x, y);
+                    for (int c = 0; c < channels; ++c)
+                        sums[c] += levels[c];
+                }
+            const std::array<int, 3> levels = Levels(reduced, rx, ry);
+            for (int c = 0; c < channels; ++c) {
+                const int difference = std::abs(levels[c] - int(std::lround(sums[c] / pixels)));
+                worst = std::max(worst, difference);
+                total += difference;
+                ++count;
+            }
+        }
+    return {worst, total / count};
+}
+} // namespace
+
+TEST(StrongReductionTest, ReducedPagesAreTheMeansOfTheirBlocksWhateverTheFile)
+{
+    struct CCase
+    {
+        Image::TColorType Type;
+        TPageFile File;
+        // JPEG scales in its own frequency terms.
+        int Worst;
+        double Mean;
+    };
+    const CCase cases[] = {
+        {CT_Color, TPageFile::PlainTiff, 0, 0}, {CT_Gray, TPageFile::PlainTiff, 0, 0},
+        {CT_Color, TPageFile::LzwTiff, 0, 0},   {CT_Color, TPageFile::Png, 0, 0},
+        {CT_Gray, TPageFile::Png, 0, 0},        {CT_BlackWhite, TPageFile::G4Tiff, 0, 0},
+        {CT_Color, TPageFile::Jpeg, 60, 4},     {CT_Gray, TPageFile::Jpeg, 60, 4},
+    };
+    for (const CCase& c : cases) {
+        for (const int reduction : {2, 4, 8}) {
+            SCOPED_TRACE(testing::Message() << c.Type << " file " << int(c.File) << " by " << reduction);
+            const CPixPtr source = MakePix(c.Type, 61, 45, 300, 200);
+            const CImageFileReader reader(QStringLiteral("page"), PageFile(source.get(), c.File));
+            const CPixPtr page = reader.DecodePage(0);
+
+            const CPixPtr reduced = reader.DecodeReducedPage(0, reduction);
+
+            // Blocks at the right and bottom edges are not whole.
+            ASSERT_EQ(pixGetWidth(reduced.get()), (61 + reduction - 1) / reduction);
+            ASSERT_EQ(pixGetHeight(reduced.get()), (45 + reduction - 1) / reduction);
+            EXPECT_EQ(ColorTypeOf(reduced.get()), c.Type == CT_Color ? CT_Color : CT_Gray);
+            // Our TIFF test files carry no resolution.
+            const CImageInfo header = reader.PageInfo(0);
+            EXPECT_EQ(InfoOf(reduced.get()).XResolution, (header.XResolution + reduction / 2) / reduction);
+            EXPECT_EQ(InfoOf(reduced.get()).YResolution, (header.YResolution + reduction / 2) / reduction);
+            const auto [worst, mean] = DifferenceFromBlockMeans(page.get(), reduced.get(), reduction);
+            EXPECT_LE(worst, c.Worst);
+            EXPECT_LE(mean, c.Mean);
+        }
+    }
+}
+
+TEST(StrongReductionTest, ReducedPagesShowFineLinesAsEvenGray)
+{
+    const struct
+    {
+        int Depth;
+        TPageFile File;
+        int Tolerance;
+    } cases[] = {
+        {32, TPageFile::PlainTiff, 1}, {8, TPageFile::PlainTiff, 1}, {1, TPageFile::G4Tiff, 1},
+        {32, TPageFile::Jpeg, 12},     {8, TPageFile::Jpeg, 12},
+    };
+    for (const auto& c : cases) {
+        for (const int reduction : {2, 4, 8}) {
+            SCOPED_TRACE(testing::Message() << c.Depth << " bits, file " << int(c.File) << " by " << reduction);
+            CPixPtr stripes;
+            if (c.Depth == 1) {
+                const CPixPtr gray = Stripes(8, 64, 48);
+                stripes.reset(pixThresholdToBinary(gray.get(), 128));
+            } else {
+                stripes = Stripes(c.Depth, 64, 48);
+            }
+            const CImageFileReader reader(QStringLiteral("page"), PageFile(stripes.get(), c.File));
+
+            const CPixPtr reduced = reader.DecodeReducedPage(0, reduction);
+
+            ASSERT_NE(pixGetDepth(reduced.get()), 1);
+            const int channels = pixGetDepth(reduced.get()) == 32 ? 3 : 1;
+            int worst = 0;
+            for (int y = 0; y < pixGetHeight(reduced.get()); ++y)
+                for (int x = 0; x < pixGetWidth(reduced.get()); ++x)
+                    for (int channel = 0; channel < channels; ++channel)
+                        worst = std::max(worst, std::abs(Levels(reduced.get(), x, y)[size_t(channel)] - 128));
+            EXPECT_LE(worst, c.Tolerance);
+        }
+    }
+}
+
+TEST(StrongReductionTest, DamagedPagesRaiseWhenDecodedReduced)
+{
+    const CPixPtr source = MakePix(CT_Color, 64, 48);
+    for (const TPageFile kind : {TPageFile::PlainTiff, TPageFile::Png}) {
+        SCOPED_TRACE(int(kind));
+        // The headers stay whole; the compressed pixels do not.
+        QByteArray file = PageFile(source.get(), kind);
+        file.replace(file.size() / 3, 24, QByteArray(24, '\xff'));
+        const CImageFileReader reader(QStringLiteral("page"), file);
+        EXPECT_THROW(reader.DecodeReducedPage(0, 4), CException);
     }
 }

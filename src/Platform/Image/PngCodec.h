@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+
+struct Pix;
+
+namespace Image
+{
+// Encodes an image in one of the three forms as PNG (1-bit or 8-bit gray, or 8-bit RGB) with its
+// resolution. Tuned for speed, as previews are written while the operator waits: the fastest zlib level and
+// one fixed row filter instead of trying every filter on every row, at files about a fifth larger than the
+// smallest. A failure raises "ERR_IMAGE_OPERATION_FAILED" with libpng's text.
+QByteArray EncodePng(Pix* pix);
+} // namespace Image

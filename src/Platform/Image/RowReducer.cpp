@@ -1,0 +1,166 @@
+#include "Platform/Image/RowReducer.h"
+
+#include "Platform/Image/ImageErrors.h"
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <bit>
+
+namespace Image
+{
+CRowReducer::CRowReducer(int32_t width, int32_t height, int bitsPerPixel, int32_t reduction)
+    : m_width(width), m_height(height), m_bits(bitsPerPixel), m_shift(std::countr_zero(uint32_t(reduction)))
+{
+    PY_ASSERT(width > 0 && height > 0 && (bitsPerPixel == 1 || bitsPerPixel == 8 || bitsPerPixel == 24));
+    PY_ASSERT(reduction == 2 || reduction == 4 || reduction == 8);
+    const int32_t reducedWidth = (width + reduction - 1) >> m_shift;
+    const int32_t reducedHeight = (height + reduction - 1) >> m_shift;
+    m_result.reset(pixCreateNoInit(reducedWidth, reducedHeight, bitsPerPixel == 24 ? 32 : 8));
+    if (!m_result)
+        ThrowMemoryException();
+    if (bitsPerPixel == 24)
+        pixSetSpp(m_result.get(), 3);
+    m_sums.assign(size_t(reducedWidth) * (bitsPerPixel == 24 ? 3 : 1), 0);
+    if (bitsPerPixel != 1)
+        m_columns.assign(size_t(width) * (bitsPerPixel == 24 ? 3 : 1), 0);
+}
+
+void CRowReducer::AddRow(const uint8_t* row)
+{
+    PY_ASSERT(m_rowsAdded < m_height);
+    const int32_t reduction = 1 << m_shift;
+    const int32_t fullBlocks = m_width >> m_shift;
+    uint32_t* sum = m_sums.data();
+    if (m_bits == 1) {
+        // A block's bits lie within one byte: white counts 255 for each pixel that is not black.
+        const uint32_t blockMask = (1u << reduction) - 1;
+        for (int32_t block = 0; block < fullBlocks; ++block) {
+            const int32_t bit = block << m_shift;
+            const uint32_t bits = uint32_t(row[bit >> 3] >> (8 - reduction - (bit & 7))) & blockMask;
+            sum[block] += 255u * uint32_t(reduction - std::popcount(bits));
+        }
+        const int32_t edge = m_width - (fullBlocks << m_shift);
+        if (edge > 0) {
+            const int32_t bit = fullBlocks << m_shift;
+            const uint32_t bits = uint32_t(row[bit >> 3] >> (8 - reduction - (bit & 7))) & blockMask;
+            const uint32_t edgeMask = blockMask & ~((1u << (reduction - edge)) - 1);
+            sum[fullBlocks] += 255u * uint32_t(edge - std::popcount(bits & edgeMask));
+        }
+    } else {
+        // Columns add up first, which vectorises; the blocks take their columns once per row of blocks.
+        uint16_t* column = m_columns.data();
+        const size_t count = m_columns.size();
+        for (size_t i = 0; i < count; ++i)
+            column[i] = uint16_t(column[i] + row[i]);
+    }
+    RowDone();
+}
+
+void CRowReducer::AddPixRow(const uint32_t* line)
+{
+    PY_ASSERT(m_rowsAdded < m_height && m_bits == 24);
+    uint16_t* column = m_columns.data();
+    for (int32_t x = 0; x < m_width; ++x, column += 3) {
+        const uint32_t word = line[x];
+        column[0] = uint16_t(column[0] + (word >> 24));
+        column[1] = uint16_t(column[1] + (word >> 16 & 0xff));
+        column[2] = uint16_t(column[2] + (word >> 8 & 0xff));
+    }
+    RowDone();
+}
+
+void CRowReducer::RowDone()
+{
+    ++m_rowsAdded;
+    if (++m_rowsInBlock == (1 << m_shift) || m_rowsAdded == m_height)
+        EmitRow();
+}
+
+namespace
+{
+// Adds the columns of whole blocks into the sums of their blocks, with the loops known to the compiler.
+template <int Channels, int Reduction>
+void FoldBlocks(const uint16_t* column, uint32_t* sum, int32_t blocks)
+{
+    for (int32_t block = 0; block < blocks; ++block, sum += Channels)
+        for (int i = 0; i < Reduction; ++i, column += Channels)
+            for (int c = 0; c < Channels; ++c)
+                sum[c] += column[c];
+}
+
+template <int Channels>
+void FoldBlocks(const uint16_t* column, uint32_t* sum, int32_t blocks, int32_t reduction)
+{
+    switch (reduction) {
+    case 2:
+        return FoldBlocks<Channels, 2>(column, sum, blocks);
+    case 4:
+        return FoldBlocks<Channels, 4>(column, sum, blocks);
+    default:
+        return FoldBlocks<Channels, 8>(column, sum, blocks);
+    }
+}
+} // namespace
+
+void CRowReducer::FoldColumns()
+{
+    const int32_t channels = m_bits == 24 ? 3 : 1;
+    const int32_t fullBlocks = m_width >> m_shift;
+    if (channels == 3)
+        FoldBlocks<3>(m_columns.data(), m_sums.data(), fullBlocks, 1 << m_shift);
+    else
+        FoldBlocks<1>(m_columns.data(), m_sums.data(), fullBlocks, 1 << m_shift);
+    for (int32_t x = fullBlocks << m_shift; x < m_width; ++x)
+        for (int32_t c = 0; c < channels; ++c)
+            m_sums[size_t(fullBlocks * channels + c)] += m_columns[size_t(x * channels + c)];
+    std::fill(m_columns.begin(), m_columns.end(), 0);
+}
+
+void CRowReducer::EmitRow()
+{
+    if (m_bits != 1)
+        FoldColumns();
+    const int32_t reduction = 1 << m_shift;
+    const int32_t fullBlocks = m_width >> m_shift;
+    const int32_t reducedWidth = pixGetWidth(m_result.get());
+    const int channels = m_bits == 24 ? 3 : 1;
+    // The means, in place of the sums: whole blocks of whole rows divide by a power of two, the others by
+    // the count of their pixels.
+    const uint32_t fullCount = uint32_t(reduction * m_rowsInBlock);
+    const size_t fullValues = size_t(fullBlocks) * size_t(channels);
+    if (std::has_single_bit(fullCount)) {
+        const int shift = std::countr_zero(fullCount);
+        for (size_t i = 0; i < fullValues; ++i)
+            m_sums[i] = (m_sums[i] + fullCount / 2) >> shift;
+    } else {
+        for (size_t i = 0; i < fullValues; ++i)
+            m_sums[i] = (m_sums[i] + fullCount / 2) / fullCount;
+    }
+    const uint32_t edgeCount = uint32_t((m_width - (fullBlocks << m_shift)) * m_rowsInBlock);
+    for (size_t i = fullValues; i < m_sums.size(); ++i)
+        m_sums[i] = (m_sums[i] + edgeCount / 2) / edgeCount;
+
+    l_uint32* line = pixGetData(m_result.get()) + size_t(m_outputRow) * size_t(pixGetWpl(m_result.get()));
+    const uint32_t* mean = m_sums.data();
+    if (m_bits == 24) {
+        for (int32_t x = 0; x < reducedWidth; ++x, mean += 3)
+            line[x] = mean[0] << 24 | mean[1] << 16 | mean[2] << 8;
+    } else {
+        for (int32_t x = 0; x < reducedWidth; ++x)
+            SET_DATA_BYTE(line, x, mean[x]);
+        // The padding of the last word stays clear, so that whole lines compare.
+        for (int32_t x = reducedWidth; x < pixGetWpl(m_result.get()) * 4; ++x)
+            SET_DATA_BYTE(line, x, 0);
+    }
+    std::fill(m_sums.begin(), m_sums.end(), 0);
+    m_rowsInBlock = 0;
+    ++m_outputRow;
+}
+
+CPixPtr CRowReducer::TakeResult()
+{
+    PY_ASSERT(m_result && m_rowsAdded == m_height);
+    return std::move(m_result);
+}
+} // namespace Image
