@@ -152,6 +152,7 @@ protected:
 TEST_F(AddImageFilesTest, SingleImagesGoInsideInFileOrderCopiedByteForByteAndSelected)
 {
     CDocument* document = NewDocument(batch, QStringLiteral("Letter"));
+    CFakeEventScriptRunner scripts;
     const QStringList files = {Single(u"b.png"_s, Pattern(Image::CT_Color, 30, 20), Image::FF_Png),
                                Single(u"a.tif"_s, Pattern(Image::CT_BlackWhite, 64, 48)),
                                Single(u"c.png"_s, Pattern(Image::CT_Gray, 20, 20), Image::FF_Png)};
@@ -167,6 +168,7 @@ TEST_F(AddImageFilesTest, SingleImagesGoInsideInFileOrderCopiedByteForByteAndSel
         EXPECT_EQ(ReadFile(GetWorkspaceItemFilePath(pages[i]->Id, PageFileImage)), ReadFile(files[i])) << i;
     }
     EXPECT_EQ(SelectedNames(), (QStringList{u"Page 1"_s, u"Page 2"_s, u"Page 3"_s}));
+    EXPECT_EQ(scripts.runs, (QStringList{u"4 :Page 1"_s, u"4 :Page 2"_s, u"4 :Page 3"_s}));
     EXPECT_TRUE(answering.questions.isEmpty());
     EXPECT_EQ(answering.progress.last(), u"3/0"_s);
 
