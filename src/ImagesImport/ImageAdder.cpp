@@ -2,6 +2,7 @@
 
 #include "ImagesImport/BarcodeSeparation.h"
 #include "ImagesImport/EmptyPageDetection.h"
+#include "ImagesImport/ImageFiles.h"
 #include "ImagesImport/PageProcessCallback.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Objects/CheckedCast.h"
@@ -20,21 +21,10 @@
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceCallback.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-
 using namespace Qt::StringLiterals;
 
 namespace
 {
-// A regular file itself: links, folders, devices, pipes and sockets are never opened as images.
-bool IsRegularFile(const CUnicodeString& path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // Where a page goes as the last child of a batch or document: after its last child, or into it when empty.
 void PlaceAsLastChild(CWorkspaceItem* parent, CWorkspaceItem*& place, bool& inside)
 {

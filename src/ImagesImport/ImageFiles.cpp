@@ -20,18 +20,17 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// A regular file itself, not a link to one, nor a folder, device, pipe or socket.
-bool IsRegularFile(const CUnicodeString& path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 bool IsReadable(const CUnicodeString& path)
 {
     return ::access(QFile::encodeName(path).constData(), R_OK) == 0;
 }
 } // namespace
+
+bool IsRegularFile(const CUnicodeString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 void GetReadableFileMasks(CArray<CUnicodeString>& masks)
 {

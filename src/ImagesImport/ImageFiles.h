@@ -20,5 +20,9 @@ void ListImageFiles(CArray<CUnicodeString>& files, const CUnicodeString& folder,
 // an image the library can read. The others keep their order.
 void RemoveUnreadableFiles(CArray<CUnicodeString>& files);
 
+// Whether the path names a regular file itself: links, folders, devices, pipes and sockets are never
+// opened as images.
+bool IsRegularFile(const CUnicodeString& path);
+
 // Sorts the paths in natural order of their names (CompareFileNamesLogical): the order of the import.
 void SortImageFiles(CArray<CUnicodeString>& files);
