@@ -4,7 +4,9 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Shared/RegisteredMessages.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -42,17 +44,22 @@ CPtr<PellaryBR::IPellaryBR> CPellaryBRClient::GetProxy()
 
 void CPellaryBRClient::AddTask(int32_t taskId)
 {
-    QMutexLocker lock(&m_lock);
-    const CPtr<PellaryBR::IPellaryBR> proxy = GetProxy();
-    try {
-        proxy->AddTask(taskId);
-        return;
-    } catch (const CException&) {
-        // A call that failed because the connection went is made again on a new one.
-        if (m_proxy)
-            throw;
+    {
+        QMutexLocker lock(&m_lock);
+        const CPtr<PellaryBR::IPellaryBR> proxy = GetProxy();
+        try {
+            proxy->AddTask(taskId);
+            return;
+        } catch (const CException&) {
+            // A call that failed because the connection went is made again on a new one.
+            if (m_proxy)
+                throw;
+        }
+        GetProxy()->AddTask(taskId);
     }
-    GetProxy()->AddTask(taskId);
+    // The loss of the earlier helper is posted by now. The main window applies it before the caller
+    // records this task as handed over, so that it drops only the tasks the lost helper held.
+    DeliverPostedReports();
 }
 
 void CPellaryBRClient::CancelTask(int32_t taskId)
@@ -102,6 +109,17 @@ void CPellaryBRClient::ReleaseRemoteObjects(TarnNet::IConnection*)
 {
     QMutexLocker lock(&m_lock);
     m_proxy.Release();
+}
+
+void CPellaryBRClient::DeliverPostedReports()
+{
+    QPointer<QObject> mainWindow;
+    {
+        QMutexLocker lock(&m_lock);
+        mainWindow = m_mainWindow;
+    }
+    if (mainWindow && mainWindow->thread() == QThread::currentThread())
+        QCoreApplication::sendPostedEvents(mainWindow, WM_QUORV_PELLARY_EXPORT_BATCH_PROCESSED);
 }
 
 void CPellaryBRClient::Post(QEvent::Type message, quintptr wParam, qintptr lParam)

@@ -23,8 +23,8 @@ public:
     // Connects when there is no proxy yet; the application calls it at start-up and ignores its errors.
     void Start();
     // Hands the task, whose task file is written, to the helper. When the connection is lost during the
-    // call, connects once more and calls again. "ERR_PY_PELLARY_BACKGROUND_NOT_FOUND" when the helper
-    // cannot be reached.
+    // call, connects once more, calls again and has the main window handle the loss before returning.
+    // "ERR_PY_PELLARY_BACKGROUND_NOT_FOUND" when the helper cannot be reached.
     void AddTask(int32_t taskId);
     // Asks the helper to cancel the task; connects first when needed, and never repeats a failed call.
     void CancelTask(int32_t taskId);
@@ -48,6 +48,8 @@ private:
     // The proxy, connecting first when there is none; raises when the helper cannot be reached.
     CPtr<PellaryBR::IPellaryBR> GetProxy();
     void Post(QEvent::Type message, quintptr wParam, qintptr lParam);
+    // Has the main window handle the task reports posted to it so far, when it lives on this thread.
+    void DeliverPostedReports();
 
     const CUnicodeString m_commandLine;
     const CUnicodeString m_endpoint;

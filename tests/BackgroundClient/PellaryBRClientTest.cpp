@@ -288,27 +288,33 @@ TEST_F(BackgroundClientTest, ATaskFileTheHelperCannotReadIsRefusedToTheCaller)
     EXPECT_TRUE(mainWindow.messages.isEmpty());
 }
 
-TEST_F(BackgroundClientTest, AConnectionLostBeforeAddTaskIsMadeAgainOnce)
+TEST_F(BackgroundClientTest, AConnectionLostBeforeAddTaskIsMadeAgainOnceAndDropsOnlyTheLostTasks)
 {
     client->Start();
     const int64_t first = client->GetServerProcessId();
     helpers.append(first);
-    CBatch* batch = PagesBatch(u"Again"_s, 1);
-    CExportTaskResult task;
-    task.ExportOptions.ToFolder.Path = exportFolder;
-    SaveExportTask(true, 61, *batch, task);
+    CBatch* lost = PagesBatch(u"Lost"_s, 1);
+    CBatch* again = PagesBatch(u"Again"_s, 1);
+    // A task the first helper held when it went.
+    lost->SetExportStage(ExportStage::Process);
+    lost->AddExportTask(60);
 
     // The client learns of the loss only from the call, since no event is handled meanwhile.
     ::kill(pid_t(first), SIGKILL);
     for (QDeadlineTimer deadline(30000); IsProcessRunning(first) && !deadline.hasExpired();)
         QThread::msleep(5);
-    mainWindow.engine = nullptr;
-    EXPECT_EQ(CheckIdOf([&] { client->AddTask(61); }), CUnicodeString());
-    RememberHelper(*client);
+    const int32_t taskId = Export(again);
+    ASSERT_GT(taskId, 0);
     EXPECT_NE(client->GetServerProcessId(), first);
-    ASSERT_TRUE(mainWindow.WaitProcessed(61));
+    EXPECT_EQ(mainWindow.Processed(), (QList<int32_t>{0}));
+    EXPECT_TRUE(lost->GetExportTasks().IsEmpty());
+    EXPECT_EQ(lost->GetExportStage(), ExportStage::Before);
+    EXPECT_EQ(again->GetExportStage(), ExportStage::Process);
+
+    ASSERT_TRUE(mainWindow.WaitProcessed(taskId));
     EXPECT_EQ(mainWindow.Processed().count(0), 1);
-    EXPECT_TRUE(FileSystem::Exists(GetTaskFilePath(61, false)));
+    EXPECT_EQ(again->GetExportStage(), ExportStage::Complete);
+    ExpectPagesKept(*again, 1);
 }
 
 // A connection that is not the client's own.

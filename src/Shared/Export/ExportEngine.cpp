@@ -24,7 +24,7 @@ namespace
 {
 bool IsRunBackgroundTasksOn()
 {
-    return CSetup<bool>(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, false).Get();
+    return CSetup<bool>(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, true).Get();
 }
 
 bool IsDeleteBatchAfterExportOn()

@@ -91,6 +91,8 @@ protected:
     void SetUp() override
     {
         ExportTest::SetUp();
+        // Exports run in place unless a test hands them to the background.
+        SetSetting(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, false);
         engine = std::make_unique<CExportEngine>(*workspace, &exportCallback, host, &scripts);
         exportCallback.onItemExported = [this](int32_t taskId, int32_t number, bool exported) {
             engine->MarkItemExported(taskId, number, exported);
