@@ -53,6 +53,65 @@ CPixPtr WithResolutionOf(CPixPtr result, const Pix* source)
     return result;
 }
 
+// Shrinks a gray or colour image by less than 0.7 to the size: each pixel is the mean of the square of
+// pixels, one over the reduction wide (at least 2), that starts where the pixel samples the image.
+// Leptonica's smoothing, with the sums of the rows taken once for each row of the result.
+CPixPtr SmoothToSize(Pix* pix, int32_t width, int32_t height)
+{
+    const int32_t sourceWidth = pixGetWidth(pix);
+    const int32_t sourceHeight = pixGetHeight(pix);
+    const int channels = pixGetDepth(pix) == 32 ? 3 : 1;
+    const double scale = std::min(double(width) / sourceWidth, double(height) / sourceHeight);
+    const int32_t size = std::min({std::max(2, int32_t(1.0 / scale + 0.5)), sourceWidth, sourceHeight});
+    CPixPtr result(pixCreateNoInit(width, height, pixGetDepth(pix)));
+    if (!result)
+        ThrowMemoryException();
+    std::vector<int32_t> firstColumns(static_cast<size_t>(width));
+    for (int32_t x = 0; x < width; ++x)
+        firstColumns[size_t(x)] = std::min(int32_t(double(x) * sourceWidth / width), sourceWidth - size);
+    std::vector<uint32_t> rowSums(size_t(sourceWidth) * size_t(channels));
+    // Means by a multiplication: exact for sums of up to 255 times the count.
+    const uint32_t count = uint32_t(size * size);
+    const uint64_t inverse = (uint64_t(1) << 32) / count + 1;
+    const auto mean = [&](uint32_t total) { return uint32_t((uint64_t(total + count / 2) * inverse) >> 32); };
+    const l_uint32* data = pixGetData(pix);
+    const size_t wordsPerLine = size_t(pixGetWpl(pix));
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t top = std::min(int32_t(double(y) * sourceHeight / height), sourceHeight - size);
+        std::fill(rowSums.begin(), rowSums.end(), 0);
+        for (int32_t row = top; row < top + size; ++row) {
+            const l_uint32* line = data + size_t(row) * wordsPerLine;
+            uint32_t* sum = rowSums.data();
+            if (channels == 3) {
+                for (int32_t x = 0; x < sourceWidth; ++x, sum += 3) {
+                    sum[0] += line[x] >> 24;
+                    sum[1] += line[x] >> 16 & 0xff;
+                    sum[2] += line[x] >> 8 & 0xff;
+                }
+            } else {
+                for (int32_t x = 0; x < sourceWidth; ++x)
+                    sum[x] += GET_DATA_BYTE(line, x);
+            }
+        }
+        l_uint32* out = pixGetData(result.get()) + size_t(y) * size_t(pixGetWpl(result.get()));
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t* sum = rowSums.data() + size_t(firstColumns[size_t(x)]) * size_t(channels);
+            uint32_t totals[3] = {};
+            for (int32_t i = 0; i < size; ++i, sum += channels)
+                for (int c = 0; c < channels; ++c)
+                    totals[c] += sum[c];
+            if (channels == 3)
+                out[x] = mean(totals[0]) << 24 | mean(totals[1]) << 16 | mean(totals[2]) << 8;
+            else
+                SET_DATA_BYTE(out, x, mean(totals[0]));
+        }
+        if (channels == 1)
+            for (int32_t x = width; x < pixGetWpl(result.get()) * 4; ++x)
+                SET_DATA_BYTE(out, x, 0);
+    }
+    return result;
+}
+
 // A strong reduction of a gray or colour image, as for previews: exact halvings (2 by 2 averages) while
 // the rest stays a reduction below 0.7, then a box smoothing of the rest's size with subsampling. Anti-
 // aliased like area mapping of the whole image, at a fraction of its cost. None when the reduction is not
@@ -75,10 +134,7 @@ CPixPtr Reduce(Pix* pix, int32_t width, int32_t height, double limit, const CLib
         halved = Checked(pixScaleAreaMap2(source), "scale", messages);
         source = halved.get();
     }
-    const auto [restX, restY] = factor(source, width, height);
-    CPixPtr result = Checked(pixScaleSmooth(source, float(restX), float(restY)), "scale", messages);
-    if (pixGetWidth(result.get()) != width || pixGetHeight(result.get()) != height)
-        return nullptr;
+    CPixPtr result = SmoothToSize(source, width, height);
     if (depth == 32)
         pixSetSpp(result.get(), pixGetSpp(pix));
     return result;

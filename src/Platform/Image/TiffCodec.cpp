@@ -322,16 +322,23 @@ void CTiffWriter::WritePage(Pix* pix, TCompression compression, int32_t quality)
         TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(y));
         TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     }
-    uint32_t rowsPerStrip = TIFFDefaultStripSize(tiff, 0);
+    // Strips of about 256 KB, each compressed in one call: libtiff then uses libdeflate for ZIP, and each
+    // strip's compressed stream is long enough to pay for its tables. A page of 1-row strips (libtiff's
+    // default for wide colour pages) takes twice as long to decode.
+    const size_t rowBytes = PackedRowSize(pix);
+    uint32_t rowsPerStrip = uint32_t(std::clamp<size_t>((size_t(256) << 10) / rowBytes, 1, height));
     if (compression == TCompression::Jpeg)
         rowsPerStrip = std::max<uint32_t>(16, (rowsPerStrip + 15) / 16 * 16);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, std::min(rowsPerStrip, height));
+    rowsPerStrip = std::min(rowsPerStrip, height);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
 
-    std::vector<uint8_t> row(PackedRowSize(pix));
-    for (uint32_t line = 0; line < height; ++line) {
-        PackRow(pix, int32_t(line), row.data());
+    std::vector<uint8_t> strip(rowBytes * rowsPerStrip);
+    for (uint32_t top = 0; top < height; top += rowsPerStrip) {
+        const uint32_t rows = std::min(rowsPerStrip, height - top);
+        for (uint32_t row = 0; row < rows; ++row)
+            PackRow(pix, int32_t(top + row), strip.data() + row * rowBytes);
         errno = 0;
-        if (TIFFWriteScanline(tiff, row.data(), line, 0) < 0)
+        if (TIFFWriteEncodedStrip(tiff, TIFFComputeStrip(tiff, top, 0), strip.data(), tmsize_t(rows * rowBytes)) < 0)
             fail();
     }
     errno = 0;
