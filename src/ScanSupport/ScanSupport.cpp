@@ -335,7 +335,7 @@ void CScanSupport::FinishImageAdder()
             items.Add(item);
     }
     m_imageAdder->ReleaseHeldItems();
-    m_workspace->RunEventScript(WorkspaceEvent::ScanCompleted, {}, items, false);
+    m_workspace->RunEventScript(ScriptEvent::OnScanCompleted, {}, items, false);
 }
 
 // The session may be running a call further up the stack (the end of a scan that the scan dialog

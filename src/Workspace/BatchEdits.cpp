@@ -101,7 +101,7 @@ CDocument* CBatch::AddDocument(CWorkspaceItem* place, bool inside, bool quiet, c
     InsertDocuments(records, created, nullptr, quiet, false);
     PY_ASSERT(created.GetSize() == 1);
     const CWorkspaceItemKey key = created[0]->GetItemKey();
-    workspace.RunEventScript(WorkspaceEvent::DocumentCreated, {}, created, false);
+    workspace.RunEventScript(ScriptEvent::OnDocumentCreated, {}, created, false);
     CWorkspaceItem* document = workspace.FindItem(key);
     return document ? CheckedCast<CDocument>(document) : nullptr;
 }
@@ -160,7 +160,7 @@ CPage* CBatch::AddPage(CWorkspaceItem* place, bool inside, int32_t rawId, int32_
     InsertPages(records, created, quiet);
     PY_ASSERT(created.GetSize() == 1);
     const CWorkspaceItemKey key = created[0]->GetItemKey();
-    workspace.RunEventScript(WorkspaceEvent::PageAdded, {}, created, false);
+    workspace.RunEventScript(ScriptEvent::OnPageAdded, {}, created, false);
     CWorkspaceItem* page = workspace.FindItem(key);
     return page ? CheckedCast<CPage>(page) : nullptr;
 }

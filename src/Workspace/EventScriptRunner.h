@@ -1,26 +1,9 @@
 #pragma once
 
+#include "Workspace/BatchTypeScript.h"
 #include "Workspace/WorkspaceItem.h"
 
 #include <cstdint>
-
-// The workstation events that run a batch type's event script, by the codes of the scripts' Event field.
-namespace WorkspaceEvent
-{
-enum : int32_t {
-    StationStarted = 1,
-    StationClosing = 2,
-    ScanCompleted = 3,
-    PageAdded = 4,
-    BatchCreated = 5,
-    DocumentCreated = 6,
-    BatchItemDeleting = 7,
-    PageTransforming = 8,
-    PageTransformed = 9,
-    BatchExporting = 10,
-    BatchExported = 11
-};
-}
 
 // Stands in for the batch types' event scripts: while one is set, every event that would run a script is
 // handed to it instead (CWorkspace::RunEventScript still skips events while undo replays or scripts are

@@ -132,7 +132,7 @@ void CPage::Transform(int32_t kind, const CPageTransformParams& params, bool qui
     const int32_t id = Id;
     const int32_t rawId = RawId;
     const int32_t rawIndex = RawIndex;
-    workspace.RunEventScript(WorkspaceEvent::PageTransforming, description, affected.GetItems(), true);
+    workspace.RunEventScript(ScriptEvent::OnPageTransforming, description, affected.GetItems(), true);
     // The script may have changed the page's image itself: the transformation then applies to the image
     // the page has now, so that the script's change is kept.
     if (Id != id || RawId != rawId || RawIndex != rawIndex) {
@@ -184,5 +184,5 @@ void CPage::Transform(int32_t kind, const CPageTransformParams& params, bool qui
     // The scripts that follow the change may remove the pages.
     const CWorkspaceItemArray pages = affected.GetItems();
     affected.DeleteAll();
-    workspace.RunEventScript(WorkspaceEvent::PageTransformed, description, pages, false);
+    workspace.RunEventScript(ScriptEvent::OnPageTransformed, description, pages, false);
 }

@@ -69,7 +69,7 @@ public:
     void SetClosing();
     bool IsClosing() const { return m_closing; }
     // Runs the script that the batch type of the first item (or the current type) has for the event
-    // (WorkspaceEvent); true when none ran or it succeeded. Nothing runs while undo replays or when the
+    // (ScriptEvent); true when none ran or it succeeded. Nothing runs while undo replays or when the
     // setting "DisableEventScripts" was set at the first event. With report, a failing script raises its
     // message ("ERR_PY_FROM_STRING") unless the workspace is closing. The export record and text belong
     // to the export events only.

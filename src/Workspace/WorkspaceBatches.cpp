@@ -73,7 +73,7 @@ CBatch* CWorkspace::AddBatch(CBatch* predecessor, int32_t itemId, const CUnicode
     if (UndoStack.IsReplaying())
         return batch;
     const CWorkspaceItemKey key = batch->GetItemKey();
-    RunEventScript(WorkspaceEvent::BatchCreated, {}, {batch}, false);
+    RunEventScript(ScriptEvent::OnBatchCreated, {}, {batch}, false);
     CWorkspaceItem* found = FindItem(key);
     return found ? CheckedCast<CBatch>(found) : nullptr;
 }

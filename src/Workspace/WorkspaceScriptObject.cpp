@@ -9,18 +9,18 @@ namespace
 bool ItemsSuitEvent(int32_t event, int32_t count)
 {
     switch (event) {
-    case WorkspaceEvent::StationStarted:
-    case WorkspaceEvent::StationClosing:
+    case ScriptEvent::OnStationStarted:
+    case ScriptEvent::OnStationClosing:
         return count == 0;
-    case WorkspaceEvent::PageAdded:
-    case WorkspaceEvent::BatchCreated:
-    case WorkspaceEvent::BatchExporting:
-    case WorkspaceEvent::BatchExported:
+    case ScriptEvent::OnPageAdded:
+    case ScriptEvent::OnBatchCreated:
+    case ScriptEvent::OnBatchExporting:
+    case ScriptEvent::OnBatchExported:
         return count == 1;
-    case WorkspaceEvent::DocumentCreated:
-    case WorkspaceEvent::BatchItemDeleting:
-    case WorkspaceEvent::PageTransforming:
-    case WorkspaceEvent::PageTransformed:
+    case ScriptEvent::OnDocumentCreated:
+    case ScriptEvent::OnBatchItemDeleting:
+    case ScriptEvent::OnPageTransforming:
+    case ScriptEvent::OnPageTransformed:
         return count >= 1;
     default:
         return true;
@@ -29,7 +29,7 @@ bool ItemsSuitEvent(int32_t event, int32_t count)
 
 bool IsExportEvent(int32_t event)
 {
-    return event == WorkspaceEvent::BatchExporting || event == WorkspaceEvent::BatchExported;
+    return event == ScriptEvent::OnBatchExporting || event == ScriptEvent::OnBatchExported;
 }
 
 bool IsAtOrBelow(const CWorkspaceItem* item, const CWorkspaceItem* top)
@@ -48,7 +48,7 @@ CWorkspaceScriptObject::CWorkspaceScriptObject(CWorkspace& workspace, int32_t ev
     : m_workspace(workspace), m_event(event), m_info(info), m_items(items), m_exportRecord(exportRecord),
       m_exportText(exportText), m_result(MakeObject<CScriptResult>()), m_closing(workspace.IsClosing())
 {
-    PY_ASSERT(event >= 0 && event <= WorkspaceEvent::BatchExported);
+    PY_ASSERT(event >= 0 && event <= ScriptEvent::OnBatchExported);
     PY_ASSERT(ItemsSuitEvent(event, items.GetSize()));
     PY_ASSERT((exportRecord != nullptr) == IsExportEvent(event));
     PY_ASSERT(exportText.isEmpty() || IsExportEvent(event));

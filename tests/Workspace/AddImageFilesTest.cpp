@@ -465,9 +465,9 @@ TEST_P(PartlyAddedFileTest, RetryAddsNoPageTwice)
         if (++added == 2)
             batch->SetExportStage(ExportStage::Process);
         else
-            scripts.actions.insert(WorkspaceEvent::PageAdded, exportAfterSecond);
+            scripts.actions.insert(ScriptEvent::OnPageAdded, exportAfterSecond);
     };
-    scripts.actions.insert(WorkspaceEvent::PageAdded, exportAfterSecond);
+    scripts.actions.insert(ScriptEvent::OnPageAdded, exportAfterSecond);
     answering.beforeAnswer = [&] { batch->SetExportStage(ExportStage::Before); };
     answering.answers = {c.answer};
 

@@ -61,7 +61,7 @@ TEST_F(BatchEditsTest, InsertionFollowsPlaceAndInside)
         EXPECT_EQ(Tree(batch), c.tree);
         EXPECT_EQ(workspace->FindItem(item->GetItemKey()), item);
         const bool isPage = item->GetType() == ItemType::Page;
-        EXPECT_EQ(scripts.events, QList<int32_t>{isPage ? WorkspaceEvent::PageAdded : WorkspaceEvent::DocumentCreated});
+        EXPECT_EQ(scripts.events, QList<int32_t>{isPage ? ScriptEvent::OnPageAdded : ScriptEvent::OnDocumentCreated});
         EXPECT_EQ(batch->GetPageCount(), isPage ? 5 : 4);
         EXPECT_EQ(batch->GetDocumentCount(), isPage ? 2 : 3);
 

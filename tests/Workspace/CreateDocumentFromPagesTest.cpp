@@ -141,7 +141,7 @@ TEST_F(CreateDocumentFromPagesTest, AScriptThatRemovesANewDocumentLeavesThePages
         CFakeEventScripts scripts;
         int32_t creations = 0;
         scripts.action = [&](int32_t event, const CWorkspaceItemArray& items) {
-            if (event == WorkspaceEvent::DocumentCreated && ++creations == c.removedCreation)
+            if (event == ScriptEvent::OnDocumentCreated && ++creations == c.removedCreation)
                 items[0]->GetBatch()->RemoveItems(items, true);
         };
         EXPECT_EQ(Regroup({u"d2"_s, u"d3"_s, u"d4"_s}, u"N"_s) != nullptr, c.made);

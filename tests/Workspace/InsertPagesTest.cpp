@@ -287,9 +287,9 @@ TEST_F(InsertPagesTest, CopiesRaiseTheCreationEventsAndMovesNone)
     CFakeEventScripts scripts;
     CWorkspaceItem* place = Item(u"l2"_s);
     workspace->InsertPages(Items({u"A"_s, u"l1"_s}), place, false, true);
-    EXPECT_EQ(scripts.events, (QList<int32_t>{WorkspaceEvent::DocumentCreated, WorkspaceEvent::PageAdded,
-                                              WorkspaceEvent::PageAdded, WorkspaceEvent::PageAdded,
-                                              WorkspaceEvent::PageAdded}));
+    EXPECT_EQ(scripts.events, (QList<int32_t>{ScriptEvent::OnDocumentCreated, ScriptEvent::OnPageAdded,
+                                              ScriptEvent::OnPageAdded, ScriptEvent::OnPageAdded,
+                                              ScriptEvent::OnPageAdded}));
     // A copy for a script leaves the selection alone.
     EXPECT_TRUE(SelectedLabels().isEmpty());
 
@@ -303,7 +303,7 @@ TEST_F(InsertPagesTest, AScriptThatRemovesACopiedPageLetsTheCopyGoOn)
 {
     CFakeEventScripts scripts;
     scripts.action = [this](int32_t event, const CWorkspaceItemArray& items) {
-        if (event == WorkspaceEvent::PageAdded && Label(items[0]) == u"a2"_s)
+        if (event == ScriptEvent::OnPageAdded && Label(items[0]) == u"a2"_s)
             items[0]->GetBatch()->RemoveItems(items, true);
     };
     const QString before = Layout();

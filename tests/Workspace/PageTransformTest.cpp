@@ -393,7 +393,7 @@ TEST_F(PageTransformTest, FailingScriptRefusesBeforeAnyImageWork)
         const int32_t id = page->Id;
         const int32_t identifiers = workspace->GetPageIDs().GetCount();
         scripts.runs.clear();
-        scripts.failures[WorkspaceEvent::PageTransforming] = c.message;
+        scripts.failures[ScriptEvent::OnPageTransforming] = c.message;
 
         try {
             page->Transform(PageTransformKind::Rotate, Params([](auto& p) { p.Angle = 90; }), false);
@@ -416,7 +416,7 @@ TEST_F(PageTransformTest, TransformationBuildsOnWhatItsScriptChanged)
     const CPtr<Image::IImage> source = page->GetImage();
     bool lockedDuringScript = false;
     // The script flips the page itself before it lets the turn go on.
-    scripts.actions[WorkspaceEvent::PageTransforming] = [&] {
+    scripts.actions[ScriptEvent::OnPageTransforming] = [&] {
         lockedDuringScript = page->IsLocked();
         page->Transform(PageTransformKind::FlipHorizontal, Params(), false);
     };

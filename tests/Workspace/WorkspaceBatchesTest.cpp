@@ -69,7 +69,7 @@ TEST_F(WorkspaceBatchesTest, NewBatchesGoFirstOrAfterTheirPredecessor)
     EXPECT_EQ(first->GetName(), standard + u" 1"_s);
     CBatch* second = Add(batch, u"Post"_s);
     EXPECT_EQ(BatchNames(), (QStringList{first->GetName(), u"Mail"_s, u"Post"_s}));
-    EXPECT_EQ(scripts.events, (QList<int32_t>{WorkspaceEvent::BatchCreated, WorkspaceEvent::BatchCreated}));
+    EXPECT_EQ(scripts.events, (QList<int32_t>{ScriptEvent::OnBatchCreated, ScriptEvent::OnBatchCreated}));
     EXPECT_EQ(workspace->FindBatchByID(second->GetId()), second);
     EXPECT_TRUE(callback.calls.contains(u"BatchCount"_s));
 

@@ -225,7 +225,7 @@ void CExportEngine::RunExportTask(CBatch* batch, int32_t type, CExportOptions& o
     {
         CWorkspaceItemPtrArray held(batch);
         const CRegistrationParams before = batch->RegistrationParameters;
-        if (!RunExportEvent(WorkspaceEvent::BatchExporting, info, *batch, resultPath, reason))
+        if (!RunExportEvent(ScriptEvent::OnBatchExporting, info, *batch, resultPath, reason))
             return;
         if (type != ExportDestination::HV)
             CarryChangedRegistrationValues(before, batch->RegistrationParameters, options.GetRegistrationValues(type));
@@ -339,7 +339,7 @@ void CExportEngine::RunInPlace(CBatch* batch, int32_t type, const CExportOptions
         m_exporter.reset();
     }
     if (!eventRan)
-        RunExportEvent(WorkspaceEvent::BatchExported, info, *batch, resultPath, m_lastExportError);
+        RunExportEvent(ScriptEvent::OnBatchExported, info, *batch, resultPath, m_lastExportError);
 }
 
 bool CExportEngine::DeleteExportedBatch(CBatch* batch, const CUnicodeString& info, const CUnicodeString& resultPath,
@@ -348,7 +348,7 @@ bool CExportEngine::DeleteExportedBatch(CBatch* batch, const CUnicodeString& inf
     if (!(IsDeleteBatchAfterExportOn() || batch->QVTaskID != -1) || !m_host.CanRemoveExportedBatch(*batch))
         return false;
     const int32_t batchId = batch->GetId();
-    RunExportEvent(WorkspaceEvent::BatchExported, info, *batch, resultPath, text);
+    RunExportEvent(ScriptEvent::OnBatchExported, info, *batch, resultPath, text);
     if (CBatch* again = m_workspace.FindBatchByID(batchId)) {
         CUndoGroupGuard group(m_workspace.UndoStack);
         m_workspace.DeleteBatch(again, false);
@@ -471,7 +471,7 @@ void CExportEngine::ApplyResult(CBatch* batch, int32_t taskId, const CExportTask
         }
     }
     if (!eventRan)
-        RunExportEvent(WorkspaceEvent::BatchExported, info, *batch, result.ResultPath, result.Notes);
+        RunExportEvent(ScriptEvent::OnBatchExported, info, *batch, result.ResultPath, result.Notes);
 }
 
 CWorkspaceItem* CExportEngine::MarkItemExported(int32_t taskId, int32_t number, bool exported)

@@ -45,7 +45,7 @@ class IExportEventScripts
 public:
     virtual ~IExportEventScripts() = default;
 
-    // event: WorkspaceEvent::BatchExporting or BatchExported. info: the destination's name and the task.
+    // event: ScriptEvent::OnBatchExporting or BatchExported. info: the destination's name and the task.
     // text: the reason of a resumed task before, the last export error after the export. False when the
     // script asks to stop.
     virtual bool RunExportEvent(int32_t event, const CUnicodeString& info, CBatch& batch,

@@ -249,7 +249,7 @@ TEST_F(ExportEngineTest, AResumeContinuesTheTaskAndAFailedOneReplacesItsRecord)
 TEST_F(ExportEngineTest, OnBatchExportingCanStopTheExportOrChangeTheValuesItSends)
 {
     CBatch* batch = TwoPageBatch(u"Mail"_s);
-    scripts.vetoes << WorkspaceEvent::BatchExporting;
+    scripts.vetoes << ScriptEvent::OnBatchExporting;
     engine->ExportBatch(batch, ExportDestination::Folder, true);
     EXPECT_EQ(scripts.runs.size(), 1);
     EXPECT_EQ(batch->GetExportStage(), ExportStage::Before);
@@ -263,7 +263,7 @@ TEST_F(ExportEngineTest, OnBatchExportingCanStopTheExportOrChangeTheValuesItSend
     batch->RegistrationParameters[1].Name = u"B"_s;
     batch->RegistrationParameters[1].Value = u"2"_s;
     batch->RegistrationParameters[1].IsRequired = true;
-    scripts.actions[WorkspaceEvent::BatchExporting] = [batch] {
+    scripts.actions[ScriptEvent::OnBatchExporting] = [batch] {
         CRegistrationParams& values = batch->RegistrationParameters;
         values[0].Value = u"9"_s;
         values[1].Value.clear();
