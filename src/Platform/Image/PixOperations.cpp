@@ -70,10 +70,7 @@ CPixPtr SmoothToSize(Pix* pix, int32_t width, int32_t height)
     for (int32_t x = 0; x < width; ++x)
         firstColumns[size_t(x)] = std::min(int32_t(double(x) * sourceWidth / width), sourceWidth - size);
     std::vector<uint32_t> rowSums(size_t(sourceWidth) * size_t(channels));
-    // Means by a multiplication: exact for sums of up to 255 times the count.
-    const uint32_t count = uint32_t(size * size);
-    const uint64_t inverse = (uint64_t(1) << 32) / count + 1;
-    const auto mean = [&](uint32_t total) { return uint32_t((uint64_t(total + count / 2) * inverse) >> 32); };
+    const CRoundedMean mean(uint32_t(size * size));
     const l_uint32* data = pixGetData(pix);
     const size_t wordsPerLine = size_t(pixGetWpl(pix));
     for (int32_t y = 0; y < height; ++y) {

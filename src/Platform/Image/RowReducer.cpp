@@ -21,8 +21,9 @@ CRowReducer::CRowReducer(int32_t width, int32_t height, int bitsPerPixel, int32_
         ThrowMemoryException();
     if (bitsPerPixel == 24)
         pixSetSpp(m_result.get(), 3);
-    m_sums.assign(size_t(reducedWidth) * (bitsPerPixel == 24 ? 3 : 1), 0);
-    if (bitsPerPixel != 1)
+    if (bitsPerPixel == 1)
+        m_sums.assign(size_t(reducedWidth), 0);
+    else
         m_columns.assign(size_t(width) * (bitsPerPixel == 24 ? 3 : 1), 0);
 }
 
@@ -79,81 +80,79 @@ void CRowReducer::RowDone()
 
 namespace
 {
-// Adds the columns of whole blocks into the sums of their blocks, with the loops known to the compiler.
-template <int Channels, int Reduction>
-void FoldBlocks(const uint16_t* column, uint32_t* sum, int32_t blocks)
+void Put(l_uint32* line, int32_t x, const uint32_t* means, int channels)
 {
-    for (int32_t block = 0; block < blocks; ++block, sum += Channels)
+    if (channels == 3)
+        line[x] = means[0] << 24 | means[1] << 16 | means[2] << 8;
+    else
+        SET_DATA_BYTE(line, x, means[0]);
+}
+
+// The pixels of the whole blocks from the column sums, with the loops known to the compiler.
+template <int Channels, int Reduction>
+void PutBlocks(const uint16_t* column, l_uint32* line, int32_t blocks, const CRoundedMean& mean)
+{
+    for (int32_t block = 0; block < blocks; ++block) {
+        uint32_t sums[Channels] = {};
         for (int i = 0; i < Reduction; ++i, column += Channels)
             for (int c = 0; c < Channels; ++c)
-                sum[c] += column[c];
+                sums[c] += column[c];
+        for (int c = 0; c < Channels; ++c)
+            sums[c] = mean(sums[c]);
+        Put(line, block, sums, Channels);
+    }
 }
 
 template <int Channels>
-void FoldBlocks(const uint16_t* column, uint32_t* sum, int32_t blocks, int32_t reduction)
+void PutBlocks(const uint16_t* column, l_uint32* line, int32_t blocks, int32_t reduction, const CRoundedMean& mean)
 {
     switch (reduction) {
     case 2:
-        return FoldBlocks<Channels, 2>(column, sum, blocks);
+        return PutBlocks<Channels, 2>(column, line, blocks, mean);
     case 4:
-        return FoldBlocks<Channels, 4>(column, sum, blocks);
+        return PutBlocks<Channels, 4>(column, line, blocks, mean);
     default:
-        return FoldBlocks<Channels, 8>(column, sum, blocks);
+        return PutBlocks<Channels, 8>(column, line, blocks, mean);
     }
 }
 } // namespace
 
-void CRowReducer::FoldColumns()
-{
-    const int32_t channels = m_bits == 24 ? 3 : 1;
-    const int32_t fullBlocks = m_width >> m_shift;
-    if (channels == 3)
-        FoldBlocks<3>(m_columns.data(), m_sums.data(), fullBlocks, 1 << m_shift);
-    else
-        FoldBlocks<1>(m_columns.data(), m_sums.data(), fullBlocks, 1 << m_shift);
-    for (int32_t x = fullBlocks << m_shift; x < m_width; ++x)
-        for (int32_t c = 0; c < channels; ++c)
-            m_sums[size_t(fullBlocks * channels + c)] += m_columns[size_t(x * channels + c)];
-    std::fill(m_columns.begin(), m_columns.end(), 0);
-}
-
 void CRowReducer::EmitRow()
 {
-    if (m_bits != 1)
-        FoldColumns();
     const int32_t reduction = 1 << m_shift;
     const int32_t fullBlocks = m_width >> m_shift;
-    const int32_t reducedWidth = pixGetWidth(m_result.get());
+    const int32_t edge = m_width - (fullBlocks << m_shift);
     const int channels = m_bits == 24 ? 3 : 1;
-    // The means, in place of the sums: whole blocks of whole rows divide by a power of two, the others by
-    // the count of their pixels.
-    const uint32_t fullCount = uint32_t(reduction * m_rowsInBlock);
-    const size_t fullValues = size_t(fullBlocks) * size_t(channels);
-    if (std::has_single_bit(fullCount)) {
-        const int shift = std::countr_zero(fullCount);
-        for (size_t i = 0; i < fullValues; ++i)
-            m_sums[i] = (m_sums[i] + fullCount / 2) >> shift;
-    } else {
-        for (size_t i = 0; i < fullValues; ++i)
-            m_sums[i] = (m_sums[i] + fullCount / 2) / fullCount;
-    }
-    const uint32_t edgeCount = uint32_t((m_width - (fullBlocks << m_shift)) * m_rowsInBlock);
-    for (size_t i = fullValues; i < m_sums.size(); ++i)
-        m_sums[i] = (m_sums[i] + edgeCount / 2) / edgeCount;
-
+    const CRoundedMean fullMean(uint32_t(reduction * m_rowsInBlock));
     l_uint32* line = pixGetData(m_result.get()) + size_t(m_outputRow) * size_t(pixGetWpl(m_result.get()));
-    const uint32_t* mean = m_sums.data();
-    if (m_bits == 24) {
-        for (int32_t x = 0; x < reducedWidth; ++x, mean += 3)
-            line[x] = mean[0] << 24 | mean[1] << 16 | mean[2] << 8;
+    uint32_t edgeSums[3] = {};
+    if (m_bits == 1) {
+        // The blocks' sums are ready.
+        for (int32_t block = 0; block < fullBlocks; ++block)
+            SET_DATA_BYTE(line, block, fullMean(m_sums[size_t(block)]));
+        if (edge > 0)
+            edgeSums[0] = m_sums[size_t(fullBlocks)];
+        std::fill(m_sums.begin(), m_sums.end(), 0);
     } else {
-        for (int32_t x = 0; x < reducedWidth; ++x)
-            SET_DATA_BYTE(line, x, mean[x]);
-        // The padding of the last word stays clear, so that whole lines compare.
-        for (int32_t x = reducedWidth; x < pixGetWpl(m_result.get()) * 4; ++x)
-            SET_DATA_BYTE(line, x, 0);
+        if (channels == 3)
+            PutBlocks<3>(m_columns.data(), line, fullBlocks, reduction, fullMean);
+        else
+            PutBlocks<1>(m_columns.data(), line, fullBlocks, reduction, fullMean);
+        for (int32_t x = fullBlocks << m_shift; x < m_width; ++x)
+            for (int c = 0; c < channels; ++c)
+                edgeSums[c] += m_columns[size_t(x * channels + c)];
+        std::fill(m_columns.begin(), m_columns.end(), 0);
     }
-    std::fill(m_sums.begin(), m_sums.end(), 0);
+    if (edge > 0) {
+        const CRoundedMean edgeMean(uint32_t(edge * m_rowsInBlock));
+        for (int c = 0; c < channels; ++c)
+            edgeSums[c] = edgeMean(edgeSums[c]);
+        Put(line, fullBlocks, edgeSums, channels);
+    }
+    // The padding of the last word stays clear, so that whole lines compare.
+    if (channels == 1)
+        for (int32_t x = pixGetWidth(m_result.get()); x < pixGetWpl(m_result.get()) * 4; ++x)
+            SET_DATA_BYTE(line, x, 0);
     m_rowsInBlock = 0;
     ++m_outputRow;
 }

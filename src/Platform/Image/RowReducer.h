@@ -7,6 +7,16 @@
 
 namespace Image
 {
+// The rounded mean of a sum of `count` levels of at most 255, by a multiplication instead of a division.
+struct CRoundedMean
+{
+    explicit CRoundedMean(uint32_t count) : Count(count), Inverse((uint64_t(1) << 32) / count + 1) {}
+    uint32_t operator()(uint32_t sum) const { return uint32_t((uint64_t(sum + Count / 2) * Inverse) >> 32); }
+
+    uint32_t Count;
+    uint64_t Inverse;
+};
+
 // Shrinks an image by 2, 4 or 8 in both directions while its rows arrive one at a time, so that the whole
 // image never needs to exist: each pixel of the result is the mean of a block of reduction by reduction
 // pixels (rounded), and the blocks at the right and bottom edges average the pixels they hold. The result
@@ -28,7 +38,6 @@ public:
 
 private:
     void RowDone();
-    void FoldColumns();
     void EmitRow();
 
     int32_t m_width;
@@ -38,7 +47,8 @@ private:
     int32_t m_rowsAdded = 0;
     int32_t m_rowsInBlock = 0;
     int32_t m_outputRow = 0;
-    // Per column the sum of the rows of the current row of blocks (at most 8 times 255), then per block.
+    // Gray and colour: per column and channel the sum of the rows of the current row of blocks (at most 8
+    // times 255). Black and white: per block the sum of its levels.
     std::vector<uint16_t> m_columns;
     std::vector<uint32_t> m_sums;
     CPixPtr m_result;
