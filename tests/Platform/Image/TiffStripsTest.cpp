@@ -1,0 +1,61 @@
+#include "ImageTestSupport.h"
+
+#include "Platform/Image/ImageFileReader.h"
+#include "Platform/Image/TiffCodec.h"
+#include "Support/TempHomeTest.h"
+
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+using namespace Image;
+using namespace ImageTest;
+
+namespace
+{
+class TiffStripsTest : public TempHomeTest
+{
+};
+
+int32_t StripCount(const QString& path)
+{
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tiff)
+        return 0;
+    const int32_t count = int32_t(TIFFNumberOfStrips(tiff));
+    TIFFClose(tiff);
+    return count;
+}
+} // namespace
+
+// Wide pages are written in several strips, the last one short; every compression reads back the page.
+TEST_F(TiffStripsTest, PagesOfSeveralStripsReadBackWhateverTheCompression)
+{
+    const struct
+    {
+        TColorType Type;
+        int Width, Height;
+        TCompression Compression;
+        double MeanDifference; // 0: exactly
+    } cases[] = {
+        {CT_Color, 3000, 100, TCompression::Zip, 0},     {CT_Color, 3000, 100, TCompression::Lzw, 0},
+        {CT_Color, 3000, 100, TCompression::None, 0},    {CT_Gray, 3000, 300, TCompression::PackBits, 0},
+        {CT_BlackWhite, 3000, 800, TCompression::G4, 0}, {CT_Color, 3000, 100, TCompression::Jpeg, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Type << " compression " << int(c.Compression));
+        const QString path = QDir::home().filePath(QStringLiteral("page.tif"));
+        const CPixPtr source = MakePix(c.Type, c.Width, c.Height);
+        {
+            CTiffWriter writer(path);
+            writer.WritePage(source.get(), c.Compression, 90);
+        }
+
+        EXPECT_GE(StripCount(path), 2);
+        const CPixPtr read = CImageFileReader(path).DecodePage(0);
+        if (c.MeanDifference == 0)
+            EXPECT_EQ(MaxDifference(source.get(), read.get()), 0);
+        else
+            EXPECT_LT(MeanDifference(source.get(), read.get()), c.MeanDifference);
+    }
+}
