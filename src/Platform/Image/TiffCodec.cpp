@@ -181,7 +181,13 @@ CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, int32_t page, int3
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-    const bool rgb = samples == 3 && photometric == PHOTOMETRIC_RGB;
+    // JPEG pages in YCbCr (as this library writes them) come out as RGB when libjpeg converts them.
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const bool jpegYCbCr = samples == 3 && photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG;
+    if (jpegYCbCr && !TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+        return nullptr;
+    const bool rgb = samples == 3 && (photometric == PHOTOMETRIC_RGB || jpegYCbCr);
     const bool gray = samples == 1 && photometric == PHOTOMETRIC_MINISBLACK;
     if (bits != 8 || !(rgb || gray) || planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT ||
         extraCount != 0 || width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX)

@@ -16,9 +16,10 @@ namespace Image
 {
 int32_t CountTiffPages(const uint8_t* data, size_t size);
 CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, int32_t page);
-// Decodes a page of 8-bit RGB or gray samples stored top down in whole strips straight into a 32-bit or
-// 8-bit image, a strip at a time; with a reduction of 2, 4 or 8 into the reduced image of CRowReducer, so
-// that the page at its full size never exists. None for any other layout, which the general reader takes.
+// Decodes a page of 8-bit RGB (JPEG YCbCr included) or gray samples stored top down in whole strips
+// straight into a 32-bit or 8-bit image, a strip at a time; with a reduction of 2, 4 or 8 into the reduced
+// image of CRowReducer, so that the page at its full size never exists. None for any other layout, which
+// the general reader takes.
 CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, int32_t page, int32_t reduction = 1);
 
 class CTiffWriter

@@ -59,3 +59,31 @@ TEST_F(TiffStripsTest, PagesOfSeveralStripsReadBackWhateverTheCompression)
             EXPECT_LT(MeanDifference(source.get(), read.get()), c.MeanDifference);
     }
 }
+
+// JPEG pages in YCbCr take the strip decoder: the same pixels as the general reader, and reductions of them.
+TEST_F(TiffStripsTest, JpegPagesDecodeAsTheGeneralReaderDoes)
+{
+    for (const TColorType type : {CT_Color, CT_Gray}) {
+        SCOPED_TRACE(int(type));
+        const QString path = QDir::home().filePath(QStringLiteral("page.tif"));
+        const CPixPtr source = MakePix(type, 301, 203);
+        {
+            CTiffWriter writer(path);
+            writer.WritePage(source.get(), TCompression::Jpeg, 90);
+        }
+        const QByteArray file = ReadAll(path);
+        const CImageFileReader reader(path);
+
+        const CPixPtr decoded = reader.DecodePage(0);
+
+        EXPECT_TRUE(DecodePlainTiffPage(reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size()), 0));
+
+        CPixPtr general(pixReadMemTiff(reinterpret_cast<const l_uint8*>(file.constData()), size_t(file.size()), 0));
+        ASSERT_TRUE(general);
+        if (pixGetDepth(general.get()) == 32)
+            pixSetSpp(general.get(), 3);
+        EXPECT_LE(MaxDifference(decoded.get(), general.get()), 1);
+        const CPixPtr reduced = reader.DecodeReducedPage(0, 4);
+        EXPECT_EQ(MaxDifference(reduced.get(), ReducePix(decoded.get(), 4).get()), 0);
+    }
+}
