@@ -4,80 +4,72 @@
 #include "Platform/Image/PixRows.h"
 
 #include <leptonica/allheaders.h>
-#include <png.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cmath>
-#include <csetjmp>
+#include <cstring>
+#include <memory>
 #include <vector>
 
+// The chunks are written here and the pixel data compressed with libdeflate's fastest level, which is
+// several times faster than zlib's for previews of the same size.
 namespace Image
 {
 namespace
 {
-struct CPngOutput
-{
-    QByteArray Bytes;
-    char Error[200] = {};
-};
+constexpr int kCompressionLevel = 1;
+// PNG's row filters.
+constexpr uint8_t kFilterNone = 0;
+constexpr uint8_t kFilterUp = 2;
 
-void AppendOutput(png_structp png, png_bytep data, size_t length)
+void StoreBigEndian(uint8_t* at, uint32_t value)
 {
-    static_cast<CPngOutput*>(png_get_io_ptr(png))->Bytes.append(reinterpret_cast<const char*>(data),
-                                                                 qsizetype(length));
+    for (int b = 0; b < 4; ++b)
+        at[b] = uint8_t(value >> (24 - 8 * b));
 }
 
-void FlushNothing(png_structp)
+void AppendBigEndian(QByteArray& out, uint32_t value)
 {
+    uint8_t bytes[4];
+    StoreBigEndian(bytes, value);
+    out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-// libpng's errors end in a jump back to Encode (no C++ frame lies in between).
-[[noreturn]] void OnError(png_structp png, png_const_charp message)
+void AppendChunk(QByteArray& out, const char (&type)[5], const void* data, size_t length)
 {
-    auto* output = static_cast<CPngOutput*>(png_get_error_ptr(png));
-    qstrncpy(output->Error, message, sizeof output->Error);
-    png_longjmp(png, 1);
+    AppendBigEndian(out, uint32_t(length));
+    const qsizetype start = out.size();
+    out.append(type, 4);
+    if (length > 0)
+        out.append(static_cast<const char*>(data), qsizetype(length));
+    AppendBigEndian(out, uint32_t(libdeflate_crc32(0, out.constData() + start, size_t(out.size() - start))));
 }
 
-void OnWarning(png_structp, png_const_charp)
+// Every row behind its filter byte: black and white unfiltered and inverted (PNG gray has 0 for black,
+// ours 1), gray and colour as the difference to the row above.
+std::vector<uint8_t> FilteredRows(Pix* pix)
 {
-}
-
-// The libpng part, kept free of objects with destructors between the jump and its target. False on failure.
-bool Encode(Pix* pix, CPngOutput& output, std::vector<uint8_t>& row)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, OnError, OnWarning);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
     const int depth = pixGetDepth(pix);
-    const png_uint_32 width = png_uint_32(pixGetWidth(pix));
-    const png_uint_32 height = png_uint_32(pixGetHeight(pix));
-    png_set_write_fn(png, &output, AppendOutput, FlushNothing);
-    png_set_IHDR(png, info, width, height, depth == 1 ? 1 : 8, depth == 32 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, Z_BEST_SPEED);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, depth == 1 ? PNG_FILTER_NONE : PNG_FILTER_UP);
-    const l_int32 xResolution = pixGetXRes(pix);
-    const l_int32 yResolution = pixGetYRes(pix);
-    if (xResolution > 0 && yResolution > 0)
-        png_set_pHYs(png, info, png_uint_32(std::lround(xResolution / 0.0254)),
-                     png_uint_32(std::lround(yResolution / 0.0254)), PNG_RESOLUTION_METER);
-    png_write_info(png, info);
-    // Our black and white has 1 for black; PNG gray has 0 for black.
-    if (depth == 1)
-        png_set_invert_mono(png);
-    for (png_uint_32 y = 0; y < height; ++y) {
-        PackRow(pix, int32_t(y), row.data());
-        png_write_row(png, row.data());
+    const int32_t height = pixGetHeight(pix);
+    const size_t rowSize = PackedRowSize(pix);
+    std::vector<uint8_t> rows((rowSize + 1) * size_t(height));
+    std::vector<uint8_t> previous(rowSize, 0);
+    std::vector<uint8_t> current(rowSize);
+    uint8_t* out = rows.data();
+    for (int32_t y = 0; y < height; ++y) {
+        PackRow(pix, y, current.data());
+        if (depth == 1) {
+            *out++ = kFilterNone;
+            for (size_t i = 0; i < rowSize; ++i)
+                *out++ = uint8_t(~current[i]);
+        } else {
+            *out++ = kFilterUp;
+            for (size_t i = 0; i < rowSize; ++i)
+                *out++ = uint8_t(current[i] - previous[i]);
+            previous.swap(current);
+        }
     }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    return rows;
 }
 } // namespace
 
@@ -85,11 +77,39 @@ QByteArray EncodePng(Pix* pix)
 {
     const int depth = pixGetDepth(pix);
     PY_ASSERT((depth == 1 || depth == 8 || depth == 32) && !pixGetColormap(pix));
-    CPngOutput output;
-    std::vector<uint8_t> row(PackedRowSize(pix));
-    if (!Encode(pix, output, row))
-        GenerateCheck(QStringLiteral("ERR_IMAGE_OPERATION_FAILED"), QStringLiteral("PNG"),
-                      QString::fromUtf8(output.Error));
-    return output.Bytes;
+    const std::vector<uint8_t> rows = FilteredRows(pix);
+
+    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(kCompressionLevel), libdeflate_free_compressor);
+    if (!compressor)
+        ThrowMemoryException();
+    std::vector<uint8_t> compressed(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
+    const size_t compressedSize =
+        libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), compressed.data(), compressed.size());
+    if (compressedSize == 0)
+        GenerateCheck(QStringLiteral("ERR_IMAGE_OPERATION_FAILED"), QStringLiteral("PNG"), QString());
+
+    QByteArray out;
+    out.reserve(qsizetype(compressedSize + 128));
+    out.append("\x89PNG\r\n\x1a\n", 8);
+    uint8_t header[13];
+    StoreBigEndian(header, uint32_t(pixGetWidth(pix)));
+    StoreBigEndian(header + 4, uint32_t(pixGetHeight(pix)));
+    header[8] = depth == 1 ? 1 : 8;
+    header[9] = depth == 32 ? 2 : 0; // RGB or gray
+    header[10] = header[11] = header[12] = 0; // deflate, adaptive filtering, no interlace
+    AppendChunk(out, "IHDR", header, sizeof header);
+    const l_int32 xResolution = pixGetXRes(pix);
+    const l_int32 yResolution = pixGetYRes(pix);
+    if (xResolution > 0 && yResolution > 0) {
+        uint8_t physical[9];
+        StoreBigEndian(physical, uint32_t(std::lround(xResolution / 0.0254)));
+        StoreBigEndian(physical + 4, uint32_t(std::lround(yResolution / 0.0254)));
+        physical[8] = 1; // metres
+        AppendChunk(out, "pHYs", physical, sizeof physical);
+    }
+    AppendChunk(out, "IDAT", compressed.data(), compressedSize);
+    AppendChunk(out, "IEND", nullptr, 0);
+    return out;
 }
 } // namespace Image
