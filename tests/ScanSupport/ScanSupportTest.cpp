@@ -14,6 +14,7 @@
 #include "Shared/Setup.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/SaneTestDevice.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/BatchTypeFiles.h"
 #include "Workspace/Page.h"
@@ -35,6 +36,7 @@
 #include <functional>
 
 using namespace Imbrel;
+using namespace SaneTestDevice;
 using FakeScanner::CInfo;
 using FakeScanner::CSource;
 
@@ -46,7 +48,7 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace
 {
-const QString g_saneDevice = QStringLiteral("Noname frontend-tester");
+const QString g_saneDevice = DeviceName;
 const QString g_fakeManagerClass = QStringLiteral("Imbrl.Imbrel");
 
 // A scanner manager of the tests: its sources per kind, or a failure when asked for them.
@@ -125,79 +127,9 @@ public:
     std::function<void()> onQuestion;
 };
 
-// Runs the event loop until the condition holds; the guard only keeps a broken scan from hanging the tests.
-void WaitUntil(const std::function<bool()>& done)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(5);
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    guard.start(60000);
-    if (!done())
-        loop.exec();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
-// Sets an option of the test device by name: a text, or "true" or "false" for a switch.
-void SetDeviceOption(SANE_Handle handle, const char* name, const QByteArray& value)
-{
-    SANE_Int count = 0;
-    sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr);
-    for (SANE_Int index = 1; index < count; ++index) {
-        const SANE_Option_Descriptor* option = sane_get_option_descriptor(handle, index);
-        if (!option || !option->name || qstrcmp(option->name, name) != 0)
-            continue;
-        if (option->type == SANE_TYPE_BOOL) {
-            SANE_Bool on = value == "true";
-            EXPECT_EQ(sane_control_option(handle, index, SANE_ACTION_SET_VALUE, &on, nullptr), SANE_STATUS_GOOD);
-        } else {
-            QByteArray text = value;
-            text.resize(option->size, '\0');
-            EXPECT_EQ(sane_control_option(handle, index, SANE_ACTION_SET_VALUE, text.data(), nullptr),
-                      SANE_STATUS_GOOD);
-        }
-        return;
-    }
-    ADD_FAILURE() << "the device has no option " << name;
-}
 
-// The test device fails with the status when the page is read, once the page's first data is there.
-void FailWhenPageIsRead(int32_t failingPage, const char* status)
-{
-    SetPageHook([failingPage, status](CSaneDevice& device, int32_t page, TPageStage stage) {
-        if (page != failingPage)
-            return;
-        if (stage == TPageStage::Starting) {
-            SetDeviceOption(device.Handle(), "select-fd", "true");
-            SetDeviceOption(device.Handle(), "read-return-value", status);
-            return;
-        }
-        SANE_Int fd = -1;
-        ASSERT_EQ(sane_get_select_fd(device.Handle(), &fd), SANE_STATUS_GOOD);
-        pollfd data{fd, POLLIN, 0};
-        EXPECT_EQ(poll(&data, 1, 60000), 1);
-    });
-}
 
-// SANE unloads the test backend when it ends; kept loaded, the leak checker can still tell its buffers.
-void KeepTestBackendLoaded()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) -> int {
-            if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libsane-test"))
-                return 0;
-            dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
-            return 1;
-        },
-        nullptr);
-}
 
 // The rows as "name/type/own/native" texts, for comparison and failure messages.
 QStringList Rows(const CArray<CScanSourceEntry>& list)
@@ -661,7 +593,7 @@ TEST_F(ScanSupportTest, VirtualScannerAddsTheFolderInNaturalOrder)
 {
     const QString folder = Path(QStringLiteral("incoming"));
     QDir().mkpath(folder);
-    for (const QString name : {QStringLiteral("a10"), QStringLiteral("a2"), QStringLiteral("a1")}) {
+    for (const QString& name : {QStringLiteral("a10"), QStringLiteral("a2"), QStringLiteral("a1")}) {
         QImage image(40, 30, QImage::Format_Grayscale8);
         image.fill(200);
         ASSERT_TRUE(image.save(QDir(folder).filePath(name + QStringLiteral(".png"))));

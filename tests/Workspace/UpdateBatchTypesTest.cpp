@@ -76,22 +76,22 @@ public:
     int refreshes = 0;
 };
 
-struct TypeSpec
+struct TypeEntry
 {
     QString name;
     QString uid;
 };
 
 // A batch-types file of the types, protected by the password when one is given.
-QByteArray BatchTypesFile(std::initializer_list<TypeSpec> types, const QString& password = {})
+QByteArray BatchTypesFile(std::initializer_list<TypeEntry> types, const QString& password = {})
 {
     CFakeBatchTypesHost host;
     CBatchTypes list(host);
     list.Types.Add(new CBatchType);
-    for (const TypeSpec& spec : types) {
+    for (const TypeEntry& entry : types) {
         auto* type = new CBatchType;
-        type->Name = spec.name;
-        type->UID = spec.uid;
+        type->Name = entry.name;
+        type->UID = entry.uid;
         list.Add(type, true);
     }
     if (!password.isEmpty())

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Platform/Scanner/SaneDevice.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <link.h>
+#include <poll.h>
+#include <sane/sane.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+
+// The SANE test backend as the scanning tests drive it.
+namespace SaneTestDevice
+{
+using namespace Imbrel;
+
+inline const QString DeviceName = QStringLiteral("Noname frontend-tester");
+
+// Runs the event loop until the condition holds; the guard only keeps a broken scan from hanging the
+// tests. Objects whose deletion was deferred go before it returns.
+inline void WaitUntil(const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(std::chrono::milliseconds(5));
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(std::chrono::minutes(1));
+    if (!done())
+        loop.exec();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Sets an option of the test device by name: a text, or "true" or "false" for a switch.
+inline void SetDeviceOption(SANE_Handle handle, const char* name, const QByteArray& value)
+{
+    SANE_Int count = 0;
+    sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr);
+    for (SANE_Int index = 1; index < count; ++index) {
+        const SANE_Option_Descriptor* option = sane_get_option_descriptor(handle, index);
+        if (!option || !option->name || qstrcmp(option->name, name) != 0)
+            continue;
+        SANE_Status status = SANE_STATUS_INVAL;
+        if (option->type == SANE_TYPE_BOOL) {
+            SANE_Bool on = value == "true";
+            status = sane_control_option(handle, index, SANE_ACTION_SET_VALUE, &on, nullptr);
+        } else {
+            QByteArray text = value;
+            text.resize(option->size, '\0');
+            status = sane_control_option(handle, index, SANE_ACTION_SET_VALUE, text.data(), nullptr);
+        }
+        EXPECT_EQ(status, SANE_STATUS_GOOD) << name;
+        return;
+    }
+    ADD_FAILURE() << "the device has no option " << name;
+}
+
+// The test device fails with the status when the page is read. The failure waits until the page's first
+// data is there: the device's reader thread is then past its start, and stopping it cannot catch it
+// inside the memory allocator.
+inline void FailWhenPageIsRead(int32_t failingPage, const char* status)
+{
+    SetPageHook([failingPage, status](CSaneDevice& device, int32_t page, TPageStage stage) {
+        if (page != failingPage)
+            return;
+        if (stage == TPageStage::Starting) {
+            SetDeviceOption(device.Handle(), "select-fd", "true");
+            SetDeviceOption(device.Handle(), "read-return-value", status);
+            return;
+        }
+        SANE_Int fd = -1;
+        ASSERT_EQ(sane_get_select_fd(device.Handle(), &fd), SANE_STATUS_GOOD);
+        pollfd data{fd, POLLIN, 0};
+        EXPECT_EQ(poll(&data, 1, 60000), 1);
+    });
+}
+
+// The test backend loses its picture buffer when its reader thread is stopped in the middle of a page,
+// which it may do at the end of any page. SANE unloads the backend when it ends; kept loaded, the leak
+// checker can still tell the backend by its library (see __lsan_default_suppressions below).
+inline void KeepTestBackendLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) -> int {
+            if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libsane-test"))
+                return 0;
+            dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
+            return 1;
+        },
+        nullptr);
+}
+} // namespace SaneTestDevice
