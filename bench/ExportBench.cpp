@@ -3,6 +3,7 @@
 // Leptonica (and, for TIFF, with tiffcp). Prints the ratio of the export's time to each direct write,
 // then the export's pages per second for each format last. Goal: within 1.3 times the direct write.
 
+#include "BenchSupport.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/AppFolders.h"
@@ -70,20 +71,6 @@ double BestSeconds(const std::function<void()>& prepare, const std::function<voi
     return best;
 }
 
-void PointXdgAt(const QString& root)
-{
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
-        const QString path = root + u'/' + QString::fromLatin1(variable);
-        QDir().mkpath(path);
-        qputenv(variable, QFile::encodeName(path));
-    }
-}
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::exit(1);
-}
 } // namespace
 
 int main(int argc, char** argv)

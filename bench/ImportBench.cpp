@@ -4,6 +4,7 @@
 // time, the ratio of the import without deskew to the copy (goal: within 3), and the pages per second of
 // both imports last.
 
+#include "BenchSupport.h"
 #include "BestTime.h"
 #include "ImagesImport/ImageAdder.h"
 #include "ImagesImport/ImageFiles.h"
@@ -74,20 +75,6 @@ Pix* MakeColourPage(uint32_t seed)
     return pix;
 }
 
-void PointXdgAt(const QString& root)
-{
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
-        const QString path = root + u'/' + QString::fromLatin1(variable);
-        QDir().mkpath(path);
-        qputenv(variable, QFile::encodeName(path));
-    }
-}
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::exit(1);
-}
 } // namespace
 
 int main(int argc, char** argv)

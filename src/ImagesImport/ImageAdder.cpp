@@ -9,7 +9,6 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
-#include "Platform/Objects/TempFile.h"
 #include "Shared/Setup.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/Batch.h"
@@ -149,14 +148,7 @@ void CImageAdder::AddFiles(const CArray<CUnicodeString>& files, bool move)
 
     // The pages are in the saved workspace: only now are the files given to the adder removed.
     for (const CUnicodeString& path : filesToRemove) {
-        if (TempFiles().IsTempFile(path)) {
-            try {
-                DeleteTempFile(path);
-            } catch (const CException&) {
-            }
-        } else {
-            RemoveFileIgnoreErrors(path);
-        }
+        RemoveHandedOverFile(path);
         if (!FileSystem::Exists(path))
             m_movedFiles.Add(path);
     }

@@ -7,7 +7,6 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
-#include "Platform/Objects/TempFile.h"
 #include "Platform/Objects/Warning.h"
 #include "Platform/Scanner/ScannerClasses.h"
 #include "ScanSupport/IScanDialog.h"
@@ -487,14 +486,7 @@ void CScanSupport::CScanSession::DisposeOfUnmovedFiles(const CArray<CUnicodeStri
     for (const CUnicodeString& path : files) {
         if ((moved && moved->Has(path)) || !FileSystem::Exists(path) || !IsInScanFolder(path))
             continue;
-        if (TempFiles().IsTempFile(path)) {
-            try {
-                DeleteTempFile(path);
-            } catch (const CException&) {
-            }
-        } else {
-            RemoveFileIgnoreErrors(path);
-        }
+        RemoveHandedOverFile(path);
     }
 }
 

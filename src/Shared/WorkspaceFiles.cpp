@@ -169,6 +169,18 @@ void RemoveFileIgnoreErrors(const CUnicodeString& path)
     ClearReadOnlyAttribute(path);
 }
 
+void RemoveHandedOverFile(const CUnicodeString& path)
+{
+    if (!TempFiles().IsTempFile(path)) {
+        RemoveFileIgnoreErrors(path);
+        return;
+    }
+    try {
+        DeleteTempFile(path);
+    } catch (const CException&) {
+    }
+}
+
 bool CompareFileNamesLogical(const CUnicodeString& first, const CUnicodeString& second)
 {
     if (const int order = CompareNatural(first, second))

@@ -45,6 +45,9 @@ void CopyFileKeepWritable(const CUnicodeString& destination, const CUnicodeStrin
 void MoveFileSafe(const CUnicodeString& destination, const CUnicodeString& source);
 // Removes the file even when it is read-only; a missing file or a failure is ignored.
 void RemoveFileIgnoreErrors(const CUnicodeString& path);
+// Removes a file handed over for import: a temporary file of this process through its registry, any
+// other file as RemoveFileIgnoreErrors does.
+void RemoveHandedOverFile(const CUnicodeString& path);
 
 // Natural order of file names: runs of digits compare by their value ("scan2" before "scan10"), letters
 // without regard to case. Names that are equal in that order are ordered by their plain text, so the
