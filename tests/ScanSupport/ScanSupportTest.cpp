@@ -127,10 +127,6 @@ public:
     std::function<void()> onQuestion;
 };
 
-
-
-
-
 // The rows as "name/type/own/native" texts, for comparison and failure messages.
 QStringList Rows(const CArray<CScanSourceEntry>& list)
 {
@@ -144,25 +140,13 @@ QStringList Rows(const CArray<CScanSourceEntry>& list)
     return rows;
 }
 
-QString MessageIdOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const CCheckException& error) {
-        return error.MessageId();
-    } catch (const CException& error) {
-        return error.GetMessage();
-    }
-    return {};
-}
-
 class ScanSupportTest : public WorkspaceTest
 {
 protected:
     void SetUp() override
     {
         WorkspaceTest::SetUp();
-        qputenv("SANE_CONFIG_DIR", PELLARY_FIXTURES_DIR "/sane");
+        UseTreeSaneConfiguration();
         Image::RegisterImageClasses();
         RegisterScannerClasses();
         Open();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Objects/Exceptions.h"
 #include "Platform/Scanner/SaneDevice.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,26 @@ namespace SaneTestDevice
 using namespace Imbrel;
 
 inline const QString DeviceName = QStringLiteral("Noname frontend-tester");
+
+// SANE reads the tree's configuration, which enables the test backend only.
+inline void UseTreeSaneConfiguration()
+{
+    qputenv("SANE_CONFIG_DIR", PELLARY_FIXTURES_DIR "/sane");
+}
+
+// The message identifier of the check error the action raises (the text of any other error); empty when
+// it raises none.
+inline QString MessageIdOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const CCheckException& error) {
+        return error.MessageId();
+    } catch (const CException& error) {
+        return error.GetMessage();
+    }
+    return {};
+}
 
 // Runs the event loop until the condition holds; the guard only keeps a broken scan from hanging the
 // tests. Objects whose deletion was deferred go before it returns.

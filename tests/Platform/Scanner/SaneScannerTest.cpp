@@ -87,26 +87,10 @@ private:
     }
 };
 
-
 void WaitForEnd(const CRecordingCallback& callback)
 {
     WaitUntil([&] { return callback.ends > 0; });
 }
-
-QString MessageIdOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const CCheckException& error) {
-        return error.MessageId();
-    } catch (const CException& error) {
-        return error.GetMessage();
-    }
-    return {};
-}
-
-
-
 
 class SaneScannerTest : public TempHomeTest
 {
@@ -114,7 +98,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        qputenv("SANE_CONFIG_DIR", PELLARY_FIXTURES_DIR "/sane");
+        UseTreeSaneConfiguration();
         RegisterScannerClasses();
         m_folder = Path(QStringLiteral("Raw"));
         ASSERT_TRUE(QDir().mkpath(m_folder));
