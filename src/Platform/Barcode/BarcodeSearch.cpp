@@ -3,12 +3,14 @@
 #include "Platform/Barcode/CodabarDecoder.h"
 #include "Platform/Barcode/CompactBlobs.h"
 #include "Platform/Barcode/Code39Decoder.h"
+#include "Platform/Barcode/LibraryReading.h"
+#include "Platform/Barcode/PageResolution.h"
 #include "Platform/Barcode/PatchCodeDecoder.h"
 #include "Platform/Barcode/Pdf417Locator.h"
 #include "Platform/Barcode/PostnetDecoder.h"
 #include "Platform/Barcode/SymbolAssembler.h"
 #include "Platform/Barcode/TwoOfFiveDecoder.h"
-#include "Platform/Barcode/ZXingReader.h"
+#include "Platform/Barcode/ZBarReader.h"
 #include "Platform/Image/PixPtr.h"
 #include "Platform/Objects/Exceptions.h"
 
@@ -23,8 +25,6 @@ namespace VexaBarcodes
 {
 namespace
 {
-constexpr int32_t AssumedResolution = 300;
-
 Image::CPixPtr Checked(Pix* pix, const char* what)
 {
     if (!pix)
@@ -118,6 +118,48 @@ void DropOverlapping(std::vector<CFoundBarcode>& found)
     found = std::move(kept);
 }
 
+// Scan lines are 1/75 inch apart.
+int32_t LineStep(int32_t resolution)
+{
+    return std::clamp(resolution / 75, 2, 8);
+}
+
+// The rectangle of what zbar read: the bounding box of the ink around the places of its readings, which
+// stop short of the ends of the bars and of the last elements.
+Image::CRect InkAround(Pix* binary, const Image::CRect& read, int32_t reach)
+{
+    BOX* around = boxCreate(read.Left - reach, read.Top - reach, read.Width() + 2 * reach, read.Height() + 2 * reach);
+    BOX* ink = nullptr;
+    pixClipBoxToForeground(binary, around, nullptr, &ink);
+    boxDestroy(&around);
+    if (!ink)
+        return read;
+    l_int32 x = 0, y = 0, w = 0, h = 0;
+    boxGetGeometry(ink, &x, &y, &w, &h);
+    boxDestroy(&ink);
+    return {x, y, x + w, y + h};
+}
+
+// A value of one type counts once on a page, where it stands first in reading order; its rectangle
+// covers every place where it stands.
+void MergeRepeatedValues(std::vector<CFoundBarcode>& found)
+{
+    std::vector<CFoundBarcode> kept;
+    for (auto& candidate : found) {
+        const auto same = std::find_if(kept.begin(), kept.end(), [&](const CFoundBarcode& k) {
+            return k.Type == candidate.Type && k.Text == candidate.Text;
+        });
+        if (same == kept.end()) {
+            kept.push_back(std::move(candidate));
+            continue;
+        }
+        same->Rect = {std::min(same->Rect.Left, candidate.Rect.Left), std::min(same->Rect.Top, candidate.Rect.Top),
+                      std::max(same->Rect.Right, candidate.Rect.Right),
+                      std::max(same->Rect.Bottom, candidate.Rect.Bottom)};
+    }
+    found = std::move(kept);
+}
+
 // Reads the own types on scan lines and, when PDF417 is asked for, finds the places of PDF417 symbols.
 void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resolution,
                std::vector<CFoundBarcode>& results, std::vector<CSearchArea>& areas)
@@ -139,7 +181,7 @@ void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resol
     if (decoders.empty())
         return;
 
-    const int32_t step = std::clamp(resolution / 75, 2, 8);
+    const int32_t step = LineStep(resolution);
     std::vector<CFoundBarcode> found;
     std::vector<CLineHit> hits;
     CRunLine runs;
@@ -191,8 +233,8 @@ std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint
     const Image::CRect searched = area.IsNull() ? whole : area.Intersected(whole);
     std::vector<CFoundBarcode> results;
     const uint32_t ownTypes = types & LineDecoderTypes;
-    const uint32_t zxingTypes = ZXingTypes(types, twoDimensional);
-    if (searched.IsEmpty() || !(orientations & AllBarcodeOrientations) || !(ownTypes | zxingTypes))
+    const uint32_t libraryTypes = LibraryTypes(types, twoDimensional);
+    if (searched.IsEmpty() || !(orientations & AllBarcodeOrientations) || !(ownTypes | libraryTypes))
         return results;
 
     Image::CPixPtr cropped;
@@ -202,13 +244,13 @@ std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint
         boxDestroy(&box);
         pix = cropped.get();
     }
-    const int32_t resolution = pixGetXRes(pix) > 0 ? pixGetXRes(pix) : AssumedResolution;
+    const int32_t resolution = AnalysisResolution(pixGetXRes(pix), "Barcode search");
 
-    const uint32_t lineTypes = ownTypes | (zxingTypes & BT_PDF417);
-    const uint32_t blobTypes = zxingTypes & (BT_Aztec | BT_DataMatrix);
+    const uint32_t lineTypes = ownTypes | (libraryTypes & BT_PDF417);
+    const uint32_t blobTypes = libraryTypes & (BT_Aztec | BT_DataMatrix);
     Image::CPixPtr converted;
     Pix* binary = pix;
-    if (pixGetDepth(pix) != 1 && (lineTypes || blobTypes))
+    if (pixGetDepth(pix) != 1)
         binary = (converted = ToBlackWhite(pix)).get();
     std::vector<CSearchArea> areas;
     if (lineTypes)
@@ -220,14 +262,17 @@ std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint
             areas.push_back({{blob.Left - margin, blob.Top - margin, blob.Right + margin, blob.Bottom + margin}, blobTypes});
         }
     }
-    if (zxingTypes) {
+    if (libraryTypes) {
         const std::vector<uint8_t> gray = GrayBytes(pix);
-        std::vector<CFoundBarcode> read;
-        ReadWithZXing(gray.data(), pixGetWidth(pix), pixGetHeight(pix), zxingTypes, twoDimensional,
-                      pixGetDepth(pix) == 1, areas, read);
-        for (auto& found : read)
-            if (found.Orientation & orientations)
-                results.push_back(std::move(found));
+        const int32_t step = LineStep(resolution);
+        for (auto& found : ReadWithLibraries(gray.data(), pixGetWidth(pix), pixGetHeight(pix), libraryTypes,
+                                             twoDimensional, pixGetDepth(pix) == 1, step / 2 + 1, areas)) {
+            if (!(found.Orientation & orientations))
+                continue;
+            if (ZBarTypes(found.Type))
+                found.Rect = InkAround(binary, found.Rect, step + 2);
+            results.push_back(std::move(found));
+        }
     }
 
     for (auto& found : results) {
@@ -239,6 +284,7 @@ std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint
     std::stable_sort(results.begin(), results.end(), [](const CFoundBarcode& a, const CFoundBarcode& b) {
         return a.Rect.Top != b.Rect.Top ? a.Rect.Top < b.Rect.Top : a.Rect.Left < b.Rect.Left;
     });
+    MergeRepeatedValues(results);
     return results;
 }
 } // namespace VexaBarcodes

@@ -14,14 +14,17 @@ namespace VexaBarcodes
 // The barcode search on Leptonica pixels (any depth): finds the barcodes of the type set that read in one
 // of the orientations, inside `area` (the null rectangle: the whole image; other parts of the image are
 // ignored). The two-dimensional types count only with `twoDimensional`. Results are in image coordinates
-// and in reading order of the page (top edge, then left edge). A failure of Leptonica or of zxing-cpp
-// raises "ERR_BARCODE_SEARCH_FAILED" (or a memory exception): an empty result is never a failed search.
+// and in reading order of the page (top edge, then left edge); a value of one type counts once, its
+// rectangle covering every place where it stands. A failure of Leptonica or one that a decoding library
+// reports raises "ERR_BARCODE_SEARCH_FAILED" (or a memory exception): an empty result is never a failed
+// search. A library that ends abnormally on the page costs its types only (LibraryReading.h).
 //
 // Own decoders read Code 39 (all three kinds), Codabar, the two-of-five family, Postnet and patch codes on
 // scan lines across the page in both axes and both directions, a line every 1/75 inch (300 dpi when the
-// image gives no resolution), gray pages taken black below the middle gray level. zxing-cpp reads the other
-// types: PDF417 where the scan lines found its start pattern, Aztec and DataMatrix around compact blobs,
-// the rest on the whole page.
+// image's resolution is not trusted, PageResolution.h), gray pages taken black below the middle gray
+// level. zbar reads EAN, UPC, Code 128, UCC-128 and Code 93 on the gray page; zxing-cpp reads PDF417 where
+// the scan lines found its start pattern, Aztec and DataMatrix around compact blobs, QR codes on the whole
+// page.
 std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint32_t types, uint32_t orientations,
                                         bool twoDimensional);
 

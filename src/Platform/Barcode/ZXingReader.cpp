@@ -2,7 +2,6 @@
 #include "Platform/Barcode/ZXingReader.h"
 
 #include "Platform/Barcode/BarcodeTypes.h"
-#include "Platform/Objects/Exceptions.h"
 
 #include <ZXing/ReadBarcode.h>
 
@@ -18,10 +17,10 @@ struct CFormat
     uint32_t Types;
     ZXing::BarcodeFormat Format;
 };
+// zxing-cpp 1.4 keeps its assertions, and its merging of results asserts when one linear symbol stands
+// twice on a page (Result::operator== on a result read on more than one line): it reads no linear type
+// here. Its comparison of two-dimensional results never reaches that assertion.
 constexpr CFormat LinearFormats[] = {
-    {BT_EAN13, ZXing::BarcodeFormat::EAN13},     {BT_EAN8, ZXing::BarcodeFormat::EAN8},
-    {BT_UPCA, ZXing::BarcodeFormat::UPCA},       {BT_UPCE, ZXing::BarcodeFormat::UPCE},
-    {BT_Code128 | BT_UCC128, ZXing::BarcodeFormat::Code128}, {BT_Code93, ZXing::BarcodeFormat::Code93},
     {BT_PDF417, ZXing::BarcodeFormat::PDF417},
 };
 constexpr CFormat MatrixFormats[] = {
@@ -43,16 +42,9 @@ ZXing::BarcodeFormats Formats(uint32_t types, bool twoDimensional)
     return formats;
 }
 
-// The type of a result, or 0 when the type set does not ask for it. A Code 128 symbol that starts with
-// FNC1 is a UCC/GS1-128 symbol; it counts as Code 128 when only that is asked for.
+// The type of a result, or 0 when the type set does not ask for it.
 uint32_t TypeOf(const ZXing::Result& result, uint32_t types)
 {
-    if (result.format() == ZXing::BarcodeFormat::Code128) {
-        const bool gs1 = result.symbologyIdentifier() == "]C1";
-        if (gs1 && (types & BT_UCC128))
-            return BT_UCC128;
-        return (types & BT_Code128) ? uint32_t(BT_Code128) : 0u;
-    }
     for (const auto& f : LinearFormats)
         if (result.format() == f.Format)
             return types & f.Types;
@@ -104,14 +96,12 @@ ZXing::DecodeHints Hints(ZXing::BarcodeFormats formats, bool bilevel)
     hints.setFormats(formats);
     hints.setTryHarder(true);
     hints.setTryRotate(true);
-    // zxing-cpp 1.4 aborts on an assertion when it compares a linear symbol found at full size with the same
-    // symbol found again on a scaled-down copy of the page; read the page at full size only.
     hints.setTryDownscale(false);
     // zxing-cpp 1.4's fixed-threshold binarizer measures the runs of an image column in bytes and keeps them
     // in 16 bits before it divides by the row length: a run longer than 65535 bytes (the white above a symbol,
-    // mostly) wraps round, and a linear symbol read up or down the page is reported at a wrong place. Linear
-    // symbols are read on lines thresholded by their own histogram, as on gray pages; only matrix symbols
-    // take the fixed threshold.
+    // mostly) wraps round, and a symbol read up or down the page is reported at a wrong place. PDF417 is read
+    // on lines thresholded by their own histogram, as on gray pages; only matrix symbols take the fixed
+    // threshold.
     const bool fixed = bilevel && !formats.testFlags(ZXing::BarcodeFormat::LinearCodes);
     hints.setBinarizer(fixed ? ZXing::Binarizer::FixedThreshold : ZXing::Binarizer::LocalAverage);
     return hints;
@@ -134,18 +124,6 @@ void Append(const ZXing::Results& found, uint32_t types, int32_t left, int32_t t
             results.push_back(std::move(barcode));
     }
 }
-
-ZXing::Results Read(const ZXing::ImageView& image, const ZXing::DecodeHints& hints)
-{
-    // Faults of the reader on odd images surface as standard exceptions: they fail the search, with a trace.
-    try {
-        return ZXing::ReadBarcodes(image, hints);
-    } catch (const std::bad_alloc&) {
-        ThrowMemoryException();
-    } catch (const std::exception& e) {
-        GenerateCheck(QStringLiteral("ERR_BARCODE_SEARCH_FAILED"), QString::fromLocal8Bit(e.what()));
-    }
-}
 } // namespace
 
 void ReadWithZXing(const uint8_t* gray, int32_t width, int32_t height, uint32_t types, bool twoDimensional,
@@ -157,13 +135,13 @@ void ReadWithZXing(const uint8_t* gray, int32_t width, int32_t height, uint32_t 
     for (const ZXing::BarcodeFormats part :
          {formats & ZXing::BarcodeFormat::LinearCodes, formats & ZXing::BarcodeFormat::MatrixCodes})
         if (!part.empty())
-            Append(Read(image, Hints(part, bilevel)), types, 0, 0, width, height, results);
+            Append(ZXing::ReadBarcodes(image, Hints(part, bilevel)), types, 0, 0, width, height, results);
     for (const auto& area : areas) {
         const ZXing::BarcodeFormats areaFormats = Formats(types & area.Types & AreaTypes, twoDimensional);
         const Image::CRect rect = area.Rect.Intersected({0, 0, width, height});
         if (areaFormats.empty() || rect.IsEmpty())
             continue;
-        Append(Read(image.cropped(rect.Left, rect.Top, rect.Width(), rect.Height()),
+        Append(ZXing::ReadBarcodes(image.cropped(rect.Left, rect.Top, rect.Width(), rect.Height()),
                                    Hints(areaFormats, bilevel)),
                types, rect.Left, rect.Top, rect.Width(), rect.Height(), results);
     }

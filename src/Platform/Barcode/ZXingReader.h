@@ -9,8 +9,8 @@
 
 namespace VexaBarcodes
 {
-// The types that zxing-cpp reads for this layer: EAN-13, EAN-8, UPC-A, UPC-E, Code 128 and UCC/GS1-128,
-// Code 93, PDF417, and with `twoDimensional` Aztec, DataMatrix and QR code.
+// The types that zxing-cpp reads for this layer: PDF417, and with `twoDimensional` Aztec, DataMatrix and
+// QR code.
 uint32_t ZXingTypes(uint32_t types, bool twoDimensional);
 
 // Types that zxing-cpp reads only inside areas where they may lie, not on the whole page: Aztec and
@@ -26,7 +26,7 @@ struct CSearchArea
 // Reads the barcodes of the types of `types` that zxing-cpp reads on an 8-bit gray image (rows of `width`
 // bytes, in order): the area types inside their areas, the others on the whole image. Appends them, in
 // image coordinates, with the direction in which each reads. `bilevel`: the image holds only black and
-// white.
+// white. Failures raise standard exceptions.
 void ReadWithZXing(const uint8_t* gray, int32_t width, int32_t height, uint32_t types, bool twoDimensional,
                    bool bilevel, const std::vector<CSearchArea>& areas, std::vector<CFoundBarcode>& results);
 } // namespace VexaBarcodes

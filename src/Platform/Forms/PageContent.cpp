@@ -1,5 +1,6 @@
 #include "Platform/Forms/PageContent.h"
 
+#include "Platform/Barcode/PageResolution.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/PixOperations.h"
 
@@ -149,8 +150,8 @@ CPageAnalysis::CPageAnalysis(Image::IImage* image, const IRestrictionRect* restr
     Image::InstallLibraryMessageHandlers();
     const CLibraryMessages messages;
     const Image::CImageInfo info = image->GetImageInfo();
-    m_xResolution = ResolutionOrDefault(info.XResolution);
-    m_yResolution = ResolutionOrDefault(info.YResolution);
+    m_xResolution = VexaBarcodes::AnalysisResolution(info.XResolution, "Empty-page test");
+    m_yResolution = VexaBarcodes::AnalysisResolution(info.YResolution, "Empty-page test");
     const CScale scale{m_xResolution, m_yResolution};
 
     m_content.Area = restriction ? restriction->AreaIn(info) : info.ImageRect();
@@ -180,14 +181,19 @@ CPageAnalysis::CPageAnalysis(Image::IImage* image, const IRestrictionRect* restr
     const int32_t noiseY = scale.Y(1, 32);
     const int32_t squareX = scale.X(1, 8);
     const int32_t squareY = scale.Y(1, 8);
-    int64_t noisePixels = 0;
+    // The noise's own pixels: counted within the marks' boxes they would include black of neighbouring
+    // marks, and dense specks would take more than all black off the page.
+    CPixPtr noise(Checked(pixSelectBySize(work.get(), noiseX, noiseY, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LTE, nullptr),
+                          "noise", messages));
+    l_int32 noisePixels = 0;
+    CheckedStatus(pixCountPixels(noise.get(), &noisePixels, sumTable.get()), "count", messages);
     const int32_t count = boxaGetCount(components.get());
     for (int32_t i = 0; i < count; ++i) {
         l_int32 x = 0, y = 0, w = 0, h = 0;
         CheckedStatus(boxaGetBoxGeometry(components.get(), i, &x, &y, &w, &h), "components", messages);
         if (w <= noiseX && h <= noiseY)
-            noisePixels += pixelsIn(x, y, w, h);
-        else if ((w >= squareX || h >= squareY) && IsBlackSquare(w, h, pixelsIn(x, y, w, h), scale))
+            continue;
+        if ((w >= squareX || h >= squareY) && IsBlackSquare(w, h, pixelsIn(x, y, w, h), scale))
             m_squares.push_back({x, y, x + w, y + h});
         else
             m_marks.push_back({x, y, x + w, y + h});

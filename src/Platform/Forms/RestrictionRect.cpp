@@ -1,5 +1,7 @@
 #include "Platform/Forms/RestrictionRect.h"
 
+#include "Platform/Barcode/PageResolution.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,7 +13,7 @@ namespace
 // Inches to pixels, to the nearest pixel.
 int64_t Pixels(const CFraction& inches, int32_t resolution)
 {
-    return std::llround(double(inches.Numerator) * ResolutionOrDefault(resolution) / inches.Denominator);
+    return std::llround(double(inches.Numerator) * VexaBarcodes::AnalysisResolution(resolution) / inches.Denominator);
 }
 
 class CRestrictionRect final : public IRestrictionRect

@@ -35,17 +35,10 @@ public:
     virtual CFraction GetSide(int32_t side) const = 0;
     // A side code other than 0 to 3 or a denominator below 1 is an internal error.
     virtual void SetSide(int32_t side, CFraction offset) = 0;
-    // The rectangle in pixels of an image of that size and resolution (a resolution of 0 counts as
-    // 300 dpi), clipped to the image; empty when the margins meet.
+    // The rectangle in pixels of an image of that size and resolution (one that is not trusted counts as
+    // 300 dpi, PageResolution.h), clipped to the image; empty when the margins meet.
     virtual Image::CRect AreaIn(const Image::CImageInfo& info) const = 0;
 };
 
 CPtr<IRestrictionRect> CreateRestrictionRect();
-
-// The resolution that pages without one are read at.
-inline constexpr int32_t DefaultResolution = 300;
-inline int32_t ResolutionOrDefault(int32_t resolution)
-{
-    return resolution > 0 ? resolution : DefaultResolution;
-}
 } // namespace FormAnalyzer
