@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -160,6 +161,48 @@ void MergeRepeatedValues(std::vector<CFoundBarcode>& found)
     found = std::move(kept);
 }
 
+void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resolution,
+               std::vector<CFoundBarcode>& results, std::vector<CSearchArea>& areas);
+
+// Postnet's short bars are a twentieth of an inch tall: a scan line along a symbol turned by more than
+// about a degree leaves them before the symbol ends. Postnet is read again on the page sheared by small
+// angles both ways, in each axis, and the places are sheared back.
+void ReadSkewedPostnet(Pix* binary, uint32_t orientations, int32_t resolution, std::vector<CFoundBarcode>& results)
+{
+    constexpr double Degrees[] = {-2.5, -1.5, 1.5, 2.5};
+    std::vector<CSearchArea> unused;
+    for (const bool turned : {false, true}) {
+        const uint32_t axis = orientations & (turned ? (BO_TopToDown | BO_DownToTop) : (BO_LeftToRight | BO_RightToLeft));
+        if (!axis)
+            continue;
+        for (const double degrees : Degrees) {
+            const double slope = std::tan(degrees * M_PI / 180.0);
+            // Rows shift with x (columns with y) around the middle of the page.
+            Image::CPixPtr sheared = Checked(turned ? pixHShearCenter(nullptr, binary, float(degrees * M_PI / 180.0), L_BRING_IN_WHITE)
+                                                    : pixVShearCenter(nullptr, binary, float(degrees * M_PI / 180.0), L_BRING_IN_WHITE),
+                                             "shear");
+            std::vector<CFoundBarcode> found;
+            ReadLines(sheared.get(), BT_Postnet, axis, resolution, found, unused);
+            const double middle = turned ? pixGetHeight(binary) / 2.0 : pixGetWidth(binary) / 2.0;
+            for (auto& f : found) {
+                Image::CRect& r = f.Rect;
+                if (!turned) {
+                    // pixVShear: y' = y + (x - middle) * slope.
+                    const double a = (r.Left - middle) * slope, b = (r.Right - middle) * slope;
+                    r.Top = int32_t(std::floor(r.Top - std::max(a, b)));
+                    r.Bottom = int32_t(std::ceil(r.Bottom - std::min(a, b)));
+                } else {
+                    // pixHShear: x' = x - (y - middle) * slope.
+                    const double a = (r.Top - middle) * slope, b = (r.Bottom - middle) * slope;
+                    r.Left = int32_t(std::floor(r.Left + std::min(a, b)));
+                    r.Right = int32_t(std::ceil(r.Right + std::max(a, b)));
+                }
+                results.push_back(std::move(f));
+            }
+        }
+    }
+}
+
 // Reads the own types on scan lines and, when PDF417 is asked for, finds the places of PDF417 symbols.
 void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resolution,
                std::vector<CFoundBarcode>& results, std::vector<CSearchArea>& areas)
@@ -255,6 +298,8 @@ std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint
     std::vector<CSearchArea> areas;
     if (lineTypes)
         ReadLines(binary, lineTypes, orientations, resolution, results, areas);
+    if (lineTypes & BT_Postnet)
+        ReadSkewedPostnet(binary, orientations, resolution, results);
     if (blobTypes) {
         // A symbol's modules close up at a twentieth of an inch; symbols under a tenth of an inch are left out.
         for (const auto& blob : FindCompactBlobs(binary, resolution / 20, resolution / 10)) {

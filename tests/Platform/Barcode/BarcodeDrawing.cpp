@@ -200,6 +200,17 @@ Image::CPixPtr DrawWithZXing(const std::string& format, const std::string& text,
     return pix;
 }
 
+Image::CPixPtr DrawModules(const std::string& format, const std::string& text, int module, int height, int quiet)
+{
+    const ZXing::BitMatrix matrix =
+        ZXing::MultiFormatWriter(ZXing::BarcodeFormatFromString(format)).setMargin(0).encode(text, 0, 0);
+    Image::CPixPtr pix = Checked(pixCreate(matrix.width() * module + 2 * quiet, height + 2 * quiet, 1));
+    for (int x = 0; x < matrix.width(); ++x)
+        if (matrix.get(x, 0))
+            pixRasterop(pix.get(), quiet + x * module, quiet, module, height, PIX_SET, nullptr, 0, 0);
+    return pix;
+}
+
 Image::CPixPtr Page(int width, int height, int resolution)
 {
     Image::CPixPtr pix = Checked(pixCreate(width, height, 1));
@@ -257,6 +268,22 @@ void AddTextLikeStrokes(Pix* page, const Image::CRect& area, unsigned seed)
                 x += between(2, 8);
             }
             x += between(14, 40);
+        }
+    }
+}
+
+void AddSmallPrint(Pix* page, const Image::CRect& area, int height, unsigned seed)
+{
+    std::mt19937 random(seed);
+    auto between = [&](int low, int high) { return low + int(random() % unsigned(high - low + 1)); };
+    for (int y = area.Top; y + height < area.Bottom; y += 2 * height + between(1, height)) {
+        for (int x = area.Left; x + 8 * height < area.Right;) {
+            for (int letters = between(2, 10); letters > 0; --letters) {
+                const int width = between(height, 4 * height);
+                pixRasterop(page, x, y, width, height, PIX_SET, nullptr, 0, 0);
+                x += width + between(1, 3);
+            }
+            x += between(height, 3 * height);
         }
     }
 }

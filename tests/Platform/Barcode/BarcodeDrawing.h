@@ -39,6 +39,10 @@ Image::CPixPtr DrawPostnet(const std::string& digits, int barWidth, int pitch, i
 // least, with `margin` pixels of quiet zone.
 Image::CPixPtr DrawWithZXing(const std::string& format, const std::string& text, int width, int height, int margin = 10);
 
+// A linear symbol of zxing-cpp's writer (such as "EAN13", "Code128") with modules `module` pixels wide and
+// bars `height` pixels long, and `quiet` pixels of white all round.
+Image::CPixPtr DrawModules(const std::string& format, const std::string& text, int module, int height, int quiet);
+
 // A white page of 1 bit per pixel with a resolution.
 Image::CPixPtr Page(int width, int height, int resolution = 300);
 // Copies the upright symbol onto the page at (x, y), turned so that it reads in the orientation (1 left to
@@ -53,4 +57,7 @@ Image::CPixPtr ToGray(Pix* page, int dark, int light);
 // Rows of word-like groups of vertical strokes (widths, gaps and heights at random), like printed text
 // seen by a scan line.
 void AddTextLikeStrokes(Pix* page, const Image::CRect& area, unsigned seed);
+// Lines of small print: words of solid boxes `height` pixels tall, 1 to 4 times as wide, with gaps of
+// 1 to 3 pixels, like letters that a scan line meets below the size at which it sees their strokes.
+void AddSmallPrint(Pix* page, const Image::CRect& area, int height, unsigned seed);
 } // namespace BarcodeDrawing
