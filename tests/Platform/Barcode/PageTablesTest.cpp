@@ -145,10 +145,9 @@ TEST(PageTablesTest, DamagedSymbolsReadAsThemselvesOrNotAtAll)
         const int w = pixGetWidth(symbol.get()), h = pixGetHeight(symbol.get());
         int read = 0, tried = 0;
         for (const int op : {PIX_CLR, PIX_SET}) {
-            // Not 5 pixels, the difference between wide and narrow: such a line moves a wide element into
-            // its neighbour with exact widths, and Matrix 2 of 5 shows another valid digit that only a check
-            // digit could tell.
-            for (const int thickness : {1, 2, 3, 4}) {
+            // Up to a module: a line of four or five pixels moves a wide element of Matrix 2 of 5 into its
+            // neighbour with widths within a pixel of the symbol's own, which shows another valid digit.
+            for (const int thickness : {1, 2, 3}) {
                 for (int x = 30; x < w - 30; x += 2) {
                     Image::CPixPtr page = Draw::Page(w + 40, h + 40);
                     Draw::Place(page.get(), symbol.get(), 20, 20);
