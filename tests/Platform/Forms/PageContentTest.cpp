@@ -214,3 +214,47 @@ TEST(PageContentTest, MarginsThatMeetLeaveNothingToInspect)
     }
 }
 } // namespace
+
+namespace
+{
+// Specks whose boxes hold other specks: rings of 5 by 5 pixels, each round a single pixel. Every pixel
+// is noise and counts once, so the blackness stays at what the other marks make, never below zero.
+TEST(PageContentTest, DenseNoiseCountsOnceInTheBlackness)
+{
+    for (const bool withBlock : {false, true}) {
+        SCOPED_TRACE(withBlock ? "with a black block" : "noise only");
+        CPixPtr page = BlankPage(1000, 1000);
+        for (int y = 20; y + 5 < 940; y += 8)
+            for (int x = 20; x + 5 < 980; x += 8) {
+                FillRect(page.get(), {x, y, x + 5, y + 1});
+                FillRect(page.get(), {x, y + 4, x + 5, y + 5});
+                FillRect(page.get(), {x, y, x + 1, y + 5});
+                FillRect(page.get(), {x + 4, y, x + 5, y + 5});
+                FillRect(page.get(), {x + 2, y + 2, x + 3, y + 3});
+            }
+        if (withBlock)
+            FillRect(page.get(), {100, 950, 900, 975}); // 20000 pixels of 1 000 000
+        const CPageContent content = MeasurePageContent(MakeImage(page.get()).Get(), nullptr, nullptr);
+        EXPECT_DOUBLE_EQ(content.BlacknessPercentage, withBlock ? 2.0 : 0.0);
+    }
+}
+
+// A resolution of 0 or beyond any scanner says nothing about the paper: the page is measured as at 300
+// dpi, so that its text still counts.
+TEST(PageContentTest, UntrustedResolutionsAreReadAs300Dpi)
+{
+    CPixPtr page = BlankPage();
+    AddText(page.get(), 300, 300, "A few words of a separator sheet");
+    AddCode128(page.get(), "SEP-0001", 300, 1200);
+    const CPageContent expected = MeasurePageContent(MakeImage(page.get()).Get(), nullptr, nullptr);
+    ASSERT_GT(expected.TextObjects, 0);
+    for (const int dpi : {0, 2401, 9600, 65535}) {
+        SCOPED_TRACE(dpi);
+        pixSetResolution(page.get(), dpi, dpi);
+        const CPageContent content = MeasurePageContent(MakeImage(page.get()).Get(), nullptr, nullptr);
+        EXPECT_EQ(content.TextObjects, expected.TextObjects);
+        EXPECT_EQ(content.BlackSquares, expected.BlackSquares);
+        EXPECT_DOUBLE_EQ(content.BlacknessPercentage, expected.BlacknessPercentage);
+    }
+}
+} // namespace
