@@ -169,7 +169,7 @@ void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resol
 // angles both ways, in each axis, and the places are sheared back.
 void ReadSkewedPostnet(Pix* binary, uint32_t orientations, int32_t resolution, std::vector<CFoundBarcode>& results)
 {
-    constexpr double Degrees[] = {-2.5, -1.5, 1.5, 2.5};
+    constexpr double Degrees[] = {-2.0, 2.0};
     std::vector<CSearchArea> unused;
     for (const bool turned : {false, true}) {
         const uint32_t axis = orientations & (turned ? (BO_TopToDown | BO_DownToTop) : (BO_LeftToRight | BO_RightToLeft));
@@ -311,7 +311,7 @@ std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint
         const std::vector<uint8_t> gray = GrayBytes(pix);
         const int32_t step = LineStep(resolution);
         for (auto& found : ReadWithLibraries(gray.data(), pixGetWidth(pix), pixGetHeight(pix), libraryTypes,
-                                             twoDimensional, pixGetDepth(pix) == 1, step / 2 + 1, areas)) {
+                                             twoDimensional, pixGetDepth(pix) == 1, step, areas)) {
             if (!(found.Orientation & orientations))
                 continue;
             if (ZBarTypes(found.Type))
