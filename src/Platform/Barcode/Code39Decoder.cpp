@@ -4,6 +4,7 @@
 #include "Platform/Barcode/ElementWidths.h"
 #include "Platform/Barcode/Symbologies.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace VexaBarcodes
@@ -14,6 +15,23 @@ constexpr double QuietZone = 5.0;               // narrow widths before and afte
 constexpr double QuietZoneWithoutStart = 7.0;   // a symbol without start character needs more
 constexpr double WideRatio = 1.7;               // wide elements are 2 to 3 times as wide as narrow ones
 constexpr int32_t MinimumCharactersWithoutStart = 3;
+// Bars of a symbol without start character must be at least this many narrow widths long: the boxes that
+// small print shows a scan line are as short as they are wide.
+constexpr double MinimumBarLengthWithoutStart = 8.0;
+
+// Whether the first, middle and last bars of the runs reach `length` pixels across the line.
+bool BarsAreLong(const CLineReading& line, int32_t first, int32_t last, double length)
+{
+    const int32_t needed = int32_t(std::ceil(length));
+    const int32_t middle = first + ((last - first) / 4) * 2;
+    for (const int32_t bar : {first, middle, last}) {
+        int32_t up = 0, down = 0;
+        line.BarReach(bar, needed, up, down);
+        if (up + down + 1 < needed)
+            return false;
+    }
+    return true;
+}
 
 int32_t Sum(const int32_t* widths, int32_t count)
 {
@@ -97,7 +115,8 @@ void CCode39Decoder::Decode(const CLineReading& line, std::vector<CLineHit>& hit
             }
             hit.Text = std::move(data);
         } else {
-            if (int32_t(text.size()) < MinimumCharactersWithoutStart || text.find('*') != std::string::npos)
+            if (int32_t(text.size()) < MinimumCharactersWithoutStart || text.find('*') != std::string::npos
+                || !BarsAreLong(line, i, end - 1, MinimumBarLengthWithoutStart * narrow))
                 continue;
             hit.Type = BT_Code39WithoutAsterisk;
             hit.Text = text;

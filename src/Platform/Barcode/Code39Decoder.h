@@ -5,7 +5,8 @@
 namespace VexaBarcodes
 {
 // Code 39: the plain symbol between its '*' start and stop characters, the same with a check character
-// (mod 43; dropped from the text), and symbols printed without the '*' characters.
+// (mod 43; dropped from the text), and symbols printed without the '*' characters, which need wider quiet
+// zones, three characters at least, and bars at least eight narrow widths long.
 class CCode39Decoder final : public ILineDecoder
 {
 public:

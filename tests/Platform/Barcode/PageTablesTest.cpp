@@ -133,6 +133,25 @@ TEST(PageTablesTest, PlainTextPagesHoldNoValue)
     }
 }
 
+// Code 39 without start and stop characters counts only with bars at least eight narrow widths long:
+// small print shows a scan line boxes about as tall as wide.
+TEST(PageTablesTest, Code39WithoutAsterisksNeedsLongBars)
+{
+    const struct
+    {
+        int Narrow, Height;
+        bool Read;
+    } cases[] = {{2, 5, false}, {2, 12, false}, {2, 18, true}, {3, 20, false}, {3, 30, true}, {3, 90, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("narrow " + std::to_string(c.Narrow) + ", bars " + std::to_string(c.Height));
+        Image::CPixPtr symbol = Draw::DrawLinear(Draw::Code39("NOSTAR", 2.5, false), c.Narrow, c.Height, 40);
+        Image::CPixPtr page = Draw::Page(pixGetWidth(symbol.get()) + 100, pixGetHeight(symbol.get()) + 100);
+        Draw::Place(page.get(), symbol.get(), 50, 50);
+        const auto found = FindBarcodes(page.get(), {}, BT_Code39WithoutAsterisk, BO_LeftToRight, false);
+        EXPECT_EQ(found.size(), c.Read ? 1u : 0u) << Describe(found);
+    }
+}
+
 // A white or black line along the bars of a symbol of a type without a check digit, at every place along
 // it: the symbol reads as itself or not at all, never as another value.
 TEST(PageTablesTest, DamagedSymbolsReadAsThemselvesOrNotAtAll)
