@@ -4,7 +4,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/File.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Platform/Objects/TempFile.h"
+#include "Platform/Objects/SafeFileWrite.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Scanner/ScanSettings.h"
 #include "Shared/AppFolders.h"
@@ -62,22 +62,10 @@ bool ReadScanSourceSettings(const CUnicodeString& path, Imbrel::IScanSourceSetti
 
 void WriteScanSourceSettings(const CUnicodeString& path, Imbrel::IScanSourceSettings& settings)
 {
-    const CUnicodeString folder = FileSystem::GetDrivePath(path);
-    FileSystem::CreateFolder(folder);
-    const CUnicodeString temporary = NewTempFile(folder, u"prf"_s, u"tmp"_s);
-    try {
-        CFile file(temporary, CFile::OpenWrite);
+    FileSystem::CreateFolder(FileSystem::GetDrivePath(path));
+    FileSystem::WriteFileSafely(path, [&settings](CFile& file) {
         CArchive archive(file, CArchive::Store);
         archive.WriteObject(&settings);
         archive.Close();
-        file.Flush();
-        file.Close();
-        TempFiles().MakePermanent(path, temporary);
-    } catch (...) {
-        try {
-            DeleteTempFile(temporary);
-        } catch (const CException&) {
-        }
-        throw;
-    }
+    });
 }

@@ -2,19 +2,30 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/Messages.h"
+#include "Platform/Objects/SetupBase.h"
+#include "Platform/Objects/Warning.h"
+#include "Shared/Log.h"
 #include "Shared/Setup.h"
 #include "Shared/SharedDefs.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMutex>
+#include <QSettings>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
 const QString kKeyFileName = QStringLiteral("scramble.keys");
+const QString kKeysSetting = QStringLiteral("Installation/ScrambleKeys");
 
 CSetup<CUnicodeString> ServersAuthSetting()
 {
@@ -50,43 +61,124 @@ CScrambleKeys MakeKeyFile(const CUnicodeString& path)
     }
     FileSystem::ThrowSystemError(error, path);
 }
+
+// The keys of one installation as this process found them. Without usable keys, stored scrambled texts
+// pass both ways unchanged, so that saving writes back exactly what was read.
+struct CKeyState
+{
+    std::optional<CScrambleKeys> keys;
+    // Where the keys are (or should be): the settings file or the key file.
+    CUnicodeString place;
+    // True when no keys are configured and the user has no key file yet: they are made on first need.
+    bool missing = false;
+    // The keys that are set cannot be read.
+    bool damaged = false;
+    // There are no keys, yet texts scrambled with keys were read: the keys were lost.
+    bool lost = false;
+    bool warned = false;
+};
+
+CUnicodeString KeyFilePath()
+{
+    return FileSystem::MergePath(FileSystem::GetDrivePath(CSetupBase::GetSettingsFilePath()), kKeyFileName);
+}
+
+// The configured value, or nothing when the file does not set it.
+std::optional<CUnicodeString> ReadKeysSetting(const CUnicodeString& path)
+{
+    if (!FileSystem::Exists(path))
+        return std::nullopt;
+    const QSettings settings(path, QSettings::IniFormat);
+    const QVariant value = settings.value(kKeysSetting);
+    if (!value.isValid() || value.toString().isEmpty())
+        return std::nullopt;
+    return value.toString();
+}
+
+CKeyState FindKeys()
+{
+    CKeyState state;
+    // The installation's own settings first, then the user's; the user's key file only when neither sets keys.
+    QStringList settingsFiles = CSetupBase::GetSystemSettingsFilePaths();
+    settingsFiles << CSetupBase::GetSettingsFilePath();
+    for (const CUnicodeString& path : settingsFiles) {
+        if (const auto text = ReadKeysSetting(path)) {
+            state.place = path;
+            state.keys = ScrambleKeysFromText(*text);
+            state.damaged = !state.keys;
+            return state;
+        }
+    }
+    state.place = KeyFilePath();
+    if (FileSystem::Exists(state.place)) {
+        state.keys = ReadKeyFile(state.place);
+        state.damaged = !state.keys;
+    } else {
+        state.missing = true;
+    }
+    return state;
+}
+
+// Whether the text has the form of a scrambled one (what unscrambling would change).
+bool IsScrambledForm(const CUnicodeString& text)
+{
+    if (text.isEmpty() || text.size() % 2 != 0)
+        return false;
+    const QStringView digits = QStringView(text).mid(text.size() / 2);
+    return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'2'; });
+}
+
+void WarnOnce(CKeyState& state, const QString& messageId)
+{
+    if (std::exchange(state.warned, true))
+        return;
+    const CUnicodeString text = Messages::Format(messageId, {state.place});
+    WriteLogRecord(text, {}, false, true);
+    Warning(text);
+}
+
+QMutex keysMutex;
+
+// The state of the installation whose settings are in use now, found once per process.
+CKeyState& CurrentKeys()
+{
+    static QHash<CUnicodeString, CKeyState> known;
+    const CUnicodeString settingsPath = CSetupBase::GetSettingsFilePath();
+    auto it = known.find(settingsPath);
+    if (it == known.end())
+        it = known.insert(settingsPath, FindKeys());
+    return *it;
+}
 } // namespace
 
-CScrambleKeys GetInstallationScrambleKeys()
+std::optional<CScrambleKeys> GetInstallationScrambleKeys()
 {
-    const CSetup<CUnicodeString> setting(QStringLiteral("Installation"), QStringLiteral("ScrambleKeys"), {});
-    const CUnicodeString configured = setting.GetString();
-    if (!configured.isEmpty()) {
-        const auto keys = ScrambleKeysFromText(configured);
-        if (!keys)
-            GenerateCheck(QStringLiteral("ERR_SCRAMBLE_KEYS_DAMAGED"), CSetupBase::GetSettingsFilePath());
-        return *keys;
-    }
-
-    // The key file lies beside the settings; keys once made are kept for the life of the process.
-    static QMutex mutex;
-    static QHash<CUnicodeString, CScrambleKeys> known;
-    const CUnicodeString folder = FileSystem::GetDrivePath(CSetupBase::GetSettingsFilePath());
-    const CUnicodeString path = FileSystem::MergePath(folder, kKeyFileName);
-    QMutexLocker lock(&mutex);
-    if (const auto it = known.constFind(path); it != known.cend())
-        return *it;
-    std::optional<CScrambleKeys> keys;
-    if (FileSystem::Exists(path)) {
-        keys = ReadKeyFile(path);
-        if (!keys)
-            GenerateCheck(QStringLiteral("ERR_SCRAMBLE_KEYS_DAMAGED"), path);
-    } else {
-        FileSystem::CreateFolder(folder);
-        keys = MakeKeyFile(path);
-    }
-    known.insert(path, *keys);
-    return *keys;
+    QMutexLocker lock(&keysMutex);
+    const CKeyState& state = CurrentKeys();
+    return state.damaged || state.lost ? std::nullopt : state.keys;
 }
 
 CUnicodeString ScrambleServerPassword(const CUnicodeString& text, bool scramble)
 {
-    return ScrambleText(text, scramble, GetInstallationScrambleKeys());
+    QMutexLocker lock(&keysMutex);
+    CKeyState& state = CurrentKeys();
+    // Something was stored scrambled, yet there are no keys: they were lost. New keys would replace every
+    // stored password by garbage at the next save.
+    if (state.missing && !scramble && IsScrambledForm(text))
+        state.lost = true;
+    if (state.damaged || state.lost) {
+        WarnOnce(state, state.lost ? u"MSG_PY_SCRAMBLE_KEYS_LOST"_s : u"MSG_PY_SCRAMBLE_KEYS_DAMAGED"_s);
+        return text;
+    }
+    if (state.missing) {
+        if (!scramble)
+            return text;
+        FileSystem::CreateFolder(FileSystem::GetDrivePath(state.place));
+        state.keys = MakeKeyFile(state.place);
+        state.missing = false;
+        WriteLogRecord(Messages::Format(u"MSG_PY_LOG_SCRAMBLE_KEYS_MADE"_s, {state.place}), {}, false, false);
+    }
+    return ScrambleText(text, scramble, *state.keys);
 }
 
 void LoadServersAuth(CUnicodeString& login, CUnicodeString& password)

@@ -6,14 +6,18 @@
 // The login of the data-capture server, kept in the setting "Shell"/"ServersAuth" as the login, ";" and
 // the scrambled password (the empty text when both are empty).
 
-// Scrambles (scramble set) or restores a stored password with the keys of this installation.
+// Scrambles (scramble set) or restores a stored password with the keys of this installation. It raises
+// nothing: without usable keys the text comes back unchanged, so a stored value is written back as it was
+// read, and the operator is warned once. New per-user keys are made (and logged) on the first scramble
+// only while nothing scrambled with other keys has been read.
 CUnicodeString ScrambleServerPassword(const CUnicodeString& text, bool scramble);
 
 // An empty setting gives two empty texts; one without ";" is all login with an empty password.
 void LoadServersAuth(CUnicodeString& login, CUnicodeString& password);
 void SaveServersAuth(const CUnicodeString& login, const CUnicodeString& password);
 
-// The scrambler keys of this installation: the setting "Installation"/"ScrambleKeys" when it is set
-// (a text that does not read raises "ERR_SCRAMBLE_KEYS_DAMAGED"); otherwise the key file of the user's
-// configuration folder, made with random keys and mode 0600 on first use.
-CScrambleKeys GetInstallationScrambleKeys();
+// The scrambler keys of this installation: the setting "Installation"/"ScrambleKeys" of the installation's
+// settings (system scope, CSetupBase::GetSystemSettingsFilePaths), else of the user's settings, else the
+// key file "scramble.keys" beside the user's settings (mode 0600). Nothing when the keys that are set
+// cannot be read, are lost, or are not made yet.
+std::optional<CScrambleKeys> GetInstallationScrambleKeys();

@@ -1,10 +1,11 @@
 #include "Shared/XmlSerialize.h"
 
 #include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/File.h"
+#include "Platform/Objects/SafeFileWrite.h"
 #include "Shared/ValueText.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <new>
@@ -88,6 +89,19 @@ bool ReadAttributeValue(CXmlElement element, T& value, const CUnicodeString& nam
     return true;
 }
 
+// The parser takes a document with several root elements or with text beside the root; XML does not.
+bool IsWellFormedDocument(const pugi::xml_document& document)
+{
+    int elements = 0;
+    for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element)
+            ++elements;
+        else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            return false;
+    }
+    return elements <= 1;
+}
+
 bool IsPlainName(const CUnicodeString& name)
 {
     if (name.isEmpty())
@@ -118,43 +132,31 @@ bool LoadXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
-    return static_cast<bool>(document->load_buffer(bytes.constData(), size_t(bytes.size()), kParseOptions));
+    if (!document->load_buffer(bytes.constData(), size_t(bytes.size()), kParseOptions))
+        return false;
+    return IsWellFormedDocument(*document);
 }
 
 namespace
 {
-class CSaveFileWriter : public pugi::xml_writer
+class CFileXmlWriter : public pugi::xml_writer
 {
 public:
-    explicit CSaveFileWriter(QSaveFile& file) : m_file(file) {}
-    void write(const void* data, size_t size) override
-    {
-        if (m_ok && m_file.write(static_cast<const char*>(data), qint64(size)) != qint64(size))
-            m_ok = false;
-    }
-    bool Ok() const { return m_ok; }
+    explicit CFileXmlWriter(CFile& file) : m_file(file) {}
+    void write(const void* data, size_t size) override { m_file.Write(data, int64_t(size)); }
 
 private:
-    QSaveFile& m_file;
-    bool m_ok = true;
+    CFile& m_file;
 };
 } // namespace
 
 void SaveXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path)
 {
     PY_ASSERT(document);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        ThrowFileException(0, path, file.errorString());
-    CSaveFileWriter writer(file);
-    document->save(writer, "", kSaveOptions, pugi::encoding_utf8);
-    if (!writer.Ok()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        ThrowFileException(0, path, error);
-    }
-    if (!file.commit())
-        ThrowFileException(0, path, file.errorString());
+    FileSystem::WriteFileSafely(path, [&document](CFile& file) {
+        CFileXmlWriter writer(file);
+        document->save(writer, "", kSaveOptions, pugi::encoding_utf8);
+    });
 }
 
 CXmlElement GetDocumentElement(const CXmlDocumentPtr& document, bool reading, const CUnicodeString& rootName)

@@ -23,10 +23,11 @@ using CXmlNode = pugi::xml_node;
 using CXmlElement = pugi::xml_node;
 
 CXmlDocumentPtr CreateXmlDocument();
-// False when the file cannot be read or does not parse; the caller raises its own error.
+// False when the file cannot be read or is not well formed (a second root element, text beside the root);
+// the caller raises its own error.
 bool LoadXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path);
-// Writes the document (no XML declaration) to a temporary file beside the target and renames it over the
-// target, so that a crash never leaves a half-written file. Failures raise the file exception.
+// Writes the document (no XML declaration) through FileSystem::WriteFileSafely: a crash or a full disk
+// never leaves a half-written file. Failures raise the file exception with the system's reason.
 void SaveXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path);
 
 // Reading: the document element whatever its name, empty when there is none. Writing: appends a new root

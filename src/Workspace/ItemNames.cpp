@@ -36,6 +36,22 @@ bool IsForbiddenInName(QChar c)
 }
 } // namespace
 
+int32_t FittingNameLength(const CUnicodeString& name)
+{
+    int32_t bytes = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        const char16_t unit = name[i].unicode();
+        const bool pair = QChar::isHighSurrogate(unit) && i + 1 < name.size() && name[i + 1].isLowSurrogate();
+        // A lone surrogate is written as the replacement character, three bytes.
+        const int32_t size = unit < 0x80 ? 1 : unit < 0x800 ? 2 : pair ? 4 : 3;
+        if (bytes + size > MaxNameBytes)
+            return int32_t(i);
+        bytes += size;
+        i += pair ? 2 : 1;
+    }
+    return int32_t(name.size());
+}
+
 int32_t FindBadNameCharacter(const CUnicodeString& text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {

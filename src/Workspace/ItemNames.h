@@ -13,8 +13,14 @@ class CTime;
 // Longest names: batches, and everything else (documents).
 inline constexpr int32_t MaxBatchNameLength = 90;
 inline constexpr int32_t MaxItemNameLength = 240;
+// Longest name in bytes of its UTF-8 form: the longest file name Linux file systems take.
+inline constexpr int32_t MaxNameBytes = 255;
 // Longest registration value.
 inline constexpr int32_t MaxRegistrationValueLength = 255;
+
+// The number of characters (UTF-16 units) of the longest start of the name whose UTF-8 form fits into
+// MaxNameBytes; a pair of surrogates is never cut.
+int32_t FittingNameLength(const CUnicodeString& name);
 
 // The position of the first of the twelve characters; only when there is none, of the first control
 // character that is not white space; -1 when the text has neither.

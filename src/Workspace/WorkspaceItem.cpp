@@ -2,7 +2,7 @@
 
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/EnumItem.h"
-#include "Platform/Objects/File.h"
+#include "Platform/Objects/SafeFileWrite.h"
 #include "Shared/ValueText.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/Batch.h"
@@ -97,12 +97,10 @@ void CWorkspaceItem::WriteLoadedAttachments() const
         int32_t id = -1;
         PY_ASSERT(AttachmentIDs.Lookup(attachment.Name, id));
         const CUnicodeString path = GetAttachmentFilePath(id);
-        RemoveFileIgnoreErrors(path);
         if (attachment.Data.isEmpty())
-            continue;
-        CFile file(path, CFile::OpenWrite | CFile::OpenCreate);
-        file.Write(attachment.Data.constData(), attachment.Data.size());
-        file.Close();
+            RemoveFileIgnoreErrors(path);
+        else
+            FileSystem::WriteFileSafely(path, attachment.Data);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "Workspace/Batch.h"
 #include "Workspace/ItemNames.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -59,7 +61,9 @@ bool CWorkspace::CheckItemName(CUnicodeString name, bool isBatch, CUnicodeString
         message = Messages::Format(u"MSG_PY_RESERVED_NAME"_s, {name});
         return false;
     }
-    const int32_t limit = isBatch ? MaxBatchNameLength : MaxItemNameLength;
+    // Names become file names: a name also may not be longer than the characters that fit into the
+    // bytes of a file name, which for many scripts is the smaller limit.
+    const int32_t limit = std::min(isBatch ? MaxBatchNameLength : MaxItemNameLength, FittingNameLength(name));
     if (name.size() > limit) {
         message = Messages::Format(u"MSG_PY_NAME_LENGTH_OUT_OF_RANGE"_s, {QString::number(limit)});
         return false;

@@ -16,6 +16,7 @@ void PointXdgAt(const QString& root)
         const char* folder;
     } folders[] = {{"HOME", "home"},
                    {"XDG_CONFIG_HOME", "config"},
+                   {"XDG_CONFIG_DIRS", "config-system"},
                    {"XDG_DATA_HOME", "data"},
                    {"XDG_STATE_HOME", "state"},
                    {"XDG_CACHE_HOME", "cache"},

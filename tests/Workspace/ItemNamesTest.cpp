@@ -7,6 +7,9 @@
 #include "Workspace/OperatorName.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +57,16 @@ TEST(ItemNamesTest, NameCheck)
         {ninety + u'x', false, nullptr, {}},
         {QString(240, u'y'), false, nullptr, {}},
         {QString(241, u'y'), false, "MSG_PY_NAME_LENGTH_OUT_OF_RANGE", u"240"_s},
+        // Names become file names of at most 255 bytes: the limit told is the characters that fit.
+        {QString(85, u'\u6587'), true, nullptr, {}},
+        {QString(86, u'\u6587'), true, "MSG_PY_NAME_LENGTH_OUT_OF_RANGE", u"85"_s},
+        {QString(90, u'\u6587'), true, "MSG_PY_NAME_LENGTH_OUT_OF_RANGE", u"85"_s},
+        {QString(127, u'\u00e9'), false, nullptr, {}},
+        {QString(240, u'\u00e9'), false, "MSG_PY_NAME_LENGTH_OUT_OF_RANGE", u"127"_s},
+        {u"ab"_s + QString(127, u'\u00e9'), false, "MSG_PY_NAME_LENGTH_OUT_OF_RANGE", u"128"_s},
+        // A pair of surrogates is one character of four bytes and is never cut.
+        {u"\U0001F600"_s.repeated(63) + u"abc"_s, false, nullptr, {}},
+        {u"\U0001F600"_s.repeated(64), false, "MSG_PY_NAME_LENGTH_OUT_OF_RANGE", u"126"_s},
     };
     for (const auto& c : cases) {
         CUnicodeString message = u"unchanged"_s;
@@ -61,6 +74,28 @@ TEST(ItemNamesTest, NameCheck)
         EXPECT_EQ(valid, c.messageId == nullptr) << c.name.toStdString();
         const QString expected = c.messageId ? Messages::Format(QLatin1String(c.messageId), {c.parameter}) : u"unchanged"_s;
         EXPECT_EQ(message, expected) << c.name.toStdString();
+    }
+}
+
+// Every name the check takes can be the name of a file on disk; the longest refused for its bytes cannot.
+TEST(ItemNamesTest, AcceptedNamesAreFileNames)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct
+    {
+        QString name;
+        bool isBatch;
+    } cases[] = {
+        {QString(85, u'\u6587'), true}, {QString(86, u'\u6587'), true},
+        {QString(127, u'\u00e9'), false}, {QString(128, u'\u00e9'), false},
+        {u"\U0001F600"_s.repeated(63) + u"abc"_s, false}, {u"\U0001F600"_s.repeated(63) + u"abcd"_s, false},
+    };
+    for (const auto& c : cases) {
+        CUnicodeString message;
+        const bool accepted = CWorkspace::CheckItemName(c.name, c.isBatch, message);
+        QFile file(folder.filePath(c.name));
+        EXPECT_EQ(file.open(QIODevice::WriteOnly), accepted) << c.name.toStdString() << " " << message.toStdString();
     }
 }
 

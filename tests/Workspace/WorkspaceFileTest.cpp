@@ -2,6 +2,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/SmallFileSystem.h"
 #include "Workspace/BatchTypeFiles.h"
 #include "Workspace/ExportTaskWriter.h"
 #include "Workspace/ScriptWorkspace.h"
@@ -228,6 +229,55 @@ TEST_F(WorkspaceTest, SavingWritesOnlyWhatChanged)
     EXPECT_FALSE(batch->Modified);
 }
 
+// A save on a nearly full disk fails with the reason and changes nothing: the file on disk is the one
+// before, the changes stay marked, and once there is room the next save writes them.
+TEST_F(WorkspaceTest, AFullDiskNeverEmptiesTheWorkspaceFile)
+{
+    const struct
+    {
+        const char* label;
+        int newBatches;
+        int64_t freeBytes;
+    } cases[] = {
+        {"small change, disk full", 1, 0},
+        {"large change, some room", 400, 8192},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CSmallFileSystem fs(4 << 20, GetApplicationDataPath());
+        SKIP_WITHOUT_SMALL_FILE_SYSTEM(fs);
+        CWorkspace& ws = Open();
+        NewBatch(u"Kept"_s);
+        ws.Save();
+        const QByteArray before = ReadFile(WorkspaceFile());
+        ASSERT_TRUE(before.contains("<Name>Kept</Name>"));
+
+        QList<CBatch*> added;
+        for (int i = 0; i < c.newBatches; ++i)
+            added << NewBatch(u"New batch with a long name number "_s + QString::number(i));
+        added.front()->Modified = true;
+        fs.FillLeaving(c.freeBytes);
+        try {
+            ws.Save();
+            ADD_FAILURE() << "saving on a full disk succeeded";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.ErrorCode(), ENOSPC);
+            EXPECT_EQ(e.Path(), WorkspaceFile());
+            EXPECT_TRUE(e.GetMessage().contains(u"No space left on device"_s)) << e.GetMessage().toStdString();
+        }
+        EXPECT_EQ(ReadFile(WorkspaceFile()), before);
+        EXPECT_TRUE(added.front()->Modified);
+
+        fs.Free();
+        ws.Save();
+        EXPECT_FALSE(added.front()->Modified);
+        workspace.reset();
+        CWorkspace& reopened = Open();
+        EXPECT_EQ(reopened.GetBatchCount(), 1 + c.newBatches);
+        workspace.reset();
+    }
+}
+
 TEST_F(WorkspaceTest, TheWorkspaceFileHasItsFixedShape)
 {
     CWorkspace& ws = Open();
@@ -297,12 +347,14 @@ TEST_F(WorkspaceTest, UnreadableWorkspaceFileIsKeptAsideAndCostsNoPage)
         "<Workspace><Items><Item Type=",
         R"(<Workspace><Items><Item Type="Batch"><Name>B</Name><Items><Item Type="Page" Id="3"/><Item Type="Folder"/></Items></Item></Items></Workspace>)",
         R"(<Workspace CurrentTaskID="x"/>)",
+        // Not well formed: a second root element.
+        R"(<Workspace><Items><Item Type="Batch"><Name>B</Name></Item></Items></Workspace><Workspace/>)",
     };
     const QString pageFile = GetWorkspaceItemFilePath(3, PageFileProcessed);
     const QString rawFile = GetWorkspaceItemFilePath(0, PageFileRaw);
     const QString attachmentFile = GetAttachmentFilePath(1);
     const QString aside = WorkspaceFile() + u".damaged"_s;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < int(std::size(broken)); ++i) {
         SCOPED_TRACE(i);
         WriteFile(WorkspaceFile(), broken[i]);
         WriteFile(pageFile);

@@ -1,6 +1,8 @@
 #include "Platform/Objects/FileSystem.h"
 
 #include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/File.h"
+#include "Platform/Objects/SafeFileWrite.h"
 
 #include <QFile>
 #include <QMutex>
@@ -57,7 +59,7 @@ int OpenNoIntr(const char* path, int flags, mode_t mode = 0)
     return fd;
 }
 
-void CopyContent(int from, int to, const CUnicodeString& source, const CUnicodeString& destination)
+void CopyContent(int from, CFile& to, const CUnicodeString& source)
 {
     auto buffer = std::make_unique<char[]>(1 << 16);
     for (;;) {
@@ -69,15 +71,7 @@ void CopyContent(int from, int to, const CUnicodeString& source, const CUnicodeS
         }
         if (n == 0)
             return;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer.get() + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                ThrowSystemError(errno, destination);
-            }
-            done += w;
-        }
+        to.Write(buffer.get(), n);
     }
 }
 
@@ -162,24 +156,7 @@ void CopyFile(const CUnicodeString& destination, const CUnicodeString& source)
     if (S_ISDIR(info.st_mode))
         ThrowSystemError(EISDIR, source);
 
-    QByteArray temp = Native(GetDrivePath(destination)) + '.' + Native(GetFileName(destination)) + ".XXXXXX";
-    const int to = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (to < 0)
-        ThrowSystemError(errno, destination);
-    CFdCloser closeTo{to};
-    try {
-        CopyContent(from, to, source, destination);
-        if (::fchmod(to, info.st_mode & 07777) < 0)
-            ThrowSystemError(errno, destination);
-        closeTo.fd = -1;
-        if (::close(to) < 0 && errno != EINTR)
-            ThrowSystemError(errno, destination);
-        if (::rename(temp.constData(), Native(destination).constData()) < 0)
-            ThrowSystemError(errno, destination);
-    } catch (...) {
-        ::unlink(temp.constData());
-        throw;
-    }
+    WriteFileSafely(destination, [&](CFile& file) { CopyContent(from, file, source); }, info.st_mode & 07777);
 }
 
 // A failed rename names the source when that is missing, else the destination.

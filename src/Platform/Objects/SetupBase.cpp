@@ -97,6 +97,21 @@ CUnicodeString CSetupBase::GetSettingsFilePath()
                                  QStringLiteral("settings"), QStringLiteral("ini"));
 }
 
+QStringList CSetupBase::GetSystemSettingsFilePaths()
+{
+    QStringList folders = qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':', Qt::SkipEmptyParts);
+    // Relative values are to be ignored.
+    folders.removeIf([](const QString& folder) { return !folder.startsWith(u'/'); });
+    if (folders.isEmpty())
+        folders << QStringLiteral("/etc/xdg");
+    QStringList paths;
+    for (const QString& folder : folders) {
+        paths << FileSystem::MergePath(FileSystem::MergePath(folder, FileSystem::GetRelativeApplicationPath()),
+                                       QStringLiteral("settings"), QStringLiteral("ini"));
+    }
+    return paths;
+}
+
 CUnicodeString CSetupBase::Key() const
 {
     PY_ASSERT(!m_valueName.isEmpty());

@@ -33,6 +33,10 @@ public:
 
     // Where the settings are kept now.
     static CUnicodeString GetSettingsFilePath();
+    // The settings files of the installation that every user of the machine shares, the one that counts
+    // first: "settings.ini" below the application's path in each folder of $XDG_CONFIG_DIRS (/etc/xdg
+    // when unset). The program only reads them.
+    static QStringList GetSystemSettingsFilePaths();
 
 private:
     CUnicodeString Key() const;

@@ -8,6 +8,7 @@
 #include "Shared/Export/ExportTestSupport.h"
 #include "Shared/Setup.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/SmallFileSystem.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/EventScriptRunner.h"
 
@@ -215,6 +216,34 @@ TEST_F(ExportEngineTest, AnExportedBatchStaysWhenItMayNotBeRemovedNow)
     EXPECT_FALSE(batch->ExportTime.isEmpty());
     EXPECT_FALSE(batch->First()->IsExportedByTask(1));
     EXPECT_EQ(scripts.runs.size(), 2);
+}
+
+// The pages fit, the description beside the batch folder does not: the export is not complete, so the
+// batch is kept with the reason, and the description holds no half text.
+TEST_F(ExportEngineTest, AnExportWhoseDescriptionCannotBeWrittenKeepsTheBatch)
+{
+    SetSetting(u"Shell/Batch"_s, u"DeleteBatchAfterExport"_s, true);
+    CSmallFileSystem fs(1 << 20, exportFolder);
+    SKIP_WITHOUT_SMALL_FILE_SYSTEM(fs);
+    CBatch* batch = TwoPageBatch(u"Mail"_s);
+    const int32_t batchId = batch->GetId();
+    const int32_t taskId = workspace->GetCurrentTaskID();
+    exportCallback.answers = {AbortRetryIgnore::Abort};
+    // Once both pages are exported, only the description is left to write: the disk fills up then.
+    host.onPump = [&] {
+        const CArray<CWorkspaceItem*> items = GetNumberedItems(*batch);
+        if (items[1]->IsExportedByTask(taskId) && items[2]->IsExportedByTask(taskId))
+            fs.FillLeaving(0);
+    };
+    engine->RunExportTask(batch, ExportDestination::Folder, options, -1);
+
+    ASSERT_EQ(workspace->FindBatchByID(batchId), batch);
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::PartlyExported);
+    ASSERT_TRUE(batch->HasPartlyExportTask(taskId));
+    EXPECT_TRUE(batch->GetPartlyExportTask(taskId).Reason.contains(u"No space left on device"_s))
+        << batch->GetPartlyExportTask(taskId).Reason.toStdString();
+    EXPECT_FALSE(QFile::exists(exportFolder + u"/Mail.xml"_s));
+    EXPECT_EQ(exportCallback.answers.size(), 0);
 }
 
 TEST_F(ExportEngineTest, AResumeContinuesTheTaskAndAFailedOneReplacesItsRecord)

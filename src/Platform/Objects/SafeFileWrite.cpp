@@ -1,0 +1,105 @@
+#include "Platform/Objects/SafeFileWrite.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/File.h"
+#include "Platform/Objects/FileSystem.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileSystem
+{
+namespace
+{
+CUnicodeString FolderOf(const CUnicodeString& path)
+{
+    const CUnicodeString folder = GetDrivePath(path);
+    return folder.isEmpty() ? QStringLiteral(".") : folder;
+}
+
+void SyncFolder(const CUnicodeString& folder)
+{
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        ThrowSystemError(errno, folder);
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder; the rename is then as durable as they make it.
+    if (result < 0 && error != EINVAL && error != EROFS)
+        ThrowSystemError(error, folder);
+}
+
+// Creates the new file beside the target under a name no one else uses; the umask applies as for any new file.
+QByteArray CreateNewFile(const CUnicodeString& path)
+{
+    const QByteArray prefix = QFile::encodeName(FolderOf(path)) + "/." + QFile::encodeName(GetFileName(path)) + '.';
+    for (;;) {
+        const QByteArray name = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST && errno != EINTR)
+            ThrowSystemError(errno, path);
+    }
+}
+
+// An error about the new file is told with the target's path, so that the operator learns which file
+// could not be written; other errors (a source that could not be read) pass as they are.
+[[noreturn]] void RethrowForTarget(const CFileException& error, const CUnicodeString& temporary,
+                                   const CUnicodeString& path)
+{
+    if (error.Path() == temporary)
+        ThrowFileException(error.ErrorCode(), path, error.Text());
+    throw;
+}
+} // namespace
+
+void RenameFileDurably(const CUnicodeString& destination, const CUnicodeString& source)
+{
+    RenameFile(destination, source);
+    SyncFolder(FolderOf(destination));
+}
+
+void WriteFileSafely(const CUnicodeString& path, const std::function<void(CFile& file)>& write,
+                     std::optional<unsigned> permissions)
+{
+    const QByteArray temporary = CreateNewFile(path);
+    const CUnicodeString temporaryPath = QFile::decodeName(temporary);
+    try {
+        try {
+            CFile file(temporaryPath, CFile::OpenWrite);
+            write(file);
+            file.Flush();
+            file.Close();
+            // A replaced file keeps its permissions (settings stay private to the user).
+            struct stat info {};
+            if (!permissions && ::stat(QFile::encodeName(path).constData(), &info) == 0)
+                permissions = info.st_mode & 07777;
+            if (permissions && ::chmod(temporary.constData(), mode_t(*permissions)) < 0)
+                ThrowSystemError(errno, temporaryPath);
+        } catch (const CFileException& error) {
+            RethrowForTarget(error, temporaryPath, path);
+        }
+        RenameFileDurably(path, temporaryPath);
+    } catch (...) {
+        ::unlink(temporary.constData());
+        throw;
+    }
+}
+
+void WriteFileSafely(const CUnicodeString& path, const QByteArray& content)
+{
+    WriteFileSafely(path, [&content](CFile& file) { file.Write(content.constData(), content.size()); });
+}
+} // namespace FileSystem

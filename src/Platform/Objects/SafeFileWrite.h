@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Platform/Objects/UnicodeString.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <optional>
+
+class CFile;
+
+namespace FileSystem
+{
+// Writes a file that must survive a crash or a full disk. The content goes to a new file beside the
+// target; every write is checked, the data is synced to the disk, the new file is renamed over the target
+// and the folder is synced. Any failure removes the new file, leaves the target as it was and throws
+// CFileException with the system's reason and the target's path. The file gets the permissions given;
+// without them a replaced file keeps its own and a new one gets the usual ones (0666 less the umask).
+void WriteFileSafely(const CUnicodeString& path, const std::function<void(CFile& file)>& write,
+                     std::optional<unsigned> permissions = std::nullopt);
+void WriteFileSafely(const CUnicodeString& path, const QByteArray& content);
+
+// Renames a finished file over the target and syncs the folder, so that the rename itself survives.
+void RenameFileDurably(const CUnicodeString& destination, const CUnicodeString& source);
+} // namespace FileSystem
