@@ -1,5 +1,6 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
+#include "Platform/Objects/SetupBase.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SmallFileSystem.h"
@@ -432,6 +433,35 @@ TEST_F(WorkspaceTest, TheOperatorsPasswordIsKeptScrambled)
     CWorkspace& reopened = Open();
     EXPECT_EQ(reopened.BatchTypesPassword, u"secret"_s);
     EXPECT_EQ(reopened.StoredBatchTypesPassword, u"secret"_s);
+}
+
+// Password keys that cannot be read cost neither the workspace nor the batch types: both load, the
+// operator is warned once, and saving writes the stored scrambled values back as they were.
+TEST_F(WorkspaceTest, DamagedPasswordKeysCostNothing)
+{
+    const QByteArray tag = "<Tag>abcd1021</Tag>";
+    const QByteArray workspaceText =
+        R"(<Workspace CurrentTaskID="1"><Items><Item Type="Batch"><Name>Kept</Name></Item></Items>)" + tag +
+        "</Workspace>";
+    WriteFile(WorkspaceFile(), workspaceText);
+    WriteFile(GetBatchTypesPath(), R"(<BatchTypes><Type UID="m1"><Name>Mail</Name></Type>)" + tag +
+                                       "</BatchTypes>");
+    WriteFile(FileSystem::MergePath(FileSystem::GetDrivePath(CSetupBase::GetSettingsFilePath()), u"scramble.keys"_s),
+              "damaged");
+    RecordingWarningSink warnings;
+    CWorkspace& ws = Open();
+    ASSERT_EQ(ws.GetBatchCount(), 1);
+    EXPECT_EQ(ws.First()->GetName(), u"Kept"_s);
+    EXPECT_TRUE(ws.BatchTypes.FindByUID(u"m1"_s));
+    EXPECT_FALSE(QFile::exists(WorkspaceFile() + u".damaged"_s));
+    EXPECT_EQ(warnings.warnings.size(), 1);
+
+    ws.First()->Modified = true;
+    ws.Save();
+    ws.BatchTypes.Save({}, nullptr, {}, false);
+    EXPECT_TRUE(ReadFile(WorkspaceFile()).contains(tag));
+    EXPECT_TRUE(ReadFile(GetBatchTypesPath()).contains(tag));
+    EXPECT_EQ(warnings.warnings.size(), 1);
 }
 
 TEST_F(WorkspaceTest, ClosingLeavesTheMarkerAndTheTaskFilesOfPartlyExportedTasks)
