@@ -2,6 +2,7 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/SafeFileWrite.h"
 #include "Shared/Export/BatchDescription.h"
 #include "Shared/Export/ExportOptions.h"
 #include "Shared/WorkspaceFiles.h"
@@ -62,6 +63,7 @@ void CFolderDestinationSender::Begin(CUnicodeString& resultPath, CUnicodeString&
         CreateFolder(candidate);
         m_batchFolder = QDir::cleanPath(candidate);
         resultPath = m_batchFolder;
+        MarkPartial();
         return;
     }
 
@@ -70,6 +72,7 @@ void CFolderDestinationSender::Begin(CUnicodeString& resultPath, CUnicodeString&
     if (!IsInsideFolder(resultPath, parent))
         GenerateCheck(u"ERR_PY_EXPORT_PATH_OUTSIDE_FOLDER"_s, resultPath, parent);
     m_batchFolder = QDir::cleanPath(resultPath);
+    MarkPartial();
     // Only what lies inside this export's own folder is removed; anything else is no leftover of it.
     if (!itemToRemove.isEmpty() && (!IsInsideFolder(itemToRemove, m_batchFolder) || RemoveLeftover(itemToRemove)))
         itemToRemove.clear();
@@ -149,7 +152,19 @@ void CFolderDestinationSender::Finish()
     WriteBatchDescription(m_batchFolder + u".xml"_s, FileSystem::GetFileName(m_batchFolder), *m_batch,
                           m_options->BatchTypeName, m_options->RegistrationValues, m_options->ImageSavingOptions);
     CopyAttachments();
+    FileSystem::RemoveFile(PartialMarkerPath());
     m_saver.reset();
+}
+
+CUnicodeString CFolderDestinationSender::PartialMarkerPath() const
+{
+    return FileSystem::MergePath(m_batchFolder, PartialExportMarkerName);
+}
+
+void CFolderDestinationSender::MarkPartial() const
+{
+    if (!FileSystem::Exists(PartialMarkerPath()))
+        FileSystem::WriteFileSafely(PartialMarkerPath(), QByteArray());
 }
 
 void CFolderDestinationSender::CopyAttachments() const

@@ -14,7 +14,11 @@ class CFolderExportOptions;
 // say (one file per page, per document, or a folder per document), writes the batch description beside
 // it and copies the batch's attachments into it. A resumed export continues in the folder of the earlier
 // attempt. Every path it writes or removes lies inside the folder of the options: a name that would lead
-// out of it is refused.
+// out of it is refused. Until the export is complete (description written, attachments copied) the batch
+// folder holds the empty file PartialExportMarkerName, so programs that watch the export folder can tell
+// a partial folder from a complete one; a resumed export keeps the name of the folder, as its record says.
+inline const CUnicodeString PartialExportMarkerName = QStringLiteral(".partial");
+
 class CFolderDestinationSender : public IDestinationSender
 {
 public:
@@ -41,6 +45,8 @@ private:
     // nothing is left of it.
     bool RemoveLeftover(const CUnicodeString& path) const;
     void CopyAttachments() const;
+    CUnicodeString PartialMarkerPath() const;
+    void MarkPartial() const;
 
     CBatch* m_batch;
     const CFolderExportOptions* m_options;

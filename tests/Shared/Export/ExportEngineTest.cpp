@@ -243,7 +243,16 @@ TEST_F(ExportEngineTest, AnExportWhoseDescriptionCannotBeWrittenKeepsTheBatch)
     EXPECT_TRUE(batch->GetPartlyExportTask(taskId).Reason.contains(u"No space left on device"_s))
         << batch->GetPartlyExportTask(taskId).Reason.toStdString();
     EXPECT_FALSE(QFile::exists(exportFolder + u"/Mail.xml"_s));
+    EXPECT_TRUE(QFile::exists(exportFolder + u"/Mail/.partial"_s));
     EXPECT_EQ(exportCallback.answers.size(), 0);
+
+    // The resumed export completes the folder: description written, partial mark gone, batch deleted.
+    fs.Free();
+    host.onPump = {};
+    engine->ResumeExportTask(taskId);
+    EXPECT_EQ(workspace->FindBatchByID(batchId), nullptr);
+    EXPECT_TRUE(QFile::exists(exportFolder + u"/Mail.xml"_s));
+    EXPECT_FALSE(QFile::exists(exportFolder + u"/Mail/.partial"_s));
 }
 
 TEST_F(ExportEngineTest, AResumeContinuesTheTaskAndAFailedOneReplacesItsRecord)

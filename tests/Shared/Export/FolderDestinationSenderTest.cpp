@@ -323,7 +323,9 @@ TEST_F(FolderDestinationSenderTest, NamesThatWouldLeaveTheFolderAreRefused)
         const QString name = c.batchName == u"Mail"_s ? c.documentName : c.batchName;
         EXPECT_EQ(exportCallback.questions.first(), Messages::Format(u"ERR_PY_EXPORT_NAME_INVALID"_s, {name}));
         const QStringList tree = ListTree(exportFolder);
-        EXPECT_TRUE(tree.isEmpty() || tree == QStringList{u"Mail/"_s}) << tree.join(u' ').toStdString();
+        // A folder the export made and could not complete is marked partial.
+        EXPECT_TRUE(tree.isEmpty() || tree == (QStringList{u"Mail/"_s, u"Mail/.partial"_s}))
+            << tree.join(u' ').toStdString();
         EXPECT_EQ(QDir(Root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), topLevel);
         QDir(exportFolder).removeRecursively();
         QDir().mkpath(exportFolder);
