@@ -36,11 +36,12 @@ int32_t GetNumberSpan(const CWorkspaceItem* item)
 }
 } // namespace
 
-CPtr<IDestinationSender> CreateDestinationSender(CBatch& batch, int32_t type, const CExportOptions& options)
+CPtr<IDestinationSender> CreateDestinationSender(CBatch& batch, int32_t type, const CExportOptions& options,
+                                                 int32_t taskId)
 {
     switch (type) {
     case ExportDestination::Folder:
-        return MakeObject<CFolderDestinationSender>(&batch, &options.ToFolder);
+        return MakeObject<CFolderDestinationSender>(&batch, &options.ToFolder, taskId);
     case ExportDestination::FTP:
     case ExportDestination::QV:
     case ExportDestination::HV:
@@ -91,7 +92,7 @@ bool CBatchExporter::ExportOnce(int32_t type, const CExportOptions& options, CUn
 {
     m_pageCount = m_batch->GetPageCount();
     exportedSet.CopyTo(m_initialExported);
-    m_sender = m_senderFactory(*m_batch, type, options);
+    m_sender = m_senderFactory(*m_batch, type, options, m_taskId);
     PY_ASSERT(m_sender);
     ReportProgress(exportedSet);
     m_sender->Begin(resultPath, itemToRemove);

@@ -13,13 +13,14 @@ class CException;
 class CExportOptions;
 class IWorkspaceCallback;
 
-// Makes the sender of a destination type for a batch; the options must outlive the sender.
-using TDestinationSenderFactory =
-    std::function<CPtr<IDestinationSender>(CBatch& batch, int32_t type, const CExportOptions& options)>;
+// Makes the sender of a destination type for a batch and an export task; the options must outlive the sender.
+using TDestinationSenderFactory = std::function<CPtr<IDestinationSender>(CBatch& batch, int32_t type,
+                                                                        const CExportOptions& options, int32_t taskId)>;
 
 // The senders of this workstation: the folder. The other destinations are refused with
 // "ERR_PY_EXPORT_DESTINATION_NOT_AVAILABLE"; a type outside the five destinations is an internal error.
-CPtr<IDestinationSender> CreateDestinationSender(CBatch& batch, int32_t type, const CExportOptions& options);
+CPtr<IDestinationSender> CreateDestinationSender(CBatch& batch, int32_t type, const CExportOptions& options,
+                                                 int32_t taskId);
 
 // Lets the user interface run between the steps of an export (the main window's message pump and idle
 // pass). The default processes the pending events of the Qt application, when there is one.

@@ -7,6 +7,7 @@
 #include "Shared/Export/ExportItemNumbers.h"
 #include "Shared/Export/ExportOptions.h"
 #include "Shared/Export/ExportTaskFiles.h"
+#include "Shared/Export/FolderDestinationSender.h"
 #include "Shared/Log.h"
 #include "Shared/Setup.h"
 #include "Workspace/Batch.h"
@@ -432,8 +433,11 @@ void CExportEngine::DropBackgroundTasks()
         auto* batch = static_cast<CBatch*>(child);
         if (batch->GetExportTasks().IsEmpty())
             continue;
-        while (!batch->GetExportTasks().IsEmpty())
-            batch->RemoveExportTask(batch->GetExportTasks()[0]);
+        while (!batch->GetExportTasks().IsEmpty()) {
+            const int32_t taskId = batch->GetExportTasks()[0];
+            RemoveDroppedTaskLeftovers(*batch, taskId);
+            batch->RemoveExportTask(taskId);
+        }
         if (!m_exporter || m_exporter->GetBatch() != batch)
             batch->SetExportStage(ExportStage::Before);
         changed = true;
@@ -441,6 +445,20 @@ void CExportEngine::DropBackgroundTasks()
     m_handedTasks.FreeAll();
     if (changed)
         m_workspace.Save();
+}
+
+void CExportEngine::RemoveDroppedTaskLeftovers(const CBatch& batch, int32_t taskId)
+{
+    // A task handed over in an earlier session went with the destination of the batch's type.
+    CExportTaskResult handed;
+    if (!m_handedTasks.Lookup(taskId, handed)) {
+        const CBatchType& owner = GetOwnerBatchType(batch);
+        handed.DestinationType = owner.ExportType;
+        handed.ExportOptions = owner.ExportOptions;
+    }
+    if (handed.DestinationType == ExportDestination::Folder && !handed.ExportOptions.ToFolder.Path.isEmpty())
+        RemovePartialExportFolders(handed.ExportOptions.ToFolder.Path, taskId);
+    DeleteExportTaskFile(taskId, true);
 }
 
 void CExportEngine::ApplyResult(CBatch* batch, int32_t taskId, const CExportTaskResult& result)

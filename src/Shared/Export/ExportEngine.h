@@ -94,7 +94,8 @@ public:
 
     // The background process was lost with every task it held: each batch gives up the tasks it handed
     // over and, unless it is being exported in place, returns to the stage before export; the workspace is
-    // saved when a batch changed.
+    // saved when a batch changed. What the tasks left is removed: their task files and the batch folders
+    // they had not completed.
     void DropBackgroundTasks();
 
     // An item of a task was exported (or not): marks the item with that export item number on the batch
@@ -118,6 +119,7 @@ public:
 private:
     // The type whose export options and destination the batch's exports use.
     CBatchType& GetOwnerBatchType(const CBatch& batch) const;
+    void RemoveDroppedTaskLeftovers(const CBatch& batch, int32_t taskId);
     // False when the background process could not take the task (shown as a warning).
     bool RunInBackground(CBatch* batch, int32_t type, const CExportOptions& options, int32_t taskId,
                          const CUnicodeString& resultPath, const CHashTable<int32_t>& exportedSet,

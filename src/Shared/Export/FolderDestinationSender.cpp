@@ -42,8 +42,9 @@ void CheckExportName(const CUnicodeString& name)
 }
 } // namespace
 
-CFolderDestinationSender::CFolderDestinationSender(CBatch* batch, const CFolderExportOptions* options)
-    : m_batch(batch), m_options(options), m_currentKind(ItemType::Batch)
+CFolderDestinationSender::CFolderDestinationSender(CBatch* batch, const CFolderExportOptions* options,
+                                                   int32_t taskId)
+    : m_batch(batch), m_options(options), m_taskId(taskId), m_currentKind(ItemType::Batch)
 {
     PY_ASSERT(batch && options);
     m_extension = GetImageFormatExtension(options->ImageSavingOptions.Format);
@@ -163,8 +164,25 @@ CUnicodeString CFolderDestinationSender::PartialMarkerPath() const
 
 void CFolderDestinationSender::MarkPartial() const
 {
-    if (!FileSystem::Exists(PartialMarkerPath()))
-        FileSystem::WriteFileSafely(PartialMarkerPath(), QByteArray());
+    FileSystem::WriteFileSafely(PartialMarkerPath(), QByteArray::number(m_taskId) + '\n');
+}
+
+void RemovePartialExportFolders(const CUnicodeString& exportFolder, int32_t taskId)
+{
+    // Entries are judged without following links: a link named like a batch folder is not one.
+    const QFileInfoList entries =
+        QDir(exportFolder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        const QFileInfo marker(FileSystem::MergePath(entry.filePath(), PartialExportMarkerName));
+        if (!marker.isFile() || marker.isSymLink())
+            continue;
+        QFile file(marker.filePath());
+        if (!file.open(QIODevice::ReadOnly) || file.read(32).trimmed() != QByteArray::number(taskId))
+            continue;
+        file.close();
+        // Removes the tree; links inside it are removed themselves, their targets are left alone.
+        QDir(entry.filePath()).removeRecursively();
+    }
 }
 
 void CFolderDestinationSender::CopyAttachments() const

@@ -15,15 +15,20 @@ class CFolderExportOptions;
 // it and copies the batch's attachments into it. A resumed export continues in the folder of the earlier
 // attempt. Every path it writes or removes lies inside the folder of the options: a name that would lead
 // out of it is refused. Until the export is complete (description written, attachments copied) the batch
-// folder holds the empty file PartialExportMarkerName, so programs that watch the export folder can tell
-// a partial folder from a complete one; a resumed export keeps the name of the folder, as its record says.
+// folder holds the file PartialExportMarkerName naming the export task, so programs that watch the export
+// folder can tell a partial folder from a complete one; a resumed export keeps the name of the folder, as
+// its record says.
 inline const CUnicodeString PartialExportMarkerName = QStringLiteral(".partial");
+
+// Removes what an export task that will never finish left in the export folder: the batch folders whose
+// partial mark names the task. Links are removed, never followed; failures are ignored.
+void RemovePartialExportFolders(const CUnicodeString& exportFolder, int32_t taskId);
 
 class CFolderDestinationSender : public IDestinationSender
 {
 public:
     // Neither is owned; both must outlive the sender.
-    CFolderDestinationSender(CBatch* batch, const CFolderExportOptions* options);
+    CFolderDestinationSender(CBatch* batch, const CFolderExportOptions* options, int32_t taskId);
     ~CFolderDestinationSender() override;
 
     void Begin(CUnicodeString& resultPath, CUnicodeString& itemToRemove) override;
@@ -50,6 +55,7 @@ private:
 
     CBatch* m_batch;
     const CFolderExportOptions* m_options;
+    int32_t m_taskId;
     CUnicodeString m_extension;
     CUnicodeString m_batchFolder;
     CUnicodeString m_currentPath;

@@ -106,7 +106,7 @@ protected:
     std::unique_ptr<CBatchExporter> MakeExporter()
     {
         auto exporter = std::make_unique<CBatchExporter>(batch, &exportCallback, 7);
-        exporter->SetSenderFactory([this](CBatch&, int32_t, const CExportOptions&) {
+        exporter->SetSenderFactory([this](CBatch&, int32_t, const CExportOptions&, int32_t) {
             return CPtr<IDestinationSender>(MakeObject<CFakeSender>(calls, script));
         });
         exporter->SetMessagePump([] {});
@@ -253,7 +253,7 @@ TEST_F(BatchExporterTest, WithoutACallbackEveryFailureAborts)
 {
     script.failOnce[u"Page:Page 1"_s] = u"no room"_s;
     CBatchExporter exporter(batch, nullptr, 7);
-    exporter.SetSenderFactory([this](CBatch&, int32_t, const CExportOptions&) {
+    exporter.SetSenderFactory([this](CBatch&, int32_t, const CExportOptions&, int32_t) {
         return CPtr<IDestinationSender>(MakeObject<CFakeSender>(calls, script));
     });
     CHashTable<int32_t> exported;

@@ -1,6 +1,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Shared/AppFolders.h"
 #include "Shared/Log.h"
+#include "Shared/Export/BatchExporter.h"
 #include "Shared/Export/ExportEngine.h"
 #include "Shared/Export/ExportItemNumbers.h"
 #include "Shared/Export/ExportOptions.h"
@@ -362,6 +363,57 @@ TEST_F(ExportEngineTest, TheBackgroundRouteWritesTheTaskFileAndMarksTheBatch)
     EXPECT_TRUE(task.ExportedItemIndices.Has(1));
     EXPECT_EQ(scripts.runs.size(), 1);
     EXPECT_TRUE(ListTree(exportFolder).isEmpty());
+}
+
+// The background process dies in the middle of an export: its batch folder stays marked partial, and when
+// the workstation drops the task it removes that folder (links inside are removed, never followed) and the
+// task file, so that the next export takes the batch's own folder name again.
+TEST_F(ExportEngineTest, WhatADroppedTaskLeftIsRemoved)
+{
+    SetSetting(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, true);
+    CBatch* batch = TwoPageBatch(u"Mail"_s);
+    engine->RunExportTask(batch, ExportDestination::Folder, options, -1);
+    ASSERT_EQ(host.addedTasks, QList<int32_t>{1});
+
+    // The background process's side, stopped for good after the first page as a killed process is.
+    struct CKilled
+    {
+    };
+    {
+        CBatch* handed = NewBatch(u"Handed"_s);
+        CExportTaskResult task;
+        ASSERT_EQ(LoadExportTask(true, 1, *handed, task), TExportTaskFileState::Loaded);
+        CBatchExporter helper(handed, nullptr, 1);
+        helper.SetMessagePump([&] {
+            if (QFile::exists(exportFolder + u"/Mail/Page 1.tif"_s))
+                throw CKilled();
+        });
+        CHashTable<int32_t> exported;
+        EXPECT_THROW(helper.Export(task.DestinationType, task.ExportOptions, task.ResultPath, exported,
+                                   task.ItemToRemove),
+                     CKilled);
+        workspace->DeleteBatch(handed, false);
+    }
+    ASSERT_EQ(ReadFile(exportFolder + u"/Mail/.partial"_s), "1\n");
+    // Links inside the folder, a link to another partial folder of the task, and partial folders of other
+    // tasks are no leftovers of it.
+    const QString outside = Path(u"outside"_s);
+    WriteFile(outside + u"/keep.tif"_s);
+    WriteFile(outside + u"/.partial"_s, "1\n");
+    ASSERT_TRUE(QFile::link(outside, exportFolder + u"/Mail/linked"_s));
+    ASSERT_TRUE(QFile::link(outside, exportFolder + u"/Linked"_s));
+    WriteFile(exportFolder + u"/Other/.partial"_s, "2\n");
+
+    engine->DropBackgroundTasks();
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Before);
+    EXPECT_FALSE(QFile::exists(GetTaskFilePath(1, true)));
+    EXPECT_EQ(ListTree(exportFolder), (QStringList{u"Linked/"_s, u"Other/"_s, u"Other/.partial"_s}));
+    EXPECT_EQ(ReadFile(outside + u"/keep.tif"_s), "data");
+    EXPECT_TRUE(QFile::exists(outside + u"/.partial"_s));
+
+    SetSetting(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, false);
+    engine->RunExportTask(batch, ExportDestination::Folder, options, -1);
+    EXPECT_EQ(batch->ExportResult, exportFolder + u"/Mail"_s);
 }
 
 TEST_F(ExportEngineTest, ATaskTheBackgroundProcessRefusesLeavesTheBatchAsItWas)

@@ -258,7 +258,7 @@ TEST_F(FolderDestinationSenderTest, AResumedExportRemovesOnlyWhatItsOwnAttemptLe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.itemToRemove.toStdString());
         const bool existed = FileSystem::Exists(c.itemToRemove);
-        const CPtr<CFolderDestinationSender> sender = MakeObject<CFolderDestinationSender>(batch, &options.ToFolder);
+        const CPtr<CFolderDestinationSender> sender = MakeObject<CFolderDestinationSender>(batch, &options.ToFolder, 1);
         CUnicodeString resultPath = folder;
         CUnicodeString itemToRemove = c.itemToRemove;
         sender->Begin(resultPath, itemToRemove);
@@ -284,7 +284,7 @@ TEST_F(FolderDestinationSenderTest, AResumedExportNeedsItsFolderInsideTheExportF
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.resultPath.toStdString());
-        const CPtr<CFolderDestinationSender> sender = MakeObject<CFolderDestinationSender>(batch, &options.ToFolder);
+        const CPtr<CFolderDestinationSender> sender = MakeObject<CFolderDestinationSender>(batch, &options.ToFolder, 1);
         CUnicodeString resultPath = c.resultPath;
         CUnicodeString itemToRemove;
         try {
