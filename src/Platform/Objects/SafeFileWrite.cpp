@@ -65,6 +65,11 @@ QByteArray CreateNewFile(const CUnicodeString& path)
 }
 } // namespace
 
+CUnicodeString NewFileBeside(const CUnicodeString& path)
+{
+    return QFile::decodeName(CreateNewFile(path));
+}
+
 void RenameFileDurably(const CUnicodeString& destination, const CUnicodeString& source)
 {
     RenameFile(destination, source);
@@ -74,8 +79,8 @@ void RenameFileDurably(const CUnicodeString& destination, const CUnicodeString& 
 void WriteFileSafely(const CUnicodeString& path, const std::function<void(CFile& file)>& write,
                      std::optional<unsigned> permissions)
 {
-    const QByteArray temporary = CreateNewFile(path);
-    const CUnicodeString temporaryPath = QFile::decodeName(temporary);
+    const CUnicodeString temporaryPath = NewFileBeside(path);
+    const QByteArray temporary = QFile::encodeName(temporaryPath);
     try {
         try {
             CFile file(temporaryPath, CFile::OpenWrite);
@@ -98,8 +103,9 @@ void WriteFileSafely(const CUnicodeString& path, const std::function<void(CFile&
     }
 }
 
-void WriteFileSafely(const CUnicodeString& path, const QByteArray& content)
+void WriteFileSafely(const CUnicodeString& path, const QByteArray& content, std::optional<unsigned> permissions)
 {
-    WriteFileSafely(path, [&content](CFile& file) { file.Write(content.constData(), content.size()); });
+    WriteFileSafely(path, [&content](CFile& file) { file.Write(content.constData(), content.size()); },
+                    permissions);
 }
 } // namespace FileSystem

@@ -18,7 +18,12 @@ namespace FileSystem
 // without them a replaced file keeps its own and a new one gets the usual ones (0666 less the umask).
 void WriteFileSafely(const CUnicodeString& path, const std::function<void(CFile& file)>& write,
                      std::optional<unsigned> permissions = std::nullopt);
-void WriteFileSafely(const CUnicodeString& path, const QByteArray& content);
+void WriteFileSafely(const CUnicodeString& path, const QByteArray& content,
+                     std::optional<unsigned> permissions = std::nullopt);
+
+// Creates a new empty file beside the target under a name no one else uses (hidden, the target's name
+// and a random suffix) and gives its path; for writers that must make the new content themselves.
+CUnicodeString NewFileBeside(const CUnicodeString& path);
 
 // Renames a finished file over the target and syncs the folder, so that the rename itself survives.
 void RenameFileDurably(const CUnicodeString& destination, const CUnicodeString& source);

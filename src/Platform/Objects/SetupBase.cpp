@@ -3,9 +3,12 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
+#include "Platform/Objects/SafeFileWrite.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <cerrno>
@@ -13,6 +16,8 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 QRecursiveMutex cacheSetupSection;
 
@@ -70,19 +75,55 @@ bool OpenForReading(std::unique_ptr<QSettings>& settings)
     return true;
 }
 
-// Applies a change to the settings file and writes it out with mode 0600.
+// The values of the settings by key, as texts.
+QMap<QString, QStringList> Contents(const QSettings& settings)
+{
+    QMap<QString, QStringList> contents;
+    for (const QString& key : settings.allKeys())
+        contents.insert(key, settings.value(key).toStringList());
+    return contents;
+}
+
+// Where a change is prepared: the user's private runtime folder, which lies in memory on most systems;
+// without one, the settings folder.
+CUnicodeString ScratchFolder(const CUnicodeString& settingsPath)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.startsWith(u'/') && FileSystem::IsFolder(runtime))
+        return runtime;
+    return FileSystem::GetDrivePath(settingsPath);
+}
+
+// Applies a change to the settings file and writes it out with mode 0600. The settings writer does not
+// report every failed write, so the change is made in a scratch copy that is read back, and the settings
+// file is then replaced through the safe write: a full disk never leaves a short settings file.
 template <class Change>
 void ChangeSettings(Change change)
 {
     const CUnicodeString path = CSetupBase::GetSettingsFilePath();
     PrepareSettingsFile(path);
-    QSettings settings(path, QSettings::IniFormat);
-    CheckStatus(settings, path);
-    change(settings);
-    settings.sync();
-    CheckStatus(settings, path);
-    if (::chmod(QFile::encodeName(path).constData(), 0600) < 0)
-        FileSystem::ThrowSystemError(errno, path);
+    const CUnicodeString copy = FileSystem::NewFileBeside(FileSystem::MergePath(ScratchFolder(path), u"settings.ini"_s));
+    const auto removeCopy = qScopeGuard([&copy] { ::unlink(QFile::encodeName(copy).constData()); });
+    QByteArray content;
+    try {
+        FileSystem::CopyFile(copy, path);
+        QSettings settings(copy, QSettings::IniFormat);
+        CheckStatus(settings, path);
+        change(settings);
+        const QMap<QString, QStringList> intended = Contents(settings);
+        settings.sync();
+        CheckStatus(settings, path);
+        if (Contents(QSettings(copy, QSettings::IniFormat)) != intended)
+            FileSystem::ThrowSystemError(FileSystem::GetFreeDiskSpace(copy) <= 0 ? ENOSPC : EIO, path);
+        QFile file(copy);
+        if (!file.open(QIODevice::ReadOnly))
+            FileSystem::ThrowSystemError(EIO, path);
+        content = file.readAll();
+    } catch (const CFileException& e) {
+        // What went wrong with the scratch copy went wrong with the settings.
+        ThrowFileException(e.ErrorCode(), path, e.Text());
+    }
+    FileSystem::WriteFileSafely(path, content, 0600);
 }
 } // namespace
 

@@ -1,11 +1,13 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/SetupBase.h"
+#include "Support/SmallFileSystem.h"
 #include "Support/TempHomeTest.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace
@@ -112,4 +114,52 @@ TEST_F(SetupBaseTest, AWriteThatCannotReachTheFileThrows)
     const CSetupBase setup(QStringLiteral("Shell"), QStringLiteral("Value"));
     EXPECT_THROW(setup.SetString(QStringLiteral("x")), CFileException);
     EXPECT_FALSE(setup.Exists());
+}
+
+// A change on a nearly full disk fails with the reason and leaves the settings file as it was.
+TEST_F(SetupBaseTest, AFullDiskLeavesTheSettingsAsTheyWere)
+{
+    const struct
+    {
+        const char* label;
+        qsizetype valueSize;
+        int64_t freeBytes;
+    } cases[] = {
+        {"small value, disk full", 10, 0},
+        {"large value, some room", 200000, 8192},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CSmallFileSystem fs(1 << 20, Path("config"));
+        SKIP_WITHOUT_SMALL_FILE_SYSTEM(fs);
+        const CTextSetup kept(QStringLiteral("Shell"), QStringLiteral("Kept"));
+        kept.SetString(QStringLiteral("operator's value"));
+        QFile file(ExpectedFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        const QString folder = FileSystem::GetDrivePath(ExpectedFile());
+        const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        fs.FillLeaving(c.freeBytes);
+        const CTextSetup changed(QStringLiteral("Shell"), QStringLiteral("Changed"));
+        try {
+            changed.SetString(QString(c.valueSize, u'v'));
+            ADD_FAILURE() << "the change was written on a full disk";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.ErrorCode(), ENOSPC);
+            EXPECT_EQ(e.Path(), ExpectedFile());
+            EXPECT_EQ(e.Text(), QStringLiteral("No space left on device"));
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+        EXPECT_EQ(Mode(ExpectedFile()), 0600u);
+
+        fs.Free();
+        changed.SetString(QStringLiteral("now"));
+        EXPECT_EQ(changed.GetString(), QStringLiteral("now"));
+        EXPECT_EQ(kept.GetString(), QStringLiteral("operator's value"));
+    }
 }
