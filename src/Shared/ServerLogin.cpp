@@ -133,7 +133,7 @@ void WarnOnce(CKeyState& state, const QString& messageId)
     if (std::exchange(state.warned, true))
         return;
     const CUnicodeString text = Messages::Format(messageId, {state.place});
-    WriteLogRecord(text, {}, false, true);
+    WriteLogRecord(text, {}, true, true);
     Warning(text);
 }
 
@@ -176,7 +176,7 @@ CUnicodeString ScrambleServerPassword(const CUnicodeString& text, bool scramble)
         FileSystem::CreateFolder(FileSystem::GetDrivePath(state.place));
         state.keys = MakeKeyFile(state.place);
         state.missing = false;
-        WriteLogRecord(Messages::Format(u"MSG_PY_LOG_SCRAMBLE_KEYS_MADE"_s, {state.place}), {}, false, false);
+        WriteLogRecord(Messages::Format(u"MSG_PY_LOG_SCRAMBLE_KEYS_MADE"_s, {state.place}), {}, true, false);
     }
     return ScrambleText(text, scramble, *state.keys);
 }
