@@ -6,6 +6,7 @@
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/Export/ExportTestSupport.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,30 @@ TEST_F(ExportTaskRunTest, ACancelledOrFailedTaskReportsWhatItExported)
         EXPECT_EQ(!result.Notes.isEmpty(), c.notes) << result.Notes.toStdString();
         EXPECT_EQ(Sorted(result.ExportedItemIndices), c.exported);
     }
+}
+
+// Every item went out but the description beside the batch folder does not fit on the disk: the helper
+// reports a failure with the reason, never success, so that the workstation keeps the batch.
+TEST_F(ExportTaskRunTest, ADescriptionThatCannotBeWrittenFailsTheTask)
+{
+    CSmallFileSystem fs(1 << 20, exportFolder);
+    SKIP_WITHOUT_SMALL_FILE_SYSTEM(fs);
+    CBatch* batch = MixedBatch();
+    WriteTask(6, *batch);
+    {
+        CExportTaskRun run(6);
+        Run(run, [&fs](int32_t item) {
+            if (item == 5)
+                fs.FillLeaving(0);
+        });
+    }
+    EXPECT_EQ(reported, (QList<int32_t>{1, 2, 5}));
+    const CExportTaskResult result = ReadResult(6, *batch);
+    EXPECT_FALSE(result.Success);
+    EXPECT_TRUE(result.Notes.contains(u"No space left on device"_s)) << result.Notes.toStdString();
+    EXPECT_EQ(result.ResultPath, exportFolder + u"/Mixed"_s);
+    EXPECT_FALSE(QFile::exists(exportFolder + u"/Mixed.xml"_s));
+    EXPECT_TRUE(QFile::exists(exportFolder + u"/Mixed/.partial"_s));
 }
 
 TEST_F(ExportTaskRunTest, ATaskThatCannotBeReadIsRefused)
