@@ -153,7 +153,8 @@ void CFolderDestinationSender::Finish()
     WriteBatchDescription(m_batchFolder + u".xml"_s, FileSystem::GetFileName(m_batchFolder), *m_batch,
                           m_options->BatchTypeName, m_options->RegistrationValues, m_options->ImageSavingOptions);
     CopyAttachments();
-    FileSystem::RemoveFile(PartialMarkerPath());
+    if (FileSystem::Exists(PartialMarkerPath()))
+        FileSystem::RemoveFile(PartialMarkerPath());
     m_saver.reset();
 }
 
