@@ -90,9 +90,12 @@ std::optional<CUnicodeString> ReadKeysSetting(const CUnicodeString& path)
         return std::nullopt;
     const QSettings settings(path, QSettings::IniFormat);
     const QVariant value = settings.value(kKeysSetting);
-    if (!value.isValid() || value.toString().isEmpty())
+    // A hand-written value with unquoted commas reads as a list; it is no keys but is set.
+    const CUnicodeString text =
+        value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',') : value.toString();
+    if (text.isEmpty())
         return std::nullopt;
-    return value.toString();
+    return text;
 }
 
 CKeyState FindKeys()
@@ -128,13 +131,13 @@ bool IsScrambledForm(const CUnicodeString& text)
     return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'2'; });
 }
 
-void WarnOnce(CKeyState& state, const QString& messageId)
+// The warning about unusable keys the first time, else nothing.
+CUnicodeString FirstWarning(CKeyState& state)
 {
     if (std::exchange(state.warned, true))
-        return;
-    const CUnicodeString text = Messages::Format(messageId, {state.place});
-    WriteLogRecord(text, {}, true, true);
-    Warning(text);
+        return {};
+    return Messages::Format(state.lost ? u"MSG_PY_SCRAMBLE_KEYS_LOST"_s : u"MSG_PY_SCRAMBLE_KEYS_DAMAGED"_s,
+                            {state.place});
 }
 
 QMutex keysMutex;
@@ -167,7 +170,13 @@ CUnicodeString ScrambleServerPassword(const CUnicodeString& text, bool scramble)
     if (state.missing && !scramble && IsScrambledForm(text))
         state.lost = true;
     if (state.damaged || state.lost) {
-        WarnOnce(state, state.lost ? u"MSG_PY_SCRAMBLE_KEYS_LOST"_s : u"MSG_PY_SCRAMBLE_KEYS_DAMAGED"_s);
+        const CUnicodeString warning = FirstWarning(state);
+        // The warning may wait for the operator; other callers must not wait for it meanwhile.
+        lock.unlock();
+        if (!warning.isEmpty()) {
+            WriteLogRecord(warning, {}, true, true);
+            Warning(warning);
+        }
         return text;
     }
     if (state.missing) {
