@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Format detection by content and the page headers of the one-page formats, read without decoding
-// pixels. A header that cannot be read raises CImageDataError.
+// Format detection by content and what the readers of the formats share. Each format's reader (a codec
+// file) reads its page header without decoding pixels; a header that cannot be read raises CImageDataError.
 namespace Image
 {
 struct CPageHeader
@@ -20,12 +20,6 @@ struct CPageHeader
 // The format of the file's content; FF_Unknown when it is none that is read.
 TFileFormat DetectFileFormat(const uint8_t* data, size_t size);
 
-CPageHeader ReadBmpHeader(const uint8_t* data, size_t size);
-CPageHeader ReadPngHeader(const uint8_t* data, size_t size);
-CPageHeader ReadGifHeader(const uint8_t* data, size_t size);
-CPageHeader ReadJpegHeader(const uint8_t* data, size_t size);
-CPageHeader ReadPnmHeader(const uint8_t* data, size_t size);
-CPageHeader ReadJpeg2kHeader(const uint8_t* data, size_t size);
 
 // Dots per inch of a density in dots per metre, 0 for none or nonsense.
 int32_t DotsPerInchOfMetre(double dotsPerMetre);

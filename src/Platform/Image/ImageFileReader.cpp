@@ -1,7 +1,13 @@
 #include "Platform/Image/ImageFileReader.h"
 
+#include "Platform/Image/BmpCodec.h"
+#include "Platform/Image/GifCodec.h"
 #include "Platform/Image/ImageErrors.h"
+#include "Platform/Image/Jpeg2kCodec.h"
+#include "Platform/Image/JpegCodec.h"
 #include "Platform/Image/PixOperations.h"
+#include "Platform/Image/PngCodec.h"
+#include "Platform/Image/PnmCodec.h"
 #include "Platform/Image/TiffCodec.h"
 
 #include <leptonica/allheaders.h>
@@ -46,7 +52,8 @@ void CImageFileReader::Examine()
         ThrowImageFileError(m_path, QStringLiteral("ERR_IMAGE_UNKNOWN_FORMAT"));
     try {
         if (m_format == FF_Tiff) {
-            m_pageCount = CountTiffPages(Data(), Size());
+            m_tiffDirectories = ReadTiffDirectories(Data(), Size());
+            m_pageCount = int32_t(m_tiffDirectories.size());
         } else if (m_format == FF_Dcx) {
             m_dcxPages = ReadDcxPages(Data(), Size());
             m_pageCount = int32_t(m_dcxPages.size());
@@ -93,7 +100,7 @@ CPageHeader CImageFileReader::Header(int32_t page) const
     case FF_Jpeg2k:
         return ReadJpeg2kHeader(Data(), Size());
     case FF_Tiff:
-        return ReadTiffHeader(Data(), Size(), page);
+        return ReadTiffHeader(Data(), Size(), m_tiffDirectories[page]);
     case FF_Pcx:
         return ReadPcxHeader(Data(), Size());
     case FF_Dcx:
@@ -126,15 +133,10 @@ CPixPtr CImageFileReader::DecodeReducedPage(int32_t page, int32_t reduction) con
         const CPageHeader header = Header(page);
         CPixPtr pix;
         if (m_format == FF_Tiff) {
-            pix = DecodePlainTiffPage(Data(), Size(), page, reduction);
+            pix = DecodePlainTiffPage(Data(), Size(), m_tiffDirectories[page], reduction);
         } else if (m_format == FF_Jpeg) {
             // libjpeg scales while it decodes; its sizes are rounded up.
-            CLibraryMessages messages;
-            l_int32 warnings = 0;
-            pix.reset(pixReadMemJpeg(Data(), Size(), 0, reduction, &warnings, 0));
-            if (!pix)
-                ThrowDamagedImage(messages.Text());
-            pix = NormalisePix(std::move(pix));
+            pix = DecodeJpeg(Data(), Size(), reduction);
             const auto reduced = [reduction](int32_t side) { return (side + reduction - 1) / reduction; };
             if (pixGetWidth(pix.get()) != reduced(header.Info.Width) ||
                 pixGetHeight(pix.get()) != reduced(header.Info.Height))
@@ -152,34 +154,21 @@ CPixPtr CImageFileReader::DecodeReducedPage(int32_t page, int32_t reduction) con
 
 CPixPtr CImageFileReader::Decode(int32_t page) const
 {
-    CLibraryMessages messages;
-    Pix* pix = nullptr;
     switch (m_format) {
     case FF_Bmp:
-        pix = pixReadMemBmp(Data(), Size());
-        break;
+        return DecodeBmp(Data(), Size());
     case FF_Png:
-        pix = pixReadMemPng(Data(), Size());
-        break;
+        return DecodePng(Data(), Size());
     case FF_Gif:
-        pix = pixReadMemGif(Data(), Size());
-        break;
-    case FF_Jpeg: {
-        l_int32 warnings = 0;
-        pix = pixReadMemJpeg(Data(), Size(), 0, 1, &warnings, 0);
-        break;
-    }
+        return DecodeGif(Data(), Size());
+    case FF_Jpeg:
+        return DecodeJpeg(Data(), Size(), 1);
     case FF_Pnm:
-        pix = pixReadMemPnm(Data(), Size());
-        break;
+        return DecodePnm(Data(), Size());
     case FF_Jpeg2k:
-        pix = pixReadMemJp2k(Data(), Size(), 1, nullptr, 0, 0);
-        break;
+        return DecodeJpeg2k(Data(), Size());
     case FF_Tiff:
-        if (CPixPtr plain = DecodePlainTiffPage(Data(), Size(), page))
-            return plain;
-        pix = pixReadMemTiff(Data(), Size(), page);
-        break;
+        return DecodeTiffPage(Data(), Size(), m_tiffDirectories[page]);
     case FF_Pcx:
         return DecodePcx(Data(), Size());
     case FF_Dcx:
@@ -187,8 +176,5 @@ CPixPtr CImageFileReader::Decode(int32_t page) const
     default:
         PY_INTERNAL_ERROR();
     }
-    if (!pix)
-        ThrowDamagedImage(messages.Text());
-    return CPixPtr(pix);
 }
 } // namespace Image

@@ -44,5 +44,6 @@ private:
     TFileFormat m_format = FF_Unknown;
     int32_t m_pageCount = 0;
     QList<CByteRange> m_dcxPages;
+    QList<uint64_t> m_tiffDirectories;
 };
 } // namespace Image

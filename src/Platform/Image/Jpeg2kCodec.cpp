@@ -1,6 +1,7 @@
 #include "Platform/Image/Jpeg2kCodec.h"
 
 #include "Platform/Image/FormatHeaders.h"
+#include "Platform/Image/ByteOrder.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/SaveModes.h"
 
@@ -22,11 +23,6 @@ struct CBox
     size_t End;
     char Type[4];
 };
-
-uint32_t Be32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 
 // The box starting at `at` within [at, end); none when its header does not fit.
 std::optional<CBox> BoxAt(const uint8_t* data, size_t at, size_t end)
@@ -163,5 +159,31 @@ QByteArray EncodeJpeg2k(Pix* pix, int32_t quality)
     const QByteArray file(reinterpret_cast<const char*>(data), qsizetype(size));
     lept_free(data);
     return AddJpeg2kResolution(file, pixGetXRes(pix), pixGetYRes(pix));
+}
+CPageHeader ReadJpeg2kHeader(const uint8_t* data, size_t size)
+{
+    CLibraryMessages messages;
+    CPageHeader header;
+    l_int32 bitsPerSample = 0;
+    l_int32 samples = 0;
+    l_int32 codec = 0;
+    if (readHeaderMemJp2k(data, size, &header.Info.Width, &header.Info.Height, &bitsPerSample, &samples, &codec) != 0)
+        ThrowDamagedImage(messages.Text());
+    ReadJpeg2kResolution(data, size, header.Info.XResolution, header.Info.YResolution);
+    // The decoder holds each sample as a 32-bit number besides the picture it makes.
+    header.Bits = 32 * samples + (samples == 1 ? 8 : 32);
+    CheckImageSize(header.Info.Width, header.Info.Height, header.Bits);
+    CheckDataCanFill(header.Info.Width, header.Info.Height, size,
+                     int64_t(header.Info.Width) * header.Info.Height / kMostPixelsPerByte);
+    return header;
+}
+
+CPixPtr DecodeJpeg2k(const uint8_t* data, size_t size)
+{
+    CLibraryMessages messages;
+    CPixPtr pix(pixReadMemJp2k(data, size, 1, nullptr, 0, 0));
+    if (!pix)
+        ThrowDamagedImage(messages.Text());
+    return pix;
 }
 } // namespace Image

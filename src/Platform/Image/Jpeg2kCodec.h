@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Platform/Image/FormatHeaders.h"
+#include "Platform/Image/PixPtr.h"
+
 #include <QByteArray>
 
 #include <cstddef>
@@ -14,6 +17,10 @@ namespace Image
 // A JP2 file of the image (gray or colour) at the quality in percent, with its resolution. A failure
 // raises "ERR_IMAGE_OPERATION_FAILED".
 QByteArray EncodeJpeg2k(Pix* pix, int32_t quality);
+
+// The page header; a size that the data is far too short to fill is refused before decoding.
+CPageHeader ReadJpeg2kHeader(const uint8_t* data, size_t size);
+CPixPtr DecodeJpeg2k(const uint8_t* data, size_t size);
 
 // The capture resolution (else the display resolution) in dots per inch; both 0 when the file has none.
 void ReadJpeg2kResolution(const uint8_t* data, size_t size, int32_t& x, int32_t& y);

@@ -1,5 +1,6 @@
 #include "Platform/Image/PcxCodec.h"
 
+#include "Platform/Image/ByteOrder.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/PixOperations.h"
 #include "Platform/Image/PixRows.h"
@@ -7,6 +8,7 @@
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace Image
@@ -15,16 +17,6 @@ namespace
 {
 constexpr size_t kHeaderSize = 128;
 constexpr size_t kPaletteSize = 769; // the marker 12 and 256 red, green, blue triples
-
-uint16_t Le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 void PutLe16(uint8_t* p, uint32_t value)
 {
@@ -168,7 +160,15 @@ CPixPtr DecodePcx(const uint8_t* data, size_t size)
     if (!pix)
         ThrowMemoryException();
     pixSetResolution(pix.get(), header.Info.XResolution, header.Info.YResolution);
-    if (indexed) {
+    // Black and white takes its two colours from the header's palette, unless a writer left them equal.
+    const uint8_t* const headerPalette = data + 16;
+    const bool twoColours = depth == 1 && std::memcmp(headerPalette, headerPalette + 3, 3) != 0;
+    if (twoColours) {
+        PIXCMAP* colormap = pixcmapCreate(1);
+        for (int i = 0; i < 2; ++i)
+            pixcmapAddColor(colormap, headerPalette[3 * i], headerPalette[3 * i + 1], headerPalette[3 * i + 2]);
+        pixSetColormap(pix.get(), colormap);
+    } else if (indexed) {
         PIXCMAP* colormap = pixcmapCreate(8);
         if (palette256) {
             const uint8_t* p = data + size - kPaletteSize + 1;
@@ -176,7 +176,7 @@ CPixPtr DecodePcx(const uint8_t* data, size_t size)
                 pixcmapAddColor(colormap, p[0], p[1], p[2]);
         } else {
             for (int i = 0; i < 16; ++i)
-                pixcmapAddColor(colormap, data[16 + 3 * i], data[17 + 3 * i], data[18 + 3 * i]);
+                pixcmapAddColor(colormap, headerPalette[3 * i], headerPalette[3 * i + 1], headerPalette[3 * i + 2]);
         }
         pixSetColormap(pix.get(), colormap);
     }
@@ -188,7 +188,9 @@ CPixPtr DecodePcx(const uint8_t* data, size_t size)
     for (int32_t y = 0; y < layout.Height; ++y) {
         reader.ReadLine(planes.data(), planes.size());
         const uint8_t* plane = planes.data();
-        if (depth == 1) {
+        if (twoColours) {
+            std::copy_n(plane, row.size(), row.begin());
+        } else if (depth == 1) {
             // Bit 1 is white in PCX, black in the image.
             for (size_t i = 0; i < row.size(); ++i)
                 row[i] = uint8_t(~plane[i]);
@@ -222,6 +224,11 @@ QByteArray EncodePcx(Pix* pix)
     const int depth = pixGetDepth(pix);
     const int32_t width = pixGetWidth(pix);
     const int32_t height = pixGetHeight(pix);
+    // The header holds the last column and row in 16 bits.
+    constexpr int32_t kMostSide = 65535;
+    if (width > kMostSide || height > kMostSide)
+        GenerateCheck(QStringLiteral("ERR_IMAGE_TOO_LARGE_FOR_FORMAT"), QStringLiteral("PCX"),
+                      QString::number(kMostSide), QStringLiteral("%1 by %2").arg(width).arg(height));
     const int planes = depth == 32 ? 3 : 1;
     const size_t packed = depth == 1 ? (size_t(width) + 7) / 8 : size_t(width);
     const size_t bytesPerLine = (packed + 1) / 2 * 2;

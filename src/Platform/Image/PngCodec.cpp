@@ -1,6 +1,8 @@
 #include "Platform/Image/PngCodec.h"
 
+#include "Platform/Image/ByteOrder.h"
 #include "Platform/Image/ImageErrors.h"
+#include "Platform/Image/PixOperations.h"
 #include "Platform/Image/PixRows.h"
 
 #include <leptonica/allheaders.h>
@@ -111,5 +113,51 @@ QByteArray EncodePng(Pix* pix)
     AppendChunk(out, "IDAT", compressed.data(), compressedSize);
     AppendChunk(out, "IEND", nullptr, 0);
     return out;
+}
+CPageHeader ReadPngHeader(const uint8_t* data, size_t size)
+{
+    if (size < 33 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        ThrowDamagedImage(QStringLiteral("PNG header"));
+    CPageHeader header;
+    const uint32_t width = Be32(data + 16);
+    const uint32_t height = Be32(data + 20);
+    const int bitDepth = data[24];
+    const int colorType = data[25];
+    header.Info.Width = int32_t(std::min<uint32_t>(width, INT32_MAX));
+    header.Info.Height = int32_t(std::min<uint32_t>(height, INT32_MAX));
+    header.Bits = colorType == 0 ? (bitDepth == 1 ? 1 : 8) : colorType == 3 ? 8 : 32;
+    // The physical size comes before the pixel data, if at all.
+    size_t at = 8;
+    while (at + 12 <= size) {
+        const uint32_t length = Be32(data + at);
+        const uint8_t* type = data + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0 || length > size - at - 12)
+            break;
+        if (std::memcmp(type, "pHYs", 4) == 0 && length == 9 && data[at + 16] == 1) {
+            header.Info.XResolution = DotsPerInchOfMetre(Be32(data + at + 8));
+            header.Info.YResolution = DotsPerInchOfMetre(Be32(data + at + 12));
+        }
+        at += 12 + size_t(length);
+    }
+    CheckImageSize(header.Info.Width, header.Info.Height, header.Bits);
+    return header;
+}
+
+CPixPtr DecodePng(const uint8_t* data, size_t size)
+{
+    CLibraryMessages messages;
+    CPixPtr pix(pixReadMemPng(data, size));
+    if (!pix)
+        ThrowDamagedImage(messages.Text());
+    // Gray with transparency comes as colour with alpha: put it on white and keep it gray.
+    constexpr uint8_t kGrayAlpha = 4;
+    if (data[25] == kGrayAlpha && pixGetDepth(pix.get()) == 32) {
+        const CPixPtr onWhite = NormalisePix(std::move(pix));
+        pix.reset(pixGetRGBComponent(onWhite.get(), COLOR_GREEN));
+        if (!pix)
+            ThrowMemoryException();
+        pixCopyResolution(pix.get(), onWhite.get());
+    }
+    return pix;
 }
 } // namespace Image

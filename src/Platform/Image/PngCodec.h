@@ -1,6 +1,12 @@
 #pragma once
 
+#include "Platform/Image/FormatHeaders.h"
+#include "Platform/Image/PixPtr.h"
+
 #include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
 
 struct Pix;
 
@@ -11,4 +17,8 @@ namespace Image
 // one fixed row filter instead of trying every filter on every row, at files about a fifth larger than the
 // smallest. A failure raises "ERR_IMAGE_OPERATION_FAILED" with libpng's text.
 QByteArray EncodePng(Pix* pix);
+
+CPageHeader ReadPngHeader(const uint8_t* data, size_t size);
+// The picture; gray with transparency stays gray, put on white.
+CPixPtr DecodePng(const uint8_t* data, size_t size);
 } // namespace Image

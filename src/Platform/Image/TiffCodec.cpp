@@ -1,6 +1,8 @@
 #include "Platform/Image/TiffCodec.h"
 
+#include "Platform/Image/ByteOrder.h"
 #include "Platform/Image/ImageErrors.h"
+#include "Platform/Image/Orientation.h"
 #include "Platform/Image/PixRows.h"
 #include "Platform/Image/RowReducer.h"
 
@@ -8,6 +10,7 @@
 #include <tiffio.h>
 
 #include <QFile>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -79,14 +82,19 @@ void UnmapMemory(thandle_t, void*, toff_t)
 {
 }
 
-// An open TIFF over memory; closes it on every way out.
+// An open TIFF over memory at one of its directories; closes it on every way out.
 class CTiffReader
 {
 public:
-    CTiffReader(const uint8_t* data, size_t size) : m_stream{data, toff_t(size)}
+    CTiffReader(const uint8_t* data, size_t size, uint64_t directory) : m_stream{data, toff_t(size)}
     {
-        m_tiff = TIFFClientOpen("image", "r", &m_stream, ReadMemory, WriteNothing, SeekMemory, CloseMemory,
+        // The header alone: the directory is read where it lies, without walking the ones before it.
+        m_tiff = TIFFClientOpen("image", "rh", &m_stream, ReadMemory, WriteNothing, SeekMemory, CloseMemory,
                                 SizeOfMemory, MapMemory, UnmapMemory);
+        if (m_tiff && !TIFFSetSubDirectory(m_tiff, directory)) {
+            TIFFClose(m_tiff);
+            m_tiff = nullptr;
+        }
         if (!m_tiff)
             ThrowDamagedImage(m_messages.Text());
     }
@@ -114,34 +122,148 @@ int32_t Resolution(float value, uint16_t unit)
         return 0;
     return value >= 1 && value < 1e6f ? int32_t(std::lround(value)) : 0;
 }
-} // namespace
 
-int32_t CountTiffPages(const uint8_t* data, size_t size)
+// The tags of a page that choose its decoder.
+struct CTiffLayout
 {
-    CTiffReader reader(data, size);
-    return int32_t(TIFFNumberOfDirectories(reader.Get()));
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    uint16_t Bits = 1;
+    uint16_t Samples = 1;
+    uint16_t Photometric = PHOTOMETRIC_MINISWHITE;
+    uint16_t Planar = PLANARCONFIG_CONTIG;
+    uint16_t Orientation = ORIENTATION_TOPLEFT;
+    uint16_t ExtraSamples = 0;
+    uint16_t Compression = COMPRESSION_NONE;
+    bool Tiled = false;
+
+    // Tiles, separate planes and alpha are put together by libtiff's general reader (as 32-bit colour); the
+    // rest by Leptonica.
+    bool NeedsGeneralReader() const { return Tiled || (Planar == PLANARCONFIG_SEPARATE && Samples > 1) || ExtraSamples > 0; }
+    bool BlackWhite() const { return Bits == 1 && Samples - ExtraSamples == 1; }
+    bool Gray() const
+    {
+        return Samples - ExtraSamples == 1 && (Photometric == PHOTOMETRIC_MINISBLACK || Photometric == PHOTOMETRIC_MINISWHITE);
+    }
+};
+
+CTiffLayout LayoutOf(TIFF* tiff)
+{
+    CTiffLayout layout;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.Width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.Height))
+        ThrowDamagedImage(QStringLiteral("TIFF page without a size"));
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.Bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.Samples);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.Photometric);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout.Planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &layout.Orientation);
+    uint16_t* extra = nullptr;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &layout.ExtraSamples, &extra);
+    layout.ExtraSamples = std::min(layout.ExtraSamples, layout.Samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &layout.Compression);
+    layout.Tiled = TIFFIsTiled(tiff);
+    return layout;
 }
 
-CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, int32_t page)
+// The page through libtiff's general reader, in stored order, then upright; black and white and gray
+// pages keep their kind, and alpha is put on white.
+CPixPtr DecodeGeneralTiffPage(TIFF* tiff, const CTiffLayout& layout, const CLibraryMessages& messages)
 {
-    CTiffReader reader(data, size);
+    char refusal[1024] = {};
+    TIFFRGBAImage image;
+    if (!TIFFRGBAImageOK(tiff, refusal) || !TIFFRGBAImageBegin(&image, tiff, 1, refusal))
+        ThrowDamagedImage(QString::fromLocal8Bit(refusal));
+    // Asking for the file's own orientation leaves the rows and columns where they are stored.
+    image.req_orientation = image.orientation;
+    const uint32_t width = layout.Width;
+    const uint32_t height = layout.Height;
+    std::vector<uint32_t> raster;
+    try {
+        raster.resize(size_t(width) * height);
+    } catch (const std::bad_alloc&) {
+        TIFFRGBAImageEnd(&image);
+        ThrowMemoryException();
+    }
+    const int read = TIFFRGBAImageGet(&image, raster.data(), width, height);
+    TIFFRGBAImageEnd(&image);
+    if (!read)
+        ThrowDamagedImage(messages.Text());
+
+    const int depth = layout.BlackWhite() ? 1 : layout.Gray() ? 8 : 32;
+    CPixPtr pix(pixCreate(int32_t(width), int32_t(height), depth));
+    if (!pix)
+        ThrowMemoryException();
+    if (depth == 32)
+        pixSetSpp(pix.get(), 3);
+    l_uint32* const data = pixGetData(pix.get());
+    const size_t wordsPerLine = size_t(pixGetWpl(pix.get()));
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t* in = raster.data() + size_t(y) * width;
+        l_uint32* line = data + size_t(y) * wordsPerLine;
+        for (uint32_t x = 0; x < width; ++x) {
+            // The samples come multiplied by alpha: on white, what alpha leaves uncovered is added.
+            const uint32_t uncovered = 255 - TIFFGetA(in[x]);
+            const uint32_t red = std::min<uint32_t>(255, TIFFGetR(in[x]) + uncovered);
+            if (depth == 1) {
+                if (red < 128)
+                    SET_DATA_BIT(line, x);
+            } else if (depth == 8) {
+                SET_DATA_BYTE(line, x, red);
+            } else {
+                const uint32_t green = std::min<uint32_t>(255, TIFFGetG(in[x]) + uncovered);
+                const uint32_t blue = std::min<uint32_t>(255, TIFFGetB(in[x]) + uncovered);
+                line[x] = red << 24 | green << 16 | blue << 8;
+            }
+        }
+    }
+    return ApplyOrientation(std::move(pix), layout.Orientation);
+}
+} // namespace
+
+QList<uint64_t> ReadTiffDirectories(const uint8_t* data, size_t size)
+{
+    if (size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
+        ThrowDamagedImage(QStringLiteral("TIFF header"));
+    const bool little = data[0] == 'I';
+    auto u16 = [&](uint64_t at) { return little ? Le16(data + at) : Be16(data + at); };
+    auto u32 = [&](uint64_t at) { return little ? Le32(data + at) : Be32(data + at); };
+    auto u64 = [&](uint64_t at) { return little ? Le64(data + at) : Be64(data + at); };
+    const bool big = u16(2) == 43;
+    if (big && (size < 16 || u16(4) != 8))
+        ThrowDamagedImage(QStringLiteral("BigTIFF header"));
+    // Classic directories: a 2-byte count, 12-byte entries and a 4-byte link; BigTIFF: 8, 20 and 8 bytes.
+    const uint64_t countSize = big ? 8 : 2;
+    const uint64_t entrySize = big ? 20 : 12;
+    const uint64_t linkSize = big ? 8 : 4;
+    QList<uint64_t> directories;
+    QSet<uint64_t> seen;
+    uint64_t next = big ? u64(8) : u32(4);
+    while (next != 0 && next <= size - countSize && !seen.contains(next)) {
+        const uint64_t count = big ? u64(next) : u16(next);
+        if (count > (size - next - countSize) / entrySize ||
+            count * entrySize > size - next - countSize - std::min<uint64_t>(linkSize, size - next - countSize))
+            break;
+        const uint64_t link = next + countSize + count * entrySize;
+        if (link > size - linkSize)
+            break;
+        seen.insert(next);
+        directories.append(next);
+        next = big ? u64(link) : u32(link);
+    }
+    if (directories.isEmpty())
+        ThrowDamagedImage(QStringLiteral("TIFF without a readable directory"));
+    return directories;
+}
+
+CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, uint64_t directory)
+{
+    CTiffReader reader(data, size, directory);
     TIFF* tiff = reader.Get();
-    if (page != 0 && !TIFFSetDirectory(tiff, tdir_t(page)))
-        ThrowDamagedImage(reader.Messages().Text());
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint16_t bitsPerSample = 1;
-    uint16_t samples = 1;
-    uint16_t photometric = PHOTOMETRIC_MINISWHITE;
-    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
-        ThrowDamagedImage(QStringLiteral("TIFF page without a size"));
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    const CTiffLayout layout = LayoutOf(tiff);
 
     CPageHeader header;
-    header.Info.Width = int32_t(std::min<uint32_t>(width, INT32_MAX));
-    header.Info.Height = int32_t(std::min<uint32_t>(height, INT32_MAX));
+    header.Info.Width = int32_t(std::min<uint32_t>(layout.Width, INT32_MAX));
+    header.Info.Height = int32_t(std::min<uint32_t>(layout.Height, INT32_MAX));
     float x = 0;
     float y = 0;
     uint16_t unit = RESUNIT_INCH;
@@ -152,45 +274,55 @@ CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, int32_t page)
         if (header.Info.XResolution == 0 || header.Info.YResolution == 0)
             header.Info.XResolution = header.Info.YResolution = 0;
     }
-    // The decoder may go through 32-bit colour for anything but plain gray and black and white.
-    header.Bits = bitsPerSample * samples == 1 ? 1 : (samples == 1 && photometric != PHOTOMETRIC_PALETTE) ? 16 : 32;
+    // Leptonica may go through 32-bit colour for anything but plain gray and black and white; the general
+    // reader holds a 32-bit raster besides the picture it makes.
+    if (layout.NeedsGeneralReader())
+        header.Bits = 64;
+    else
+        header.Bits = layout.Bits * layout.Samples == 1                                          ? 1
+                      : (layout.Samples == 1 && layout.Photometric != PHOTOMETRIC_PALETTE) ? 16
+                                                                                             : 32;
     CheckImageSize(header.Info.Width, header.Info.Height, header.Bits);
+    if (OrientationSwapsSides(layout.Orientation)) {
+        std::swap(header.Info.Width, header.Info.Height);
+        std::swap(header.Info.XResolution, header.Info.YResolution);
+    }
     return header;
 }
 
-CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, int32_t page, int32_t reduction)
+CPixPtr DecodeTiffPage(const uint8_t* data, size_t size, uint64_t directory)
 {
-    CTiffReader reader(data, size);
-    TIFF* tiff = reader.Get();
-    if (page != 0 && !TIFFSetDirectory(tiff, tdir_t(page)))
+    if (CPixPtr plain = DecodePlainTiffPage(data, size, directory))
+        return plain;
+    CTiffReader reader(data, size, directory);
+    const CTiffLayout layout = LayoutOf(reader.Get());
+    if (layout.NeedsGeneralReader())
+        return DecodeGeneralTiffPage(reader.Get(), layout, reader.Messages());
+    size_t offset = size_t(directory);
+    CPixPtr pix(pixReadMemFromMultipageTiff(data, size, &offset));
+    if (!pix)
         ThrowDamagedImage(reader.Messages().Text());
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint16_t bits = 0;
-    uint16_t samples = 0;
-    uint16_t photometric = 0;
-    uint16_t planar = PLANARCONFIG_CONTIG;
-    uint16_t orientation = ORIENTATION_TOPLEFT;
-    uint16_t extraCount = 0;
-    uint16_t* extra = nullptr;
-    if (TIFFIsTiled(tiff) || !TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) ||
-        !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) || !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric))
-        return nullptr;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    return pix;
+}
+
+CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, uint64_t directory, int32_t reduction)
+{
+    CTiffReader reader(data, size, directory);
+    TIFF* tiff = reader.Get();
+    const CTiffLayout layout = LayoutOf(tiff);
+    const uint32_t width = layout.Width;
+    const uint32_t height = layout.Height;
+    const uint16_t samples = layout.Samples;
     // JPEG pages in YCbCr (as this library writes them) come out as RGB when libjpeg converts them.
-    uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    const bool jpegYCbCr = samples == 3 && photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG;
-    if (jpegYCbCr && !TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+    const bool jpegYCbCr =
+        samples == 3 && layout.Photometric == PHOTOMETRIC_YCBCR && layout.Compression == COMPRESSION_JPEG;
+    const bool rgb = samples == 3 && (layout.Photometric == PHOTOMETRIC_RGB || jpegYCbCr);
+    const bool gray = samples == 1 && layout.Photometric == PHOTOMETRIC_MINISBLACK;
+    if (layout.Tiled || layout.Bits != 8 || !(rgb || gray) || layout.Planar != PLANARCONFIG_CONTIG ||
+        layout.Orientation != ORIENTATION_TOPLEFT || layout.ExtraSamples != 0 || width == 0 || height == 0 ||
+        width > INT32_MAX || height > INT32_MAX)
         return nullptr;
-    const bool rgb = samples == 3 && (photometric == PHOTOMETRIC_RGB || jpegYCbCr);
-    const bool gray = samples == 1 && photometric == PHOTOMETRIC_MINISBLACK;
-    if (bits != 8 || !(rgb || gray) || planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT ||
-        extraCount != 0 || width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX)
+    if (jpegYCbCr && !TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
         return nullptr;
     CheckImageSize(int32_t(width), int32_t(height), rgb ? 32 : 8);
     uint32_t rowsPerStrip = height;

@@ -5,6 +5,8 @@
 #include "Platform/Image/SaveModes.h"
 #include "Platform/Objects/UnicodeString.h"
 
+#include <QList>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -14,13 +16,19 @@ struct tiff;
 // across pages, so that a long document is written in time proportional to its length.
 namespace Image
 {
-int32_t CountTiffPages(const uint8_t* data, size_t size);
-CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, int32_t page);
+// Where the directories of the pages lie, in the order of the file, found by following their links once:
+// each page is then read from its directory without walking the ones before it.
+QList<uint64_t> ReadTiffDirectories(const uint8_t* data, size_t size);
+// The header of the page whose directory lies at the offset, with its size and resolution upright.
+CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, uint64_t directory);
+// The page upright in one of the three forms: tiles, separate planes and alpha (put on white) through
+// libtiff's general reader, plain 8-bit strips through the strip decoder, the rest through Leptonica.
+CPixPtr DecodeTiffPage(const uint8_t* data, size_t size, uint64_t directory);
 // Decodes a page of 8-bit RGB (JPEG YCbCr included) or gray samples stored top down in whole strips
 // straight into a 32-bit or 8-bit image, a strip at a time; with a reduction of 2, 4 or 8 into the reduced
 // image of CRowReducer, so that the page at its full size never exists. None for any other layout, which
 // the general reader takes.
-CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, int32_t page, int32_t reduction = 1);
+CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, uint64_t directory, int32_t reduction = 1);
 
 class CTiffWriter
 {

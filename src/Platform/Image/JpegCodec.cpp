@@ -1,0 +1,171 @@
+#include "Platform/Image/JpegCodec.h"
+
+#include "Platform/Image/ByteOrder.h"
+#include "Platform/Image/ImageErrors.h"
+#include "Platform/Image/Orientation.h"
+#include "Platform/Image/PixOperations.h"
+
+#include <leptonica/allheaders.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Image
+{
+namespace
+{
+// What the markers before the first scan say.
+struct CJpegLayout
+{
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int Components = 0;
+    bool Progressive = false;
+    bool Arithmetic = false;
+    int Orientation = 1;
+};
+
+// The orientation tag of the first directory of EXIF data (a TIFF structure), 1 when there is none.
+int ExifOrientation(const uint8_t* tiff, size_t size)
+{
+    if (size < 8 || !((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M')))
+        return 1;
+    const bool little = tiff[0] == 'I';
+    auto u16 = [&](size_t at) { return little ? uint16_t(tiff[at] | (tiff[at + 1] << 8)) : Be16(tiff + at); };
+    auto u32 = [&](size_t at) {
+        return little ? uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16) : (uint32_t(u16(at)) << 16) | u16(at + 2);
+    };
+    const uint32_t directory = u32(4);
+    if (directory > size - 2)
+        return 1;
+    const uint16_t count = u16(directory);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t entry = directory + 2 + 12 * i;
+        if (entry + 12 > size)
+            break;
+        if (u16(entry) == 0x0112 && u16(entry + 2) == 3)
+            return ValidOrientation(u16(entry + 8));
+    }
+    return 1;
+}
+
+// Whether the bytes end with the end-of-image marker, zero bytes after it allowed.
+bool EndsWithImageEnd(const uint8_t* data, size_t size)
+{
+    while (size > 0 && data[size - 1] == 0)
+        --size;
+    return size >= 2 && data[size - 2] == 0xff && data[size - 1] == 0xd9;
+}
+
+bool IsFrameMarker(uint8_t marker)
+{
+    return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+}
+
+CJpegLayout LayoutOf(const uint8_t* data, size_t size)
+{
+    if (size < 4 || data[0] != 0xff || data[1] != 0xd8)
+        ThrowDamagedImage(QStringLiteral("JPEG header"));
+    CJpegLayout layout;
+    bool frame = false;
+    size_t at = 2;
+    while (at + 4 <= size) {
+        if (data[at] != 0xff)
+            ThrowDamagedImage(QStringLiteral("JPEG marker expected at %1").arg(at));
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xff) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xda || marker == 0xd9)
+            break;
+        const size_t length = Be16(data + at + 2);
+        if (length < 2 || length > size - at - 2)
+            ThrowDamagedImage(QStringLiteral("JPEG segment length"));
+        const uint8_t* segment = data + at + 4;
+        const size_t content = length - 2;
+        if (IsFrameMarker(marker) && !frame) {
+            if (content < 6)
+                ThrowDamagedImage(QStringLiteral("JPEG frame header"));
+            frame = true;
+            layout.Height = Be16(segment + 1);
+            layout.Width = Be16(segment + 3);
+            layout.Components = segment[5];
+            layout.Progressive = marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
+            layout.Arithmetic = marker >= 0xc9;
+        } else if (marker == 0xe1 && content >= 6 && std::memcmp(segment, "Exif\0\0", 6) == 0 &&
+                   layout.Orientation == 1) {
+            layout.Orientation = ExifOrientation(segment + 6, content - 6);
+        }
+        at += 2 + length;
+    }
+    if (!frame)
+        ThrowDamagedImage(QStringLiteral("JPEG without a frame header"));
+    return layout;
+}
+} // namespace
+
+CPageHeader ReadJpegHeader(const uint8_t* data, size_t size)
+{
+    const CJpegLayout layout = LayoutOf(data, size);
+    CPageHeader header;
+    header.Info.Width = layout.Width;
+    header.Info.Height = layout.Height;
+    // libjpeg keeps every coefficient of a progressive picture (two bytes per sample) until its last scan.
+    header.Bits = (layout.Components == 1 ? 8 : 32) + (layout.Progressive ? 16 * layout.Components : 0);
+    CheckImageSize(header.Info.Width, header.Info.Height, header.Bits);
+    // Huffman coding spends at least one bit on each 8 by 8 block of the first scan; arithmetic coding can
+    // spend less, down to the general bound.
+    const int64_t blocks = (int64_t(layout.Width) + 7) / 8 * ((int64_t(layout.Height) + 7) / 8);
+    CheckDataCanFill(layout.Width, layout.Height, size,
+                     layout.Arithmetic ? int64_t(layout.Width) * layout.Height / kMostPixelsPerByte : blocks / 8);
+    l_int32 x = 0;
+    l_int32 y = 0;
+    CLibraryMessages messages;
+    if (readResolutionMemJpeg(data, size, &x, &y) == 0 && x > 0 && y > 0) {
+        header.Info.XResolution = x;
+        header.Info.YResolution = y;
+    }
+    if (OrientationSwapsSides(layout.Orientation)) {
+        std::swap(header.Info.Width, header.Info.Height);
+        std::swap(header.Info.XResolution, header.Info.YResolution);
+    }
+    return header;
+}
+
+CPixPtr DecodeJpeg(const uint8_t* data, size_t size, int32_t reduction)
+{
+    const CJpegLayout layout = LayoutOf(data, size);
+    CLibraryMessages messages;
+    l_int32 warnings = 0;
+    CPixPtr pix(pixReadMemJpeg(data, size, 0, reduction, &warnings, 0));
+    if (!pix || warnings > 0) {
+        const QString detail = QStringLiteral("the JPEG data is truncated or corrupt");
+        ThrowDamagedImage(messages.Text().isEmpty() ? detail : detail + QStringLiteral("; ") + messages.Text());
+    }
+    return ApplyOrientation(NormalisePix(std::move(pix)), layout.Orientation);
+}
+
+bool JpegDataIsComplete(const uint8_t* data, size_t size)
+{
+    return size >= 4 && data[0] == 0xff && data[1] == 0xd8 && EndsWithImageEnd(data + 2, size - 2);
+}
+
+bool JpegFileIsComplete(const CUnicodeString& path)
+{
+    // Padding beyond a few kilobytes is not a writer's.
+    constexpr qint64 kTail = 4096;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(2) != QByteArray("\xff\xd8", 2) ||
+        !file.seek(std::max<qint64>(2, file.size() - kTail)))
+        return false;
+    const QByteArray tail = file.read(kTail);
+    return EndsWithImageEnd(reinterpret_cast<const uint8_t*>(tail.constData()), size_t(tail.size()));
+}
+} // namespace Image
