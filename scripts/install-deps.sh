@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-pyftpdlib dbus
+  imagemagick netpbm libopenjp2-tools libimage-exiftool-perl
 )
 
 missing=()

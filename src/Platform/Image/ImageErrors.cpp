@@ -66,15 +66,6 @@ void CheckImageSize(int64_t width, int64_t height, int bitsPerPixel)
         ThrowImageTooLarge(width, height);
 }
 
-void CheckDataCanFill(int64_t width, int64_t height, size_t dataBytes, int64_t neededBytes)
-{
-    if (neededBytes > 0 && dataBytes < uint64_t(neededBytes))
-        ThrowDamagedImage(QStringLiteral("%1 bytes cannot hold a picture of %2 by %3 pixels")
-                              .arg(dataBytes)
-                              .arg(width)
-                              .arg(height));
-}
-
 void ThrowImageTooLarge(int64_t width, int64_t height)
 {
     throw CImageDataError(QStringLiteral("ERR_IMAGE_TOO_LARGE"), {QString::number(width), QString::number(height)});

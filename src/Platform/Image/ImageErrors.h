@@ -31,13 +31,6 @@ void CheckImageSize(int64_t width, int64_t height, int bitsPerPixel);
 constexpr int64_t kMaxImageSide = 100000;
 constexpr int64_t kMaxImageBytes = int64_t(1) << 30;
 
-// Refuses, as damaged, data of fewer bytes than a picture of the size needs at the least: a tiny file that
-// declares a huge picture would otherwise cost the memory and time of the picture and show nothing.
-void CheckDataCanFill(int64_t width, int64_t height, size_t dataBytes, int64_t neededBytes);
-// The most pixels that one byte of data can stand for where the coding has no firm bound (JPEG 2000,
-// arithmetic-coded JPEG): far beyond what any page, even a blank one, compresses to.
-constexpr int64_t kMostPixelsPerByte = 65536;
-
 // The largest image file that is read.
 constexpr int64_t kMaxImageFileBytes = int64_t(1) << 30;
 

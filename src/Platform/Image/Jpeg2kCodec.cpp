@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace Image
 {
@@ -90,6 +91,74 @@ void Encode(double dotsPerMetre, int& numerator, int& exponent)
         ++exponent;
     }
     numerator = int(std::lround(dotsPerMetre));
+}
+// Refuses a code stream whose tile-parts run past its end or that leaves tiles out, before OpenJPEG
+// allocates the picture: it would decode what there is and leave the rest blank.
+void CheckCodeStream(const uint8_t* data, size_t size)
+{
+    size_t at = 0;
+    size_t end = size;
+    if (size < 2 || data[0] != 0xff || data[1] != 0x4f) {
+        const auto box = FindBox(data, 0, size, "jp2c");
+        if (!box)
+            ThrowDamagedImage(QStringLiteral("JPEG 2000 file without a code stream"));
+        at = box->Content;
+        end = box->End;
+    }
+    if (end - at < 2 || data[at] != 0xff || data[at + 1] != 0x4f)
+        ThrowDamagedImage(QStringLiteral("JPEG 2000 code stream"));
+    at += 2;
+    // The main header up to the first tile-part: the image and tile sizes give the number of tiles.
+    constexpr uint8_t kSiz = 0x51;
+    constexpr uint8_t kSot = 0x90;
+    uint64_t tiles = 0;
+    while (true) {
+        if (end - at < 4 || data[at] != 0xff)
+            ThrowDamagedImage(QStringLiteral("JPEG 2000 header ends early"));
+        const uint8_t marker = data[at + 1];
+        if (marker == kSot)
+            break;
+        const size_t length = Be16(data + at + 2);
+        if (length < 2 || length > end - at - 2)
+            ThrowDamagedImage(QStringLiteral("JPEG 2000 header ends early"));
+        if (marker == kSiz) {
+            if (length < 38)
+                ThrowDamagedImage(QStringLiteral("JPEG 2000 image and tile size"));
+            const uint8_t* p = data + at + 6;
+            const uint64_t width = Be32(p), height = Be32(p + 4);
+            const uint64_t tileWidth = Be32(p + 16), tileHeight = Be32(p + 20);
+            const uint64_t tileLeft = Be32(p + 24), tileTop = Be32(p + 28);
+            if (tileWidth == 0 || tileHeight == 0 || tileLeft >= width || tileTop >= height)
+                ThrowDamagedImage(QStringLiteral("JPEG 2000 image and tile size"));
+            tiles = ((width - tileLeft + tileWidth - 1) / tileWidth) * ((height - tileTop + tileHeight - 1) / tileHeight);
+        }
+        at += 2 + length;
+    }
+    // Tile indexes have 16 bits.
+    if (tiles == 0 || tiles > 65535)
+        ThrowDamagedImage(QStringLiteral("JPEG 2000 with %1 tiles").arg(tiles));
+    std::vector<bool> present(tiles, false);
+    uint64_t found = 0;
+    while (end - at >= 2 && data[at] == 0xff && data[at + 1] == kSot) {
+        if (end - at < 12)
+            ThrowDamagedImage(QStringLiteral("JPEG 2000 data ends early"));
+        const uint16_t tile = Be16(data + at + 4);
+        const uint32_t length = Be32(data + at + 6);
+        if (tile >= tiles)
+            ThrowDamagedImage(QStringLiteral("JPEG 2000 tile %1 of %2").arg(tile).arg(tiles));
+        if (!present[tile]) {
+            present[tile] = true;
+            ++found;
+        }
+        // A length of 0 is the last tile-part's, which runs to the end.
+        if (length == 0)
+            break;
+        if (length < 14 || length > end - at)
+            ThrowDamagedImage(QStringLiteral("JPEG 2000 data ends early"));
+        at += length;
+    }
+    if (found < tiles)
+        ThrowDamagedImage(QStringLiteral("JPEG 2000 data holds %1 of its %2 tiles").arg(found).arg(tiles));
 }
 } // namespace
 
@@ -173,8 +242,7 @@ CPageHeader ReadJpeg2kHeader(const uint8_t* data, size_t size)
     // The decoder holds each sample as a 32-bit number besides the picture it makes.
     header.Bits = 32 * samples + (samples == 1 ? 8 : 32);
     CheckImageSize(header.Info.Width, header.Info.Height, header.Bits);
-    CheckDataCanFill(header.Info.Width, header.Info.Height, size,
-                     int64_t(header.Info.Width) * header.Info.Height / kMostPixelsPerByte);
+    CheckCodeStream(data, size);
     return header;
 }
 

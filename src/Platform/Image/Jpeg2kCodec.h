@@ -18,7 +18,8 @@ namespace Image
 // raises "ERR_IMAGE_OPERATION_FAILED".
 QByteArray EncodeJpeg2k(Pix* pix, int32_t quality);
 
-// The page header; a size that the data is far too short to fill is refused before decoding.
+// The page header. A code stream that ends before its last tile or leaves tiles out is refused as damaged
+// before anything is decoded.
 CPageHeader ReadJpeg2kHeader(const uint8_t* data, size_t size);
 CPixPtr DecodeJpeg2k(const uint8_t* data, size_t size);
 

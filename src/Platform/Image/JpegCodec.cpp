@@ -120,11 +120,15 @@ CPageHeader ReadJpegHeader(const uint8_t* data, size_t size)
     // libjpeg keeps every coefficient of a progressive picture (two bytes per sample) until its last scan.
     header.Bits = (layout.Components == 1 ? 8 : 32) + (layout.Progressive ? 16 * layout.Components : 0);
     CheckImageSize(header.Info.Width, header.Info.Height, header.Bits);
-    // Huffman coding spends at least one bit on each 8 by 8 block of the first scan; arithmetic coding can
-    // spend less, down to the general bound.
+    // Huffman coding spends at least one bit on each 8 by 8 block of the first scan (arithmetic coding
+    // can spend less).
+    // A tiny file declaring a huge picture would otherwise cost the memory and time of the picture.
     const int64_t blocks = (int64_t(layout.Width) + 7) / 8 * ((int64_t(layout.Height) + 7) / 8);
-    CheckDataCanFill(layout.Width, layout.Height, size,
-                     layout.Arithmetic ? int64_t(layout.Width) * layout.Height / kMostPixelsPerByte : blocks / 8);
+    if (!layout.Arithmetic && int64_t(size) < blocks / 8)
+        ThrowDamagedImage(QStringLiteral("%1 bytes cannot hold a picture of %2 by %3 pixels")
+                              .arg(size)
+                              .arg(layout.Width)
+                              .arg(layout.Height));
     l_int32 x = 0;
     l_int32 y = 0;
     CLibraryMessages messages;

@@ -134,12 +134,17 @@ struct CTiffLayout
     uint16_t Planar = PLANARCONFIG_CONTIG;
     uint16_t Orientation = ORIENTATION_TOPLEFT;
     uint16_t ExtraSamples = 0;
+    uint16_t Alpha = EXTRASAMPLE_UNSPECIFIED; // the kind of the first extra sample
     uint16_t Compression = COMPRESSION_NONE;
     bool Tiled = false;
 
-    // Tiles, separate planes and alpha are put together by libtiff's general reader (as 32-bit colour); the
-    // rest by Leptonica.
-    bool NeedsGeneralReader() const { return Tiled || (Planar == PLANARCONFIG_SEPARATE && Samples > 1) || ExtraSamples > 0; }
+    // Tiles, separate planes, alpha and the orientations other than the plain one are put together by
+    // libtiff's general reader (as 32-bit colour); the rest by Leptonica.
+    bool NeedsGeneralReader() const
+    {
+        return Tiled || (Planar == PLANARCONFIG_SEPARATE && Samples > 1) || ExtraSamples > 0 ||
+               Orientation != ORIENTATION_TOPLEFT;
+    }
     bool BlackWhite() const { return Bits == 1 && Samples - ExtraSamples == 1; }
     bool Gray() const
     {
@@ -160,6 +165,8 @@ CTiffLayout LayoutOf(TIFF* tiff)
     uint16_t* extra = nullptr;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &layout.ExtraSamples, &extra);
     layout.ExtraSamples = std::min(layout.ExtraSamples, layout.Samples);
+    if (layout.ExtraSamples > 0 && extra)
+        layout.Alpha = extra[0];
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &layout.Compression);
     layout.Tiled = TIFFIsTiled(tiff);
     return layout;
@@ -169,6 +176,14 @@ CTiffLayout LayoutOf(TIFF* tiff)
 // pages keep their kind, and alpha is put on white.
 CPixPtr DecodeGeneralTiffPage(TIFF* tiff, const CTiffLayout& layout, const CLibraryMessages& messages)
 {
+    // libtiff multiplies colour samples by an unassociated alpha, but drops such an alpha of gray samples:
+    // gray is taken as associated and multiplied here.
+    bool multiplied = true;
+    if (layout.Gray() && layout.ExtraSamples == 1 && layout.Samples == 2) {
+        multiplied = layout.Alpha == EXTRASAMPLE_ASSOCALPHA;
+        const uint16_t associated = EXTRASAMPLE_ASSOCALPHA;
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &associated);
+    }
     char refusal[1024] = {};
     TIFFRGBAImage image;
     if (!TIFFRGBAImageOK(tiff, refusal) || !TIFFRGBAImageBegin(&image, tiff, 1, refusal))
@@ -201,18 +216,20 @@ CPixPtr DecodeGeneralTiffPage(TIFF* tiff, const CTiffLayout& layout, const CLibr
         const uint32_t* in = raster.data() + size_t(y) * width;
         l_uint32* line = data + size_t(y) * wordsPerLine;
         for (uint32_t x = 0; x < width; ++x) {
-            // The samples come multiplied by alpha: on white, what alpha leaves uncovered is added.
-            const uint32_t uncovered = 255 - TIFFGetA(in[x]);
-            const uint32_t red = std::min<uint32_t>(255, TIFFGetR(in[x]) + uncovered);
+            // On white: the samples multiplied by alpha, and white where alpha leaves it uncovered.
+            const uint32_t alpha = TIFFGetA(in[x]);
+            const uint32_t uncovered = 255 - alpha;
+            auto onWhite = [&](uint32_t sample) {
+                return std::min<uint32_t>(255, (multiplied ? sample : (sample * alpha + 127) / 255) + uncovered);
+            };
+            const uint32_t red = onWhite(TIFFGetR(in[x]));
             if (depth == 1) {
                 if (red < 128)
                     SET_DATA_BIT(line, x);
             } else if (depth == 8) {
                 SET_DATA_BYTE(line, x, red);
             } else {
-                const uint32_t green = std::min<uint32_t>(255, TIFFGetG(in[x]) + uncovered);
-                const uint32_t blue = std::min<uint32_t>(255, TIFFGetB(in[x]) + uncovered);
-                line[x] = red << 24 | green << 16 | blue << 8;
+                line[x] = red << 24 | onWhite(TIFFGetG(in[x])) << 16 | onWhite(TIFFGetB(in[x])) << 8;
             }
         }
     }

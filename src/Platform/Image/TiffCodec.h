@@ -21,8 +21,9 @@ namespace Image
 QList<uint64_t> ReadTiffDirectories(const uint8_t* data, size_t size);
 // The header of the page whose directory lies at the offset, with its size and resolution upright.
 CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, uint64_t directory);
-// The page upright in one of the three forms: tiles, separate planes and alpha (put on white) through
-// libtiff's general reader, plain 8-bit strips through the strip decoder, the rest through Leptonica.
+// The page upright in one of the three forms: tiles, separate planes, alpha (put on white) and turned or
+// mirrored pages through libtiff's general reader, plain 8-bit strips through the strip decoder, the rest
+// through Leptonica.
 CPixPtr DecodeTiffPage(const uint8_t* data, size_t size, uint64_t directory);
 // Decodes a page of 8-bit RGB (JPEG YCbCr included) or gray samples stored top down in whole strips
 // straight into a 32-bit or 8-bit image, a strip at a time; with a reduction of 2, 4 or 8 into the reduced
