@@ -1,6 +1,7 @@
 // Times decoding and encoding of an A4 page at 300 dots per inch (black and white, gray, colour) through
-// the image library and through Leptonica's own calls, and the growth of a 100-page G4 TIFF. The last
-// line is the ratio of the layer's time to Leptonica's over all pairs.
+// the image library and through Leptonica's own calls, the growth of a 100-page G4 TIFF, and reading all
+// pages of TIFF documents of up to 10,000 pages in order. The last line is the ratio of the layer's time to
+// Leptonica's over all pairs.
 
 #include "BestTime.h"
 #include "Platform/Image/ImageClasses.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 using namespace Image;
@@ -164,6 +166,30 @@ int main()
         std::printf("G4 TIFF of %3d pages: %8.1f ms, %6.2f ms a page\n", pages, total, total / pages);
     }
     pixDestroy(&page);
+
+    // Reading a long document page after page: each page is found from where its directory lies, so the
+    // time per page stays the same however many pages come before it.
+    CPtr<IImage> small = CreateImage(CPixPtr(pixCreate(200, 100, 1)));
+    for (const int pages : {1000, 5000, 10000}) {
+        const QString path = folder.filePath(QStringLiteral("pages.tif"));
+        {
+            CPtr<IPageWriter> writer = tiff->CreatePageWriter(path);
+            for (int i = 0; i < pages; ++i)
+                writer->Write(*small, *params);
+        }
+        const double total = BestMilliseconds(
+            [&] {
+                CPtr<IImageDocument> document = services->OpenImageFile(path, 0);
+                if (document->GetPageCount() != pages)
+                    std::abort();
+                for (int i = 0; i < pages; ++i) {
+                    document->GetPageInfo(i);
+                    document->GetPage(i);
+                }
+            },
+            1);
+        std::printf("TIFF of %5d pages read in order: %9.1f ms, %6.3f ms a page\n", pages, total, total / pages);
+    }
 
     std::printf("layer/leptonica time ratio: %.3f\n", layerTotal / leptonicaTotal);
     return 0;

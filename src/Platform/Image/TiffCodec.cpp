@@ -25,11 +25,14 @@ namespace Image
 {
 namespace
 {
-// libtiff reading from a file held in memory.
+// libtiff reading from a file held in memory, seen through a header that names one page's directory as
+// the first: libtiff then reads that page straight away, without walking (or counting) the ones before.
 struct CMemoryStream
 {
     const uint8_t* Data;
     toff_t Size;
+    uint8_t Header[16] = {};
+    toff_t HeaderSize = 0;
     toff_t Position = 0;
 };
 
@@ -41,6 +44,10 @@ tmsize_t ReadMemory(thandle_t handle, void* buffer, tmsize_t count)
     const toff_t available = stream->Size - stream->Position;
     const toff_t n = std::min<toff_t>(toff_t(count), available);
     std::memcpy(buffer, stream->Data + stream->Position, size_t(n));
+    if (stream->Position < stream->HeaderSize) {
+        const toff_t inHeader = std::min(n, stream->HeaderSize - stream->Position);
+        std::memcpy(buffer, stream->Header + stream->Position, size_t(inHeader));
+    }
     stream->Position += n;
     return tmsize_t(n);
 }
@@ -88,13 +95,16 @@ class CTiffReader
 public:
     CTiffReader(const uint8_t* data, size_t size, uint64_t directory) : m_stream{data, toff_t(size)}
     {
-        // The header alone: the directory is read where it lies, without walking the ones before it.
-        m_tiff = TIFFClientOpen("image", "rh", &m_stream, ReadMemory, WriteNothing, SeekMemory, CloseMemory,
+        // The first directory's offset lies at 4 (4 bytes) in classic files, at 8 (8 bytes) in BigTIFF.
+        const bool big = size >= 16 && (data[2] == 43 || data[3] == 43);
+        m_stream.HeaderSize = std::min<toff_t>(size, big ? 16 : 8);
+        std::memcpy(m_stream.Header, data, size_t(m_stream.HeaderSize));
+        const bool little = data[0] == 'I';
+        const int width = big ? 8 : 4;
+        for (int i = 0; i < width && toff_t(width + i) < m_stream.HeaderSize; ++i)
+            m_stream.Header[width + i] = uint8_t(directory >> (8 * (little ? i : width - 1 - i)));
+        m_tiff = TIFFClientOpen("image", "r", &m_stream, ReadMemory, WriteNothing, SeekMemory, CloseMemory,
                                 SizeOfMemory, MapMemory, UnmapMemory);
-        if (m_tiff && !TIFFSetSubDirectory(m_tiff, directory)) {
-            TIFFClose(m_tiff);
-            m_tiff = nullptr;
-        }
         if (!m_tiff)
             ThrowDamagedImage(m_messages.Text());
     }
@@ -137,18 +147,32 @@ struct CTiffLayout
     uint16_t Alpha = EXTRASAMPLE_UNSPECIFIED; // the kind of the first extra sample
     uint16_t Compression = COMPRESSION_NONE;
     bool Tiled = false;
+    // The colours of a palette: only black and white, only grays, or others.
+    bool PaletteBlackWhite = false;
+    bool PaletteGray = false;
 
-    // Tiles, separate planes, alpha and the orientations other than the plain one are put together by
-    // libtiff's general reader (as 32-bit colour); the rest by Leptonica.
-    bool NeedsGeneralReader() const
-    {
-        return Tiled || (Planar == PLANARCONFIG_SEPARATE && Samples > 1) || ExtraSamples > 0 ||
-               Orientation != ORIENTATION_TOPLEFT;
-    }
-    bool BlackWhite() const { return Bits == 1 && Samples - ExtraSamples == 1; }
+    bool Bilevel() const { return Bits == 1 && Samples == 1 && (Photometric == PHOTOMETRIC_MINISWHITE || Photometric == PHOTOMETRIC_MINISBLACK); }
     bool Gray() const
     {
         return Samples - ExtraSamples == 1 && (Photometric == PHOTOMETRIC_MINISBLACK || Photometric == PHOTOMETRIC_MINISWHITE);
+    }
+    // JPEG pages in YCbCr (as this library writes them) come out as RGB when libjpeg converts them.
+    bool JpegYCbCr() const { return Samples == 3 && Photometric == PHOTOMETRIC_YCBCR && Compression == COMPRESSION_JPEG; }
+    bool Rgb() const { return Samples == 3 && (Photometric == PHOTOMETRIC_RGB || JpegYCbCr()); }
+    // Black and white, 8-bit gray and 8-bit RGB in strips, top down, are read a strip at a time straight into
+    // the picture; the rest is put together by libtiff's general reader.
+    bool Plain() const
+    {
+        const bool kind = Bilevel() || (Bits == 8 && (Rgb() || (Samples == 1 && Photometric == PHOTOMETRIC_MINISBLACK)));
+        return kind && !Tiled && Planar == PLANARCONFIG_CONTIG && Orientation == ORIENTATION_TOPLEFT &&
+               ExtraSamples == 0 && Width > 0 && Height > 0 && Width <= INT32_MAX && Height <= INT32_MAX;
+    }
+    // Bits per pixel of the picture made.
+    int Depth() const
+    {
+        if ((Bits == 1 && Gray()) || PaletteBlackWhite)
+            return 1;
+        return Gray() || PaletteGray ? 8 : 32;
     }
 };
 
@@ -169,6 +193,21 @@ CTiffLayout LayoutOf(TIFF* tiff)
         layout.Alpha = extra[0];
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &layout.Compression);
     layout.Tiled = TIFFIsTiled(tiff);
+    uint16_t* red = nullptr;
+    uint16_t* green = nullptr;
+    uint16_t* blue = nullptr;
+    if (layout.Photometric == PHOTOMETRIC_PALETTE && layout.Bits <= 8 &&
+        TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue)) {
+        // Entries of 16 bits, or of 8 bits where a writer put them so.
+        const int count = 1 << layout.Bits;
+        const uint16_t full = *std::max_element(red, red + count) < 256 ? 255 : 65535;
+        layout.PaletteGray = layout.PaletteBlackWhite = true;
+        for (int i = 0; i < count; ++i) {
+            const bool gray = red[i] == green[i] && green[i] == blue[i];
+            layout.PaletteGray = layout.PaletteGray && gray;
+            layout.PaletteBlackWhite = layout.PaletteBlackWhite && gray && (red[i] == 0 || red[i] == full);
+        }
+    }
     return layout;
 }
 
@@ -204,7 +243,7 @@ CPixPtr DecodeGeneralTiffPage(TIFF* tiff, const CTiffLayout& layout, const CLibr
     if (!read)
         ThrowDamagedImage(messages.Text());
 
-    const int depth = layout.BlackWhite() ? 1 : layout.Gray() ? 8 : 32;
+    const int depth = layout.Depth();
     CPixPtr pix(pixCreate(int32_t(width), int32_t(height), depth));
     if (!pix)
         ThrowMemoryException();
@@ -291,14 +330,8 @@ CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, uint64_t directory)
         if (header.Info.XResolution == 0 || header.Info.YResolution == 0)
             header.Info.XResolution = header.Info.YResolution = 0;
     }
-    // Leptonica may go through 32-bit colour for anything but plain gray and black and white; the general
-    // reader holds a 32-bit raster besides the picture it makes.
-    if (layout.NeedsGeneralReader())
-        header.Bits = 64;
-    else
-        header.Bits = layout.Bits * layout.Samples == 1                                          ? 1
-                      : (layout.Samples == 1 && layout.Photometric != PHOTOMETRIC_PALETTE) ? 16
-                                                                                             : 32;
+    // The general reader holds a 32-bit raster besides the picture it makes.
+    header.Bits = layout.Plain() ? layout.Depth() : 32 + layout.Depth();
     CheckImageSize(header.Info.Width, header.Info.Height, header.Bits);
     if (OrientationSwapsSides(layout.Orientation)) {
         std::swap(header.Info.Width, header.Info.Height);
@@ -312,14 +345,7 @@ CPixPtr DecodeTiffPage(const uint8_t* data, size_t size, uint64_t directory)
     if (CPixPtr plain = DecodePlainTiffPage(data, size, directory))
         return plain;
     CTiffReader reader(data, size, directory);
-    const CTiffLayout layout = LayoutOf(reader.Get());
-    if (layout.NeedsGeneralReader())
-        return DecodeGeneralTiffPage(reader.Get(), layout, reader.Messages());
-    size_t offset = size_t(directory);
-    CPixPtr pix(pixReadMemFromMultipageTiff(data, size, &offset));
-    if (!pix)
-        ThrowDamagedImage(reader.Messages().Text());
-    return pix;
+    return DecodeGeneralTiffPage(reader.Get(), LayoutOf(reader.Get()), reader.Messages());
 }
 
 CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, uint64_t directory, int32_t reduction)
@@ -327,32 +353,26 @@ CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, uint64_t directory
     CTiffReader reader(data, size, directory);
     TIFF* tiff = reader.Get();
     const CTiffLayout layout = LayoutOf(tiff);
+    if (!layout.Plain() || (layout.Bilevel() && reduction != 1))
+        return nullptr;
+    if (layout.JpegYCbCr() && !TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+        return nullptr;
     const uint32_t width = layout.Width;
     const uint32_t height = layout.Height;
-    const uint16_t samples = layout.Samples;
-    // JPEG pages in YCbCr (as this library writes them) come out as RGB when libjpeg converts them.
-    const bool jpegYCbCr =
-        samples == 3 && layout.Photometric == PHOTOMETRIC_YCBCR && layout.Compression == COMPRESSION_JPEG;
-    const bool rgb = samples == 3 && (layout.Photometric == PHOTOMETRIC_RGB || jpegYCbCr);
-    const bool gray = samples == 1 && layout.Photometric == PHOTOMETRIC_MINISBLACK;
-    if (layout.Tiled || layout.Bits != 8 || !(rgb || gray) || layout.Planar != PLANARCONFIG_CONTIG ||
-        layout.Orientation != ORIENTATION_TOPLEFT || layout.ExtraSamples != 0 || width == 0 || height == 0 ||
-        width > INT32_MAX || height > INT32_MAX)
-        return nullptr;
-    if (jpegYCbCr && !TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
-        return nullptr;
-    CheckImageSize(int32_t(width), int32_t(height), rgb ? 32 : 8);
+    const bool rgb = layout.Rgb();
+    const bool bilevel = layout.Bilevel();
+    CheckImageSize(int32_t(width), int32_t(height), layout.Depth());
     uint32_t rowsPerStrip = height;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
-    const size_t rowBytes = size_t(width) * samples;
+    const size_t rowBytes = bilevel ? (size_t(width) + 7) / 8 : size_t(width) * layout.Samples;
     if (TIFFScanlineSize64(tiff) != rowBytes)
         return nullptr;
 
     std::optional<CRowReducer> reducer;
     CPixPtr pix;
     if (reduction == 1) {
-        pix.reset(pixCreateNoInit(int32_t(width), int32_t(height), rgb ? 32 : 8));
+        pix.reset(pixCreateNoInit(int32_t(width), int32_t(height), layout.Depth()));
         if (!pix)
             ThrowMemoryException();
         if (rgb)
@@ -375,7 +395,15 @@ CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, uint64_t directory
                 continue;
             }
             l_uint32* line = pixData + size_t(top + row) * wordsPerLine;
-            if (rgb) {
+            if (bilevel) {
+                // 1 is black in the picture, as where white is zero.
+                if (layout.Photometric == PHOTOMETRIC_MINISBLACK) {
+                    uint8_t* bytes = strip.data() + row * rowBytes;
+                    for (size_t i = 0; i < rowBytes; ++i)
+                        bytes[i] = uint8_t(~bytes[i]);
+                }
+                UnpackRow(pix.get(), int32_t(top + row), in);
+            } else if (rgb) {
                 for (uint32_t x = 0; x < width; ++x, in += 3)
                     line[x] = l_uint32(in[0]) << 24 | l_uint32(in[1]) << 16 | l_uint32(in[2]) << 8;
             } else {
