@@ -85,10 +85,7 @@ CPageHeader ReadGifHeader(const uint8_t* data, size_t size)
 
 CPixPtr DecodeGif(const uint8_t* data, size_t size)
 {
-    CLibraryMessages messages;
-    CPixPtr pix(pixReadMemGif(data, size));
-    if (!pix)
-        ThrowDamagedImage(messages.Text());
+    CPixPtr pix = ReadWithLeptonica([&] { return pixReadMemGif(data, size); });
     int transparent = -1;
     VisitGifFrames(data, size, [&](const CGifFrame& frame) {
         transparent = frame.Transparent;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Image/PixPtr.h"
 #include "Platform/Objects/Exceptions.h"
 
 #include <cstdint>
@@ -53,6 +54,17 @@ private:
     CLibraryMessages* m_outer;
     QStringList m_messages;
 };
+
+// The picture that a Leptonica reader returns; none raises "ERR_IMAGE_DAMAGED" with what the library said.
+template <class Read>
+CPixPtr ReadWithLeptonica(Read read)
+{
+    CLibraryMessages messages;
+    CPixPtr pix(read());
+    if (!pix)
+        ThrowDamagedImage(messages.Text());
+    return pix;
+}
 
 // Routes the libraries' messages into the collecting scopes (once per process; every entry point calls it).
 void InstallLibraryMessageHandlers();

@@ -248,10 +248,6 @@ CPageHeader ReadJpeg2kHeader(const uint8_t* data, size_t size)
 
 CPixPtr DecodeJpeg2k(const uint8_t* data, size_t size)
 {
-    CLibraryMessages messages;
-    CPixPtr pix(pixReadMemJp2k(data, size, 1, nullptr, 0, 0));
-    if (!pix)
-        ThrowDamagedImage(messages.Text());
-    return pix;
+    return ReadWithLeptonica([&] { return pixReadMemJp2k(data, size, 1, nullptr, 0, 0); });
 }
 } // namespace Image

@@ -145,10 +145,7 @@ CPageHeader ReadPngHeader(const uint8_t* data, size_t size)
 
 CPixPtr DecodePng(const uint8_t* data, size_t size)
 {
-    CLibraryMessages messages;
-    CPixPtr pix(pixReadMemPng(data, size));
-    if (!pix)
-        ThrowDamagedImage(messages.Text());
+    CPixPtr pix = ReadWithLeptonica([&] { return pixReadMemPng(data, size); });
     // Gray with transparency comes as colour with alpha: put it on white and keep it gray.
     constexpr uint8_t kGrayAlpha = 4;
     if (data[25] == kGrayAlpha && pixGetDepth(pix.get()) == 32) {

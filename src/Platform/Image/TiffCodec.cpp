@@ -296,8 +296,7 @@ QList<uint64_t> ReadTiffDirectories(const uint8_t* data, size_t size)
     uint64_t next = big ? u64(8) : u32(4);
     while (next != 0 && next <= size - countSize && !seen.contains(next)) {
         const uint64_t count = big ? u64(next) : u16(next);
-        if (count > (size - next - countSize) / entrySize ||
-            count * entrySize > size - next - countSize - std::min<uint64_t>(linkSize, size - next - countSize))
+        if (count > (size - next - countSize) / entrySize)
             break;
         const uint64_t link = next + countSize + count * entrySize;
         if (link > size - linkSize)

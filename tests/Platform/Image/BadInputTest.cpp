@@ -13,18 +13,6 @@ using namespace ImageTest;
 
 namespace
 {
-void PutLe(QByteArray& bytes, qsizetype at, uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes[at + i] = char((value >> (8 * i)) & 0xff);
-}
-
-void PutBe(QByteArray& bytes, qsizetype at, uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes[at + i] = char((value >> (8 * (size - 1 - i))) & 0xff);
-}
-
 // A TIFF whose only page claims the size but holds a few bytes.
 QByteArray TiffClaiming(uint32_t width, uint32_t height)
 {

@@ -76,18 +76,6 @@ int Difference(const CReference& a, const CReference& b)
     return worst;
 }
 
-void PutLe(QByteArray& bytes, qsizetype at, uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes[at + i] = char((value >> (8 * i)) & 0xff);
-}
-
-void PutBe(QByteArray& bytes, qsizetype at, uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes[at + i] = char((value >> (8 * (size - 1 - i))) & 0xff);
-}
-
 // An 8 by 4 bitmap of 16 colours coded RLE4, rows from the bottom: a run of alternating indexes, an
 // absolute stretch of 5 (padded to a word) and a run, then a jump that leaves pixels at index 0, a run
 // and the end of the bitmap. No program in Debian writes this coding.

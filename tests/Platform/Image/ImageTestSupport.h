@@ -109,6 +109,19 @@ inline bool WriteAll(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// Numbers written into hand-made or altered files, least or most significant byte first.
+inline void PutLe(QByteArray& bytes, qsizetype at, uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + i] = char((value >> (8 * i)) & 0xff);
+}
+
+inline void PutBe(QByteArray& bytes, qsizetype at, uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + i] = char((value >> (8 * (size - 1 - i))) & 0xff);
+}
+
 // Leptonica's own encoding of an image, for the formats that are read but not written here.
 inline QByteArray Encode(Pix* pix, int format)
 {
