@@ -114,6 +114,7 @@ QByteArray EncodePng(Pix* pix)
     AppendChunk(out, "IEND", nullptr, 0);
     return out;
 }
+
 CPageHeader ReadPngHeader(const uint8_t* data, size_t size)
 {
     if (size < 33 || std::memcmp(data + 12, "IHDR", 4) != 0)
@@ -148,7 +149,7 @@ CPixPtr DecodePng(const uint8_t* data, size_t size)
     CPixPtr pix = ReadWithLeptonica([&] { return pixReadMemPng(data, size); });
     // Gray with transparency comes as colour with alpha: put it on white and keep it gray.
     constexpr uint8_t kGrayAlpha = 4;
-    if (data[25] == kGrayAlpha && pixGetDepth(pix.get()) == 32) {
+    if (size > 25 && data[25] == kGrayAlpha && pixGetDepth(pix.get()) == 32) {
         const CPixPtr onWhite = NormalisePix(std::move(pix));
         pix.reset(pixGetRGBComponent(onWhite.get(), COLOR_GREEN));
         if (!pix)
