@@ -1,8 +1,8 @@
 #include "Platform/Image/Orientation.h"
 
-#include <leptonica/allheaders.h>
-
 #include "Platform/Objects/Exceptions.h"
+
+#include <leptonica/allheaders.h>
 
 namespace Image
 {
