@@ -8,7 +8,7 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/AppFolders.h"
 #include "Shared/Export/BatchExporter.h"
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/SharedDefs.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/Batch.h"

@@ -8,7 +8,7 @@
 #include "BestTime.h"
 #include "ImagesImport/ImageAdder.h"
 #include "ImagesImport/ImageFiles.h"
-#include "ImagesImport/PageAnalysis.h"
+#include "Platform/Forms/FormsClasses.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/AppFolders.h"
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     PointXdgAt(home.path());
     FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
     Image::RegisterImageClasses();
-    LoadPageAnalysisModules(false);
+    FormAnalyzer::RegisterFormsClasses();
 
     // A few distinct pages, copied to 500 files named as a scanner names them.
     const QString folder = home.filePath(u"scans"_s);

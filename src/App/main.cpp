@@ -1,3 +1,4 @@
+#include "App/ApplicationServices.h"
 #include "Platform/Window/WarningBox.h"
 #include "Shared/ProgramEntry.h"
 
@@ -10,11 +11,13 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Pellary"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pellary"));
 
-    // The warning box outlives the application's main routine, so that an error escaping it is shown.
+    // The warning box and the services outlive the application's main routine, so that an error escaping
+    // it is shown.
     CWarningBox warningBox;
-    SetWarningSink(&warningBox);
+    CApplicationServices services(warningBox);
 
-    const int result = RunProgramEntry([&warningBox] {
+    return RunProgramEntry([&warningBox, &services] {
+        services.Start(nullptr);
         QMainWindow window;
         window.setWindowTitle(QApplication::applicationDisplayName());
         window.resize(1024, 720);
@@ -27,6 +30,4 @@ int main(int argc, char* argv[])
         window.show();
         return QApplication::exec();
     });
-    SetWarningSink(nullptr);
-    return result;
 }

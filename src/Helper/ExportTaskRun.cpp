@@ -2,7 +2,7 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Time.h"
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/Batch.h"

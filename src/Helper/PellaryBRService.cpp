@@ -7,7 +7,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/MemoryFile.h"
 #include "Platform/Objects/Warning.h"
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/RegisteredMessages.h"
 
 #include <QCoreApplication>
@@ -42,7 +42,7 @@ void RunEventsFor(int64_t milliseconds)
 }
 } // namespace
 
-CPellaryBRService::CPellaryBRService()
+CPellaryBRService::CPellaryBRService(int stepDelayMs) : m_stepDelayMs(stepDelayMs)
 {
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { RunNext(); });

@@ -26,7 +26,8 @@ class CServerConnection;
 class CPellaryBRService
 {
 public:
-    CPellaryBRService();
+    // stepDelayMs: a pause after every step of an export; 0 for none.
+    explicit CPellaryBRService(int stepDelayMs = 0);
     CPellaryBRService(const CPellaryBRService&) = delete;
     CPellaryBRService& operator=(const CPellaryBRService&) = delete;
     ~CPellaryBRService();
@@ -35,8 +36,6 @@ public:
     bool Listen(const CUnicodeString& endpoint);
     // Called when the helper may end: no task is left and no workstation is connected.
     void SetIdleHandler(std::function<void()> handler) { m_idle = std::move(handler); }
-    // A pause after every step of an export; 0 (the default) for none.
-    void SetStepDelay(int milliseconds) { m_stepDelayMs = milliseconds; }
 
     // Reads the task file and queues the task; "ERR_PY_EXPORT_TASK_UNREADABLE" when it cannot be read.
     // A task already queued or running is not queued twice.
@@ -68,5 +67,5 @@ private:
     CEntry* m_running = nullptr;
     QTimer m_timer;
     std::function<void()> m_idle;
-    int m_stepDelayMs = 0;
+    const int m_stepDelayMs;
 };

@@ -45,7 +45,6 @@ CTwoDimensionalCodesSwitch::~CTwoDimensionalCodesSwitch()
 bool FindPageBarcode(int32_t rawId, int32_t pageIndex, int32_t pageImageId, uint32_t barcodeTypes,
                      CUnicodeString& text)
 {
-    LoadPageAnalysisModules(true);
     const CPtr<Image::IImage> image = OpenPageImageForAnalysis(rawId, pageIndex, pageImageId);
     if (!image) {
         text.clear();

@@ -41,7 +41,6 @@ bool Decide(FormAnalyzer::IFormAnalyzer& analyzer, Image::IImage* image, const C
 
 bool IsEmptyPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId, const CEmptyPageDetectionOptions& options)
 {
-    LoadPageAnalysisModules(true);
     const CPtr<Image::IImage> image = OpenPageImageForAnalysis(rawId, pageIndex, pageImageId);
     if (!image)
         return false;

@@ -5,7 +5,7 @@
 #include "Platform/Objects/Array.h"
 #include "Platform/Objects/HashTable.h"
 #include "Platform/Objects/UnicodeString.h"
-#include "Shared/Export/RegistrationParam.h"
+#include "Shared/RegistrationParam.h"
 #include "Workspace/ImageProcessingOptions.h"
 #include "Workspace/SeparationOptions.h"
 #include "Workspace/WorkspaceItemKey.h"

@@ -1,7 +1,5 @@
 #include "ImagesImport/PageAnalysis.h"
 
-#include "Platform/Barcode/BarcodeClasses.h"
-#include "Platform/Forms/FormsClasses.h"
 #include "Platform/Image/CreateDocumentMode.h"
 #include "Platform/Image/ImageServices.h"
 #include "Platform/Objects/FileSystem.h"
@@ -9,17 +7,6 @@
 #include "Shared/Log.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/PageImageLibrary.h"
-
-#include <mutex>
-
-void LoadPageAnalysisModules(bool withBarcodes)
-{
-    static std::once_flag forms;
-    static std::once_flag barcodes;
-    std::call_once(forms, [] { FormAnalyzer::RegisterFormsClasses(); });
-    if (withBarcodes)
-        std::call_once(barcodes, [] { VexaBarcodes::RegisterBarcodeClasses(); });
-}
 
 namespace
 {

@@ -10,10 +10,6 @@
 // What the barcode separation and the empty-page test share: the analysis libraries and the page image
 // they look at.
 
-// Makes the classes of the form analysis known to the object factory the first time it is called, and
-// those of the barcode search the first time it is called with `withBarcodes`; each only once per process.
-void LoadPageAnalysisModules(bool withBarcodes);
-
 // The image of a page as the analysis sees it, found from the page's files (raw identifier -1: none):
 // - the processed image file, first page, made black and white (a page without a resolution is given
 //   300 dpi instead);

@@ -8,7 +8,6 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/Warning.h"
-#include "Platform/Scanner/ScannerClasses.h"
 #include "ScanSupport/IScanDialog.h"
 #include "ScanSupport/ScanProfiles.h"
 #include "ScanSupport/ScanSupportShell.h"
@@ -37,14 +36,6 @@ CScanSupport* g_scanSupport = nullptr;
 
 // How long the end of a scan waits for the scanner to become idle.
 constexpr int SourceIdleWaitMs = 20000;
-
-// The scanner manager is part of this program: its classes are registered on first use, unless the
-// program registered others under those names.
-void LoadScannerModule()
-{
-    if (!IsObjectClassRegistered(u"Imbrl.Imbrel"_s))
-        RegisterScannerClasses();
-}
 
 CUnicodeString ScanFolder()
 {
@@ -125,7 +116,6 @@ void CScanSupport::InitComponent()
 {
     if (m_manager)
         return;
-    LoadScannerModule();
     CPtr<IObject> object = DoCreateObject(u"Imbrl.Imbrel"_s);
     auto* manager = dynamic_cast<IImbrel*>(object.Get());
     PY_ASSERT(manager);
@@ -174,7 +164,6 @@ CPtr<IScanSource> CScanSupport::FindScanSource(int32_t sourceType, const CUnicod
 CPtr<IScanSettings> CScanSupport::LoadScanSettings(int32_t profileId, const CUnicodeString& sourceName,
                                                    int32_t sourceType)
 {
-    LoadScannerModule();
     CPtr<IScanSettings> settings = CreateObject<IScanSettings>(u"Imbrl.ScanSettings"_s);
     PY_ASSERT(settings);
     CPtr<IScanSourceSettings> sourceSettings = settings->GetSourceSettings();

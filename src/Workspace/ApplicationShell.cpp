@@ -1,5 +1,7 @@
 #include "Workspace/ApplicationShell.h"
 
+#include "Platform/Objects/Exceptions.h"
+
 namespace
 {
 IApplicationShell* applicationShell = nullptr;
@@ -10,7 +12,8 @@ void SetApplicationShell(IApplicationShell* shell)
     applicationShell = shell;
 }
 
-IApplicationShell* GetApplicationShell()
+IApplicationShell& GetApplicationShell()
 {
-    return applicationShell;
+    PY_ASSERT(applicationShell);
+    return *applicationShell;
 }

@@ -7,8 +7,7 @@
 class CBatch;
 
 // What the workspace and its items need of the application object and the main window beyond the
-// workspace callback. The application sets it at start-up; without one the answers are those of a
-// workstation that runs no export in place and whose batch types are writable.
+// workspace callback. The program sets it at start-up.
 class IApplicationShell
 {
 public:
@@ -29,5 +28,5 @@ public:
 };
 
 void SetApplicationShell(IApplicationShell* shell);
-// Null when none is set.
-IApplicationShell* GetApplicationShell();
+// Asking when none is set is an internal error.
+IApplicationShell& GetApplicationShell();

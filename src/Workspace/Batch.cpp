@@ -258,10 +258,8 @@ CExportTask CBatch::RemovePartlyExportTask(int32_t taskId)
 
 int32_t CBatch::GetCurrentExportTaskId() const
 {
-    if (const IApplicationShell* shell = GetApplicationShell()) {
-        if (const int32_t taskId = shell->GetInPlaceExportTaskId(*this); taskId != -1)
-            return taskId;
-    }
+    if (const int32_t taskId = GetApplicationShell().GetInPlaceExportTaskId(*this); taskId != -1)
+        return taskId;
     if (!m_exportTasks.IsEmpty())
         return m_exportTasks[0];
     if (!PartlyExportTasks.IsEmpty())

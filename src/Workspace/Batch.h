@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Objects/HashTable.h"
-#include "Shared/Export/RegistrationParam.h"
+#include "Shared/RegistrationParam.h"
 #include "Workspace/ExportTask.h"
 #include "Workspace/WorkspaceItem.h"
 

@@ -89,13 +89,11 @@ void CBatch::ApplyExportResults()
     if (m_exportTasks.IsEmpty())
         return;
     PY_ASSERT(m_exportStage == ExportStage::Process);
-    IExportResultReader* reader = GetExportResultReader();
-    if (!reader)
-        return;
+    IExportResultReader& reader = GetExportResultReader();
     for (int32_t i = 0; i < m_exportTasks.GetSize();) {
         const int32_t taskId = m_exportTasks[i];
         CExportTaskResult result;
-        if (!reader->LoadExportTaskResult(taskId, *this, result)) {
+        if (!reader.LoadExportTaskResult(taskId, *this, result)) {
             ++i;
             continue;
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Shared/Export/ExportOptions.h"
-#include "Shared/Export/RegistrationParam.h"
+#include "Shared/ExportOptions.h"
+#include "Shared/RegistrationParam.h"
 #include "Workspace/BatchTypeScript.h"
 #include "Workspace/ImageProcessingOptions.h"
 #include "Workspace/PageSizeCheckingOptions.h"

@@ -1,6 +1,6 @@
 #include "Workspace/BatchTypeScript.h"
 
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/Setup.h"
 #include "Workspace/ScriptToolbar.h"
 

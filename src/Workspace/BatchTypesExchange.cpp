@@ -3,7 +3,7 @@
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/HashTable.h"
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/ServerCustomFiles.h"
 #include "Workspace/ApplicationShell.h"
 #include "Workspace/Batch.h"
@@ -101,12 +101,10 @@ void ReplaceWorkspaceBatchTypes(CWorkspace& workspace, const CBatchTypes& source
     workspace.BatchTypesPassword = DefaultBatchTypesPassword;
     workspace.Modified = true;
 
-    IApplicationShell* shell = GetApplicationShell();
-    if (!shell)
-        return;
+    IApplicationShell& shell = GetApplicationShell();
     if (list.Password != DefaultBatchTypesPassword)
-        shell->SetBatchTypesLocked(true);
-    else if (shell->AreBatchTypesLocked())
-        shell->SetBatchTypesLocked(false);
-    shell->OnBatchTypesChanged();
+        shell.SetBatchTypesLocked(true);
+    else if (shell.AreBatchTypesLocked())
+        shell.SetBatchTypesLocked(false);
+    shell.OnBatchTypesChanged();
 }

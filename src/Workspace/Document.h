@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Objects/HashTable.h"
-#include "Shared/Export/RegistrationParam.h"
+#include "Shared/RegistrationParam.h"
 #include "Workspace/WorkspaceItem.h"
 
 // A run of pages of a batch that belong together, with its name, priority, barcode, registration values

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Export/RegistrationParam.h"
+#include "Shared/RegistrationParam.h"
 #include "Workspace/UndoEvent.h"
 #include "Workspace/WorkspaceItemKey.h"
 

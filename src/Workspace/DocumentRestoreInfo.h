@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Shared/Export/ExportOptions.h"
-#include "Shared/Export/RegistrationParam.h"
+#include "Shared/ExportOptions.h"
+#include "Shared/RegistrationParam.h"
 #include "Workspace/WorkspaceItem.h"
 
 // Everything needed to make a document at a place: for insertion and for bringing a removed document

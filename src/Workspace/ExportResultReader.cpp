@@ -1,5 +1,7 @@
 #include "Workspace/ExportResultReader.h"
 
+#include "Platform/Objects/Exceptions.h"
+
 namespace
 {
 IExportResultReader* exportResultReader = nullptr;
@@ -10,7 +12,8 @@ void SetExportResultReader(IExportResultReader* reader)
     exportResultReader = reader;
 }
 
-IExportResultReader* GetExportResultReader()
+IExportResultReader& GetExportResultReader()
 {
-    return exportResultReader;
+    PY_ASSERT(exportResultReader);
+    return *exportResultReader;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Objects/HashTable.h"
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 
 #include <cstdint>
 
@@ -35,6 +35,6 @@ public:
     virtual bool LoadExportTaskResult(int32_t taskId, const CBatch& batch, CExportTaskResult& result) = 0;
 };
 
-// Set by the export subsystem; without a reader every task stays pending.
+// Set by the program at start-up; asking for the reader when none is set is an internal error.
 void SetExportResultReader(IExportResultReader* reader);
-IExportResultReader* GetExportResultReader();
+IExportResultReader& GetExportResultReader();

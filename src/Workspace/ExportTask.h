@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/XmlSerialize.h"
 
 #include <cstdint>

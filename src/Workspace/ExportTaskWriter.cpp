@@ -1,5 +1,7 @@
 #include "Workspace/ExportTaskWriter.h"
 
+#include "Platform/Objects/Exceptions.h"
+
 namespace
 {
 IExportTaskWriter* exportTaskWriter = nullptr;
@@ -10,7 +12,8 @@ void SetExportTaskWriter(IExportTaskWriter* writer)
     exportTaskWriter = writer;
 }
 
-IExportTaskWriter* GetExportTaskWriter()
+IExportTaskWriter& GetExportTaskWriter()
 {
-    return exportTaskWriter;
+    PY_ASSERT(exportTaskWriter);
+    return *exportTaskWriter;
 }

@@ -24,6 +24,6 @@ public:
                                      const CHashTable<int32_t>& itemPositions) = 0;
 };
 
-// Set by the export subsystem; without a writer no task file is rewritten.
+// Set by the program at start-up; asking for the writer when none is set is an internal error.
 void SetExportTaskWriter(IExportTaskWriter* writer);
-IExportTaskWriter* GetExportTaskWriter();
+IExportTaskWriter& GetExportTaskWriter();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Objects/UnicodeString.h"
-#include "Shared/Export/RegistrationParam.h"
+#include "Shared/RegistrationParam.h"
 
 #include <cstdint>
 

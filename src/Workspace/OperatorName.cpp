@@ -1,6 +1,6 @@
 #include "Workspace/OperatorName.h"
 
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/ServerLogin.h"
 #include "Shared/Setup.h"
 #include "Shared/SharedDefs.h"

@@ -366,9 +366,6 @@ void CWorkspace::SaveOnClose()
 
 void CWorkspace::RewritePartlyExportTaskFiles()
 {
-    IExportTaskWriter* writer = GetExportTaskWriter();
-    if (!writer)
-        return;
     for (CWorkspaceItem* child = First(); child; child = child->Next()) {
         CBatch* batch = CheckedCast<CBatch>(child);
         for (const CExportTask& task : batch->PartlyExportTasks) {
@@ -378,8 +375,8 @@ void CWorkspace::RewritePartlyExportTaskFiles()
                 if (item->IsExportedByTask(task.TaskID))
                     positions.Add(position);
             }
-            writer->WriteExportTaskFile(task.TaskID, task.LastExportType, *batch, task.ExportOptions, task.ResultPath,
-                                        task.ItemToRemove, positions);
+            GetExportTaskWriter().WriteExportTaskFile(task.TaskID, task.LastExportType, *batch, task.ExportOptions,
+                                                      task.ResultPath, task.ItemToRemove, positions);
         }
     }
 }

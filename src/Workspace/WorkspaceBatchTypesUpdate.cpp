@@ -6,7 +6,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
 #include "Shared/AppFolders.h"
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/Log.h"
 #include "Shared/ServerCustomFiles.h"
 #include "Shared/Setup.h"

@@ -31,10 +31,8 @@ CBatch* CWorkspace::AddBatch(CBatch* predecessor, int32_t itemId, const CUnicode
     } else if (type) {
         parameters = type->RegistrationParameters;
         SubstituteRegParamMacros(parameters);
-        if (HasEditableRegParam(parameters)) {
-            if (IApplicationShell* shell = GetApplicationShell())
-                shell->ShowRegParamsPanel(false);
-        }
+        if (HasEditableRegParam(parameters))
+            GetApplicationShell().ShowRegParamsPanel(false);
     }
     if (name.isEmpty())
         name = MakeDefaultBatchName(type ? typeUID : CUnicodeString(), parameters, nameSchema);
@@ -189,8 +187,7 @@ void CWorkspace::OnBatchTypeChanged(const CUnicodeString& typeUID)
     if (m_currentBatchTypeUID == typeUID)
         return;
     m_currentBatchTypeUID = typeUID;
-    if (IApplicationShell* shell = GetApplicationShell())
-        shell->OnBatchTypesChanged();
+    GetApplicationShell().OnBatchTypesChanged();
 }
 
 void CWorkspace::UpdateAllBatchTypes()

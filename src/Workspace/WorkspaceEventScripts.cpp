@@ -4,6 +4,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/Warning.h"
+#include "Shared/Log.h"
 #include "Shared/ScriptingSupport/Script.h"
 #include "Shared/ScriptingSupport/ScriptUnit.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
@@ -81,9 +82,11 @@ bool CWorkspace::RunScript(const CBatchTypeScript& script, const CBatchTypeScrip
                            const CUnicodeString& exportText)
 {
     message.clear();
-    // Without a script host no script can run: as if none were set.
-    if (!IsObjectClassRegistered(ScriptHostClass::ScriptingEnvironment))
+    // Without a script host no script can run: the work goes on as if none were set, and the log says so.
+    if (!IsObjectClassRegistered(ScriptHostClass::ScriptingEnvironment)) {
+        WriteLogRecord(Messages::Format(u"MSG_PY_LOG_SCRIPT_HOST_MISSING"_s, {script.Name}), {}, true, false);
         return true;
+    }
 
     bool succeeded = false;
     try {

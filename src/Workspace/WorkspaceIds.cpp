@@ -236,8 +236,7 @@ void CWorkspace::FreeAttachmentID(int32_t id)
 
 bool CWorkspace::AreBatchTypesWriteLocked() const
 {
-    const IApplicationShell* shell = GetApplicationShell();
-    return shell && shell->AreBatchTypesWriteLocked();
+    return GetApplicationShell().AreBatchTypesWriteLocked();
 }
 
 void CWorkspace::RebuildIdentifiers()

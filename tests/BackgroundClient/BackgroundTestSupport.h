@@ -2,7 +2,7 @@
 
 #include "BackgroundClient/PellaryBRClient.h"
 #include "Shared/Export/ExportEngine.h"
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/Export/ExportTestSupport.h"
 #include "Shared/RegisteredMessages.h"

@@ -121,7 +121,6 @@ protected:
     {
         WorkspaceTest::SetUp();
         Image::RegisterImageClasses();
-        LoadPageAnalysisModules(true);
         VexaBarcodes::RegisterBarcodeClasses();
         FormAnalyzer::RegisterFormsClasses();
         FormAnalyzer::CreateGlobalFormAnalyzerParams()->SetTwoDimensionalCodes(false);

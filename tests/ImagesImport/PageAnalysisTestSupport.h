@@ -136,7 +136,6 @@ protected:
     {
         TempHomeTest::SetUp();
         Image::RegisterImageClasses();
-        LoadPageAnalysisModules(true);
         RestoreClasses();
     }
     void TearDown() override

@@ -148,7 +148,7 @@ protected:
         WorkspaceTest::SetUp();
         UseTreeSaneConfiguration();
         Image::RegisterImageClasses();
-        RegisterScannerClasses();
+        RegisterScannerClassesWithPageHook();
         Open();
         m_scanSupport = std::make_unique<CScanSupport>(&m_shell);
         m_shell.scanSupport = m_scanSupport.get();
@@ -160,7 +160,7 @@ protected:
         m_shell.scanSupport = nullptr;
         m_scanSupport.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RegisterScannerClasses();
+        RegisterScannerClassesWithPageHook();
         WorkspaceTest::TearDown();
     }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scanner/SaneDevice.h"
+#include "Platform/Scanner/ScannerClasses.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <mutex>
 
 // The SANE test backend as the scanning tests drive it.
 namespace SaneTestDevice
@@ -23,6 +25,30 @@ namespace SaneTestDevice
 using namespace Imbrel;
 
 inline const QString DeviceName = QStringLiteral("Noname frontend-tester");
+
+// The page hook of the tests' scans: the scanner classes are registered with a hook that runs whatever
+// hook a test set last (none at first; an empty one clears it).
+inline std::mutex pageHookMutex;
+inline TPageHook pageHook;
+
+inline void SetPageHook(TPageHook hook)
+{
+    const std::lock_guard lock(pageHookMutex);
+    pageHook = std::move(hook);
+}
+
+inline void RegisterScannerClassesWithPageHook()
+{
+    RegisterScannerClasses([](CSaneDevice& device, int32_t page, TPageStage stage) {
+        TPageHook hook;
+        {
+            const std::lock_guard lock(pageHookMutex);
+            hook = pageHook;
+        }
+        if (hook)
+            hook(device, page, stage);
+    });
+}
 
 // SANE reads the tree's configuration, which enables the test backend only.
 inline void UseTreeSaneConfiguration()

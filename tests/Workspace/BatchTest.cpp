@@ -68,7 +68,7 @@ TEST_F(BatchTest, CurrentExportTask)
     SetApplicationShell(&shell);
     shell.batch = batch;
     EXPECT_EQ(batch->GetCurrentExportTaskId(), 77);
-    SetApplicationShell(nullptr);
+    SetApplicationShell(&applicationShell);
 }
 
 TEST_F(BatchTest, PartlyExportRecords)

@@ -146,7 +146,6 @@ protected:
     void TearDown() override
     {
         WorkspaceTest::TearDown();
-        SetApplicationShell(nullptr);
     }
 
     static CBatchType* NewTypeNamed(const QString& name, const QString& uid)

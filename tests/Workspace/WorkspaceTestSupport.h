@@ -3,8 +3,11 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/AppFolders.h"
 #include "Support/TempHomeTest.h"
+#include "Workspace/ApplicationShell.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Document.h"
+#include "Workspace/ExportResultReader.h"
+#include "Workspace/ExportTaskWriter.h"
 #include "Workspace/Page.h"
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceCallback.h"
@@ -66,6 +69,28 @@ public:
     bool rescanTabActive = false;
 };
 
+// The main window's side of a workstation that runs no export in place and whose batch types are
+// writable and not locked.
+class CFakeApplicationShell : public IApplicationShell
+{
+public:
+    bool AreBatchTypesWriteLocked() const override { return false; }
+    int32_t GetInPlaceExportTaskId(const CBatch&) const override { return -1; }
+    void ShowRegParamsPanel(bool) override {}
+};
+
+// The export task files of a background export process that never answers: no task has a result yet, and
+// the task files the workspace rewrites go nowhere.
+class CSilentExportTaskFiles : public IExportTaskWriter, public IExportResultReader
+{
+public:
+    void WriteExportTaskFile(int32_t, int32_t, const CBatch&, const CExportOptions&, const CUnicodeString&,
+                             const CUnicodeString&, const CHashTable<int32_t>&) override
+    {
+    }
+    bool LoadExportTaskResult(int32_t, const CBatch&, CExportTaskResult&) override { return false; }
+};
+
 // A workspace opened in an empty application-data folder, and helpers that put items into its tree the
 // way reading the file does.
 class WorkspaceTest : public TempHomeTest
@@ -75,10 +100,16 @@ protected:
     {
         TempHomeTest::SetUp();
         FileSystem::CreateFolder(GetApplicationDataPath());
+        SetApplicationShell(&applicationShell);
+        SetExportTaskWriter(&exportTaskFiles);
+        SetExportResultReader(&exportTaskFiles);
     }
     void TearDown() override
     {
         workspace.reset();
+        SetExportResultReader(nullptr);
+        SetExportTaskWriter(nullptr);
+        SetApplicationShell(nullptr);
         TempHomeTest::TearDown();
     }
 
@@ -137,6 +168,8 @@ protected:
 
     QString WorkspaceFile() const { return FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("workspace.xml")); }
 
+    CFakeApplicationShell applicationShell;
+    CSilentExportTaskFiles exportTaskFiles;
     CFakeWorkspaceCallback callback;
     std::unique_ptr<CWorkspace> workspace;
 };

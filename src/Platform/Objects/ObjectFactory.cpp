@@ -31,6 +31,12 @@ void UnregisterCreateObjectFunction(const CUnicodeString& className)
     Registry().functions.remove(className);
 }
 
+void UnregisterAllCreateObjectFunctions()
+{
+    QMutexLocker lock(&Registry().mutex);
+    Registry().functions.clear();
+}
+
 bool IsObjectClassRegistered(const CUnicodeString& className)
 {
     QMutexLocker lock(&Registry().mutex);

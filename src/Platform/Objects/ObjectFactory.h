@@ -13,6 +13,8 @@ using CreateObjectFunction = std::function<CPtr<IObject>()>;
 // Registers (or replaces) the create function of a class name.
 void RegisterCreateObjectFunction(const CUnicodeString& className, CreateObjectFunction function);
 void UnregisterCreateObjectFunction(const CUnicodeString& className);
+// Forgets every class: a program's exit undoes what its start-up registered.
+void UnregisterAllCreateObjectFunctions();
 bool IsObjectClassRegistered(const CUnicodeString& className);
 
 // Makes an object of a registered class; an unknown class name raises "ERR_CLASS_NOT_REGISTERED".

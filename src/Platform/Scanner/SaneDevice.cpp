@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 namespace Imbrel
 {
@@ -71,27 +70,7 @@ TFeedKind ClassifySource(const QByteArray& value)
 
 const char* const g_geometryOptions[] = {SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X,
                                          SANE_NAME_SCAN_BR_Y};
-
-std::mutex g_hookMutex;
-TPageHook g_pageHook;
 } // namespace
-
-void SetPageHook(TPageHook hook)
-{
-    std::lock_guard lock(g_hookMutex);
-    g_pageHook = std::move(hook);
-}
-
-void RunPageHook(CSaneDevice& device, int32_t pageIndex, TPageStage stage)
-{
-    TPageHook hook;
-    {
-        std::lock_guard lock(g_hookMutex);
-        hook = g_pageHook;
-    }
-    if (hook)
-        hook(device, pageIndex, stage);
-}
 
 bool CSaneDevice::COption::IsSettable() const
 {

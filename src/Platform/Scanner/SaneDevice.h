@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QList>
 
-#include <functional>
 #include <utility>
 
 #include <sane/sane.h>
@@ -80,16 +79,4 @@ private:
     // The values of the options that scans set, as they were at opening, in the order they are set.
     QList<std::pair<QByteArray, QByteArray>> m_defaults;
 };
-
-// Where a scan stands with a page when the page hook runs: before the page is started, and once it has
-// started, before its data is read.
-enum class TPageStage
-{
-    Starting,
-    Started,
-};
-// Runs on the worker at each stage of each page; tests use it to make the device fail or wait.
-using TPageHook = std::function<void(CSaneDevice& device, int32_t pageIndex, TPageStage stage)>;
-void SetPageHook(TPageHook hook);
-void RunPageHook(CSaneDevice& device, int32_t pageIndex, TPageStage stage);
 } // namespace Imbrel

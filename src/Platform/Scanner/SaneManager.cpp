@@ -63,7 +63,7 @@ QList<CPtr<IScanSource>> CSaneManager::GetSources(int32_t kind)
         const CUnicodeString name = count == 1 ? device.Label : device.Label + QStringLiteral(" #%1").arg(count);
         CPtr<CSaneSource> source = m_sources.value(device.SaneName);
         if (!source || source->GetName() != name)
-            source = MakeObject<CSaneSource>(m_worker, device.SaneName, name);
+            source = MakeObject<CSaneSource>(m_worker, device.SaneName, name, m_pageHook);
         sources.insert(device.SaneName, source);
         result.append(source);
     }

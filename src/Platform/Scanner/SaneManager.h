@@ -27,10 +27,14 @@ private:
 class CSaneManager : public IImbrel
 {
 public:
+    // pageHook: handed to every scan of the manager's sources.
+    explicit CSaneManager(TPageHook pageHook = {}) : m_pageHook(std::move(pageHook)) {}
+
     void Initialize(const QList<int32_t>& kinds, IServerSettings* serverSettings, int32_t languageCode) override;
     QList<CPtr<IScanSource>> GetSources(int32_t kind) override;
 
 private:
+    const TPageHook m_pageHook;
     QList<int32_t> m_kinds;
     std::shared_ptr<CSaneWorker> m_worker;
     // By SANE device name.

@@ -24,8 +24,9 @@ public:
 };
 } // namespace
 
-CSaneSource::CSaneSource(std::shared_ptr<CSaneWorker> worker, const QByteArray& saneName, const CUnicodeString& name)
-    : m_worker(std::move(worker)), m_saneName(saneName), m_name(name)
+CSaneSource::CSaneSource(std::shared_ptr<CSaneWorker> worker, const QByteArray& saneName, const CUnicodeString& name,
+                         TPageHook pageHook)
+    : m_worker(std::move(worker)), m_saneName(saneName), m_name(name), m_pageHook(std::move(pageHook))
 {
     PY_ASSERT(m_worker);
 }
@@ -71,7 +72,7 @@ void CSaneSource::Scan(IScanSettings* settings, const CUnicodeString& folder, IS
     });
 
     auto* relay = new CCallbackRelay(callback);
-    auto run = std::make_shared<CScanRun>(*device, plan, folder, *relay);
+    auto run = std::make_shared<CScanRun>(*device, plan, folder, *relay, m_pageHook);
     m_run = run;
     m_relays.removeAll(nullptr);
     m_relays.append(relay);

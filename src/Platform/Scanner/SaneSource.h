@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Scanner/Imbrel.h"
+#include "Platform/Scanner/PageHook.h"
 #include "Platform/Scanner/ScanSourceCapabilities.h"
 
 #include <QByteArray>
@@ -21,7 +22,8 @@ class CScanRun;
 class CSaneSource : public IScanSource
 {
 public:
-    CSaneSource(std::shared_ptr<CSaneWorker> worker, const QByteArray& saneName, const CUnicodeString& name);
+    CSaneSource(std::shared_ptr<CSaneWorker> worker, const QByteArray& saneName, const CUnicodeString& name,
+                TPageHook pageHook);
     ~CSaneSource() override;
 
     const QByteArray& GetSaneName() const { return m_saneName; }
@@ -47,6 +49,7 @@ private:
     std::shared_ptr<CSaneWorker> m_worker;
     QByteArray m_saneName;
     CUnicodeString m_name;
+    TPageHook m_pageHook;
     std::unique_ptr<CSaneDevice> m_device;
     CPtr<CScanSourceCapabilities> m_capabilities;
     CPtr<IScanSourceSettings> m_defaults;

@@ -16,8 +16,9 @@ namespace
 constexpr SANE_Int g_readChunk = 256 * 1024;
 } // namespace
 
-CScanRun::CScanRun(CSaneDevice& device, const CScanPlan& plan, const CUnicodeString& folder, CCallbackRelay& relay)
-    : m_device(device), m_plan(plan), m_folder(folder), m_relay(relay)
+CScanRun::CScanRun(CSaneDevice& device, const CScanPlan& plan, const CUnicodeString& folder, CCallbackRelay& relay,
+                   TPageHook pageHook)
+    : m_device(device), m_plan(plan), m_folder(folder), m_relay(relay), m_pageHook(std::move(pageHook))
 {
 }
 
@@ -54,7 +55,8 @@ void CScanRun::ScanPages()
     for (int32_t page = 0;; ++page) {
         if (IsStopRequested())
             return;
-        RunPageHook(m_device, page, TPageStage::Starting);
+        if (m_pageHook)
+            m_pageHook(m_device, page, TPageStage::Starting);
         const SANE_Status status = sane_start(m_device.Handle());
         // An emptied feeder ends a run that has pages; at the first page it is the operator's to know.
         if (status == SANE_STATUS_NO_DOCS && m_plan.Feeder && page > 0)
@@ -64,7 +66,8 @@ void CScanRun::ScanPages()
         if (status != SANE_STATUS_GOOD)
             ThrowStatus(status);
         m_relay.PostPageStarted();
-        RunPageHook(m_device, page, TPageStage::Started);
+        if (m_pageHook)
+            m_pageHook(m_device, page, TPageStage::Started);
         if (!ReadPage() || !m_plan.MultiPage)
             return;
         if (m_plan.Pause) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Scanner/PageHook.h"
 #include "Platform/Scanner/SaneDevice.h"
 
 #include <atomic>
@@ -17,7 +18,8 @@ class CScanRun
 {
 public:
     // The device and the relay must stay until Execute has returned.
-    CScanRun(CSaneDevice& device, const CScanPlan& plan, const CUnicodeString& folder, CCallbackRelay& relay);
+    CScanRun(CSaneDevice& device, const CScanPlan& plan, const CUnicodeString& folder, CCallbackRelay& relay,
+             TPageHook pageHook);
 
     // On the worker.
     void Execute();
@@ -40,6 +42,7 @@ private:
     const CScanPlan m_plan;
     const CUnicodeString m_folder;
     CCallbackRelay& m_relay;
+    const TPageHook m_pageHook;
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_done{false};
     std::mutex m_pauseMutex;

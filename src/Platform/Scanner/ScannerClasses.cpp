@@ -6,9 +6,10 @@
 
 namespace Imbrel
 {
-void RegisterScannerClasses()
+void RegisterScannerClasses(TPageHook pageHook)
 {
-    RegisterCreateObjectFunction(QStringLiteral("Imbrl.Imbrel"), [] { return CPtr<IObject>(MakeObject<CSaneManager>()); });
+    RegisterCreateObjectFunction(QStringLiteral("Imbrl.Imbrel"),
+                                 [pageHook] { return CPtr<IObject>(MakeObject<CSaneManager>(pageHook)); });
     RegisterCreateObjectFunction(QStringLiteral("Imbrl.ScanSettings"),
                                  [] { return CPtr<IObject>(MakeObject<CScanSettings>()); });
     RegisterCreateObjectFunction(QStringLiteral("Imbrl.ScanSourceSettings"),

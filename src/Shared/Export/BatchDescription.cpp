@@ -2,8 +2,8 @@
 
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/Export/ExportOptions.h"
-#include "Shared/Export/ImageSavingOptions.h"
+#include "Shared/ExportOptions.h"
+#include "Shared/ImageSavingOptions.h"
 #include "Shared/Setup.h"
 #include "Shared/SharedDefs.h"
 #include "Shared/WorkspaceFiles.h"

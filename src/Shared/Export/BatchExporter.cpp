@@ -5,7 +5,7 @@
 #include "Platform/Objects/TempFile.h"
 #include "Platform/Objects/Warning.h"
 #include "Shared/Export/ExportItemNumbers.h"
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/Export/FolderDestinationSender.h"
 #include "Shared/Log.h"
 #include "Workspace/Batch.h"

@@ -5,7 +5,7 @@
 #include "Platform/Objects/Time.h"
 #include "Platform/Objects/Warning.h"
 #include "Shared/Export/ExportItemNumbers.h"
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/Export/FolderDestinationSender.h"
 #include "Shared/Log.h"

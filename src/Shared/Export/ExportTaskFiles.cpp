@@ -212,3 +212,9 @@ void RegisterExportTaskFiles()
     SetExportTaskWriter(&writer);
     SetExportResultReader(&reader);
 }
+
+void UnregisterExportTaskFiles()
+{
+    SetExportTaskWriter(nullptr);
+    SetExportResultReader(nullptr);
+}

@@ -37,3 +37,5 @@ CExportTaskResult MakeUnreadableExportResult(int32_t taskId);
 // tasks its batches handed over through the functions above. A result file that cannot be read counts as
 // a failed export whose notes say so, so that the batch does not wait for it for ever.
 void RegisterExportTaskFiles();
+// The workspace has neither again.
+void UnregisterExportTaskFiles();

@@ -4,7 +4,7 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/SafeFileWrite.h"
 #include "Shared/Export/BatchDescription.h"
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Document.h"

@@ -5,7 +5,7 @@
 #include "Platform/Image/ImageTransformationServices.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/ObjectFactory.h"
-#include "Shared/Export/ImageSavingOptions.h"
+#include "Shared/ImageSavingOptions.h"
 
 using namespace Qt::StringLiterals;
 

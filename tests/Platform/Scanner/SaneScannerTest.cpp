@@ -99,7 +99,7 @@ protected:
     {
         TempHomeTest::SetUp();
         UseTreeSaneConfiguration();
-        RegisterScannerClasses();
+        RegisterScannerClassesWithPageHook();
         m_folder = Path(QStringLiteral("Raw"));
         ASSERT_TRUE(QDir().mkpath(m_folder));
         StartScanners();

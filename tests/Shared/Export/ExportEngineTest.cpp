@@ -4,7 +4,7 @@
 #include "Shared/Export/BatchExporter.h"
 #include "Shared/Export/ExportEngine.h"
 #include "Shared/Export/ExportItemNumbers.h"
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/Export/ExportTestSupport.h"
 #include "Shared/Setup.h"

@@ -2,7 +2,7 @@
 #include "Shared/Export/ExportItemNumbers.h"
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/Export/ExportTestSupport.h"
-#include "Shared/Export/ImageSavingOptions.h"
+#include "Shared/ImageSavingOptions.h"
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/ExportTaskWriter.h"
 
@@ -180,13 +180,13 @@ TEST_F(ExportTaskFilesTest, TheWorkspaceWritesTaskFilesAndReadsResultsThroughThe
     CHashTable<int32_t> positions;
     positions.Add(1);
     CExportOptions options;
-    GetExportTaskWriter()->WriteExportTaskFile(8, ExportDestination::Folder, *batch, options, u"/r"_s, {}, positions);
+    GetExportTaskWriter().WriteExportTaskFile(8, ExportDestination::Folder, *batch, options, u"/r"_s, {}, positions);
     CExportTaskResult task;
     ASSERT_EQ(LoadExportTask(true, 8, *NewBatch(u"Copy"_s), task), TExportTaskFileState::Loaded);
     EXPECT_EQ(task.ResultPath, u"/r"_s);
     EXPECT_EQ(Sorted(task.ExportedItemIndices), QList<int32_t>{1});
 
-    IExportResultReader* reader = GetExportResultReader();
+    IExportResultReader* reader = &GetExportResultReader();
     CExportTaskResult result;
     EXPECT_FALSE(reader->LoadExportTaskResult(8, *batch, result));
 

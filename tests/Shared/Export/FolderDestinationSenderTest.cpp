@@ -1,6 +1,6 @@
 #include "Platform/Objects/Messages.h"
 #include "Shared/Export/BatchExporter.h"
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/Export/ExportTestSupport.h"
 #include "Shared/Export/FolderDestinationSender.h"
 #include "Shared/Setup.h"

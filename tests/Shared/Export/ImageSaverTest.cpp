@@ -1,5 +1,5 @@
 #include "Shared/Export/ImageSaver.h"
-#include "Shared/Export/ImageSavingOptions.h"
+#include "Shared/ImageSavingOptions.h"
 #include "Shared/Export/ExportTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"

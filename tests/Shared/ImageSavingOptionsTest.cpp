@@ -1,4 +1,4 @@
-#include "Shared/Export/ImageSavingOptions.h"
+#include "Shared/ImageSavingOptions.h"
 
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/Exceptions.h"

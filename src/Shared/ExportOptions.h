@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/Objects/EnumItem.h"
-#include "Shared/Export/ImageSavingOptions.h"
-#include "Shared/Export/RegistrationParam.h"
+#include "Shared/ImageSavingOptions.h"
+#include "Shared/RegistrationParam.h"
 
 // Export destinations; the files name them "Folder", "FTP", "QV", "HV" and "Script".
 namespace ExportDestination

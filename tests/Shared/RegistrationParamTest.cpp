@@ -1,4 +1,4 @@
-#include "Shared/Export/RegistrationParam.h"
+#include "Shared/RegistrationParam.h"
 
 #include "Platform/Objects/Exceptions.h"
 

@@ -1,4 +1,4 @@
-#include "Shared/Export/ImageSavingOptions.h"
+#include "Shared/ImageSavingOptions.h"
 
 #include "Platform/Image/ExtensionsManager.h"
 #include "Platform/Image/ImageServices.h"

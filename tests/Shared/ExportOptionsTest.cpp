@@ -1,4 +1,4 @@
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"

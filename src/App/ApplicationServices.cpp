@@ -1,0 +1,66 @@
+#include "App/ApplicationServices.h"
+
+#include "Platform/Barcode/BarcodeClasses.h"
+#include "Platform/Forms/FormsClasses.h"
+#include "Platform/Image/ExtensionsManager.h"
+#include "Platform/Image/ImageClasses.h"
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/ObjectFactory.h"
+#include "Platform/Objects/Warning.h"
+#include "Platform/Scanner/ScannerClasses.h"
+#include "ScanSupport/ScanSupport.h"
+#include "Shared/Export/ExportTaskFiles.h"
+#include "Shared/PropertySet.h"
+
+using namespace Qt::StringLiterals;
+
+CApplicationServices::CApplicationServices(IWarningSink& warningSink)
+{
+    IWarningSink* previous = SetWarningSink(&warningSink);
+    OnExit([previous] { SetWarningSink(previous); });
+}
+
+CApplicationServices::~CApplicationServices()
+{
+    while (!m_exitSteps.empty()) {
+        const std::function<void()> step = std::move(m_exitSteps.back());
+        m_exitSteps.pop_back();
+        step();
+    }
+}
+
+void CApplicationServices::OnExit(std::function<void()> step)
+{
+    m_exitSteps.push_back(std::move(step));
+}
+
+void CApplicationServices::Start(IScanSupportShell* scanSupportShell)
+{
+    PY_ASSERT(!m_scanSupport);
+
+    // Before the workspace opens: it reads what became of the export tasks its batches handed over.
+    RegisterExportTaskFiles();
+    OnExit(UnregisterExportTaskFiles);
+
+    // The image library, its codecs prepared once, with the form and barcode analysis of the pages.
+    OnExit(UnregisterAllCreateObjectFunctions);
+    Image::RegisterImageClasses();
+    const CPtr<Image::IExtensionsManager> extensions =
+        CreateObject<Image::IExtensionsManager>(u"Image.ExtensionsManager"_s);
+    PY_ASSERT(extensions);
+    extensions->LoadExtensions();
+    FormAnalyzer::RegisterFormsClasses();
+    VexaBarcodes::RegisterBarcodeClasses();
+
+    // The scanner manager, then the scan support over it.
+    Imbrel::RegisterScannerClasses();
+    m_scanSupport = std::make_unique<CScanSupport>(scanSupportShell);
+    SetScanSupport(m_scanSupport.get());
+    OnExit([this] {
+        SetScanSupport(nullptr);
+        m_scanSupport.reset();
+    });
+
+    // The property classes that components exchange.
+    RegisterPropertyClasses();
+}
