@@ -308,6 +308,28 @@ TEST_F(EventScriptsTest, WithoutAScriptHostAnEventBehavesAsWithoutAScript)
     EXPECT_TRUE(sink.warnings.isEmpty());
 }
 
+TEST_F(EventScriptsTest, AnEventScriptThatCannotRunForWantOfAScriptHostIsLogged)
+{
+    UnregisterCreateObjectFunction(ScriptHostClass::ScriptingEnvironment);
+    const CBatchType* type = workspace->BatchTypes.FindByUID(u"{T}"_s);
+    const struct
+    {
+        int32_t event;
+        QString script;
+    } cases[] = {{ScriptEvent::OnPageAdded, u"First"_s}, {ScriptEvent::OnPageTransforming, u"Transforming"_s}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.script.toStdString());
+        EXPECT_TRUE(workspace->RunEventScript(each.event, {}, {letters}, true));
+        EXPECT_TRUE(LogText().contains(Messages::Format(u"MSG_PY_LOG_SCRIPT_HOST_MISSING"_s, {each.script})));
+    }
+    // Scripts run directly are logged alike.
+    CUnicodeString message;
+    EXPECT_TRUE(workspace->RunScript(type->Scripts[4], type->Scripts[0], 0, {}, {}, false, message));
+    EXPECT_TRUE(LogText().contains(Messages::Format(u"MSG_PY_LOG_SCRIPT_HOST_MISSING"_s, {u"Started"_s})));
+    EXPECT_TRUE(host.runs.isEmpty());
+    EXPECT_TRUE(sink.warnings.isEmpty());
+}
+
 TEST_F(EventScriptsTest, AScriptThatRemovesItsPageLeavesTheAdditionWithoutAPage)
 {
     QStringList itemsAfterRemoval;

@@ -105,15 +105,6 @@ QByteArray BatchTypesFile(std::initializer_list<TypeEntry> types, const QString&
     return bytes;
 }
 
-QString LogText()
-{
-    QFile file(GetLogFolderFilePath(u"log.txt"_s));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
-}
-
 // The server's pointer to its required set: an archive of the one path.
 QByteArray PointerFile(const QString& relativePath)
 {

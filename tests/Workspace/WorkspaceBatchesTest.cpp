@@ -6,7 +6,6 @@
 #include "Workspace/WorkspaceItemPtrArray.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -41,14 +40,6 @@ protected:
         std::ostringstream out;
         element.print(out, "", pugi::format_raw);
         return QString::fromStdString(out.str()).remove(QRegularExpression(u" Selected=\"true\""_s));
-    }
-
-    static QString LogText()
-    {
-        QFile file(GetLogFolderFilePath(LogFileName));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QStringDecoder(QStringDecoder::Utf16LE).decode(file.readAll());
     }
 
     int32_t NewAttachment(CWorkspaceItem* item, const QString& name)

@@ -2,6 +2,7 @@
 
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/AppFolders.h"
+#include "Shared/Log.h"
 #include "Support/TempHomeTest.h"
 #include "Workspace/ApplicationShell.h"
 #include "Workspace/Batch.h"
@@ -13,6 +14,7 @@
 #include "Workspace/WorkspaceCallback.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <memory>
@@ -27,6 +29,15 @@ inline void PrintTo(const QString& text, std::ostream* out)
 inline void PrintTo(const QStringList& texts, std::ostream* out)
 {
     *out << '{' << texts.join(u", ").toStdString() << '}';
+}
+
+// What the application log holds; empty when there is none.
+inline QString LogText()
+{
+    QFile file(GetLogFolderFilePath(QStringLiteral("log.txt")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QStringDecoder(QStringDecoder::Utf16LE).decode(file.readAll());
 }
 
 // Records what the workspace tells the main window, as "Operation:item names" lines.
