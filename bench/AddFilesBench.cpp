@@ -4,6 +4,7 @@
 // cp and prints the ratio of the two; the goal is to stay within 3 times the copy. The last line is pages
 // per second.
 
+#include "BenchServices.h"
 #include "BestTime.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/ImageServices.h"
@@ -65,6 +66,7 @@ bool Copy(const QStringList& files, const QString& folder)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    const CBenchServices programServices;
     QTemporaryDir home;
     for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, QFile::encodeName(home.path()));

@@ -3,6 +3,7 @@
 // Leptonica (and, for TIFF, with tiffcp). Prints the ratio of the export's time to each direct write,
 // then the export's pages per second for each format last. Goal: within 1.3 times the direct write.
 
+#include "BenchServices.h"
 #include "BenchSupport.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
@@ -76,6 +77,7 @@ double BestSeconds(const std::function<void()>& prepare, const std::function<voi
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    const CBenchServices programServices;
     QTemporaryDir home;
     PointXdgAt(home.path());
     FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);

@@ -4,6 +4,7 @@
 // time, the ratio of the import without deskew to the copy (goal: within 3), and the pages per second of
 // both imports last.
 
+#include "BenchServices.h"
 #include "BenchSupport.h"
 #include "BestTime.h"
 #include "ImagesImport/ImageAdder.h"
@@ -80,6 +81,7 @@ Pix* MakeColourPage(uint32_t seed)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    const CBenchServices programServices;
     QTemporaryDir home;
     PointXdgAt(home.path());
     FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);

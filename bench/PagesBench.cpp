@@ -4,6 +4,7 @@
 // file), and one turn of each page, which writes the new image and makes its previews. The last line is
 // pages per second for previews and turn together.
 
+#include "BenchServices.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/ImageServices.h"
 #include "Platform/Objects/FileSystem.h"
@@ -98,6 +99,7 @@ int main(int argc, char* argv[])
     for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, QFile::encodeName(home.path()));
     QCoreApplication application(argc, argv);
+    const CBenchServices programServices;
     FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
     Image::RegisterImageClasses();
     FileSystem::CreateFolder(GetApplicationDataPath());

@@ -3,6 +3,7 @@
 // the same run. Prints scanimage's time, the ratio, and the scan support's seconds last. Goal: within 1.5
 // times scanimage.
 
+#include "BenchServices.h"
 #include "BestTime.h"
 #include "ImagesImport/ImageAdder.h"
 #include "ImagesImport/PageProcessCallback.h"
@@ -140,6 +141,7 @@ int main(int argc, char** argv)
         qputenv(variable, QFile::encodeName(home.path() + u'/' + QString::fromLatin1(variable)));
     qputenv("SANE_CONFIG_DIR", PELLARY_SOURCE_DIR "/tests/fixtures/sane");
     QCoreApplication application(argc, argv);
+    const CBenchServices programServices;
     FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
     FileSystem::CreateFolder(GetApplicationDataPath());
     Image::RegisterImageClasses();

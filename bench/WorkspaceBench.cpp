@@ -3,6 +3,7 @@
 // the file, the identifiers in use and the check of the page files on disk. The last two lines are the
 // figures at 10,000 pages.
 
+#include "BenchServices.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/AppFolders.h"
 #include "Shared/SharedDefs.h"
@@ -116,6 +117,7 @@ void Measure(int batches, double& save, double& load)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    const CBenchServices programServices;
     FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
     double save1 = 0, load1 = 0, save10 = 0, load10 = 0;
     Measure(10, save1, load1);

@@ -4,11 +4,11 @@
 #include "Shared/AppFolders.h"
 #include "Shared/Log.h"
 #include "Support/TempHomeTest.h"
-#include "Workspace/ApplicationShell.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Document.h"
 #include "Workspace/ExportResultReader.h"
 #include "Workspace/ExportTaskWriter.h"
+#include "Workspace/FakeApplicationShell.h"
 #include "Workspace/Page.h"
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceCallback.h"
@@ -78,16 +78,6 @@ public:
     QList<CWorkspaceItem*> collapsed;
     bool typeFilterOn = false;
     bool rescanTabActive = false;
-};
-
-// The main window's side of a workstation that runs no export in place and whose batch types are
-// writable and not locked.
-class CFakeApplicationShell : public IApplicationShell
-{
-public:
-    bool AreBatchTypesWriteLocked() const override { return false; }
-    int32_t GetInPlaceExportTaskId(const CBatch&) const override { return -1; }
-    void ShowRegParamsPanel(bool) override {}
 };
 
 // The export task files of a background export process that never answers: no task has a result yet, and

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Shared/Export/ExportTaskFiles.h"
+#include "Workspace/FakeApplicationShell.h"
+
+// What the program sets at start-up and a benchmark's workspace asks for: the main window's side (of a
+// workstation that runs no export in place) and the export task files.
+class CBenchServices
+{
+public:
+    CBenchServices()
+    {
+        SetApplicationShell(&m_shell);
+        RegisterExportTaskFiles();
+    }
+    CBenchServices(const CBenchServices&) = delete;
+    CBenchServices& operator=(const CBenchServices&) = delete;
+    ~CBenchServices()
+    {
+        UnregisterExportTaskFiles();
+        SetApplicationShell(nullptr);
+    }
+
+private:
+    CFakeApplicationShell m_shell;
+};
