@@ -2,8 +2,8 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Time.h"
-#include "Shared/ExportOptions.h"
 #include "Shared/Export/ExportTaskFiles.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"

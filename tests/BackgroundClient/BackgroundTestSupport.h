@@ -2,9 +2,9 @@
 
 #include "BackgroundClient/PellaryBRClient.h"
 #include "Shared/Export/ExportEngine.h"
-#include "Shared/ExportOptions.h"
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/Export/ExportTestSupport.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/RegisteredMessages.h"
 #include "Shared/Setup.h"
 #include "Support/RecordingWarningSink.h"

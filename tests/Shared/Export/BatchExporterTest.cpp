@@ -1,7 +1,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Shared/Export/BatchExporter.h"
-#include "Shared/ExportOptions.h"
 #include "Shared/Export/ExportTestSupport.h"
+#include "Shared/ExportOptions.h"
 #include "Support/RecordingWarningSink.h"
 
 #include <gtest/gtest.h>

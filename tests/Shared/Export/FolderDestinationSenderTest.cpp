@@ -1,8 +1,8 @@
 #include "Platform/Objects/Messages.h"
 #include "Shared/Export/BatchExporter.h"
-#include "Shared/ExportOptions.h"
 #include "Shared/Export/ExportTestSupport.h"
 #include "Shared/Export/FolderDestinationSender.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/Setup.h"
 #include "Shared/SharedDefs.h"
 

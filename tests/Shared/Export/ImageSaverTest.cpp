@@ -1,6 +1,6 @@
 #include "Shared/Export/ImageSaver.h"
-#include "Shared/ImageSavingOptions.h"
 #include "Shared/Export/ExportTestSupport.h"
+#include "Shared/ImageSavingOptions.h"
 
 #include <gtest/gtest.h>
 
