@@ -91,7 +91,8 @@ void CCodabarDecoder::Decode(const CLineReading& line, std::vector<CLineHit>& hi
             }
         }
         if (hit.Type == 0) {
-            if (!m_plain)
+            if (!m_plain || !stats.IsUniform(EvenWidths) || !line.IsQuiet(i - 1, QuietZone * stats.Module())
+                || !line.IsQuiet(end, QuietZone * stats.Module()))
                 continue;
             hit.Type = BT_Codabar;
         }

@@ -5,7 +5,8 @@
 namespace VexaBarcodes
 {
 // Codabar between its start and stop characters (A to D, not part of the text), plain or with a check
-// character (sum of all values a multiple of 16; dropped from the text).
+// character (sum of all values a multiple of 16; dropped from the text). Without the check character a
+// symbol counts only with uniform widths (CWidthStats::IsUniform) and quiet zones measured by them.
 class CCodabarDecoder final : public ILineDecoder
 {
 public:

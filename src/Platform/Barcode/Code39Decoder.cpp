@@ -47,12 +47,13 @@ CCode39Decoder::CCode39Decoder(uint32_t types)
 {
 }
 
-int32_t CCode39Decoder::ReadCharacters(const CLineReading& line, int32_t first, double narrow, std::string& text)
+int32_t CCode39Decoder::ReadCharacters(const CLineReading& line, int32_t first, double narrow, std::string& text,
+                                       CWidthStats& stats)
 {
     const int32_t* w = line.Widths();
     const int32_t count = line.Count();
     const int32_t characterWidth = Sum(w + first, 9);
-    CWidthStats stats;
+    stats = {};
     text.clear();
     for (int32_t pos = first;;) {
         uint32_t pattern = 0;
@@ -77,6 +78,7 @@ void CCode39Decoder::Decode(const CLineReading& line, std::vector<CLineHit>& hit
     const int32_t* w = line.Widths();
     const int32_t count = line.Count();
     std::string text;
+    CWidthStats stats;
     for (int32_t i = 1; i + 9 < count; i += 2) {
         if (!line.MayFollowQuiet(i, 1.3)) // quiet zone of 5 narrow, elements up to 3.5
             continue;
@@ -92,7 +94,7 @@ void CCode39Decoder::Decode(const CLineReading& line, std::vector<CLineHit>& hit
             continue;
         if (!line.IsQuiet(i - 1, (started ? QuietZone : QuietZoneWithoutStart) * narrow))
             continue;
-        const int32_t end = ReadCharacters(line, i, narrow, text);
+        const int32_t end = ReadCharacters(line, i, narrow, text, stats);
         if (end < 0)
             continue;
         CLineHit hit;
@@ -115,8 +117,11 @@ void CCode39Decoder::Decode(const CLineReading& line, std::vector<CLineHit>& hit
             }
             hit.Text = std::move(data);
         } else {
+            const double module = stats.Module();
             if (int32_t(text.size()) < MinimumCharactersWithoutStart || text.find('*') != std::string::npos
-                || !BarsAreLong(line, i, end - 1, MinimumBarLengthWithoutStart * narrow))
+                || !stats.IsUniform(EvenWidths) || !line.IsQuiet(i - 1, QuietZoneWithoutStart * module)
+                || !line.IsQuiet(end, QuietZoneWithoutStart * module)
+                || !BarsAreLong(line, i, end - 1, MinimumBarLengthWithoutStart * module))
                 continue;
             hit.Type = BT_Code39WithoutAsterisk;
             hit.Text = text;

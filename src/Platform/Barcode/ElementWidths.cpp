@@ -3,6 +3,7 @@
 #include "Platform/Objects/Exceptions.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace VexaBarcodes
 {
@@ -54,6 +55,12 @@ void CWidthStats::CRange::Add(int32_t width)
     ++Count;
 }
 
+bool CWidthStats::CRange::IsTight(double tolerance) const
+{
+    const double mean = Mean();
+    return !Count || (Max - mean <= tolerance * mean && mean - Min <= tolerance * mean);
+}
+
 void CWidthStats::Add(int32_t width, bool wide, bool bar)
 {
     (bar ? (wide ? m_wideBars : m_narrowBars) : (wide ? m_wideSpaces : m_narrowSpaces)).Add(width);
@@ -78,6 +85,27 @@ bool CWidthStats::IsConsistent(double minimumRatio) const
     const double narrow = double(m_narrowBars.Sum + m_narrowSpaces.Sum) / narrowCount;
     const double wide = double(m_wideBars.Sum + m_wideSpaces.Sum) / wideCount;
     return wide >= minimumRatio * narrow;
+}
+
+bool CWidthStats::IsUniform(double tolerance) const
+{
+    for (const CRange* range : {&m_narrowBars, &m_wideBars, &m_narrowSpaces, &m_wideSpaces})
+        if (!range->IsTight(tolerance))
+            return false;
+    if (!m_narrowBars.Count || !m_narrowSpaces.Count)
+        return true;
+    // Ink spread widens bars and narrows spaces by the same amount, by up to a quarter module each way,
+    // plus a pixel for the edges.
+    const double bar = m_narrowBars.Mean();
+    const double space = m_narrowSpaces.Mean();
+    return std::abs(bar - space) <= 0.25 * (bar + space) + 1.0;
+}
+
+double CWidthStats::Module() const
+{
+    if (!m_narrowBars.Count || !m_narrowSpaces.Count)
+        return NarrowMean();
+    return (m_narrowBars.Mean() + m_narrowSpaces.Mean()) / 2.0;
 }
 
 double CWidthStats::NarrowMean() const

@@ -74,7 +74,8 @@ CTwoOfFiveDecoder::CTwoOfFiveDecoder(uint32_t types)
 {
 }
 
-int32_t CTwoOfFiveDecoder::ReadInterleaved(const CLineReading& line, int32_t first, std::string& digits)
+int32_t CTwoOfFiveDecoder::ReadInterleaved(const CLineReading& line, int32_t first, std::string& digits,
+                                           CWidthStats& stats)
 {
     // Start: narrow bar, space, bar, space. Stop: wide bar, narrow space, narrow bar.
     const int32_t* w = line.Widths();
@@ -82,7 +83,7 @@ int32_t CTwoOfFiveDecoder::ReadInterleaved(const CLineReading& line, int32_t fir
     const CNarrow narrow = NarrowOf(w, {first, first + 2}, {first + 1, first + 3});
     if (!narrow.IsValid() || !line.IsQuiet(first - 1, QuietZone * narrow.Mean()))
         return -1;
-    CWidthStats stats;
+    stats = {};
     for (int32_t k = 0; k < 4; ++k)
         stats.Add(w[first + k], false, k % 2 == 0);
     digits.clear();
@@ -105,7 +106,8 @@ int32_t CTwoOfFiveDecoder::ReadInterleaved(const CLineReading& line, int32_t fir
     return -1;
 }
 
-int32_t CTwoOfFiveDecoder::ReadBarsOnly(const CLineReading& line, int32_t first, bool iata, std::string& digits)
+int32_t CTwoOfFiveDecoder::ReadBarsOnly(const CLineReading& line, int32_t first, bool iata, std::string& digits,
+                                        CWidthStats& stats)
 {
     // Industrial: start wide, wide, narrow bar; stop wide, narrow, wide bar. IATA: start narrow, narrow bar;
     // stop wide, narrow bar. All spaces are narrow.
@@ -117,7 +119,7 @@ int32_t CTwoOfFiveDecoder::ReadBarsOnly(const CLineReading& line, int32_t first,
                                 : NarrowOf(w, {first + 4}, {first + 1, first + 3, first + 5});
     if (!narrow.IsValid() || !line.IsQuiet(first - 1, QuietZone * narrow.Mean()))
         return -1;
-    CWidthStats stats;
+    stats = {};
     if (!iata) {
         if (!IsWide(w[first], narrow.Bar) || !IsWide(w[first + 2], narrow.Bar))
             return -1;
@@ -149,7 +151,7 @@ int32_t CTwoOfFiveDecoder::ReadBarsOnly(const CLineReading& line, int32_t first,
     return -1;
 }
 
-int32_t CTwoOfFiveDecoder::ReadMatrix(const CLineReading& line, int32_t first, std::string& digits)
+int32_t CTwoOfFiveDecoder::ReadMatrix(const CLineReading& line, int32_t first, std::string& digits, CWidthStats& stats)
 {
     // Start: wide bar, then narrow space, bar, space, bar, space. Stop: the same without the last space.
     // Each digit is bar-space-bar-space-bar followed by a narrow space.
@@ -160,7 +162,7 @@ int32_t CTwoOfFiveDecoder::ReadMatrix(const CLineReading& line, int32_t first, s
     const CNarrow narrow = NarrowOf(w, {first + 2, first + 4}, {first + 1, first + 3, first + 5});
     if (!narrow.IsValid() || !IsWide(w[first], narrow.Bar) || !line.IsQuiet(first - 1, QuietZone * narrow.Mean()))
         return -1;
-    CWidthStats stats;
+    stats = {};
     stats.Add(w[first], true, true);
     digits.clear();
     for (int32_t pos = first + 6; pos + 5 < count;) {
@@ -187,12 +189,13 @@ void CTwoOfFiveDecoder::Decode(const CLineReading& line, std::vector<CLineHit>& 
 {
     const bool interleaved = m_types & (BT_Interleaved25 | BT_CheckInterleaved25);
     std::string digits;
+    CWidthStats stats;
     for (int32_t i = 1; i + 7 < line.Count(); i += 2) {
         if (!line.MayFollowQuiet(i, 1.8)) // quiet zone of 7 narrow, elements up to 3.5
             continue;
         CLineHit hit;
         int32_t end = -1;
-        if (interleaved && (end = ReadInterleaved(line, i, digits)) >= 0) {
+        if (interleaved && (end = ReadInterleaved(line, i, digits, stats)) >= 0) {
             const int32_t length = int32_t(digits.size());
             if ((m_types & BT_CheckInterleaved25)
                 && Symbology::Interleaved25CheckDigit(digits.data(), length - 1) == digits.back() - '0') {
@@ -201,15 +204,21 @@ void CTwoOfFiveDecoder::Decode(const CLineReading& line, std::vector<CLineHit>& 
             } else if (m_types & BT_Interleaved25) {
                 hit.Type = BT_Interleaved25;
             }
-        } else if ((m_types & BT_Industrial25) && (end = ReadBarsOnly(line, i, false, digits)) >= 0) {
+        } else if ((m_types & BT_Industrial25) && (end = ReadBarsOnly(line, i, false, digits, stats)) >= 0) {
             hit.Type = BT_Industrial25;
-        } else if ((m_types & BT_IATA25) && (end = ReadBarsOnly(line, i, true, digits)) >= 0) {
+        } else if ((m_types & BT_IATA25) && (end = ReadBarsOnly(line, i, true, digits, stats)) >= 0) {
             hit.Type = BT_IATA25;
-        } else if ((m_types & BT_Matrix25) && (end = ReadMatrix(line, i, digits)) >= 0) {
+        } else if ((m_types & BT_Matrix25) && (end = ReadMatrix(line, i, digits, stats)) >= 0) {
             hit.Type = BT_Matrix25;
         }
         if (hit.Type == 0)
             continue;
+        if (hit.Type != BT_CheckInterleaved25) {
+            const double quiet = QuietZone * stats.Module();
+            if (!stats.IsUniform(hit.Type == BT_Matrix25 ? TightWidths : EvenWidths) || !line.IsQuiet(i - 1, quiet)
+                || !line.IsQuiet(end, quiet))
+                continue;
+        }
         hit.Text = digits;
         hit.FirstRun = i;
         hit.LastRun = end - 1;

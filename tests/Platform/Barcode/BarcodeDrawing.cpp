@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -284,6 +285,76 @@ void AddSmallPrint(Pix* page, const Image::CRect& area, int height, unsigned see
                 x += width + between(1, 3);
             }
             x += between(height, 3 * height);
+        }
+    }
+}
+
+void AddPrintedForm(Pix* page, const Image::CRect& area, int points, int box, unsigned seed)
+{
+    static const char* const words[] = {
+        "Invoice", "number", "of", "and", "Customer", "Account", "Total", "amount", "due", "Date", "Payment",
+        "terms", "Ref.", "No.", "12/03/2024", "EUR", "1,234.56", "Tel.", "+49 (0)30", "GmbH & Co. KG", "Qty",
+        "Item", "Description", "Unit price", "VAT 19%", "Subtotal", "www.example.com", "IBAN", "DE89 3704",
+        "0044 0532", "BIC", "page 1 of 3", "illumination", "minimum", "1111", "7777", "HHH", "mmm", "%", "+/-", "lllll", "IIII", "|||", "www"};
+    std::unique_ptr<L_BMF, void (*)(L_BMF*)> font(bmfCreate(nullptr, points), [](L_BMF* f) { bmfDestroy(&f); });
+    if (!font)
+        throw std::runtime_error("no bitmap font");
+    std::mt19937 random(seed);
+    auto between = [&](int low, int high) { return low + int(random() % unsigned(high - low + 1)); };
+    auto word = [&] { return words[random() % (sizeof words / sizeof *words)]; };
+    auto fill = [&](int x, int y, int w, int h) { pixRasterop(page, x, y, w, h, PIX_SET, nullptr, 0, 0); };
+    auto text = [&](const char* t, int x, int top) {
+        pixSetTextline(page, font.get(), t, 1, x, top + font->baselinetab[int('A')], nullptr, nullptr);
+    };
+    const int lineHeight = font->lineheight;
+
+    for (int y = area.Top; y + lineHeight < area.Bottom;) {
+        const int kind = between(0, 5);
+        if (kind >= 2) {
+            // A table ruled with lines of a pixel.
+            const int rows = std::min(between(4, 9), (area.Bottom - y) / (lineHeight + 6) - 1);
+            const int columns = between(3, 7);
+            const int rowHeight = lineHeight + 6;
+            const int columnWidth = area.Width() / columns;
+            for (int r = 0; r <= rows; ++r)
+                fill(area.Left, y + r * rowHeight, columns * columnWidth + 1, 1);
+            for (int c = 0; c <= columns && rows > 0; ++c)
+                fill(area.Left + c * columnWidth, y, 1, rows * rowHeight + 1);
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < columns; ++c) {
+                    int x = area.Left + c * columnWidth + 3;
+                    const int top = y + r * rowHeight + (rowHeight - box) / 2;
+                    for (int k = between(1, 6); k > 0; --k) {
+                        const int w = box + between(-1, 1);
+                        fill(x, top, w, 1);
+                        fill(x, top + box - 1, w, 1);
+                        fill(x, top, 1, box);
+                        fill(x + w - 1, top, 1, box);
+                        x += w + 4;
+                    }
+                    text(word(), x + 2, y + r * rowHeight + 3);
+                }
+            }
+            y += std::max(rows, 0) * rowHeight + lineHeight;
+        } else if (kind == 0) {
+            // Bars of boxes a few pixels tall across the page.
+            for (int k = 0; k < 3; ++k, y += box + 3)
+                fill(area.Left, y, area.Width(), box);
+            y += lineHeight;
+        } else {
+            // A line of words, some of them underlined.
+            for (int x = area.Left; x < area.Right;) {
+                const char* t = word();
+                l_int32 width = 0;
+                bmfGetStringWidth(font.get(), t, &width);
+                if (x + width > area.Right)
+                    break;
+                text(t, x, y);
+                if (random() % 4 == 0)
+                    fill(x, y + font->baselinetab[int('A')] + 2, width, 1);
+                x += width + font->spacewidth;
+            }
+            y += lineHeight;
         }
     }
 }

@@ -60,4 +60,8 @@ void AddTextLikeStrokes(Pix* page, const Image::CRect& area, unsigned seed);
 // Lines of small print: words of solid boxes `height` pixels tall, 1 to 4 times as wide, with gaps of
 // 1 to 3 pixels, like letters that a scan line meets below the size at which it sees their strokes.
 void AddSmallPrint(Pix* page, const Image::CRect& area, int height, unsigned seed);
+// A form in real print (Leptonica's bitmap font of `points` at 300 dpi) with `seed` choosing the words and
+// the layout: a table ruled with lines of a pixel, its rows a line of print high, each cell holding a few
+// outlined check boxes `box` pixels tall and a word; under it lines of words, some of them underlined.
+void AddPrintedForm(Pix* page, const Image::CRect& area, int points, int box, unsigned seed);
 } // namespace BarcodeDrawing

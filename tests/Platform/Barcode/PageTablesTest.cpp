@@ -133,6 +133,30 @@ TEST(PageTablesTest, PlainTextPagesHoldNoValue)
     }
 }
 
+// Forms in real print hold no barcode either, whatever the types asked for: tables ruled with lines of a
+// pixel and holding check boxes a few pixels tall, where a scan line across the rules sees thin bars at
+// the spacing of the rows and the boxes, and lines of words, some underlined; black and white, and gray.
+TEST(PageTablesTest, PrintedFormsHoldNoValue)
+{
+    for (const int dpi : {200, 300}) {
+        for (const int points : {4, 6, 8}) {
+            for (const int box : {4, 5, 6}) {
+                for (const unsigned seed : {1u, 4u, 5u, 8u}) {
+                    SCOPED_TRACE(std::to_string(points) + " points, boxes " + std::to_string(box) + " px, "
+                                 + std::to_string(dpi) + " dpi, seed " + std::to_string(seed));
+                    Image::CPixPtr page = Draw::Page(dpi * 5, dpi * 6, dpi);
+                    Draw::AddPrintedForm(page.get(), {dpi / 2, dpi / 2, dpi * 9 / 2, dpi * 11 / 2}, points, box, seed);
+                    Image::CPixPtr gray = Draw::ToGray(page.get(), 60, 220);
+                    for (Pix* p : {page.get(), gray.get()}) {
+                        const auto found = Search(p, EveryType);
+                        EXPECT_TRUE(found.empty()) << (p == gray.get() ? "gray: " : "black and white: ") << Describe(found);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Code 39 without start and stop characters counts only with bars at least eight narrow widths long:
 // small print shows a scan line boxes about as tall as wide.
 TEST(PageTablesTest, Code39WithoutAsterisksNeedsLongBars)
@@ -164,9 +188,9 @@ TEST(PageTablesTest, DamagedSymbolsReadAsThemselvesOrNotAtAll)
         const int w = pixGetWidth(symbol.get()), h = pixGetHeight(symbol.get());
         int read = 0, tried = 0;
         for (const int op : {PIX_CLR, PIX_SET}) {
-            // Up to a module: a line of four or five pixels moves a wide element of Matrix 2 of 5 into its
-            // neighbour with widths within a pixel of the symbol's own, which shows another valid digit.
-            for (const int thickness : {1, 2, 3}) {
+            // Up to a module and more: a line of four or five pixels moves the edge between a wide element
+            // and a narrow one far enough to swap them, leaving widths a pixel or two off the symbol's own.
+            for (const int thickness : {1, 2, 3, 4, 5}) {
                 for (int x = 30; x < w - 30; x += 2) {
                     Image::CPixPtr page = Draw::Page(w + 40, h + 40);
                     Draw::Place(page.get(), symbol.get(), 20, 20);
@@ -237,8 +261,31 @@ TEST(PageTablesTest, SmallModulesReadAsWellAsZbarimg)
                 EXPECT_LE(found.size(), 1u) << Describe(found);
                 for (const auto& f : found)
                     EXPECT_EQ(f.Text.toStdString(), kind.Text);
-                if (byZbar.count(kind.Text))
+                if (byZbar.count(kind.Text)) {
                     EXPECT_EQ(found.size(), 1u) << "zbarimg reads " << kind.Text;
+                }
+            }
+        }
+    }
+}
+
+// The tight widths that types without a check digit ask for still take symbols whose modules are not whole
+// pixels, drawn as a mix of two widths and softened by the scan.
+TEST(PageTablesTest, ModulesBetweenWholePixelsRead)
+{
+    for (const auto& kind : LinearKinds()) {
+        if (!(kind.Type & LineDecoderTypes))
+            continue;
+        for (const int quarterPixels : {9, 10, 11, 13, 14, 15}) {
+            Image::CPixPtr symbol = kind.Draw(quarterPixels, 600);
+            Image::CPixPtr fine = Draw::Page(pixGetWidth(symbol.get()) + 400, pixGetHeight(symbol.get()) + 400, 1200);
+            Draw::Place(fine.get(), symbol.get(), 200, 200);
+            for (const bool gray : {false, true}) {
+                SCOPED_TRACE(std::string(kind.Name) + ", module " + std::to_string(quarterPixels / 4.0) + " px"
+                             + (gray ? ", gray" : ", black and white"));
+                Image::CPixPtr page = Scanned(fine.get(), gray, 300);
+                const auto found = Search(page.get(), kind.Type);
+                EXPECT_EQ(Describe(found), "[" + kind.Text + " type " + std::to_string(kind.Type) + " orientation 1] ");
             }
         }
     }
