@@ -8,6 +8,7 @@
 #include "Platform/Barcode/PatchCodeDecoder.h"
 #include "Platform/Barcode/Pdf417Locator.h"
 #include "Platform/Barcode/PostnetDecoder.h"
+#include "Platform/Barcode/PostnetLocator.h"
 #include "Platform/Barcode/SymbolAssembler.h"
 #include "Platform/Barcode/TwoOfFiveDecoder.h"
 #include "Platform/Barcode/ZBarReader.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -33,6 +35,14 @@ Image::CPixPtr Checked(Pix* pix, const char* what)
     return Image::CPixPtr(pix);
 }
 
+Image::CPixPtr Crop(Pix* pix, const Image::CRect& rect)
+{
+    BOX* box = boxCreate(rect.Left, rect.Top, rect.Width(), rect.Height());
+    Pix* cropped = pixClipRectangle(pix, box, nullptr);
+    boxDestroy(&box);
+    return Checked(cropped, "crop");
+}
+
 // The page in black and white: gray levels below the middle are black.
 Image::CPixPtr ToBlackWhite(Pix* pix)
 {
@@ -42,8 +52,9 @@ Image::CPixPtr ToBlackWhite(Pix* pix)
     return Checked(pixThresholdToBinary(pix, 128), "black-and-white conversion");
 }
 
-// The page as 8-bit gray bytes in row order, white 255.
-std::vector<uint8_t> GrayBytes(Pix* pix)
+// The page as 8-bit gray bytes in row order, white 255. Every byte is written: the storage is left
+// uninitialised.
+std::unique_ptr<uint8_t[]> GrayBytes(Pix* pix)
 {
     const int32_t width = pixGetWidth(pix);
     const int32_t height = pixGetHeight(pix);
@@ -60,25 +71,23 @@ std::vector<uint8_t> GrayBytes(Pix* pix)
                 table[size_t(byte)][size_t(bit)] = (byte >> (7 - bit)) & 1 ? 0 : 255;
         return table;
     }();
-    const int32_t perWord = binary ? 32 : 4;
-    const int32_t paddedWidth = (width + perWord - 1) / perWord * perWord;
-    std::vector<uint8_t> bytes(size_t(paddedWidth) * size_t(height) + 32);
+    // Rows are written whole words at a time, `width` apart: the last one may overrun into the spare end.
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[size_t(width) * size_t(height) + 32]);
     for (int32_t y = 0; y < height; ++y) {
         const l_uint32* row = pixGetData(pix) + size_t(y) * size_t(wpl);
-        uint8_t* target = bytes.data() + size_t(y) * size_t(width);
-        for (int32_t k = 0; k * perWord < width; ++k, target += perWord) {
-            const uint32_t word = row[k];
-            if (binary) {
+        uint8_t* target = bytes.get() + size_t(y) * size_t(width);
+        if (binary) {
+            for (int32_t k = 0; k * 32 < width; ++k, target += 32)
                 for (int32_t b = 0; b < 4; ++b)
-                    std::memcpy(target + 8 * b, expand[(word >> (24 - 8 * b)) & 0xFF].data(), 8);
-            } else {
-                for (int32_t b = 0; b < 4; ++b)
-                    target[b] = uint8_t(word >> (24 - 8 * b));
+                    std::memcpy(target + 8 * b, expand[(row[k] >> (24 - 8 * b)) & 0xFF].data(), 8);
+        } else {
+            for (int32_t k = 0; k * 4 < width; ++k, target += 4) {
+                // The first pixel in the highest byte becomes the first byte in memory.
+                const uint32_t word = std::endian::native == std::endian::little ? __builtin_bswap32(row[k]) : row[k];
+                std::memcpy(target, &word, 4);
             }
         }
     }
-    // Rows were written at `width` apart; the last one may overrun into the spare end.
-    bytes.resize(size_t(width) * size_t(height));
     return bytes;
 }
 
@@ -125,6 +134,13 @@ int32_t LineStep(int32_t resolution)
     return std::clamp(resolution / 75, 2, 8);
 }
 
+// zbar's lines are twice as far apart: its decoders read a symbol on any line that crosses it whole, and
+// two of them, 1/37 inch apart, still cross the shortest symbols in use (a tenth of an inch tall).
+int32_t ZBarLineStep(int32_t resolution)
+{
+    return 2 * LineStep(resolution);
+}
+
 // The rectangle of what zbar read: the bounding box of the ink around the places of its readings, which
 // stop short of the ends of the bars and of the last elements.
 Image::CRect InkAround(Pix* binary, const Image::CRect& read, int32_t reach)
@@ -162,50 +178,74 @@ void MergeRepeatedValues(std::vector<CFoundBarcode>& found)
 }
 
 void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resolution,
-               std::vector<CFoundBarcode>& results, std::vector<CSearchArea>& areas);
+               std::vector<CFoundBarcode>& results, std::vector<CSearchArea>& areas,
+               std::vector<CFoundBarcode>* postnetRows);
 
 // Postnet's short bars are a twentieth of an inch tall: a scan line along a symbol turned by more than
-// about a degree leaves them before the symbol ends. Postnet is read again on the page sheared by small
-// angles both ways, in each axis, and the places are sheared back.
-void ReadSkewedPostnet(Pix* binary, uint32_t orientations, int32_t resolution, std::vector<CFoundBarcode>& results)
+// about a degree leaves them before the symbol ends. Across each row of Postnet-like bars that the straight
+// reading found and did not read, a band of the page is read again sheared by small angles both ways, and
+// the places are sheared back.
+void ReadSkewedPostnet(Pix* binary, const std::vector<CFoundBarcode>& rows, uint32_t orientations,
+                       int32_t resolution, std::vector<CFoundBarcode>& results)
 {
     constexpr double Degrees[] = {-2.0, 2.0};
+    // The band reaches beyond the row by the tall bars and by what a symbol of three inches, turned by three
+    // degrees, rises over its length.
+    const int32_t margin = resolution * 3 / 10;
+    const Image::CRect whole{0, 0, int32_t(pixGetWidth(binary)), int32_t(pixGetHeight(binary))};
     std::vector<CSearchArea> unused;
-    for (const bool turned : {false, true}) {
+    std::vector<Image::CRect> bands;
+    for (const auto& row : rows) {
+        const bool turned = row.Orientation & (BO_TopToDown | BO_DownToTop);
         const uint32_t axis = orientations & (turned ? (BO_TopToDown | BO_DownToTop) : (BO_LeftToRight | BO_RightToLeft));
-        if (!axis)
+        const Image::CRect& r = row.Rect;
+        const bool read = std::any_of(results.begin(), results.end(), [&](const CFoundBarcode& f) {
+            return f.Type == BT_Postnet && !f.Rect.Intersected(r).IsEmpty();
+        });
+        const bool covered = std::any_of(bands.begin(), bands.end(),
+                                         [&](const Image::CRect& band) { return band.Intersected(r) == r; });
+        if (!axis || read || covered)
             continue;
+        const Image::CRect band = (turned ? Image::CRect{r.Left - margin, 0, r.Right + margin, whole.Bottom}
+                                          : Image::CRect{0, r.Top - margin, whole.Right, r.Bottom + margin})
+                                      .Intersected(whole);
+        bands.push_back(band);
+        const Image::CPixPtr part = Crop(binary, band);
+        // Rows shift with x (columns with y) around the middle of the row.
+        const int32_t middle = turned ? (r.Top + r.Bottom) / 2 - band.Top : (r.Left + r.Right) / 2 - band.Left;
         for (const double degrees : Degrees) {
             const double slope = std::tan(degrees * M_PI / 180.0);
-            // Rows shift with x (columns with y) around the middle of the page.
-            Image::CPixPtr sheared = Checked(turned ? pixHShearCenter(nullptr, binary, float(degrees * M_PI / 180.0), L_BRING_IN_WHITE)
-                                                    : pixVShearCenter(nullptr, binary, float(degrees * M_PI / 180.0), L_BRING_IN_WHITE),
+            const float radians = float(degrees * M_PI / 180.0);
+            Image::CPixPtr sheared = Checked(turned ? pixHShear(nullptr, part.get(), middle, radians, L_BRING_IN_WHITE)
+                                                    : pixVShear(nullptr, part.get(), middle, radians, L_BRING_IN_WHITE),
                                              "shear");
             std::vector<CFoundBarcode> found;
-            ReadLines(sheared.get(), BT_Postnet, axis, resolution, found, unused);
-            const double middle = turned ? pixGetHeight(binary) / 2.0 : pixGetWidth(binary) / 2.0;
+            ReadLines(sheared.get(), BT_Postnet, axis, resolution, found, unused, nullptr);
             for (auto& f : found) {
-                Image::CRect& r = f.Rect;
+                Image::CRect& p = f.Rect;
                 if (!turned) {
                     // pixVShear: y' = y + (x - middle) * slope.
-                    const double a = (r.Left - middle) * slope, b = (r.Right - middle) * slope;
-                    r.Top = int32_t(std::floor(r.Top - std::max(a, b)));
-                    r.Bottom = int32_t(std::ceil(r.Bottom - std::min(a, b)));
+                    const double a = (p.Left - middle) * slope, b = (p.Right - middle) * slope;
+                    p.Top = int32_t(std::floor(p.Top - std::max(a, b)));
+                    p.Bottom = int32_t(std::ceil(p.Bottom - std::min(a, b)));
                 } else {
                     // pixHShear: x' = x - (y - middle) * slope.
-                    const double a = (r.Top - middle) * slope, b = (r.Bottom - middle) * slope;
-                    r.Left = int32_t(std::floor(r.Left + std::min(a, b)));
-                    r.Right = int32_t(std::ceil(r.Right + std::max(a, b)));
+                    const double a = (p.Top - middle) * slope, b = (p.Bottom - middle) * slope;
+                    p.Left = int32_t(std::floor(p.Left + std::min(a, b)));
+                    p.Right = int32_t(std::ceil(p.Right + std::max(a, b)));
                 }
+                p = {p.Left + band.Left, p.Top + band.Top, p.Right + band.Left, p.Bottom + band.Top};
                 results.push_back(std::move(f));
             }
         }
     }
 }
 
-// Reads the own types on scan lines and, when PDF417 is asked for, finds the places of PDF417 symbols.
+// Reads the own types on scan lines and, when PDF417 is asked for, finds the places of PDF417 symbols;
+// with `postnetRows`, the rows of Postnet-like bars too.
 void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resolution,
-               std::vector<CFoundBarcode>& results, std::vector<CSearchArea>& areas)
+               std::vector<CFoundBarcode>& results, std::vector<CSearchArea>& areas,
+               std::vector<CFoundBarcode>* postnetRows)
 {
     std::vector<std::unique_ptr<ILineDecoder>> decoders;
     if (types & (BT_Code39 | BT_CheckCode39 | BT_Code39WithoutAsterisk))
@@ -216,6 +256,8 @@ void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resol
         decoders.push_back(std::make_unique<CTwoOfFiveDecoder>(types));
     if (types & BT_Postnet)
         decoders.push_back(std::make_unique<CPostnetDecoder>());
+    if ((types & BT_Postnet) && postnetRows)
+        decoders.push_back(std::make_unique<CPostnetLocator>(resolution));
     if (types & BT_Patch)
         // Patch elements are nominally 0.08 inch; accept down to a quarter of that.
         decoders.push_back(std::make_unique<CPatchCodeDecoder>(std::max(3, resolution / 50)));
@@ -259,6 +301,10 @@ void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resol
         if (it->Type == BT_PDF417) {
             areas.push_back({Pdf417Area(it->Rect, it->Orientation, margin), BT_PDF417});
             it = found.erase(it);
+        } else if (it->Type == BT_Postnet && it->Text.isEmpty()) {
+            if (postnetRows)
+                postnetRows->push_back(std::move(*it));
+            it = found.erase(it);
         } else {
             ++it;
         }
@@ -281,12 +327,8 @@ std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint
         return results;
 
     Image::CPixPtr cropped;
-    if (searched != whole) {
-        BOX* box = boxCreate(searched.Left, searched.Top, searched.Width(), searched.Height());
-        cropped = Checked(pixClipRectangle(pix, box, nullptr), "crop");
-        boxDestroy(&box);
-        pix = cropped.get();
-    }
+    if (searched != whole)
+        pix = (cropped = Crop(pix, searched)).get();
     const int32_t resolution = AnalysisResolution(pixGetXRes(pix), "Barcode search");
 
     const uint32_t lineTypes = ownTypes | (libraryTypes & BT_PDF417);
@@ -296,10 +338,10 @@ std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint
     if (pixGetDepth(pix) != 1)
         binary = (converted = ToBlackWhite(pix)).get();
     std::vector<CSearchArea> areas;
+    std::vector<CFoundBarcode> postnetRows;
     if (lineTypes)
-        ReadLines(binary, lineTypes, orientations, resolution, results, areas);
-    if (lineTypes & BT_Postnet)
-        ReadSkewedPostnet(binary, orientations, resolution, results);
+        ReadLines(binary, lineTypes, orientations, resolution, results, areas, &postnetRows);
+    ReadSkewedPostnet(binary, postnetRows, orientations, resolution, results);
     if (blobTypes) {
         // A symbol's modules close up at a twentieth of an inch; symbols under a tenth of an inch are left out.
         for (const auto& blob : FindCompactBlobs(binary, resolution / 20, resolution / 10)) {
@@ -308,10 +350,10 @@ std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint
         }
     }
     if (libraryTypes) {
-        const std::vector<uint8_t> gray = GrayBytes(pix);
+        const std::unique_ptr<uint8_t[]> gray = GrayBytes(pix);
         const int32_t step = LineStep(resolution);
-        for (auto& found : ReadWithLibraries(gray.data(), pixGetWidth(pix), pixGetHeight(pix), libraryTypes,
-                                             twoDimensional, pixGetDepth(pix) == 1, step, areas)) {
+        for (auto& found : ReadWithLibraries(gray.get(), pixGetWidth(pix), pixGetHeight(pix), libraryTypes,
+                                             twoDimensional, pixGetDepth(pix) == 1, ZBarLineStep(resolution), areas)) {
             if (!(found.Orientation & orientations))
                 continue;
             if (ZBarTypes(found.Type))

@@ -22,9 +22,10 @@ namespace VexaBarcodes
 // Own decoders read Code 39 (all three kinds), Codabar, the two-of-five family, Postnet and patch codes on
 // scan lines across the page in both axes and both directions, a line every 1/75 inch (300 dpi when the
 // image's resolution is not trusted, PageResolution.h), gray pages taken black below the middle gray
-// level. zbar reads EAN, UPC, Code 128, UCC-128 and Code 93 on the gray page; zxing-cpp reads PDF417 where
-// the scan lines found its start pattern, Aztec and DataMatrix around compact blobs, QR codes on the whole
-// page.
+// level; Postnet again on bands of the page sheared by small angles where rows of its bars did not read.
+// zbar reads EAN, UPC, Code 128, UCC-128 and Code 93 on the gray page, a line every 1/37 inch; zxing-cpp
+// reads PDF417 where the scan lines found its start pattern, Aztec and DataMatrix around compact blobs,
+// QR codes on the whole page.
 std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint32_t types, uint32_t orientations,
                                         bool twoDimensional);
 

@@ -22,6 +22,17 @@ bool IsAbout(int32_t width, double expected)
 }
 } // namespace
 
+int32_t EvenBarCount(const CLineReading& line, int32_t first)
+{
+    const int32_t* w = line.Widths();
+    const int32_t count = line.Count();
+    int32_t bars = 1;
+    while (first + 2 * bars < count && IsAbout(w[first + 2 * bars], w[first])
+           && IsAbout(w[first + 2 * bars - 1], w[first + 1]))
+        ++bars;
+    return bars;
+}
+
 bool CPostnetDecoder::ReadDigits(const CLineReading& line, int32_t first, int32_t barCount, double pitch,
                                  CLineHit& hit)
 {
@@ -87,9 +98,7 @@ void CPostnetDecoder::Decode(const CLineReading& line, std::vector<CLineHit>& hi
         const double pitch = bar + space;
         if (space < 0.5 * bar || !line.IsQuiet(i - 1, 2 * pitch))
             continue;
-        int32_t bars = 1;
-        while (i + 2 * bars < count && IsAbout(w[i + 2 * bars], bar) && IsAbout(w[i + 2 * bars - 1], space))
-            ++bars;
+        const int32_t bars = EvenBarCount(line, i);
         const int32_t after = i + 2 * bars - 1;
         if (!IsPostnetBarCount(bars) || !line.IsQuiet(after, 2 * pitch)
             || !ReadDigits(line, i, bars, pitch, hit))

@@ -106,6 +106,23 @@ TEST(PageTablesTest, ASymbolPrintedTwiceIsReadOnce)
     }
 }
 
+// Symbols with bars a tenth of an inch long, the shortest in use, are read at either resolution.
+TEST(PageTablesTest, ShortSymbolsAreRead)
+{
+    for (const int dpi : {200, 300}) {
+        const int module = dpi == 200 ? 3 : 4;
+        for (const auto& kind : LinearKinds()) {
+            SCOPED_TRACE(std::string(kind.Name) + ", " + std::to_string(dpi) + " dpi");
+            Image::CPixPtr symbol = kind.Draw(module, dpi / 10);
+            Image::CPixPtr page = Draw::Page(pixGetWidth(symbol.get()) + 100, pixGetHeight(symbol.get()) + 100, dpi);
+            Draw::Place(page.get(), symbol.get(), 50, 50);
+            const auto found = Search(page.get(), kind.Type);
+            ASSERT_EQ(found.size(), 1u) << Describe(found);
+            EXPECT_EQ(found[0].Text.toStdString(), kind.Text);
+        }
+    }
+}
+
 // Pages of print hold no barcode, whatever the types asked for: normal text, and small print whose
 // letters a scan line sees as boxes.
 TEST(PageTablesTest, PlainTextPagesHoldNoValue)

@@ -51,8 +51,9 @@ TEST(ZXingSymbologiesTest, ReadsEachTypeThroughTheTypeSet)
         // A type set without the type finds nothing (UPC-A symbols are EAN-13 symbols too).
         const uint32_t others = DefaultBarcodeTypes & ~(c.Type | BT_EAN13 | BT_UPCA);
         EXPECT_TRUE(FindBarcodes(page.get(), {}, others, AllBarcodeOrientations, true).empty());
-        if (c.TwoDimensional)
+        if (c.TwoDimensional) {
             EXPECT_TRUE(FindBarcodes(page.get(), {}, c.Type, AllBarcodeOrientations, false).empty());
+        }
     }
 }
 
