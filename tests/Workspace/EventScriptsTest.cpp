@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// A script host without language engines: a script's text names what it does (an action the test
+// A script host without language engines, for the tests of the workspace's side of event scripts: a script's text names what it does (an action the test
 // gives), and every run is recorded as "name(language) event info: items".
 class CFakeScriptHost
 {
@@ -29,7 +29,7 @@ public:
     {
         RegisterCreateObjectFunction(ScriptHostClass::ScriptingEnvironment,
                                      [this] { return CPtr<IObject>(new CEnvironment(*this)); });
-        RegisterCreateObjectFunction(ScriptHostClass::ScriptUnit, [] { return CPtr<IObject>(new CUnit); });
+        RegisterCreateObjectFunction(ScriptHostClass::ScriptUnit, [this] { return CPtr<IObject>(new CUnit(*this)); });
     }
     ~CFakeScriptHost()
     {
@@ -46,13 +46,23 @@ private:
     class CUnit : public IScriptUnit
     {
     public:
+        explicit CUnit(CFakeScriptHost& host) : m_host(host) {}
+        CUnicodeString GetName() const override { return {}; }
+        void SetName(const CUnicodeString&) override {}
         void SetLanguage(const CUnicodeString& language) override { m_language = language; }
         CUnicodeString GetLanguage() const override { return m_language; }
         void SetText(const CUnicodeString& text) override { m_text = text; }
         CUnicodeString GetText() const override { return m_text; }
-        CPtr<IObject> GetScriptObject() override { return CPtr<IObject>(this); }
+        bool Compile(QStringList&) override { return true; }
+        CPtr<IDispatch> GetDispatch() override
+        {
+            m_host.globalModules << m_language + u':' + m_text;
+            return MakeObject<CScriptResult>();
+        }
+        void SetSilent() override {}
 
     private:
+        CFakeScriptHost& m_host;
         CUnicodeString m_language;
         CUnicodeString m_text;
     };
@@ -61,11 +71,13 @@ private:
     {
     public:
         explicit CScript(CFakeScriptHost& host) : m_host(host) {}
+        CUnicodeString GetSpaceName() const override { return u"Main"_s; }
         void SetLanguage(const CUnicodeString& language) override { m_language = language; }
         CUnicodeString GetLanguage() const override { return m_language; }
         void SetText(const CUnicodeString& text) override { m_text = text; }
         CUnicodeString GetText() const override { return m_text; }
-        void Run(const CPtr<IObject>& argument, const CUnicodeString& name) override
+        bool Compile(QStringList&) override { return true; }
+        void Run(const CPtr<IDispatch>& argument, const CUnicodeString& name) override
         {
             auto* object = dynamic_cast<CWorkspaceScriptObject*>(argument.Get());
             ASSERT_TRUE(object);
@@ -89,33 +101,37 @@ private:
     {
     public:
         explicit CSpace(CFakeScriptHost& host) : m_host(host) {}
-        bool HasNamedItem(const CUnicodeString& name) const override { return m_items.contains(name); }
+        CUnicodeString GetName() const override { return u"Main"_s; }
         CPtr<IScript> CreateScript(const CUnicodeString&) override { return CPtr<IScript>(new CScript(m_host)); }
-        void AddNamedItem(const CUnicodeString& name, const CPtr<IObject>& object) override
+        void AddNamedObject(const CUnicodeString& name, const CPtr<IDispatch>& object) override
         {
             if (m_items.contains(name))
                 GenerateCheck(u"ERR_PY_FROM_STRING"_s, u"name taken"_s);
             m_items.insert(name, object);
-            if (auto* unit = dynamic_cast<IScriptUnit*>(object.Get()))
-                m_host.globalModules << unit->GetLanguage() + u':' + unit->GetText();
         }
+        void SetTimeout(int32_t) override {}
+        CPtr<IDispatch> GetNamedObject(const CUnicodeString& name) const override { return m_items.value(name); }
 
     private:
         CFakeScriptHost& m_host;
-        QHash<QString, CPtr<IObject>> m_items;
+        QHash<QString, CPtr<IDispatch>> m_items;
     };
 
     class CEnvironment : public IScriptingEnvironment
     {
     public:
         explicit CEnvironment(CFakeScriptHost& host) : m_host(host) {}
-        CPtr<IScriptSpace> GetScriptSpace(const CUnicodeString& name, int32_t) override
+        CPtr<IScriptSpace> GetSpace(const CUnicodeString& name) override
         {
             CPtr<IScriptSpace>& space = m_host.m_spaces[name];
             if (!space)
                 space = CPtr<IScriptSpace>(new CSpace(m_host));
             return space;
         }
+        CPtr<IScriptSpace> FindSpace(const CUnicodeString& name) override { return m_host.m_spaces.value(name); }
+        QStringList GetLanguages() override { return {}; }
+        bool IsDebuggingEnabled() const override { return false; }
+        void SetDebuggingEnabled(bool) override {}
 
     private:
         CFakeScriptHost& m_host;

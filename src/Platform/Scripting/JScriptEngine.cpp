@@ -1,0 +1,316 @@
+#include "Platform/Scripting/JScriptEngine.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Scripting/JScriptBridge.h"
+#include "Platform/Scripting/ScriptErrorInfo.h"
+
+#include <QDateTime>
+#include <QJSEngine>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+const QString kHolderKey = u"\u0001pyHolder"_s;
+
+// The bridge's script side, with JScript's Enumerator and VBArray over the host's collections and arrays.
+const QString kPrelude = uR"JS((function (host) {
+    "use strict";
+    var HK = "\u0001pyHolder";
+    var caches = [];
+    function lookup(t, n) {
+        var c = t.c;
+        if (c) {
+            var e = c.get(n);
+            if (e !== undefined)
+                return e;
+        }
+        var r = t.h.find(n);
+        if (c)
+            c.set(n, r);
+        return r;
+    }
+    var handler = {
+        get: function (t, n) {
+            if (typeof n === "symbol") {
+                if (n === Symbol.iterator)
+                    return function () { return t.h.items()[Symbol.iterator](); };
+                return undefined;
+            }
+            if (n === HK)
+                return t.h;
+            var e = lookup(t, n);
+            if (e === null) {
+                if (n === "toString" || n === "valueOf")
+                    return function () { return t.h.value(); };
+                t.h.missing(n);
+                return undefined;
+            }
+            if (e[1])
+                return t.h.get(e[0]);
+            var id = e[0];
+            return function () { return t.h.call(id, Array.prototype.slice.call(arguments)); };
+        },
+        set: function (t, n, v) {
+            if (typeof n === "symbol")
+                return false;
+            var e = lookup(t, n);
+            if (e === null)
+                t.h.missing(n);
+            else
+                t.h.put(e[0], v);
+            return true;
+        },
+        has: function (t, n) {
+            return typeof n !== "symbol" && n !== HK && lookup(t, n) !== null;
+        },
+        apply: function (t, self, args) {
+            return t.h.call(0, args);
+        }
+    };
+    globalThis.Enumerator = function (c) {
+        this._a = c === undefined || c === null ? [] : Array.from(c);
+        this._i = 0;
+    };
+    Enumerator.prototype.atEnd = function () { return this._i >= this._a.length; };
+    Enumerator.prototype.item = function () { return this._a[this._i]; };
+    Enumerator.prototype.moveNext = function () { this._i++; };
+    Enumerator.prototype.moveFirst = function () { this._i = 0; };
+    globalThis.VBArray = function (a) { this._a = Array.isArray(a) ? a : []; };
+    VBArray.prototype.toArray = function () { return this._a.slice(); };
+    VBArray.prototype.getItem = function (i) { return this._a[i]; };
+    VBArray.prototype.lbound = function () { return 0; };
+    VBArray.prototype.ubound = function () { return this._a.length - 1; };
+    VBArray.prototype.dimensions = function () { return 1; };
+    return {
+        wrap: function (h, key) {
+            var t = () => {};
+            t.h = h;
+            t.c = key ? (caches[key] || (caches[key] = new Map())) : null;
+            return new Proxy(t, handler);
+        },
+        run: function (f, self, args) {
+            try {
+                return [true, f.apply(self, args)];
+            } catch (e) {
+                return [false, e];
+            }
+        },
+        evaluate: function (code) {
+            try {
+                return [true, (0, eval)(code)];
+            } catch (e) {
+                return [false, e];
+            }
+        },
+        defineItem: function (name) {
+            Object.defineProperty(globalThis, name, {
+                configurable: true,
+                get: function () {
+                    var v = host.namedItem(name);
+                    Object.defineProperty(globalThis, name, { configurable: true, writable: true, value: v });
+                    return v;
+                }
+            });
+        },
+        deleteMember: function (name) {
+            var l = name.toLowerCase();
+            Object.getOwnPropertyNames(globalThis).forEach(function (p) {
+                if (p.toLowerCase() === l)
+                    delete globalThis[p];
+            });
+        }
+    };
+}))JS"_s;
+} // namespace
+
+CJScriptEngine::CJScriptEngine(const CPtr<IScriptEngineSite>& site, bool checkOnly)
+    : m_site(site), m_checkOnly(checkOnly), m_engine(std::make_unique<QJSEngine>()),
+      m_host(new CJScriptHost(*this))
+{
+    PY_ASSERT(m_site);
+    QJSEngine::setObjectOwnership(m_host, QJSEngine::JavaScriptOwnership);
+    const QJSValue factory = m_engine->evaluate(kPrelude);
+    PY_ASSERT(factory.isCallable());
+    m_prelude = factory.call({m_engine->newQObject(m_host)});
+    PY_ASSERT(m_prelude.isObject());
+}
+
+CJScriptEngine::~CJScriptEngine()
+{
+    m_prelude = QJSValue();
+    m_engine.reset();
+}
+
+QJSValue CJScriptEngine::Guarded(const QJSValue& function, const QJSValueList& args)
+{
+    const QJSValue outcome = [&] {
+        QJSEngine* engine = m_engine.get();
+        CScriptRunFrame frame(this, [engine](bool interrupted) { engine->setInterrupted(interrupted); },
+                              m_site->TakeDeadline());
+        QJSValue result = function.call(args);
+        if (frame.TimedOut()) {
+            m_site->OnScriptTimeout();
+            ThrowScriptFailure();
+        }
+        return result;
+    }();
+    if (!outcome.property(0).toBool()) {
+        ReportError(outcome.property(1));
+        ThrowScriptFailure();
+    }
+    return outcome.property(1);
+}
+
+void CJScriptEngine::ReportError(const QJSValue& exception)
+{
+    CScriptEngineError error;
+    if (exception.isError() && exception.hasOwnProperty(u"source"_s)) {
+        // An error of a host object: its own source and text.
+        error.source = exception.property(u"source"_s).toString();
+        error.description = exception.property(u"message"_s).toString();
+    } else {
+        error.source = exception.isError() && exception.errorType() == QJSValue::SyntaxError
+                           ? u"JScript compilation error"_s
+                           : u"JScript runtime error"_s;
+        error.description = exception.toString();
+    }
+    if (exception.isObject()) {
+        const int line = exception.property(u"lineNumber"_s).toInt();
+        if (line > 0)
+            error.line = line - 1;
+    }
+    m_site->OnScriptError(error);
+}
+
+QJSValue CJScriptEngine::Call(const QJSValue& function, const QJSValue& self, const QJSValueList& args)
+{
+    QJSValue array = m_engine->newArray(uint(args.size()));
+    for (qsizetype i = 0; i < args.size(); ++i)
+        array.setProperty(quint32(i), args[i]);
+    return Guarded(m_prelude.property(u"run"_s), {function, self, array});
+}
+
+CPtr<IDispatch> CJScriptEngine::ParseProcedure(const CUnicodeString& name, const CUnicodeString& code)
+{
+    // One line of wrapping before the code, so that the code's lines keep their numbers.
+    const QString wrapped =
+        u"(function(){return (function(){with(this){"_s + code + u"\n}}).call(arguments[0]);})"_s;
+    const QJSValue procedure = Guarded(m_prelude.property(u"evaluate"_s), {wrapped});
+    PY_ASSERT(procedure.isCallable());
+    return MakeObject<CJSObjectDispatch>(*this, procedure);
+}
+
+CPtr<IDispatch> CJScriptEngine::ParseScriptText(const CUnicodeString& code)
+{
+    const QString program = m_checkOnly ? u"(function(){"_s + code + u"\n})"_s : code;
+    Guarded(m_prelude.property(u"evaluate"_s), {program});
+    return MakeObject<CJSObjectDispatch>(*this, m_engine->globalObject());
+}
+
+void CJScriptEngine::AddNamedItem(const CUnicodeString& name)
+{
+    Guarded(m_prelude.property(u"run"_s), {m_prelude.property(u"defineItem"_s), QJSValue(), m_engine->toScriptValue(QStringList{name})});
+}
+
+void CJScriptEngine::DeleteMember(const CUnicodeString& name)
+{
+    Guarded(m_prelude.property(u"run"_s), {m_prelude.property(u"deleteMember"_s), QJSValue(), m_engine->toScriptValue(QStringList{name})});
+}
+
+QJSValue CJScriptEngine::Wrap(const CPtr<IDispatch>& object)
+{
+    int key = 0;
+    if (const void* members = object->GetMembersKey()) {
+        key = m_memberKeys.value(members);
+        if (!key) {
+            key = int(m_memberKeys.size()) + 1;
+            m_memberKeys.insert(members, key);
+        }
+    }
+    auto* holder = new CDispatchHolder(*this, object);
+    QJSEngine::setObjectOwnership(holder, QJSEngine::JavaScriptOwnership);
+    return m_prelude.property(u"wrap"_s).call({m_engine->newQObject(holder), key});
+}
+
+QJSValue CJScriptEngine::ToScript(const CVariant& variant)
+{
+    const CVariant& value = variant.Deref();
+    switch (value.Type()) {
+    case VarType::Empty:
+        return QJSValue(QJSValue::UndefinedValue);
+    case VarType::Null:
+        return QJSValue(QJSValue::NullValue);
+    case VarType::Boolean:
+        return QJSValue(value.BoolValue());
+    case VarType::Double:
+        return QJSValue(value.DoubleValue());
+    case VarType::Date:
+        return m_engine->toScriptValue(DateTimeFromOleDate(value.DoubleValue()));
+    case VarType::String:
+        return QJSValue(value.StringValue());
+    case VarType::Array: {
+        const QList<CVariant>& elements = value.ArrayValue();
+        QJSValue array = m_engine->newArray(uint(elements.size()));
+        for (qsizetype i = 0; i < elements.size(); ++i)
+            array.setProperty(quint32(i), ToScript(elements[i]));
+        return array;
+    }
+    case VarType::Object: {
+        if (auto* script = dynamic_cast<CJSObjectDispatch*>(value.ObjectValue().Get()); script && &script->Engine() == this)
+            return script->Value();
+        if (auto* dispatch = dynamic_cast<IDispatch*>(value.ObjectValue().Get()))
+            return Wrap(CPtr<IDispatch>(dispatch));
+        return QJSValue(QJSValue::NullValue);
+    }
+    default: {
+        const int64_t number = value.IntValue();
+        if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+            return QJSValue(int(number));
+        return QJSValue(double(number));
+    }
+    }
+}
+
+CVariant CJScriptEngine::FromScript(const QJSValue& value)
+{
+    if (value.isUndefined())
+        return {};
+    if (value.isNull())
+        return CVariant::Null();
+    if (value.isBool())
+        return CVariant(value.toBool());
+    if (value.isNumber()) {
+        const double number = value.toNumber();
+        if (std::trunc(number) == number && number >= std::numeric_limits<int32_t>::min() &&
+            number <= std::numeric_limits<int32_t>::max())
+            return CVariant(int32_t(number));
+        return CVariant(number);
+    }
+    if (value.isString()) {
+        const QString text = value.toString();
+        if (text.size() > kMaxValueLength)
+            GenerateCheck(u"ERR_PY_SCRIPT_VALUE_TOO_LARGE"_s, QString::number(kMaxValueLength));
+        return CVariant(text);
+    }
+    if (value.isDate())
+        return CVariant::Date(OleDateFromDateTime(value.toDateTime().toLocalTime()));
+    if (value.isObject()) {
+        if (auto* holder = qobject_cast<CDispatchHolder*>(value.property(kHolderKey).toQObject()))
+            return CVariant(holder->Object());
+        return CVariant(MakeObject<CJSObjectDispatch>(*this, value));
+    }
+    return CVariant(value.toString());
+}
+
+void CJScriptEngine::ThrowIntoScript(const std::exception_ptr& error)
+{
+    const CScriptErrorInfo info = ScriptErrorFromException(error);
+    QJSValue exception = m_engine->newErrorObject(QJSValue::GenericError, info.description);
+    exception.setProperty(u"source"_s, info.source);
+    exception.setProperty(u"number"_s, info.hresult);
+    m_engine->throwError(exception);
+}
