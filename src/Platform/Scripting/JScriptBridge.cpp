@@ -136,7 +136,7 @@ DISPID CJSObjectDispatch::GetIDOfName(const CUnicodeString& name)
     qsizetype index = m_names.indexOf(name);
     if (index < 0) {
         CUnicodeString found;
-        if (m_value.hasProperty(name)) {
+        if (m_value.hasProperty(name) || !m_value.property(name).isUndefined()) {
             found = name;
         } else {
             for (QJSValueIterator it(m_value); it.hasNext();) {

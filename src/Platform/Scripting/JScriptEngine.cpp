@@ -15,11 +15,13 @@ using namespace Qt::StringLiterals;
 namespace
 {
 const QString kHolderKey = u"\u0001pyHolder"_s;
+const QString kBridgeFile = u"bridge"_s;
+const QString kScriptFile = u"script"_s;
 
 // The bridge's script side, with JScript's Enumerator and VBArray over the host's collections and arrays.
 const QString kPrelude = uR"JS((function (host) {
-    "use strict";
     var HK = "\u0001pyHolder";
+    var G = Function("return this")();
     var caches = [];
     function lookup(t, n) {
         var c = t.c;
@@ -71,7 +73,7 @@ const QString kPrelude = uR"JS((function (host) {
             return t.h.call(0, args);
         }
     };
-    globalThis.Enumerator = function (c) {
+    G.Enumerator = function (c) {
         this._a = c === undefined || c === null ? [] : Array.from(c);
         this._i = 0;
     };
@@ -79,7 +81,7 @@ const QString kPrelude = uR"JS((function (host) {
     Enumerator.prototype.item = function () { return this._a[this._i]; };
     Enumerator.prototype.moveNext = function () { this._i++; };
     Enumerator.prototype.moveFirst = function () { this._i = 0; };
-    globalThis.VBArray = function (a) { this._a = Array.isArray(a) ? a : []; };
+    G.VBArray = function (a) { this._a = Array.isArray(a) ? a : []; };
     VBArray.prototype.toArray = function () { return this._a.slice(); };
     VBArray.prototype.getItem = function (i) { return this._a[i]; };
     VBArray.prototype.lbound = function () { return 0; };
@@ -99,28 +101,21 @@ const QString kPrelude = uR"JS((function (host) {
                 return [false, e];
             }
         },
-        evaluate: function (code) {
-            try {
-                return [true, (0, eval)(code)];
-            } catch (e) {
-                return [false, e];
-            }
-        },
         defineItem: function (name) {
-            Object.defineProperty(globalThis, name, {
+            Object.defineProperty(G, name, {
                 configurable: true,
                 get: function () {
                     var v = host.namedItem(name);
-                    Object.defineProperty(globalThis, name, { configurable: true, writable: true, value: v });
+                    Object.defineProperty(G, name, { configurable: true, writable: true, value: v });
                     return v;
                 }
             });
         },
         deleteMember: function (name) {
             var l = name.toLowerCase();
-            Object.getOwnPropertyNames(globalThis).forEach(function (p) {
+            Object.getOwnPropertyNames(G).forEach(function (p) {
                 if (p.toLowerCase() === l)
-                    delete globalThis[p];
+                    delete G[p];
             });
         }
     };
@@ -133,16 +128,37 @@ CJScriptEngine::CJScriptEngine(const CPtr<IScriptEngineSite>& site, bool checkOn
 {
     PY_ASSERT(m_site);
     QJSEngine::setObjectOwnership(m_host, QJSEngine::JavaScriptOwnership);
-    const QJSValue factory = m_engine->evaluate(kPrelude);
+    const QJSValue factory = m_engine->evaluate(kPrelude, kBridgeFile);
     PY_ASSERT(factory.isCallable());
     m_prelude = factory.call({m_engine->newQObject(m_host)});
-    PY_ASSERT(m_prelude.isObject());
+    PY_ASSERT(m_prelude.isObject() && !m_prelude.isError());
 }
 
 CJScriptEngine::~CJScriptEngine()
 {
     m_prelude = QJSValue();
     m_engine.reset();
+}
+
+QJSValue CJScriptEngine::Evaluate(const QString& program)
+{
+    QJSEngine* engine = m_engine.get();
+    QStringList trace;
+    QJSValue result;
+    {
+        CScriptRunFrame frame(this, [engine](bool interrupted) { engine->setInterrupted(interrupted); },
+                              m_site->TakeDeadline());
+        result = m_engine->evaluate(program, kScriptFile, 1, &trace);
+        if (frame.TimedOut()) {
+            m_site->OnScriptTimeout();
+            ThrowScriptFailure();
+        }
+    }
+    if (!trace.isEmpty() || result.isError()) {
+        ReportError(result);
+        ThrowScriptFailure();
+    }
+    return result;
 }
 
 QJSValue CJScriptEngine::Guarded(const QJSValue& function, const QJSValueList& args)
@@ -178,7 +194,10 @@ void CJScriptEngine::ReportError(const QJSValue& exception)
                            : u"JScript runtime error"_s;
         error.description = exception.toString();
     }
-    if (exception.isObject()) {
+    // Errors raised in the bridge's own code (a host object's error) carry no line of the script.
+    const bool inBridge =
+        exception.property(u"stack"_s).toString().section(u'\n', 0, 0).contains(u":"_s + kBridgeFile + u':');
+    if (exception.isObject() && !inBridge) {
         const int line = exception.property(u"lineNumber"_s).toInt();
         if (line > 0)
             error.line = line - 1;
@@ -199,7 +218,7 @@ CPtr<IDispatch> CJScriptEngine::ParseProcedure(const CUnicodeString& name, const
     // One line of wrapping before the code, so that the code's lines keep their numbers.
     const QString wrapped =
         u"(function(){return (function(){with(this){"_s + code + u"\n}}).call(arguments[0]);})"_s;
-    const QJSValue procedure = Guarded(m_prelude.property(u"evaluate"_s), {wrapped});
+    const QJSValue procedure = Evaluate(wrapped);
     PY_ASSERT(procedure.isCallable());
     return MakeObject<CJSObjectDispatch>(*this, procedure);
 }
@@ -207,7 +226,7 @@ CPtr<IDispatch> CJScriptEngine::ParseProcedure(const CUnicodeString& name, const
 CPtr<IDispatch> CJScriptEngine::ParseScriptText(const CUnicodeString& code)
 {
     const QString program = m_checkOnly ? u"(function(){"_s + code + u"\n})"_s : code;
-    Guarded(m_prelude.property(u"evaluate"_s), {program});
+    Evaluate(program);
     return MakeObject<CJSObjectDispatch>(*this, m_engine->globalObject());
 }
 

@@ -43,6 +43,8 @@ private:
     QJSValue Wrap(const CPtr<IDispatch>& object);
     // Runs one of the prelude's guarded calls ([ok, value or exception]) inside a run frame.
     QJSValue Guarded(const QJSValue& function, const QJSValueList& args);
+    // Evaluates a program of script code as one run.
+    QJSValue Evaluate(const QString& program);
     void ReportError(const QJSValue& exception);
 
     CPtr<IScriptEngineSite> m_site;

@@ -93,7 +93,9 @@ CVariant CDispatchImpl::Invoke(DISPID id, uint16_t flags, std::span<CVariant> ar
         } catch (const CComException& e) {
             if (e.HResult() != HResult::DISP_E_TYPEMISMATCH && e.HResult() != HResult::DISP_E_OVERFLOW)
                 throw;
-            ThrowCOMException(e.HResult(), CCheckException(u"ERR_PY_DISP_ARGUMENT_TYPE_MISMATCH"_s,
+            const CUnicodeString id = e.HResult() == HResult::DISP_E_OVERFLOW ? u"ERR_PY_DISP_ARGUMENT_OVERFLOW"_s
+                                                                              : u"ERR_PY_DISP_ARGUMENT_TYPE_MISMATCH"_s;
+            ThrowCOMException(e.HResult(), CCheckException(id,
                                                            {QString::number(i + 1), member->name})
                                                .GetMessage());
         }
