@@ -4,6 +4,7 @@
 #include "Platform/Objects/ObjectFactory.h"
 #include "Shared/ScriptingSupport/Script.h"
 #include "Shared/ScriptingSupport/ScriptUnit.h"
+#include "Shared/ScriptingSupport/ScriptResult.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Shared/Setup.h"
 #include "Workspace/EditsTestSupport.h"
@@ -407,4 +408,70 @@ TEST_F(EventScriptsTest, WhatAScriptChangedIsSavedWhenItEnds)
     ASSERT_FALSE(ReadFile(WorkspaceFile()).contains("Highest"));
     EXPECT_TRUE(workspace->RunEventScript(ScriptEvent::OnStationStarted, {}, {}, false));
     EXPECT_TRUE(ReadFile(WorkspaceFile()).contains("Highest"));
+}
+
+namespace
+{
+// The real script host: a batch type's JScript scripts on their events.
+class RealScriptHostTest : public EditsTest
+{
+protected:
+    void SetUp() override
+    {
+        EditsTest::SetUp();
+        RegisterScriptingSupportClasses();
+        auto* type = new CBatchType;
+        type->UID = u"{R}"_s;
+        type->Name = u"Real"_s;
+        type->Scripts[0] = Script({}, ScriptEvent::None, u"function Reason(info) { return 'refused: ' + info; }"_s);
+        workspace->BatchTypes.Add(type, true);
+        workspace->SetCurrentBatchTypeUID(u"{R}"_s);
+    }
+    ~RealScriptHostTest() override
+    {
+        UnregisterCreateObjectFunction(ScriptHostClass::ScriptingEnvironment);
+        UnregisterCreateObjectFunction(ScriptHostClass::ScriptUnit);
+        UnregisterCreateObjectFunction(ScriptHostClass::Script);
+        UnregisterCreateObjectFunction(ScriptHostClass::ExportScriptModule);
+    }
+
+    void SetStartedScript(const QString& text)
+    {
+        CBatchType* type = workspace->BatchTypes.FindByUID(u"{R}"_s);
+        type->Scripts.Add(Script(u"Starting"_s, ScriptEvent::OnStationStarted, text));
+    }
+
+    RecordingWarningSink sink;
+};
+} // namespace
+
+TEST_F(RealScriptHostTest, AnEventScriptSeesTheWorkspaceObjectAndTheGlobalModule)
+{
+    SetStartedScript(u"Result.Succeeded = false;\nResult.ErrorMessage = GlobalModule.Reason(ScriptEnvInfo);"_s);
+    CUnicodeString message;
+    const CBatchType* type = workspace->BatchTypes.FindByUID(u"{R}"_s);
+    EXPECT_FALSE(workspace->RunScript(type->Scripts[1], type->Scripts[0], ScriptEvent::OnStationStarted, u"now"_s, {},
+                                      true, message, nullptr, {}));
+    EXPECT_EQ(message, u"refused: now"_s);
+}
+
+TEST_F(RealScriptHostTest, ScriptErrorsAndTimeOutsAreReportedAndTheWorkspaceGoesOn)
+{
+    CSetup<int32_t>(u"Shell/Script"_s, u"DefaultScriptTimeout"_s, 0).Set(300);
+    const struct
+    {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {u"var ok = 1;\nmissing();"_s, u"Starting: ReferenceError: missing is not defined (line 2)"_s},
+        {u"while (true) {}"_s, Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s)},
+    };
+    for (const auto& c : cases) {
+        CBatchType* type = workspace->BatchTypes.FindByUID(u"{R}"_s);
+        CUnicodeString message;
+        EXPECT_FALSE(workspace->RunScript(Script(u"Starting"_s, ScriptEvent::OnStationStarted, c.text),
+                                          type->Scripts[0], ScriptEvent::OnStationStarted, {}, {}, true, message,
+                                          nullptr, {}));
+        EXPECT_EQ(message, c.expected);
+    }
 }
