@@ -1,11 +1,15 @@
 // Speed of the script host: a JScript loop that reads a dispatch object's property through the bridge,
 // and a script compiled and run many times. Prints calls per second last.
+#include "BenchSupport.h"
 #include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/FileSystem.h"
 #include "Shared/ScriptingSupport/DispatchImpl.h"
+#include "Shared/SharedDefs.h"
 #include "Shared/ScriptingSupport/Script.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -37,6 +41,9 @@ double Seconds(std::chrono::steady_clock::time_point start)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QTemporaryDir root;
+    PointXdgAt(root.path());
+    FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
     CScriptingEnvironment environment;
     const CPtr<IScriptSpace> space = environment.GetSpace(u"Bench"_s);
     const CPtr<CCounter> counter = MakeObject<CCounter>();
