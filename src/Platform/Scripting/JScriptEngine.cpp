@@ -215,9 +215,11 @@ QJSValue CJScriptEngine::Call(const QJSValue& function, const QJSValue& self, co
 
 CPtr<IDispatch> CJScriptEngine::ParseProcedure(const CUnicodeString& name, const CUnicodeString& code)
 {
-    // One line of wrapping before the code, so that the code's lines keep their numbers.
-    const QString wrapped =
-        u"(function(){return (function(){with(this){"_s + code + u"\n}}).call(arguments[0]);})"_s;
+    // The object's members are found through `with`, outside the function that holds the code, so that
+    // the code's own variables are found first without asking the object. The wrapping stays on the code's
+    // first line, so that the code's lines keep their numbers.
+    const QString wrapped = u"(function(){return (function(){with(this){return (function(){"_s + code +
+                            u"\n}).call(this);}}).call(arguments[0]);})"_s;
     const QJSValue procedure = Evaluate(wrapped);
     PY_ASSERT(procedure.isCallable());
     return MakeObject<CJSObjectDispatch>(*this, procedure);
