@@ -1,6 +1,7 @@
 #include "Workspace/WorkspaceScriptObject.h"
 
 #include "Platform/Objects/Exceptions.h"
+#include "Shared/ScriptingSupport/ScriptImageSavingOptions.h"
 #include "Shared/ScriptingSupport/ScriptPageRect.h"
 #include "Workspace/EventScriptRunner.h"
 #include "Workspace/Workspace.h"
@@ -104,6 +105,10 @@ const CMemberTable& CWorkspaceScriptObject::Members() const
             .Method(u"NewPageRect"_s, 0x6002001e, {},
                     [](CWorkspaceScriptObject&, std::span<const CVariant>) {
                         return CVariant(MakeObject<CScriptPageRect>());
+                    })
+            .Method(u"NewImageSavingOptions"_s, 0x6002001f, {},
+                    [](CWorkspaceScriptObject&, std::span<const CVariant>) {
+                        return CVariant(MakeObject<CScriptImageSavingOptions>());
                     })
             .Table();
     return table;
