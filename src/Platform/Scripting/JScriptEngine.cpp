@@ -21,6 +21,7 @@ const QString kScriptFile = u"script"_s;
 // The bridge's script side, with JScript's Enumerator and VBArray over the host's collections and arrays.
 const QString kPrelude = uR"JS((function (host) {
     var HK = "\u0001pyHolder";
+    var TK = "\u0001pyTarget";
     var G = Function("return this")();
     var caches = [];
     function lookup(t, n) {
@@ -44,6 +45,8 @@ const QString kPrelude = uR"JS((function (host) {
             }
             if (n === HK)
                 return t.h;
+            if (n === TK)
+                return t;
             var e = lookup(t, n);
             if (e === null) {
                 if (n === "toString" || n === "valueOf")
@@ -67,7 +70,7 @@ const QString kPrelude = uR"JS((function (host) {
             return true;
         },
         has: function (t, n) {
-            return typeof n !== "symbol" && n !== HK && lookup(t, n) !== null;
+            return typeof n !== "symbol" && n !== HK && n !== TK && lookup(t, n) !== null;
         },
         apply: function (t, self, args) {
             return t.h.call(0, args);
@@ -93,6 +96,41 @@ const QString kPrelude = uR"JS((function (host) {
             t.h = h;
             t.c = key ? (caches[key] || (caches[key] = new Map())) : null;
             return new Proxy(t, handler);
+        },
+        // A procedure that runs the body with the object as `this` and, as its scope, an object whose
+        // accessors reach the members of the object that the code names (each spelling as written).
+        procedure: function (body, code) {
+            var names = Array.from(new Set(code.match(/[A-Za-z_$][\w$]*/g) || []));
+            var protos = new Map();
+            function protoFor(t) {
+                var proto = t.c ? protos.get(t.c) : undefined;
+                if (proto)
+                    return proto;
+                proto = Object.create(null);
+                names.forEach(function (n) {
+                    var e = lookup(t, n);
+                    if (e === null)
+                        return;
+                    var id = e[0];
+                    Object.defineProperty(proto, n, {
+                        get: e[1] ? function () { return this.__pyH.get(id); }
+                                  : function () {
+                                        var h = this.__pyH;
+                                        return function () { return h.call(id, Array.prototype.slice.call(arguments)); };
+                                    },
+                        set: function (v) { this.__pyH.put(id, v); }
+                    });
+                });
+                if (t.c)
+                    protos.set(t.c, proto);
+                return proto;
+            }
+            return function (object) {
+                var t = typeof object === "function" ? object[TK] : undefined;
+                if (!t)
+                    return body.call(object, object);
+                return body.call(object, Object.create(protoFor(t), { __pyH: { value: t.h } }));
+            };
         },
         run: function (f, self, args) {
             try {
@@ -215,12 +253,15 @@ QJSValue CJScriptEngine::Call(const QJSValue& function, const QJSValue& self, co
 
 CPtr<IDispatch> CJScriptEngine::ParseProcedure(const CUnicodeString& name, const CUnicodeString& code)
 {
-    // The object's members are found through `with`, outside the function that holds the code, so that
-    // the code's own variables are found first without asking the object. The wrapping stays on the code's
-    // first line, so that the code's lines keep their numbers.
-    const QString wrapped = u"(function(){return (function(){with(this){return (function(){"_s + code +
-                            u"\n}).call(this);}}).call(arguments[0]);})"_s;
-    const QJSValue procedure = Evaluate(wrapped);
+    // The object's members are found through `with` over a scope object of the members that the code
+    // names, outside the function that holds the code, so that the code's own variables are found first
+    // without asking the object. The wrapping stays on the code's first line, so that the code's lines
+    // keep their numbers.
+    const QString wrapped =
+        u"(function(__pyScope){with(__pyScope){return (function(){"_s + code + u"\n}).call(this);}})"_s;
+    const QJSValue body = Evaluate(wrapped);
+    PY_ASSERT(body.isCallable());
+    const QJSValue procedure = m_prelude.property(u"procedure"_s).call({body, code});
     PY_ASSERT(procedure.isCallable());
     return MakeObject<CJSObjectDispatch>(*this, procedure);
 }
