@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QJSEngine>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -232,10 +233,18 @@ void CJScriptEngine::ReportError(const QJSValue& exception)
                            : u"JScript runtime error"_s;
         error.description = exception.toString();
     }
-    // Errors raised in the bridge's own code (a host object's error) carry no line of the script.
-    const bool inBridge =
-        exception.property(u"stack"_s).toString().section(u'\n', 0, 0).contains(u":"_s + kBridgeFile + u':');
-    if (exception.isObject() && !inBridge) {
+    // The line is that of the innermost frame in the script's code: an error of a host object is raised
+    // in the bridge's code, which the script called.
+    static const QRegularExpression scriptFrame(u":"_s + kScriptFile + u":(\\d+)$"_s);
+    const QStringList frames = exception.property(u"stack"_s).toString().split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& frame : frames) {
+        const QRegularExpressionMatch match = scriptFrame.match(frame);
+        if (match.hasMatch()) {
+            error.line = match.captured(1).toInt() - 1;
+            break;
+        }
+    }
+    if (error.line < 0 && frames.isEmpty() && exception.isObject()) {
         const int line = exception.property(u"lineNumber"_s).toInt();
         if (line > 0)
             error.line = line - 1;

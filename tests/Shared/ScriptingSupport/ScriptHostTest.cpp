@@ -1,6 +1,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Scripting/HResult.h"
+#include "Platform/Scripting/JScriptEngine.h"
 #include "Shared/ScriptingSupport/Script.h"
 #include "Shared/ScriptingSupport/ScriptPageRect.h"
 #include "Shared/ScriptingSupport/ScriptProperties.h"
@@ -110,12 +111,13 @@ TEST_F(ScriptHostTest, ErrorsNameTheScriptAndLine)
         {u"var a = 1;\nnoSuchThing();"_s, u"First: ReferenceError: noSuchThing is not defined (line 2)"_s},
         {u"\n\nthrow new Error('mine');"_s, u"First: Error: mine (line 3)"_s},
         {u"\nvar x = ;"_s, u"First: SyntaxError: Expected token `numeric literal' (line 2)"_s},
-        {u"Fail();"_s, u"First: "_s + Messages::Text(u"ERR_PY_OBJECT_DELETED"_s)},
-        {u"Log();"_s, u"First: Wrong number of arguments 'Log'."_s},
-        {u"Log('a', 2, 3);"_s, u"First: Wrong number of arguments 'Log'."_s},
-        {u"Log('a', 'many');"_s, u"First: Type mismatch in argument 2 of 'Log'."_s},
-        {u"Count = 1e12;"_s, u"First: Overflow in argument 1 of 'Count'."_s},
-        {u"\nNoSuchMember2 = this.Nothing;"_s, u"First: Object doesn't support this property or method 'Nothing'."_s},
+        {u"\n\nFail();"_s, u"First: "_s + Messages::Text(u"ERR_PY_OBJECT_DELETED"_s) + u" (line 3)"_s},
+        {u"Log();"_s, u"First: Wrong number of arguments 'Log'. (line 1)"_s},
+        {u"Log('a', 2, 3);"_s, u"First: Wrong number of arguments 'Log'. (line 1)"_s},
+        {u"Log('a', 'many');"_s, u"First: Type mismatch in argument 2 of 'Log'. (line 1)"_s},
+        {u"\nCount = 1e12;"_s, u"First: Overflow in argument 1 of 'Count'. (line 2)"_s},
+        {u"\nNoSuchMember2 = this.Nothing;"_s, u"First: Object doesn't support this property or method 'Nothing'. (line 2)"_s},
+        {u"function f() {\n  Fail();\n}\nf();"_s, u"First: "_s + Messages::Text(u"ERR_PY_OBJECT_DELETED"_s) + u" (line 2)"_s},
         {u"throw 'plain';"_s, u"First: plain"_s},
     };
     for (const auto& c : cases)
@@ -171,8 +173,14 @@ TEST_F(ScriptHostTest, TheGlobalModuleIsANamedObjectWithItsOwnDeadline)
 TEST_F(ScriptHostTest, HostileScriptsEndInErrorsAndTheHostGoesOn)
 {
     space->SetTimeout(5000);
-    EXPECT_FALSE(Run(u"function f(n) { return f(n + 1) + 1; } f(0);"_s).isEmpty());
-    EXPECT_FALSE(Run(u"var s = 'x'; while (s.length < (1 << 25)) s += s; Log(s);"_s).isEmpty());
+    EXPECT_TRUE(Run(u"function f(n) { return f(n + 1) + 1; } f(0);"_s).contains(u"RangeError"_s));
+    EXPECT_EQ(Run(u"var s = 'x'; while (s.length < (1 << 25)) s += s;\nLog(s);"_s),
+              u"Test: "_s + Messages::Format(u"ERR_PY_SCRIPT_VALUE_TOO_LARGE"_s, {QString::number(CJScriptEngine::kMaxValueLength)}) +
+                  u" (line 2)"_s);
+    // Scripts that call each other without end are stopped at the nesting limit.
+    probe->nested = space->CreateScript({});
+    probe->nested->SetText(u"RunNested();"_s);
+    EXPECT_TRUE(Run(u"RunNested();"_s).contains(Messages::Text(u"ERR_PY_SCRIPT_NESTED_TOO_DEEP"_s)));
     EXPECT_TRUE(probe->log.isEmpty());
     EXPECT_EQ(Run(u"Log('still');"_s), QString());
 }
