@@ -453,6 +453,8 @@ TEST_F(RealScriptHostTest, AnEventScriptSeesTheWorkspaceObjectAndTheGlobalModule
     EXPECT_FALSE(workspace->RunScript(type->Scripts[1], type->Scripts[0], ScriptEvent::OnStationStarted, u"now"_s, {},
                                       true, message, nullptr, {}));
     EXPECT_EQ(message, u"refused: now"_s);
+    // Nothing of the run outlives it: the workspace object left the workspace with the script's space.
+    EXPECT_TRUE(workspace->GetScriptObjects().IsEmpty());
 }
 
 TEST_F(RealScriptHostTest, ScriptErrorsAndTimeOutsAreReportedAndTheWorkspaceGoesOn)

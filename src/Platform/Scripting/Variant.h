@@ -106,6 +106,6 @@ QDateTime DateTimeFromOleDate(double days);
 
 // The conversions that script-visible members use on their arguments; they never change the argument.
 CUnicodeString VariantToString(const CVariant& value);
-// True for the words True and False (any case), for numbers other than 0 and for VARIANT_TRUE.
+// Accepts the words True and False (any case) besides numbers and texts of numbers (true unless 0).
 bool VariantToBool(const CVariant& value);
 int32_t VariantToInt(const CVariant& value);

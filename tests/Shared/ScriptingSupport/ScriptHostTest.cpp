@@ -2,12 +2,14 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Scripting/HResult.h"
 #include "Platform/Scripting/JScriptEngine.h"
+#include "Shared/ScriptingSupport/EnumVariant.h"
 #include "Shared/ScriptingSupport/Script.h"
 #include "Shared/ScriptingSupport/ScriptPageRect.h"
 #include "Shared/ScriptingSupport/ScriptProperties.h"
 #include "Shared/ScriptingSupport/ScriptResult.h"
 #include "Shared/ScriptingSupport/ScriptUnit.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Platform/Objects/ObjectFactory.h"
 #include "Shared/Setup.h"
 #include "Support/TempHomeTest.h"
 
@@ -53,6 +55,7 @@ protected:
                             return CVariant();
                         })
                 .Get(u"Names"_s, 5, [](CProbe&) { return CVariant(QList<CVariant>{CVariant(u"a"_s), CVariant(u"b"_s)}); })
+                .Get(u"_NewEnum"_s, DISPID_NEWENUM, [](CProbe&) { return CVariant(MakeStringEnum({u"x"_s, u"y"_s})); })
                 .Table();
         return table;
     }
@@ -258,4 +261,35 @@ TEST_F(ScriptHostTest, ValueObjectsFollowTheirRules)
     properties->MarkDeleted();
     EXPECT_TRUE(Run(u"Props.IsEmpty;"_s).contains(Messages::Text(u"ERR_PY_OBJECT_DELETED"_s)));
     EXPECT_EQ(map.GetCount(), 2);
+}
+
+TEST_F(ScriptHostTest, CollectionsAreEnumeratedAsInJScript)
+{
+    EXPECT_EQ(Run(u"for (var e = new Enumerator(this); !e.atEnd(); e.moveNext()) Log(e.item());\n"
+                  u"for (var x of this) Log(x + '!');"_s),
+              QString());
+    EXPECT_EQ(probe->log, (QStringList{u"x/7"_s, u"y/7"_s, u"x!/7"_s, u"y!/7"_s}));
+}
+
+TEST_F(ScriptHostTest, ScriptsMadeByClassNameShareTheAnonymousSpaceAndRecompileOnlyOnChange)
+{
+    const CPtr<IScript> first = CreateObject<IScript>(ScriptHostClass::Script);
+    const CPtr<IScript> second = CreateObject<IScript>(ScriptHostClass::Script);
+    ASSERT_TRUE(first && second);
+    first->SetText(u"Count = Count + 1;"_s);
+    second->SetText(u"Count = Count + 10;"_s);
+    first->Run(CPtr<IDispatch>(probe.Get()), {});
+    second->Run(CPtr<IDispatch>(probe.Get()), {});
+    const auto* one = static_cast<CScript*>(first.Get());
+    EXPECT_EQ(one->GetProcedureName(), u"Script1"_s);
+    EXPECT_EQ(static_cast<CScript*>(second.Get())->GetProcedureName(), u"Script2"_s);
+    first->SetText(u"Count = Count + 1;"_s);
+    first->SetText(u"Count = Count * 2;"_s);
+    first->Run(CPtr<IDispatch>(probe.Get()), {});
+    EXPECT_EQ(one->GetProcedureName(), u"Script1"_s);
+    EXPECT_EQ(probe->count, 22);
+    // An empty text runs nothing and compiles nothing.
+    const CPtr<IScript> empty = CreateObject<IScript>(ScriptHostClass::Script);
+    empty->Run(CPtr<IDispatch>(probe.Get()), {});
+    EXPECT_TRUE(static_cast<CScript*>(empty.Get())->GetProcedureName().isEmpty());
 }
