@@ -11,6 +11,7 @@
 #include "ScanSupport/ScanSupport.h"
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/PropertySet.h"
+#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 
 using namespace Qt::StringLiterals;
 
@@ -63,4 +64,7 @@ void CApplicationServices::Start(IScanSupportShell* scanSupportShell)
 
     // The property classes that components exchange.
     RegisterPropertyClasses();
+
+    // The script host that runs the batch types' scripts.
+    RegisterScriptingSupportClasses();
 }

@@ -93,14 +93,14 @@ bool CWorkspace::RunScript(const CBatchTypeScript& script, const CBatchTypeScrip
         const CPtr<IScriptingEnvironment> environment =
             CreateObject<IScriptingEnvironment>(ScriptHostClass::ScriptingEnvironment);
         PY_ASSERT(environment);
-        const CPtr<IScriptSpace> space = environment->GetScriptSpace(kMainSpace, 0);
+        const CPtr<IScriptSpace> space = environment->GetSpace(kMainSpace);
         PY_ASSERT(space);
-        if (!space->HasNamedItem(kGlobalModule)) {
+        if (!space->GetNamedObject(kGlobalModule)) {
             const CPtr<IScriptUnit> unit = CreateObject<IScriptUnit>(ScriptHostClass::ScriptUnit);
             PY_ASSERT(unit);
             unit->SetLanguage(LanguageName(globalModule.Language));
             unit->SetText(globalModule.Script);
-            space->AddNamedItem(kGlobalModule, unit->GetScriptObject());
+            space->AddNamedObject(kGlobalModule, unit->GetDispatch());
         }
         const CPtr<IScript> run = space->CreateScript({});
         PY_ASSERT(run);

@@ -1,8 +1,12 @@
 #include "Workspace/WorkspaceScriptObject.h"
 
 #include "Platform/Objects/Exceptions.h"
+#include "Shared/ScriptingSupport/ScriptImageSavingOptions.h"
+#include "Shared/ScriptingSupport/ScriptPageRect.h"
 #include "Workspace/EventScriptRunner.h"
 #include "Workspace/Workspace.h"
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -90,4 +94,22 @@ void CWorkspaceScriptObject::OnItemModified(CWorkspaceItem* item)
 void CWorkspaceScriptObject::OnClosing()
 {
     m_closing = true;
+}
+
+const CMemberTable& CWorkspaceScriptObject::Members() const
+{
+    static const CMemberTable table =
+        CMembers<CWorkspaceScriptObject>()
+            .Get(u"ScriptEnvInfo"_s, 0x60020000, [](CWorkspaceScriptObject& self) { return CVariant(self.m_info); })
+            .Get(u"Result"_s, 0x60020001, [](CWorkspaceScriptObject& self) { return CVariant(self.m_result); })
+            .Method(u"NewPageRect"_s, 0x6002001e, {},
+                    [](CWorkspaceScriptObject&, std::span<const CVariant>) {
+                        return CVariant(MakeObject<CScriptPageRect>());
+                    })
+            .Method(u"NewImageSavingOptions"_s, 0x6002001f, {},
+                    [](CWorkspaceScriptObject&, std::span<const CVariant>) {
+                        return CVariant(MakeObject<CScriptImageSavingOptions>());
+                    })
+            .Table();
+    return table;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Shared/ScriptingSupport/DispatchImpl.h"
 #include "Shared/ScriptingSupport/ScriptResult.h"
 #include "Workspace/ScriptWorkspace.h"
 #include "Workspace/WorkspaceItem.h"
@@ -7,8 +8,8 @@
 // The workspace object that one script run receives: the event that raised the run (0 outside events),
 // its information text, the items concerned and, for the export events, the export record and text. The
 // script reports how it ended in Result. While the object lives it is registered with the workspace, so
-// that items deleted from the tree leave its item list too.
-class CWorkspaceScriptObject : public virtual IObject, public CScriptWorkspace
+// that items deleted from the tree leave its item list too. Scripts see it as their `this`.
+class CWorkspaceScriptObject : public CDispatchImpl, public CScriptWorkspace
 {
 public:
     // The items must suit the event: none for the station events, exactly one for a page added, a batch
@@ -36,6 +37,9 @@ public:
     void OnItemAdded(CWorkspaceItem* item) override;
     void OnItemModified(CWorkspaceItem* item) override;
     void OnClosing() override;
+
+protected:
+    const CMemberTable& Members() const override;
 
 private:
     CWorkspace& m_workspace;

@@ -4,6 +4,7 @@
 #include "Platform/Objects/ObjectFactory.h"
 #include "Shared/ScriptingSupport/Script.h"
 #include "Shared/ScriptingSupport/ScriptUnit.h"
+#include "Shared/ScriptingSupport/ScriptResult.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Shared/Setup.h"
 #include "Workspace/EditsTestSupport.h"
@@ -18,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// A script host without language engines: a script's text names what it does (an action the test
+// A script host without language engines, for the tests of the workspace's side of event scripts: a script's text names what it does (an action the test
 // gives), and every run is recorded as "name(language) event info: items".
 class CFakeScriptHost
 {
@@ -29,7 +30,7 @@ public:
     {
         RegisterCreateObjectFunction(ScriptHostClass::ScriptingEnvironment,
                                      [this] { return CPtr<IObject>(new CEnvironment(*this)); });
-        RegisterCreateObjectFunction(ScriptHostClass::ScriptUnit, [] { return CPtr<IObject>(new CUnit); });
+        RegisterCreateObjectFunction(ScriptHostClass::ScriptUnit, [this] { return CPtr<IObject>(new CUnit(*this)); });
     }
     ~CFakeScriptHost()
     {
@@ -46,13 +47,23 @@ private:
     class CUnit : public IScriptUnit
     {
     public:
+        explicit CUnit(CFakeScriptHost& host) : m_host(host) {}
+        CUnicodeString GetName() const override { return {}; }
+        void SetName(const CUnicodeString&) override {}
         void SetLanguage(const CUnicodeString& language) override { m_language = language; }
         CUnicodeString GetLanguage() const override { return m_language; }
         void SetText(const CUnicodeString& text) override { m_text = text; }
         CUnicodeString GetText() const override { return m_text; }
-        CPtr<IObject> GetScriptObject() override { return CPtr<IObject>(this); }
+        bool Compile(QStringList&) override { return true; }
+        CPtr<IDispatch> GetDispatch() override
+        {
+            m_host.globalModules << m_language + u':' + m_text;
+            return MakeObject<CScriptResult>();
+        }
+        void SetSilent() override {}
 
     private:
+        CFakeScriptHost& m_host;
         CUnicodeString m_language;
         CUnicodeString m_text;
     };
@@ -61,11 +72,13 @@ private:
     {
     public:
         explicit CScript(CFakeScriptHost& host) : m_host(host) {}
+        CUnicodeString GetSpaceName() const override { return u"Main"_s; }
         void SetLanguage(const CUnicodeString& language) override { m_language = language; }
         CUnicodeString GetLanguage() const override { return m_language; }
         void SetText(const CUnicodeString& text) override { m_text = text; }
         CUnicodeString GetText() const override { return m_text; }
-        void Run(const CPtr<IObject>& argument, const CUnicodeString& name) override
+        bool Compile(QStringList&) override { return true; }
+        void Run(const CPtr<IDispatch>& argument, const CUnicodeString& name) override
         {
             auto* object = dynamic_cast<CWorkspaceScriptObject*>(argument.Get());
             ASSERT_TRUE(object);
@@ -89,33 +102,37 @@ private:
     {
     public:
         explicit CSpace(CFakeScriptHost& host) : m_host(host) {}
-        bool HasNamedItem(const CUnicodeString& name) const override { return m_items.contains(name); }
+        CUnicodeString GetName() const override { return u"Main"_s; }
         CPtr<IScript> CreateScript(const CUnicodeString&) override { return CPtr<IScript>(new CScript(m_host)); }
-        void AddNamedItem(const CUnicodeString& name, const CPtr<IObject>& object) override
+        void AddNamedObject(const CUnicodeString& name, const CPtr<IDispatch>& object) override
         {
             if (m_items.contains(name))
                 GenerateCheck(u"ERR_PY_FROM_STRING"_s, u"name taken"_s);
             m_items.insert(name, object);
-            if (auto* unit = dynamic_cast<IScriptUnit*>(object.Get()))
-                m_host.globalModules << unit->GetLanguage() + u':' + unit->GetText();
         }
+        void SetTimeout(int32_t) override {}
+        CPtr<IDispatch> GetNamedObject(const CUnicodeString& name) const override { return m_items.value(name); }
 
     private:
         CFakeScriptHost& m_host;
-        QHash<QString, CPtr<IObject>> m_items;
+        QHash<QString, CPtr<IDispatch>> m_items;
     };
 
     class CEnvironment : public IScriptingEnvironment
     {
     public:
         explicit CEnvironment(CFakeScriptHost& host) : m_host(host) {}
-        CPtr<IScriptSpace> GetScriptSpace(const CUnicodeString& name, int32_t) override
+        CPtr<IScriptSpace> GetSpace(const CUnicodeString& name) override
         {
             CPtr<IScriptSpace>& space = m_host.m_spaces[name];
             if (!space)
                 space = CPtr<IScriptSpace>(new CSpace(m_host));
             return space;
         }
+        CPtr<IScriptSpace> FindSpace(const CUnicodeString& name) override { return m_host.m_spaces.value(name); }
+        QStringList GetLanguages() override { return {}; }
+        bool IsDebuggingEnabled() const override { return false; }
+        void SetDebuggingEnabled(bool) override {}
 
     private:
         CFakeScriptHost& m_host;
@@ -391,4 +408,72 @@ TEST_F(EventScriptsTest, WhatAScriptChangedIsSavedWhenItEnds)
     ASSERT_FALSE(ReadFile(WorkspaceFile()).contains("Highest"));
     EXPECT_TRUE(workspace->RunEventScript(ScriptEvent::OnStationStarted, {}, {}, false));
     EXPECT_TRUE(ReadFile(WorkspaceFile()).contains("Highest"));
+}
+
+namespace
+{
+// The real script host: a batch type's JScript scripts on their events.
+class RealScriptHostTest : public EditsTest
+{
+protected:
+    void SetUp() override
+    {
+        EditsTest::SetUp();
+        RegisterScriptingSupportClasses();
+        auto* type = new CBatchType;
+        type->UID = u"{R}"_s;
+        type->Name = u"Real"_s;
+        type->Scripts[0] = Script({}, ScriptEvent::None, u"function Reason(info) { return 'refused: ' + info; }"_s);
+        workspace->BatchTypes.Add(type, true);
+        workspace->SetCurrentBatchTypeUID(u"{R}"_s);
+    }
+    ~RealScriptHostTest() override
+    {
+        UnregisterCreateObjectFunction(ScriptHostClass::ScriptingEnvironment);
+        UnregisterCreateObjectFunction(ScriptHostClass::ScriptUnit);
+        UnregisterCreateObjectFunction(ScriptHostClass::Script);
+        UnregisterCreateObjectFunction(ScriptHostClass::ExportScriptModule);
+    }
+
+    void SetStartedScript(const QString& text)
+    {
+        CBatchType* type = workspace->BatchTypes.FindByUID(u"{R}"_s);
+        type->Scripts.Add(Script(u"Starting"_s, ScriptEvent::OnStationStarted, text));
+    }
+
+    RecordingWarningSink sink;
+};
+} // namespace
+
+TEST_F(RealScriptHostTest, AnEventScriptSeesTheWorkspaceObjectAndTheGlobalModule)
+{
+    SetStartedScript(u"Result.Succeeded = false;\nResult.ErrorMessage = GlobalModule.Reason(ScriptEnvInfo);"_s);
+    CUnicodeString message;
+    const CBatchType* type = workspace->BatchTypes.FindByUID(u"{R}"_s);
+    EXPECT_FALSE(workspace->RunScript(type->Scripts[1], type->Scripts[0], ScriptEvent::OnStationStarted, u"now"_s, {},
+                                      true, message, nullptr, {}));
+    EXPECT_EQ(message, u"refused: now"_s);
+    // Nothing of the run outlives it: the workspace object left the workspace with the script's space.
+    EXPECT_TRUE(workspace->GetScriptObjects().IsEmpty());
+}
+
+TEST_F(RealScriptHostTest, ScriptErrorsAndTimeOutsAreReportedAndTheWorkspaceGoesOn)
+{
+    CSetup<int32_t>(u"Shell/Script"_s, u"DefaultScriptTimeout"_s, 0).Set(300);
+    const struct
+    {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {u"var ok = 1;\nmissing();"_s, u"Starting: ReferenceError: missing is not defined (line 2)"_s},
+        {u"while (true) {}"_s, Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s)},
+    };
+    for (const auto& c : cases) {
+        CBatchType* type = workspace->BatchTypes.FindByUID(u"{R}"_s);
+        CUnicodeString message;
+        EXPECT_FALSE(workspace->RunScript(Script(u"Starting"_s, ScriptEvent::OnStationStarted, c.text),
+                                          type->Scripts[0], ScriptEvent::OnStationStarted, {}, {}, true, message,
+                                          nullptr, {}));
+        EXPECT_EQ(message, c.expected);
+    }
 }

@@ -1,12 +1,19 @@
 #pragma once
 
-#include "Platform/Objects/Object.h"
-#include "Platform/Objects/UnicodeString.h"
+#include "Shared/ScriptingSupport/DispatchImpl.h"
 
 // How a workspace or export script ended, as the script tells it; the caller reads it after the run.
-class CScriptResult : public virtual IObject
+class CScriptResult : public CDispatchImpl
 {
 public:
-    bool Succeeded = true;
+    CScriptResult(bool succeeded = true, const CUnicodeString& errorMessage = {})
+        : Succeeded(succeeded), ErrorMessage(errorMessage)
+    {
+    }
+
+    bool Succeeded;
     CUnicodeString ErrorMessage;
+
+protected:
+    const CMemberTable& Members() const override;
 };

@@ -2,35 +2,44 @@
 
 #include "Platform/Objects/Object.h"
 #include "Platform/Objects/UnicodeString.h"
+#include "Shared/ScriptingSupport/ScriptSpace.h"
 
-class IScript;
-
-// Class names under which the script host registers its objects with the object factory. Until a host
-// with its language engines is registered, none of them can be made and no script runs.
+// Class names under which the script host registers its objects with the object factory.
 namespace ScriptHostClass
 {
 inline const CUnicodeString ScriptingEnvironment = QStringLiteral("ScriptingSupport.ScriptingEnvironment");
 inline const CUnicodeString ScriptUnit = QStringLiteral("ScriptingSupport.ScriptUnit");
 inline const CUnicodeString Script = QStringLiteral("ScriptingSupport.Script");
+inline const CUnicodeString ExportScriptModule = QStringLiteral("ScriptingSupport.ExportScriptModule");
 } // namespace ScriptHostClass
 
-// A named space in which scripts run and share the objects added to it under names.
-class IScriptSpace : public virtual IObject
-{
-public:
-    // Whether an object was added under the name.
-    virtual bool HasNamedItem(const CUnicodeString& name) const = 0;
-    // A new script belonging to the space; the name may be empty.
-    virtual CPtr<IScript> CreateScript(const CUnicodeString& name) = 0;
-    // Makes the object reachable from the space's scripts under the name; a name already taken is
-    // refused with a check error.
-    virtual void AddNamedItem(const CUnicodeString& name, const CPtr<IObject>& object) = 0;
-};
-
-// The script host's environment; every request makes a new object, the spaces belong to the host.
+// The entry point of the script host: named script spaces, the installed languages and the switch for
+// script debugging (no debugger is offered; the switch is kept for the settings that name it).
 class IScriptingEnvironment : public virtual IObject
 {
 public:
-    // The space of the name, made when it does not exist yet.
-    virtual CPtr<IScriptSpace> GetScriptSpace(const CUnicodeString& name, int32_t options) = 0;
+    // The live space of the name, or a new one ("Export" is the export scripts' space; an empty name
+    // gives the anonymous space). A space lives while anybody holds it.
+    virtual CPtr<IScriptSpace> GetSpace(const CUnicodeString& name) = 0;
+    // The live space of the name, or null; null for an empty name.
+    virtual CPtr<IScriptSpace> FindSpace(const CUnicodeString& name) = 0;
+    virtual QStringList GetLanguages() = 0;
+    virtual bool IsDebuggingEnabled() const = 0;
+    virtual void SetDebuggingEnabled(bool enabled) = 0;
 };
+
+class CScriptingEnvironment : public IScriptingEnvironment
+{
+public:
+    CPtr<IScriptSpace> GetSpace(const CUnicodeString& name) override;
+    CPtr<IScriptSpace> FindSpace(const CUnicodeString& name) override;
+    QStringList GetLanguages() override;
+    bool IsDebuggingEnabled() const override;
+    void SetDebuggingEnabled(bool enabled) override;
+};
+
+// GetSpace as the host's own classes use it.
+CPtr<CScriptSpace> GetScriptSpace(const CUnicodeString& name);
+
+// Registers the class names of ScriptHostClass with the object factory.
+void RegisterScriptingSupportClasses();

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Platform/Scripting/Dispatch.h"
+
+#include <QJSValue>
+#include <QObject>
+#include <QStringList>
+
+class CJScriptEngine;
+
+// The host side of the proxy that stands for one dispatch object in a JScript engine; the engine's
+// garbage collector owns it, and with it the reference to the object.
+class CDispatchHolder : public QObject
+{
+    Q_OBJECT
+public:
+    CDispatchHolder(CJScriptEngine& engine, const CPtr<IDispatch>& object);
+    const CPtr<IDispatch>& Object() const { return m_object; }
+
+    // [identifier, whether naming it reads a property], or null for a name the object does not have.
+    Q_INVOKABLE QJSValue find(const QString& name);
+    Q_INVOKABLE QJSValue get(int id);
+    Q_INVOKABLE void put(int id, const QJSValue& value);
+    Q_INVOKABLE QJSValue call(int id, const QJSValue& args);
+    // Raises the error of a name that the object does not have.
+    Q_INVOKABLE void missing(const QString& name);
+    // The elements of the object's enumerator, as an array.
+    Q_INVOKABLE QJSValue items();
+    // The object's default value.
+    Q_INVOKABLE QJSValue value();
+
+private:
+    QJSValue Invoke(int id, uint16_t flags, QList<CVariant>& args);
+
+    CJScriptEngine& m_engine;
+    CPtr<IDispatch> m_object;
+};
+
+// The engine's own host object: the named items of its site.
+class CJScriptHost : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CJScriptHost(CJScriptEngine& engine) : m_engine(engine) {}
+    Q_INVOKABLE QJSValue namedItem(const QString& name);
+
+private:
+    CJScriptEngine& m_engine;
+};
+
+// A script object of a JScript engine (a function, the global object, an array …) as a dispatch object;
+// its members are the object's properties, found with their case first and then without regard to case.
+// Calls run in the object's engine, which it keeps alive.
+class CJSObjectDispatch : public IDispatch
+{
+public:
+    CJSObjectDispatch(CJScriptEngine& engine, const QJSValue& value);
+    const QJSValue& Value() const { return m_value; }
+    const CJScriptEngine& Engine() const { return *m_engine; }
+
+    DISPID GetIDOfName(const CUnicodeString& name) override;
+    CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
+    bool IsPropertyRead(DISPID id) override;
+
+private:
+    CUnicodeString NameOf(DISPID id) const;
+
+    CPtr<CJScriptEngine> m_engine;
+    QJSValue m_value;
+    QStringList m_names;
+};

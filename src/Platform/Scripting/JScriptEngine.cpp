@@ -1,0 +1,387 @@
+#include "Platform/Scripting/JScriptEngine.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Scripting/JScriptBridge.h"
+#include "Platform/Scripting/ScriptErrorInfo.h"
+
+#include <QDateTime>
+#include <QJSEngine>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+const QString kHolderKey = u"\u0001pyHolder"_s;
+const QString kBridgeFile = u"bridge"_s;
+const QString kScriptFile = u"script"_s;
+
+// The bridge's script side, with JScript's Enumerator and VBArray over the host's collections and arrays.
+const QString kPrelude = uR"JS((function (host) {
+    var HK = "\u0001pyHolder";
+    var TK = "\u0001pyTarget";
+    var G = Function("return this")();
+    var caches = [];
+    function lookup(t, n) {
+        var c = t.c;
+        if (c) {
+            var e = c.get(n);
+            if (e !== undefined)
+                return e;
+        }
+        var r = t.h.find(n);
+        if (c)
+            c.set(n, r);
+        return r;
+    }
+    var handler = {
+        get: function (t, n) {
+            if (typeof n === "symbol") {
+                if (n === Symbol.iterator)
+                    return function () { return t.h.items()[Symbol.iterator](); };
+                return undefined;
+            }
+            if (n === HK)
+                return t.h;
+            if (n === TK)
+                return t;
+            var e = lookup(t, n);
+            if (e === null) {
+                if (n === "toString" || n === "valueOf")
+                    return function () { return t.h.value(); };
+                t.h.missing(n);
+                return undefined;
+            }
+            if (e[1])
+                return t.h.get(e[0]);
+            var id = e[0];
+            return function () { return t.h.call(id, Array.prototype.slice.call(arguments)); };
+        },
+        set: function (t, n, v) {
+            if (typeof n === "symbol")
+                return false;
+            var e = lookup(t, n);
+            if (e === null)
+                t.h.missing(n);
+            else
+                t.h.put(e[0], v);
+            return true;
+        },
+        has: function (t, n) {
+            return typeof n !== "symbol" && n !== HK && n !== TK && lookup(t, n) !== null;
+        },
+        apply: function (t, self, args) {
+            return t.h.call(0, args);
+        }
+    };
+    G.Enumerator = function (c) {
+        this._a = c === undefined || c === null ? [] : Array.from(c);
+        this._i = 0;
+    };
+    Enumerator.prototype.atEnd = function () { return this._i >= this._a.length; };
+    Enumerator.prototype.item = function () { return this._a[this._i]; };
+    Enumerator.prototype.moveNext = function () { this._i++; };
+    Enumerator.prototype.moveFirst = function () { this._i = 0; };
+    G.VBArray = function (a) { this._a = Array.isArray(a) ? a : []; };
+    VBArray.prototype.toArray = function () { return this._a.slice(); };
+    VBArray.prototype.getItem = function (i) { return this._a[i]; };
+    VBArray.prototype.lbound = function () { return 0; };
+    VBArray.prototype.ubound = function () { return this._a.length - 1; };
+    VBArray.prototype.dimensions = function () { return 1; };
+    return {
+        wrap: function (h, key) {
+            var t = () => {};
+            t.h = h;
+            t.c = key ? (caches[key] || (caches[key] = new Map())) : null;
+            return new Proxy(t, handler);
+        },
+        // A procedure that runs the body with the object as `this` and, as its scope, an object whose
+        // accessors reach the members of the object that the code names (each spelling as written).
+        procedure: function (body, code) {
+            var names = Array.from(new Set(code.match(/[A-Za-z_$][\w$]*/g) || []));
+            var protos = new Map();
+            function protoFor(t) {
+                var proto = t.c ? protos.get(t.c) : undefined;
+                if (proto)
+                    return proto;
+                proto = Object.create(null);
+                names.forEach(function (n) {
+                    var e = lookup(t, n);
+                    if (e === null)
+                        return;
+                    var id = e[0];
+                    Object.defineProperty(proto, n, {
+                        get: e[1] ? function () { return this.__pyH.get(id); }
+                                  : function () {
+                                        var h = this.__pyH;
+                                        return function () { return h.call(id, Array.prototype.slice.call(arguments)); };
+                                    },
+                        set: function (v) { this.__pyH.put(id, v); }
+                    });
+                });
+                if (t.c)
+                    protos.set(t.c, proto);
+                return proto;
+            }
+            return function (object) {
+                var t = typeof object === "function" ? object[TK] : undefined;
+                if (!t)
+                    return body.call(object, object);
+                return body.call(object, Object.create(protoFor(t), { __pyH: { value: t.h } }));
+            };
+        },
+        run: function (f, self, args) {
+            try {
+                return [true, f.apply(self, args)];
+            } catch (e) {
+                return [false, e];
+            }
+        },
+        defineItem: function (name) {
+            Object.defineProperty(G, name, {
+                configurable: true,
+                get: function () {
+                    var v = host.namedItem(name);
+                    Object.defineProperty(G, name, { configurable: true, writable: true, value: v });
+                    return v;
+                }
+            });
+        },
+        deleteMember: function (name) {
+            var l = name.toLowerCase();
+            Object.getOwnPropertyNames(G).forEach(function (p) {
+                if (p.toLowerCase() === l)
+                    delete G[p];
+            });
+        }
+    };
+}))JS"_s;
+} // namespace
+
+CJScriptEngine::CJScriptEngine(const CPtr<IScriptEngineSite>& site, bool checkOnly)
+    : m_site(site), m_checkOnly(checkOnly), m_engine(std::make_unique<QJSEngine>()),
+      m_host(new CJScriptHost(*this))
+{
+    PY_ASSERT(m_site);
+    QJSEngine::setObjectOwnership(m_host, QJSEngine::JavaScriptOwnership);
+    const QJSValue factory = m_engine->evaluate(kPrelude, kBridgeFile);
+    PY_ASSERT(factory.isCallable());
+    m_prelude = factory.call({m_engine->newQObject(m_host)});
+    PY_ASSERT(m_prelude.isObject() && !m_prelude.isError());
+}
+
+CJScriptEngine::~CJScriptEngine()
+{
+    m_prelude = QJSValue();
+    m_engine.reset();
+}
+
+QJSValue CJScriptEngine::Evaluate(const QString& program)
+{
+    QJSEngine* engine = m_engine.get();
+    QStringList trace;
+    QJSValue result;
+    {
+        CScriptRunFrame frame(this, [engine](bool interrupted) { engine->setInterrupted(interrupted); },
+                              m_site->TakeDeadline());
+        result = m_engine->evaluate(program, kScriptFile, 1, &trace);
+        if (frame.TimedOut()) {
+            m_site->OnScriptTimeout();
+            ThrowScriptFailure();
+        }
+    }
+    if (!trace.isEmpty() || result.isError()) {
+        ReportError(result);
+        ThrowScriptFailure();
+    }
+    return result;
+}
+
+QJSValue CJScriptEngine::Guarded(const QJSValue& function, const QJSValueList& args)
+{
+    const QJSValue outcome = [&] {
+        QJSEngine* engine = m_engine.get();
+        CScriptRunFrame frame(this, [engine](bool interrupted) { engine->setInterrupted(interrupted); },
+                              m_site->TakeDeadline());
+        QJSValue result = function.call(args);
+        if (frame.TimedOut()) {
+            m_site->OnScriptTimeout();
+            ThrowScriptFailure();
+        }
+        return result;
+    }();
+    if (!outcome.property(0).toBool()) {
+        ReportError(outcome.property(1));
+        ThrowScriptFailure();
+    }
+    return outcome.property(1);
+}
+
+void CJScriptEngine::ReportError(const QJSValue& exception)
+{
+    CScriptEngineError error;
+    if (exception.isError() && exception.hasOwnProperty(u"source"_s)) {
+        // An error of a host object: its own source and text.
+        error.source = exception.property(u"source"_s).toString();
+        error.description = exception.property(u"message"_s).toString();
+    } else {
+        error.source = exception.isError() && exception.errorType() == QJSValue::SyntaxError
+                           ? u"JScript compilation error"_s
+                           : u"JScript runtime error"_s;
+        error.description = exception.toString();
+    }
+    // The line is that of the innermost frame in the script's code: an error of a host object is raised
+    // in the bridge's code, which the script called.
+    static const QRegularExpression scriptFrame(u":"_s + kScriptFile + u":(\\d+)$"_s);
+    const QStringList frames = exception.property(u"stack"_s).toString().split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& frame : frames) {
+        const QRegularExpressionMatch match = scriptFrame.match(frame);
+        if (match.hasMatch()) {
+            error.line = match.captured(1).toInt() - 1;
+            break;
+        }
+    }
+    if (error.line < 0 && frames.isEmpty() && exception.isObject()) {
+        const int line = exception.property(u"lineNumber"_s).toInt();
+        if (line > 0)
+            error.line = line - 1;
+    }
+    m_site->OnScriptError(error);
+}
+
+QJSValue CJScriptEngine::Call(const QJSValue& function, const QJSValue& self, const QJSValueList& args)
+{
+    QJSValue array = m_engine->newArray(uint(args.size()));
+    for (qsizetype i = 0; i < args.size(); ++i)
+        array.setProperty(quint32(i), args[i]);
+    return Guarded(m_prelude.property(u"run"_s), {function, self, array});
+}
+
+CPtr<IDispatch> CJScriptEngine::ParseProcedure(const CUnicodeString& name, const CUnicodeString& code)
+{
+    // The object's members are found through `with` over a scope object of the members that the code
+    // names, outside the function that holds the code, so that the code's own variables are found first
+    // without asking the object. The wrapping stays on the code's first line, so that the code's lines
+    // keep their numbers.
+    const QString wrapped =
+        u"(function(__pyScope){with(__pyScope){return (function(){"_s + code + u"\n}).call(this);}})"_s;
+    const QJSValue body = Evaluate(wrapped);
+    PY_ASSERT(body.isCallable());
+    const QJSValue procedure = m_prelude.property(u"procedure"_s).call({body, code});
+    PY_ASSERT(procedure.isCallable());
+    return MakeObject<CJSObjectDispatch>(*this, procedure);
+}
+
+CPtr<IDispatch> CJScriptEngine::ParseScriptText(const CUnicodeString& code)
+{
+    const QString program = m_checkOnly ? u"(function(){"_s + code + u"\n})"_s : code;
+    Evaluate(program);
+    return MakeObject<CJSObjectDispatch>(*this, m_engine->globalObject());
+}
+
+void CJScriptEngine::AddNamedItem(const CUnicodeString& name)
+{
+    Guarded(m_prelude.property(u"run"_s), {m_prelude.property(u"defineItem"_s), QJSValue(), m_engine->toScriptValue(QStringList{name})});
+}
+
+void CJScriptEngine::DeleteMember(const CUnicodeString& name)
+{
+    Guarded(m_prelude.property(u"run"_s), {m_prelude.property(u"deleteMember"_s), QJSValue(), m_engine->toScriptValue(QStringList{name})});
+}
+
+QJSValue CJScriptEngine::Wrap(const CPtr<IDispatch>& object)
+{
+    int key = 0;
+    if (const void* members = object->GetMembersKey()) {
+        key = m_memberKeys.value(members);
+        if (!key) {
+            key = int(m_memberKeys.size()) + 1;
+            m_memberKeys.insert(members, key);
+        }
+    }
+    auto* holder = new CDispatchHolder(*this, object);
+    QJSEngine::setObjectOwnership(holder, QJSEngine::JavaScriptOwnership);
+    return m_prelude.property(u"wrap"_s).call({m_engine->newQObject(holder), key});
+}
+
+QJSValue CJScriptEngine::ToScript(const CVariant& variant)
+{
+    const CVariant& value = variant.Deref();
+    switch (value.Type()) {
+    case VarType::Empty:
+        return QJSValue(QJSValue::UndefinedValue);
+    case VarType::Null:
+        return QJSValue(QJSValue::NullValue);
+    case VarType::Boolean:
+        return QJSValue(value.BoolValue());
+    case VarType::Double:
+        return QJSValue(value.DoubleValue());
+    case VarType::Date:
+        return m_engine->toScriptValue(DateTimeFromOleDate(value.DoubleValue()));
+    case VarType::String:
+        return QJSValue(value.StringValue());
+    case VarType::Array: {
+        const QList<CVariant>& elements = value.ArrayValue();
+        QJSValue array = m_engine->newArray(uint(elements.size()));
+        for (qsizetype i = 0; i < elements.size(); ++i)
+            array.setProperty(quint32(i), ToScript(elements[i]));
+        return array;
+    }
+    case VarType::Object: {
+        if (auto* script = dynamic_cast<CJSObjectDispatch*>(value.ObjectValue().Get()); script && &script->Engine() == this)
+            return script->Value();
+        if (auto* dispatch = dynamic_cast<IDispatch*>(value.ObjectValue().Get()))
+            return Wrap(CPtr<IDispatch>(dispatch));
+        return QJSValue(QJSValue::NullValue);
+    }
+    default: {
+        const int64_t number = value.IntValue();
+        if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+            return QJSValue(int(number));
+        return QJSValue(double(number));
+    }
+    }
+}
+
+CVariant CJScriptEngine::FromScript(const QJSValue& value)
+{
+    if (value.isUndefined())
+        return {};
+    if (value.isNull())
+        return CVariant::Null();
+    if (value.isBool())
+        return CVariant(value.toBool());
+    if (value.isNumber()) {
+        const double number = value.toNumber();
+        if (std::trunc(number) == number && number >= std::numeric_limits<int32_t>::min() &&
+            number <= std::numeric_limits<int32_t>::max())
+            return CVariant(int32_t(number));
+        return CVariant(number);
+    }
+    if (value.isString()) {
+        const QString text = value.toString();
+        if (text.size() > kMaxValueLength)
+            GenerateCheck(u"ERR_PY_SCRIPT_VALUE_TOO_LARGE"_s, QString::number(kMaxValueLength));
+        return CVariant(text);
+    }
+    if (value.isDate())
+        return CVariant::Date(OleDateFromDateTime(value.toDateTime().toLocalTime()));
+    if (value.isObject()) {
+        if (auto* holder = qobject_cast<CDispatchHolder*>(value.property(kHolderKey).toQObject()))
+            return CVariant(holder->Object());
+        return CVariant(MakeObject<CJSObjectDispatch>(*this, value));
+    }
+    return CVariant(value.toString());
+}
+
+void CJScriptEngine::ThrowIntoScript(const std::exception_ptr& error)
+{
+    const CScriptErrorInfo info = ScriptErrorFromException(error);
+    QJSValue exception = m_engine->newErrorObject(QJSValue::GenericError, info.description);
+    exception.setProperty(u"source"_s, info.source);
+    exception.setProperty(u"number"_s, info.hresult);
+    m_engine->throwError(exception);
+}

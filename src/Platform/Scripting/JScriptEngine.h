@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Platform/Scripting/LanguageEngine.h"
+
+#include <QHash>
+#include <QJSValue>
+
+#include <memory>
+
+class QJSEngine;
+class CJScriptHost;
+
+// The JScript engine over QJSEngine. Dispatch objects reach the code through one bridge: each stands in
+// the script as a Proxy whose traps call the object's members by name (without regard to case); script
+// objects handed to the host become dispatch objects in turn.
+class CJScriptEngine : public ILanguageEngine
+{
+public:
+    // Strings and arrays longer than this do not cross from a script to the host.
+    static constexpr qsizetype kMaxValueLength = 16 * 1024 * 1024;
+
+    CJScriptEngine(const CPtr<IScriptEngineSite>& site, bool checkOnly);
+    ~CJScriptEngine() override;
+    CJScriptEngine(const CJScriptEngine&) = delete;
+    CJScriptEngine& operator=(const CJScriptEngine&) = delete;
+
+    CPtr<IDispatch> ParseProcedure(const CUnicodeString& name, const CUnicodeString& code) override;
+    CPtr<IDispatch> ParseScriptText(const CUnicodeString& code) override;
+    void AddNamedItem(const CUnicodeString& name) override;
+    void DeleteMember(const CUnicodeString& name) override;
+
+    // Calls a function of this engine as one run: its deadline is the site's, its errors are the site's.
+    QJSValue Call(const QJSValue& function, const QJSValue& self, const QJSValueList& args);
+
+    QJSValue ToScript(const CVariant& value);
+    CVariant FromScript(const QJSValue& value);
+    // Turns the exception that is being handled into a script exception of the running code.
+    void ThrowIntoScript(const std::exception_ptr& error);
+    IScriptEngineSite& Site() const { return *m_site; }
+    QJSEngine& Engine() const { return *m_engine; }
+
+private:
+    QJSValue Wrap(const CPtr<IDispatch>& object);
+    // Runs one of the prelude's guarded calls ([ok, value or exception]) inside a run frame.
+    QJSValue Guarded(const QJSValue& function, const QJSValueList& args);
+    // Evaluates a program of script code as one run.
+    QJSValue Evaluate(const QString& program);
+    void ReportError(const QJSValue& exception);
+
+    CPtr<IScriptEngineSite> m_site;
+    bool m_checkOnly;
+    std::unique_ptr<QJSEngine> m_engine;
+    CJScriptHost* m_host;
+    QJSValue m_prelude;
+    QHash<const void*, int> m_memberKeys;
+};

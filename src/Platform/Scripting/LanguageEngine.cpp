@@ -1,0 +1,30 @@
+#include "Platform/Scripting/LanguageEngine.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Scripting/HResult.h"
+#include "Platform/Scripting/JScriptEngine.h"
+#include "Platform/Scripting/ScriptErrorInfo.h"
+
+using namespace Qt::StringLiterals;
+
+CPtr<ILanguageEngine> CreateLanguageEngine(const CUnicodeString& language, const CPtr<IScriptEngineSite>& site,
+                                           bool checkOnly)
+{
+    if (language.compare(u"JavaScript"_s, Qt::CaseInsensitive) == 0 ||
+        language.compare(u"JScript"_s, Qt::CaseInsensitive) == 0)
+        return MakeObject<CJScriptEngine>(site, checkOnly);
+    GenerateCheck(u"ERR_PY_SCRIPT_LANGUAGE_NOT_AVAILABLE"_s, language);
+}
+
+QStringList AvailableScriptLanguages()
+{
+    return {u"JavaScript"_s};
+}
+
+void ThrowScriptFailure()
+{
+    CUnicodeString source;
+    CUnicodeString description;
+    ReadScriptErrorInfo(source, description);
+    ThrowCOMException(HResult::DISP_E_EXCEPTION, description);
+}

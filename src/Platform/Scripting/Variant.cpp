@@ -1,0 +1,351 @@
+#include "Platform/Scripting/Variant.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Scripting/Dispatch.h"
+#include "Platform/Scripting/DispatchError.h"
+#include "Platform/Scripting/HResult.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <cfenv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+const QDate kDateBase(1899, 12, 30);
+constexpr double kMsPerDay = 86400000.0;
+
+[[noreturn]] void TypeMismatch()
+{
+    ThrowDispatchError(HResult::DISP_E_TYPEMISMATCH);
+}
+
+[[noreturn]] void Overflow()
+{
+    ThrowDispatchError(HResult::DISP_E_OVERFLOW);
+}
+
+std::optional<double> ParseNumber(const CUnicodeString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(trimmed, &ok);
+    if (ok)
+        return value;
+    if (trimmed.startsWith(u"&H"_s, Qt::CaseInsensitive)) {
+        const qlonglong hex = trimmed.mid(2).toLongLong(&ok, 16);
+        if (ok)
+            return double(hex);
+    }
+    return std::nullopt;
+}
+
+CUnicodeString DoubleText(double value)
+{
+    if (std::isnan(value))
+        return u"NaN"_s;
+    if (std::isinf(value))
+        return value > 0 ? u"Infinity"_s : u"-Infinity"_s;
+    return QString::number(value, 'g', 15).toUpper();
+}
+
+QDateTime DateFromDays(double days)
+{
+    const double ms = std::round(days * kMsPerDay);
+    return QDateTime(kDateBase, QTime(0, 0), Qt::UTC).addMSecs(qint64(ms));
+}
+
+double DaysFromDate(const QDateTime& date)
+{
+    const QDateTime utcClock(date.date(), date.time(), Qt::UTC);
+    return double(QDateTime(kDateBase, QTime(0, 0), Qt::UTC).msecsTo(utcClock)) / kMsPerDay;
+}
+
+CUnicodeString DateText(double days)
+{
+    const QDateTime date = DateFromDays(days);
+    if (date.time() == QTime(0, 0))
+        return date.date().toString(u"yyyy-MM-dd"_s);
+    return date.toString(u"yyyy-MM-dd hh:mm:ss"_s);
+}
+
+std::optional<double> ParseDate(const CUnicodeString& text)
+{
+    const QString trimmed = text.trimmed();
+    for (const QString& format : {u"yyyy-MM-dd hh:mm:ss"_s, u"yyyy-MM-dd hh:mm"_s, u"yyyy-MM-ddThh:mm:ss"_s}) {
+        const QDateTime date = QDateTime::fromString(trimmed, format);
+        if (date.isValid())
+            return DaysFromDate(date);
+    }
+    const QDate date = QDate::fromString(trimmed, u"yyyy-MM-dd"_s);
+    if (date.isValid())
+        return DaysFromDate(QDateTime(date, QTime(0, 0)));
+    return std::nullopt;
+}
+
+// Rounds half to even, as the conversion of a fraction to an integer does.
+int64_t RoundToInteger(double value, int64_t low, int64_t high)
+{
+    if (std::isnan(value))
+        Overflow();
+    const double rounded = std::nearbyint(value);
+    if (rounded < double(low) || rounded > double(high))
+        Overflow();
+    return int64_t(rounded);
+}
+
+struct IntegerRange
+{
+    int64_t low;
+    int64_t high;
+};
+
+IntegerRange RangeOf(VarType type)
+{
+    switch (type) {
+    case VarType::I1:
+        return {-128, 127};
+    case VarType::UI1:
+        return {0, 255};
+    case VarType::I2:
+        return {-32768, 32767};
+    case VarType::I4:
+        return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    default:
+        return {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
+    }
+}
+
+// The value of an object is its default member.
+CVariant DefaultValue(const CVariant& value)
+{
+    auto* dispatch = dynamic_cast<IDispatch*>(value.ObjectValue().Get());
+    if (!dispatch)
+        TypeMismatch();
+    CVariant result;
+    try {
+        result = dispatch->Invoke(DISPID_VALUE, DISPATCH_PROPERTYGET, {});
+    } catch (const CComException& e) {
+        if (e.HResult() == HResult::DISP_E_MEMBERNOTFOUND)
+            TypeMismatch();
+        throw;
+    }
+    if (result.Type() == VarType::Object)
+        TypeMismatch();
+    return result;
+}
+
+// A number out of a value that is neither Empty nor Null nor an object nor an array.
+double NumberOf(const CVariant& value, uint16_t flags)
+{
+    switch (value.Type()) {
+    case VarType::Boolean:
+        return value.BoolValue() ? -1 : 0;
+    case VarType::Double:
+    case VarType::Date:
+        return value.DoubleValue();
+    case VarType::String: {
+        if (flags & VARIANT_ALPHABOOL) {
+            const QString word = value.StringValue().trimmed();
+            if (word.compare(u"True"_s, Qt::CaseInsensitive) == 0)
+                return -1;
+            if (word.compare(u"False"_s, Qt::CaseInsensitive) == 0)
+                return 0;
+        }
+        const std::optional<double> number = ParseNumber(value.StringValue());
+        if (!number)
+            TypeMismatch();
+        return *number;
+    }
+    default:
+        if (value.IsInteger())
+            return double(value.IntValue());
+        TypeMismatch();
+    }
+}
+} // namespace
+
+CVariant::CVariant(QList<CVariant> elements)
+    : m_type(VarType::Array), m_array(std::make_shared<const QList<CVariant>>(std::move(elements)))
+{
+}
+
+CVariant CVariant::Null()
+{
+    CVariant value;
+    value.m_type = VarType::Null;
+    return value;
+}
+
+CVariant CVariant::Integer(VarType type, int64_t value)
+{
+    const IntegerRange range = RangeOf(type);
+    PY_ASSERT(type == VarType::I1 || type == VarType::UI1 || type == VarType::I2 || type == VarType::I4 ||
+              type == VarType::I8);
+    PY_ASSERT(value >= range.low && value <= range.high);
+    CVariant result;
+    result.m_type = type;
+    result.m_number.i = value;
+    return result;
+}
+
+CVariant CVariant::Date(double days)
+{
+    CVariant value;
+    value.m_type = VarType::Date;
+    value.m_number.d = days;
+    return value;
+}
+
+CVariant CVariant::Ref(CVariant* target)
+{
+    PY_ASSERT(target);
+    CVariant value;
+    value.m_type = VarType::ByRef;
+    value.m_number.ref = target;
+    return value;
+}
+
+bool CVariant::IsInteger() const
+{
+    switch (m_type) {
+    case VarType::I1:
+    case VarType::UI1:
+    case VarType::I2:
+    case VarType::I4:
+    case VarType::I8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const CVariant& CVariant::Deref() const
+{
+    const CVariant* value = this;
+    while (value->m_type == VarType::ByRef)
+        value = value->m_number.ref;
+    return *value;
+}
+
+const QList<CVariant>& CVariant::ArrayValue() const
+{
+    static const QList<CVariant> empty;
+    return m_array ? *m_array : empty;
+}
+
+CVariant CVariant::ChangeType(VarType type, uint16_t flags) const
+{
+    const CVariant& source = Deref();
+    if (type == VarType::Variant || type == source.m_type)
+        return source;
+    if (type == VarType::Empty)
+        return CVariant();
+    if (type == VarType::Null || type == VarType::ByRef)
+        TypeMismatch();
+    if (source.m_type == VarType::Null || source.m_type == VarType::Array || type == VarType::Array ||
+        type == VarType::Object)
+        TypeMismatch();
+    if (source.m_type == VarType::Object)
+        return DefaultValue(source).ChangeType(type, flags);
+
+    switch (type) {
+    case VarType::String:
+        switch (source.m_type) {
+        case VarType::Empty:
+            return CVariant(CUnicodeString());
+        case VarType::Boolean:
+            if (flags & VARIANT_ALPHABOOL)
+                return CVariant(source.BoolValue() ? u"True"_s : u"False"_s);
+            return CVariant(source.BoolValue() ? u"-1"_s : u"0"_s);
+        case VarType::Double:
+            return CVariant(DoubleText(source.DoubleValue()));
+        case VarType::Date:
+            return CVariant(DateText(source.DoubleValue()));
+        default:
+            return CVariant(QString::number(source.IntValue()));
+        }
+    case VarType::Boolean:
+        if (source.m_type == VarType::Empty)
+            return CVariant(false);
+        return CVariant(NumberOf(source, flags) != 0);
+    case VarType::Double:
+        return CVariant(source.m_type == VarType::Empty ? 0.0 : NumberOf(source, flags));
+    case VarType::Date:
+        if (source.m_type == VarType::String) {
+            if (const std::optional<double> days = ParseDate(source.StringValue()))
+                return Date(*days);
+        }
+        return Date(source.m_type == VarType::Empty ? 0.0 : NumberOf(source, flags));
+    default: {
+        if (source.m_type == VarType::Empty)
+            return Integer(type, 0);
+        const IntegerRange range = RangeOf(type);
+        if (source.IsInteger()) {
+            if (source.IntValue() < range.low || source.IntValue() > range.high)
+                Overflow();
+            return Integer(type, source.IntValue());
+        }
+        return Integer(type, RoundToInteger(NumberOf(source, flags), range.low, range.high));
+    }
+    }
+}
+
+bool operator==(const CVariant& a, const CVariant& b)
+{
+    if (a.m_type != b.m_type)
+        return false;
+    switch (a.m_type) {
+    case VarType::Empty:
+    case VarType::Null:
+        return true;
+    case VarType::Boolean:
+        return a.m_number.b == b.m_number.b;
+    case VarType::Double:
+    case VarType::Date:
+        return a.m_number.d == b.m_number.d;
+    case VarType::String:
+        return a.m_string == b.m_string;
+    case VarType::Object:
+        return a.m_object == b.m_object;
+    case VarType::Array:
+        return a.ArrayValue() == b.ArrayValue();
+    case VarType::ByRef:
+        return a.m_number.ref == b.m_number.ref;
+    default:
+        return a.m_number.i == b.m_number.i;
+    }
+}
+
+CUnicodeString VariantToString(const CVariant& value)
+{
+    return value.ChangeType(VarType::String).StringValue();
+}
+
+double OleDateFromDateTime(const QDateTime& local)
+{
+    return DaysFromDate(local);
+}
+
+QDateTime DateTimeFromOleDate(double days)
+{
+    const QDateTime clock = DateFromDays(days);
+    return QDateTime(clock.date(), clock.time());
+}
+
+bool VariantToBool(const CVariant& value)
+{
+    return value.ChangeType(VarType::Boolean, VARIANT_ALPHABOOL).BoolValue();
+}
+
+int32_t VariantToInt(const CVariant& value)
+{
+    return int32_t(value.ChangeType(VarType::I4).IntValue());
+}

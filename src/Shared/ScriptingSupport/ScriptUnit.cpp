@@ -1,0 +1,73 @@
+#include "Shared/ScriptingSupport/ScriptUnit.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Scripting/LanguageEngine.h"
+#include "Shared/ScriptingSupport/ActiveScriptSite.h"
+#include "Shared/Setup.h"
+
+using namespace Qt::StringLiterals;
+
+CScriptUnit::CScriptUnit(const CUnicodeString& name) : m_name(name), m_language(u"JavaScript"_s) {}
+
+CScriptUnit::~CScriptUnit()
+{
+    m_module.Release();
+    m_engine.Release();
+}
+
+void CScriptUnit::SetName(const CUnicodeString& name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    m_module.Release();
+}
+
+void CScriptUnit::SetText(const CUnicodeString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_module.Release();
+}
+
+void CScriptUnit::SetLanguage(const CUnicodeString& language)
+{
+    if (language == m_language)
+        return;
+    m_language = language;
+    m_module.Release();
+    m_engine.Release();
+    m_site.Release();
+}
+
+CPtr<IDispatch> CScriptUnit::GetDispatch()
+{
+    if (m_module)
+        return m_module;
+    if (!m_engine) {
+        m_site = MakeObject<CActiveScriptSite>(nullptr, m_noUserInterface);
+        m_site->SetErrorPrefix(u"GlobalModule:"_s);
+        m_engine = CreateLanguageEngine(m_language, CPtr<IScriptEngineSite>(m_site.Get()), false);
+    }
+    // The module's own code runs within the time-out of the scripts that use it; calls from those scripts
+    // run within the calling script's.
+    const CUnicodeString setting = m_noUserInterface ? u"ExportScriptTimeout"_s : u"DefaultScriptTimeout"_s;
+    m_site->SetDeadline(CSetup<int32_t>(u"Shell/Script"_s, setting, 0).Get());
+    m_module = m_engine->ParseScriptText(m_text);
+    return m_module;
+}
+
+bool CScriptUnit::Compile(QStringList& errors)
+{
+    try {
+        const CPtr<CActiveScriptSite> site = MakeObject<CActiveScriptSite>(nullptr, m_noUserInterface);
+        const CPtr<ILanguageEngine> engine =
+            CreateLanguageEngine(m_language, CPtr<IScriptEngineSite>(site.Get()), true);
+        engine->ParseScriptText(m_text);
+        return true;
+    } catch (const CException& e) {
+        errors.append(e.GetMessage());
+        return false;
+    }
+}
