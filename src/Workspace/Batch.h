@@ -2,6 +2,7 @@
 
 #include "Platform/Objects/HashTable.h"
 #include "Shared/RegistrationParam.h"
+#include "Workspace/DocumentNameIndex.h"
 #include "Workspace/ExportTask.h"
 #include "Workspace/WorkspaceItem.h"
 
@@ -112,7 +113,7 @@ public:
     CPage* GetNextPage(CWorkspaceItem* item) const;
     CPage* GetPrevPage(CWorkspaceItem* item) const;
     int32_t GetPageCount() const;
-    bool HasDocumentNamed(const CUnicodeString& name) const;
+    bool HasDocumentNamed(const CUnicodeString& name) const { return m_documentNames.Has(name); }
     // A document bound to a server document whose rescan the operator has not confirmed.
     bool HasUnconfirmedServerDocuments() const;
 
@@ -121,10 +122,15 @@ public:
     void UnregisterItem(CWorkspaceItem* item);
     CPage* FindPage(int32_t itemId) const;
     CDocument* FindDocument(int32_t itemId) const;
+    // A registered document's name changed from oldName.
+    void OnDocumentRenamed(const CDocument* document, const CUnicodeString& oldName);
 
-    // Renumbering after the order changed. Unless quiet, pages whose number changed are reported modified.
+    // Renumbering after the order changed, of every item or from the given one on (none: nothing). Unless
+    // quiet, pages whose number changed are reported modified.
     void UpdateDocumentIndices();
+    void UpdateDocumentIndicesFrom(CDocument* first);
     void UpdatePageIndices(bool quiet);
+    void UpdatePageIndicesFrom(CPage* first, bool quiet);
 
     // Structural edits with undo. place and inside: with inside the new item becomes the first child of
     // place (the batch, or for pages also a document), else it goes right after place. quiet: one step of
@@ -209,6 +215,7 @@ private:
     bool m_selected = false;
     CMap<int32_t, CPage*> m_pagesById;
     CMap<int32_t, CDocument*> m_documentsById;
+    CDocumentNameIndex m_documentNames;
     int32_t m_exportStage = ExportStage::Before;
     CArray<int32_t> m_exportTasks;
     bool m_typeExists = true;

@@ -14,6 +14,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -64,6 +65,25 @@ void SortByIndexInBatch(CWorkspaceItemArray& items)
 {
     items.QuickSort(
         [](CWorkspaceItem* a, CWorkspaceItem* b) { return IndexInBatch(a) < IndexInBatch(b); });
+}
+
+// Where renumbering starts after items were put in: the old item with the lowest number among those right
+// before a run of new ones; null when a run starts the batch. Earlier items keep their numbers.
+CWorkspaceItem* LastUnchanged(const CWorkspaceItemArray& created,
+                              const std::function<CWorkspaceItem*(CWorkspaceItem*)>& previous)
+{
+    CHashTable<CWorkspaceItem*> isNew;
+    for (CWorkspaceItem* item : created)
+        isNew.Add(item);
+    CWorkspaceItem* last = nullptr;
+    for (CWorkspaceItem* item : created) {
+        CWorkspaceItem* before = previous(item);
+        if (!before)
+            return nullptr;
+        if (!isNew.Has(before) && (!last || IndexInBatch(before) < IndexInBatch(last)))
+            last = before;
+    }
+    return last;
 }
 
 bool HasImageFile(const CPage& page)
@@ -132,7 +152,8 @@ void CBatch::InsertDocuments(const CArray<CDocumentRestoreInfo>& records, CWorks
     }
     PY_ASSERT(created.GetSize() == records.GetSize());
     workspace.OnItemsAdded(created);
-    UpdateDocumentIndices();
+    CWorkspaceItem* unchanged = LastUnchanged(created, [this](CWorkspaceItem* item) { return GetPrevDocument(item); });
+    UpdateDocumentIndicesFrom(unchanged ? GetNextDocument(unchanged) : GetFirstDocument());
     workspace.OnItemModified(this);
     workspace.UndoStack.AddEvent(new CBatchItemsRemoveEvent(created, quiet));
 }
@@ -189,7 +210,8 @@ void CBatch::InsertPages(const CArray<CPageRestoreRecord>& records, CWorkspaceIt
     }
     PY_ASSERT(created.GetSize() == records.GetSize());
     workspace.OnItemsAdded(created);
-    UpdatePageIndices(false);
+    CWorkspaceItem* unchanged = LastUnchanged(created, [this](CWorkspaceItem* item) { return GetPrevPage(item); });
+    UpdatePageIndicesFrom(unchanged ? GetNextPage(unchanged) : GetFirstPage(), false);
     if (!documents.IsEmpty()) {
         SortByIndexInBatch(documents);
         workspace.OnItemsModified(documents);
@@ -213,10 +235,11 @@ void CBatch::RemoveItems(const CWorkspaceItemArray& givenItems, bool quiet)
     // In tree order, so that each restore record can name its place by an item that is there when the
     // records are replayed one after the other.
     CWorkspaceItemArray items;
-    for (CWorkspaceItem* item = GetNextItem(this); item; item = GetNextItem(item)) {
-        if (given.Has(item))
+    for (CWorkspaceItem* item : givenItems) {
+        if (given.Delete(item))
             items.Add(item);
     }
+    SortByIndexInBatch(items);
     CWorkspace& workspace = GetWorkspace();
     if (QVTaskID != -1 && !NeedRescanEntirely && kind != ItemType::Page && !workspace.UndoStack.IsReplaying())
         GenerateCheck(u"ERR_PY_MODIFY_QV_BATCH"_s);
@@ -242,6 +265,9 @@ void CBatch::RemoveItems(const CWorkspaceItemArray& givenItems, bool quiet)
         return candidate ? candidate : first->Parent();
     };
     CWorkspaceItem* focus = focusCandidate(items[0], items[items.GetSize() - 1]);
+    // The numbers before the first item removed stay.
+    CPage* pageBefore = GetPrevPage(items[0]);
+    CDocument* documentBefore = kind == ItemType::Document ? GetPrevDocument(items[0]) : nullptr;
 
     auto pagesEvent = std::make_unique<CPagesRestoreEvent>(&workspace, quiet || kind == ItemType::Document);
     std::unique_ptr<CDocumentsRestoreEvent> documentsEvent;
@@ -275,9 +301,9 @@ void CBatch::RemoveItems(const CWorkspaceItemArray& givenItems, bool quiet)
         workspace.OnItemDeleted(item);
     }
 
-    UpdatePageIndices(false);
+    UpdatePageIndicesFrom(pageBefore ? GetNextPage(pageBefore) : GetFirstPage(), false);
     if (kind == ItemType::Document)
-        UpdateDocumentIndices();
+        UpdateDocumentIndicesFrom(documentBefore ? GetNextDocument(documentBefore) : GetFirstDocument());
     if (!changed.IsEmpty()) {
         SortByIndexInBatch(changed);
         workspace.OnItemsModified(changed);

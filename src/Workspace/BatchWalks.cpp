@@ -147,15 +147,6 @@ int32_t CBatch::GetPageCount() const
     return last ? last->GetIndexInBatch() + 1 : 0;
 }
 
-bool CBatch::HasDocumentNamed(const CUnicodeString& name) const
-{
-    for (CDocument* document = GetFirstDocument(); document; document = GetNextDocument(document)) {
-        if (document->GetName() == name)
-            return true;
-    }
-    return false;
-}
-
 void CBatch::RegisterItem(CWorkspaceItem* item)
 {
     PY_ASSERT(item && item != this && item->GetBatch() == this);
@@ -165,6 +156,7 @@ void CBatch::RegisterItem(CWorkspaceItem* item)
     }
     PY_ASSERT(IsDocument(item));
     m_documentsById.SetAt(item->GetId(), AsDocument(item));
+    m_documentNames.Add(item->GetName());
     for (CWorkspaceItem* page = item->First(); page; page = page->Next())
         m_pagesById.SetAt(page->GetId(), AsPage(page));
 }
@@ -179,6 +171,7 @@ void CBatch::UnregisterItem(CWorkspaceItem* item)
     }
     PY_ASSERT(IsDocument(item));
     m_documentsById.Delete(item->GetId());
+    m_documentNames.Remove(item->GetName());
     for (CWorkspaceItem* page = item->First(); page; page = page->Next())
         m_pagesById.Delete(page->GetId());
 }
@@ -197,16 +190,34 @@ CDocument* CBatch::FindDocument(int32_t itemId) const
     return document;
 }
 
+void CBatch::OnDocumentRenamed(const CDocument* document, const CUnicodeString& oldName)
+{
+    if (FindDocument(document->GetId()) != document)
+        return;
+    m_documentNames.Remove(oldName);
+    m_documentNames.Add(document->GetName());
+}
+
 void CBatch::UpdateDocumentIndices()
 {
-    for (CDocument* document = GetFirstDocument(); document; document = GetNextDocument(document))
+    UpdateDocumentIndicesFrom(GetFirstDocument());
+}
+
+void CBatch::UpdateDocumentIndicesFrom(CDocument* first)
+{
+    for (CDocument* document = first; document; document = GetNextDocument(document))
         document->UpdateIndexInBatch();
 }
 
 void CBatch::UpdatePageIndices(bool quiet)
 {
+    UpdatePageIndicesFrom(GetFirstPage(), quiet);
+}
+
+void CBatch::UpdatePageIndicesFrom(CPage* first, bool quiet)
+{
     CWorkspaceItemArray changed;
-    for (CPage* page = GetFirstPage(); page; page = GetNextPage(page)) {
+    for (CPage* page = first; page; page = GetNextPage(page)) {
         if (page->UpdateIndexInBatch() && !quiet)
             changed.Add(page);
     }

@@ -62,7 +62,10 @@ bool CDocument::Serialize(CXmlElement element, bool reading, bool forExport)
     const bool local = !forExport;
     const auto due = [reading](bool condition) { return reading || condition; };
 
+    const CUnicodeString oldName = m_name;
     XmlSerializeString(element, reading, m_name, u"Name"_s);
+    if (reading)
+        GetBatch()->OnDocumentRenamed(this, oldName);
     if (local && due(!m_nameSchema.isEmpty()))
         XmlSerializeString(element, reading, m_nameSchema, u"NameSchema"_s);
     if (due(m_priority != ItemPriority::Normal))
@@ -93,7 +96,9 @@ bool CDocument::Serialize(CXmlElement element, bool reading, bool forExport)
         if (m_name.isEmpty() || !CWorkspace::CheckItemName(m_name, false, message)) {
             CBatch* batch = GetBatch();
             CWorkspaceItem* position = Prev() ? Prev() : batch;
+            const CUnicodeString badName = m_name;
             m_name = batch->MakeDocumentName(position, m_barcode, m_nameSchema, {}, nullptr);
+            batch->OnDocumentRenamed(this, badName);
         }
     }
     return true;
@@ -130,8 +135,10 @@ void CDocument::SetName(const CUnicodeString& name, const CUnicodeString& nameSc
     GetBatch()->CheckNotExporting();
     CWorkspace& workspace = GetWorkspace();
     workspace.UndoStack.AddEvent(new CDocumentRenameEvent(this));
+    const CUnicodeString oldName = m_name;
     m_name = name;
     m_nameSchema = nameSchema;
+    GetBatch()->OnDocumentRenamed(this, oldName);
     workspace.OnItemModified(this);
 }
 

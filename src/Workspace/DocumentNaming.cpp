@@ -58,11 +58,8 @@ CUnicodeString CBatch::MakeDocumentNameFromSchema(const CUnicodeString& schema, 
     }
 
     CUnicodeString candidate = text.trimmed();
-    for (int32_t counter = 1;; ++counter) {
-        if (!candidate.isEmpty() && ((reusableNames && reusableNames->Has(candidate)) || !HasDocumentNamed(candidate)))
-            break;
-        candidate = text.isEmpty() ? QString::number(counter) : text + u' ' + QString::number(counter);
-    }
+    if (candidate.isEmpty() || ((!reusableNames || !reusableNames->Has(candidate)) && HasDocumentNamed(candidate)))
+        candidate = m_documentNames.FirstFreeNumberedName(text, reusableNames);
 
     CUnicodeString message;
     if (!CWorkspace::CheckItemName(candidate, false, message)) {

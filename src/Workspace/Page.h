@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Platform/Image/EncodedPage.h"
 #include "Platform/Image/Image.h"
 #include "Platform/Objects/HashTable.h"
 #include "Workspace/WorkspaceItem.h"
 
 #include <QImage>
 #include <QRect>
+
+#include <optional>
 
 class CDocument;
 class CPageTransformParams;
@@ -66,6 +69,10 @@ public:
     // The page image from the best of the page's files that exists, its geometry taken over; null when
     // none can be opened (the first failure is shown as a warning).
     CPtr<Image::IImage> GetImage();
+    // The page image as the compressed data of its file, for a writer to take over without decoding it
+    // (EncodedPage.h); none when it is stored in another way or cannot be read that way. The geometry is
+    // taken over as by GetImage.
+    std::optional<Image::CEncodedPage> GetEncodedImage();
     // The tiny or small preview: made from the image on the first request and kept as a file of the page
     // identifier. Null without an image.
     CPtr<Image::IImage> GetPreviewImage(bool tiny);

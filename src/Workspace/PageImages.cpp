@@ -159,6 +159,21 @@ CPtr<Image::IImage> CPage::GetImage()
     return image;
 }
 
+std::optional<Image::CEncodedPage> CPage::GetEncodedImage()
+{
+    std::optional<Image::CEncodedPage> encoded;
+    try {
+        const CPtr<Image::IImageServices> services = ImageServices();
+        if (const std::optional<CImageSource> source = FindImageSource(*services, *this))
+            encoded = Image::ReadEncodedPage(source->Path, source->Page);
+    } catch (const CException&) {
+        return std::nullopt;
+    }
+    if (encoded)
+        TakeOverGeometry(*this, {encoded->Width, encoded->Height, encoded->XResolution, encoded->YResolution});
+    return encoded;
+}
+
 CPtr<Image::IImage> CPage::GetPreviewImage(bool tiny)
 {
     if (IsImageMissing)

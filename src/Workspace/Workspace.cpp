@@ -242,6 +242,7 @@ void CWorkspace::RebuildSelection()
     }
     m_selectionCount = selection.GetSize();
     m_selectionType = selection.IsEmpty() ? 0 : selection[0]->GetType();
+    ForgetFirstSelected();
 }
 
 void CWorkspace::CreateFirstBatch()

@@ -272,6 +272,10 @@ private:
     static void CheckRescanTaskTarget(const CWorkspaceItem* target, bool inside);
 
     bool CanSelect(CWorkspaceItem* item) const;
+    // The first selected document or page in tree order, looked for only when not known.
+    CWorkspaceItem* GetFirstSelected() const;
+    // The tree changed: the first selected item is looked for again when it is needed.
+    void ForgetFirstSelected() { m_firstSelected = nullptr; }
     void SetItemSelected(CWorkspaceItem* item, bool select, bool keepActive);
     void SelectItemCore(CWorkspaceItem* item, bool add, bool range);
     void SelectRange(CWorkspaceItem* item, CWorkspaceItem* anchor);
@@ -289,6 +293,8 @@ private:
     int32_t m_selectionCount = 0;
     int32_t m_selectionType = 0;
     CWorkspaceItem* m_focusItem = nullptr;
+    // Null when not known.
+    mutable CWorkspaceItem* m_firstSelected = nullptr;
     bool m_selectionBatching = false;
     CWorkspaceItemArray m_pendingSelected;
     CWorkspaceItemArray m_pendingDeselected;

@@ -9,6 +9,7 @@
 void CWorkspace::OnItemsAdded(const CWorkspaceItemArray& items)
 {
     PY_ASSERT(!items.IsEmpty());
+    ForgetFirstSelected();
     for (CScriptWorkspace* object : m_scriptObjects) {
         for (CWorkspaceItem* item : items)
             object->OnItemAdded(item);
@@ -92,6 +93,7 @@ bool IsAtOrBelow(const CWorkspaceItem* item, const CWorkspaceItem* ancestor)
 void CWorkspace::OnItemsRemoving(const CWorkspaceItemArray& items, bool keepSelection)
 {
     PY_ASSERT(!items.IsEmpty());
+    ForgetFirstSelected();
     if (!keepSelection) {
         for (CWorkspaceItem* item : items) {
             ClearClipboardMarksInSubtree(item);
@@ -122,6 +124,7 @@ void CWorkspace::OnItemRemoving(CWorkspaceItem* item, bool keepSelection)
 void CWorkspace::OnItemDeleted(CWorkspaceItem* item)
 {
     PY_ASSERT(item);
+    ForgetFirstSelected();
     for (CScriptWorkspace* object : m_scriptObjects)
         object->OnItemDeleted(item);
 }

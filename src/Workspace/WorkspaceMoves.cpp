@@ -45,13 +45,22 @@ void StoreCurrentPlace(const CWorkspaceItem* item, CItemMoveRecord& record)
     }
 }
 
-bool IsAtOrBelowAny(const CWorkspaceItem* item, const CWorkspaceItemArray& tops)
+bool IsAtOrBelowAny(const CWorkspaceItem* item, const CHashTable<CWorkspaceItem*>& tops)
 {
     for (; item; item = item->Parent()) {
         if (tops.Has(const_cast<CWorkspaceItem*>(item)))
             return true;
     }
     return false;
+}
+
+// Adds the item to the list unless the set says it is there already.
+void AddOnce(CWorkspaceItem* item, CWorkspaceItemArray& list, CHashTable<CWorkspaceItem*>& listed)
+{
+    if (listed.Has(item))
+        return;
+    listed.Add(item);
+    list.Add(item);
 }
 
 // Documents stand in their batch; pages in their batch or in a document.
@@ -65,28 +74,16 @@ void CheckPlace(const CWorkspaceItem* item, const CWorkspaceItem* place, bool in
         PY_ASSERT(parent->GetType() == ItemType::Batch || parent->GetType() == ItemType::Document);
 }
 
-// Where an item stands: its index among its siblings and those of its ancestors, from the top. Comparing
-// two positions gives their tree order.
-std::vector<int32_t> TreePosition(const CWorkspaceItem* item)
-{
-    std::vector<int32_t> position;
-    for (; item->Parent(); item = item->Parent()) {
-        int32_t index = 0;
-        for (const CWorkspaceItem* sibling = item->Prev(); sibling; sibling = sibling->Prev())
-            ++index;
-        position.insert(position.begin(), index);
-    }
-    return position;
-}
-
 // One moved item while the move runs: where it was, whether it is out of the tree or already at its new
 // place, and what a document takes along.
 struct CMovedItem
 {
     CWorkspaceItem* Item = nullptr;
     CWorkspaceItem* OldParent = nullptr;
+    // Among its siblings.
     int32_t OldIndex = 0;
-    std::vector<int32_t> OldPosition;
+    // Its number in its batch: the moved items are documents only or pages only, all of one batch.
+    int32_t OldOrder = 0;
     bool Detached = false;
     bool Placed = false;
     // A document that changes batch type: its parameters before and after.
@@ -117,9 +114,8 @@ void PutBack(std::vector<CMovedItem>& moved, CBatch* sourceBatch, CBatch* destin
         if (entry.Detached)
             order.push_back(&entry);
     }
-    std::sort(order.begin(), order.end(), [](const CMovedItem* a, const CMovedItem* b) {
-        return a->OldPosition < b->OldPosition;
-    });
+    std::sort(order.begin(), order.end(),
+              [](const CMovedItem* a, const CMovedItem* b) { return a->OldOrder < b->OldOrder; });
     for (CMovedItem* entry : order) {
         CWorkspaceItem* previous = nullptr;
         if (entry->OldIndex > 0) {
@@ -151,7 +147,10 @@ bool CWorkspace::MoveItems(const CWorkspaceItemArray& items, CWorkspaceItem* tar
     try {
         CheckRescanTaskTarget(target, inside);
         // Placing items after one of themselves: after the nearest earlier sibling that stays, or first.
-        while (items.Has(target)) {
+        CHashTable<CWorkspaceItem*> moving;
+        for (CWorkspaceItem* item : items)
+            moving.Add(item);
+        while (moving.Has(target)) {
             PY_ASSERT(!inside);
             if (target->Prev()) {
                 target = target->Prev();
@@ -192,10 +191,12 @@ void CWorkspace::ExecuteMoveRecords(const CArray<CItemMoveRecord>& records, bool
 
     // Every check before the first change.
     CWorkspaceItemArray items;
+    CHashTable<CWorkspaceItem*> itemSet;
     bool clearClipboard = false;
     for (const CItemMoveRecord& record : records) {
         CWorkspaceItem* item = FindItem(record.Source);
-        PY_ASSERT(item && !items.Has(item));
+        PY_ASSERT(item && !itemSet.Has(item));
+        itemSet.Add(item);
         PY_ASSERT(item->GetType() == ItemType::Document || item->GetType() == ItemType::Page);
         if (!items.IsEmpty())
             PY_ASSERT(item->GetType() == items[0]->GetType() && item->GetBatch() == items[0]->GetBatch());
@@ -208,7 +209,7 @@ void CWorkspace::ExecuteMoveRecords(const CArray<CItemMoveRecord>& records, bool
         items.Add(item);
     }
     CWorkspaceItem* destination = FindItem(records[0].Destination);
-    PY_ASSERT(destination && !IsAtOrBelowAny(destination, items));
+    PY_ASSERT(destination && !IsAtOrBelowAny(destination, itemSet));
     CheckPlace(items[0], destination, records[0].Inside);
     CBatch* sourceBatch = items[0]->GetBatch();
     CBatch* destinationBatch = destination->GetBatch();
@@ -226,12 +227,26 @@ void CWorkspace::ExecuteMoveRecords(const CArray<CItemMoveRecord>& records, bool
         destinationType = BatchTypes.FindByUID(destinationBatch->GetTypeUID(false));
         PY_ASSERT(destinationType);
     }
+    // The index of each item among its siblings, from one walk over each parent's children.
+    CMap<CWorkspaceItem*, int32_t> siblingIndices;
+    CHashTable<CWorkspaceItem*> walkedParents;
+    for (CWorkspaceItem* item : items) {
+        CWorkspaceItem* parent = item->Parent();
+        if (walkedParents.Has(parent))
+            continue;
+        walkedParents.Add(parent);
+        int32_t index = 0;
+        for (CWorkspaceItem* child = parent->First(); child; child = child->Next(), ++index) {
+            if (itemSet.Has(child))
+                siblingIndices.SetAt(child, index);
+        }
+    }
     for (int32_t i = 0; i < items.GetSize(); ++i) {
         CMovedItem& entry = moved[i];
         entry.Item = items[i];
         entry.OldParent = items[i]->Parent();
-        entry.OldPosition = TreePosition(items[i]);
-        entry.OldIndex = entry.OldPosition.back();
+        entry.OldIndex = siblingIndices.Get(items[i]);
+        entry.OldOrder = IndexInBatch(items[i]);
         StoreCurrentPlace(items[i], undoRecords[i]);
         if (changesType) {
             CDocument* document = CheckedCast<CDocument>(items[i]);
@@ -253,11 +268,13 @@ void CWorkspace::ExecuteMoveRecords(const CArray<CItemMoveRecord>& records, bool
     // Take the items out and put them in. Should anything fail on the way, every item goes back to where
     // it was before the failure is passed on: nothing is left out of the tree.
     CWorkspaceItemArray documentsLosingPages;
+    CHashTable<CWorkspaceItem*> losing;
     CWorkspaceItemArray documentsReceivingPages;
+    CHashTable<CWorkspaceItem*> receiving;
     try {
         for (CMovedItem& entry : moved) {
-            if (entry.OldParent->GetType() == ItemType::Document && !documentsLosingPages.Has(entry.OldParent))
-                documentsLosingPages.Add(entry.OldParent);
+            if (entry.OldParent->GetType() == ItemType::Document)
+                AddOnce(entry.OldParent, documentsLosingPages, losing);
             if (entry.ChangesParameters)
                 CheckedCast<CDocument>(entry.Item)->RegistrationParameters = entry.NewParameters;
             sourceBatch->UnregisterItem(entry.Item);
@@ -277,8 +294,8 @@ void CWorkspace::ExecuteMoveRecords(const CArray<CItemMoveRecord>& records, bool
             PY_ASSERT(place);
             CheckPlace(entry.Item, place, inside);
             CWorkspaceItem* receiver = inside ? place : place->Parent();
-            if (receiver->GetType() == ItemType::Document && !documentsReceivingPages.Has(receiver))
-                documentsReceivingPages.Add(receiver);
+            if (receiver->GetType() == ItemType::Document)
+                AddOnce(receiver, documentsReceivingPages, receiving);
             if (movingDocuments) {
                 CDocument* document = CheckedCast<CDocument>(entry.Item);
                 entry.NewName = document->GetName();
@@ -317,7 +334,7 @@ void CWorkspace::ExecuteMoveRecords(const CArray<CItemMoveRecord>& records, bool
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = static_cast<int32_t>(i);
         std::stable_sort(order.begin(), order.end(),
-                         [&moved](int32_t a, int32_t b) { return moved[a].OldPosition < moved[b].OldPosition; });
+                         [&moved](int32_t a, int32_t b) { return moved[a].OldOrder < moved[b].OldOrder; });
         CArray<CItemMoveRecord> sorted;
         for (const int32_t index : order)
             sorted.Add(undoRecords[index]);

@@ -2,6 +2,8 @@
 
 #include "Platform/Objects/CheckedCast.h"
 #include "Workspace/Batch.h"
+#include "Workspace/Document.h"
+#include "Workspace/Page.h"
 #include "Workspace/WorkspaceCallback.h"
 
 #include <utility>
@@ -15,6 +17,32 @@ void CollectSelectedItems(const CWorkspaceItem* item, CWorkspaceItemArray& items
             items.Add(child);
         CollectSelectedItems(child, items);
     }
+}
+
+int32_t IndexInBatch(const CWorkspaceItem* item)
+{
+    return item->GetType() == ItemType::Document ? CheckedCast<CDocument>(item)->GetIndexInBatch()
+                                                 : CheckedCast<CPage>(item)->GetIndexInBatch();
+}
+
+// Of two documents or two pages the one that stands first in the tree; null while one of them has no
+// number yet.
+CWorkspaceItem* FirstInTree(CWorkspaceItem* a, CWorkspaceItem* b)
+{
+    const CWorkspaceItem* batchOfA = a->GetBatch();
+    const CWorkspaceItem* batchOfB = b->GetBatch();
+    if (batchOfA == batchOfB) {
+        const int32_t indexOfA = IndexInBatch(a);
+        const int32_t indexOfB = IndexInBatch(b);
+        if (indexOfA < 0 || indexOfB < 0)
+            return nullptr;
+        return indexOfA < indexOfB ? a : b;
+    }
+    for (const CWorkspaceItem* batch = batchOfA->Next(); batch; batch = batch->Next()) {
+        if (batch == batchOfB)
+            return a;
+    }
+    return b;
 }
 
 // Clears a flag when it leaves the scope, also by an exception.
@@ -63,9 +91,16 @@ bool CWorkspace::CanSelect(CWorkspaceItem* item) const
             return false;
         return m_callback->IsRescanTaskTabActive() == (batch->QVTaskID != -1);
     }
-    const CWorkspaceItem* first = FindFirstSelected();
+    const CWorkspaceItem* first = GetFirstSelected();
     PY_ASSERT(first);
     return item->GetBatch() == first->GetBatch();
+}
+
+CWorkspaceItem* CWorkspace::GetFirstSelected() const
+{
+    if (!m_firstSelected)
+        m_firstSelected = FindFirstSelected();
+    return m_firstSelected;
 }
 
 void CWorkspace::SetItemSelected(CWorkspaceItem* item, bool select, bool keepActive)
@@ -83,6 +118,12 @@ void CWorkspace::SetItemSelected(CWorkspaceItem* item, bool select, bool keepAct
     m_selectionCount += select ? 1 : -1;
     if (m_selectionCount == 0)
         m_selectionType = 0;
+    if (m_selectionCount == 0 || m_selectionType == ItemType::Batch || (!select && item == m_firstSelected))
+        m_firstSelected = nullptr;
+    else if (select && m_selectionCount == 1)
+        m_firstSelected = item;
+    else if (select && m_firstSelected)
+        m_firstSelected = FirstInTree(m_firstSelected, item);
     if (m_selectionBatching)
         return;
 

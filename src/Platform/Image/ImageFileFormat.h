@@ -51,12 +51,17 @@ public:
 // Writes pages into one file. Each call of Write adds a page and leaves a complete file behind it, so
 // releasing the writer has nothing left to do that could fail. A format that holds one page refuses a
 // second one.
+struct CEncodedPage;
+
 class IPageWriter : public virtual IObject
 {
 public:
     // Returns the number of pages the file holds now. Every failure (full disk, a page the format cannot
     // take) raises an exception.
     virtual int32_t Write(const IImage& image, const IImageSaveParams& params) = 0;
+    // Adds a page whose compressed data goes into the file unchanged, when the file would hold the page
+    // in just that compression and colour kind; false (and nothing written) otherwise.
+    virtual bool WriteEncoded(const CEncodedPage& page, const IImageSaveParams& params) = 0;
 };
 
 class IImageFileFormat : public virtual IObject

@@ -43,4 +43,12 @@ void COutputFile::WriteAt(int64_t offset, const void* data, size_t size)
         m_size = std::max(m_size, offset);
     }
 }
+
+void COutputFile::Truncate(int64_t size)
+{
+    PY_ASSERT(size >= 0 && size <= m_size);
+    if (::ftruncate(m_fd, off_t(size)) != 0)
+        ThrowSystemFileError(errno, m_path);
+    m_size = size;
+}
 } // namespace Image

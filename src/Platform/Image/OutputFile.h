@@ -25,6 +25,8 @@ public:
     void Append(const QByteArray& bytes) { Append(bytes.constData(), size_t(bytes.size())); }
     // Overwrites bytes that were written before.
     void WriteAt(int64_t offset, const void* data, size_t size);
+    // Drops everything from the offset on.
+    void Truncate(int64_t size);
     int64_t Size() const { return m_size; }
     const CUnicodeString& Path() const { return m_path; }
 

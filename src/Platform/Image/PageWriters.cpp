@@ -1,5 +1,6 @@
 #include "Platform/Image/PageWriters.h"
 
+#include "Platform/Image/EncodedPage.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/Jpeg2kCodec.h"
 #include "Platform/Image/OutputFile.h"
@@ -59,17 +60,7 @@ public:
 
     int32_t Write(const IImage& image, const IImageSaveParams& params) final
     {
-        PY_ASSERT(params.GetFormat() == m_format);
-        if (m_failed)
-            ThrowImageFileError(m_path, QStringLiteral("ERR_IMAGE_WRITER_DAMAGED"));
-        if (m_pageCount >= MaxPages()) {
-            if (MaxPages() == 1)
-                GenerateCheck(QStringLiteral("ERR_IMAGE_SINGLE_PAGE_FORMAT"), m_name);
-            GenerateCheck(QStringLiteral("ERR_IMAGE_TOO_MANY_PAGES"), m_name, QString::number(MaxPages()));
-        }
-        const CSaveMode* mode = params.GetMode() == 0 ? &DefaultSaveMode(m_format, image.GetColorType())
-                                                      : FindSaveMode(m_format, params.GetMode());
-        PY_ASSERT(mode);
+        const CSaveMode* mode = CheckedMode(params, image.GetColorType());
         CPixPtr converted;
         Pix* pix = image.GetPix();
         if (image.GetColorType() != mode->ColorType) {
@@ -85,13 +76,48 @@ public:
         return ++m_pageCount;
     }
 
+    bool WriteEncoded(const CEncodedPage& page, const IImageSaveParams& params) final
+    {
+        const CSaveMode* mode = CheckedMode(params, page.ColorType);
+        if (mode->ColorType != page.ColorType || mode->Compression != page.Compression || !TakesEncoded(page))
+            return false;
+        try {
+            WriteEncodedPage(page);
+        } catch (...) {
+            m_failed = true;
+            throw;
+        }
+        ++m_pageCount;
+        return true;
+    }
+
 protected:
     virtual void WritePage(Pix* pix, const CSaveMode& mode, int32_t quality) = 0;
+    // Whether the file can hold the compressed data as it is.
+    virtual bool TakesEncoded(const CEncodedPage&) const { return false; }
+    virtual void WriteEncodedPage(const CEncodedPage&) { PY_INTERNAL_ERROR(); }
     virtual int32_t MaxPages() const { return INT32_MAX; }
     int32_t PageCount() const { return m_pageCount; }
     const CUnicodeString& Path() const { return m_path; }
 
 private:
+    // The mode the page goes into the file with, once the writer may take another page.
+    const CSaveMode* CheckedMode(const IImageSaveParams& params, TColorType colorType) const
+    {
+        PY_ASSERT(params.GetFormat() == m_format);
+        if (m_failed)
+            ThrowImageFileError(m_path, QStringLiteral("ERR_IMAGE_WRITER_DAMAGED"));
+        if (m_pageCount >= MaxPages()) {
+            if (MaxPages() == 1)
+                GenerateCheck(QStringLiteral("ERR_IMAGE_SINGLE_PAGE_FORMAT"), m_name);
+            GenerateCheck(QStringLiteral("ERR_IMAGE_TOO_MANY_PAGES"), m_name, QString::number(MaxPages()));
+        }
+        const CSaveMode* mode = params.GetMode() == 0 ? &DefaultSaveMode(m_format, colorType)
+                                                      : FindSaveMode(m_format, params.GetMode());
+        PY_ASSERT(mode);
+        return mode;
+    }
+
     TFileFormat m_format;
     CUnicodeString m_name;
     CUnicodeString m_path;
@@ -164,6 +190,8 @@ protected:
     {
         m_writer.WritePage(pix, mode.Compression, quality);
     }
+    bool TakesEncoded(const CEncodedPage& page) const override { return page.Compression == TCompression::G4; }
+    void WriteEncodedPage(const CEncodedPage& page) override { m_writer.WriteG4Page(page); }
 
 private:
     CTiffWriter m_writer;
@@ -216,6 +244,9 @@ protected:
     {
         m_writer.AddPage(pix, mode.Compression, quality);
     }
+    // An image's CCITT data is one stream.
+    bool TakesEncoded(const CEncodedPage& page) const override { return page.Strips.size() == 1; }
+    void WriteEncodedPage(const CEncodedPage& page) override { m_writer.AddEncodedPage(page); }
 
 private:
     CPdfWriter m_writer;

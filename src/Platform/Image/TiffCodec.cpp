@@ -1,6 +1,7 @@
 #include "Platform/Image/TiffCodec.h"
 
 #include "Platform/Image/ByteOrder.h"
+#include "Platform/Image/EncodedPage.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/Orientation.h"
 #include "Platform/Image/PixRows.h"
@@ -439,15 +440,63 @@ CTiffWriter::~CTiffWriter()
         TIFFClose(m_tiff);
 }
 
+namespace
+{
+// The tags every page gets, up to its photometric interpretation and resolution.
+void SetPageTags(TIFF* tiff, uint32_t width, uint32_t height, int depth, uint16_t compression)
+{
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(depth == 1 ? 1 : 8));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(depth == 32 ? 3 : 1));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+}
+
+void SetResolutionTags(TIFF* tiff, int32_t x, int32_t y)
+{
+    if (x > 0 && y > 0) {
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(x));
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(y));
+        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }
+}
+} // namespace
+
+void CTiffWriter::Fail(const CLibraryMessages& messages) const
+{
+    const int error = errno;
+    if (error == ENOSPC || error == EDQUOT || error == EIO)
+        ThrowSystemFileError(error, m_path);
+    ThrowImageFileError(m_path, QStringLiteral("ERR_IMAGE_WRITE_FAILED"), {messages.Text()});
+}
+
+void CTiffWriter::WriteG4Page(const CEncodedPage& page)
+{
+    PY_ASSERT(page.Compression == TCompression::G4 && !page.Strips.isEmpty() && page.RowsPerStrip > 0);
+    CLibraryMessages messages;
+    TIFF* tiff = m_tiff;
+    SetPageTags(tiff, uint32_t(page.Width), uint32_t(page.Height), 1, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    SetResolutionTags(tiff, page.XResolution, page.YResolution);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(page.RowsPerStrip));
+    for (qsizetype strip = 0; strip < page.Strips.size(); ++strip) {
+        QByteArray data = page.Strips[strip];
+        errno = 0;
+        if (TIFFWriteRawStrip(tiff, uint32_t(strip), data.data(), tmsize_t(data.size())) < 0)
+            Fail(messages);
+    }
+    errno = 0;
+    if (!TIFFWriteDirectory(tiff))
+        Fail(messages);
+}
+
 void CTiffWriter::WritePage(Pix* pix, TCompression compression, int32_t quality)
 {
     CLibraryMessages messages;
-    auto fail = [&] {
-        const int error = errno;
-        if (error == ENOSPC || error == EDQUOT || error == EIO)
-            ThrowSystemFileError(error, m_path);
-        ThrowImageFileError(m_path, QStringLiteral("ERR_IMAGE_WRITE_FAILED"), {messages.Text()});
-    };
+    auto fail = [&] { Fail(messages); };
 
     const int depth = pixGetDepth(pix);
     const uint32_t width = uint32_t(pixGetWidth(pix));
@@ -478,14 +527,7 @@ void CTiffWriter::WritePage(Pix* pix, TCompression compression, int32_t quality)
     }
 
     TIFF* tiff = m_tiff;
-    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(depth == 1 ? 1 : 8));
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(depth == 32 ? 3 : 1));
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, tiffCompression);
+    SetPageTags(tiff, width, height, depth, tiffCompression);
     uint16_t photometric = depth == 1 ? PHOTOMETRIC_MINISWHITE : depth == 8 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
     if (compression == TCompression::Jpeg) {
         TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, int(quality));
@@ -499,11 +541,7 @@ void CTiffWriter::WritePage(Pix* pix, TCompression compression, int32_t quality)
     l_int32 x = 0;
     l_int32 y = 0;
     pixGetResolution(pix, &x, &y);
-    if (x > 0 && y > 0) {
-        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(x));
-        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(y));
-        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    }
+    SetResolutionTags(tiff, x, y);
     // Strips of about 256 KB, each compressed in one call: libtiff then uses libdeflate for ZIP, and each
     // strip's compressed stream is long enough to pay for its tables. A page of 1-row strips (libtiff's
     // default for wide colour pages) takes twice as long to decode.

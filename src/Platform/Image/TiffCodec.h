@@ -16,6 +16,9 @@ struct tiff;
 // across pages, so that a long document is written in time proportional to its length.
 namespace Image
 {
+struct CEncodedPage;
+class CLibraryMessages;
+
 // Where the directories of the pages lie, in the order of the file, found by following their links once:
 // each page is then read from its directory without walking the ones before it.
 QList<uint64_t> ReadTiffDirectories(const uint8_t* data, size_t size);
@@ -42,8 +45,12 @@ public:
 
     // Appends a page (an image in one of the three forms, already of the mode's colour kind).
     void WritePage(Pix* pix, TCompression compression, int32_t quality);
+    // Appends a black-and-white page of G4 strips as they stand.
+    void WriteG4Page(const CEncodedPage& page);
 
 private:
+    [[noreturn]] void Fail(const CLibraryMessages& messages) const;
+
     CUnicodeString m_path;
     tiff* m_tiff = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Shared/Export/ImageSaver.h"
 
 #include "Platform/Image/CreateDocumentMode.h"
+#include "Platform/Image/EncodedPage.h"
 #include "Platform/Image/ImageServices.h"
 #include "Platform/Image/ImageTransformationServices.h"
 #include "Platform/Objects/Exceptions.h"
@@ -71,6 +72,19 @@ int32_t CImageSaver::SavePage(const Image::IImage& image)
     const Image::IImage& sized = withResolution ? *withResolution : image;
     const CPtr<Image::IImage> converted = ConvertColor(sized);
     return m_writer->Write(converted ? *converted : sized, *m_params);
+}
+
+bool CImageSaver::SaveEncodedPage(const Image::CEncodedPage& page)
+{
+    PY_ASSERT(m_writer);
+    if (!m_options) {
+        auto* tiffParams = dynamic_cast<Image::ITiffImageSaveParams*>(m_params.Get());
+        PY_ASSERT(tiffParams);
+        tiffParams->SetCompression(GetBestTiffCompression(page.ColorType));
+    } else if (m_options->Color != page.ColorType) {
+        return false;
+    }
+    return m_writer->WriteEncoded(page, *m_params);
 }
 
 CPtr<Image::IImage> CImageSaver::SetPdfResolution(const Image::IImage& image) const

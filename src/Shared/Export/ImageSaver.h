@@ -23,6 +23,9 @@ public:
     void BeginFile(const CUnicodeString& path);
     // Appends the page to the open file and returns the number of pages it holds.
     int32_t SavePage(const Image::IImage& image);
+    // Appends the page's compressed data as it is when the file would hold the page in just that form
+    // (no change of colour kind or compression); false, with nothing written, when it must be decoded.
+    bool SaveEncodedPage(const Image::CEncodedPage& page);
     // Completes and closes the file; without an open file an internal error.
     void EndFile();
     // Closes whatever is open; the file is left as it is.

@@ -1,0 +1,218 @@
+// Runs the everyday paths that must grow in proportion to the work at 1,000, 10,000 and 50,000 items:
+// adding documents of one page each with default names, writing a PDF document page by page, adding pages
+// one at a time, moving half the pages of a batch with undo and redo, and selecting every page of a later
+// batch. Prints the time per item at each size; the last line is the largest ratio between the per-item
+// times at 50,000 and at 1,000 items (goal: 2 at most).
+
+#include "BenchServices.h"
+#include "BenchSupport.h"
+#include "Platform/Image/Image.h"
+#include "Platform/Image/ImageClasses.h"
+#include "Platform/Image/PageWriters.h"
+#include "Platform/Objects/FileSystem.h"
+#include "Shared/AppFolders.h"
+#include "Shared/SharedDefs.h"
+#include "Workspace/Batch.h"
+#include "Workspace/Document.h"
+#include "Workspace/Page.h"
+#include "Workspace/Workspace.h"
+
+#include <leptonica/allheaders.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+constexpr int kSizes[] = {1000, 10000, 50000};
+
+double Seconds(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A fresh workspace in an empty application-data folder, with one batch of the unsorted type.
+class CBenchWorkspace
+{
+public:
+    CBenchWorkspace()
+    {
+        QDir(GetApplicationDataPath()).removeRecursively();
+        FileSystem::CreateFolder(GetApplicationDataPath());
+        Workspace = std::make_unique<CWorkspace>(nullptr);
+        Workspace->Open();
+    }
+
+    ~CBenchWorkspace() { Workspace->UndoStack.Clear(); }
+
+    CBatch* AddBatch(const CUnicodeString& name)
+    {
+        auto* batch = new CBatch(Workspace->AllocateBatchItemID(), {}, name, {}, 2, -1, false, {});
+        Workspace->AppendChild(batch);
+        Workspace->RegisterBatch(batch);
+        return batch;
+    }
+
+    // count pages directly in the batch, numbered, without undo.
+    void FillPages(CBatch* batch, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto* page = new CPage(Workspace->AllocatePageItemID(), -1, 0, Workspace->AllocatePageID(), 0,
+                                   CPageSourceInfo(), -1, -1);
+            batch->AppendChild(page);
+            batch->RegisterItem(page);
+        }
+        batch->UpdatePageIndices(true);
+    }
+
+    std::unique_ptr<CWorkspace> Workspace;
+};
+
+CPage* AddPageAfter(CBatch* batch, CWorkspaceItem* place, bool inside)
+{
+    CWorkspace& workspace = batch->GetWorkspace();
+    return batch->AddPage(place, inside, -1, 0, workspace.AllocatePageID(), CPageSourceInfo(), -1, -1, true);
+}
+
+// Documents of one page each, named by the batch type's default schema, as an import that starts a
+// document with every page makes them.
+double DocumentPerPage(int count)
+{
+    CBenchWorkspace bench;
+    CBatch* batch = bench.AddBatch(u"Import"_s);
+    return Seconds([&] {
+        CWorkspaceItem* place = batch;
+        for (int i = 0; i < count; ++i) {
+            CDocument* document = batch->AddDocument(place, place == batch, true, {}, 2, nullptr, {}, {}, -1, {}, {});
+            AddPageAfter(batch, document, true);
+            place = document;
+        }
+        if (batch->GetDocumentCount() != count || batch->GetLastDocument()->GetName() != QString::number(count))
+            Fail("the documents are not numbered one after the other");
+    });
+}
+
+// A PDF document of small black-and-white pages, written page by page; size receives bytes per page.
+double PdfDocument(int count, double& size)
+{
+    QTemporaryDir folder;
+    const CUnicodeString path = folder.filePath(u"document.pdf"_s);
+    Pix* pix = pixCreate(320, 440, 1);
+    for (int line = 0; line < 20; ++line) {
+        BOX* box = boxCreate(20 + line % 7 * 5, 20 + line * 20, 200 + line % 5 * 13, 9);
+        pixSetInRectArbitrary(pix, box, 1);
+        boxDestroy(&box);
+    }
+    pixSetResolution(pix, 100, 100);
+    const CPtr<Image::IImage> image = Image::CreateImage(Image::CPixPtr(pix));
+    const CPtr<Image::IImageSaveParams> params = Image::CreateSaveParams(Image::FF_Pdf);
+    const double seconds = Seconds([&] {
+        const CPtr<Image::IPageWriter> writer = Image::CreatePageWriter(Image::FF_Pdf, u"PDF"_s, path);
+        for (int i = 0; i < count; ++i)
+            writer->Write(*image, *params);
+    });
+    size = double(QFileInfo(path).size()) / count;
+    return seconds;
+}
+
+// Pages added one at a time after the last one, as scanning adds them.
+double AddPages(int count)
+{
+    CBenchWorkspace bench;
+    CBatch* batch = bench.AddBatch(u"Scan"_s);
+    return Seconds([&] {
+        CWorkspaceItem* place = batch;
+        for (int i = 0; i < count; ++i)
+            place = AddPageAfter(batch, place, place == batch);
+        if (batch->GetPageCount() != count)
+            Fail("the pages are not numbered one after the other");
+    });
+}
+
+// The first half of the pages moved behind the last page, then the move undone and redone.
+double MoveHalf(int count)
+{
+    CBenchWorkspace bench;
+    CBatch* batch = bench.AddBatch(u"Move"_s);
+    bench.FillPages(batch, count);
+    CWorkspaceItemArray half;
+    for (CPage* page = batch->GetFirstPage(); page && half.GetSize() < count / 2; page = batch->GetNextPage(page))
+        half.Add(page);
+    CWorkspace& workspace = *bench.Workspace;
+    return Seconds([&] {
+        if (!workspace.MoveItems(half, batch->GetLastPage(), false, false))
+            Fail("the move was refused");
+        workspace.UndoStack.Undo();
+        workspace.UndoStack.Redo();
+        if (batch->GetFirstPage()->GetIndexInBatch() != 0 || batch->GetLastPage() != half[half.GetSize() - 1])
+            Fail("the move did not end where it should");
+    });
+}
+
+// Every page of the second of two batches selected one after the other, as a range or select-all does.
+double SelectLaterBatch(int count)
+{
+    CBenchWorkspace bench;
+    bench.FillPages(bench.AddBatch(u"First"_s), count);
+    CBatch* later = bench.AddBatch(u"Later"_s);
+    bench.FillPages(later, count);
+    CWorkspace& workspace = *bench.Workspace;
+    return Seconds([&] {
+        for (CPage* page = later->GetFirstPage(); page; page = later->GetNextPage(page))
+            workspace.SelectItem(page, true, false);
+        if (workspace.GetSelectionCount() != count)
+            Fail("not every page was selected");
+    });
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const CBenchServices programServices;
+    QTemporaryDir home;
+    PointXdgAt(home.path());
+    FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
+    Image::RegisterImageClasses();
+
+    struct CPath
+    {
+        const char* Name;
+        std::function<double(int)> Run;
+    };
+    double pdfSize[std::size(kSizes)] = {};
+    int sizeIndex = 0;
+    const CPath paths[] = {
+        {"documents of one page", DocumentPerPage},
+        {"PDF pages", [&](int count) { return PdfDocument(count, pdfSize[sizeIndex]); }},
+        {"pages added one by one", AddPages},
+        {"half the pages moved, undone, redone", MoveHalf},
+        {"pages of a later batch selected", SelectLaterBatch},
+    };
+
+    std::printf("%-38s %12s %12s %12s  (microseconds per item)\n", "path", "1,000", "10,000", "50,000");
+    double worst = 0;
+    for (const CPath& path : paths) {
+        double perItem[std::size(kSizes)] = {};
+        for (sizeIndex = 0; sizeIndex < int(std::size(kSizes)); ++sizeIndex)
+            perItem[sizeIndex] = path.Run(kSizes[sizeIndex]) * 1e6 / kSizes[sizeIndex];
+        std::printf("%-38s %12.2f %12.2f %12.2f\n", path.Name, perItem[0], perItem[1], perItem[2]);
+        worst = std::max(worst, perItem[2] / perItem[0]);
+    }
+    std::printf("PDF bytes per page: %.0f at 1,000, %.0f at 10,000, %.0f at 50,000 pages\n", pdfSize[0], pdfSize[1],
+                pdfSize[2]);
+    std::printf("largest ratio of the time per item at 50,000 to 1,000: %.2f (goal 2.00)\n", worst);
+    return 0;
+}
