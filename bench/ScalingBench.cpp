@@ -1,11 +1,12 @@
 // Runs the everyday paths that must grow in proportion to the work at 1,000, 10,000 and 50,000 items:
 // adding documents of one page each with default names, writing a PDF document page by page, adding pages
 // one at a time, moving half the pages of a batch with undo and redo, and selecting every page of a later
-// batch. Prints the time per item at each size; the last line is the largest ratio between the per-item
-// times at 50,000 and at 1,000 items (goal: 2 at most).
+// batch. Prints the time per item at each size (the best of three runs) and the PDF's bytes per page; the
+// last line is the largest ratio between the per-item times at 50,000 and at 1,000 items (goal: 2 at most).
 
 #include "BenchServices.h"
 #include "BenchSupport.h"
+#include "Platform/Image/EncodedPage.h"
 #include "Platform/Image/Image.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/PageWriters.h"
@@ -29,12 +30,16 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace
 {
 constexpr int kSizes[] = {1000, 10000, 50000};
+// Each path runs this often at each size; the shortest run counts, the one least disturbed by the rest of
+// the machine.
+constexpr int kRepeats = 3;
 
 double Seconds(const std::function<void()>& work)
 {
@@ -65,12 +70,12 @@ public:
         return batch;
     }
 
-    // count pages directly in the batch, numbered, without undo.
+    // count pages directly in the batch, numbered, without undo. They have no files, and so no file
+    // identifiers, of which a workspace has fewer than the pages of two batches here.
     void FillPages(CBatch* batch, int count)
     {
         for (int i = 0; i < count; ++i) {
-            auto* page = new CPage(Workspace->AllocatePageItemID(), -1, 0, Workspace->AllocatePageID(), 0,
-                                   CPageSourceInfo(), -1, -1);
+            auto* page = new CPage(Workspace->AllocatePageItemID(), -1, 0, -1, 0, CPageSourceInfo(), -1, -1);
             batch->AppendChild(page);
             batch->RegisterItem(page);
         }
@@ -104,11 +109,12 @@ double DocumentPerPage(int count)
     });
 }
 
-// A PDF document of small black-and-white pages, written page by page; size receives bytes per page.
+// A PDF document of small G4 pages, written page by page as export writes pages whose files are G4
+// already; size receives bytes per page.
 double PdfDocument(int count, double& size)
 {
     QTemporaryDir folder;
-    const CUnicodeString path = folder.filePath(u"document.pdf"_s);
+    const CUnicodeString source = folder.filePath(u"page.tif"_s);
     Pix* pix = pixCreate(320, 440, 1);
     for (int line = 0; line < 20; ++line) {
         BOX* box = boxCreate(20 + line % 7 * 5, 20 + line * 20, 200 + line % 5 * 13, 9);
@@ -116,12 +122,20 @@ double PdfDocument(int count, double& size)
         boxDestroy(&box);
     }
     pixSetResolution(pix, 100, 100);
-    const CPtr<Image::IImage> image = Image::CreateImage(Image::CPixPtr(pix));
+    if (pixWriteTiff(QFile::encodeName(source).constData(), pix, IFF_TIFF_G4, "w") != 0)
+        Fail("cannot write a G4 page");
+    pixDestroy(&pix);
+    const std::optional<Image::CEncodedPage> page = Image::ReadEncodedPage(source, 0);
+    if (!page)
+        Fail("the G4 page cannot be taken over");
+    const CUnicodeString path = folder.filePath(u"document.pdf"_s);
     const CPtr<Image::IImageSaveParams> params = Image::CreateSaveParams(Image::FF_Pdf);
     const double seconds = Seconds([&] {
         const CPtr<Image::IPageWriter> writer = Image::CreatePageWriter(Image::FF_Pdf, u"PDF"_s, path);
-        for (int i = 0; i < count; ++i)
-            writer->Write(*image, *params);
+        for (int i = 0; i < count; ++i) {
+            if (!writer->WriteEncoded(*page, *params))
+                Fail("the PDF writer did not take the G4 page");
+        }
     });
     size = double(QFileInfo(path).size()) / count;
     return seconds;
@@ -206,8 +220,12 @@ int main(int argc, char** argv)
     double worst = 0;
     for (const CPath& path : paths) {
         double perItem[std::size(kSizes)] = {};
-        for (sizeIndex = 0; sizeIndex < int(std::size(kSizes)); ++sizeIndex)
-            perItem[sizeIndex] = path.Run(kSizes[sizeIndex]) * 1e6 / kSizes[sizeIndex];
+        for (sizeIndex = 0; sizeIndex < int(std::size(kSizes)); ++sizeIndex) {
+            double best = 1e300;
+            for (int i = 0; i < kRepeats; ++i)
+                best = std::min(best, path.Run(kSizes[sizeIndex]));
+            perItem[sizeIndex] = best * 1e6 / kSizes[sizeIndex];
+        }
         std::printf("%-38s %12.2f %12.2f %12.2f\n", path.Name, perItem[0], perItem[1], perItem[2]);
         worst = std::max(worst, perItem[2] / perItem[0]);
     }
