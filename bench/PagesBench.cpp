@@ -7,6 +7,8 @@
 #include "BenchServices.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/ImageServices.h"
+#include "Platform/Image/ImageTransformationServices.h"
+#include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/AppFolders.h"
 #include "Shared/SharedDefs.h"
@@ -22,6 +24,8 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include "BestTime.h"
 
 #include <chrono>
 #include <cstdio>
@@ -135,11 +139,24 @@ int main(int argc, char* argv[])
             for (CPage* page : pages)
                 page->Transform(PageTransformKind::Rotate, params, false);
         });
+        // The turn of the decoded image alone, through the image layer and through Leptonica directly.
+        const CPtr<Image::IImageTransformationServices> transform =
+            CreateObject<Image::IImageTransformationServices>(QStringLiteral("Image.ImageTransformationServices"));
+        const double layerTurn = BestMilliseconds(
+            [&] { transform->Rotate(*image, 90, 1, Image::CColor::FromRgb(0, 0, 0)); }, 3);
+        const double leptonicaTurn = BestMilliseconds(
+            [&] {
+                Pix* turned = pixRotateOrth(image->GetPix(), 1);
+                pixDestroy(&turned);
+            },
+            3);
         const double count = pages.GetSize();
         std::printf("%s: previews through the page %.1f ms per page, from the decoded image %.1f ms per page, "
                     "turn with new previews %.1f ms per page\n",
                     colour ? "colour" : "black and white", previews * 1000 / count, fromImage * 1000 / count,
                     turns * 1000 / count);
+        std::printf("%s: turn of the decoded image %.1f ms, Leptonica's own turn %.1f ms, ratio %.2f\n",
+                    colour ? "colour" : "black and white", layerTurn, leptonicaTurn, layerTurn / leptonicaTurn);
         total += previews + turns;
         pageCount += pages.GetSize();
     }
