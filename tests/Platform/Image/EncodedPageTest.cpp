@@ -1,0 +1,218 @@
+#include "ImageTestSupport.h"
+
+#include "Platform/Image/EncodedPage.h"
+#include "Platform/Image/ImageClasses.h"
+#include "Platform/Image/ImageServices.h"
+#include "Platform/Image/PageWriters.h"
+#include "Platform/Image/TiffCodec.h"
+#include "Platform/Objects/ObjectFactory.h"
+#include "Support/TempHomeTest.h"
+
+#include <tiffio.h>
+
+#include <functional>
+#include <optional>
+
+using namespace Image;
+using namespace ImageTest;
+
+namespace
+{
+// A G4 page written by libtiff itself, with the photometric interpretation and bit order given.
+void WriteG4WithLibtiff(const QString& path, Pix* pix, uint16_t photometric, uint16_t fillOrder)
+{
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    ASSERT_TRUE(tiff);
+    const uint32_t width = uint32_t(pixGetWidth(pix));
+    const uint32_t height = uint32_t(pixGetHeight(pix));
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tiff, TIFFTAG_FILLORDER, fillOrder);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<uint8_t> row((width + 7) / 8);
+    for (uint32_t y = 0; y < height; ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        for (uint32_t x = 0; x < width; ++x) {
+            l_uint32 value = 0;
+            pixGetPixel(pix, l_int32(x), l_int32(y), &value);
+            if (value)
+                row[x / 8] |= uint8_t(0x80 >> (x % 8));
+        }
+        TIFFWriteScanline(tiff, row.data(), y, 0);
+    }
+    TIFFClose(tiff);
+}
+} // namespace
+
+class EncodedPageTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        RegisterImageClasses();
+        services = CreateObject<IImageServices>(QStringLiteral("Image.ImageServices"));
+        ASSERT_TRUE(services);
+    }
+
+    CPtr<IImageServices> services;
+};
+
+// Only data that a writer can take as it stands is handed out; everything else is left to decoding.
+TEST_F(EncodedPageTest, OnlyPagesStoredAsWritersWriteThemAreTakenOver)
+{
+    const CPixPtr text = MakePix(CT_BlackWhite, 120, 90, 200, 200);
+    const CPixPtr wide = MakePix(CT_BlackWhite, 3000, 800);
+    const CPixPtr gray = MakePix(CT_Gray, 64, 48, 150, 150);
+    const CPixPtr colour = MakePix(CT_Color, 64, 48, 96, 96);
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString&)> write;
+        int32_t page;
+        std::optional<TCompression> compression; // none: not taken over
+        TColorType colorType;
+        int width, height, resolution, strips;
+    } cases[] = {
+        {"G4 by Leptonica",
+         [&](const QString& path) { pixWriteTiff(QFile::encodeName(path).constData(), text.get(), IFF_TIFF_G4, "w"); },
+         0, TCompression::G4, CT_BlackWhite, 120, 90, 200, 1},
+        {"G4 in strips by our writer",
+         [&](const QString& path) { CTiffWriter(path).WritePage(wide.get(), TCompression::G4, 75); }, 0,
+         TCompression::G4, CT_BlackWhite, 3000, 800, 300, -1},
+        {"second page of a TIFF",
+         [&](const QString& path) {
+             pixWriteTiff(QFile::encodeName(path).constData(), gray.get(), IFF_TIFF_ZIP, "w");
+             pixWriteTiff(QFile::encodeName(path).constData(), text.get(), IFF_TIFF_G4, "a");
+         },
+         1, TCompression::G4, CT_BlackWhite, 120, 90, 200, 1},
+        {"first page of that TIFF, ZIP",
+         [&](const QString& path) {
+             pixWriteTiff(QFile::encodeName(path).constData(), gray.get(), IFF_TIFF_ZIP, "w");
+             pixWriteTiff(QFile::encodeName(path).constData(), text.get(), IFF_TIFF_G4, "a");
+         },
+         0, std::nullopt},
+        {"black and white in LZW",
+         [&](const QString& path) { pixWriteTiff(QFile::encodeName(path).constData(), text.get(), IFF_TIFF_LZW, "w"); },
+         0, std::nullopt},
+        {"G4 with white as 1",
+         [&](const QString& path) { WriteG4WithLibtiff(path, text.get(), PHOTOMETRIC_MINISBLACK, FILLORDER_MSB2LSB); },
+         0, std::nullopt},
+        {"G4 with the bits reversed",
+         [&](const QString& path) { WriteG4WithLibtiff(path, text.get(), PHOTOMETRIC_MINISWHITE, FILLORDER_LSB2MSB); },
+         0, std::nullopt},
+        {"G4 as libtiff writes it plainly",
+         [&](const QString& path) { WriteG4WithLibtiff(path, text.get(), PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB); },
+         0, TCompression::G4, CT_BlackWhite, 120, 90, 0, 1},
+        {"gray JPEG",
+         [&](const QString& path) { pixWriteJpeg(QFile::encodeName(path).constData(), gray.get(), 80, 0); }, 0,
+         TCompression::Jpeg, CT_Gray, 64, 48, 150, 1},
+        {"colour JPEG",
+         [&](const QString& path) { pixWriteJpeg(QFile::encodeName(path).constData(), colour.get(), 80, 1); }, 0,
+         TCompression::Jpeg, CT_Color, 64, 48, 96, 1},
+        {"PNG", [&](const QString& path) { pixWritePng(QFile::encodeName(path).constData(), text.get(), 0); }, 0,
+         std::nullopt},
+        {"damaged TIFF",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray("II*\0\x08\0\0\0garbage", 15));
+         },
+         0, std::nullopt},
+        {"no file", [](const QString&) {}, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QStringLiteral("page-%1").arg(&c - cases));
+        c.write(path);
+        const std::optional<CEncodedPage> page = ReadEncodedPage(path, c.page);
+        ASSERT_EQ(page.has_value(), c.compression.has_value());
+        if (!page)
+            continue;
+        EXPECT_EQ(page->Compression, *c.compression);
+        EXPECT_EQ(page->ColorType, c.colorType);
+        EXPECT_EQ(page->Width, c.width);
+        EXPECT_EQ(page->Height, c.height);
+        EXPECT_EQ(page->XResolution, c.resolution);
+        EXPECT_EQ(page->YResolution, c.resolution);
+        if (c.strips > 0)
+            EXPECT_EQ(page->Strips.size(), c.strips);
+        else
+            EXPECT_GE(page->Strips.size(), 2);
+        // Taken over by a TIFF page, G4 data shows the same pixels as the file it came from.
+        if (page->Compression == TCompression::G4) {
+            const QString copy = Path(QStringLiteral("copy.tif"));
+            CTiffWriter(copy).WriteG4Page(*page);
+            EXPECT_EQ(MaxDifference(services->OpenImageFile(copy, 0)->GetPage(0)->GetPix(),
+                                    services->OpenImageFile(path, 0)->GetPage(c.page)->GetPix()),
+                      0);
+        }
+    }
+}
+
+// A writer takes compressed data only where the file would hold the page in just that compression and
+// colour kind; otherwise it writes nothing and the page is decoded.
+TEST_F(EncodedPageTest, WritersTakeDataOnlyInTheirOwnModeAndKeepItUnchanged)
+{
+    const QString g4Path = Path(QStringLiteral("text.tif"));
+    pixWriteTiff(QFile::encodeName(g4Path).constData(), MakePix(CT_BlackWhite, 120, 90, 200, 200).get(), IFF_TIFF_G4,
+                 "w");
+    const QString stripsPath = Path(QStringLiteral("wide.tif"));
+    CTiffWriter(stripsPath).WritePage(MakePix(CT_BlackWhite, 3000, 800).get(), TCompression::G4, 75);
+    const QString colourPath = Path(QStringLiteral("colour.jpg"));
+    pixWriteJpeg(QFile::encodeName(colourPath).constData(), MakePix(CT_Color, 64, 48).get(), 80, 1);
+    const QString grayPath = Path(QStringLiteral("gray.jpg"));
+    pixWriteJpeg(QFile::encodeName(grayPath).constData(), MakePix(CT_Gray, 64, 48).get(), 80, 0);
+
+    const struct
+    {
+        const char* name;
+        QString source;
+        TFileFormat format;
+        int32_t mode;
+        bool taken;
+        const char* filter;
+    } cases[] = {
+        {"G4 into PDF G4", g4Path, FF_Pdf, 9, true, "/CCITTFaxDecode"},
+        {"G4 into PDF by default", g4Path, FF_Pdf, 0, true, "/CCITTFaxDecode"},
+        {"G4 into PDF gray", g4Path, FF_Pdf, 4, false, nullptr},
+        {"G4 of several strips into PDF", stripsPath, FF_Pdf, 9, false, nullptr},
+        {"colour JPEG into PDF JPEG", colourPath, FF_Pdf, 1, true, "/DCTDecode"},
+        {"colour JPEG into PDF ZIP", colourPath, FF_Pdf, 3, false, nullptr},
+        {"colour JPEG into PDF gray JPEG", colourPath, FF_Pdf, 2, false, nullptr},
+        {"gray JPEG into PDF gray JPEG", grayPath, FF_Pdf, 2, true, "/DCTDecode"},
+        {"G4 of several strips into TIFF G4", stripsPath, FF_Tiff, 4, true, nullptr},
+        {"G4 into TIFF LZW", g4Path, FF_Tiff, 5, false, nullptr},
+        {"colour JPEG into TIFF JPEG", colourPath, FF_Tiff, 16, false, nullptr},
+        {"G4 into PNG", g4Path, FF_Png, 0, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<CEncodedPage> page = ReadEncodedPage(c.source, 0);
+        ASSERT_TRUE(page);
+        const QString path = Path(QStringLiteral("written"));
+        const CPtr<IImageSaveParams> params = CreateSaveParams(c.format);
+        params->SetMode(c.mode);
+        {
+            const CPtr<IPageWriter> writer = CreatePageWriter(c.format, QStringLiteral("format"), path);
+            EXPECT_EQ(writer->WriteEncoded(*page, *params), c.taken);
+            // The writer goes on as before: the next page is its first or its second.
+            EXPECT_EQ(writer->Write(*MakeImage(page->ColorType, 8, 8), *params), c.taken ? 2 : 1);
+        }
+        if (!c.taken)
+            continue;
+        const QByteArray written = ReadAll(path);
+        if (c.format == FF_Pdf) {
+            EXPECT_TRUE(written.contains(page->Strips[0])) << "the data is in the file unchanged";
+            EXPECT_TRUE(written.contains(c.filter));
+            continue;
+        }
+        EXPECT_EQ(MaxDifference(services->OpenImageFile(path, 0)->GetPage(0)->GetPix(),
+                                services->OpenImageFile(c.source, 0)->GetPage(0)->GetPix()),
+                  0);
+    }
+}
