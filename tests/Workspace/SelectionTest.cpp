@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -85,4 +87,68 @@ TEST_F(SelectionTest, ShiftClickSelectsTheVisibleRange)
     workspace->SelectItem(document, false, true);
     EXPECT_EQ(Selected(), QStringList{u"Doc"_s});
     EXPECT_EQ(workspace->GetFocusItem(), document);
+}
+
+// Documents and pages join a selection only in the batch of its first item, however the selection came to
+// be: the first item is followed through moves that keep the selection and through deselection.
+TEST_F(SelectionTest, ItemsJoinOnlyInTheBatchOfTheFirstSelectedItem)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<CPage*()> candidate;
+        bool joins;
+    } cases[] = {
+        {"a page of the same batch", [this] { workspace->SelectItem(p4, false, false); }, [this] { return p1; }, true},
+        {"a page of an earlier batch", [this] { workspace->SelectItem(other, false, false); }, [this] { return p1; },
+         false},
+        {"a page of a later batch",
+         [this] {
+             workspace->SelectItem(p4, false, false);
+             workspace->SelectItem(p2, true, false);
+         },
+         [this] { return other; }, false},
+        {"after the first item was deselected",
+         [this] {
+             workspace->SelectItem(p1, false, false);
+             workspace->SelectItem(p4, true, false);
+             ASSERT_TRUE(workspace->MoveItems({p4}, other, false, true));
+             // Refused while p1 is first.
+             workspace->SelectItem(other, true, false);
+             ASSERT_FALSE(other->IsSelected());
+             workspace->DeselectItem(p1);
+         },
+         [this] { return other; }, true},
+        {"while an earlier item stays first",
+         [this] {
+             workspace->SelectItem(p1, false, false);
+             workspace->SelectItem(p4, true, false);
+             ASSERT_TRUE(workspace->MoveItems({p4}, other, false, true));
+         },
+         [this] { return other; }, false},
+        {"after the selected item moved to a later batch",
+         [this] {
+             workspace->SelectItem(p4, false, false);
+             ASSERT_TRUE(workspace->MoveItems({p4}, other, false, true));
+         },
+         [this] { return other; }, true},
+        {"after the selected item moved away from it",
+         [this] {
+             workspace->SelectItem(p4, false, false);
+             ASSERT_TRUE(workspace->MoveItems({p4}, other, false, true));
+         },
+         [this] { return p1; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.prepare();
+        CPage* candidate = c.candidate();
+        const int32_t before = workspace->GetSelectionCount();
+        workspace->SelectItem(candidate, true, false);
+        EXPECT_EQ(candidate->IsSelected(), c.joins);
+        EXPECT_EQ(workspace->GetSelectionCount(), before + (c.joins ? 1 : 0));
+    }
 }
