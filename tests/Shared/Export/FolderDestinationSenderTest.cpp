@@ -1,3 +1,5 @@
+#include "Platform/Image/EncodedPage.h"
+#include "Platform/Image/TiffCodec.h"
 #include "Platform/Objects/Messages.h"
 #include "Shared/Export/BatchExporter.h"
 #include "Shared/Export/ExportTestSupport.h"
@@ -374,4 +376,61 @@ TEST_F(FolderDestinationSenderTest, AResumeContinuesInTheFolderOfTheEarlierAttem
     EXPECT_EQ(PageCount(folder + u"/Second/Page 2.tif"_s), 1);
     EXPECT_EQ(ListTree(exportFolder), (QStringList{u"Mail.xml"_s, u"Mail/"_s, u"Mail/First/"_s, u"Mail/First/Page 1.tif"_s,
                                                    u"Mail/Page 3.tif"_s, u"Mail/Second/"_s, u"Mail/Second/Page 2.tif"_s}));
+}
+
+// A page whose file holds it as the exported file would (G4 into black-and-white PDF or TIFF) goes in as
+// its file has it, without being decoded and encoded again; any change the options ask for decodes it.
+TEST_F(FolderDestinationSenderTest, PagesStoredAsTheFileHoldsThemGoInWithoutEncodingAgain)
+{
+    CBatch* batch = NewBatch(u"Mail"_s);
+    CDocument* document = NewDocument(batch, u"Letter"_s);
+    // After the end of the G4 data comes a mark that decoding drops: only data taken over keeps it.
+    const QByteArray mark = "\0\0unchanged"_ba;
+    QList<CPage*> pages;
+    for (int i = 0; i < 2; ++i) {
+        CPage* page = NewImagePage(document, Image::CT_BlackWhite);
+        const QString path = GetWorkspaceItemFilePath(page->Id, PageFileImage);
+        std::optional<Image::CEncodedPage> encoded = Image::ReadEncodedPage(path, 0);
+        ASSERT_TRUE(encoded);
+        encoded->Strips.last() += mark;
+        Image::CTiffWriter(path).WriteG4Page(*encoded);
+        pages << page;
+    }
+    const struct
+    {
+        int32_t format;
+        int32_t color;
+        bool unchanged;
+    } cases[] = {
+        {ImageFormat::Pdf, ImageColor::BlackWhite, true},
+        {ImageFormat::Tif, ImageColor::BlackWhite, true},
+        {ImageFormat::Pdf, ImageColor::Gray, false},
+        {ImageFormat::Tif, ImageColor::Color, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " colour " << c.color);
+        QDir(exportFolder).removeRecursively();
+        QDir().mkpath(exportFolder);
+        options.ToFolder.ImageSavingOptions.Format = c.format;
+        options.ToFolder.ImageSavingOptions.Color = c.color;
+        options.ToFolder.ImageSavingOptions.DocumentSavingType = DocumentSaving::AsMultipageFile;
+        CUnicodeString resultPath;
+        ASSERT_TRUE(ExportToFolder(batch, resultPath));
+        const QString path = Exported(u"Mail/Letter."_s + GetImageFormatExtension(c.format));
+        const QByteArray written = ReadFile(path);
+        EXPECT_EQ(written.count(mark), c.unchanged ? 2 : 0);
+        if (c.format == ImageFormat::Pdf) {
+            EXPECT_EQ(written.count("/CCITTFaxDecode"), c.unchanged ? 2 : 0);
+            continue;
+        }
+        // Either way the pages show what their files show.
+        const CPtr<Image::IImageDocument> exported = Image::CreateImageServices()->OpenImageFile(path, 0);
+        ASSERT_EQ(exported->GetPageCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const CPtr<Image::IImage> page = exported->GetPage(i);
+            const CPtr<Image::IImage> source = pages[i]->GetImage();
+            EXPECT_EQ(page->GetColorType(), c.unchanged ? Image::CT_BlackWhite : Image::CT_Color);
+            EXPECT_EQ(page->GetImageInfo(), source->GetImageInfo());
+        }
+    }
 }
