@@ -2,6 +2,7 @@
 
 #include "Platform/Image/FormatHeaders.h"
 #include "Platform/Image/ImageErrors.h"
+#include "Platform/Image/JpegCodec.h"
 #include "Platform/Image/TiffCodec.h"
 
 #include <leptonica/allheaders.h>
@@ -78,11 +79,13 @@ std::optional<CEncodedPage> ReadG4Page(const CUnicodeString& path, const QByteAr
     return encoded;
 }
 
-// A JPEG file of gray or RGB samples, taken whole.
+// A complete JPEG file of gray or RGB samples, stored upright, taken whole.
 std::optional<CEncodedPage> ReadJpegPage(const QByteArray& bytes)
 {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     const CPageHeader header = ReadJpegHeader(data, size_t(bytes.size()));
+    if (ReadJpegOrientation(data, size_t(bytes.size())) != 1 || !JpegDataIsComplete(data, size_t(bytes.size())))
+        return {};
     CLibraryMessages messages;
     l_int32 width = 0;
     l_int32 height = 0;

@@ -28,7 +28,7 @@ struct CEncodedPage
 };
 
 // The page of the file as compressed data that can be taken over; nothing when the page is stored in
-// another way (another compression, tiles, reversed bit order, white as 1, a turned page, CMYK...) or the
-// file cannot be read.
+// another way (another compression, tiles, reversed bit order, white as 1, a turned page, CMYK, an
+// incomplete JPEG file...) or the file cannot be read.
 std::optional<CEncodedPage> ReadEncodedPage(const CUnicodeString& path, int32_t page);
 } // namespace Image

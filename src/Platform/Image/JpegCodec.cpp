@@ -143,6 +143,11 @@ CPageHeader ReadJpegHeader(const uint8_t* data, size_t size)
     return header;
 }
 
+int ReadJpegOrientation(const uint8_t* data, size_t size)
+{
+    return LayoutOf(data, size).Orientation;
+}
+
 CPixPtr DecodeJpeg(const uint8_t* data, size_t size, int32_t reduction)
 {
     const CJpegLayout layout = LayoutOf(data, size);

@@ -14,6 +14,8 @@ namespace Image
 // The page header: the upright size and resolution. Sizes that the file's data cannot fill (at least one
 // bit per 8 by 8 block of the first scan) are refused as damaged before anything is decoded.
 CPageHeader ReadJpegHeader(const uint8_t* data, size_t size);
+// The orientation code of the file's EXIF data; 1 without one.
+int ReadJpegOrientation(const uint8_t* data, size_t size);
 // The upright picture, reduced by 1, 2, 4 or 8 while decoding (sizes rounded up).
 CPixPtr DecodeJpeg(const uint8_t* data, size_t size, int32_t reduction);
 

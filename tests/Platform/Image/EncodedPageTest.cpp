@@ -18,8 +18,9 @@ using namespace ImageTest;
 
 namespace
 {
-// A G4 page written by libtiff itself, with the photometric interpretation and bit order given.
-void WriteG4WithLibtiff(const QString& path, Pix* pix, uint16_t photometric, uint16_t fillOrder)
+// A G4 page written by libtiff itself, with the photometric interpretation, bit order and orientation given.
+void WriteG4WithLibtiff(const QString& path, Pix* pix, uint16_t photometric, uint16_t fillOrder,
+                        uint16_t orientation = ORIENTATION_TOPLEFT)
 {
     TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
     ASSERT_TRUE(tiff);
@@ -32,6 +33,7 @@ void WriteG4WithLibtiff(const QString& path, Pix* pix, uint16_t photometric, uin
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
     TIFFSetField(tiff, TIFFTAG_FILLORDER, fillOrder);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
     std::vector<uint8_t> row((width + 7) / 8);
     for (uint32_t y = 0; y < height; ++y) {
@@ -45,6 +47,30 @@ void WriteG4WithLibtiff(const QString& path, Pix* pix, uint16_t photometric, uin
         TIFFWriteScanline(tiff, row.data(), y, 0);
     }
     TIFFClose(tiff);
+}
+
+// A JPEG file of the picture; with an orientation, its EXIF data says how to turn it; cut: the end is
+// missing.
+void WriteJpeg(const QString& path, Pix* pix, int orientation, bool cut)
+{
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(pixWriteMemJpeg(&data, &size, pix, 80, 0), 0);
+    QByteArray jpeg(reinterpret_cast<const char*>(data), qsizetype(size));
+    lept_free(data);
+    if (orientation != 1) {
+        // APP1 "Exif": a little-endian TIFF structure with one entry, Orientation (274), a SHORT.
+        QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 24);
+        exif += char(orientation);
+        exif += QByteArray(7, '\0');
+        const int length = int(exif.size()) + 2;
+        jpeg.insert(2, QByteArray("\xff\xe1", 2) + char(length >> 8) + char(length & 0xff) + exif);
+    }
+    if (cut)
+        jpeg.chop(2);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jpeg);
 }
 } // namespace
 
@@ -108,6 +134,16 @@ TEST_F(EncodedPageTest, OnlyPagesStoredAsWritersWriteThemAreTakenOver)
         {"G4 as libtiff writes it plainly",
          [&](const QString& path) { WriteG4WithLibtiff(path, text.get(), PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB); },
          0, TCompression::G4, CT_BlackWhite, 120, 90, 0, 1},
+        {"G4 upside down",
+         [&](const QString& path) {
+             WriteG4WithLibtiff(path, text.get(), PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, ORIENTATION_BOTRIGHT);
+         },
+         0, std::nullopt},
+        {"JPEG to be turned", [&](const QString& path) { WriteJpeg(path, colour.get(), 6, false); }, 0, std::nullopt},
+        {"JPEG that says it is upright",
+         [&](const QString& path) { WriteJpeg(path, colour.get(), 1, false); }, 0, TCompression::Jpeg, CT_Color, 64,
+         48, 96, 1},
+        {"JPEG cut short", [&](const QString& path) { WriteJpeg(path, colour.get(), 1, true); }, 0, std::nullopt},
         {"gray JPEG",
          [&](const QString& path) { pixWriteJpeg(QFile::encodeName(path).constData(), gray.get(), 80, 0); }, 0,
          TCompression::Jpeg, CT_Gray, 64, 48, 150, 1},
