@@ -7,6 +7,7 @@
 
 #include "BenchServices.h"
 #include "BenchSupport.h"
+#include "SmallG4Page.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/AppFolders.h"
@@ -222,16 +223,8 @@ int main(int argc, char** argv)
     auto* longDocument = new CDocument(workspace.AllocateDocumentItemID(), u"Long"_s, {}, 2, {}, nullptr, -1, {}, {});
     longBatch->AppendChild(longDocument);
     longBatch->RegisterItem(longDocument);
-    Pix* small = pixCreate(320, 440, 1);
-    for (int line = 0; line < 20; ++line) {
-        BOX* box = boxCreate(20 + line % 7 * 5, 20 + line * 20, 200 + line % 5 * 13, 9);
-        pixSetInRectArbitrary(small, box, 1);
-        boxDestroy(&box);
-    }
-    pixSetResolution(small, 100, 100);
     const QString smallSource = home.filePath(u"small.tif"_s);
-    pixWriteTiff(QFile::encodeName(smallSource).constData(), small, IFF_TIFF_G4, "w");
-    pixDestroy(&small);
+    WriteSmallG4Page(smallSource);
     QStringList longFiles{out + u"/Long.pdf"_s};
     // The export writes into a folder named after the batch.
     const QString exported = out + u"/Long/Long.pdf"_s;

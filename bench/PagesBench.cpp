@@ -1,8 +1,9 @@
 // Times the previews of 100 black and white and 100 colour A4 pages at 300 dots per inch as the page
 // view asks for them (the small preview, which brings the tiny one, then the tiny one again), the same
 // previews made from the decoded image (the part that is not the image library's reading of the page
-// file), and one turn of each page, which writes the new image and makes its previews. The last line is
-// pages per second for previews and turn together.
+// file), and one turn of each page, which writes the new image and makes its previews. It also times the
+// turn of the decoded image by 90 and by 1.5 degrees (as deskewing turns) against Leptonica's own calls.
+// The last line is pages per second for previews and turn together.
 
 #include "BenchServices.h"
 #include "Platform/Image/ImageClasses.h"
@@ -28,6 +29,7 @@
 #include "BestTime.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -150,6 +152,16 @@ int main(int argc, char* argv[])
                 pixDestroy(&turned);
             },
             3);
+        // A small turn, as deskewing makes one, the same way.
+        const double layerSkew = BestMilliseconds(
+            [&] { transform->Rotate(*image, 3, 2, Image::CColor::FromRgb(255, 255, 255)); }, 3);
+        const double leptonicaSkew = BestMilliseconds(
+            [&] {
+                Pix* turned = pixRotate(image->GetPix(), float(1.5 * M_PI / 180), colour ? L_ROTATE_AREA_MAP : L_ROTATE_SAMPLING,
+                                        L_BRING_IN_WHITE, kWidth, kHeight);
+                pixDestroy(&turned);
+            },
+            3);
         const double count = pages.GetSize();
         std::printf("%s: previews through the page %.1f ms per page, from the decoded image %.1f ms per page, "
                     "turn with new previews %.1f ms per page\n",
@@ -157,6 +169,8 @@ int main(int argc, char* argv[])
                     turns * 1000 / count);
         std::printf("%s: turn of the decoded image %.1f ms, Leptonica's own turn %.1f ms, ratio %.2f\n",
                     colour ? "colour" : "black and white", layerTurn, leptonicaTurn, layerTurn / leptonicaTurn);
+        std::printf("%s: turn by 1.5 degrees %.1f ms, Leptonica's own %.1f ms, ratio %.2f\n",
+                    colour ? "colour" : "black and white", layerSkew, leptonicaSkew, layerSkew / leptonicaSkew);
         total += previews + turns;
         pageCount += pages.GetSize();
     }

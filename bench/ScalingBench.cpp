@@ -6,6 +6,7 @@
 
 #include "BenchServices.h"
 #include "BenchSupport.h"
+#include "SmallG4Page.h"
 #include "Platform/Image/EncodedPage.h"
 #include "Platform/Image/Image.h"
 #include "Platform/Image/ImageClasses.h"
@@ -17,8 +18,6 @@
 #include "Workspace/Document.h"
 #include "Workspace/Page.h"
 #include "Workspace/Workspace.h"
-
-#include <leptonica/allheaders.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -115,16 +114,7 @@ double PdfDocument(int count, double& size)
 {
     QTemporaryDir folder;
     const CUnicodeString source = folder.filePath(u"page.tif"_s);
-    Pix* pix = pixCreate(320, 440, 1);
-    for (int line = 0; line < 20; ++line) {
-        BOX* box = boxCreate(20 + line % 7 * 5, 20 + line * 20, 200 + line % 5 * 13, 9);
-        pixSetInRectArbitrary(pix, box, 1);
-        boxDestroy(&box);
-    }
-    pixSetResolution(pix, 100, 100);
-    if (pixWriteTiff(QFile::encodeName(source).constData(), pix, IFF_TIFF_G4, "w") != 0)
-        Fail("cannot write a G4 page");
-    pixDestroy(&pix);
+    WriteSmallG4Page(source);
     const std::optional<Image::CEncodedPage> page = Image::ReadEncodedPage(source, 0);
     if (!page)
         Fail("the G4 page cannot be taken over");
