@@ -155,8 +155,9 @@ void CBatch::RegisterItem(CWorkspaceItem* item)
         return;
     }
     PY_ASSERT(IsDocument(item));
+    if (FindDocument(item->GetId()) != item)
+        m_documentNames.Add(item->GetName());
     m_documentsById.SetAt(item->GetId(), AsDocument(item));
-    m_documentNames.Add(item->GetName());
     for (CWorkspaceItem* page = item->First(); page; page = page->Next())
         m_pagesById.SetAt(page->GetId(), AsPage(page));
 }
@@ -170,8 +171,9 @@ void CBatch::UnregisterItem(CWorkspaceItem* item)
         return;
     }
     PY_ASSERT(IsDocument(item));
+    if (FindDocument(item->GetId()) == item)
+        m_documentNames.Remove(item->GetName());
     m_documentsById.Delete(item->GetId());
-    m_documentNames.Remove(item->GetName());
     for (CWorkspaceItem* page = item->First(); page; page = page->Next())
         m_pagesById.Delete(page->GetId());
 }

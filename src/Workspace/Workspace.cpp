@@ -222,6 +222,7 @@ void CWorkspace::DeleteAllBatches()
     m_focusItem = nullptr;
     m_selectionCount = 0;
     m_selectionType = 0;
+    ForgetFirstSelected();
     m_batchesByID.FreeAll();
     DeleteChildren();
 }
