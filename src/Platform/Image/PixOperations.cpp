@@ -136,6 +136,41 @@ CPixPtr Reduce(Pix* pix, int32_t width, int32_t height, double limit, const CLib
         pixSetSpp(result.get(), pixGetSpp(pix));
     return result;
 }
+
+// A quarter turn of a colour image (clockwise for 1 quarter, counter-clockwise for 3), in square blocks
+// so that both the rows read and the rows written stay in the cache; every pixel of the result is written
+// once, so it need not be cleared first.
+CPixPtr TurnColorQuarter(Pix* pix, int quarters, const CLibraryMessages& messages)
+{
+    constexpr int32_t kBlock = 32;
+    const int32_t width = pixGetWidth(pix);
+    const int32_t height = pixGetHeight(pix);
+    CPixPtr result = Checked(pixCreateNoInit(height, width, 32), "rotate", messages);
+    pixSetSpp(result.get(), pixGetSpp(pix));
+    const l_uint32* source = pixGetData(pix);
+    l_uint32* target = pixGetData(result.get());
+    const int32_t sourceWords = pixGetWpl(pix);
+    const int32_t targetWords = pixGetWpl(result.get());
+    for (int32_t top = 0; top < height; top += kBlock) {
+        const int32_t bottom = std::min(top + kBlock, height);
+        for (int32_t left = 0; left < width; left += kBlock) {
+            const int32_t right = std::min(left + kBlock, width);
+            for (int32_t y = top; y < bottom; ++y) {
+                const l_uint32* row = source + int64_t(y) * sourceWords;
+                if (quarters == 1) {
+                    // Row y becomes column height - 1 - y, top down.
+                    for (int32_t x = left; x < right; ++x)
+                        target[int64_t(x) * targetWords + (height - 1 - y)] = row[x];
+                } else {
+                    // Row y becomes column y, bottom up.
+                    for (int32_t x = left; x < right; ++x)
+                        target[int64_t(width - 1 - x) * targetWords + y] = row[x];
+                }
+            }
+        }
+    }
+    return result;
+}
 } // namespace
 
 CPixPtr NormalisePix(CPixPtr pix)
@@ -294,7 +329,8 @@ CPixPtr Rotate(Pix* pix, double degrees, const CColor& fill)
         const int quads = int(std::fmod(std::fmod(turns, 4.0) + 4.0, 4.0));
         if (quads == 0)
             return CopyPix(pix);
-        CPixPtr result = Checked(pixRotateOrth(pix, quads), "rotate", messages);
+        CPixPtr result = pixGetDepth(pix) == 32 && quads % 2 == 1 ? TurnColorQuarter(pix, quads, messages)
+                                                                   : Checked(pixRotateOrth(pix, quads), "rotate", messages);
         if (quads % 2 == 1)
             pixSetResolution(result.get(), pixGetYRes(pix), pixGetXRes(pix));
         else

@@ -431,3 +431,20 @@ TEST_F(TransformationsTest, BitmapForTheViewsShowsTheSamePixels)
         }
     }
 }
+
+// Colour pages are turned block by block: pages of several blocks in both directions, with partial blocks
+// at the edges, come out as Leptonica's own quarter turns do.
+TEST_F(TransformationsTest, ColourQuarterTurnsOfManyBlocksMatchLeptonica)
+{
+    for (const auto& [width, height] : {std::pair{100, 70}, std::pair{64, 129}, std::pair{1, 33}}) {
+        const CPtr<IImage> source = MakeImage(CT_Color, width, height, 300, 150);
+        for (const int quarters : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << width << "x" << height << " quarters " << quarters);
+            const CPtr<IImage> turned = transform->Rotate(*source, quarters == 1 ? 90 : -90, 1, CColor());
+            CPixPtr expected(pixRotateOrth(source->GetPix(), quarters));
+            EXPECT_EQ(MaxDifference(turned->GetPix(), expected.get()), 0);
+            EXPECT_EQ(pixGetSpp(turned->GetPix()), pixGetSpp(source->GetPix()));
+            EXPECT_EQ(turned->GetImageInfo(), (CImageInfo{height, width, 150, 300}));
+        }
+    }
+}
