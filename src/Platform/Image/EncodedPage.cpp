@@ -111,9 +111,13 @@ std::optional<CEncodedPage> ReadJpegPage(const QByteArray& bytes)
 std::optional<CEncodedPage> ReadEncodedPage(const CUnicodeString& path, int32_t page)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageFileBytes)
         return {};
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    const qint64 read = file.read(bytes.data(), bytes.size());
+    if (read < 0)
+        return {};
+    bytes.truncate(read);
     try {
         switch (DetectFileFormat(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()))) {
         case FF_Tiff:
