@@ -1,0 +1,42 @@
+#include "Automation/PellaryAutoObj.h"
+
+#include "Automation/AutomationShell.h"
+#include "Platform/Objects/Exceptions.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+#include <exception>
+
+namespace
+{
+CPellaryAutoObj* g_liveInstance = nullptr;
+
+const QString ErrorName = QStringLiteral("com.quorv.Pellary.Error");
+} // namespace
+
+CPellaryAutoObj::CPellaryAutoObj(IAutomationShell& shell) : m_shell(shell)
+{
+    PY_ASSERT(!g_liveInstance);
+    g_liveInstance = this;
+}
+
+CPellaryAutoObj::~CPellaryAutoObj()
+{
+    g_liveInstance = nullptr;
+}
+
+bool CPellaryAutoObj::ScanWithScanner(const QString& scannerName)
+{
+    try {
+        m_shell.BringToFront();
+        return m_shell.ScanWithScanner(scannerName);
+    } catch (const CException& error) {
+        if (calledFromDBus())
+            sendErrorReply(ErrorName, error.GetMessage());
+    } catch (const std::exception& error) {
+        if (calledFromDBus())
+            sendErrorReply(ErrorName, QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDBusContext>
+#include <QObject>
+
+class IAutomationShell;
+
+// The automation object that other programs reach on the session bus: "com.quorv.Pellary", object
+// "/Application". At most one lives in the process; every client reaches that one.
+class CPellaryAutoObj : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.quorv.Pellary.Application")
+
+public:
+    // A second living instance is an internal error.
+    explicit CPellaryAutoObj(IAutomationShell& shell);
+    ~CPellaryAutoObj() override;
+
+public Q_SLOTS:
+    // Brings the main window to the front and scans with the named scanner; false when nothing was
+    // scanned. A failure that escapes the main window's entry becomes an error reply with its text.
+    Q_SCRIPTABLE bool ScanWithScanner(const QString& scannerName);
+
+private:
+    IAutomationShell& m_shell;
+};

@@ -1,0 +1,538 @@
+#include "Frame/TarnApp.h"
+
+#include "Automation/AutomationServer.h"
+#include "BackgroundClient/PellaryBRClient.h"
+#include "Frame/AboutDialog.h"
+#include "Frame/MainFrame.h"
+#include "Frame/ProgramVersion.h"
+#include "Frame/SplashWnd.h"
+#include "Platform/Image/ExtensionsManager.h"
+#include "Platform/Image/ImageClasses.h"
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/Messages.h"
+#include "Platform/Objects/ObjectFactory.h"
+#include "Platform/Objects/Warning.h"
+#include "ScanSupport/ScanSupport.h"
+#include "Shared/AppFolders.h"
+#include "Shared/AppSettings.h"
+#include "Shared/CommandLine.h"
+#include "Frame/InstallationHandOver.h"
+#include "Shared/InterfaceLanguage.h"
+#include "Shared/Log.h"
+#include "Shared/LogTrim.h"
+#include "Shared/ProgramEntry.h"
+#include "Shared/PropertySet.h"
+#include "Shared/RegisteredMessages.h"
+#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Shared/Setup.h"
+#include "Shared/SharedDefs.h"
+#include "Shared/WorkspaceFiles.h"
+#include "Workspace/BatchType.h"
+#include "Workspace/BatchTypeFiles.h"
+#include "Workspace/BatchTypes.h"
+#include "Workspace/Workspace.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDate>
+#include <QDesktopServices>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// How long a later start waits for the running instance to take its arguments.
+constexpr int32_t HandOverTimeoutMs = 30000;
+
+CUnicodeString Text(const char* id)
+{
+    return Messages::Text(QString::fromLatin1(id));
+}
+} // namespace
+
+struct CTarnApp::CStep
+{
+    const char* name;
+    bool (CTarnApp::*run)();
+};
+
+// The start-up, in its order. A step that returns false ends it.
+const CTarnApp::CStep CTarnApp::StartupSteps[] = {
+    {"SingleInstance", &CTarnApp::CheckSingleInstance},
+    {"HandOver", &CTarnApp::ImportHandOver},
+    {"FirstRun", &CTarnApp::CheckFirstRunStep},
+    {"InterfaceLanguage", &CTarnApp::SelectLanguage},
+    {"Switches", &CTarnApp::HandleSwitches},
+    {"Started", &CTarnApp::SetStarted},
+    {"Splash", &CTarnApp::ShowSplash},
+    {"Title", &CTarnApp::SetTitle},
+    {"Settings", &CTarnApp::LoadSettings},
+    {"ScriptingEnvironment", &CTarnApp::PrepareScripting},
+    {"HelpFile", &CTarnApp::SetHelpFile},
+    {"BatchTypesPath", &CTarnApp::SetBatchTypesFile},
+    {"Automation", &CTarnApp::RegisterClassObjects},
+    {"BackgroundClient", &CTarnApp::StartBackgroundClient},
+    {"ApplicationDataFolders", &CTarnApp::CreateApplicationDataFolders},
+    {"Workspace", &CTarnApp::OpenWorkspace},
+    {"StartLine", &CTarnApp::WriteStartLine},
+    {"ImageLibrary", &CTarnApp::LoadImageLibrary},
+    {"ScanSupport", &CTarnApp::CreateScanSupport},
+    {"PropertyClasses", &CTarnApp::RegisterPropertyClasses},
+    {"MainWindow", &CTarnApp::CreateMainWindow},
+    {"BatchTypesLock", &CTarnApp::CheckBatchTypesLock},
+    {"BatchTypesUpdate", &CTarnApp::UpdateBatchTypes},
+    {"StartupBatchType", &CTarnApp::SelectStartupBatchType},
+    {"RefreshBatchTypes", &CTarnApp::RefreshBatchTypes},
+    {"SaveBatchTypes", &CTarnApp::SaveBatchTypes},
+    {"SaveWorkspace", &CTarnApp::SaveWorkspace},
+    {"Paint", &CTarnApp::PaintMainWindow},
+    {"StartupMessage", &CTarnApp::PostStartupMessage},
+};
+
+CStartupEnvironment CStartupEnvironment::OfProcess()
+{
+    CStartupEnvironment environment;
+    environment.programFolder = GetModuleDrivePath();
+    environment.arguments = QCoreApplication::arguments().mid(1);
+    environment.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    return environment;
+}
+
+CTarnApp::CTarnApp(CStartupEnvironment environment)
+    : m_environment(std::move(environment)), m_singleInstance(CSingleInstance::GetEndpointName())
+{
+}
+
+CTarnApp::~CTarnApp()
+{
+    m_splash.reset();
+    SetApplicationShell(nullptr);
+    ::SetScanSupport(nullptr);
+    m_automation.reset();
+    m_scanSupport.reset();
+    m_mainFrame.reset();
+    if (m_backgroundClient)
+        m_backgroundClient->Disconnect();
+    m_backgroundClient = nullptr;
+    SetAppSettings(nullptr);
+    m_settings.reset();
+    if (QCoreApplication::instance())
+        QCoreApplication::removeTranslator(&m_translator);
+}
+
+void CTarnApp::Observe(const char* step) const
+{
+    if (m_environment.stepObserver)
+        m_environment.stepObserver(step);
+}
+
+bool CTarnApp::InitInstance()
+{
+    struct CDropSplash
+    {
+        std::unique_ptr<CSplashWnd>& splash;
+        ~CDropSplash() { splash.reset(); }
+    } dropSplash{m_splash};
+    for (const CStep& step : StartupSteps) {
+        Observe(step.name);
+        if (!(this->*step.run)())
+            return false;
+    }
+    return true;
+}
+
+bool CTarnApp::CheckSingleInstance()
+{
+    if (m_singleInstance.Acquire([this](const QStringList&) {
+            if (m_mainFrame)
+                m_mainFrame->BringToFront();
+        }))
+        return true;
+    m_otherInstanceRunning = true;
+    if (!CSingleInstance::HandOver(CSingleInstance::GetEndpointName(), m_environment.arguments, HandOverTimeoutMs))
+        Warning(Text("MSG_PY_INSTANCE_NOT_ANSWERING"));
+    return false;
+}
+
+bool CTarnApp::ImportHandOver()
+{
+    ImportClickOnceSettings(m_environment.programFolder);
+    return true;
+}
+
+bool CTarnApp::CheckFirstRunStep()
+{
+    m_firstRun = CheckFirstRun();
+    return true;
+}
+
+bool CTarnApp::SelectLanguage()
+{
+    const CUnicodeString folder = FileSystem::MergePath(m_environment.programFolder, u"translations"_s);
+    const int32_t language = SelectInterfaceLanguage(m_firstRun, GetOfferedInterfaceLanguages(folder));
+    if (language != InterfaceLanguage::English
+        && m_translator.load(u"pellary_"_s + GetInterfaceLanguageCode(language), folder))
+        QCoreApplication::installTranslator(&m_translator);
+    return true;
+}
+
+bool CTarnApp::HandleSwitches()
+{
+    if (HasCommandLineSwitch(m_environment.arguments, u"Install"_s)) {
+        AutomationServer::Install(GetModuleFilePath());
+        return false;
+    }
+    if (HasCommandLineSwitch(m_environment.arguments, u"Deinstall"_s)) {
+        AutomationServer::Deinstall();
+        return false;
+    }
+    return true;
+}
+
+bool CTarnApp::SetStarted()
+{
+    m_started = true;
+    return true;
+}
+
+bool CTarnApp::ShowSplash()
+{
+    m_splash = std::make_unique<CSplashWnd>();
+    m_splash->Show();
+    return true;
+}
+
+bool CTarnApp::SetTitle()
+{
+    QGuiApplication::setApplicationDisplayName(Text("MSG_PY_TITLE"));
+    return true;
+}
+
+bool CTarnApp::LoadSettings()
+{
+    m_settings = std::make_unique<CAppSettings>();
+    SetAppSettings(m_settings.get());
+    m_settings->Load();
+    if (m_firstRun)
+        m_settings->DisableDebugging = false;
+    return true;
+}
+
+bool CTarnApp::PrepareScripting()
+{
+    // Until a script host is registered no script runs, and there is nothing to switch.
+    if (IsObjectClassRegistered(ScriptHostClass::ScriptingEnvironment))
+        CreateObject<IScriptingEnvironment>(ScriptHostClass::ScriptingEnvironment);
+    return true;
+}
+
+bool CTarnApp::SetHelpFile()
+{
+    m_helpFile = FileSystem::MergePath(m_environment.programFolder,
+                                       u"Pellary"_s + QLatin1String(PY_EDITION_CODE)
+                                           + QString::number(GetCurrentInterfaceLanguage()),
+                                       u"html"_s);
+    return true;
+}
+
+bool CTarnApp::SetBatchTypesFile()
+{
+    m_batchTypesPath = GetDefaultBatchTypesPath();
+    FindCommandLineSwitchValue(m_environment.arguments, u"BatchTypes"_s, m_batchTypesPath);
+    SetBatchTypesPath(m_batchTypesPath);
+    return true;
+}
+
+bool CTarnApp::RegisterClassObjects()
+{
+    if (!m_environment.useSessionBus)
+        return true;
+    m_automation = std::make_unique<CAutomationServer>(*this);
+    CUnicodeString reason;
+    if (!m_automation->Register(QDBusConnection::sessionBus(), reason))
+        WriteLogRecord(Messages::Format(u"MSG_PY_LOG_AUTOMATION_UNAVAILABLE"_s, {reason}), {}, true, true);
+    return true;
+}
+
+void CTarnApp::BringToFront()
+{
+    if (m_mainFrame)
+        m_mainFrame->BringToFront();
+}
+
+bool CTarnApp::ScanWithScanner(const CUnicodeString& scannerName)
+{
+    return m_mainFrame && m_scanSupport && m_mainFrame->ScanWithScanner(scannerName);
+}
+
+bool CTarnApp::StartBackgroundClient()
+{
+    m_backgroundClient = MakeObject<CPellaryBRClient>();
+    if (CSetup<bool>(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, true).Get()) {
+        try {
+            m_backgroundClient->Start();
+        } catch (const CException&) {
+            // The exports run without the helper until it can be reached.
+        }
+    }
+    return true;
+}
+
+bool CTarnApp::CreateApplicationDataFolders()
+{
+    const CUnicodeString appData = GetApplicationDataPath();
+    QStringList folders{appData};
+    for (unsigned kind = PageFileImage; kind <= PageFileServerThumbnail; ++kind)
+        folders.append(FileSystem::MergePath(appData, GetWorkspaceItemSubfolder(TPageFileKind(kind))));
+    folders.append(GetScanProfilesFolder({}));
+    folders.append(FileSystem::MergePath(appData, u"Attachments"_s));
+    folders.append(FileSystem::MergePath(appData, u"http"_s));
+    folders.append(FileSystem::MergePath(appData, u"https"_s));
+    for (const QString& folder : folders)
+        if (!FileSystem::IsFolder(folder))
+            FileSystem::CreateFolder(folder);
+    return true;
+}
+
+bool CTarnApp::OpenWorkspace()
+{
+    m_mainFrame = std::make_unique<CMainFrame>();
+    SetApplicationShell(this);
+    m_mainFrame->OpenWorkspace();
+    return true;
+}
+
+bool CTarnApp::WriteStartLine()
+{
+    TrimLogFile(GetLogFolderFilePath(LogFileName), QDate::currentDate());
+    WriteLogRecord(Text("MSG_PY_LOG_START_WORK"), {}, false, false);
+    return true;
+}
+
+bool CTarnApp::LoadImageLibrary()
+{
+    Image::RegisterImageClasses();
+    CreateObject<Image::IExtensionsManager>(u"Image.ExtensionsManager"_s)->LoadExtensions();
+    return true;
+}
+
+bool CTarnApp::CreateScanSupport()
+{
+    m_scanSupport = std::make_unique<CScanSupport>(m_mainFrame.get());
+    ::SetScanSupport(m_scanSupport.get());
+    return true;
+}
+
+bool CTarnApp::RegisterPropertyClasses()
+{
+    ::RegisterPropertyClasses();
+    return true;
+}
+
+bool CTarnApp::CreateMainWindow()
+{
+    m_mainFrame->Create();
+    if (m_backgroundClient)
+        m_backgroundClient->SetMainWindow(m_mainFrame.get());
+    return true;
+}
+
+bool CTarnApp::CheckBatchTypesLock()
+{
+    CWorkspace& workspace = *m_mainFrame->GetWorkspace();
+    const CUnicodeString password = workspace.BatchTypes.GetPassword();
+    if (password != DefaultBatchTypesPassword && password != workspace.BatchTypesPassword) {
+        m_batchTypesLocked = true;
+        m_externalBatchTypesFile = m_batchTypesPath != GetDefaultBatchTypesPath();
+    }
+    return true;
+}
+
+bool CTarnApp::UpdateBatchTypes()
+{
+    m_mainFrame->GetWorkspace()->UpdateBatchTypes(false);
+    return true;
+}
+
+bool CTarnApp::SelectStartupBatchType()
+{
+    CWorkspace& workspace = *m_mainFrame->GetWorkspace();
+    const CUnicodeString name = CSetup<CUnicodeString>(SettingsSectionShell, SettingStartupBatchType, {}).Get();
+    if (name.isEmpty())
+        return true;
+    if (const CBatchType* type = workspace.BatchTypes.FindByName(name); type && type->UID != workspace.GetCurrentBatchTypeUID())
+        workspace.OnBatchTypeChanged(type->UID);
+    return true;
+}
+
+bool CTarnApp::RefreshBatchTypes()
+{
+    m_mainFrame->GetWorkspace()->UpdateAllBatchTypes();
+    return true;
+}
+
+bool CTarnApp::SaveBatchTypes()
+{
+    m_mainFrame->GetWorkspace()->BatchTypes.Save({}, nullptr, {}, false);
+    return true;
+}
+
+bool CTarnApp::SaveWorkspace()
+{
+    m_mainFrame->GetWorkspace()->Save();
+    return true;
+}
+
+bool CTarnApp::PaintMainWindow()
+{
+    m_mainFrame->repaint();
+    return true;
+}
+
+bool CTarnApp::PostStartupMessage()
+{
+    PostRegisteredMessage(m_mainFrame.get(), WM_QUORV_PELLARY_STARTUP);
+    return true;
+}
+
+void CTarnApp::Release(const char* step, const std::function<void()>& release)
+{
+    Observe(step);
+    try {
+        release();
+    } catch (const CException& error) {
+        WriteLogRecord(Messages::Format(u"MSG_PY_LOG_RELEASE_FAILED"_s, {QString::fromLatin1(step), error.GetMessage()}),
+                       {}, true, true);
+    } catch (const std::exception& error) {
+        WriteLogRecord(Messages::Format(u"MSG_PY_LOG_RELEASE_FAILED"_s,
+                                        {QString::fromLatin1(step), QString::fromLocal8Bit(error.what())}),
+                       {}, true, true);
+    }
+}
+
+void CTarnApp::ExitInstance()
+{
+    if (!m_started)
+        return;
+    Release("StopLine", [] { WriteLogRecord(Text("MSG_PY_LOG_STOP_WORK"), {}, false, false); });
+    Release("SaveSettings", [this] {
+        if (m_settings)
+            m_settings->Save();
+    });
+    Release("Settings", [this] {
+        SetAppSettings(nullptr);
+        m_settings.reset();
+    });
+    Release("ScanSupport", [this] {
+        ::SetScanSupport(nullptr);
+        m_scanSupport.reset();
+    });
+    Release("MainWindow", [this] {
+        SetApplicationShell(nullptr);
+        std::unique_ptr<CMainFrame> frame = std::move(m_mainFrame);
+        if (frame)
+            frame->CloseWorkspace();
+    });
+    Release("Automation", [this] { m_automation.reset(); });
+    Release("BackgroundClient", [this] {
+        CPtr<CPellaryBRClient> client = std::move(m_backgroundClient);
+        if (client)
+            client->Disconnect();
+    });
+}
+
+bool CTarnApp::IsAutomationRegistered() const
+{
+    return m_automation && m_automation->IsRegistered();
+}
+
+void CTarnApp::SetBatchTypesLocked(bool locked)
+{
+    m_batchTypesLocked = locked;
+    if (!locked)
+        m_externalBatchTypesFile = false;
+}
+
+bool CTarnApp::OpenUrl(const QUrl& url) const
+{
+    return m_environment.openUrl && m_environment.openUrl(url);
+}
+
+void CTarnApp::OnCommand(int32_t command)
+{
+    switch (command) {
+    case CommandExit:
+        OnExit();
+        break;
+    case CommandHelp:
+        OnHelp();
+        break;
+    case CommandSupport:
+        OnSupport();
+        break;
+    case CommandWebSite:
+        OnWebSite();
+        break;
+    case CommandFeedback:
+        OnFeedback();
+        break;
+    case CommandAbout:
+        OnAbout();
+        break;
+    default:
+        PY_INTERNAL_ERROR();
+    }
+}
+
+void CTarnApp::OnExit()
+{
+    if (m_mainFrame && m_mainFrame->GetWorkspace())
+        m_mainFrame->GetWorkspace()->SetClosing();
+    QCoreApplication::exit(0);
+}
+
+void CTarnApp::OnHelp()
+{
+    OpenUrl(QUrl::fromLocalFile(m_helpFile));
+}
+
+void CTarnApp::OnSupport()
+{
+    QUrl url = QUrl::fromLocalFile(m_helpFile);
+    url.setFragment(u"Appendix/support"_s);
+    OpenUrl(url);
+}
+
+void CTarnApp::OnWebSite()
+{
+    OpenUrl(QUrl(Text("MSG_PY_WEBSITE_URL")));
+}
+
+CUnicodeString CTarnApp::GetFeedbackUrl(int32_t language)
+{
+    return Messages::Format(u"MSG_PY_FEEDBACK_URL"_s, {QString::number(GetFeedbackLanguageId(language)),
+                                                       GetProgramVersionText(), {}, {}, u"PY main window"_s});
+}
+
+void CTarnApp::OnFeedback()
+{
+    OpenUrl(QUrl(GetFeedbackUrl(GetCurrentInterfaceLanguage())));
+}
+
+void CTarnApp::OnAbout()
+{
+    CAboutDialog dialog(m_mainFrame.get(), m_environment.programFolder);
+    dialog.exec();
+}
+
+int RunApplication(CStartupEnvironment environment)
+{
+    CTarnApp app(std::move(environment));
+    int code = 0;
+    if (app.InitInstance())
+        code = QApplication::exec();
+    app.ExitInstance();
+    return code;
+}

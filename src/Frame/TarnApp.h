@@ -1,0 +1,156 @@
+#pragma once
+
+#include "Automation/AutomationShell.h"
+#include "Platform/Ipc/SingleInstance.h"
+#include "Platform/Objects/Object.h"
+#include "Platform/Objects/UnicodeString.h"
+#include "Workspace/ApplicationShell.h"
+
+#include <QStringList>
+#include <QTranslator>
+
+#include <functional>
+#include <memory>
+
+class CAppSettings;
+class CAutomationServer;
+class CMainFrame;
+class CPellaryBRClient;
+class CScanSupport;
+class CSplashWnd;
+class QUrl;
+
+// What the start-up takes from its surroundings; a test gives its own.
+struct CStartupEnvironment
+{
+    // The program's folder (with a trailing '/'): the hand-over file, translations, help and support tool.
+    CUnicodeString programFolder;
+    // The command line's arguments after the program's path.
+    QStringList arguments;
+    // Offer the automation object on the user's session bus.
+    bool useSessionBus = true;
+    // Opens the help pages and web pages.
+    std::function<bool(const QUrl&)> openUrl;
+    // Hears the name of each start-up and exit step as it begins.
+    std::function<void(const char* step)> stepObserver;
+
+    // The program's own: its folder, the process's arguments, the session bus, the desktop's opener.
+    static CStartupEnvironment OfProcess();
+};
+
+// The application object: it starts the workstation in a fixed order of steps, owns its services while it
+// runs and releases them in a fixed order when it ends.
+class CTarnApp : public IApplicationShell, public IAutomationShell
+{
+public:
+    // Command identifiers of the application's own commands.
+    enum TCommand : int32_t {
+        CommandExit = 40001,
+        CommandHelp = 40062,
+        CommandSupport = 40063,
+        CommandWebSite = 40065,
+        CommandFeedback = 40066,
+        CommandAbout = 40068
+    };
+
+    explicit CTarnApp(CStartupEnvironment environment);
+    ~CTarnApp() override;
+
+    // The start-up; true when the event loop is to run, false when the program is to end (another instance
+    // took over, a switch was handled).
+    bool InitInstance();
+    // The end: the stop line, the settings saved, the services released in order, each even when an earlier
+    // one failed (the failure is logged). Does nothing more unless the start-up got past the switches.
+    void ExitInstance();
+
+    // The application's commands.
+    void OnCommand(int32_t command);
+    void OnExit();
+    void OnHelp();
+    void OnSupport();
+    void OnWebSite();
+    void OnFeedback();
+    void OnAbout();
+    // The text of the feedback page's address for the interface language.
+    static CUnicodeString GetFeedbackUrl(int32_t language);
+
+    CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
+    CScanSupport* GetScanSupport() const { return m_scanSupport.get(); }
+    CPellaryBRClient* GetBackgroundClient() const { return m_backgroundClient.Get(); }
+    bool IsOtherInstanceRunning() const { return m_otherInstanceRunning; }
+    bool IsStarted() const { return m_started; }
+    const CUnicodeString& GetHelpFile() const { return m_helpFile; }
+    bool IsAutomationRegistered() const;
+
+    // IAutomationShell: the main window's, once it exists.
+    void BringToFront() override;
+    bool ScanWithScanner(const CUnicodeString& scannerName) override;
+
+    // IApplicationShell
+    bool AreBatchTypesWriteLocked() const override { return m_externalBatchTypesFile; }
+    int32_t GetInPlaceExportTaskId(const CBatch&) const override { return -1; }
+    void ShowRegParamsPanel(bool) override {}
+    bool AreBatchTypesLocked() const override { return m_batchTypesLocked; }
+    // Storing false also clears the external-file flag.
+    void SetBatchTypesLocked(bool locked) override;
+
+private:
+    struct CStep;
+    static const CStep StartupSteps[];
+
+    void Observe(const char* step) const;
+    bool CheckSingleInstance();
+    bool ImportHandOver();
+    bool CheckFirstRunStep();
+    bool SelectLanguage();
+    bool HandleSwitches();
+    bool SetStarted();
+    bool ShowSplash();
+    bool SetTitle();
+    bool LoadSettings();
+    bool PrepareScripting();
+    bool SetHelpFile();
+    bool SetBatchTypesFile();
+    bool RegisterClassObjects();
+    bool StartBackgroundClient();
+    bool CreateApplicationDataFolders();
+    bool OpenWorkspace();
+    bool WriteStartLine();
+    bool LoadImageLibrary();
+    bool CreateScanSupport();
+    bool RegisterPropertyClasses();
+    bool CreateMainWindow();
+    bool CheckBatchTypesLock();
+    bool UpdateBatchTypes();
+    bool SelectStartupBatchType();
+    bool RefreshBatchTypes();
+    bool SaveBatchTypes();
+    bool SaveWorkspace();
+    bool PaintMainWindow();
+    bool PostStartupMessage();
+
+    bool OpenUrl(const QUrl& url) const;
+    // Runs one release step of the exit; a failure is logged and the exit goes on.
+    void Release(const char* step, const std::function<void()>& release);
+
+    CStartupEnvironment m_environment;
+    CUnicodeString m_helpFile;
+    std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<CAppSettings> m_settings;
+    std::unique_ptr<CScanSupport> m_scanSupport;
+    CPtr<CPellaryBRClient> m_backgroundClient;
+    std::unique_ptr<CAutomationServer> m_automation;
+    std::unique_ptr<CSplashWnd> m_splash;
+    CSingleInstance m_singleInstance;
+    QTranslator m_translator;
+    bool m_propertyClassesRegistered = false;
+    CUnicodeString m_batchTypesPath;
+    bool m_batchTypesLocked = false;
+    bool m_externalBatchTypesFile = false;
+    bool m_otherInstanceRunning = false;
+    bool m_firstRun = false;
+    bool m_started = false;
+};
+
+// Runs the workstation: the start-up, the event loop, the end; returns the exit code.
+int RunApplication(CStartupEnvironment environment);
