@@ -1,0 +1,139 @@
+#include "Automation/AutomationServer.h"
+
+#include "Automation/AutomationShell.h"
+#include "Automation/PellaryAutoObj.h"
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/Messages.h"
+
+#include "Support/PrivateSessionBus.h"
+#include "Support/TempHomeTest.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+class CFakeShell : public IAutomationShell
+{
+public:
+    void BringToFront() override { calls.append(QStringLiteral("front")); }
+    bool ScanWithScanner(const CUnicodeString& name) override
+    {
+        calls.append(QStringLiteral("scan ") + name);
+        return answer();
+    }
+
+    QStringList calls;
+    std::function<bool()> answer = [] { return true; };
+};
+
+QString ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+using AutomationServerTest = TempHomeTest;
+} // namespace
+
+// The bus runs the program named on the Exec line, reading it with the shell's quoting.
+TEST(ActivationFileTest, ExecLineQuotesThePathWhenNeeded)
+{
+    const struct
+    {
+        const char* path;
+        const char* exec;
+    } cases[] = {
+        {"/usr/bin/pellary", "/usr/bin/pellary"},
+        {"/opt/my apps/pellary", "'/opt/my apps/pellary'"},
+        {"/opt/o'brien/pellary", "'/opt/o'\\''brien/pellary'"},
+        {"/opt/$HOME/pellary", "'/opt/$HOME/pellary'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AutomationServer::GetActivationFileText(QString::fromUtf8(c.path)),
+                  QStringLiteral("[D-BUS Service]\nName=com.quorv.Pellary\nExec=") + QString::fromUtf8(c.exec) + u'\n')
+            << c.path;
+}
+
+// Install writes the activation file below the user's data folder, replacing an older one; Deinstall
+// removes it, and does nothing when there is none.
+TEST_F(AutomationServerTest, InstallWritesAndDeinstallRemovesTheActivationFile)
+{
+    const QString path = Path(QStringLiteral("data/dbus-1/services/com.quorv.Pellary.service"));
+    EXPECT_EQ(AutomationServer::GetActivationFilePath(), path);
+    AutomationServer::Deinstall();
+    EXPECT_FALSE(QFile::exists(path));
+    AutomationServer::Install(QStringLiteral("/old/pellary"));
+    AutomationServer::Install(QStringLiteral("/new/pellary"));
+    EXPECT_EQ(ReadFile(path), AutomationServer::GetActivationFileText(QStringLiteral("/new/pellary")));
+    AutomationServer::Deinstall();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// Over a real bus: the call brings the main window forward and scans; what the scan entry answers is the
+// call's result, and a failure escaping it becomes an error reply with its text.
+TEST_F(AutomationServerTest, ScanWithScannerOverTheBus)
+{
+    CPrivateSessionBus bus;
+    const QString address = bus.Start();
+    ASSERT_FALSE(address.isEmpty());
+    QDBusConnection serverBus = QDBusConnection::connectToBus(address, QStringLiteral("automation-server"));
+    QDBusConnection clientBus = QDBusConnection::connectToBus(address, QStringLiteral("automation-client"));
+    ASSERT_TRUE(serverBus.isConnected());
+
+    CFakeShell shell;
+    {
+        CAutomationServer server(shell);
+        CUnicodeString reason;
+        ASSERT_TRUE(server.Register(serverBus, reason)) << qPrintable(reason);
+        // One automation object per process.
+        EXPECT_THROW(CPellaryAutoObj second(shell), CInternalError);
+
+        const auto call = [&](const QString& name) {
+            QDBusMessage message = QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
+                                                                  AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
+            message << name;
+            return clientBus.call(message, QDBus::BlockWithGui, 60000);
+        };
+        const struct
+        {
+            const char* name;
+            std::function<bool()> answer;
+            QDBusMessage::MessageType type;
+            QVariant result;
+        } cases[] = {
+            {"scanned", [] { return true; }, QDBusMessage::ReplyMessage, true},
+            {"nothing scanned", [] { return false; }, QDBusMessage::ReplyMessage, false},
+            {"failed", []() -> bool { GenerateCheck(QStringLiteral("ERR_PY_INVALID_ACTIVE_SCANNER")); },
+             QDBusMessage::ErrorMessage, {}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            shell.calls.clear();
+            shell.answer = c.answer;
+            const QDBusMessage reply = call(QStringLiteral("Scanner One"));
+            ASSERT_EQ(reply.type(), c.type) << qPrintable(reply.errorMessage());
+            if (c.type == QDBusMessage::ReplyMessage)
+                EXPECT_EQ(reply.arguments().value(0), c.result);
+            else
+                EXPECT_EQ(reply.errorMessage(), Messages::Text(QStringLiteral("ERR_PY_INVALID_ACTIVE_SCANNER")));
+            EXPECT_EQ(shell.calls, (QStringList{"front", "scan Scanner One"}));
+        }
+
+        // Only one process owns the name.
+        QDBusConnection otherBus = QDBusConnection::connectToBus(address, QStringLiteral("automation-other"));
+        EXPECT_FALSE(otherBus.registerService(AutomationServer::ServiceName));
+        QDBusConnection::disconnectFromBus(QStringLiteral("automation-other"));
+
+        server.Revoke();
+        EXPECT_EQ(call(QStringLiteral("x")).type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(shell.calls, (QStringList{"front", "scan Scanner One"}));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("automation-server"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("automation-client"));
+}
