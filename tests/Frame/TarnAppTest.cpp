@@ -1,0 +1,188 @@
+#include "Frame/TarnApp.h"
+
+#include "FrameTestSupport.h"
+
+#include "Automation/AutomationServer.h"
+#include "BackgroundClient/PellaryBRClient.h"
+#include "Frame/MainFrame.h"
+#include "Platform/Objects/Messages.h"
+#include "Platform/Objects/SetupBase.h"
+#include "Shared/AppSettings.h"
+#include "Shared/Setup.h"
+#include "Shared/WorkspaceFiles.h"
+#include "Support/RecordingWarningSink.h"
+#include "Workspace/Workspace.h"
+
+#include <QApplication>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const QStringList FullStartup{"SingleInstance", "HandOver", "FirstRun", "InterfaceLanguage", "Switches", "Started",
+                              "Splash", "Title", "Settings", "ScriptingEnvironment", "HelpFile", "BatchTypesPath",
+                              "Automation", "BackgroundClient", "ApplicationDataFolders", "Workspace", "StartLine",
+                              "ImageLibrary", "ScanSupport", "PropertyClasses", "MainWindow", "BatchTypesLock",
+                              "BatchTypesUpdate", "StartupBatchType", "RefreshBatchTypes", "SaveBatchTypes",
+                              "SaveWorkspace", "Paint", "StartupMessage"};
+const QStringList FullExit{"StopLine", "SaveSettings", "Settings", "ScanSupport", "MainWindow", "Automation",
+                           "BackgroundClient"};
+
+class TarnAppTest : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        // The background helper is not started by these tests.
+        CSetup<bool>(QStringLiteral("Shell/Frames"), QStringLiteral("RunBackgroundTasks"), true).Set(false);
+    }
+
+    CStartupEnvironment Environment(const QStringList& arguments = {})
+    {
+        CStartupEnvironment environment;
+        environment.programFolder = ProgramFolder();
+        environment.arguments = arguments;
+        environment.useSessionBus = false;
+        environment.openUrl = [this](const QUrl& url) {
+            opened.append(url);
+            return true;
+        };
+        environment.stepObserver = [this](const char* step) { steps.append(QString::fromLatin1(step)); };
+        return environment;
+    }
+
+    static QString Text(const char* id) { return Messages::Text(QString::fromLatin1(id)); }
+
+    QStringList steps;
+    QList<QUrl> opened;
+};
+} // namespace
+
+// A normal start runs every step in order and leaves the workstation ready: folders, workspace, the start
+// line, the main window shown; the end writes the stop line, stores the settings and releases the services
+// in their order.
+TEST_F(TarnAppTest, StartAndEndInTheirOrder)
+{
+    CTarnApp app(Environment());
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(steps, FullStartup);
+    EXPECT_TRUE(app.IsStarted());
+    ASSERT_TRUE(app.GetMainFrame());
+    EXPECT_TRUE(app.GetMainFrame()->isVisible());
+    ASSERT_TRUE(app.GetMainFrame()->GetWorkspace());
+    EXPECT_TRUE(QFile::exists(FileSystem::MergePath(GetApplicationDataPath(), WorkspaceFileName)));
+    for (const char* folder : {"Raw", "Image", "Tiny", "Small", "QVThumbnail", "Attachments", "http", "https", "BatchTypes.spr"})
+        EXPECT_TRUE(FileSystem::IsFolder(FileSystem::MergePath(GetApplicationDataPath(), QString::fromLatin1(folder)))) << folder;
+    EXPECT_EQ(LogLines(), QStringList{Text("MSG_PY_LOG_START_WORK")});
+    EXPECT_EQ(QApplication::applicationDisplayName(), Text("MSG_PY_TITLE"));
+    EXPECT_EQ(app.GetHelpFile(), ProgramFolder() + QStringLiteral("PellaryQV0.html"));
+    EXPECT_TRUE(app.GetBackgroundClient());
+    EXPECT_FALSE(app.GetBackgroundClient()->IsConnected());
+
+    // A change of the record is stored by the end only.
+    GetAppSettings().ShowDocumentRegParams = true;
+    const CSetup<bool> stored(QStringLiteral("Shell/Frames"), QStringLiteral("ShowDocumentRegParams"), false);
+    EXPECT_FALSE(stored.Exists());
+    steps.clear();
+    app.ExitInstance();
+    EXPECT_EQ(steps, FullExit);
+    EXPECT_TRUE(stored.Get());
+    EXPECT_EQ(LogLines(), (QStringList{Text("MSG_PY_LOG_START_WORK"), Text("MSG_PY_LOG_STOP_WORK")}));
+    EXPECT_FALSE(app.GetMainFrame());
+    EXPECT_FALSE(app.GetScanSupport());
+    EXPECT_FALSE(app.GetBackgroundClient());
+}
+
+// A service that fails to go does not keep the others: the failure is logged and the end goes on.
+TEST_F(TarnAppTest, EndReleasesEveryServiceWhenOneFails)
+{
+    CTarnApp app(Environment());
+    ASSERT_TRUE(app.InitInstance());
+    // The settings can no longer be written.
+    const QString settingsFile = CSetupBase::GetSettingsFilePath();
+    ASSERT_TRUE(QFile::remove(settingsFile));
+    ASSERT_TRUE(QDir().mkpath(settingsFile));
+    steps.clear();
+    app.ExitInstance();
+    EXPECT_EQ(steps, FullExit);
+    const QStringList lines = LogLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], Text("MSG_PY_LOG_STOP_WORK"));
+    EXPECT_TRUE(lines[2].startsWith(Messages::Format(QStringLiteral("MSG_PY_LOG_RELEASE_FAILED"), {"SaveSettings"}).left(40)))
+        << qPrintable(lines[2]);
+    EXPECT_FALSE(app.GetMainFrame());
+    EXPECT_FALSE(app.GetScanSupport());
+}
+
+// The installer's switches do their work and end the start before anything else: no splash, no log, no
+// settings, nothing released at the end.
+TEST_F(TarnAppTest, SwitchesEndTheStartAfterTheirWork)
+{
+    const QString activation = AutomationServer::GetActivationFilePath();
+    const struct
+    {
+        QStringList arguments;
+        bool installed;
+    } cases[] = {
+        {{"--install"}, true},
+        {{"/Deinstall"}, false},
+        {{"-install", "-deinstall"}, true},
+        {{"/deinstall"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.arguments.join(u' ')));
+        steps.clear();
+        CTarnApp app(Environment(c.arguments));
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(steps, FullStartup.mid(0, FullStartup.indexOf(QStringLiteral("Switches")) + 1));
+        EXPECT_EQ(QFile::exists(activation), c.installed);
+        steps.clear();
+        app.ExitInstance();
+        EXPECT_TRUE(steps.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(GetLogFolderFilePath(LogFileName)));
+    EXPECT_FALSE(CSetup<bool>(QStringLiteral("Shell/Frames"), QStringLiteral("ShowStatusBar"), true).Exists());
+}
+
+// The first "BatchTypes" switch names the batch-types file.
+TEST_F(TarnAppTest, BatchTypesSwitchNamesTheFile)
+{
+    const QString types = Path(QStringLiteral("elsewhere/types.xml"));
+    QDir().mkpath(Path(QStringLiteral("elsewhere")));
+    CTarnApp app(Environment({QStringLiteral("-BatchTypes=") + types, QStringLiteral("-BatchTypes=/other.xml")}));
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_TRUE(QFile::exists(types));
+    EXPECT_FALSE(app.AreBatchTypesLocked());
+    app.ExitInstance();
+}
+
+// The application's commands open the help and the web pages; the feedback page names the language and
+// the version.
+TEST_F(TarnAppTest, CommandsOpenHelpAndWebPages)
+{
+    CTarnApp app(Environment());
+    ASSERT_TRUE(app.InitInstance());
+    app.OnCommand(CTarnApp::CommandHelp);
+    app.OnCommand(CTarnApp::CommandSupport);
+    app.OnCommand(CTarnApp::CommandWebSite);
+    app.OnCommand(CTarnApp::CommandFeedback);
+    ASSERT_EQ(opened.size(), 4);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(ProgramFolder() + QStringLiteral("PellaryQV0.html")));
+    EXPECT_EQ(opened[1].fragment(), QStringLiteral("Appendix/support"));
+    EXPECT_EQ(opened[2], QUrl(Text("MSG_PY_WEBSITE_URL")));
+    EXPECT_EQ(opened[3], QUrl(CTarnApp::GetFeedbackUrl(0)));
+    EXPECT_EQ(CTarnApp::GetFeedbackUrl(0),
+              Messages::Format(QStringLiteral("MSG_PY_FEEDBACK_URL"), {"1033", "2.0.0.0", "", "", "PY main window"}));
+    EXPECT_EQ(CTarnApp::GetFeedbackUrl(7),
+              Messages::Format(QStringLiteral("MSG_PY_FEEDBACK_URL"), {"1024", "2.0.0.0", "", "", "PY main window"}));
+
+    // Exit marks the workspace as closing and asks the event loop to end.
+    app.OnCommand(CTarnApp::CommandExit);
+    EXPECT_TRUE(app.GetMainFrame()->GetWorkspace()->IsClosing());
+    app.ExitInstance();
+    // Without a main window, exit touches nothing.
+    app.OnExit();
+}
+
