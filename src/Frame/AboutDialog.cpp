@@ -50,6 +50,7 @@ CAboutDialog::CAboutDialog(QWidget* parent, const CUnicodeString& programFolder)
     m_company = PlainLabel(ReadInstallationSetting(section, u"Company"_s, u"(unknown company)"_s), this);
     m_acknowledgements = new QPlainTextEdit(GetAcknowledgements(), this);
     m_acknowledgements->setReadOnly(true);
+    m_acknowledgements->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_acknowledgements->setMinimumSize(420, 200);
     m_supportInfo = new QPushButton(Messages::Text(u"MSG_PY_ABOUT_SUPPORT_INFO"_s), this);
     connect(m_supportInfo, &QPushButton::clicked, this, [this] { OnSupportInfo(); });

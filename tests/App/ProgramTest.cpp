@@ -1,0 +1,126 @@
+#include "Automation/AutomationServer.h"
+#include "Shared/AppFolders.h"
+#include "Shared/Setup.h"
+#include "Shared/SharedDefs.h"
+
+#include "Support/PrivateSessionBus.h"
+#include "Support/SaneTestDevice.h"
+#include "Support/SmallScanSettings.h"
+#include "Support/TempHomeTest.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+// The workstation as other programs and the operator meet it: the real program, on a session bus of the
+// test's own, scanning from SANE's test device.
+namespace
+{
+class ProgramTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("SANE_CONFIG_DIR"), QStringLiteral(PELLARY_FIXTURES_DIR "/sane"));
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The background helper is not started here; the test device scans a one-inch grey square.
+        CSetup<bool>(QStringLiteral("Shell/Frames"), QStringLiteral("RunBackgroundTasks"), true).Set(false);
+        WriteSmallScanSettings(SaneTestDevice::DeviceName);
+    }
+
+    void TearDown() override
+    {
+        if (m_programId > 0)
+            ::kill(pid_t(m_programId), SIGTERM);
+        TempHomeTest::TearDown();
+    }
+
+    // Runs the program to its end with the arguments; its exit code.
+    int Run(const QStringList& arguments)
+    {
+        QProcess program;
+        program.setProcessEnvironment(m_environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(PELLARY_PATH), arguments);
+        EXPECT_TRUE(program.waitForStarted());
+        EXPECT_TRUE(program.waitForFinished(5 * 60 * 1000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        return program.exitCode();
+    }
+
+    QDBusMessage Call(QDBusConnection& bus, const QString& scanner)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
+                                                              AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
+        message << scanner;
+        return bus.call(message, QDBus::Block, 5 * 60 * 1000);
+    }
+
+    // The pages the saved workspace file holds.
+    static int SavedPageCount()
+    {
+        QFile file(GetApplicationDataPath() + u'/' + WorkspaceFileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        return int(file.readAll().count("Type=\"Page\""));
+    }
+
+    // Waits for the condition; the bound only keeps a broken program from hanging the test.
+    static bool WaitFor(const std::function<bool()>& condition)
+    {
+        const QDeadlineTimer bound(std::chrono::minutes(3));
+        while (!condition() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return condition();
+    }
+
+    QProcessEnvironment m_environment;
+    qint64 m_programId = 0;
+};
+} // namespace
+
+// Installed, the workstation is started by the bus when a program asks it to scan; the page scanned with
+// the test device lands in the current batch and in the saved workspace. A second start of the program
+// hands over to the running one and ends.
+TEST_F(ProgramTest, ScanWithScannerOverTheSessionBus)
+{
+    ASSERT_EQ(Run({QStringLiteral("--install")}), 0);
+    ASSERT_TRUE(QFile::exists(AutomationServer::GetActivationFilePath()));
+
+    CPrivateSessionBus daemon;
+    const QString address = daemon.Start(m_environment);
+    ASSERT_FALSE(address.isEmpty());
+    m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("program-test"));
+    ASSERT_TRUE(bus.isConnected());
+
+    const QDBusMessage reply = Call(bus, SaneTestDevice::DeviceName);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+    EXPECT_EQ(reply.arguments().value(0), QVariant(true));
+    m_programId = bus.interface()->servicePid(AutomationServer::ServiceName).value();
+    ASSERT_GT(m_programId, 0);
+    EXPECT_TRUE(WaitFor([] { return SavedPageCount() == 1; })) << SavedPageCount();
+
+    // A second start finds the first and ends; the first keeps running and keeps the name.
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(bus.interface()->servicePid(AutomationServer::ServiceName).value(), m_programId);
+
+    // With the workstation ended, Deinstall removes the activation file again.
+    ::kill(pid_t(m_programId), SIGTERM);
+    m_programId = 0;
+    EXPECT_TRUE(WaitFor([&] { return !bus.interface()->isServiceRegistered(AutomationServer::ServiceName).value(); }));
+    EXPECT_EQ(Run({QStringLiteral("/deinstall")}), 0);
+    EXPECT_FALSE(QFile::exists(AutomationServer::GetActivationFilePath()));
+    QDBusConnection::disconnectFromBus(QStringLiteral("program-test"));
+}

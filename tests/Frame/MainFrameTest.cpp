@@ -1,0 +1,112 @@
+#include "Frame/MainFrame.h"
+
+#include "FrameTestSupport.h"
+
+#include "Platform/Image/ImageClasses.h"
+#include "Platform/Objects/Messages.h"
+#include "ScanSupport/ScanSupport.h"
+#include "Shared/AppSettings.h"
+#include "Support/RecordingWarningSink.h"
+#include "Support/SaneTestDevice.h"
+#include "Support/SmallScanSettings.h"
+#include "Workspace/Batch.h"
+#include "Workspace/Workspace.h"
+
+#include <QApplication>
+#include <QDialog>
+
+#include <gtest/gtest.h>
+
+// The test backend loses its picture buffer when a page is stopped halfway; the leak checker passes over it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libsane-test\n";
+}
+
+namespace
+{
+// The main window with its workspace and the scanning service, as the start-up leaves them.
+class MainFrameTest : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        SaneTestDevice::UseTreeSaneConfiguration();
+        Image::RegisterImageClasses();
+        FileSystem::CreateFolder(GetApplicationDataPath());
+        WriteSmallScanSettings(SaneTestDevice::DeviceName);
+        m_settings.Load();
+        SetAppSettings(&m_settings);
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->OpenWorkspace();
+        m_scanSupport = std::make_unique<CScanSupport>(m_frame.get());
+        SetScanSupport(m_scanSupport.get());
+    }
+
+    void TearDown() override
+    {
+        SetScanSupport(nullptr);
+        m_scanSupport.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_frame.reset();
+        SetAppSettings(nullptr);
+        FrameTest::TearDown();
+    }
+
+    int32_t PageCount() const
+    {
+        int32_t pages = 0;
+        for (CWorkspaceItem* batch = m_frame->GetWorkspace()->First(); batch; batch = batch->Next())
+            pages += static_cast<CBatch*>(batch)->GetPageCount();
+        return pages;
+    }
+
+    static int SavedPageCount()
+    {
+        QFile file(GetApplicationDataPath() + u'/' + WorkspaceFileName);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("Type=\"Page\"")) : 0;
+    }
+
+    CAppSettings m_settings;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CScanSupport> m_scanSupport;
+};
+} // namespace
+
+// The scan entry scans with the named device into the current batch, and the workspace is saved once the
+// scan has ended; while it runs, a further request scans nothing.
+TEST_F(MainFrameTest, ScanEntryScansIntoTheWorkspace)
+{
+    RecordingWarningSink warnings;
+    ASSERT_TRUE(m_frame->ScanWithScanner(SaneTestDevice::DeviceName)) << qPrintable(warnings.warnings.join(u'\n'));
+    SaneTestDevice::KeepTestBackendLoaded();
+    EXPECT_FALSE(m_frame->ScanWithScanner(SaneTestDevice::DeviceName));
+    SaneTestDevice::WaitUntil([&] { return !m_scanSupport->IsScanning() && !m_scanSupport->HasPendingImages(); });
+    SaneTestDevice::WaitUntil([&] { return SavedPageCount() == 1; });
+    EXPECT_EQ(PageCount(), 1);
+    EXPECT_EQ(SavedPageCount(), 1);
+    EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
+}
+
+// Requests that scan nothing answer false: an unknown scanner (shown to the operator), an open modal
+// dialog (brought forward instead).
+TEST_F(MainFrameTest, ScanEntryRefusesWhatItCannotScan)
+{
+    RecordingWarningSink warnings;
+    EXPECT_FALSE(m_frame->ScanWithScanner(QStringLiteral("No such scanner")));
+    EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(QStringLiteral("ERR_PY_INVALID_ACTIVE_SCANNER"))});
+    EXPECT_FALSE(m_scanSupport->IsScanning());
+
+    m_frame->show();
+    QDialog dialog(m_frame.get());
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    warnings.warnings.clear();
+    m_frame->BringToFront();
+    EXPECT_FALSE(m_frame->ScanWithScanner(SaneTestDevice::DeviceName));
+    EXPECT_FALSE(m_scanSupport->IsScanning());
+    EXPECT_TRUE(warnings.warnings.isEmpty());
+    EXPECT_EQ(PageCount(), 0);
+}
