@@ -12,6 +12,7 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
+#include "Platform/Objects/SetupBase.h"
 #include "Platform/Objects/Warning.h"
 #include "ScanSupport/ScanSupport.h"
 #include "Shared/AppFolders.h"
@@ -37,6 +38,7 @@
 #include <QDBusConnection>
 #include <QDate>
 #include <QDesktopServices>
+#include <QSettings>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -61,6 +63,7 @@ struct CTarnApp::CStep
 // The start-up, in its order. A step that returns false ends it.
 const CTarnApp::CStep CTarnApp::StartupSteps[] = {
     {"SingleInstance", &CTarnApp::CheckSingleInstance},
+    {"SettingsFile", &CTarnApp::CheckSettingsFile},
     {"HandOver", &CTarnApp::ImportHandOver},
     {"FirstRun", &CTarnApp::CheckFirstRunStep},
     {"InterfaceLanguage", &CTarnApp::SelectLanguage},
@@ -154,6 +157,20 @@ bool CTarnApp::CheckSingleInstance()
     if (!CSingleInstance::HandOver(CSingleInstance::GetEndpointName(), m_environment.arguments, HandOverTimeoutMs))
         Warning(Text("MSG_PY_INSTANCE_NOT_ANSWERING"));
     return false;
+}
+
+bool CTarnApp::CheckSettingsFile()
+{
+    const CUnicodeString path = CSetupBase::GetSettingsFilePath();
+    if (!FileSystem::Exists(path) || QSettings(path, QSettings::IniFormat).status() != QSettings::FormatError)
+        return true;
+    // Kept for the operator to look at; the program starts with its defaults.
+    const CUnicodeString aside = path + u".damaged"_s;
+    FileSystem::RenameFile(aside, path);
+    const CUnicodeString text = Messages::Format(u"MSG_PY_SETTINGS_DAMAGED"_s, {path, aside});
+    WriteLogRecord(text, {}, true, true);
+    Warning(text);
+    return true;
 }
 
 bool CTarnApp::ImportHandOver()
@@ -530,9 +547,15 @@ void CTarnApp::OnAbout()
 int RunApplication(CStartupEnvironment environment)
 {
     CTarnApp app(std::move(environment));
-    int code = 0;
-    if (app.InitInstance())
-        code = QApplication::exec();
+    bool run = false;
+    try {
+        run = app.InitInstance();
+    } catch (...) {
+        // What was started is released in order before the failure is shown.
+        app.ExitInstance();
+        throw;
+    }
+    const int code = run ? QApplication::exec() : 0;
     app.ExitInstance();
     return code;
 }

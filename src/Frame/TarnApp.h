@@ -100,6 +100,8 @@ private:
 
     void Observe(const char* step) const;
     bool CheckSingleInstance();
+    // A settings file that cannot be read is put aside and reported; the start goes on with the defaults.
+    bool CheckSettingsFile();
     bool ImportHandOver();
     bool CheckFirstRunStep();
     bool SelectLanguage();

@@ -8,19 +8,21 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/SetupBase.h"
 #include "Shared/AppSettings.h"
+#include "Shared/ProgramEntry.h"
 #include "Shared/Setup.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 namespace
 {
-const QStringList FullStartup{"SingleInstance", "HandOver", "FirstRun", "InterfaceLanguage", "Switches", "Started",
+const QStringList FullStartup{"SingleInstance", "SettingsFile", "HandOver", "FirstRun", "InterfaceLanguage", "Switches", "Started",
                               "Splash", "Title", "Settings", "ScriptingEnvironment", "HelpFile", "BatchTypesPath",
                               "Automation", "BackgroundClient", "ApplicationDataFolders", "Workspace", "StartLine",
                               "ImageLibrary", "ScanSupport", "PropertyClasses", "MainWindow", "BatchTypesLock",
@@ -186,3 +188,51 @@ TEST_F(TarnAppTest, CommandsOpenHelpAndWebPages)
     app.OnExit();
 }
 
+
+// Damaged settings are put aside and reported, and the workstation starts with its defaults.
+TEST_F(TarnAppTest, DamagedSettingsAreKeptAside)
+{
+    const QString settingsFile = CSetupBase::GetSettingsFilePath();
+    {
+        QFile file(settingsFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Shell\nLogServer=https://x\n");
+    }
+    RecordingWarningSink warnings;
+    CTarnApp app(Environment());
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(warnings.warnings, QStringList{Messages::Format(QStringLiteral("MSG_PY_SETTINGS_DAMAGED"),
+                                                              {settingsFile, settingsFile + QStringLiteral(".damaged")})});
+    EXPECT_TRUE(QFile::exists(settingsFile + QStringLiteral(".damaged")));
+    EXPECT_EQ(GetAppSettings().ScanningPageNumber, 10);
+    app.ExitInstance();
+    EXPECT_EQ(QSettings(settingsFile, QSettings::IniFormat).status(), QSettings::NoError);
+}
+
+// A data folder that cannot be made ends the start with the file error; the workspace file is untouched
+// and what had started is released in order.
+TEST_F(TarnAppTest, UnusableDataFolderEndsTheStartKeepingTheWorkspace)
+{
+    const QString appData = GetApplicationDataPath();
+    ASSERT_TRUE(QDir().mkpath(appData));
+    const QString workspaceFile = FileSystem::MergePath(appData, WorkspaceFileName);
+    {
+        QFile workspace(workspaceFile);
+        ASSERT_TRUE(workspace.open(QIODevice::WriteOnly));
+        workspace.write("<Workspace/>");
+        // A file where a folder of the workspace belongs.
+        QFile blocker(FileSystem::MergePath(appData, QStringLiteral("Raw")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    RecordingWarningSink warnings;
+    const int code = RunApplicationGuarded([this] { return RunApplication(Environment()); });
+    EXPECT_EQ(code, -1);
+    ASSERT_EQ(warnings.warnings.size(), 1);
+    EXPECT_TRUE(warnings.warnings.first().contains(FileSystem::MergePath(appData, QStringLiteral("Raw"))))
+        << qPrintable(warnings.warnings.first());
+    EXPECT_EQ(steps.mid(steps.indexOf(QStringLiteral("ApplicationDataFolders"))),
+              QStringList{"ApplicationDataFolders"} + FullExit);
+    QFile workspace(workspaceFile);
+    ASSERT_TRUE(workspace.open(QIODevice::ReadOnly));
+    EXPECT_EQ(workspace.readAll(), QByteArray("<Workspace/>"));
+}
