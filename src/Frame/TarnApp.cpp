@@ -38,6 +38,7 @@
 #include <QDBusConnection>
 #include <QDate>
 #include <QDesktopServices>
+#include <QFile>
 #include <QSettings>
 #include <QUrl>
 
@@ -167,6 +168,8 @@ bool CTarnApp::CheckSettingsFile()
     // Kept for the operator to look at; the program starts with its defaults.
     const CUnicodeString aside = path + u".damaged"_s;
     FileSystem::RenameFile(aside, path);
+    // It may hold the stored login.
+    QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner);
     const CUnicodeString text = Messages::Format(u"MSG_PY_SETTINGS_DAMAGED"_s, {path, aside});
     WriteLogRecord(text, {}, true, true);
     Warning(text);

@@ -2,12 +2,8 @@
 
 #include "Platform/Objects/UnicodeString.h"
 
-#include <QVariant>
-
-// Settings that the installation writes for every user of the machine: "installation.ini" in the folder of
-// the application below the first folder of $XDG_CONFIG_DIRS (default /etc/xdg) that has one. They are
-// only read by the program. A value that is missing, or a file that cannot be read, gives the default.
+// A setting that the installation writes for every user of the machine, in its shared settings files
+// (CSetupBase::GetSystemSettingsFilePaths), which the program only reads. The first file that has the value
+// gives it; a value that no file has, or files that cannot be read, give the default.
 CUnicodeString ReadInstallationSetting(const CUnicodeString& section, const CUnicodeString& name,
                                        const CUnicodeString& defaultValue);
-// The file read, or empty when none exists.
-CUnicodeString GetInstallationSettingsPath();

@@ -35,7 +35,7 @@ protected:
         const QString folder =
             FileSystem::MergePath(Path(QStringLiteral("etc")), FileSystem::GetRelativeApplicationPath());
         QDir().mkpath(folder);
-        QSettings(folder + QStringLiteral("/installation.ini"), QSettings::IniFormat).setValue(key, value);
+        QSettings(folder + QStringLiteral("/settings.ini"), QSettings::IniFormat).setValue(key, value);
     }
 
     // The lines of the log, without their date and time.

@@ -126,7 +126,7 @@ TEST_F(InstallationHandOverTest, FirstRunTable)
         CheckFirstRunSetting().Set(c.checkOn);
         LastRun().Set(c.lastRun);
         CSetupBase(QStringLiteral("Shell"), QStringLiteral("StationID")).Remove();
-        QFile::remove(Path(QStringLiteral("etc/")) + FileSystem::GetRelativeApplicationPath() + QStringLiteral("/installation.ini"));
+        QFile::remove(Path(QStringLiteral("etc/")) + FileSystem::GetRelativeApplicationPath() + QStringLiteral("/settings.ini"));
         if (c.installed)
             SetInstallationValue(QStringLiteral("InstallationInfo/DateTime"), *c.installed);
         EXPECT_EQ(CheckFirstRun(), c.firstRun);

@@ -57,6 +57,21 @@ protected:
 
     static QString Text(const char* id) { return Messages::Text(QString::fromLatin1(id)); }
 
+    // The log lines of the start and the end (other services may log lines of their own), a failed release
+    // as "failed: <step>".
+    static QStringList StartAndEndLines()
+    {
+        QStringList lines;
+        for (const QString& line : LogLines()) {
+            if (line == Text("MSG_PY_LOG_START_WORK") || line == Text("MSG_PY_LOG_STOP_WORK"))
+                lines.append(line);
+            for (const char* step : {"SaveSettings", "Settings", "ScanSupport", "MainWindow"})
+                if (line.startsWith(Messages::Format(QStringLiteral("MSG_PY_LOG_RELEASE_FAILED"), {QString::fromLatin1(step), {}})))
+                    lines.append(QStringLiteral("failed: ") + QString::fromLatin1(step));
+        }
+        return lines;
+    }
+
     QStringList steps;
     QList<QUrl> opened;
 };
@@ -77,7 +92,7 @@ TEST_F(TarnAppTest, StartAndEndInTheirOrder)
     EXPECT_TRUE(QFile::exists(FileSystem::MergePath(GetApplicationDataPath(), WorkspaceFileName)));
     for (const char* folder : {"Raw", "Image", "Tiny", "Small", "QVThumbnail", "Attachments", "http", "https", "BatchTypes.spr"})
         EXPECT_TRUE(FileSystem::IsFolder(FileSystem::MergePath(GetApplicationDataPath(), QString::fromLatin1(folder)))) << folder;
-    EXPECT_EQ(LogLines(), QStringList{Text("MSG_PY_LOG_START_WORK")});
+    EXPECT_EQ(StartAndEndLines(), QStringList{Text("MSG_PY_LOG_START_WORK")});
     EXPECT_EQ(QApplication::applicationDisplayName(), Text("MSG_PY_TITLE"));
     EXPECT_EQ(app.GetHelpFile(), ProgramFolder() + QStringLiteral("PellaryQV0.html"));
     EXPECT_TRUE(app.GetBackgroundClient());
@@ -91,7 +106,7 @@ TEST_F(TarnAppTest, StartAndEndInTheirOrder)
     app.ExitInstance();
     EXPECT_EQ(steps, FullExit);
     EXPECT_TRUE(stored.Get());
-    EXPECT_EQ(LogLines(), (QStringList{Text("MSG_PY_LOG_START_WORK"), Text("MSG_PY_LOG_STOP_WORK")}));
+    EXPECT_EQ(StartAndEndLines(), (QStringList{Text("MSG_PY_LOG_START_WORK"), Text("MSG_PY_LOG_STOP_WORK")}));
     EXPECT_FALSE(app.GetMainFrame());
     EXPECT_FALSE(app.GetScanSupport());
     EXPECT_FALSE(app.GetBackgroundClient());
@@ -109,11 +124,8 @@ TEST_F(TarnAppTest, EndReleasesEveryServiceWhenOneFails)
     steps.clear();
     app.ExitInstance();
     EXPECT_EQ(steps, FullExit);
-    const QStringList lines = LogLines();
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[1], Text("MSG_PY_LOG_STOP_WORK"));
-    EXPECT_TRUE(lines[2].startsWith(Messages::Format(QStringLiteral("MSG_PY_LOG_RELEASE_FAILED"), {"SaveSettings"}).left(40)))
-        << qPrintable(lines[2]);
+    EXPECT_EQ(StartAndEndLines(),
+              (QStringList{Text("MSG_PY_LOG_START_WORK"), Text("MSG_PY_LOG_STOP_WORK"), "failed: SaveSettings"}));
     EXPECT_FALSE(app.GetMainFrame());
     EXPECT_FALSE(app.GetScanSupport());
 }
@@ -203,7 +215,11 @@ TEST_F(TarnAppTest, DamagedSettingsAreKeptAside)
     ASSERT_TRUE(app.InitInstance());
     EXPECT_EQ(warnings.warnings, QStringList{Messages::Format(QStringLiteral("MSG_PY_SETTINGS_DAMAGED"),
                                                               {settingsFile, settingsFile + QStringLiteral(".damaged")})});
-    EXPECT_TRUE(QFile::exists(settingsFile + QStringLiteral(".damaged")));
+    // Kept private: it may hold the stored login.
+    ASSERT_TRUE(QFile::exists(settingsFile + QStringLiteral(".damaged")));
+    EXPECT_EQ(QFile::permissions(settingsFile + QStringLiteral(".damaged"))
+                  & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
     EXPECT_EQ(GetAppSettings().ScanningPageNumber, 10);
     app.ExitInstance();
     EXPECT_EQ(QSettings(settingsFile, QSettings::IniFormat).status(), QSettings::NoError);

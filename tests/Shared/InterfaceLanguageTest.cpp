@@ -36,7 +36,7 @@ protected:
     {
         const QString folder = FileSystem::MergePath(Path(QStringLiteral("etc")), FileSystem::GetRelativeApplicationPath());
         QDir().mkpath(folder);
-        QSettings installation(folder + QStringLiteral("/installation.ini"), QSettings::IniFormat);
+        QSettings installation(folder + QStringLiteral("/settings.ini"), QSettings::IniFormat);
         installation.setValue(QStringLiteral("Tarn Objects/InterfaceLanguage"), language);
     }
 
@@ -77,7 +77,7 @@ TEST_F(InterfaceLanguageTest, LanguageIsChosenFromUserInstallationAndOffer)
         else
             UserLanguage().Remove();
         QFile::remove(FileSystem::MergePath(FileSystem::MergePath(Path(QStringLiteral("etc")), FileSystem::GetRelativeApplicationPath()),
-                                            QStringLiteral("installation.ini")));
+                                            QStringLiteral("settings.ini")));
         if (c.installation)
             SetInstallationLanguage(*c.installation);
         EXPECT_EQ(SelectInterfaceLanguage(c.firstRun, c.offered), c.current);
