@@ -12,6 +12,10 @@
 #include "Shared/Setup.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
+#include "Workspace/BatchType.h"
+#include "Workspace/BatchTypeFiles.h"
+#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypesHost.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>
@@ -30,6 +34,36 @@ const QStringList FullStartup{"SingleInstance", "SettingsFile", "HandOver", "Fir
                               "SaveWorkspace", "Paint", "StartupMessage"};
 const QStringList FullExit{"StopLine", "SaveSettings", "Settings", "ScanSupport", "MainWindow", "Automation",
                            "BackgroundClient"};
+
+// Identifiers for the batch types the tests write.
+class CCountingHost : public IBatchTypesHost
+{
+public:
+    int32_t AllocateScanProfileID() override { return m_next++; }
+    void FreeScanProfileID(int32_t) override {}
+    int32_t AllocateToolbarBitmapID() override { return m_next++; }
+    void FreeToolbarBitmapID(int32_t) override {}
+    bool AreBatchTypesWriteLocked() const override { return false; }
+
+private:
+    int32_t m_next = 1;
+};
+
+// A batch-types file with the types of the names, under the password (empty: the built-in one).
+QByteArray WriteBatchTypes(const QString& path, const QStringList& names, const QString& password)
+{
+    CCountingHost host;
+    CBatchTypes list(host);
+    list.Types.Add(new CBatchType);
+    for (const QString& name : names) {
+        auto* type = new CBatchType;
+        type->Name = name;
+        list.Add(type, false);
+    }
+    list.Save(path, nullptr, password, true);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class TarnAppTest : public FrameTest
 {
@@ -251,4 +285,67 @@ TEST_F(TarnAppTest, UnusableDataFolderEndsTheStartKeepingTheWorkspace)
     QFile workspace(workspaceFile);
     ASSERT_TRUE(workspace.open(QIODevice::ReadOnly));
     EXPECT_EQ(workspace.readAll(), QByteArray("<Workspace/>"));
+}
+
+// Batch types under a password that the workspace has not been unlocked with are locked; from a file other
+// than the application's own they are not written either. The built-in password never locks.
+TEST_F(TarnAppTest, BatchTypesUnderAForeignPasswordAreLocked)
+{
+    const QString external = Path(QStringLiteral("shared/types.xml"));
+    QDir().mkpath(Path(QStringLiteral("shared")));
+    QDir().mkpath(GetApplicationDataPath());
+    const struct
+    {
+        const char* name;
+        bool externalFile;
+        QString password;
+        bool locked;
+        bool writeLocked;
+    } cases[] = {
+        {"own file, built-in password", false, {}, false, false},
+        {"own file, a password", false, "secret", true, false},
+        {"other file, built-in password", true, {}, false, false},
+        {"other file, a password", true, "secret", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.externalFile ? external : GetDefaultBatchTypesPath();
+        const QByteArray written = WriteBatchTypes(path, {"Invoices"}, c.password);
+        ASSERT_FALSE(written.isEmpty());
+        QStringList arguments;
+        if (c.externalFile)
+            arguments << QStringLiteral("-BatchTypes=") + external;
+        CTarnApp app(Environment(arguments));
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(app.AreBatchTypesLocked(), c.locked);
+        EXPECT_EQ(app.AreBatchTypesWriteLocked(), c.writeLocked);
+        if (c.writeLocked) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), written);
+        }
+        app.ExitInstance();
+        QFile::remove(path);
+        QFile::remove(FileSystem::MergePath(GetApplicationDataPath(), WorkspaceFileName));
+    }
+}
+
+// "StartupBatchType" makes the type of that name current; a name without a type changes nothing.
+TEST_F(TarnAppTest, StartupBatchTypeBecomesCurrent)
+{
+    QDir().mkpath(GetApplicationDataPath());
+    WriteBatchTypes(GetDefaultBatchTypesPath(), {"Invoices", "Letters"}, {});
+    const CSetup<CUnicodeString> startup(QStringLiteral("Shell"), QStringLiteral("StartupBatchType"), {});
+    for (const QString& name : {QStringLiteral("Letters"), QStringLiteral("Nothing of that name"), QString()}) {
+        SCOPED_TRACE(qPrintable(name));
+        startup.Set(name);
+        CTarnApp app(Environment());
+        ASSERT_TRUE(app.InitInstance());
+        const CWorkspace& workspace = *app.GetMainFrame()->GetWorkspace();
+        const CBatchType* letters = workspace.BatchTypes.FindByName(QStringLiteral("Letters"));
+        ASSERT_TRUE(letters);
+        // The current type stays as the previous start left it unless the setting names another.
+        EXPECT_EQ(workspace.GetCurrentBatchTypeUID(), letters->UID);
+        app.ExitInstance();
+    }
 }
