@@ -202,10 +202,14 @@ void CMainFrame::PumpMessages()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (m_workspace)
-        m_workspace->SetClosing();
-    CAppSettings& settings = GetAppSettings();
-    settings.MainFrameRect = normalGeometry();
-    settings.MainFrameCmdShow = isMaximized() ? 3 : 1;
+    try {
+        if (m_workspace)
+            m_workspace->SetClosing();
+        CAppSettings& settings = GetAppSettings();
+        settings.MainFrameRect = normalGeometry();
+        settings.MainFrameCmdShow = isMaximized() ? 3 : 1;
+    } catch (const CException& error) {
+        Warning(error);
+    }
     event->accept();
 }
