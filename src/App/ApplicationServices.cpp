@@ -35,15 +35,14 @@ void CApplicationServices::OnExit(std::function<void()> step)
     m_exitSteps.push_back(std::move(step));
 }
 
-void CApplicationServices::Start(IScanSupportShell* scanSupportShell)
+void CApplicationServices::StartExportTaskFiles()
 {
-    PY_ASSERT(!m_scanSupport);
-
-    // Before the workspace opens: it reads what became of the export tasks its batches handed over.
     RegisterExportTaskFiles();
     OnExit(UnregisterExportTaskFiles);
+}
 
-    // The image library, its codecs prepared once, with the form and barcode analysis of the pages.
+void CApplicationServices::StartImageLibrary()
+{
     OnExit(UnregisterAllCreateObjectFunctions);
     Image::RegisterImageClasses();
     const CPtr<Image::IExtensionsManager> extensions =
@@ -52,19 +51,37 @@ void CApplicationServices::Start(IScanSupportShell* scanSupportShell)
     extensions->LoadExtensions();
     FormAnalyzer::RegisterFormsClasses();
     VexaBarcodes::RegisterBarcodeClasses();
+}
 
-    // The scanner manager, then the scan support over it.
+void CApplicationServices::StartScanSupport(IScanSupportShell* scanSupportShell)
+{
+    PY_ASSERT(!m_scanSupport);
     Imbrel::RegisterScannerClasses();
     m_scanSupport = std::make_unique<CScanSupport>(scanSupportShell);
     SetScanSupport(m_scanSupport.get());
-    OnExit([this] {
-        SetScanSupport(nullptr);
-        m_scanSupport.reset();
-    });
+    OnExit([this] { StopScanSupport(); });
+}
 
-    // The property classes that components exchange.
+void CApplicationServices::StartPropertyClasses()
+{
     RegisterPropertyClasses();
 
     // The script host that runs the batch types' scripts.
     RegisterScriptingSupportClasses();
+}
+
+void CApplicationServices::Start(IScanSupportShell* scanSupportShell)
+{
+    StartExportTaskFiles();
+    StartImageLibrary();
+    StartScanSupport(scanSupportShell);
+    StartPropertyClasses();
+}
+
+void CApplicationServices::StopScanSupport()
+{
+    if (!m_scanSupport)
+        return;
+    SetScanSupport(nullptr);
+    m_scanSupport.reset();
 }

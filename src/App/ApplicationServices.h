@@ -9,9 +9,9 @@ class IScanSupportShell;
 class IWarningSink;
 
 // The one place that wires the workstation: it sets the process-wide services and registers the classes
-// that the program makes by name, in the order of the start-up, and clears them again in the reverse
-// order at exit. Nothing else in the program sets a service; a service asked for but not set is an
-// internal error.
+// that the program makes by name, each when the start-up (CTarnApp) comes to it, and clears them again in
+// the reverse order at exit. Nothing else in the program sets a service; a service asked for but not set
+// is an internal error.
 class CApplicationServices
 {
 public:
@@ -23,10 +23,20 @@ public:
     // Clears whatever the start-up set, the last first.
     ~CApplicationServices();
 
-    // The start-up's services: the export task files, the image library with its page analysis, the
-    // scanner manager and the scan support over it (with the main window's side, which may be null), the
-    // property classes. Called once.
+    // The start-up's services, each once, in this order. The export task files come before the workspace
+    // opens: it reads what became of the export tasks its batches handed over.
+    void StartExportTaskFiles();
+    // The image library, its codecs prepared once, with the form and barcode analysis of the pages.
+    void StartImageLibrary();
+    // The scanner manager, then the scan support over it, with the main window's side (which may be null).
+    void StartScanSupport(IScanSupportShell* scanSupportShell);
+    // The property classes that components exchange.
+    void StartPropertyClasses();
+    // All of the above in their order, for a program without a main window.
     void Start(IScanSupportShell* scanSupportShell);
+
+    // At exit the scan support goes before the main window it reports to; nothing when it is gone.
+    void StopScanSupport();
 
 private:
     void OnExit(std::function<void()> step);

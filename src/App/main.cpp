@@ -1,4 +1,5 @@
-#include "Frame/TarnApp.h"
+#include "App/ApplicationServices.h"
+#include "App/TarnApp.h"
 #include "Platform/Window/WarningBox.h"
 #include "Shared/ProgramEntry.h"
 
@@ -9,10 +10,14 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellary"));
 
-    // The warning box outlives the application's main routine, so that an error escaping it is shown.
+    // The warning box and the services outlive the application's main routine, so that an error escaping
+    // it is shown.
     CWarningBox warningBox;
-    SetWarningSink(&warningBox);
-    const int result = RunProgramEntry([] { return RunApplication(CStartupEnvironment::OfProcess()); });
-    SetWarningSink(nullptr);
-    return result;
+    CApplicationServices services(warningBox);
+
+    return RunProgramEntry([&warningBox, &services] {
+        CStartupEnvironment environment = CStartupEnvironment::OfProcess();
+        environment.mainWindowChanged = [&warningBox](QWidget* mainWindow) { warningBox.SetParent(mainWindow); };
+        return RunApplication(services, std::move(environment));
+    });
 }

@@ -4,6 +4,7 @@
 
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/Messages.h"
+#include "Platform/Scanner/ScannerClasses.h"
 #include "ScanSupport/ScanSupport.h"
 #include "Shared/AppSettings.h"
 #include "Support/RecordingWarningSink.h"
@@ -34,6 +35,7 @@ protected:
         FrameTest::SetUp();
         SaneTestDevice::UseTreeSaneConfiguration();
         Image::RegisterImageClasses();
+        Imbrel::RegisterScannerClasses();
         FileSystem::CreateFolder(GetApplicationDataPath());
         WriteSmallScanSettings(SaneTestDevice::DeviceName);
         m_settings.Load();

@@ -1,6 +1,7 @@
-#include "Frame/TarnApp.h"
+#include "App/TarnApp.h"
 
-#include "FrameTestSupport.h"
+#include "App/ApplicationServices.h"
+#include "Frame/FrameTestSupport.h"
 
 #include "Automation/AutomationServer.h"
 #include "BackgroundClient/PellaryBRClient.h"
@@ -10,6 +11,7 @@
 #include "Shared/AppSettings.h"
 #include "Shared/ProgramEntry.h"
 #include "Shared/Setup.h"
+#include "ScanSupport/ScanSupport.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/BatchType.h"
@@ -28,7 +30,7 @@ namespace
 {
 const QStringList FullStartup{"SingleInstance", "SettingsFile", "HandOver", "FirstRun", "InterfaceLanguage", "Switches", "Started",
                               "Splash", "Title", "Settings", "ScriptingEnvironment", "HelpFile", "BatchTypesPath",
-                              "Automation", "BackgroundClient", "ApplicationDataFolders", "Workspace", "StartLine",
+                              "Automation", "BackgroundClient", "ApplicationDataFolders", "ExportTaskFiles", "Workspace", "StartLine",
                               "ImageLibrary", "ScanSupport", "PropertyClasses", "MainWindow", "BatchTypesLock",
                               "BatchTypesUpdate", "StartupBatchType", "RefreshBatchTypes", "SaveBatchTypes",
                               "SaveWorkspace", "Paint", "StartupMessage"};
@@ -108,6 +110,8 @@ protected:
 
     QStringList steps;
     QList<QUrl> opened;
+    // Where the warnings go while the services are set (the tests that look at them record them).
+    RecordingWarningSink warningBox;
 };
 } // namespace
 
@@ -116,7 +120,8 @@ protected:
 // in their order.
 TEST_F(TarnAppTest, StartAndEndInTheirOrder)
 {
-    CTarnApp app(Environment());
+    CApplicationServices services(warningBox);
+    CTarnApp app(services, Environment());
     ASSERT_TRUE(app.InitInstance());
     EXPECT_EQ(steps, FullStartup);
     EXPECT_TRUE(app.IsStarted());
@@ -142,14 +147,15 @@ TEST_F(TarnAppTest, StartAndEndInTheirOrder)
     EXPECT_TRUE(stored.Get());
     EXPECT_EQ(StartAndEndLines(), (QStringList{Text("MSG_PY_LOG_START_WORK"), Text("MSG_PY_LOG_STOP_WORK")}));
     EXPECT_FALSE(app.GetMainFrame());
-    EXPECT_FALSE(app.GetScanSupport());
+    EXPECT_THROW(GetScanSupport(), CInternalError);
     EXPECT_FALSE(app.GetBackgroundClient());
 }
 
 // A service that fails to go does not keep the others: the failure is logged and the end goes on.
 TEST_F(TarnAppTest, EndReleasesEveryServiceWhenOneFails)
 {
-    CTarnApp app(Environment());
+    CApplicationServices services(warningBox);
+    CTarnApp app(services, Environment());
     ASSERT_TRUE(app.InitInstance());
     // The settings can no longer be written.
     const QString settingsFile = CSetupBase::GetSettingsFilePath();
@@ -161,7 +167,7 @@ TEST_F(TarnAppTest, EndReleasesEveryServiceWhenOneFails)
     EXPECT_EQ(StartAndEndLines(),
               (QStringList{Text("MSG_PY_LOG_START_WORK"), Text("MSG_PY_LOG_STOP_WORK"), "failed: SaveSettings"}));
     EXPECT_FALSE(app.GetMainFrame());
-    EXPECT_FALSE(app.GetScanSupport());
+    EXPECT_THROW(GetScanSupport(), CInternalError);
 }
 
 // The installer's switches do their work and end the start before anything else: no splash, no log, no
@@ -182,7 +188,8 @@ TEST_F(TarnAppTest, SwitchesEndTheStartAfterTheirWork)
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.arguments.join(u' ')));
         steps.clear();
-        CTarnApp app(Environment(c.arguments));
+        CApplicationServices services(warningBox);
+        CTarnApp app(services, Environment(c.arguments));
         EXPECT_FALSE(app.InitInstance());
         EXPECT_EQ(steps, FullStartup.mid(0, FullStartup.indexOf(QStringLiteral("Switches")) + 1));
         EXPECT_EQ(QFile::exists(activation), c.installed);
@@ -199,7 +206,8 @@ TEST_F(TarnAppTest, BatchTypesSwitchNamesTheFile)
 {
     const QString types = Path(QStringLiteral("elsewhere/types.xml"));
     QDir().mkpath(Path(QStringLiteral("elsewhere")));
-    CTarnApp app(Environment({QStringLiteral("-BatchTypes=") + types, QStringLiteral("-BatchTypes=/other.xml")}));
+    CApplicationServices services(warningBox);
+    CTarnApp app(services, Environment({QStringLiteral("-BatchTypes=") + types, QStringLiteral("-BatchTypes=/other.xml")}));
     ASSERT_TRUE(app.InitInstance());
     EXPECT_TRUE(QFile::exists(types));
     EXPECT_FALSE(app.AreBatchTypesLocked());
@@ -210,7 +218,8 @@ TEST_F(TarnAppTest, BatchTypesSwitchNamesTheFile)
 // the version.
 TEST_F(TarnAppTest, CommandsOpenHelpAndWebPages)
 {
-    CTarnApp app(Environment());
+    CApplicationServices services(warningBox);
+    CTarnApp app(services, Environment());
     ASSERT_TRUE(app.InitInstance());
     app.OnCommand(CTarnApp::CommandHelp);
     app.OnCommand(CTarnApp::CommandSupport);
@@ -244,10 +253,10 @@ TEST_F(TarnAppTest, DamagedSettingsAreKeptAside)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[Shell\nLogServer=https://x\n");
     }
-    RecordingWarningSink warnings;
-    CTarnApp app(Environment());
+    CApplicationServices services(warningBox);
+    CTarnApp app(services, Environment());
     ASSERT_TRUE(app.InitInstance());
-    EXPECT_EQ(warnings.warnings, QStringList{Messages::Format(QStringLiteral("MSG_PY_SETTINGS_DAMAGED"),
+    EXPECT_EQ(warningBox.warnings, QStringList{Messages::Format(QStringLiteral("MSG_PY_SETTINGS_DAMAGED"),
                                                               {settingsFile, settingsFile + QStringLiteral(".damaged")})});
     // Kept private: it may hold the stored login.
     ASSERT_TRUE(QFile::exists(settingsFile + QStringLiteral(".damaged")));
@@ -274,12 +283,12 @@ TEST_F(TarnAppTest, UnusableDataFolderEndsTheStartKeepingTheWorkspace)
         QFile blocker(FileSystem::MergePath(appData, QStringLiteral("Raw")));
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
-    RecordingWarningSink warnings;
-    const int code = RunApplicationGuarded([this] { return RunApplication(Environment()); });
+    CApplicationServices services(warningBox);
+    const int code = RunApplicationGuarded([&] { return RunApplication(services, Environment()); });
     EXPECT_EQ(code, -1);
-    ASSERT_EQ(warnings.warnings.size(), 1);
-    EXPECT_TRUE(warnings.warnings.first().contains(FileSystem::MergePath(appData, QStringLiteral("Raw"))))
-        << qPrintable(warnings.warnings.first());
+    ASSERT_EQ(warningBox.warnings.size(), 1);
+    EXPECT_TRUE(warningBox.warnings.first().contains(FileSystem::MergePath(appData, QStringLiteral("Raw"))))
+        << qPrintable(warningBox.warnings.first());
     EXPECT_EQ(steps.mid(steps.indexOf(QStringLiteral("ApplicationDataFolders"))),
               QStringList{"ApplicationDataFolders"} + FullExit);
     QFile workspace(workspaceFile);
@@ -315,7 +324,8 @@ TEST_F(TarnAppTest, BatchTypesUnderAForeignPasswordAreLocked)
         QStringList arguments;
         if (c.externalFile)
             arguments << QStringLiteral("-BatchTypes=") + external;
-        CTarnApp app(Environment(arguments));
+        CApplicationServices services(warningBox);
+        CTarnApp app(services, Environment(arguments));
         ASSERT_TRUE(app.InitInstance());
         EXPECT_EQ(app.AreBatchTypesLocked(), c.locked);
         EXPECT_EQ(app.AreBatchTypesWriteLocked(), c.writeLocked);
@@ -339,7 +349,8 @@ TEST_F(TarnAppTest, StartupBatchTypeBecomesCurrent)
     for (const QString& name : {QStringLiteral("Letters"), QStringLiteral("Nothing of that name"), QString()}) {
         SCOPED_TRACE(qPrintable(name));
         startup.Set(name);
-        CTarnApp app(Environment());
+        CApplicationServices services(warningBox);
+        CTarnApp app(services, Environment());
         ASSERT_TRUE(app.InitInstance());
         const CWorkspace& workspace = *app.GetMainFrame()->GetWorkspace();
         const CBatchType* letters = workspace.BatchTypes.FindByName(QStringLiteral("Letters"));

@@ -1,4 +1,6 @@
-#include "Frame/TarnApp.h"
+#include "App/TarnApp.h"
+
+#include "App/ApplicationServices.h"
 
 #include "Automation/AutomationServer.h"
 #include "BackgroundClient/PellaryBRClient.h"
@@ -6,15 +8,12 @@
 #include "Frame/MainFrame.h"
 #include "Frame/ProgramVersion.h"
 #include "Frame/SplashWnd.h"
-#include "Platform/Image/ExtensionsManager.h"
-#include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/SetupBase.h"
 #include "Platform/Objects/Warning.h"
-#include "ScanSupport/ScanSupport.h"
 #include "Shared/AppFolders.h"
 #include "Shared/AppSettings.h"
 #include "Shared/CommandLine.h"
@@ -23,7 +22,6 @@
 #include "Shared/Log.h"
 #include "Shared/LogTrim.h"
 #include "Shared/ProgramEntry.h"
-#include "Shared/PropertySet.h"
 #include "Shared/RegisteredMessages.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Shared/Setup.h"
@@ -79,6 +77,7 @@ const CTarnApp::CStep CTarnApp::StartupSteps[] = {
     {"Automation", &CTarnApp::RegisterClassObjects},
     {"BackgroundClient", &CTarnApp::StartBackgroundClient},
     {"ApplicationDataFolders", &CTarnApp::CreateApplicationDataFolders},
+    {"ExportTaskFiles", &CTarnApp::PrepareExportTaskFiles},
     {"Workspace", &CTarnApp::OpenWorkspace},
     {"StartLine", &CTarnApp::WriteStartLine},
     {"ImageLibrary", &CTarnApp::LoadImageLibrary},
@@ -104,8 +103,8 @@ CStartupEnvironment CStartupEnvironment::OfProcess()
     return environment;
 }
 
-CTarnApp::CTarnApp(CStartupEnvironment environment)
-    : m_environment(std::move(environment)), m_singleInstance(CSingleInstance::GetEndpointName())
+CTarnApp::CTarnApp(CApplicationServices& services, CStartupEnvironment environment)
+    : m_services(services), m_environment(std::move(environment)), m_singleInstance(CSingleInstance::GetEndpointName())
 {
 }
 
@@ -113,9 +112,10 @@ CTarnApp::~CTarnApp()
 {
     m_splash.reset();
     SetApplicationShell(nullptr);
-    ::SetScanSupport(nullptr);
+    m_services.StopScanSupport();
     m_automation.reset();
-    m_scanSupport.reset();
+    if (m_mainFrame && m_environment.mainWindowChanged)
+        m_environment.mainWindowChanged(nullptr);
     m_mainFrame.reset();
     if (m_backgroundClient)
         m_backgroundClient->Disconnect();
@@ -284,7 +284,7 @@ void CTarnApp::BringToFront()
 
 bool CTarnApp::ScanWithScanner(const CUnicodeString& scannerName)
 {
-    return m_mainFrame && m_scanSupport && m_mainFrame->ScanWithScanner(scannerName);
+    return m_mainFrame && m_scanSupportStarted && m_mainFrame->ScanWithScanner(scannerName);
 }
 
 bool CTarnApp::StartBackgroundClient()
@@ -316,6 +316,12 @@ bool CTarnApp::CreateApplicationDataFolders()
     return true;
 }
 
+bool CTarnApp::PrepareExportTaskFiles()
+{
+    m_services.StartExportTaskFiles();
+    return true;
+}
+
 bool CTarnApp::OpenWorkspace()
 {
     m_mainFrame = std::make_unique<CMainFrame>();
@@ -333,27 +339,28 @@ bool CTarnApp::WriteStartLine()
 
 bool CTarnApp::LoadImageLibrary()
 {
-    Image::RegisterImageClasses();
-    CreateObject<Image::IExtensionsManager>(u"Image.ExtensionsManager"_s)->LoadExtensions();
+    m_services.StartImageLibrary();
     return true;
 }
 
 bool CTarnApp::CreateScanSupport()
 {
-    m_scanSupport = std::make_unique<CScanSupport>(m_mainFrame.get());
-    ::SetScanSupport(m_scanSupport.get());
+    m_services.StartScanSupport(m_mainFrame.get());
+    m_scanSupportStarted = true;
     return true;
 }
 
 bool CTarnApp::RegisterPropertyClasses()
 {
-    ::RegisterPropertyClasses();
+    m_services.StartPropertyClasses();
     return true;
 }
 
 bool CTarnApp::CreateMainWindow()
 {
     m_mainFrame->Create();
+    if (m_environment.mainWindowChanged)
+        m_environment.mainWindowChanged(m_mainFrame.get());
     if (m_backgroundClient)
         m_backgroundClient->SetMainWindow(m_mainFrame.get());
     return true;
@@ -446,12 +453,14 @@ void CTarnApp::ExitInstance()
         m_settings.reset();
     });
     Release("ScanSupport", [this] {
-        ::SetScanSupport(nullptr);
-        m_scanSupport.reset();
+        m_scanSupportStarted = false;
+        m_services.StopScanSupport();
     });
     Release("MainWindow", [this] {
         SetApplicationShell(nullptr);
         std::unique_ptr<CMainFrame> frame = std::move(m_mainFrame);
+        if (frame && m_environment.mainWindowChanged)
+            m_environment.mainWindowChanged(nullptr);
         if (frame)
             frame->CloseWorkspace();
     });
@@ -547,9 +556,9 @@ void CTarnApp::OnAbout()
     dialog.exec();
 }
 
-int RunApplication(CStartupEnvironment environment)
+int RunApplication(CApplicationServices& services, CStartupEnvironment environment)
 {
-    CTarnApp app(std::move(environment));
+    CTarnApp app(services, std::move(environment));
     bool run = false;
     try {
         run = app.InitInstance();

@@ -13,12 +13,13 @@
 #include <memory>
 
 class CAppSettings;
+class CApplicationServices;
 class CAutomationServer;
 class CMainFrame;
 class CPellaryBRClient;
-class CScanSupport;
 class CSplashWnd;
 class QUrl;
+class QWidget;
 
 // What the start-up takes from its surroundings; a test gives its own.
 struct CStartupEnvironment
@@ -31,6 +32,8 @@ struct CStartupEnvironment
     bool useSessionBus = true;
     // Opens the help pages and web pages.
     std::function<bool(const QUrl&)> openUrl;
+    // Told when the main window comes (and null when it goes), to own the program's message boxes.
+    std::function<void(QWidget* mainWindow)> mainWindowChanged;
     // Hears the name of each start-up and exit step as it begins.
     std::function<void(const char* step)> stepObserver;
 
@@ -38,8 +41,9 @@ struct CStartupEnvironment
     static CStartupEnvironment OfProcess();
 };
 
-// The application object: it starts the workstation in a fixed order of steps, owns its services while it
-// runs and releases them in a fixed order when it ends.
+// The application object: it starts the workstation in a fixed order of steps, the services of the
+// composition root among them, owns what it made while it runs and releases it in a fixed order when it
+// ends.
 class CTarnApp : public IApplicationShell, public IAutomationShell
 {
 public:
@@ -53,7 +57,7 @@ public:
         CommandAbout = 40068
     };
 
-    explicit CTarnApp(CStartupEnvironment environment);
+    CTarnApp(CApplicationServices& services, CStartupEnvironment environment);
     ~CTarnApp() override;
 
     // The start-up; true when the event loop is to run, false when the program is to end (another instance
@@ -75,7 +79,6 @@ public:
     static CUnicodeString GetFeedbackUrl(int32_t language);
 
     CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
-    CScanSupport* GetScanSupport() const { return m_scanSupport.get(); }
     CPellaryBRClient* GetBackgroundClient() const { return m_backgroundClient.Get(); }
     bool IsOtherInstanceRunning() const { return m_otherInstanceRunning; }
     bool IsStarted() const { return m_started; }
@@ -116,6 +119,7 @@ private:
     bool RegisterClassObjects();
     bool StartBackgroundClient();
     bool CreateApplicationDataFolders();
+    bool PrepareExportTaskFiles();
     bool OpenWorkspace();
     bool WriteStartLine();
     bool LoadImageLibrary();
@@ -135,11 +139,11 @@ private:
     // Runs one release step of the exit; a failure is logged and the exit goes on.
     void Release(const char* step, const std::function<void()>& release);
 
+    CApplicationServices& m_services;
     CStartupEnvironment m_environment;
     CUnicodeString m_helpFile;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<CAppSettings> m_settings;
-    std::unique_ptr<CScanSupport> m_scanSupport;
     CPtr<CPellaryBRClient> m_backgroundClient;
     std::unique_ptr<CAutomationServer> m_automation;
     std::unique_ptr<CSplashWnd> m_splash;
@@ -152,7 +156,8 @@ private:
     bool m_otherInstanceRunning = false;
     bool m_firstRun = false;
     bool m_started = false;
+    bool m_scanSupportStarted = false;
 };
 
 // Runs the workstation: the start-up, the event loop, the end; returns the exit code.
-int RunApplication(CStartupEnvironment environment);
+int RunApplication(CApplicationServices& services, CStartupEnvironment environment);
