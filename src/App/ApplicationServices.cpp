@@ -65,13 +65,17 @@ void CApplicationServices::StartScanSupport(IScanSupportShell* scanSupportShell)
 void CApplicationServices::StartPropertyClasses()
 {
     RegisterPropertyClasses();
+}
 
-    // The script host that runs the batch types' scripts.
+void CApplicationServices::StartScriptHost()
+{
+    OnExit(UnregisterAllCreateObjectFunctions);
     RegisterScriptingSupportClasses();
 }
 
 void CApplicationServices::Start(IScanSupportShell* scanSupportShell)
 {
+    StartScriptHost();
     StartExportTaskFiles();
     StartImageLibrary();
     StartScanSupport(scanSupportShell);

@@ -23,8 +23,10 @@ public:
     // Clears whatever the start-up set, the last first.
     ~CApplicationServices();
 
-    // The start-up's services, each once, in this order. The export task files come before the workspace
-    // opens: it reads what became of the export tasks its batches handed over.
+    // The start-up's services, each once, in this order. The script host that runs the batch types' scripts.
+    void StartScriptHost();
+    // The export task files come before the workspace opens: it reads what became of the export tasks its
+    // batches handed over.
     void StartExportTaskFiles();
     // The image library, its codecs prepared once, with the form and barcode analysis of the pages.
     void StartImageLibrary();

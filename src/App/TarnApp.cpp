@@ -242,9 +242,11 @@ bool CTarnApp::LoadSettings()
 
 bool CTarnApp::PrepareScripting()
 {
-    // Until a script host is registered no script runs, and there is nothing to switch.
-    if (IsObjectClassRegistered(ScriptHostClass::ScriptingEnvironment))
+    m_services.StartScriptHost();
+    const CPtr<IScriptingEnvironment> environment =
         CreateObject<IScriptingEnvironment>(ScriptHostClass::ScriptingEnvironment);
+    PY_ASSERT(environment);
+    environment->SetDebuggingEnabled(!m_settings->DisableDebugging);
     return true;
 }
 

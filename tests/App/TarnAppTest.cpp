@@ -11,7 +11,9 @@
 #include "Shared/AppSettings.h"
 #include "Shared/ProgramEntry.h"
 #include "Shared/Setup.h"
+#include "Platform/Objects/ObjectFactory.h"
 #include "ScanSupport/ScanSupport.h"
+#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/BatchType.h"
@@ -357,6 +359,35 @@ TEST_F(TarnAppTest, StartupBatchTypeBecomesCurrent)
         ASSERT_TRUE(letters);
         // The current type stays as the previous start left it unless the setting names another.
         EXPECT_EQ(workspace.GetCurrentBatchTypeUID(), letters->UID);
+        app.ExitInstance();
+    }
+}
+
+// The script host's debugging follows the setting that turns it off, except on a first run, which turns
+// it on again.
+TEST_F(TarnAppTest, ScriptDebuggingFollowsTheSettingUnlessFirstRun)
+{
+    const struct
+    {
+        bool disabled;
+        bool firstRun;
+        bool debugging;
+    } cases[] = {{true, false, false}, {true, true, true}, {false, false, true}, {false, true, true}};
+    const CSetup<bool> disable(QStringLiteral("Shell/Script"), QStringLiteral("DisableDebugging"), false);
+    const CSetup<CUnicodeString> lastRun(QStringLiteral("Shell/StartUp"), QStringLiteral("LastRunInstallationDateTime"), {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.disabled << c.firstRun);
+        disable.Set(c.disabled);
+        // Without an installation stamp, "Undefined" is the stamp of the last run when this is no first one.
+        lastRun.Set(c.firstRun ? QString() : QStringLiteral("Undefined"));
+        CApplicationServices services(warningBox);
+        CTarnApp app(services, Environment());
+        ASSERT_TRUE(app.InitInstance());
+        const CPtr<IScriptingEnvironment> environment =
+            CreateObject<IScriptingEnvironment>(ScriptHostClass::ScriptingEnvironment);
+        ASSERT_TRUE(environment);
+        EXPECT_EQ(environment->IsDebuggingEnabled(), c.debugging);
+        EXPECT_EQ(GetAppSettings().DisableDebugging, c.disabled && !c.firstRun);
         app.ExitInstance();
     }
 }
