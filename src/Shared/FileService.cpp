@@ -79,13 +79,13 @@ QByteArray SendMultipart(CFileServiceClient& client, const char* action, const C
         client, "multipart/form-data, boundary=" + boundary,
         FileServiceMultipartBody(action, boundary, object, version, encodedStreamName, offset, bytes, count));
 }
+} // namespace
 
 CCacheSetup<int32_t>& CompressBlobsNorm()
 {
     static CCacheSetup<int32_t> setting(u"Shell/Soap"_s, u"CompressBlobsNorm"_s, 80);
     return setting;
 }
-} // namespace
 
 QByteArray PercentEncode(const CUnicodeString& text)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Shared/Setup.h"
 #include "Shared/WebServiceClient.h"
 
 #include <optional>
@@ -58,6 +59,10 @@ void CheckFileServiceConnection(CFileServiceClient& client, int32_t sessionId);
 // sends the file once more, a second one raises "ERR_PY_BAD_CHECKSUM_ON_UPLOAD_PAGE".
 void UploadFile(CFileServiceClient& client, const CFileServiceObject& object, const CUnicodeString& streamName,
                 int32_t version, const CUnicodeString& localPath);
+
+// The setting "Shell/Soap"/"CompressBlobsNorm": blobs are sent compressed only when that makes them smaller
+// than this percentage of their size; 0 or less sends them raw.
+CCacheSetup<int32_t>& CompressBlobsNorm();
 
 // The whole file as a blob (none: empty), compressed with the "ZLIB" prefix when allowed and worth it
 // (setting "Shell/Soap"/"CompressBlobsNorm").
