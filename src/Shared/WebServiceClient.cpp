@@ -25,6 +25,7 @@ CWebServiceClient::CWebServiceClient(const CUnicodeString& root, const CUnicodeS
 {
     ConfigureServerTransport(Transport(), userName, password);
     Transport().SetTimeout(WebServiceTimeoutMs);
+    Transport().SetMaxAnswerSize(WebServiceMaxAnswerSize);
     SetUrl(MakeServiceUrl(root, WebServicePath));
 }
 

@@ -10,6 +10,8 @@ inline constexpr char WebServicePath[] = "/Qantivo10/Server/WebServices.dll?Hand
 inline constexpr char FileServicePath[] = "/Qantivo10/Server/WebServices.dll?Handler=FileService";
 inline constexpr int WebServiceTimeoutMs = 30000;
 inline constexpr int FileServiceTimeoutMs = 120000;
+// Web-service answers beyond this size (custom files travel inside them) are refused.
+inline constexpr qint64 WebServiceMaxAnswerSize = qint64(256) << 20;
 
 // The channel's address: the root followed by the path, escaped as a browser does; empty (so that every
 // call fails) when it would be longer than 2083 characters.

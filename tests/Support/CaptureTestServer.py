@@ -514,6 +514,8 @@ def main():
     port = int(sys.argv[1]) if len(sys.argv) > 1 else 0
     server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.daemon_threads = True
+    # Clients that give up in the middle of an answer are part of the tests.
+    server.handle_error = lambda request, address: None
     server.lock = threading.Lock()
     server.state = State()
     server.faults = []
