@@ -12,6 +12,7 @@
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/PropertySet.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Shared/ServerSession.h"
 
 using namespace Qt::StringLiterals;
 
@@ -67,4 +68,9 @@ void CApplicationServices::Start(IScanSupportShell* scanSupportShell)
 
     // The script host that runs the batch types' scripts.
     RegisterScriptingSupportClasses();
+
+    // The data-capture server client: the log's server connection and the server's custom files. At exit
+    // the global server sessions are left.
+    InstallCaptureServerClient();
+    OnExit(UninstallCaptureServerClient);
 }

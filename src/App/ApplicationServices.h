@@ -25,7 +25,7 @@ public:
 
     // The start-up's services: the export task files, the image library with its page analysis, the
     // scanner manager and the scan support over it (with the main window's side, which may be null), the
-    // property classes. Called once.
+    // property classes, the data-capture server client. Called once.
     void Start(IScanSupportShell* scanSupportShell);
 
 private:

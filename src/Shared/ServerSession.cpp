@@ -779,3 +779,11 @@ void InstallCaptureServerClient()
         return session ? std::shared_ptr<ILogServerSession>(session, [](ILogServerSession*) {}) : nullptr;
     });
 }
+
+void UninstallCaptureServerClient()
+{
+    ResetServerSession();
+    ResetLogServerSession();
+    SetLogServerSessionProvider(nullptr);
+    SetServerCustomFiles(nullptr);
+}

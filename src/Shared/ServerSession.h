@@ -210,3 +210,6 @@ bool DownloadPageImage(const CUnicodeString& root, int32_t projectId, int32_t se
 
 // Installs this client as the log's server connection and as the batch-type update's custom files.
 void InstallCaptureServerClient();
+
+// Leaves the global sessions (the last user closes a server session) and removes the client again.
+void UninstallCaptureServerClient();

@@ -361,8 +361,7 @@ TEST_F(ServerSessionTest, AttachmentsAndCustomFiles)
     } catch (const CCheckException& e) {
         EXPECT_EQ(e.MessageId(), u"ERR_PY_SERVER_FILE_ABSENT"_s);
     }
-    SetServerCustomFiles(nullptr);
-    SetLogServerSessionProvider(nullptr);
+    UninstallCaptureServerClient();
 }
 
 TEST_F(ServerSessionTest, TheLogIsDeliveredToTheLogServer)
@@ -385,9 +384,7 @@ TEST_F(ServerSessionTest, TheLogIsDeliveredToTheLogServer)
     EXPECT_EQ(log[1].toObject().value(u"Type"_s).toString(), u"3"_s);
     ASSERT_NE(GetLogServerSessionHandle(), nullptr);
     EXPECT_EQ(GetLogServerSessionHandle()->GetAddress(), Server().Root());
-    ResetLogServerSession();
-    SetLogServerSessionProvider(nullptr);
-    SetServerCustomFiles(nullptr);
+    UninstallCaptureServerClient();
     EXPECT_TRUE(Server().State().value(u"sessions"_s).toArray().isEmpty());
 }
 
