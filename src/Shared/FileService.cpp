@@ -6,6 +6,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Shared/Crc32.h"
 #include "Shared/Setup.h"
+#include "Shared/SoapMessage.h"
 
 #include <QThread>
 #include <QtEndian>
@@ -114,14 +115,7 @@ QByteArray EncodeStreamName(const CUnicodeString& name)
         utf16 += char(c.unicode() & 0xff);
         utf16 += char(c.unicode() >> 8);
     }
-    const QByteArray plain = utf16.toBase64();
-    QByteArray out;
-    for (qsizetype at = 0; at < plain.size(); at += 76) {
-        if (at > 0)
-            out += "\r\n";
-        out += plain.mid(at, 76);
-    }
-    return out;
+    return QantivoWebServiceApiVersion2::CSoapWriter::Base64Lines(utf16);
 }
 
 QByteArray FileServiceFormBody(const char* action, const CFileServiceObject& object, int32_t version,

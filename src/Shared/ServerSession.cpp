@@ -5,7 +5,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Time.h"
 #include "Platform/Objects/Warning.h"
-#include "Shared/Export/ExportOptions.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/FileService.h"
 #include "Shared/ServerCustomFiles.h"
 #include "Shared/ServerLogin.h"
