@@ -99,17 +99,19 @@ int main(int argc, char* argv[])
         saveFile.write(FileServiceMultipartBody("Save", boundary, object, 0, EncodeStreamName(name), std::nullopt,
                                                 bytes.constData(), bytes.size()));
         checksumFile.write(FileServiceFormBody("Checksum", object, 1, PercentEncode(name)));
-        config.write("url = \"" + url + "\"\ndata-binary = \"@" + QFile::encodeName(save) +
-                     "\"\nheader = \"Content-Type: multipart/form-data, boundary=" + boundary +
-                     "\"\nheader = \"Expect:\"\noutput = \"/dev/null\"\nnext\n");
-        config.write("url = \"" + url + "\"\ndata-binary = \"@" + QFile::encodeName(checksum) +
+        // "next" separates the requests; one after the last would start an empty one.
+        config.write(QByteArray(i > 0 ? "next\n" : "") + "url = \"" + url + "\"\ndata-binary = \"@" +
+                     QFile::encodeName(save) + "\"\nheader = \"Content-Type: multipart/form-data, boundary=" +
+                     boundary + "\"\nheader = \"Expect:\"\noutput = \"/dev/null\"\n");
+        config.write("next\nurl = \"" + url + "\"\ndata-binary = \"@" + QFile::encodeName(checksum) +
                      "\"\nheader = \"Content-Type: application/x-www-form-urlencoded\"\nheader = \"Expect:\"\n"
-                     "output = \"/dev/null\"\nnext\n");
+                     "output = \"/dev/null\"\n");
     }
     config.close();
     QProcess curl;
     timer.restart();
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-K"), config.fileName()});
+    curl.setProcessChannelMode(QProcess::ForwardedChannels);
+    curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-K"), config.fileName()});
     if (!curl.waitForFinished(-1) || curl.exitCode() != 0)
         Fail("curl failed");
     const double curlMs = double(timer.nsecsElapsed()) / 1e6;

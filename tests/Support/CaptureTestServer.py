@@ -345,6 +345,11 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def setup(self):
+        super().setup()
+        # Headers and body leave in separate writes; without this each answer waits for a delayed ACK.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
     def reply(self, status, body, content_type="text/xml; charset=utf-8"):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
