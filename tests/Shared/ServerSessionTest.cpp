@@ -307,6 +307,35 @@ TEST_F(ServerSessionTest, TasksAndTheirStates)
     EXPECT_EQ(session.GetOpenTaskId(), -1);
     Server().TakeRequests();
 
+    // A task whose first document lies in a batch: the record takes the batch's priority, name and
+    // registration properties.
+    Server().Load({{u"tasks"_s, QJsonArray{Task(63, 2, u"third"_s), Task(64, 2, u"fourth"_s)}},
+                   {u"taskDocuments"_s, QJsonObject{{u"63"_s, QJsonArray{QJsonObject{{u"BatchId"_s, 70}, {u"DocumentId"_s, 5}}}}}},
+                   {u"batches"_s, QJsonArray{QJsonObject{{u"Id"_s, 70}, {u"Name"_s, u"Returned"_s}, {u"Priority"_s, 9},
+                                                         {u"Properties"_s, QJsonArray{QJsonObject{{u"Name"_s, u"Vendor"_s},
+                                                                                                  {u"Value"_s, u"ACME"_s}}}}}}},
+                   {u"sessions"_s, QJsonArray{session.GetSessionId()}}});
+    Server().TakeRequests();
+    const CRescanTaskRecord record = session.GetTaskInfo(63);
+    EXPECT_EQ(record.batchName, u"Returned"_s);
+    EXPECT_EQ(record.batchPriority, 9);
+    ASSERT_EQ(record.properties.GetSize(), 1);
+    EXPECT_EQ(record.properties[0], (CStringPair{u"Vendor"_s, u"ACME"_s}));
+    EXPECT_EQ(record.comment, u"third"_s);
+    EXPECT_EQ(record.state, 4u);
+    EXPECT_EQ(Server().TakeOperations(), (QStringList{u"GetTaskInfo"_s, u"GetTaskDocuments"_s, u"GetBatch"_s}));
+    EXPECT_TRUE(session.OpenTask(63));
+    session.CancelTask(63);
+    EXPECT_EQ(session.GetOpenTaskId(), -1);
+    EXPECT_TRUE(session.OpenTask(64));
+    session.SendTaskToException(64, u"torn page"_s);
+    EXPECT_EQ(session.GetOpenTaskId(), -1);
+    const QList<CCaptureServerProcess::CRequest> sent = Server().TakeRequests();
+    ASSERT_EQ(sent.size(), 4);
+    EXPECT_TRUE(sent[3].body.contains("<comment>torn page</comment><needPostprocessing>false</needPostprocessing>"));
+    Server().Load({{u"tasks"_s, QJsonArray{Task(61, 2, u"first"_s)}}, {u"sessions"_s, QJsonArray{session.GetSessionId()}}});
+    Server().TakeRequests();
+
     // Work left open is given back when the handle goes.
     EXPECT_TRUE(session.OpenTask(61));
     session.ReleaseCurrentWork();
