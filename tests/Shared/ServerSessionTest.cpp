@@ -514,6 +514,52 @@ TEST_F(ServerSessionTest, GlobalSessionIsRemadeForAnotherLoginAndTheLogServerTak
     EXPECT_TRUE(Server().State().value(u"sessions"_s).toArray().isEmpty());
 }
 
+TEST_F(ServerSessionTest, PagesOfATaskFindTheirProjectThroughTheTask)
+{
+    Server().Load({{u"tasks"_s, QJsonArray{Task(61, 2, u"t"_s)}},
+                   {u"batches"_s, QJsonArray{QJsonObject{{u"Id"_s, 70}, {u"Name"_s, u"B"_s}}}},
+                   {u"documents"_s, QJsonArray{QJsonObject{{u"BatchId"_s, 70}, {u"Id"_s, 5}, {u"Pages"_s, QJsonArray{}}}}}});
+    CServerSession session(Server().Root(), QString(), QString());
+    session.CreateFileServiceClient();
+    Server().TakeRequests();
+    const QString first = WriteFile(u"p1.tif"_s, "first image");
+    const int32_t pageId = session.AddNewPageEx(70, 5, {u"scan.tif"_s, 3, {}}, first, 0, 61);
+    EXPECT_EQ(Server().TakeOperations(), (QStringList{u"AddNewPageEx"_s, u"GetTaskInfo"_s, u"FileService:Save"_s,
+                                                      u"FileService:Checksum"_s}));
+    const QString second = WriteFile(u"p2.tif"_s, "second image");
+    session.ReplacePageImage(70, 5, pageId, second, 61);
+    EXPECT_EQ(Server().TakeOperations(), (QStringList{u"ReplacePageImage"_s, u"GetTaskInfo"_s, u"FileService:Save"_s,
+                                                      u"FileService:Checksum"_s}));
+    bool found = false;
+    for (const QJsonValue value : Server().State().value(u"streams"_s).toArray()) {
+        const QJsonObject stream = value.toObject();
+        if (stream.value(u"streamName"_s).toString() != u"Page "_s + QString::number(pageId))
+            continue;
+        found = true;
+        EXPECT_EQ(stream.value(u"projectId"_s).toInt(), 2);
+        EXPECT_EQ(stream.value(u"objectId"_s).toInt(), 5);
+        EXPECT_EQ(QByteArray::fromBase64(stream.value(u"bytes"_s).toString().toLatin1()), QByteArray("second image"));
+    }
+    EXPECT_TRUE(found);
+    // Neither a project nor a task to take the project from: a programming error.
+    EXPECT_THROW(session.AddNewPageEx(70, 5, {}, first, 0, -1), CInternalError);
+}
+
+TEST_F(ServerSessionTest, TheWindowIsPumpedWhileACallWaits)
+{
+    CServerSession session(Server().Root(), QString(), QString());
+    int pumped = 0;
+    Net::SetWaitPump([&pumped] { ++pumped; });
+    Server().Fault({{u"match"_s, u"GetProjects"_s}, {u"kind"_s, u"drip"_s}, {u"seconds"_s, 0.002}});
+    CArray<CStringPair> projects;
+    session.GetProjects(projects);
+    Net::SetWaitPump(nullptr);
+    EXPECT_GT(pumped, 0);
+    const int afterwards = pumped;
+    session.GetProjects(projects);
+    EXPECT_EQ(pumped, afterwards);
+}
+
 TEST_F(ServerSessionTest, UnreachableServer)
 {
     try {
