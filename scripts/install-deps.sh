@@ -10,7 +10,7 @@ packages=(
   libsane-dev libsane1 sane-utils zbar-tools
   libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  python3 python3-pyftpdlib dbus img2pdf
+  python3 python3-pyftpdlib dbus img2pdf curl
   imagemagick netpbm libopenjp2-tools libimage-exiftool-perl
 )
 

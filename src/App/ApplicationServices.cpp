@@ -12,6 +12,7 @@
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/PropertySet.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Shared/ServerSession.h"
 
 using namespace Qt::StringLiterals;
 
@@ -73,9 +74,17 @@ void CApplicationServices::StartScriptHost()
     RegisterScriptingSupportClasses();
 }
 
+void CApplicationServices::StartCaptureServerClient()
+{
+    // The log's server connection and the server's custom files. At exit the global server sessions are left.
+    InstallCaptureServerClient();
+    OnExit(UninstallCaptureServerClient);
+}
+
 void CApplicationServices::Start(IScanSupportShell* scanSupportShell)
 {
     StartScriptHost();
+    StartCaptureServerClient();
     StartExportTaskFiles();
     StartImageLibrary();
     StartScanSupport(scanSupportShell);

@@ -25,6 +25,8 @@ public:
 
     // The start-up's services, each once, in this order. The script host that runs the batch types' scripts.
     void StartScriptHost();
+    // The data-capture server client, before anything is logged or exported.
+    void StartCaptureServerClient();
     // The export task files come before the workspace opens: it reads what became of the export tasks its
     // batches handed over.
     void StartExportTaskFiles();

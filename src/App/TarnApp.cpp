@@ -76,6 +76,7 @@ const CTarnApp::CStep CTarnApp::StartupSteps[] = {
     {"BatchTypesPath", &CTarnApp::SetBatchTypesFile},
     {"Automation", &CTarnApp::RegisterClassObjects},
     {"BackgroundClient", &CTarnApp::StartBackgroundClient},
+    {"CaptureServerClient", &CTarnApp::StartCaptureServerClient},
     {"ApplicationDataFolders", &CTarnApp::CreateApplicationDataFolders},
     {"ExportTaskFiles", &CTarnApp::PrepareExportTaskFiles},
     {"Workspace", &CTarnApp::OpenWorkspace},
@@ -299,6 +300,12 @@ bool CTarnApp::StartBackgroundClient()
             // The exports run without the helper until it can be reached.
         }
     }
+    return true;
+}
+
+bool CTarnApp::StartCaptureServerClient()
+{
+    m_services.StartCaptureServerClient();
     return true;
 }
 

@@ -118,6 +118,7 @@ private:
     bool SetBatchTypesFile();
     bool RegisterClassObjects();
     bool StartBackgroundClient();
+    bool StartCaptureServerClient();
     bool CreateApplicationDataFolders();
     bool PrepareExportTaskFiles();
     bool OpenWorkspace();

@@ -6,6 +6,7 @@
 #include "Platform/Objects/ObjectFactory.h"
 #include "Shared/ProgramEntry.h"
 #include "Shared/PropertySet.h"
+#include "Shared/ServerSession.h"
 #include "Shared/SharedDefs.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ namespace
 constexpr std::chrono::seconds UnusedHelperLifetime(60);
 
 // The classes the exports make by name: the image library's, and the property classes of the custom
-// properties that the batches of the tasks carry.
+// properties that the batches of the tasks carry; and the data-capture server client, which the log uses.
 class CHelperClasses
 {
 public:
@@ -27,10 +28,15 @@ public:
     {
         Image::RegisterImageClasses();
         RegisterPropertyClasses();
+        InstallCaptureServerClient();
     }
     CHelperClasses(const CHelperClasses&) = delete;
     CHelperClasses& operator=(const CHelperClasses&) = delete;
-    ~CHelperClasses() { UnregisterAllCreateObjectFunctions(); }
+    ~CHelperClasses()
+    {
+        UninstallCaptureServerClient();
+        UnregisterAllCreateObjectFunctions();
+    }
 };
 } // namespace
 

@@ -32,7 +32,7 @@ namespace
 {
 const QStringList FullStartup{"SingleInstance", "SettingsFile", "HandOver", "FirstRun", "InterfaceLanguage", "Switches", "Started",
                               "Splash", "Title", "Settings", "ScriptingEnvironment", "HelpFile", "BatchTypesPath",
-                              "Automation", "BackgroundClient", "ApplicationDataFolders", "ExportTaskFiles", "Workspace", "StartLine",
+                              "Automation", "BackgroundClient", "CaptureServerClient", "ApplicationDataFolders", "ExportTaskFiles", "Workspace", "StartLine",
                               "ImageLibrary", "ScanSupport", "PropertyClasses", "MainWindow", "BatchTypesLock",
                               "BatchTypesUpdate", "StartupBatchType", "RefreshBatchTypes", "SaveBatchTypes",
                               "SaveWorkspace", "Paint", "StartupMessage"};

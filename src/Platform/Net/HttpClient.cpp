@@ -1,0 +1,155 @@
+#include "Platform/Net/HttpClient.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/Messages.h"
+
+#include <curl/curl.h>
+
+#include <QMutex>
+
+namespace Net
+{
+namespace
+{
+QMutex pumpMutex;
+TWaitPump waitPump;
+bool pumping = false;
+
+void GlobalInit()
+{
+    static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!initialized)
+        PY_INTERNAL_ERROR();
+}
+
+struct CReceiver
+{
+    QByteArray* body;
+    qint64 limit;
+    bool tooLarge = false;
+};
+
+size_t Receive(char* data, size_t size, size_t count, void* user)
+{
+    auto* receiver = static_cast<CReceiver*>(user);
+    const size_t length = size * count;
+    if (receiver->body->size() + qint64(length) > receiver->limit) {
+        receiver->tooLarge = true;
+        return 0;
+    }
+    receiver->body->append(data, qsizetype(length));
+    return length;
+}
+
+int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    TWaitPump pump;
+    {
+        QMutexLocker lock(&pumpMutex);
+        pump = waitPump;
+    }
+    // A pump that leads back here waits quietly instead of nesting.
+    if (pump && !pumping) {
+        pumping = true;
+        try {
+            pump();
+        } catch (...) {
+        }
+        pumping = false;
+    }
+    return 0;
+}
+} // namespace
+
+void SetWaitPump(TWaitPump pump)
+{
+    QMutexLocker lock(&pumpMutex);
+    waitPump = std::move(pump);
+}
+
+CHttpClient::CHttpClient()
+{
+    GlobalInit();
+    m_curl = curl_easy_init();
+    if (!m_curl)
+        ThrowMemoryException();
+}
+
+CHttpClient::~CHttpClient()
+{
+    curl_easy_cleanup(static_cast<CURL*>(m_curl));
+}
+
+void CHttpClient::SetLogin(const CUnicodeString& userName, const CUnicodeString& password)
+{
+    m_userName = userName.toUtf8();
+    m_password = password.toUtf8();
+}
+
+CHttpAnswer CHttpClient::Post(const QByteArray& url, const QByteArray& contentType,
+                              const QList<QByteArray>& headers, const QByteArray& body)
+{
+    CURL* curl = static_cast<CURL*>(m_curl);
+    curl_easy_reset(curl);
+    CHttpAnswer answer;
+    CReceiver receiver{&answer.body, m_maxAnswerSize};
+
+    curl_slist* headerList = nullptr;
+    const auto addHeader = [&headerList](const QByteArray& line) {
+        curl_slist* grown = curl_slist_append(headerList, line.constData());
+        if (!grown) {
+            curl_slist_free_all(headerList);
+            ThrowMemoryException();
+        }
+        headerList = grown;
+    };
+    addHeader("Content-Type: " + contentType);
+    // The server answers at once; no "100 Continue" round trip.
+    addHeader("Expect:");
+    for (const QByteArray& header : headers)
+        addHeader(header);
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Receive);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(m_timeoutMs));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, m_verifyCertificates ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, m_verifyCertificates ? 2L : 0L);
+    if (!m_userName.isEmpty() || !m_password.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(curl, CURLOPT_USERNAME, m_userName.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, m_password.constData());
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_NEGOTIATE));
+        curl_easy_setopt(curl, CURLOPT_USERPWD, ":");
+    }
+    curl_easy_setopt(curl, CURLOPT_PROXYAUTH, long(CURLAUTH_NEGOTIATE));
+    curl_easy_setopt(curl, CURLOPT_PROXYUSERPWD, ":");
+
+    const CURLcode result = curl_easy_perform(curl);
+    curl_slist_free_all(headerList);
+
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    answer.status = status > 0 ? int(status) : -1;
+    if (result != CURLE_OK) {
+        if (result == CURLE_OPERATION_TIMEDOUT) {
+            answer.socketError = WaitTimeoutError;
+            answer.status = -1;
+        } else {
+            answer.socketError = int(result);
+        }
+        answer.errorText = receiver.tooLarge ? Messages::Text(QStringLiteral("ERR_PY_ANSWER_TOO_LARGE"))
+                                             : QString::fromUtf8(curl_easy_strerror(result));
+    }
+    return answer;
+}
+} // namespace Net

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Platform/Objects/UnicodeString.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <functional>
+
+namespace Net
+{
+// The socket error number that stands for a request that ran out of time.
+inline constexpr int WaitTimeoutError = 258;
+
+// What came back from one request. A request that got no HTTP status (no connection, time-out, a broken
+// or short answer) has status -1 only when no status line arrived; a status with a broken body keeps the
+// status and sets socketError.
+struct CHttpAnswer
+{
+    int status = -1;
+    QByteArray body;
+    // 0 when the exchange completed; WaitTimeoutError for a time-out; another transport error number else.
+    int socketError = 0;
+    // The transport's text for socketError (empty when it is 0).
+    CUnicodeString errorText;
+};
+
+// A blocking HTTP/HTTPS client over libcurl for the data-capture server's two channels. One client keeps
+// its connection open between requests. Certificate checks are on unless switched off; proxies come from
+// the environment (http_proxy, https_proxy, no_proxy). With a user name or password the server's
+// authentication is Basic; with neither, the logged-on user's own credentials (Negotiate) are offered.
+class CHttpClient
+{
+public:
+    CHttpClient();
+    CHttpClient(const CHttpClient&) = delete;
+    CHttpClient& operator=(const CHttpClient&) = delete;
+    ~CHttpClient();
+
+    void SetLogin(const CUnicodeString& userName, const CUnicodeString& password);
+    // The whole request's time limit in milliseconds.
+    void SetTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    int GetTimeout() const { return m_timeoutMs; }
+    void SetVerifyCertificates(bool verify) { m_verifyCertificates = verify; }
+    // Answers larger than this fail as a transport error instead of filling the memory.
+    void SetMaxAnswerSize(qint64 bytes) { m_maxAnswerSize = bytes; }
+
+    // Sends a POST with the given content type, further header lines ("Name: value") and body; blocks
+    // until the answer, a failure or the time limit.
+    CHttpAnswer Post(const QByteArray& url, const QByteArray& contentType, const QList<QByteArray>& headers,
+                     const QByteArray& body);
+
+private:
+    void* m_curl = nullptr;
+    QByteArray m_userName;
+    QByteArray m_password;
+    int m_timeoutMs = 30000;
+    bool m_verifyCertificates = true;
+    qint64 m_maxAnswerSize = qint64(1) << 30;
+};
+
+// While a request waits, this is called now and then so that the user interface stays painted. The
+// caller must not start work that uses the waiting client. Null (the default) waits quietly.
+using TWaitPump = std::function<void()>;
+void SetWaitPump(TWaitPump pump);
+} // namespace Net

@@ -1,0 +1,38 @@
+#include "Shared/WebServiceClient.h"
+
+#include "Shared/Setup.h"
+
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+QByteArray MakeServiceUrl(const CUnicodeString& root, const char* path)
+{
+    const QByteArray url = QUrl(root.trimmed() + QString::fromLatin1(path)).toEncoded();
+    return url.size() > 2083 ? QByteArray() : url;
+}
+
+void ConfigureServerTransport(Net::CHttpClient& transport, const CUnicodeString& userName,
+                              const CUnicodeString& password)
+{
+    transport.SetLogin(userName, password);
+    const CSetup<bool> disableChecks(u"Controller/ATLServer"_s, u"DisableCertificateVerification"_s, false);
+    transport.SetVerifyCertificates(!disableChecks.Get());
+}
+
+CWebServiceClient::CWebServiceClient(const CUnicodeString& root, const CUnicodeString& userName,
+                                     const CUnicodeString& password)
+{
+    ConfigureServerTransport(Transport(), userName, password);
+    Transport().SetTimeout(WebServiceTimeoutMs);
+    Transport().SetMaxAnswerSize(WebServiceMaxAnswerSize);
+    SetUrl(MakeServiceUrl(root, WebServicePath));
+}
+
+CFileServiceClient::CFileServiceClient(const CUnicodeString& root, const CUnicodeString& userName,
+                                       const CUnicodeString& password)
+    : m_url(MakeServiceUrl(root, FileServicePath))
+{
+    ConfigureServerTransport(*this, userName, password);
+    SetTimeout(FileServiceTimeoutMs);
+}

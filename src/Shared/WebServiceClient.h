@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Platform/Net/HttpClient.h"
+#include "Shared/QantivoWebServiceApiVersion2.h"
+
+#include <chrono>
+
+// The data-capture server's two channels, below its root address.
+inline constexpr char WebServicePath[] = "/Qantivo10/Server/WebServices.dll?Handler=Version2";
+inline constexpr char FileServicePath[] = "/Qantivo10/Server/WebServices.dll?Handler=FileService";
+inline constexpr int WebServiceTimeoutMs = 30000;
+inline constexpr int FileServiceTimeoutMs = 120000;
+// Web-service answers beyond this size (custom files travel inside them) are refused.
+inline constexpr qint64 WebServiceMaxAnswerSize = qint64(256) << 20;
+
+// The channel's address: the root followed by the path, escaped as a browser does; empty (so that every
+// call fails) when it would be longer than 2083 characters.
+QByteArray MakeServiceUrl(const CUnicodeString& root, const char* path);
+
+// Sets the login and the certificate checks of a channel: Basic with a user name or password, the
+// logged-on user's credentials without; certificates are checked unless the setting
+// "Controller/ATLServer"/"DisableCertificateVerification" is on.
+void ConfigureServerTransport(Net::CHttpClient& transport, const CUnicodeString& userName,
+                              const CUnicodeString& password);
+
+// The SOAP client of a session: the web-service proxy for one server and login, 30 s per call.
+class CWebServiceClient : public CQantivoWebServiceApiVersion2T
+{
+public:
+    CWebServiceClient(const CUnicodeString& root, const CUnicodeString& userName, const CUnicodeString& password);
+};
+
+// The HTTP client of the file service for one server and login, 120 s per request. Requests that got no
+// answer are sent once more after the retry pause.
+class CFileServiceClient : public Net::CHttpClient
+{
+public:
+    CFileServiceClient(const CUnicodeString& root, const CUnicodeString& userName, const CUnicodeString& password);
+
+    const QByteArray& GetUrl() const { return m_url; }
+    std::chrono::milliseconds GetRetryPause() const { return m_retryPause; }
+    void SetRetryPause(std::chrono::milliseconds pause) { m_retryPause = pause; }
+
+private:
+    QByteArray m_url;
+    std::chrono::milliseconds m_retryPause{5000};
+};

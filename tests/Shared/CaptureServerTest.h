@@ -1,0 +1,49 @@
+#pragma once
+
+#include "CaptureServerProcess.h"
+#include "Support/TempHomeTest.h"
+
+#include <QFile>
+
+#include <memory>
+
+// A test with its own home and the local capture-server peer, started once for the suite; every test
+// starts from empty server data.
+class CaptureServerTest : public TempHomeTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = std::make_unique<CCaptureServerProcess>();
+        if (!s_server->Start())
+            s_server.reset();
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        ASSERT_TRUE(s_server) << "the capture-server test peer did not start";
+        s_server->Load({});
+        s_server->TakeRequests();
+    }
+
+    static CCaptureServerProcess& Server() { return *s_server; }
+
+    QString WriteFile(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = Path(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            ADD_FAILURE() << "cannot write " << path.toStdString();
+        return path;
+    }
+
+    static QByteArray ReadFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    inline static std::unique_ptr<CCaptureServerProcess> s_server;
+};
