@@ -59,6 +59,44 @@ bool EndsWithImageEnd(const uint8_t* data, size_t size)
     return size >= 2 && data[size - 2] == 0xff && data[size - 1] == 0xd9;
 }
 
+// Whether the stream reaches its end-of-image marker: segments are skipped by their lengths and scan data up
+// to the next marker that is neither a stuffed zero nor a restart. What follows the marker does not matter.
+// libjpeg only warns of a missing end in its last step, after the pixels were taken.
+bool ReachesImageEnd(const uint8_t* data, size_t size)
+{
+    size_t at = 2;
+    while (at + 2 <= size) {
+        if (data[at] != 0xff)
+            return false;
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xd9)
+            return true;
+        if (marker == 0xff || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+            at += marker == 0xff ? 1 : 2;
+            continue;
+        }
+        if (at + 4 > size)
+            return false;
+        at += 2 + Be16(data + at + 2);
+        if (marker != 0xda)
+            continue;
+        // Scan data: the next 0xff that starts a marker.
+        for (;;) {
+            const void* found = at < size ? std::memchr(data + at, 0xff, size - at) : nullptr;
+            if (!found)
+                return false;
+            at = size_t(static_cast<const uint8_t*>(found) - data);
+            if (at + 1 >= size)
+                return false;
+            const uint8_t next = data[at + 1];
+            if (next != 0x00 && next != 0xff && !(next >= 0xd0 && next <= 0xd7))
+                break;
+            at += next == 0xff ? 1 : 2;
+        }
+    }
+    return false;
+}
+
 bool IsFrameMarker(uint8_t marker)
 {
     return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
@@ -154,7 +192,7 @@ CPixPtr DecodeJpeg(const uint8_t* data, size_t size, int32_t reduction)
     CLibraryMessages messages;
     l_int32 warnings = 0;
     CPixPtr pix(pixReadMemJpeg(data, size, 0, reduction, &warnings, 0));
-    if (!pix || warnings > 0) {
+    if (!pix || warnings > 0 || !ReachesImageEnd(data, size)) {
         const QString detail = QStringLiteral("the JPEG data is truncated or corrupt");
         ThrowDamagedImage(messages.Text().isEmpty() ? detail : detail + QStringLiteral("; ") + messages.Text());
     }

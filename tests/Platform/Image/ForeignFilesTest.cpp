@@ -385,8 +385,10 @@ TEST_F(ForeignFilesTest, HugePicturesDeclaredByTinyStreamsAreRefusedBeforeDecodi
 // file is complete is told from its end alone.
 TEST_F(ForeignFilesTest, TruncatedOrCorruptJpegIsDamaged)
 {
-    ASSERT_TRUE(Run(QStringLiteral("convert -size 300x200 plasma:fractal -quality 90 jpg:%dir/whole.jpg && "
-                                   "convert -size 300x200 plasma:fractal -quality 90 -interlace JPEG "
+    // With this seed the picture's last scan data is complete without the end marker, so libjpeg notices
+    // the cut only in its last step.
+    ASSERT_TRUE(Run(QStringLiteral("convert -seed 3 -size 300x200 plasma:fractal -quality 90 jpg:%dir/whole.jpg && "
+                                   "convert -seed 3 -size 300x200 plasma:fractal -quality 90 -interlace JPEG "
                                    "jpg:%dir/progressive.jpg")));
     const QByteArray whole = ReadAll(Path(QStringLiteral("whole.jpg")));
     const QByteArray progressive = ReadAll(Path(QStringLiteral("progressive.jpg")));
