@@ -2,25 +2,21 @@
 
 #include "ImagesImport/BarcodeSeparation.h"
 #include "ImagesImport/EmptyPageDetection.h"
-#include "ImagesImport/ImageFiles.h"
 #include "ImagesImport/PageProcessCallback.h"
-#include "Platform/Image/ImageErrors.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Exceptions.h"
-#include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/Setup.h"
-#include "Shared/WorkspaceFiles.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/Document.h"
-#include "Workspace/ImageFileAdder.h"
+#include "Workspace/ImageFilePipeline.h"
 #include "Workspace/Page.h"
 #include "Workspace/PageImageLibrary.h"
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceCallback.h"
 
 using namespace Qt::StringLiterals;
+using namespace ImageFilePage;
 
 namespace
 {
@@ -125,238 +121,81 @@ void CImageAdder::AddFiles(const CArray<CUnicodeString>& files, bool move)
 {
     if (m_cancelled || files.IsEmpty())
         return;
-    m_splitA3Pages = CSetup<bool>(u"Shell/Batch"_s, u"SplitA3Page"_s, false).Get();
-    const int32_t total =
-        m_doneCount + (m_mode == ImageAdderMode::Replace ? m_selectedPages.GetSize() : files.GetSize());
-    ReportProgress(total);
+    m_total = m_doneCount + (m_mode == ImageAdderMode::Replace ? m_selectedPages.GetSize() : files.GetSize());
+    m_savePerPage = move;
+    ReportProgress();
 
-    CArray<CUnicodeString> filesToRemove;
+    CImageFilePipeline pipeline(*m_workspace, *this, false, true);
     for (const CUnicodeString& path : files) {
         if (m_cancelled)
             break;
-        bool complete = false;
-        const bool go = AddFile(path, total, complete);
-        if (move && complete)
-            filesToRemove.Add(path);
-        if (!go) {
+        const CImageFilePipeline::COutcome outcome = pipeline.AddFile(path, move);
+        if (outcome.PageCount > 0 && m_mode != ImageAdderMode::Replace) {
+            ++m_doneCount;
+            ReportProgress();
+        }
+        if (move) {
+            // The file's pages are in the saved workspace: only now is the file removed.
+            m_workspace->Save();
+            pipeline.RemoveOriginals(m_movedFiles);
+        }
+        if (!outcome.Go) {
             if (m_callback)
                 m_callback->Hide();
             break;
         }
     }
     m_workspace->Save();
-
-    // The pages are in the saved workspace: only now are the files given to the adder removed.
-    for (const CUnicodeString& path : filesToRemove) {
-        RemoveHandedOverFile(path);
-        if (!FileSystem::Exists(path))
-            m_movedFiles.Add(path);
-    }
 }
 
-bool CImageAdder::AddFile(const CUnicodeString& path, int32_t total, bool& complete)
+TDelivery CImageAdder::DeliverPage(const CImageFilePage& page)
 {
-    complete = false;
-    const int32_t kind = IsRegularFile(path) ? m_imageServices->GetFileKind(path) : int32_t(Image::FK_NotImage);
-    int32_t pages = 1;
-    if (kind == Image::FK_MultiPage) {
-        pages = m_imageServices->OpenImageFile(path, 0)->GetPageCount();
-        if (pages == 0)
-            return true;
+    if (m_sourceName.isEmpty()) {
+        m_sourceText = page.SourcePath;
+        m_sourcePageIndex = page.SourceIndex;
     }
+    if (m_mode != ImageAdderMode::Replace)
+        return AddPage(page.RawId, page.RawId == -1 ? 0 : page.RawIndex, page.PageId) ? Added : Dropped;
 
-    int32_t rawId = -1;
-    // The page identifier not yet handed to a page; failures free it.
-    int32_t pageImageId = -1;
-    bool placed = false;
-    bool result = true;
-    bool anyFailed = false;
-    int32_t pagesHandled = 0;
-    const auto freePageImageId = [&] {
-        if (pageImageId != -1)
-            m_workspace->FreePageID(pageImageId);
-        pageImageId = -1;
-    };
-
-    // An A3 page whose first half is in the workspace, and how it lies.
-    CPtr<Image::IImage> splitImage;
-    bool landscape = false;
-    for (int32_t i = 0; i < pages && !m_cancelled;) {
-        bool placingFailed = false;
-        try {
-            if (!splitImage) {
-                if (kind == Image::FK_NotImage) {
-                    // The library's own reason when it has one; a file that is no regular file is not opened.
-                    if (IsRegularFile(path))
-                        m_imageServices->OpenImageFile(path, 0);
-                    Image::ThrowImageFileError(path, u"ERR_IMAGE_UNKNOWN_FORMAT"_s);
-                }
-                if (kind == Image::FK_MultiPage) {
-                    pageImageId = m_workspace->AllocatePageID();
-                    const CUnicodeString rawPath = GetWorkspaceItemFilePath(rawId, PageFileRaw);
-                    m_imageServices->OpenImageFile(placed ? rawPath : path, 0)->GetPage(i);
-                    if (!placed) {
-                        // Placed at the first page that reads, so that no page refers to a raw file never made.
-                        rawId = m_workspace->AllocateRawImageID(1);
-                        placingFailed = true;
-                        try {
-                            PlaceFile(path, GetWorkspaceItemFilePath(rawId, PageFileRaw));
-                        } catch (...) {
-                            m_workspace->ReleaseRawImage(rawId);
-                            rawId = -1;
-                            throw;
-                        }
-                        placingFailed = false;
-                        placed = true;
-                    }
-                } else if (!placed) {
-                    pageImageId = m_workspace->AllocatePageID();
-                    placingFailed = true;
-                    PlaceFile(path, GetWorkspaceItemFilePath(pageImageId, PageFileImage));
-                    placingFailed = false;
-                    placed = true;
-                }
-            }
-            if (m_sourceName.isEmpty()) {
-                m_sourceText = path;
-                m_sourcePageIndex = i;
-            }
-
-            if (!splitImage && m_splitA3Pages && IsA3Page(rawId, i, pageImageId, landscape)) {
-                splitImage = LoadPageImage(rawId, i, pageImageId);
-                SaveA3Half(*splitImage, pageImageId, landscape, true);
-                const int32_t firstId = pageImageId;
-                const bool go = DeliverPage(-1, -1, pageImageId);
-                pageImageId = -1;
-                // The halves are cut from the image in memory; a retry goes on with the second one.
-                if (rawId == -1)
-                    RemoveFileIgnoreErrors(GetWorkspaceItemFilePath(firstId, PageFileImage));
-                if (!go) {
-                    result = false;
-                    break;
-                }
-                PumpMessages();
-                if (m_cancelled)
-                    break;
-                if (m_mode == ImageAdderMode::Replace) {
-                    ++m_doneCount;
-                    ReportProgress(total);
-                }
-            }
-            if (splitImage) {
-                pageImageId = m_workspace->AllocatePageID();
-                SaveA3Half(*splitImage, pageImageId, landscape, false);
-                const bool go = DeliverPage(-1, -1, pageImageId);
-                pageImageId = -1;
-                splitImage = nullptr;
-                if (!go) {
-                    ++pagesHandled;
-                    result = false;
-                    break;
-                }
-            } else if (!NeedsProcessing()) {
-                const bool go = DeliverPage(rawId, i, pageImageId);
-                pageImageId = -1;
-                if (!go) {
-                    ++pagesHandled;
-                    result = false;
-                    break;
-                }
-            } else {
-                ProcessPageImage(*LoadPageImage(rawId, i, pageImageId), pageImageId);
-                const int32_t processedId = pageImageId;
-                const bool go = DeliverPage(-1, -1, pageImageId);
-                pageImageId = -1;
-                if (rawId == -1)
-                    RemoveFileIgnoreErrors(GetWorkspaceItemFilePath(processedId, PageFileImage));
-                if (!go) {
-                    ++pagesHandled;
-                    result = false;
-                    break;
-                }
-            }
-
-            ++pagesHandled;
-            PumpMessages();
-            if (m_mode == ImageAdderMode::Replace) {
-                ++m_doneCount;
-                ReportProgress(total);
-            }
-            ++i;
-        } catch (const CException& exception) {
-            const CUnicodeString text =
-                Messages::Format(u"MSG_PY_FAIL_IMAGE_LOADING"_s, {path, exception.GetMessage()});
-            const int32_t answer = AskOnError(text);
-            if (answer == AbortRetryIgnore::Retry) {
-                // A single image already placed keeps its file for the next try.
-                if (kind == Image::FK_MultiPage || !placed)
-                    freePageImageId();
-                continue;
-            }
-            freePageImageId();
-            splitImage = nullptr;
-            anyFailed = true;
-            if (answer == AbortRetryIgnore::Abort) {
-                StopScanning();
-                result = false;
-                break;
-            }
-            if (m_mode != ImageAdderMode::Replace && m_doneCount >= total) {
-                StopScanning();
-                result = false;
-                break;
-            }
-            ReportProgress(total);
-            if (placingFailed)
-                break;
-            ++i;
-        }
+    PY_ASSERT(!m_selectedPages.IsEmpty());
+    CPage* replaced = CheckedCast<CPage>(m_selectedPages[0]);
+    {
+        CUndoGroupGuard group(m_workspace->UndoStack);
+        replaced->SetRawID(page.RawId, page.RawIndex, page.PageId, CPageSourceInfo(m_sourceText, m_sourcePageIndex),
+                           -1);
     }
-
-    if (rawId != -1)
-        m_workspace->ReleaseRawImage(rawId);
-    if (m_mode != ImageAdderMode::Replace) {
-        ++m_doneCount;
-        ReportProgress(total);
-    }
-    complete = !anyFailed && pagesHandled == pages;
-    return result;
+    m_pageReferences.Add(replaced->GetItemKey());
+    m_selectedPages.DeleteAt(0);
+    m_firstPage = false;
+    if (!m_selectedPages.IsEmpty())
+        return Added;
+    StopScanning();
+    return AddedAndStop;
 }
 
-void CImageAdder::PlaceFile(const CUnicodeString& source, const CUnicodeString& destination)
+bool CImageAdder::AfterPage()
 {
-    // Copied even when the file is to be moved: the source is removed only once its pages are in the
-    // saved workspace, so that a failure never loses it.
-    FileSystem::CreateFolder(FileSystem::GetDrivePath(destination));
-    CopyFileKeepWritable(destination, source);
-}
-
-bool CImageAdder::DeliverPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId)
-{
+    if (m_savePerPage)
+        m_workspace->Save();
+    PumpMessages();
     if (m_mode == ImageAdderMode::Replace) {
-        PY_ASSERT(!m_selectedPages.IsEmpty());
-        CPage* page = CheckedCast<CPage>(m_selectedPages[0]);
-        {
-            CUndoGroupGuard group(m_workspace->UndoStack);
-            page->SetRawID(rawId, pageIndex, pageImageId, CPageSourceInfo(m_sourceText, m_sourcePageIndex), -1);
-        }
-        m_pageReferences.Add(page->GetItemKey());
-        m_selectedPages.DeleteAt(0);
-        if (rawId != -1)
-            m_workspace->AddRawImageRef(rawId);
-        m_firstPage = false;
-        if (m_selectedPages.IsEmpty()) {
-            StopScanning();
-            return false;
-        }
-        return true;
+        ++m_doneCount;
+        ReportProgress();
     }
+    return !m_cancelled;
+}
 
-    if (!AddPage(rawId, rawId == -1 ? 0 : pageIndex, pageImageId))
-        m_workspace->FreePageID(pageImageId);
-    else if (rawId != -1)
-        m_workspace->AddRawImageRef(rawId);
-    return true;
+TFailure CImageAdder::OnFailure(const CUnicodeString& path, const CUnicodeString& failure)
+{
+    const int32_t answer = AskOnError(Messages::Format(u"MSG_PY_FAIL_IMAGE_LOADING"_s, {path, failure}));
+    if (answer == AbortRetryIgnore::Retry)
+        return Retry;
+    if (answer != AbortRetryIgnore::Abort && (m_mode == ImageAdderMode::Replace || m_doneCount < m_total)) {
+        ReportProgress();
+        return SkipPage;
+    }
+    StopScanning();
+    return Stop;
 }
 
 bool CImageAdder::AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId)
@@ -522,10 +361,10 @@ void CImageAdder::SetTarget(CWorkspaceItem* item)
     m_heldItems.AddLocked(item);
 }
 
-void CImageAdder::ReportProgress(int32_t total)
+void CImageAdder::ReportProgress()
 {
     if (m_callback)
-        m_callback->ShowProgress(m_doneCount, std::max(total - m_doneCount, 0));
+        m_callback->ShowProgress(m_doneCount, std::max(m_total - m_doneCount, 0));
 }
 
 int32_t CImageAdder::AskOnError(const CUnicodeString& text)
@@ -544,46 +383,13 @@ void CImageAdder::StopScanning()
     m_workspace->CancelScanning();
 }
 
-bool CImageAdder::NeedsProcessing() const
+bool CImageAdder::ProcessesPages() const
 {
     const CImageProcessingOptions& options = m_imageProcessingOptions;
     return options.Despeckle || options.Deskew || options.RotateImages || options.ConvertToBW;
 }
 
-CPtr<Image::IImageDocument> CImageAdder::OpenPageFile(int32_t rawId, int32_t pageImageId) const
-{
-    if (rawId != -1)
-        return m_imageServices->OpenImageFile(GetWorkspaceItemFilePath(rawId, PageFileRaw), 0);
-    return m_imageServices->OpenImageFile(GetWorkspaceItemFilePath(pageImageId, PageFileImage),
-                                          Image::OF_SingleImage);
-}
-
-bool CImageAdder::IsA3Page(int32_t rawId, int32_t pageIndex, int32_t pageImageId, bool& landscape) const
-{
-    return ::IsA3Page(OpenPageFile(rawId, pageImageId)->GetPageInfo(rawId != -1 ? pageIndex : 0), landscape);
-}
-
-CPtr<Image::IImage> CImageAdder::LoadPageImage(int32_t rawId, int32_t pageIndex, int32_t pageImageId) const
-{
-    return OpenPageFile(rawId, pageImageId)->GetPage(rawId != -1 ? pageIndex : 0);
-}
-
-void CImageAdder::SaveA3Half(const Image::IImage& image, int32_t pageImageId, bool landscape, bool first)
-{
-    Image::CRect rect = image.GetImageInfo().ImageRect();
-    if (landscape) {
-        const int32_t middle = (rect.Left + rect.Right) / 2;
-        (first ? rect.Right : rect.Left) = middle;
-    } else {
-        const int32_t middle = (rect.Top + rect.Bottom) / 2;
-        (first ? rect.Bottom : rect.Top) = middle;
-    }
-    const CPtr<Image::IImage> half =
-        m_imageServices->ApplyModification(image, *PageImageLibrary::ImageModification(rect));
-    WriteProcessedImage(*half, pageImageId);
-}
-
-void CImageAdder::ProcessPageImage(const Image::IImage& image, int32_t pageImageId)
+CPtr<Image::IImage> CImageAdder::ProcessPage(const Image::IImage& image)
 {
     const CImageProcessingOptions& options = m_imageProcessingOptions;
     const CPtr<Image::ICreateDocumentMode> mode = PageImageLibrary::CreateDocumentMode();
@@ -593,14 +399,5 @@ void CImageAdder::ProcessPageImage(const Image::IImage& image, int32_t pageImage
     mode->SetRotation(RotationDegrees(options));
     if (options.Despeckle)
         mode->AddRegion(PageImageLibrary::Region(image.GetImageInfo().ImageRect()));
-    const CPtr<Image::IImage> result = m_imageServices->CreateDocument(image, *mode, {}, 0)->GetPage(0);
-    WriteProcessedImage(*result, pageImageId);
-}
-
-void CImageAdder::WriteProcessedImage(const Image::IImage& image, int32_t pageImageId)
-{
-    PageImageLibrary::WriteImageFile(
-        *m_imageServices, GetWorkspaceItemFilePath(pageImageId, PageFileProcessed), image,
-        *PageImageLibrary::SaveParams(*m_imageServices, Image::FF_Tiff,
-                                      PageImageLibrary::TiffCompression(image.GetColorType())));
+    return m_imageServices->CreateDocument(image, *mode, {}, 0)->GetPage(0);
 }

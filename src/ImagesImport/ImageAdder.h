@@ -6,6 +6,7 @@
 #include "Platform/Objects/HashTable.h"
 #include "Platform/Objects/UnicodeString.h"
 #include "Shared/RegistrationParam.h"
+#include "Workspace/ImageFilePageSink.h"
 #include "Workspace/ImageProcessingOptions.h"
 #include "Workspace/SeparationOptions.h"
 #include "Workspace/WorkspaceItemKey.h"
@@ -33,17 +34,18 @@ enum : int32_t {
 };
 }
 
-// Turns the image files of one scan into pages of the workspace: each file is copied into the workspace
-// (a multipage file as one raw file that its pages share), its pages are split when they are A3 and the
-// setting asks for it, cleaned up by the batch type's image processing, cut into batches and documents by
-// the batch type's separation rules and added, each page in one undo group. The scan support makes one
+// Turns the image files of one scan into pages of the workspace through the image file pipeline (which
+// copies each file in, reads every page, and splits A3 pages when the setting asks for it): the pages are
+// cleaned up by the batch type's image processing, cut into batches and documents by the batch type's
+// separation rules and added, each page in one undo group. A failing page is put to the operator (abort,
+// retry, ignore the page). Symbolic links are refused like other files that are not regular files. The scan support makes one
 // adder per scan and hands it the files as they come; the separation state (first page, pending batch or
 // document, target) carries over from one AddFiles call to the next.
 //
 // The item operations it calls run the event scripts of new batches, documents and pages; the scan
 // support runs the end-of-scan script with the pages of GetPageReferences, then releases the held items
 // and destroys the adder. Everything runs on the user-interface thread.
-class CImageAdder
+class CImageAdder final : private IImageFilePageSink
 {
 public:
     // Takes the workspace's current batch type. Replace needs a selection of pages; the others start at the
@@ -55,11 +57,13 @@ public:
                 int32_t mode, const CUnicodeString& sourceName);
     CImageAdder(const CImageAdder&) = delete;
     CImageAdder& operator=(const CImageAdder&) = delete;
-    ~CImageAdder();
+    ~CImageAdder() override;
 
     // Adds the files in order, then saves the workspace file. move: the files are the adder's to remove;
-    // each is removed once all its pages are in the saved workspace, and never when one of them failed.
-    // Nothing happens once the adder is cancelled or for an empty list.
+    // the workspace is saved after every page, so that a crash costs at most the page being added, and
+    // each file is removed once all its pages are in the saved workspace, never when one of them failed
+    // and never when it changed after it was copied (it is then imported again by a later call). Nothing
+    // happens once the adder is cancelled or for an empty list.
     void AddFiles(const CArray<CUnicodeString>& files, bool move);
 
     // Stops the scan before the next file or page; the pages added so far stay.
@@ -77,12 +81,12 @@ public:
     int32_t GetDoneCount() const { return m_doneCount; }
 
 private:
-    // One file, all its pages; false stops the whole call. complete: every page of the file is in the
-    // workspace.
-    bool AddFile(const CUnicodeString& path, int32_t total, bool& complete);
-    void PlaceFile(const CUnicodeString& source, const CUnicodeString& destination);
-    // Puts one finished page into the workspace; false stops the scan.
-    bool DeliverPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId);
+    ImageFilePage::TDelivery DeliverPage(const CImageFilePage& page) override;
+    bool AfterPage() override;
+    ImageFilePage::TFailure OnFailure(const CUnicodeString& path, const CUnicodeString& failure) override;
+    bool ProcessesPages() const override;
+    CPtr<Image::IImage> ProcessPage(const Image::IImage& image) override;
+
     // Separation, batch and document creation and the page item, in one undo group; false when the page
     // was not added.
     bool AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId);
@@ -91,18 +95,10 @@ private:
     bool IsRestrictedRescanBatch(const CWorkspaceItem* item) const;
     void SelectNewPage(CPage* page, bool followBatch, CBatch* previousBatch);
     void SetTarget(CWorkspaceItem* item);
-    void ReportProgress(int32_t total);
+    void ReportProgress();
     int32_t AskOnError(const CUnicodeString& text);
     void PumpMessages();
     void StopScanning();
-    bool NeedsProcessing() const;
-    // The file a page is read from: the raw file, or the page image file as a single image.
-    CPtr<Image::IImageDocument> OpenPageFile(int32_t rawId, int32_t pageImageId) const;
-    bool IsA3Page(int32_t rawId, int32_t pageIndex, int32_t pageImageId, bool& landscape) const;
-    CPtr<Image::IImage> LoadPageImage(int32_t rawId, int32_t pageIndex, int32_t pageImageId) const;
-    void SaveA3Half(const Image::IImage& image, int32_t pageImageId, bool landscape, bool first);
-    void ProcessPageImage(const Image::IImage& image, int32_t pageImageId);
-    void WriteProcessedImage(const Image::IImage& image, int32_t pageImageId);
 
     CWorkspace* m_workspace;
     CUnicodeString m_batchTypeUID;
@@ -112,6 +108,10 @@ private:
     CImageProcessingOptions m_imageProcessingOptions;
     CPtr<Image::IImageServices> m_imageServices;
     int32_t m_doneCount = 0;
+    // The done count at the end of the running AddFiles call.
+    int32_t m_total = 0;
+    // The files of the running call are moved: the workspace is saved after every page.
+    bool m_savePerPage = false;
     bool m_firstPage = true;
     bool m_cancelled = false;
     bool m_newBatchPending = false;
@@ -126,5 +126,4 @@ private:
     CWorkspaceItemPtrArray m_heldItems;
     CArray<CWorkspaceItemKey> m_pageReferences;
     CHashTable<CUnicodeString> m_movedFiles;
-    bool m_splitA3Pages = false;
 };
