@@ -8,6 +8,7 @@
 #include "Workspace/PageImageLibrary.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -81,6 +82,15 @@ void RemoveUnreadableFiles(CArray<CUnicodeString>& files)
     for (int32_t i = files.GetSize() - 1; i >= 0; --i) {
         const CUnicodeString& path = files[i];
         if (!IsRegularFile(path) || !IsReadable(path) || services->GetFileKind(path) == Image::FK_NotImage)
+            files.DeleteAt(i);
+    }
+}
+
+void RemoveFilesStillBeingWritten(CArray<CUnicodeString>& files, const QDateTime& now)
+{
+    const QDateTime settled = now.addMSecs(-kHotFolderSettleMilliseconds);
+    for (int32_t i = files.GetSize() - 1; i >= 0; --i) {
+        if (QFileInfo(files[i]).fileTime(QFileDevice::FileModificationTime) > settled)
             files.DeleteAt(i);
     }
 }

@@ -3,6 +3,8 @@
 #include "Platform/Objects/Array.h"
 #include "Platform/Objects/UnicodeString.h"
 
+#include <QDateTime>
+
 // Which image files of a folder a scan from a folder takes, and in which order. The scan support calls
 // GetReadableFileMasks, ListImageFiles, RemoveUnreadableFiles and SortImageFiles in that order and hands
 // the list to the image adder.
@@ -23,6 +25,14 @@ void RemoveUnreadableFiles(CArray<CUnicodeString>& files);
 // Whether the path names a regular file itself: links, folders, devices, pipes and sockets are never
 // opened as images.
 bool IsRegularFile(const CUnicodeString& path);
+
+// How long a file of a folder whose files are moved into the workspace (a hot folder) must have been left
+// alone before it is taken: one modified more recently may still be being written.
+constexpr qint64 kHotFolderSettleMilliseconds = 2000;
+
+// Removes the paths of the files modified less than kHotFolderSettleMilliseconds before now (or later):
+// the next pass takes them. The others keep their order.
+void RemoveFilesStillBeingWritten(CArray<CUnicodeString>& files, const QDateTime& now);
 
 // Sorts the paths in natural order of their names (CompareFileNamesLogical): the order of the import.
 void SortImageFiles(CArray<CUnicodeString>& files);

@@ -94,7 +94,8 @@ CScanSupport& GetScanSupport()
     return *g_scanSupport;
 }
 
-CScanSupport::CScanSupport(IScanSupportShell* shell) : m_shell(shell)
+CScanSupport::CScanSupport(IScanSupportShell* shell, TClock clock)
+    : m_shell(shell), m_clock(clock ? std::move(clock) : TClock(&QDateTime::currentDateTimeUtc))
 {
 }
 
@@ -235,6 +236,9 @@ void CScanSupport::ScanFromFolder(const CUnicodeString& folder, bool removeLoade
     CArray<CUnicodeString> files;
     ListImageFiles(files, folder, masks);
     RemoveUnreadableFiles(files);
+    // Files that are moved out of the folder may still be being written into it; those wait.
+    if (removeLoadedFiles)
+        RemoveFilesStillBeingWritten(files, m_clock());
     SortImageFiles(files);
     if (m_shell)
         m_shell->RunIdle();

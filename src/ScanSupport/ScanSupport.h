@@ -4,11 +4,13 @@
 #include "Platform/Objects/Object.h"
 #include "Platform/Scanner/Imbrel.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CImageAdder;
@@ -45,8 +47,11 @@ class CScanSupport
 public:
     class CScanSession;
 
-    // The shell may be null: no main window to wake or to own a scan dialog.
-    explicit CScanSupport(IScanSupportShell* shell);
+    // The time now, as the virtual scanner asks it of the files of its folder.
+    using TClock = std::function<QDateTime()>;
+
+    // The shell may be null: no main window to wake or to own a scan dialog. clock: the system's when empty.
+    explicit CScanSupport(IScanSupportShell* shell, TClock clock = {});
     CScanSupport(const CScanSupport&) = delete;
     CScanSupport& operator=(const CScanSupport&) = delete;
     ~CScanSupport();
@@ -90,6 +95,7 @@ private:
     void Hide();
 
     IScanSupportShell* m_shell;
+    TClock m_clock;
     CPtr<Imbrel::IImbrel> m_manager;
     CScanSession* m_session = nullptr;
     std::unique_ptr<CImageAdder> m_imageAdder;

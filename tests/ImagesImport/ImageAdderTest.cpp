@@ -1,12 +1,16 @@
 #include "ImagesImport/ImageAdderTestSupport.h"
 #include "Platform/Barcode/BarcodeTypes.h"
+#include "Platform/Objects/Messages.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cstdio>
 
 #include <functional>
 
@@ -564,6 +568,159 @@ TEST_F(CImageAdderTest, RescanTaskBatchesKeepTheirStructure)
     EXPECT_EQ(workspace->GetBatchCount(), 1);
     EXPECT_EQ(batch->GetDocumentCount(), 1);
     EXPECT_EQ(batch->GetPageCount(), 3);
+}
+
+// A moved file is removed only while it is the file that was copied: one that changed after the copy (here
+// while the page was being added) is kept with a log line, and the next pass imports it again.
+TEST_F(CImageAdderTest, OriginalThatChangedAfterItWasCopiedIsKeptForTheNextPass)
+{
+    const auto rewrite = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    // Modification times to the nanosecond, as the file system keeps them.
+    const auto modifiedTime = [](const QString& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        return info.st_mtim;
+    };
+    const auto setModified = [](const QString& path, const timespec& time) {
+        const timespec times[2] = {{0, UTIME_OMIT}, time};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString& path)> change;
+        bool kept;
+    } cases[] = {
+        {"left alone", [](const QString&) {}, false},
+        {"other content of the same size and time",
+         [&](const QString& path) {
+             const timespec modified = modifiedTime(path);
+             QByteArray bytes = ReadFile(path);
+             bytes[bytes.size() / 2] = char(~bytes[bytes.size() / 2]);
+             rewrite(path, bytes);
+             setModified(path, modified);
+         },
+         true},
+        {"written on", [&](const QString& path) { rewrite(path, ReadFile(path) + "more"); }, true},
+        {"touched",
+         [&](const QString& path) {
+             timespec modified = modifiedTime(path);
+             modified.tv_nsec = (modified.tv_nsec + 1) % 1000000000;
+             setModified(path, modified);
+         },
+         true},
+        {"another file with the same bytes and time put in its place",
+         [&](const QString& path) {
+             const timespec modified = modifiedTime(path);
+             const QString other = path + u".new"_s;
+             WriteFile(other, ReadFile(path));
+             setModified(other, modified);
+             ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CArray<CUnicodeString> files = TextFiles(1);
+        const QString path = files[0];
+        pageCallback.onPump = [&](int32_t) { c.change(path); };
+
+        MakeAdder().AddFiles(files, true);
+
+        EXPECT_EQ(Tree(), u"[01]"_s);
+        EXPECT_EQ(QFile::exists(path), c.kept);
+        EXPECT_EQ(adder->GetMovedFiles().Has(path), !c.kept);
+        const QString line = Messages::Format(u"MSG_PY_LOG_IMPORTED_FILE_CHANGED"_s, {path});
+        EXPECT_EQ(LogText().contains(line), c.kept) << LogText().toStdString();
+
+        // The next pass takes the file as it is now.
+        pageCallback.onPump = nullptr;
+        adder->AddFiles(files, true);
+        EXPECT_EQ(Pages().size(), c.kept ? 2 : 1);
+        EXPECT_FALSE(QFile::exists(path));
+        Restart();
+    }
+}
+
+// A JPEG file whose end is missing (a scanner still writing it into a hot folder) is put to the operator
+// like any damaged page.
+TEST_F(CImageAdderTest, CutJpegFileIsPutToTheOperator)
+{
+    CPixPtr page = TextPage(600, 800, 100);
+    const QString written = Path(u"whole.jpg"_s);
+    ASSERT_EQ(pixWriteJpeg(QFile::encodeName(written).constData(), page.get(), 80, 0), 0);
+    const QByteArray whole = ReadFile(written);
+    const QByteArray cut = whole.left(whole.size() * 2 / 3);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        int32_t answer;
+        // The scanner finishes the file while the operator is asked.
+        bool finished;
+        int questions;
+        bool added;
+    } cases[] = {
+        {"a whole file", whole, AbortRetryIgnore::Ignore, false, 0, true},
+        {"zero bytes after the end marker", whole + QByteArray(64, '\0'), AbortRetryIgnore::Ignore, false, 0, true},
+        {"a cut file ignored", cut, AbortRetryIgnore::Ignore, false, 1, false},
+        {"a cut file retried once finished", cut, AbortRetryIgnore::Retry, true, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Source(u"scan.jpg"_s, c.bytes);
+        pageCallback.answers = {c.answer};
+        if (c.finished)
+            pageCallback.onQuestion = [&] { WriteFile(path, whole); };
+
+        MakeAdder().AddFiles({path}, true);
+
+        EXPECT_EQ(pageCallback.questions.size(), c.questions);
+        if (c.questions > 0) {
+            EXPECT_TRUE(pageCallback.questions[0].contains(Messages::Text(u"ERR_PY_IMAGE_FILE_INCOMPLETE"_s)))
+                << pageCallback.questions[0].toStdString();
+        }
+        const QList<CPage*> pages = Pages();
+        ASSERT_EQ(pages.size(), c.added ? 1 : 0);
+        EXPECT_EQ(QFile::exists(path), !c.added);
+        if (c.added) {
+            EXPECT_EQ(ReadFile(PageFile(pages[0]->Id, PageFileImage)), c.finished ? whole : c.bytes);
+        }
+        EXPECT_EQ(workspace->GetPageIDs().GetCount(), pages.size());
+        Restart();
+    }
+}
+
+// With files that are moved, the workspace is saved after every page, so that a crash costs at most the
+// page being added; files that are only copied are saved at the end.
+TEST_F(CImageAdderTest, ImportWithMoveSavesAfterEveryPage)
+{
+    for (const bool move : {true, false}) {
+        SCOPED_TRACE(move);
+        CPixPtr page = TextPage(600, 800, 100);
+        CArray<CUnicodeString> files = TextFiles(2);
+        files.Add(Source(u"multi.tif"_s, {page.get(), page.get()}));
+        // The pages in the workspace file and whether the first file is gone, at every pump after a page.
+        QList<qsizetype> savedPages;
+        QList<bool> firstFileGone;
+        pageCallback.onPump = [&](int32_t) {
+            savedPages << ReadFile(WorkspaceFile()).count("<SourceFile>");
+            firstFileGone << !QFile::exists(files[0]);
+        };
+
+        MakeAdder().AddFiles(files, move);
+
+        EXPECT_EQ(Pages().size(), 4);
+        EXPECT_EQ(savedPages, move ? (QList<qsizetype>{1, 2, 3, 4}) : QList<qsizetype>(4, 0));
+        // A file is removed as soon as its pages are saved, not at the end of the call.
+        EXPECT_EQ(firstFileGone, (QList<bool>{false, move, move, move}));
+        EXPECT_EQ(ReadFile(WorkspaceFile()).count("<SourceFile>"), 4);
+        Restart();
+    }
 }
 
 TEST_F(CImageAdderTest, SpecialFilesAreNeverOpened)

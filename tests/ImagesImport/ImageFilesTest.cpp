@@ -124,6 +124,39 @@ TEST_F(ImageFilesTest, FilesWithoutReadPermissionAreDropped)
     EXPECT_TRUE(files.IsEmpty());
 }
 
+TEST_F(ImageFilesTest, FilesModifiedInTheLastMomentsWaitForTheNextPass)
+{
+    const QDateTime now = QDateTime::fromString(u"2026-03-02T10:00:00.000Z"_s, Qt::ISODateWithMs);
+    const struct
+    {
+        const char* name;
+        // Milliseconds between the file's modification and now.
+        qint64 age;
+        bool taken;
+    } cases[] = {
+        {"written an hour ago", 3600 * 1000, true},
+        {"left alone exactly as long as asked", kHotFolderSettleMilliseconds, true},
+        {"a millisecond short of it", kHotFolderSettleMilliseconds - 1, false},
+        {"written this moment", 0, false},
+        {"stamped in the future", -5000, false},
+    };
+    CArray<CUnicodeString> files;
+    QStringList taken;
+    for (const auto& c : cases) {
+        const QString path = Image(QString::fromUtf8(c.name) + u".tif"_s);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(now.addMSecs(-c.age), QFileDevice::FileModificationTime)) << c.name;
+        files.Add(path);
+        if (c.taken)
+            taken << QFileInfo(path).fileName();
+    }
+
+    RemoveFilesStillBeingWritten(files, now);
+
+    EXPECT_EQ(Names(files), taken);
+}
+
 TEST_F(ImageFilesTest, ImportOrderIsTheNaturalOrderOfTheNames)
 {
     CArray<CUnicodeString> files;

@@ -150,7 +150,9 @@ protected:
         Image::RegisterImageClasses();
         RegisterScannerClassesWithPageHook();
         Open();
-        m_scanSupport = std::make_unique<CScanSupport>(&m_shell);
+        // Scans come a minute after the tests wrote their files, unless a test sets the time.
+        m_now = QDateTime::currentDateTimeUtc().addSecs(60);
+        m_scanSupport = std::make_unique<CScanSupport>(&m_shell, [this] { return m_now; });
         m_shell.scanSupport = m_scanSupport.get();
     }
 
@@ -194,7 +196,7 @@ protected:
     // A scan support of its own, which starts the scanner manager afresh.
     void RestartScanSupport()
     {
-        m_scanSupport = std::make_unique<CScanSupport>(&m_shell);
+        m_scanSupport = std::make_unique<CScanSupport>(&m_shell, [this] { return m_now; });
         m_shell.scanSupport = m_scanSupport.get();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -247,6 +249,7 @@ protected:
 
     CFakeShell m_shell;
     CFakePageCallback m_pages;
+    QDateTime m_now;
     std::unique_ptr<CScanSupport> m_scanSupport;
     CPtr<CFakeManager> m_manager;
 };
@@ -604,6 +607,53 @@ TEST_F(ScanSupportTest, VirtualScannerAddsTheFolderInNaturalOrder)
     }
     EXPECT_EQ(added, (QStringList{QStringLiteral("a1.png"), QStringLiteral("a2.png"), QStringLiteral("a10.png")}));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+}
+
+// A file of a hot folder that was modified in the last moments may still be being written: it stays for the
+// next pass. A folder whose files are only copied takes every file.
+TEST_F(ScanSupportTest, HotFolderLeavesFilesStillBeingWrittenForTheNextPass)
+{
+    const QString folder = Path(QStringLiteral("hot"));
+    QDir().mkpath(folder);
+    CBatchType& batchType = UseScanner(folder, ScanSourceType::VirtualScan);
+    const auto write = [&](const QString& name, const QDateTime& modified) {
+        const QString path = QDir(folder).filePath(name);
+        QImage image(40, 30, QImage::Format_Grayscale8);
+        image.fill(200);
+        EXPECT_TRUE(image.save(path));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    write(QStringLiteral("old.png"), start.addSecs(-10));
+    write(QStringLiteral("new.png"), start.addMSecs(-500));
+
+    const struct
+    {
+        const char* name;
+        qint64 sinceStart;
+        int pages;
+        QStringList left;
+    } passes[] = {
+        {"the finished file goes, the new one waits", 0, 1, {QStringLiteral("new.png")}},
+        {"a moment later it is still too new", 1000, 1, {QStringLiteral("new.png")}},
+        {"once left alone it goes too", 2000, 2, {}},
+    };
+    batchType.ScanSource.RemoveLoadedFiles = true;
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(pass.name);
+        m_now = start.addMSecs(pass.sinceStart);
+        Scan();
+        EXPECT_EQ(PageCount(), pass.pages);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), pass.left);
+    }
+
+    // Copying from a folder takes what is there, however new.
+    write(QStringLiteral("copied.png"), m_now);
+    batchType.ScanSource.RemoveLoadedFiles = false;
+    Scan();
+    EXPECT_EQ(PageCount(), 3);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("copied.png")});
 }
 
 // Cancel asks the scanner to stop; until its end arrives every idle pass shows the cancel text again.
