@@ -1,8 +1,8 @@
 // Imports a folder of 500 single-page A4 files at 300 dots per inch (half TIFF G4 text pages, half JPEG
 // colour pages) through the image adder into a batch type that starts a batch every 10 pages, once with
 // deskew off and once with it on, and copies the same files to a folder for comparison. Prints the copy
-// time, the ratio of the import without deskew to the copy (goal: within 3), and the pages per second of
-// both imports last.
+// time, the ratio of the import without deskew to the copy (goal: within 3), the pages per second of the
+// import from a hot folder whose files are moved, and the pages per second of both imports last.
 
 #include "BenchServices.h"
 #include "BenchSupport.h"
@@ -126,7 +126,7 @@ int main(int argc, char** argv)
     separation.PagesInBatchCount = 10;
 
     // Each run imports into a fresh workspace in an empty application-data folder.
-    const auto import = [&](bool deskew) {
+    const auto import = [&](bool deskew, const CArray<CUnicodeString>& files, bool move) {
         QDir(GetApplicationDataPath()).removeRecursively();
         FileSystem::CreateFolder(GetApplicationDataPath());
         CWorkspace workspace(nullptr);
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
         processing.DeskewBySeparators = deskew;
         processing.DeskewBySquares = deskew;
         CImageAdder adder(&workspace, separation, processing, nullptr, ImageAdderMode::Append, {});
-        adder.AddFiles(files, false);
+        adder.AddFiles(files, move);
         if (adder.GetPageReferences().GetSize() != kFiles || workspace.GetBatchCount() != kFiles / 10)
             Fail("the import did not add every page");
         adder.ReleaseHeldItems();
@@ -151,11 +151,29 @@ int main(int argc, char** argv)
                 CopyFileKeepWritable(copies + u'/' + FileSystem::GetFileName(path), path);
         },
         3);
-    const double plain = BestMilliseconds([&] { import(false); }, 3);
-    const double deskewed = BestMilliseconds([&] { import(true); }, 1);
+    const double plain = BestMilliseconds([&] { import(false, files, false); }, 3);
+    const double deskewed = BestMilliseconds([&] { import(true, files, false); }, 1);
+
+    // The same files moved out of a hot folder: the workspace is saved after every page and each file is
+    // removed once its page is saved. Filling the folder is not timed.
+    const QString hot = home.filePath(u"hot"_s);
+    double moved = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        QDir().mkpath(hot);
+        CArray<CUnicodeString> hotFiles;
+        for (const CUnicodeString& path : files) {
+            hotFiles.Add(hot + u'/' + FileSystem::GetFileName(path));
+            CopyFileKeepWritable(hotFiles[hotFiles.GetSize() - 1], path);
+        }
+        moved = std::min(moved, BestMilliseconds([&] { import(false, hotFiles, true); }, 1));
+        if (!QDir(hot).isEmpty())
+            Fail("the moved import left files in the folder");
+    }
 
     std::printf("copy of the %d files: %.0f ms\n", kFiles, copy);
     std::printf("ratio import without deskew / copy: %.2f (goal 3.00)\n", plain / copy);
+    std::printf("import without deskew, files moved (saved after every page): %.1f pages/s\n",
+                kFiles * 1000.0 / moved);
     std::printf("import without deskew: %.1f pages/s, with deskew: %.1f pages/s\n", kFiles * 1000.0 / plain,
                 kFiles * 1000.0 / deskewed);
     return 0;

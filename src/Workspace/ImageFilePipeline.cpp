@@ -102,19 +102,9 @@ CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& p
         std::exception_ptr error;
         CUnicodeString failure;
         try {
-            if (!file.Source) {
-                file.Source.emplace(*m_services, path, m_followLinks);
-                file.Pages = file.Source->GetDocument();
-                file.MultiPage = file.Source->IsMultiPage();
-                file.PageCount = file.Source->GetPageCount();
-            }
+            OpenFile(file);
             if (file.Index >= file.PageCount)
                 break;
-            if (!file.Pages)
-                file.Pages = file.MultiPage
-                                 ? m_services->OpenImageFile(GetWorkspaceItemFilePath(file.RawId, PageFileRaw), 0)
-                                 : m_services->OpenImageFile(GetWorkspaceItemFilePath(file.CopyId, PageFileImage),
-                                                             Image::OF_SingleImage);
             delivery = DeliverNext(file);
         } catch (const CException& e) {
             error = std::current_exception();
@@ -156,6 +146,21 @@ CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& p
     if (move && outcome.Complete)
         m_originals.Add({path, file.Source->GetIdentity(), file.Digest});
     return outcome;
+}
+
+// Opens the file, or, after a retry, its copy in the workspace.
+void CImageFilePipeline::OpenFile(CFile& file)
+{
+    if (!file.Source) {
+        file.Source.emplace(*m_services, file.Path, m_followLinks);
+        file.Pages = file.Source->GetDocument();
+        file.MultiPage = file.Source->IsMultiPage();
+        file.PageCount = file.Source->GetPageCount();
+    } else if (!file.Pages) {
+        file.Pages = file.MultiPage ? m_services->OpenImageFile(GetWorkspaceItemFilePath(file.RawId, PageFileRaw), 0)
+                                    : m_services->OpenImageFile(GetWorkspaceItemFilePath(file.CopyId, PageFileImage),
+                                                                Image::OF_SingleImage);
+    }
 }
 
 // One page, or one half of a split page, read, placed and handed to the sink.

@@ -64,11 +64,11 @@ private:
         QByteArray Digest;
     };
 
+    void OpenFile(CFile& file);
     ImageFilePage::TDelivery DeliverNext(CFile& file);
     void PlaceFile(CFile& file);
     void ReadAgain(CFile& file);
     void GiveBack(CFile& file);
-    ImageFilePage::TDelivery Deliver(CFile& file, const CImageFilePage& page);
 
     CWorkspace& m_workspace;
     IImageFilePageSink& m_sink;

@@ -371,6 +371,8 @@ TEST_F(AddImageFilesTest, HostileFilesAreRefusedWithoutTrace)
     damaged.replace(8, damaged.size() / 3, QByteArray(damaged.size() / 3, '\xa5'));
     QByteArray cut = ReadFile(Single(u"whole.tif"_s, Pattern(Image::CT_Gray, 300, 300)));
     cut.truncate(cut.size() / 2);
+    QByteArray cutJpeg = ReadFile(Single(u"whole.jpg"_s, Pattern(Image::CT_Color, 300, 300), Image::FF_Jpeg));
+    cutJpeg.truncate(cutJpeg.size() * 2 / 3);
     QByteArray wrongOffsets = ReadFile(Single(u"one.tif"_s, Pattern(Image::CT_Gray, 50, 50)));
     wrongOffsets.replace(4, 4, QByteArray("\xff\xff\xff\x7f", 4));
 
@@ -382,6 +384,7 @@ TEST_F(AddImageFilesTest, HostileFilesAreRefusedWithoutTrace)
                                Garbage(u"header.tif"_s, QByteArray("II*\0\x08\0\0\0\xff\xff", 10)),
                                Garbage(u"damaged.tif"_s, damaged),
                                Garbage(u"cut.tif"_s, cut),
+                               Garbage(u"cut.jpg"_s, cutJpeg),
                                Garbage(u"offsets.tif"_s, wrongOffsets),
                                fifo,
                                sources,
