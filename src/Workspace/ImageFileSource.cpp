@@ -1,6 +1,7 @@
 #include "Workspace/ImageFileSource.h"
 
 #include "Platform/Image/ImageErrors.h"
+#include "Platform/Image/JpegCodec.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 
@@ -63,23 +64,12 @@ QByteArray GetFileDigest(const CUnicodeString& path)
     return hash.result();
 }
 
-// Until the image layer reports a cut JPEG itself, the import looks for the end-of-image marker here.
 void CheckImageFileComplete(const CUnicodeString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.read(3) != QByteArrayLiteral("\xff\xd8\xff"))
         return;
-    const QByteArray head = file.read(3);
-    if (head != QByteArrayLiteral("\xff\xd8\xff"))
-        return;
-    // Some writers pad the file after the marker with zero bytes.
-    constexpr qint64 kTail = 4096;
-    const qint64 size = file.size();
-    if (!file.seek(std::max<qint64>(0, size - kTail)))
-        return;
-    QByteArray tail = file.read(kTail);
-    while (tail.endsWith('\0'))
-        tail.chop(1);
-    if (!tail.endsWith(QByteArrayLiteral("\xff\xd9")))
+    file.close();
+    if (!Image::JpegFileIsComplete(path))
         Image::ThrowImageFileError(path, u"ERR_PY_IMAGE_FILE_INCOMPLETE"_s);
 }
