@@ -635,7 +635,7 @@ TEST_F(CImageAdderTest, OriginalThatChangedAfterItWasCopiedIsKeptForTheNextPass)
         EXPECT_EQ(QFile::exists(path), c.kept);
         EXPECT_EQ(adder->GetMovedFiles().Has(path), !c.kept);
         const QString line = Messages::Format(u"MSG_PY_LOG_IMPORTED_FILE_CHANGED"_s, {path});
-        EXPECT_EQ(LogText().contains(line), c.kept) << LogText().toStdString();
+        EXPECT_EQ(::LogText().contains(line), c.kept) << ::LogText().toStdString();
 
         // The next pass takes the file as it is now.
         pageCallback.onPump = nullptr;
