@@ -5,10 +5,12 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 
-#include <QCryptographicHash>
 #include <QFile>
+#include <QHashFunctions>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -55,21 +57,34 @@ bool GetFileIdentity(const CUnicodeString& path, bool followLinks, CFileIdentity
 
 QByteArray GetFileDigest(const CUnicodeString& path)
 {
+    // A fast hash is enough: it tells a file from a changed state of itself, not from a forgery.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return {};
-    return hash.result();
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    size_t digest = size_t(file.size());
+    for (;;) {
+        const qint64 read = file.read(chunk.data(), chunk.size());
+        if (read < 0)
+            return {};
+        if (read == 0)
+            break;
+        digest = qHashBits(chunk.constData(), size_t(read), digest);
+    }
+    return QByteArray(reinterpret_cast<const char*>(&digest), sizeof digest);
 }
 
 void CheckImageFileComplete(const CUnicodeString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(3) != QByteArrayLiteral("\xff\xd8\xff"))
+    // Plain system calls: this runs for every file added.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return;
-    file.close();
+    unsigned char head[3] = {};
+    const ssize_t read = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (read != ssize_t(sizeof head) || head[0] != 0xff || head[1] != 0xd8 || head[2] != 0xff)
+        return;
     if (!Image::JpegFileIsComplete(path))
         Image::ThrowImageFileError(path, u"ERR_PY_IMAGE_FILE_INCOMPLETE"_s);
 }
