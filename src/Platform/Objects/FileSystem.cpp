@@ -156,7 +156,7 @@ void CopyFile(const CUnicodeString& destination, const CUnicodeString& source)
     if (S_ISDIR(info.st_mode))
         ThrowSystemError(EISDIR, source);
 
-    WriteFileSafely(destination, [&](CFile& file) { CopyContent(from, file, source); }, info.st_mode & 07777);
+    WriteFileWhole(destination, [&](CFile& file) { CopyContent(from, file, source); }, info.st_mode & 07777);
 }
 
 // A failed rename names the source when that is missing, else the destination.

@@ -22,7 +22,8 @@ CUnicodeString FolderOf(const CUnicodeString& path)
     return folder.isEmpty() ? QStringLiteral(".") : folder;
 }
 
-void SyncFolder(const CUnicodeString& folder)
+// Syncs a folder's entries (fsync), or the whole file system it lies on (syncfs).
+void SyncFolder(const CUnicodeString& folder, int (*sync)(int) = ::fsync)
 {
     int fd;
     do {
@@ -30,7 +31,7 @@ void SyncFolder(const CUnicodeString& folder)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         ThrowSystemError(errno, folder);
-    const int result = ::fsync(fd);
+    const int result = sync(fd);
     const int error = errno;
     ::close(fd);
     // Some file systems cannot sync a folder; the rename is then as durable as they make it.
@@ -76,8 +77,16 @@ void RenameFileDurably(const CUnicodeString& destination, const CUnicodeString& 
     SyncFolder(FolderOf(destination));
 }
 
-void WriteFileSafely(const CUnicodeString& path, const std::function<void(CFile& file)>& write,
-                     std::optional<unsigned> permissions)
+namespace
+{
+enum class TSync
+{
+    Now,
+    Later
+};
+
+void WriteFileReplacing(const CUnicodeString& path, const std::function<void(CFile& file)>& write,
+                        std::optional<unsigned> permissions, TSync sync)
 {
     const CUnicodeString temporaryPath = NewFileBeside(path);
     const QByteArray temporary = QFile::encodeName(temporaryPath);
@@ -85,8 +94,9 @@ void WriteFileSafely(const CUnicodeString& path, const std::function<void(CFile&
         try {
             CFile file(temporaryPath, CFile::OpenWrite);
             write(file);
-            file.Flush();
             file.Close();
+            if (sync == TSync::Now)
+                SyncFolder(FolderOf(temporaryPath), ::syncfs);
             // A replaced file keeps its permissions (settings stay private to the user).
             struct stat info {};
             if (!permissions && ::stat(QFile::encodeName(path).constData(), &info) == 0)
@@ -96,11 +106,27 @@ void WriteFileSafely(const CUnicodeString& path, const std::function<void(CFile&
         } catch (const CFileException& error) {
             RethrowForTarget(error, temporaryPath, path);
         }
-        RenameFileDurably(path, temporaryPath);
+        if (sync == TSync::Now)
+            RenameFileDurably(path, temporaryPath);
+        else
+            RenameFile(path, temporaryPath);
     } catch (...) {
         ::unlink(temporary.constData());
         throw;
     }
+}
+} // namespace
+
+void WriteFileSafely(const CUnicodeString& path, const std::function<void(CFile& file)>& write,
+                     std::optional<unsigned> permissions)
+{
+    WriteFileReplacing(path, write, permissions, TSync::Now);
+}
+
+void WriteFileWhole(const CUnicodeString& path, const std::function<void(CFile& file)>& write,
+                    std::optional<unsigned> permissions)
+{
+    WriteFileReplacing(path, write, permissions, TSync::Later);
 }
 
 void WriteFileSafely(const CUnicodeString& path, const QByteArray& content, std::optional<unsigned> permissions)

@@ -12,7 +12,8 @@ class CFile;
 namespace FileSystem
 {
 // Writes a file that must survive a crash or a full disk. The content goes to a new file beside the
-// target; every write is checked, the data is synced to the disk, the new file is renamed over the target
+// target; every write is checked, the file system is synced (so that whatever was written on it before,
+// such as the page files a workspace names, is on the disk too), the new file is renamed over the target
 // and the folder is synced. Any failure removes the new file, leaves the target as it was and throws
 // CFileException with the system's reason and the target's path. The file gets the permissions given;
 // without them a replaced file keeps its own and a new one gets the usual ones (0666 less the umask).
@@ -20,6 +21,12 @@ void WriteFileSafely(const CUnicodeString& path, const std::function<void(CFile&
                      std::optional<unsigned> permissions = std::nullopt);
 void WriteFileSafely(const CUnicodeString& path, const QByteArray& content,
                      std::optional<unsigned> permissions = std::nullopt);
+
+// The same, without syncing: the file appears whole or not at all and a full disk leaves the target as it
+// was, but it reaches the disk with the next safe write on its file system. For the many files (page
+// images) that a safely written file (the workspace, an export description) names afterwards.
+void WriteFileWhole(const CUnicodeString& path, const std::function<void(CFile& file)>& write,
+                    std::optional<unsigned> permissions = std::nullopt);
 
 // Creates a new empty file beside the target under a name no one else uses (hidden, the target's name
 // and a random suffix) and gives its path; for writers that must make the new content themselves.
