@@ -27,6 +27,8 @@ public:
     // The deadline armed for the run that is starting, which takes it: a run that finds none armed runs
     // within the deadline of the run it is nested in, or without one.
     virtual ScriptDeadline TakeDeadline() = 0;
+    // Whether scripts of this site may open windows (MsgBox, InputBox); not in the background helper.
+    virtual bool HasUserInterface() const { return false; }
 };
 
 // One script engine of one language. A failing parse or run leaves its text in the thread's error
@@ -45,8 +47,8 @@ public:
     virtual void DeleteMember(const CUnicodeString& name) = 0;
 };
 
-// An engine of the language ("JavaScript" or "JScript"; "VBScript" once it is there); a language without
-// an engine raises the check error ERR_PY_SCRIPT_LANGUAGE_NOT_AVAILABLE. An engine made to check only
+// An engine of the language ("JavaScript" or "JScript", "VBScript"); a language without an engine raises
+// the check error ERR_PY_SCRIPT_LANGUAGE_NOT_AVAILABLE. An engine made to check only
 // compiles code without running it.
 CPtr<ILanguageEngine> CreateLanguageEngine(const CUnicodeString& language, const CPtr<IScriptEngineSite>& site,
                                            bool checkOnly);

@@ -17,7 +17,7 @@ public:
     void SetDeadline(int32_t milliseconds);
     void SetErrorPrefix(const CUnicodeString& prefix) { m_prefix = prefix; }
     const CUnicodeString& GetErrorPrefix() const { return m_prefix; }
-    bool HasUserInterface() const { return !m_noUserInterface; }
+    bool HasUserInterface() const override { return !m_noUserInterface; }
     // The space is going: the site no longer asks it.
     void DetachSpace() { m_space = nullptr; }
 

@@ -1,0 +1,62 @@
+#include "Platform/Scripting/VBScript/VBError.h"
+
+#include "Platform/Scripting/ScriptErrorInfo.h"
+
+using namespace Qt::StringLiterals;
+
+const char16_t* const kVBRuntimeSource = u"VBScript runtime error";
+
+CVBRuntimeError::CVBRuntimeError(int32_t number, const CUnicodeString& description, const CUnicodeString& source)
+    : number(number), description(description), source(source.isEmpty() ? QString::fromUtf16(kVBRuntimeSource) : source)
+{
+}
+
+CUnicodeString VBErrorText(int32_t number)
+{
+    struct Text
+    {
+        int32_t number;
+        const char16_t* text;
+    };
+    static constexpr Text texts[] = {
+        {VBErrors::InvalidCall, u"Invalid procedure call or argument"},
+        {VBErrors::Overflow, u"Overflow"},
+        {VBErrors::OutOfMemory, u"Out of memory"},
+        {VBErrors::SubscriptOutOfRange, u"Subscript out of range"},
+        {VBErrors::ArrayFixed, u"This array is fixed or temporarily locked"},
+        {VBErrors::DivisionByZero, u"Division by zero"},
+        {VBErrors::TypeMismatch, u"Type mismatch"},
+        {VBErrors::OutOfStringSpace, u"Out of string space"},
+        {VBErrors::OutOfStackSpace, u"Out of stack space"},
+        {VBErrors::ObjectNotSet, u"Object variable not set"},
+        {VBErrors::InvalidUseOfNull, u"Invalid use of Null"},
+        {VBErrors::ObjectRequired, u"Object required"},
+        {VBErrors::CannotCreateObject, u"Cannot create object"},
+        {VBErrors::NoSuchMember, u"Object doesn't support this property or method"},
+        {VBErrors::WrongArguments, u"Wrong number of arguments or invalid property assignment"},
+        {VBErrors::NotACollection, u"Object not a collection"},
+        {VBErrors::KeyExists, u"This key is already associated with an element of this collection"},
+        {VBErrors::UndefinedVariable, u"Variable is undefined"},
+        {VBErrors::NameRedefined, u"Name redefined"},
+    };
+    for (const Text& text : texts) {
+        if (text.number == number)
+            return QString::fromUtf16(text.text);
+    }
+    return u"Unknown runtime error"_s;
+}
+
+void ThrowVBError(int32_t number, const CUnicodeString& detail)
+{
+    CUnicodeString text = VBErrorText(number);
+    if (!detail.isEmpty())
+        text += u": '"_s + detail + u'\'';
+    throw CVBRuntimeError(number, text);
+}
+
+CVBRuntimeError VBErrorFromException(const std::exception_ptr& error)
+{
+    const CScriptErrorInfo info = ScriptErrorFromException(error);
+    ClearScriptErrorInfo();
+    return CVBRuntimeError(info.hresult, info.description, info.source);
+}

@@ -1,0 +1,1053 @@
+#include "Platform/Scripting/VBScript/VBInterpreter.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/ObjectFactory.h"
+#include "Platform/Scripting/HResult.h"
+#include "Platform/Scripting/VBScript/VBBuiltins.h"
+#include "Platform/Scripting/VBScript/VBError.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+constexpr uint16_t kGet = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+
+// Counts the depth of script calls for the time of one call.
+class CDepthGuard
+{
+public:
+    explicit CDepthGuard(int& depth) : m_depth(depth)
+    {
+        if (++m_depth > CVBInterpreter::kMaxCallDepth) {
+            --m_depth;
+            ThrowVBError(VBErrors::OutOfStackSpace);
+        }
+    }
+    ~CDepthGuard() { --m_depth; }
+    CDepthGuard(const CDepthGuard&) = delete;
+    CDepthGuard& operator=(const CDepthGuard&) = delete;
+
+private:
+    int& m_depth;
+};
+
+bool IsObjectValue(const CVariant& value)
+{
+    return value.Type() == VarType::Object && !VBArrayOf(value);
+}
+
+std::vector<int32_t> UpperBounds(std::span<const CVariant> bounds)
+{
+    std::vector<int32_t> upper;
+    for (const CVariant& bound : bounds)
+        upper.push_back(VBToLong(bound));
+    return upper;
+}
+} // namespace
+
+CVBInterpreter::CVBInterpreter(const CPtr<IScriptEngineSite>& site) : m_site(site), m_err(MakeObject<CVBErrObject>())
+{
+    m_random.seed(327680);
+}
+
+void CVBInterpreter::Close()
+{
+    for (CVariant& value : m_globals)
+        value = CVariant();
+    m_namedObjects.clear();
+}
+
+const CVBProgram& CVBInterpreter::Declare(std::unique_ptr<CVBProgram> parsed)
+{
+    const CVBProgram& program = *parsed;
+    for (const auto& cls : program.classes) {
+        if (m_classes.contains(cls->key))
+            throw CVBSyntaxError{u"Name redefined"_s, 0, 0};
+    }
+    m_programs.push_back(std::move(parsed));
+    for (const auto& cls : program.classes) {
+        auto info = std::make_shared<CVBClassInfo>();
+        info->definition = cls.get();
+        for (size_t i = 0; i < cls->fields.size(); ++i) {
+            info->fields.insert(cls->fields[i].key, int(i));
+            if (cls->fields[i].isPublic)
+                info->publicNames.append(cls->fields[i].name);
+        }
+        for (const auto& procedure : cls->procedures) {
+            CVBClassInfo::Member& member = info->members[procedure->key];
+            member.isPublic = procedure->isPublic;
+            switch (procedure->kind) {
+            case VBProcKind::PropertyLet:
+                member.let = procedure.get();
+                break;
+            case VBProcKind::PropertySet:
+                member.set = procedure.get();
+                break;
+            default:
+                member.get = procedure.get();
+                break;
+            }
+            if (procedure->isDefault)
+                info->defaultKey = procedure->key;
+            if (procedure->isPublic && !info->publicNames.contains(procedure->name, Qt::CaseInsensitive))
+                info->publicNames.append(procedure->name);
+        }
+        m_classes.insert(cls->key, info);
+    }
+    for (const auto& procedure : program.procedures) {
+        const auto known = m_procedureIndex.constFind(procedure->key);
+        if (known != m_procedureIndex.constEnd()) {
+            m_procedures[size_t(*known)] = procedure.get();
+        } else {
+            m_procedureIndex.insert(procedure->key, int(m_procedures.size()));
+            m_procedures.push_back(procedure.get());
+        }
+    }
+    for (const CUnicodeString& name : program.globals) {
+        if (!GlobalVariable(name.toLower()))
+            DeclareGlobal(name);
+    }
+    return program;
+}
+
+CVariant* CVBInterpreter::DeclareGlobal(const CUnicodeString& name)
+{
+    m_globalIndex.insert(name.toLower(), int(m_globals.size()));
+    m_globalNames.push_back(name);
+    return &m_globals.emplace_back();
+}
+
+CVariant* CVBInterpreter::GlobalVariable(const QString& key)
+{
+    const auto found = m_globalIndex.constFind(key);
+    return found == m_globalIndex.constEnd() ? nullptr : &m_globals[size_t(*found)];
+}
+
+void CVBInterpreter::RunMain(const CVBProgram& program, IDispatch* self)
+{
+    CVBFrame frame;
+    frame.procedure = &program.main;
+    frame.locals.resize(program.main.locals.size());
+    frame.self = self;
+    CDepthGuard depth(m_depth);
+    ExecBlock(program.main.body, frame);
+}
+
+CVariant CVBInterpreter::Call(const CVBProcedure& procedure, CVBInstance* me, std::span<CVariant> args)
+{
+    return CallWithFrame(procedure, me, nullptr, args);
+}
+
+CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstance* me, IDispatch* self,
+                                       std::span<CVariant> args)
+{
+    CheckStop();
+    if (args.size() != procedure.params.size())
+        ThrowVBError(VBErrors::WrongArguments, procedure.name);
+    CDepthGuard depth(m_depth);
+    CPtr<IObject> keep(me);
+    CVBFrame frame;
+    frame.procedure = &procedure;
+    frame.me = me;
+    frame.self = self;
+    frame.locals.resize(procedure.locals.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (procedure.params[i].byVal || !args[i].RefTarget())
+            frame.locals[i] = Stored(args[i].Deref(), IsObjectValue(args[i].Deref()));
+        else
+            frame.locals[i] = args[i];
+    }
+    ExecBlock(procedure.body, frame);
+    if (procedure.resultSlot < 0)
+        return {};
+    return std::move(frame.locals[size_t(procedure.resultSlot)]);
+}
+
+CVariant CVBInterpreter::Stored(CVariant value, bool isSet)
+{
+    if (value.Type() == VarType::ByRef)
+        value = CVariant(value.Deref());
+    if (isSet) {
+        if (value.Type() != VarType::Object || VBArrayOf(value))
+            ThrowVBError(VBErrors::ObjectRequired);
+        return value;
+    }
+    if (CVBArray* array = VBArrayOf(value)) {
+        if (array->RefCount() > 1)
+            return CVariant(CPtr<IObject>(array->Clone().Get()));
+        return value;
+    }
+    if (value.Type() == VarType::Array)
+        return VBFromHost(value);
+    if (value.Type() == VarType::Object)
+        return VBScalar(value);
+    return value;
+}
+
+// Statements.
+
+CVBInterpreter::Flow CVBInterpreter::ExecBlock(const VBBlock& block, CVBFrame& frame)
+{
+    for (const auto& stmt : block) {
+        try {
+            const Flow flow = Exec(*stmt, frame);
+            if (flow != Flow::Normal)
+                return flow;
+        } catch (CVBRuntimeError& error) {
+            if (error.line < 0) {
+                error.line = stmt->line;
+                error.column = stmt->column;
+            }
+            if (!frame.resumeNext)
+                throw;
+            m_err->Set(error.number, error.description, error.source);
+        } catch (const CVBInterrupted&) {
+            throw;
+        } catch (const CVBSyntaxError&) {
+            throw;
+        } catch (...) {
+            CVBRuntimeError error = VBErrorFromException(std::current_exception());
+            error.line = stmt->line;
+            error.column = stmt->column;
+            if (!frame.resumeNext)
+                throw error;
+            m_err->Set(error.number, error.description, error.source);
+        }
+    }
+    return Flow::Normal;
+}
+
+CVBInterpreter::Flow CVBInterpreter::Exec(const CVBStmt& stmt, CVBFrame& frame)
+{
+    switch (stmt.kind) {
+    case VBStmtKind::Assign:
+        Assign(*stmt.target, Eval(*stmt.value, frame), false, frame);
+        return Flow::Normal;
+    case VBStmtKind::Set:
+        Assign(*stmt.target, Eval(*stmt.value, frame), true, frame);
+        return Flow::Normal;
+    case VBStmtKind::Call: {
+        const CVBExpr& target = *stmt.target;
+        if (target.kind == VBExprKind::Name || target.kind == VBExprKind::Member) {
+            // A call without arguments: a procedure, a method, or a variable (which does nothing).
+            if (target.kind == VBExprKind::Name) {
+                CallName(target, {}, frame);
+            } else {
+                std::vector<CVariant> none;
+                EvalMember(target, frame, none, kGet);
+            }
+        } else {
+            Eval(target, frame);
+        }
+        return Flow::Normal;
+    }
+    case VBStmtKind::Dim:
+        ExecDim(stmt, frame);
+        return Flow::Normal;
+    case VBStmtKind::ReDim:
+        ExecReDim(stmt, frame);
+        return Flow::Normal;
+    case VBStmtKind::Const:
+        for (const CVBDecl& decl : stmt.decls)
+            Assign(*decl.target, Eval(*decl.value, frame), false, frame);
+        return Flow::Normal;
+    case VBStmtKind::If:
+        for (const CVBBranch& branch : stmt.branches) {
+            if (VBToBool(Eval(*branch.tests[0], frame)))
+                return ExecBlock(branch.body, frame);
+        }
+        return ExecBlock(stmt.body, frame);
+    case VBStmtKind::Select: {
+        const CVariant subject = Eval(*stmt.target, frame);
+        for (const CVBBranch& branch : stmt.branches) {
+            for (const VBExprPtr& test : branch.tests) {
+                const std::optional<int> order =
+                    VBCompare(subject, Eval(*test, frame), stmt.target->kind == VBExprKind::Literal,
+                              test->kind == VBExprKind::Literal);
+                if (order && *order == 0)
+                    return ExecBlock(branch.body, frame);
+            }
+        }
+        return ExecBlock(stmt.body, frame);
+    }
+    case VBStmtKind::For:
+        return ExecFor(stmt, frame);
+    case VBStmtKind::ForEach:
+        return ExecForEach(stmt, frame);
+    case VBStmtKind::Do:
+        return ExecDo(stmt, frame);
+    case VBStmtKind::Exit:
+        return stmt.exit == VBExit::Do ? Flow::ExitDo : stmt.exit == VBExit::For ? Flow::ExitFor : Flow::ExitProcedure;
+    case VBStmtKind::OnErrorResumeNext:
+        frame.resumeNext = true;
+        m_err->Clear();
+        return Flow::Normal;
+    case VBStmtKind::OnErrorGoto0:
+        frame.resumeNext = false;
+        m_err->Clear();
+        return Flow::Normal;
+    case VBStmtKind::With: {
+        const CVariant object = Eval(*stmt.target, frame);
+        if (!IsObjectValue(object))
+            ThrowVBError(VBErrors::ObjectRequired);
+        frame.with.push_back(object);
+        struct CPop
+        {
+            std::vector<CVariant>& with;
+            ~CPop() { with.pop_back(); }
+        } pop{frame.with};
+        return ExecBlock(stmt.body, frame);
+    }
+    case VBStmtKind::Erase: {
+        CVariant* variable = Variable(*stmt.target, frame);
+        CVBArray* array = variable ? VBArrayOf(*variable) : nullptr;
+        if (!array)
+            ThrowVBError(VBErrors::TypeMismatch, stmt.target->name);
+        if (array->fixed) {
+            for (CVariant& element : array->Data())
+                element = CVariant();
+        } else {
+            *variable = CVariant(CPtr<IObject>(MakeObject<CVBArray>().Get()));
+        }
+        return Flow::Normal;
+    }
+    case VBStmtKind::Randomize:
+        m_random.seed(stmt.value ? uint32_t(VBToDouble(Eval(*stmt.value, frame))) : std::random_device()());
+        return Flow::Normal;
+    }
+    return Flow::Normal;
+}
+
+void CVBInterpreter::ExecDim(const CVBStmt& stmt, CVBFrame& frame)
+{
+    for (const CVBDecl& decl : stmt.decls) {
+        if (!decl.isArray)
+            continue;
+        std::vector<CVariant> bounds;
+        for (const VBExprPtr& bound : decl.bounds)
+            bounds.push_back(Eval(*bound, frame));
+        CVariant* variable = Variable(*decl.target, frame);
+        PY_ASSERT(variable);
+        CVariant& target = variable->RefTarget() ? *variable->RefTarget() : *variable;
+        auto array = bounds.empty() ? MakeObject<CVBArray>() : MakeObject<CVBArray>(UpperBounds(bounds));
+        array->fixed = !bounds.empty();
+        target = CVariant(CPtr<IObject>(array.Get()));
+    }
+}
+
+void CVBInterpreter::ExecReDim(const CVBStmt& stmt, CVBFrame& frame)
+{
+    for (const CVBDecl& decl : stmt.decls) {
+        std::vector<CVariant> bounds;
+        for (const VBExprPtr& bound : decl.bounds)
+            bounds.push_back(Eval(*bound, frame));
+        CVariant* variable = Variable(*decl.target, frame);
+        if (!variable) {
+            Assign(*decl.target, CVariant(), false, frame);
+            variable = Variable(*decl.target, frame);
+        }
+        if (!variable)
+            ThrowVBError(VBErrors::TypeMismatch, decl.target->name);
+        CVariant& target = variable->RefTarget() ? *variable->RefTarget() : *variable;
+        CVBArray* array = VBArrayOf(target);
+        if (array && stmt.flag) {
+            array->Resize(UpperBounds(bounds), true);
+        } else {
+            if (array && array->fixed)
+                ThrowVBError(VBErrors::ArrayFixed);
+            target = CVariant(CPtr<IObject>(MakeObject<CVBArray>(UpperBounds(bounds)).Get()));
+        }
+    }
+}
+
+CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& frame)
+{
+    const CVariant start = VBScalar(Eval(*stmt.value, frame));
+    const CVariant limit = VBScalar(Eval(*stmt.limit, frame));
+    const CVariant step = stmt.step ? VBScalar(Eval(*stmt.step, frame)) : CVariant::Integer(VarType::I2, 1);
+    const bool down = VBToDouble(step) < 0;
+    // Validate the bounds once, so that a text that is no number fails before the loop.
+    VBToDouble(start);
+    VBToDouble(limit);
+    Assign(*stmt.target, start, false, frame);
+    for (;;) {
+        CheckStop();
+        CVariant* counter = Variable(*stmt.target, frame);
+        const CVariant current = counter ? counter->Deref() : Eval(*stmt.target, frame);
+        const std::optional<int> order = VBCompare(current, limit, false, false);
+        if (!order || (down ? *order < 0 : *order > 0))
+            return Flow::Normal;
+        const Flow flow = ExecBlock(stmt.body, frame);
+        if (flow == Flow::ExitFor)
+            return Flow::Normal;
+        if (flow != Flow::Normal)
+            return flow;
+        counter = Variable(*stmt.target, frame);
+        const CVariant next = VBBinary(VBOp::Add, counter ? counter->Deref() : Eval(*stmt.target, frame), step);
+        Assign(*stmt.target, next, false, frame);
+    }
+}
+
+CVBInterpreter::Flow CVBInterpreter::ExecForEach(const CVBStmt& stmt, CVBFrame& frame)
+{
+    const CVariant collection = Eval(*stmt.value, frame);
+    QList<CVariant> elements;
+    CPtr<IEnumVARIANT> enumerator;
+    if (const CVBArray* array = VBArrayOf(collection)) {
+        elements = array->Data();
+    } else if (collection.Type() == VarType::Array) {
+        elements = collection.ArrayValue();
+    } else if (auto* dispatch = dynamic_cast<IDispatch*>(collection.ObjectValue().Get());
+               dispatch && !dynamic_cast<CVBInstance*>(dispatch)) {
+        CVariant made;
+        try {
+            made = dispatch->Invoke(DISPID_NEWENUM, kGet, {});
+        } catch (const CComException&) {
+            ThrowVBError(VBErrors::NotACollection);
+        }
+        enumerator = CPtr<IEnumVARIANT>(dynamic_cast<IEnumVARIANT*>(made.Deref().ObjectValue().Get()));
+        if (!enumerator)
+            ThrowVBError(VBErrors::NotACollection);
+    } else {
+        ThrowVBError(collection.Type() == VarType::Object ? VBErrors::NotACollection : VBErrors::ObjectRequired);
+    }
+    qsizetype position = 0;
+    for (;;) {
+        CheckStop();
+        CVariant element;
+        if (enumerator) {
+            QList<CVariant> next;
+            if (!enumerator->Next(1, next) || next.isEmpty())
+                return Flow::Normal;
+            element = VBFromHost(next.first());
+        } else {
+            if (position >= elements.size())
+                return Flow::Normal;
+            element = elements[position++];
+        }
+        Assign(*stmt.target, element, IsObjectValue(element), frame);
+        const Flow flow = ExecBlock(stmt.body, frame);
+        if (flow == Flow::ExitFor)
+            return Flow::Normal;
+        if (flow != Flow::Normal)
+            return flow;
+    }
+}
+
+CVBInterpreter::Flow CVBInterpreter::ExecDo(const CVBStmt& stmt, CVBFrame& frame)
+{
+    auto goOn = [&] { return VBToBool(Eval(*stmt.value, frame)) != stmt.flag; };
+    for (;;) {
+        CheckStop();
+        if (stmt.value && stmt.testFirst && !goOn())
+            return Flow::Normal;
+        const Flow flow = ExecBlock(stmt.body, frame);
+        if (flow == Flow::ExitDo)
+            return Flow::Normal;
+        if (flow != Flow::Normal)
+            return flow;
+        if (stmt.value && !stmt.testFirst && !goOn())
+            return Flow::Normal;
+    }
+}
+
+// Expressions.
+
+CVariant CVBInterpreter::Eval(const CVBExpr& expr, CVBFrame& frame)
+{
+    switch (expr.kind) {
+    case VBExprKind::Literal:
+        return expr.value;
+    case VBExprKind::Name:
+        return EvalName(expr, frame);
+    case VBExprKind::Member: {
+        std::vector<CVariant> none;
+        return EvalMember(expr, frame, none, kGet);
+    }
+    case VBExprKind::Call:
+        return EvalCall(expr, frame);
+    case VBExprKind::Unary:
+        return VBUnary(expr.op, Eval(*expr.left, frame));
+    case VBExprKind::Binary: {
+        const CVariant left = Eval(*expr.left, frame);
+        return VBBinary(expr.op, left, Eval(*expr.right, frame), expr.left->kind == VBExprKind::Literal,
+                        expr.right->kind == VBExprKind::Literal);
+    }
+    case VBExprKind::New:
+        return Construct(expr);
+    case VBExprKind::Me:
+        if (!frame.me)
+            ThrowVBError(VBErrors::ObjectRequired, u"Me"_s);
+        return CVariant(CPtr<IObject>(static_cast<IDispatch*>(frame.me)));
+    case VBExprKind::Nothing:
+        return CVariant(CPtr<IObject>());
+    case VBExprKind::Paren:
+        return Eval(*expr.left, frame);
+    }
+    return {};
+}
+
+CVariant* CVBInterpreter::Variable(const CVBExpr& expr, CVBFrame& frame)
+{
+    if (expr.kind != VBExprKind::Name)
+        return nullptr;
+    if (expr.slot >= 0 && !expr.implicit)
+        return &frame.locals[size_t(expr.slot)];
+    if (frame.me) {
+        const auto field = frame.me->Info().fields.constFind(expr.key);
+        if (field != frame.me->Info().fields.constEnd())
+            return &frame.me->Field(*field);
+    }
+    if (CVariant* global = GlobalVariable(expr.key))
+        return global;
+    if (expr.slot >= 0 && !(frame.self && frame.self->GetIDOfName(expr.name) != DISPID_UNKNOWN))
+        return &frame.locals[size_t(expr.slot)];
+    return nullptr;
+}
+
+CVariant CVBInterpreter::EvalName(const CVBExpr& expr, CVBFrame& frame)
+{
+    if (expr.slot >= 0 && !expr.implicit)
+        return frame.locals[size_t(expr.slot)].Deref();
+    std::vector<CVariant> none;
+    if (frame.me) {
+        const auto field = frame.me->Info().fields.constFind(expr.key);
+        if (field != frame.me->Info().fields.constEnd())
+            return frame.me->Field(*field).Deref();
+        if (frame.me->Info().members.contains(expr.key))
+            return CallMember(*frame.me, expr.key, kGet, none, true);
+    }
+    if (const CVariant* global = GlobalVariable(expr.key))
+        return *global;
+    if (const CVBProcedure* procedure = Procedure(expr.key))
+        return Call(*procedure, nullptr, none);
+    if (frame.self) {
+        const DISPID id = frame.self->GetIDOfName(expr.name);
+        if (id != DISPID_UNKNOWN)
+            return InvokeHost(*frame.self, id, kGet, none);
+    }
+    if (const CVariant* constant = FindVBConstant(expr.key))
+        return *constant;
+    if (CPtr<IDispatch> item = NamedItem(expr.key))
+        return CVariant(CPtr<IObject>(item.Get()));
+    if (const CVBBuiltin* builtin = FindVBBuiltin(expr.key)) {
+        if (builtin->minArgs > 0)
+            ThrowVBError(VBErrors::WrongArguments, expr.name);
+        return builtin->function(*this, none);
+    }
+    if (expr.slot >= 0)
+        return frame.locals[size_t(expr.slot)].Deref();
+    if (frame.procedure && frame.procedure->optionExplicit)
+        ThrowVBError(VBErrors::UndefinedVariable, expr.name);
+    return {};
+}
+
+std::vector<CVariant> CVBInterpreter::EvalArgs(const std::vector<VBExprPtr>& args, CVBFrame& frame, bool forHost)
+{
+    std::vector<CVariant> values;
+    values.reserve(args.size());
+    for (const VBExprPtr& arg : args) {
+        if (forHost) {
+            if (CVariant* variable = Variable(*arg, frame)) {
+                CVariant* target = variable->RefTarget() ? variable->RefTarget() : variable;
+                values.push_back(VBArrayOf(*target) ? VBToHost(*target) : CVariant::Ref(target));
+                continue;
+            }
+            values.push_back(VBToHost(Eval(*arg, frame)));
+        } else {
+            values.push_back(Eval(*arg, frame));
+        }
+    }
+    return values;
+}
+
+std::vector<CVariant> CVBInterpreter::ArgsFor(const CVBProcedure& procedure, const std::vector<VBExprPtr>& args,
+                                              CVBFrame& frame)
+{
+    std::vector<CVariant> values;
+    values.reserve(args.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+        const bool byRef = i < procedure.params.size() && !procedure.params[i].byVal;
+        if (byRef) {
+            if (CVariant* variable = Variable(*args[i], frame)) {
+                values.push_back(CVariant::Ref(variable->RefTarget() ? variable->RefTarget() : variable));
+                continue;
+            }
+        }
+        values.push_back(Eval(*args[i], frame));
+    }
+    return values;
+}
+
+CVariant CVBInterpreter::Index(const CVariant& value, std::span<CVariant> args)
+{
+    if (CVBArray* array = VBArrayOf(value)) {
+        if (args.empty())
+            return value;
+        return array->At(args).Deref();
+    }
+    if (value.Type() == VarType::Array) {
+        if (args.empty())
+            return VBFromHost(value);
+        if (args.size() != 1)
+            ThrowVBError(VBErrors::SubscriptOutOfRange);
+        const int32_t index = VBToLong(args[0]);
+        if (index < 0 || index >= value.ArrayValue().size())
+            ThrowVBError(VBErrors::SubscriptOutOfRange);
+        return VBFromHost(value.ArrayValue()[index]);
+    }
+    if (args.empty())
+        return value;
+    if (value.Type() == VarType::Object) {
+        if (!value.ObjectValue())
+            ThrowVBError(VBErrors::ObjectNotSet);
+        return InvokeObject(value, {}, kGet, args, false);
+    }
+    ThrowVBError(VBErrors::TypeMismatch);
+}
+
+CVariant CVBInterpreter::EvalCall(const CVBExpr& expr, CVBFrame& frame)
+{
+    const CVBExpr& target = *expr.left;
+    if (target.kind == VBExprKind::Member) {
+        std::vector<CVariant> args = EvalArgs(expr.args, frame, true);
+        return EvalMember(target, frame, args, kGet);
+    }
+    if (target.kind != VBExprKind::Name) {
+        const CVariant value = Eval(target, frame);
+        std::vector<CVariant> args = EvalArgs(expr.args, frame, false);
+        return Index(value, args);
+    }
+    return CallName(target, expr.args, frame);
+}
+
+CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExprPtr>& argExprs, CVBFrame& frame)
+{
+    // Inside a function its name with arguments calls it again; alone, it is the result.
+    const bool isResult = frame.procedure && target.slot == frame.procedure->resultSlot && !argExprs.empty();
+    if (target.slot >= 0 && !target.implicit && !isResult) {
+        std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
+        return Index(frame.locals[size_t(target.slot)].Deref(), args);
+    }
+    if (frame.me) {
+        const auto field = frame.me->Info().fields.constFind(target.key);
+        if (field != frame.me->Info().fields.constEnd()) {
+            std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
+            return Index(frame.me->Field(*field).Deref(), args);
+        }
+        const auto member = frame.me->Info().members.constFind(target.key);
+        if (member != frame.me->Info().members.constEnd() && member->get) {
+            std::vector<CVariant> args = ArgsFor(*member->get, argExprs, frame);
+            return Call(*member->get, frame.me, args);
+        }
+    }
+    if (const CVariant* global = GlobalVariable(target.key)) {
+        std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
+        return Index(*global, args);
+    }
+    if (const CVBProcedure* procedure = Procedure(target.key)) {
+        std::vector<CVariant> args = ArgsFor(*procedure, argExprs, frame);
+        return Call(*procedure, nullptr, args);
+    }
+    if (frame.self) {
+        const DISPID id = frame.self->GetIDOfName(target.name);
+        if (id != DISPID_UNKNOWN) {
+            std::vector<CVariant> args = EvalArgs(argExprs, frame, true);
+            return InvokeHost(*frame.self, id, kGet, args);
+        }
+    }
+    if (CPtr<IDispatch> item = NamedItem(target.key)) {
+        std::vector<CVariant> args = EvalArgs(argExprs, frame, true);
+        return InvokeHost(*item, DISPID_VALUE, kGet, args);
+    }
+    if (const CVBBuiltin* builtin = FindVBBuiltin(target.key)) {
+        std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
+        if (int(args.size()) < builtin->minArgs || int(args.size()) > builtin->maxArgs)
+            ThrowVBError(VBErrors::WrongArguments, target.name);
+        return builtin->function(*this, args);
+    }
+    if (target.slot >= 0) {
+        std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
+        return Index(frame.locals[size_t(target.slot)].Deref(), args);
+    }
+    ThrowVBError(VBErrors::TypeMismatch, target.name);
+}
+
+CVariant CVBInterpreter::WithObject(const CVBExpr& expr, CVBFrame& frame)
+{
+    if (expr.left)
+        return Eval(*expr.left, frame);
+    if (frame.with.empty())
+        ThrowVBError(VBErrors::ObjectRequired);
+    return frame.with.back();
+}
+
+CVariant CVBInterpreter::EvalMember(const CVBExpr& expr, CVBFrame& frame, std::vector<CVariant>& args, uint16_t flags)
+{
+    const CVariant object = WithObject(expr, frame);
+    const bool fromInside = expr.left && expr.left->kind == VBExprKind::Me;
+    return InvokeObject(object, expr.name, flags, args, fromInside);
+}
+
+CVariant CVBInterpreter::InvokeObject(const CVariant& object, const CUnicodeString& name, uint16_t flags,
+                                      std::span<CVariant> args, bool fromInside)
+{
+    const CVariant& value = object.Deref();
+    if (value.Type() != VarType::Object || VBArrayOf(value))
+        ThrowVBError(VBErrors::ObjectRequired, name);
+    if (!value.ObjectValue())
+        ThrowVBError(VBErrors::ObjectNotSet, name);
+    if (auto* instance = dynamic_cast<CVBInstance*>(value.ObjectValue().Get())) {
+        const QString key = name.isEmpty() ? instance->Info().defaultKey : name.toLower();
+        if (key.isEmpty())
+            ThrowVBError(VBErrors::NoSuchMember);
+        return CallMember(*instance, key, flags, args, fromInside);
+    }
+    auto* dispatch = dynamic_cast<IDispatch*>(value.ObjectValue().Get());
+    if (!dispatch)
+        ThrowVBError(VBErrors::ObjectRequired, name);
+    DISPID id = DISPID_VALUE;
+    if (!name.isEmpty()) {
+        id = dispatch->GetIDOfName(name);
+        if (id == DISPID_UNKNOWN)
+            ThrowVBError(VBErrors::NoSuchMember, name);
+    }
+    // Arguments to a property without parameters index its value: Items(2) is Items.Item(2).
+    if (!args.empty() && !(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && dispatch->IsPropertyRead(id) &&
+        id != DISPID_VALUE) {
+        const CVariant value = InvokeHost(*dispatch, id, DISPATCH_PROPERTYGET, {});
+        if (value.Type() == VarType::Object || VBIsArray(value))
+            return Index(value, args);
+    }
+    return InvokeHost(*dispatch, id, flags, args);
+}
+
+CVariant CVBInterpreter::InvokeHost(IDispatch& object, DISPID id, uint16_t flags, std::span<CVariant> args)
+{
+    CPtr<IDispatch> keep(&object);
+    CVariant result;
+    try {
+        result = object.Invoke(id, flags, args);
+    } catch (const CVBRuntimeError&) {
+        throw;
+    } catch (const CVBInterrupted&) {
+        throw;
+    } catch (...) {
+        CheckStop();
+        throw VBErrorFromException(std::current_exception());
+    }
+    for (CVariant& arg : args) {
+        if (CVariant* target = arg.RefTarget(); target && target->Type() == VarType::Array)
+            *target = VBFromHost(*target);
+    }
+    CheckStop();
+    return VBFromHost(result);
+}
+
+CVariant CVBInterpreter::CallMember(CVBInstance& instance, const CUnicodeString& key, uint16_t flags,
+                                    std::span<CVariant> args, bool fromInside)
+{
+    const CVBClassInfo& info = instance.Info();
+    const auto field = info.fields.constFind(key);
+    if (field != info.fields.constEnd()) {
+        if (!fromInside && !info.definition->fields[size_t(*field)].isPublic)
+            ThrowVBError(VBErrors::NoSuchMember, key);
+        CVariant& slot = instance.Field(*field);
+        if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+            if (args.size() == 1) {
+                slot = Stored(args[0], flags & DISPATCH_PROPERTYPUTREF);
+                return {};
+            }
+            CVBArray* array = VBArrayOf(slot);
+            if (!array)
+                ThrowVBError(VBErrors::TypeMismatch, key);
+            array->At(args.first(args.size() - 1)) = Stored(args.back(), flags & DISPATCH_PROPERTYPUTREF);
+            return {};
+        }
+        return Index(slot, args);
+    }
+    const auto member = info.members.constFind(key);
+    if (member == info.members.constEnd() || (!fromInside && !member->isPublic))
+        ThrowVBError(VBErrors::NoSuchMember, key);
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+        const bool isSet = flags & DISPATCH_PROPERTYPUTREF;
+        const CVBProcedure* setter = isSet ? (member->set ? member->set : member->let) : (member->let ? member->let : member->set);
+        if (!setter)
+            ThrowVBError(VBErrors::NoSuchMember, key);
+        return Call(*setter, &instance, args);
+    }
+    if (!member->get)
+        ThrowVBError(VBErrors::NoSuchMember, key);
+    if (args.size() > member->get->params.size() && member->get->kind == VBProcKind::PropertyGet &&
+        member->get->params.empty()) {
+        // A property whose value is indexed: Obj.List(2).
+        return Index(Call(*member->get, &instance, {}), args);
+    }
+    return Call(*member->get, &instance, args);
+}
+
+void CVBInterpreter::Assign(const CVBExpr& target, CVariant value, bool isSet, CVBFrame& frame)
+{
+    if (target.kind == VBExprKind::Call) {
+        AssignIndexed(target, std::move(value), isSet, frame);
+        return;
+    }
+    const uint16_t put = isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
+    if (target.kind == VBExprKind::Member) {
+        const CVariant object = WithObject(target, frame);
+        CVariant stored = isSet ? Stored(value, true) : VBToHost(Stored(value, false));
+        InvokeObject(object, target.name, put, std::span<CVariant>(&stored, 1),
+                     target.left && target.left->kind == VBExprKind::Me);
+        return;
+    }
+    if (target.kind != VBExprKind::Name)
+        ThrowVBError(VBErrors::TypeMismatch);
+    if (target.slot >= 0 && !target.implicit) {
+        CVariant& slot = frame.locals[size_t(target.slot)];
+        (slot.RefTarget() ? *slot.RefTarget() : slot) = Stored(std::move(value), isSet);
+        return;
+    }
+    if (frame.me) {
+        const auto field = frame.me->Info().fields.constFind(target.key);
+        if (field != frame.me->Info().fields.constEnd()) {
+            frame.me->Field(*field) = Stored(std::move(value), isSet);
+            return;
+        }
+        if (frame.me->Info().members.contains(target.key)) {
+            CVariant stored = Stored(std::move(value), isSet);
+            CallMember(*frame.me, target.key, put, std::span<CVariant>(&stored, 1), true);
+            return;
+        }
+    }
+    if (CVariant* global = GlobalVariable(target.key)) {
+        *global = Stored(std::move(value), isSet);
+        return;
+    }
+    if (frame.self) {
+        const DISPID id = frame.self->GetIDOfName(target.name);
+        if (id != DISPID_UNKNOWN) {
+            CVariant stored = isSet ? Stored(value, true) : VBToHost(Stored(value, false));
+            InvokeHost(*frame.self, id, put, std::span<CVariant>(&stored, 1));
+            return;
+        }
+    }
+    if (target.slot >= 0) {
+        frame.locals[size_t(target.slot)] = Stored(std::move(value), isSet);
+        return;
+    }
+    if (FindVBConstant(target.key) || Procedure(target.key) || NamedItem(target.key))
+        ThrowVBError(VBErrors::TypeMismatch, target.name);
+    if (frame.procedure && frame.procedure->optionExplicit)
+        ThrowVBError(VBErrors::UndefinedVariable, target.name);
+    *DeclareGlobal(target.name) = Stored(std::move(value), isSet);
+}
+
+void CVBInterpreter::AssignIndexed(const CVBExpr& target, CVariant value, bool isSet, CVBFrame& frame)
+{
+    const uint16_t put = isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
+    const CVBExpr& base = *target.left;
+    if (base.kind == VBExprKind::Member) {
+        const CVariant object = WithObject(base, frame);
+        std::vector<CVariant> args = EvalArgs(target.args, frame, true);
+        args.push_back(isSet ? Stored(value, true) : VBToHost(Stored(value, false)));
+        InvokeObject(object, base.name, put, args, base.left && base.left->kind == VBExprKind::Me);
+        return;
+    }
+    if (base.kind == VBExprKind::Name) {
+        if (CVariant* variable = Variable(base, frame)) {
+            CVariant& slot = variable->RefTarget() ? *variable->RefTarget() : *variable;
+            std::vector<CVariant> args = EvalArgs(target.args, frame, false);
+            if (CVBArray* array = VBArrayOf(slot)) {
+                array->At(args) = Stored(std::move(value), isSet);
+                return;
+            }
+            if (slot.Type() == VarType::Object) {
+                args.push_back(isSet ? Stored(value, true) : VBToHost(Stored(value, false)));
+                InvokeObject(slot, {}, put, args, false);
+                return;
+            }
+            ThrowVBError(VBErrors::TypeMismatch, base.name);
+        }
+        if (frame.me && frame.me->Info().members.contains(base.key)) {
+            std::vector<CVariant> args = EvalArgs(target.args, frame, false);
+            args.push_back(Stored(std::move(value), isSet));
+            CallMember(*frame.me, base.key, put, args, true);
+            return;
+        }
+        if (frame.self) {
+            const DISPID id = frame.self->GetIDOfName(base.name);
+            if (id != DISPID_UNKNOWN) {
+                std::vector<CVariant> args = EvalArgs(target.args, frame, true);
+                args.push_back(isSet ? Stored(value, true) : VBToHost(Stored(value, false)));
+                InvokeHost(*frame.self, id, put, args);
+                return;
+            }
+        }
+        if (CPtr<IDispatch> item = NamedItem(base.key)) {
+            std::vector<CVariant> args = EvalArgs(target.args, frame, true);
+            args.push_back(isSet ? Stored(value, true) : VBToHost(Stored(value, false)));
+            InvokeHost(*item, DISPID_VALUE, put, args);
+            return;
+        }
+        ThrowVBError(frame.procedure && frame.procedure->optionExplicit ? VBErrors::UndefinedVariable
+                                                                        : VBErrors::TypeMismatch,
+                     base.name);
+    }
+    const CVariant object = Eval(base, frame);
+    std::vector<CVariant> args = EvalArgs(target.args, frame, true);
+    args.push_back(isSet ? Stored(value, true) : VBToHost(Stored(value, false)));
+    InvokeObject(object, {}, put, args, false);
+}
+
+CPtr<IDispatch> CVBInterpreter::NamedItem(const QString& key)
+{
+    const auto known = m_namedItems.constFind(key);
+    if (known == m_namedItems.constEnd())
+        return {};
+    CPtr<IDispatch>& cached = m_namedObjects[key];
+    if (!cached)
+        cached = m_site->GetNamedItem(*known);
+    return cached;
+}
+
+void CVBInterpreter::AddNamedItem(const CUnicodeString& name)
+{
+    m_namedItems.insert(name.toLower(), name);
+    m_namedObjects.remove(name.toLower());
+}
+
+void CVBInterpreter::DeleteMember(const CUnicodeString& name)
+{
+    const QString key = name.toLower();
+    if (CVariant* global = GlobalVariable(key))
+        *global = CVariant();
+    m_globalIndex.remove(key);
+    m_procedureIndex.remove(key);
+    m_namedItems.remove(key);
+    m_namedObjects.remove(key);
+}
+
+CVariant CVBInterpreter::Construct(const CVBExpr& expr)
+{
+    const std::shared_ptr<CVBClassInfo> info = m_classes.value(expr.key);
+    if (!info) {
+        ThrowVBError(VBErrors::CannotCreateObject, expr.name);
+    }
+    auto instance = MakeObject<CVBInstance>(CPtr<CVBInterpreter>(this), info);
+    CVBFrame frame;
+    frame.procedure = nullptr;
+    for (size_t i = 0; i < info->definition->fields.size(); ++i) {
+        const CVBClass::Field& field = info->definition->fields[i];
+        if (!field.isArray)
+            continue;
+        std::vector<CVariant> bounds;
+        for (const VBExprPtr& bound : field.bounds)
+            bounds.push_back(Eval(*bound, frame));
+        auto array = bounds.empty() ? MakeObject<CVBArray>() : MakeObject<CVBArray>(UpperBounds(bounds));
+        array->fixed = !bounds.empty();
+        instance->Field(int(i)) = CVariant(CPtr<IObject>(array.Get()));
+    }
+    const auto initialize = info->members.constFind(u"class_initialize"_s);
+    if (initialize != info->members.constEnd() && initialize->get)
+        Call(*initialize->get, instance.Get(), {});
+    return CVariant(CPtr<IObject>(static_cast<IDispatch*>(instance.Get())));
+}
+
+CVariant CVBInterpreter::CreateObject(const CUnicodeString& className)
+{
+    if (className.compare(u"Scripting.Dictionary"_s, Qt::CaseInsensitive) == 0)
+        return CVariant(CPtr<IObject>(static_cast<IDispatch*>(MakeObject<CVBDictionary>().Get())));
+    if (IsObjectClassRegistered(className)) {
+        CPtr<IObject> object;
+        try {
+            object = DoCreateObject(className);
+        } catch (...) {
+            throw VBErrorFromException(std::current_exception());
+        }
+        if (auto* dispatch = dynamic_cast<IDispatch*>(object.Get()))
+            return CVariant(CPtr<IObject>(dispatch));
+    }
+    ThrowVBError(VBErrors::CannotCreateObject, className);
+}
+
+int CVBInterpreter::FindGlobalMember(const CUnicodeString& name) const
+{
+    const QString key = name.toLower();
+    const auto global = m_globalIndex.constFind(key);
+    if (global != m_globalIndex.constEnd())
+        return *global + 1;
+    const auto procedure = m_procedureIndex.constFind(key);
+    if (procedure != m_procedureIndex.constEnd())
+        return kProcedureIds + *procedure;
+    return 0;
+}
+
+CVariant CVBInterpreter::InvokeGlobal(int id, uint16_t flags, std::span<CVariant> args)
+{
+    std::vector<CVariant> values;
+    for (const CVariant& arg : args)
+        values.push_back(arg.RefTarget() ? arg : VBFromHost(arg));
+    if (IsGlobalVariable(id)) {
+        CVariant& global = m_globals[size_t(id - 1)];
+        if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+            if (values.size() != 1)
+                ThrowVBError(VBErrors::WrongArguments);
+            global = Stored(values[0], flags & DISPATCH_PROPERTYPUTREF);
+            return {};
+        }
+        return VBToHost(Index(global, values));
+    }
+    PY_ASSERT(id >= kProcedureIds && size_t(id - kProcedureIds) < m_procedures.size());
+    return VBToHost(Call(*m_procedures[size_t(id - kProcedureIds)], nullptr, values));
+}
+
+CVBInstance::CVBInstance(const CPtr<CVBInterpreter>& interpreter, const std::shared_ptr<CVBClassInfo>& info)
+    : m_interpreter(interpreter), m_info(info), m_fields(info->definition->fields.size())
+{
+}
+
+DISPID CVBInstance::GetIDOfName(const CUnicodeString& name)
+{
+    const auto found = std::find_if(m_info->publicNames.begin(), m_info->publicNames.end(),
+                                    [&](const QString& known) { return known.compare(name, Qt::CaseInsensitive) == 0; });
+    if (found == m_info->publicNames.end())
+        return DISPID_UNKNOWN;
+    const qsizetype index = found - m_info->publicNames.begin();
+    if (m_info->publicNames[index].toLower() == m_info->defaultKey)
+        return DISPID_VALUE;
+    return DISPID(index + 1);
+}
+
+CVariant CVBInstance::Invoke(DISPID id, uint16_t flags, std::span<CVariant> args)
+{
+    QString key;
+    if (id == DISPID_VALUE)
+        key = m_info->defaultKey;
+    else if (id > 0 && id <= m_info->publicNames.size())
+        key = m_info->publicNames[id - 1].toLower();
+    if (key.isEmpty())
+        ThrowCOMException(HResult::DISP_E_MEMBERNOTFOUND);
+    std::vector<CVariant> values;
+    for (const CVariant& arg : args)
+        values.push_back(arg.RefTarget() ? arg : VBFromHost(arg));
+    try {
+        return VBToHost(m_interpreter->CallMember(*this, key, flags, values, false));
+    } catch (const CVBRuntimeError& error) {
+        ThrowCOMException(error.number < 0 ? error.number : HResult::DISP_E_EXCEPTION, error.description);
+    } catch (const CVBInterrupted&) {
+        ThrowCOMException(HResult::E_FAIL_, u"Stopped"_s);
+    }
+}
+
+bool CVBInstance::IsPropertyRead(DISPID id)
+{
+    const QString key = id == DISPID_VALUE ? m_info->defaultKey
+                                           : (id > 0 && id <= m_info->publicNames.size() ? m_info->publicNames[id - 1].toLower()
+                                                                                         : QString());
+    if (m_info->fields.contains(key))
+        return true;
+    const auto member = m_info->members.constFind(key);
+    return member != m_info->members.constEnd() && member->get && member->get->kind == VBProcKind::PropertyGet;
+}

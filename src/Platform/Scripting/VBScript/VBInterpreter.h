@@ -1,0 +1,178 @@
+#pragma once
+
+#include "Platform/Scripting/LanguageEngine.h"
+#include "Platform/Scripting/VBScript/VBError.h"
+#include "Platform/Scripting/VBScript/VBObjects.h"
+#include "Platform/Scripting/VBScript/VBSyntax.h"
+
+#include <QHash>
+
+#include <atomic>
+#include <deque>
+#include <random>
+
+class CVBInstance;
+struct CVBClassInfo;
+
+// One activation of a procedure: its variables (a by-reference parameter holds a reference to the
+// caller's variable), its object (Me in a class; the object of a procedure text) and its error mode.
+struct CVBFrame
+{
+    const CVBProcedure* procedure = nullptr;
+    std::vector<CVariant> locals;
+    CVBInstance* me = nullptr;
+    IDispatch* self = nullptr;
+    bool resumeNext = false;
+    std::vector<CVariant> with;
+};
+
+// The evaluator of parsed VBScript code. Holds the global scope of one engine (variables, procedures,
+// classes, named items) and runs code over the dispatch layer's values.
+class CVBInterpreter : public IObject
+{
+public:
+    // Calls nested deeper than this raise "Out of stack space".
+    static constexpr int kMaxCallDepth = 150;
+
+    explicit CVBInterpreter(const CPtr<IScriptEngineSite>& site);
+    // Drops every value of the global scope (which may refer back to the interpreter).
+    void Close();
+
+    // Declares the program's procedures, classes and global variables; raises "Name redefined" for a
+    // class name that is taken.
+    // Takes the program, which lives as long as the interpreter.
+    const CVBProgram& Declare(std::unique_ptr<CVBProgram> program);
+    // Runs a program's own code: as script text in the global scope, as a procedure with self as the object
+    // whose members it names without qualification.
+    void RunMain(const CVBProgram& program, IDispatch* self);
+    // Calls a procedure with arguments as the host passes them (by-reference ones as references).
+    CVariant Call(const CVBProcedure& procedure, CVBInstance* me, std::span<CVariant> args);
+
+    void AddNamedItem(const CUnicodeString& name);
+    void DeleteMember(const CUnicodeString& name);
+    // The global scope as the host sees it: variables (identifiers from 1) and procedures (from
+    // kProcedureIds); 0 for a name it does not have.
+    static constexpr int kProcedureIds = 0x10000;
+    int FindGlobalMember(const CUnicodeString& name) const;
+    bool IsGlobalVariable(int id) const { return id > 0 && id < kProcedureIds; }
+    CVariant InvokeGlobal(int id, uint16_t flags, std::span<CVariant> args);
+
+    // Set by the watchdog; every loop pass and call checks it.
+    std::atomic<bool> stop{false};
+    IScriptEngineSite& Site() const { return *m_site; }
+    CVBErrObject& Err() { return *m_err; }
+    CVariant CreateObject(const CUnicodeString& className);
+    std::mt19937& Random() { return m_random; }
+    float& LastRandom() { return m_lastRandom; }
+
+    // Used by class instances.
+    CVariant CallMember(CVBInstance& instance, const CUnicodeString& key, uint16_t flags, std::span<CVariant> args,
+                        bool fromInside);
+
+private:
+    enum class Flow : uint8_t
+    {
+        Normal,
+        ExitDo,
+        ExitFor,
+        ExitProcedure,
+    };
+
+    Flow ExecBlock(const VBBlock& block, CVBFrame& frame);
+    Flow Exec(const CVBStmt& stmt, CVBFrame& frame);
+    Flow ExecFor(const CVBStmt& stmt, CVBFrame& frame);
+    Flow ExecForEach(const CVBStmt& stmt, CVBFrame& frame);
+    Flow ExecDo(const CVBStmt& stmt, CVBFrame& frame);
+    void ExecDim(const CVBStmt& stmt, CVBFrame& frame);
+    void ExecReDim(const CVBStmt& stmt, CVBFrame& frame);
+    void CheckStop() const
+    {
+        if (stop.load(std::memory_order_relaxed))
+            throw CVBInterrupted{};
+    }
+
+    CVariant Eval(const CVBExpr& expr, CVBFrame& frame);
+    CVariant EvalName(const CVBExpr& expr, CVBFrame& frame);
+    CVariant EvalCall(const CVBExpr& expr, CVBFrame& frame);
+    // Calls what a name stands for with arguments (none for a statement that names a procedure alone).
+    CVariant CallName(const CVBExpr& target, const std::vector<VBExprPtr>& argExprs, CVBFrame& frame);
+    CVariant* DeclareGlobal(const CUnicodeString& name);
+    CVariant EvalMember(const CVBExpr& expr, CVBFrame& frame, std::vector<CVariant>& args, uint16_t flags);
+    CVariant WithObject(const CVBExpr& expr, CVBFrame& frame);
+    // The variable that a name stands for, or null (a property, a procedure, nothing).
+    CVariant* Variable(const CVBExpr& expr, CVBFrame& frame);
+    CVariant* GlobalVariable(const QString& key);
+    std::vector<CVariant> EvalArgs(const std::vector<VBExprPtr>& args, CVBFrame& frame, bool forHost);
+    std::vector<CVariant> ArgsFor(const CVBProcedure& procedure, const std::vector<VBExprPtr>& args, CVBFrame& frame);
+    // An array's element or an object's default member with arguments.
+    CVariant Index(const CVariant& value, std::span<CVariant> args);
+    void Assign(const CVBExpr& target, CVariant value, bool isSet, CVBFrame& frame);
+    void AssignIndexed(const CVBExpr& target, CVariant value, bool isSet, CVBFrame& frame);
+    CVariant InvokeObject(const CVariant& object, const CUnicodeString& name, uint16_t flags, std::span<CVariant> args,
+                          bool fromInside);
+    CVariant InvokeHost(IDispatch& object, DISPID id, uint16_t flags, std::span<CVariant> args);
+    CPtr<IDispatch> NamedItem(const QString& key);
+    CVariant Construct(const CVBExpr& expr);
+    CVariant CallWithFrame(const CVBProcedure& procedure, CVBInstance* me, IDispatch* self, std::span<CVariant> args);
+    // A value as a variable takes it: an array is copied, an object stays, a Let takes an object's default value.
+    CVariant Stored(CVariant value, bool isSet);
+
+    CPtr<IScriptEngineSite> m_site;
+    std::vector<std::unique_ptr<CVBProgram>> m_programs;
+    std::deque<CVariant> m_globals;
+    QHash<QString, int> m_globalIndex;
+    std::vector<CUnicodeString> m_globalNames;
+    const CVBProcedure* Procedure(const QString& key) const
+    {
+        const auto found = m_procedureIndex.constFind(key);
+        return found == m_procedureIndex.constEnd() ? nullptr : m_procedures[size_t(*found)];
+    }
+
+    std::vector<const CVBProcedure*> m_procedures;
+    QHash<QString, int> m_procedureIndex;
+    QHash<QString, std::shared_ptr<CVBClassInfo>> m_classes;
+    QHash<QString, CUnicodeString> m_namedItems;
+    QHash<QString, CPtr<IDispatch>> m_namedObjects;
+    CPtr<CVBErrObject> m_err;
+    int m_depth = 0;
+    std::mt19937 m_random;
+    float m_lastRandom = 0.5f;
+};
+
+// The runtime form of a class: its fields and members by key.
+struct CVBClassInfo
+{
+    const CVBClass* definition = nullptr;
+    QHash<QString, int> fields;
+    struct Member
+    {
+        const CVBProcedure* get = nullptr;
+        const CVBProcedure* let = nullptr;
+        const CVBProcedure* set = nullptr;
+        bool isPublic = true;
+    };
+    QHash<QString, Member> members;
+    QString defaultKey;
+    // The names the host reaches by identifier (identifier = index + 1; 0 is the default member).
+    QStringList publicNames;
+};
+
+// An object of a script's class; a dispatch object for the host, reached directly by the engine.
+class CVBInstance : public IDispatch, public IVBTypedObject
+{
+public:
+    CVBInstance(const CPtr<CVBInterpreter>& interpreter, const std::shared_ptr<CVBClassInfo>& info);
+
+    const CVBClassInfo& Info() const { return *m_info; }
+    CVariant& Field(int index) { return m_fields[size_t(index)]; }
+
+    DISPID GetIDOfName(const CUnicodeString& name) override;
+    CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
+    bool IsPropertyRead(DISPID id) override;
+    CUnicodeString VBTypeName() const override { return m_info->definition->name; }
+
+private:
+    CPtr<CVBInterpreter> m_interpreter;
+    std::shared_ptr<CVBClassInfo> m_info;
+    std::vector<CVariant> m_fields;
+};

@@ -1,0 +1,238 @@
+#include "Platform/Scripting/VBScript/VBObjects.h"
+
+#include "Platform/Scripting/DispatchError.h"
+#include "Platform/Scripting/HResult.h"
+#include "Platform/Scripting/VBScript/VBError.h"
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+void CheckCount(std::span<CVariant> args, size_t count, const CUnicodeString& member)
+{
+    if (args.size() != count)
+        ThrowDispatchError(HResult::DISP_E_BADPARAMCOUNT, member);
+}
+
+DISPID FindName(const CUnicodeString& name, std::initializer_list<std::pair<const char16_t*, DISPID>> names)
+{
+    for (const auto& [text, id] : names) {
+        if (name.compare(QStringView(text), Qt::CaseInsensitive) == 0)
+            return id;
+    }
+    return DISPID_UNKNOWN;
+}
+} // namespace
+
+bool CVBEnumerator::Next(uint32_t count, QList<CVariant>& elements)
+{
+    uint32_t taken = 0;
+    while (taken < count && m_position < m_elements.size()) {
+        elements.append(m_elements[m_position++]);
+        ++taken;
+    }
+    return taken == count;
+}
+
+bool CVBEnumerator::Skip(int32_t count)
+{
+    const qsizetype target = m_position + count;
+    m_position = std::clamp<qsizetype>(target, 0, m_elements.size());
+    return target >= 0 && target <= m_elements.size();
+}
+
+CPtr<IEnumVARIANT> CVBEnumerator::Clone() const
+{
+    auto copy = MakeObject<CVBEnumerator>(m_elements);
+    copy->m_position = m_position;
+    return CPtr<IEnumVARIANT>(copy.Get());
+}
+
+void CVBErrObject::Set(int32_t number, const CUnicodeString& description, const CUnicodeString& source)
+{
+    m_number = number;
+    m_description = description;
+    m_source = source;
+}
+
+DISPID CVBErrObject::GetIDOfName(const CUnicodeString& name)
+{
+    return FindName(name, {{u"Number", 0}, {u"Description", 1}, {u"Source", 2}, {u"HelpContext", 3}, {u"Clear", 4},
+                           {u"Raise", 5}, {u"HelpFile", 6}});
+}
+
+CVariant CVBErrObject::Invoke(DISPID id, uint16_t flags, std::span<CVariant> args)
+{
+    const bool put = flags & DISPATCH_PROPERTYPUT;
+    switch (id) {
+    case 0:
+    case 1:
+    case 2:
+        if (put) {
+            CheckCount(args, 1, {});
+            if (id == 0)
+                m_number = VBToLong(args[0]);
+            else
+                (id == 1 ? m_description : m_source) = VBToString(args[0]);
+            return {};
+        }
+        CheckCount(args, 0, {});
+        if (id == 0)
+            return CVariant(m_number);
+        return CVariant(id == 1 ? m_description : m_source);
+    case 3:
+        return CVariant(int32_t(0));
+    case 6:
+        return CVariant(CUnicodeString());
+    case 4:
+        Clear();
+        return {};
+    case 5: {
+        if (args.empty() || args.size() > 5)
+            ThrowDispatchError(HResult::DISP_E_BADPARAMCOUNT, u"Raise"_s);
+        const int32_t number = VBToLong(args[0]);
+        const CUnicodeString source = args.size() > 1 && !args[1].Deref().IsEmpty() ? VBToString(args[1]) : CUnicodeString();
+        const CUnicodeString description =
+            args.size() > 2 && !args[2].Deref().IsEmpty() ? VBToString(args[2]) : VBErrorText(number);
+        throw CVBRuntimeError(number, description, source);
+    }
+    default:
+        ThrowDispatchError(HResult::DISP_E_MEMBERNOTFOUND);
+    }
+}
+
+QString CVBDictionary::KeyOf(const CVariant& key) const
+{
+    const CVariant& k = key.Deref();
+    switch (k.Type()) {
+    case VarType::Empty:
+        return u"e"_s;
+    case VarType::Null:
+        return u"z"_s;
+    case VarType::String:
+        return u's' + (m_compareMode == 0 ? k.StringValue() : k.StringValue().toLower());
+    case VarType::Object:
+        if (VBArrayOf(k))
+            ThrowVBError(VBErrors::TypeMismatch);
+        return u'o' + QString::number(quintptr(k.ObjectValue().Get()));
+    case VarType::Array:
+        ThrowVBError(VBErrors::TypeMismatch);
+    default:
+        return u'n' + QString::number(VBToDouble(k), 'g', 17);
+    }
+}
+
+qsizetype CVBDictionary::Find(const CVariant& key) const
+{
+    return m_index.value(KeyOf(key), -1);
+}
+
+void CVBDictionary::Reindex()
+{
+    m_index.clear();
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        m_index.insert(KeyOf(m_entries[i].first), i);
+}
+
+DISPID CVBDictionary::GetIDOfName(const CUnicodeString& name)
+{
+    return FindName(name, {{u"Item", 0}, {u"Add", 1}, {u"Exists", 2}, {u"Items", 3}, {u"Keys", 4}, {u"Remove", 5},
+                           {u"RemoveAll", 6}, {u"Count", 7}, {u"CompareMode", 8}, {u"Key", 9},
+                           {u"_NewEnum", DISPID_NEWENUM}});
+}
+
+bool CVBDictionary::IsPropertyRead(DISPID id)
+{
+    return id == 0 || id == 7 || id == 8;
+}
+
+CVariant CVBDictionary::Invoke(DISPID id, uint16_t flags, std::span<CVariant> args)
+{
+    const bool put = flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
+    switch (id) {
+    case 0: {
+        if (put) {
+            CheckCount(args, 2, u"Item"_s);
+            const qsizetype at = Find(args[0]);
+            if (at >= 0) {
+                m_entries[at].second = args[1].Deref();
+            } else {
+                m_index.insert(KeyOf(args[0]), m_entries.size());
+                m_entries.append({args[0].Deref(), args[1].Deref()});
+            }
+            return {};
+        }
+        CheckCount(args, 1, u"Item"_s);
+        const qsizetype at = Find(args[0]);
+        if (at >= 0)
+            return m_entries[at].second;
+        // Reading a missing key adds it, as scripts expect.
+        m_index.insert(KeyOf(args[0]), m_entries.size());
+        m_entries.append({args[0].Deref(), CVariant()});
+        return {};
+    }
+    case 1:
+        CheckCount(args, 2, u"Add"_s);
+        if (Find(args[0]) >= 0)
+            ThrowVBError(VBErrors::KeyExists);
+        m_index.insert(KeyOf(args[0]), m_entries.size());
+        m_entries.append({args[0].Deref(), args[1].Deref()});
+        return {};
+    case 2:
+        CheckCount(args, 1, u"Exists"_s);
+        return CVariant(Find(args[0]) >= 0);
+    case 3:
+    case 4:
+    case DISPID_NEWENUM: {
+        CheckCount(args, 0, {});
+        QList<CVariant> elements;
+        elements.reserve(m_entries.size());
+        for (const auto& [key, item] : m_entries)
+            elements.append(id == 3 ? VBToHost(item) : key);
+        if (id == DISPID_NEWENUM)
+            return CVariant(CPtr<IObject>(MakeObject<CVBEnumerator>(std::move(elements)).Get()));
+        return CVariant(std::move(elements));
+    }
+    case 5: {
+        CheckCount(args, 1, u"Remove"_s);
+        const qsizetype at = Find(args[0]);
+        if (at < 0)
+            throw CVBRuntimeError(32811, u"Element not found"_s);
+        m_entries.removeAt(at);
+        Reindex();
+        return {};
+    }
+    case 6:
+        CheckCount(args, 0, u"RemoveAll"_s);
+        m_entries.clear();
+        m_index.clear();
+        return {};
+    case 7:
+        CheckCount(args, 0, u"Count"_s);
+        return CVariant(int32_t(m_entries.size()));
+    case 8:
+        if (put) {
+            CheckCount(args, 1, u"CompareMode"_s);
+            if (!m_entries.isEmpty())
+                ThrowVBError(VBErrors::InvalidCall);
+            m_compareMode = VBToLong(args[0]);
+            return {};
+        }
+        return CVariant(m_compareMode);
+    case 9: {
+        if (!put)
+            ThrowDispatchError(HResult::DISP_E_MEMBERNOTFOUND, u"Key"_s);
+        CheckCount(args, 2, u"Key"_s);
+        const qsizetype at = Find(args[0]);
+        if (at < 0)
+            throw CVBRuntimeError(32811, u"Element not found"_s);
+        if (Find(args[1]) >= 0)
+            ThrowVBError(VBErrors::KeyExists);
+        m_entries[at].first = args[1].Deref();
+        Reindex();
+        return {};
+    }
+    default:
+        ThrowDispatchError(HResult::DISP_E_MEMBERNOTFOUND);
+    }
+}

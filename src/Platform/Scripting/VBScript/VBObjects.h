@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Platform/Scripting/VBScript/VBValue.h"
+
+#include <QHash>
+
+// The enumerator of the engine's own collections: a snapshot of their elements.
+class CVBEnumerator : public IEnumVARIANT
+{
+public:
+    explicit CVBEnumerator(QList<CVariant> elements) : m_elements(std::move(elements)) {}
+
+    bool Next(uint32_t count, QList<CVariant>& elements) override;
+    bool Skip(int32_t count) override;
+    void Reset() override { m_position = 0; }
+    CPtr<IEnumVARIANT> Clone() const override;
+
+private:
+    QList<CVariant> m_elements;
+    qsizetype m_position = 0;
+};
+
+// The Err object: the last run-time error that On Error Resume Next passed over.
+class CVBErrObject : public IDispatch, public IVBTypedObject
+{
+public:
+    void Set(int32_t number, const CUnicodeString& description, const CUnicodeString& source);
+    void Clear() { Set(0, {}, {}); }
+
+    DISPID GetIDOfName(const CUnicodeString& name) override;
+    CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
+    bool IsPropertyRead(DISPID id) override { return id != 4 && id != 5; }
+    CUnicodeString VBTypeName() const override { return QStringLiteral("ErrObject"); }
+
+private:
+    int32_t m_number = 0;
+    CUnicodeString m_description;
+    CUnicodeString m_source;
+};
+
+// Scripting.Dictionary: items by unique keys, in the order they were added. Text keys are compared with
+// or without case (CompareMode 0 or 1).
+class CVBDictionary : public IDispatch, public IVBTypedObject
+{
+public:
+    DISPID GetIDOfName(const CUnicodeString& name) override;
+    CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
+    bool IsPropertyRead(DISPID id) override;
+    CUnicodeString VBTypeName() const override { return QStringLiteral("Dictionary"); }
+
+private:
+    QString KeyOf(const CVariant& key) const;
+    qsizetype Find(const CVariant& key) const;
+    void Reindex();
+
+    QList<std::pair<CVariant, CVariant>> m_entries;
+    QHash<QString, qsizetype> m_index;
+    int32_t m_compareMode = 0;
+};

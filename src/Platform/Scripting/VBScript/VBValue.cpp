@@ -1,0 +1,560 @@
+#include "Platform/Scripting/VBScript/VBValue.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Scripting/HResult.h"
+#include "Platform/Scripting/VBScript/VBError.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+qsizetype ElementCount(const std::vector<int32_t>& upper)
+{
+    qsizetype count = 1;
+    for (int32_t bound : upper) {
+        if (bound < -1)
+            ThrowVBError(VBErrors::SubscriptOutOfRange);
+        count *= qsizetype(bound) + 1;
+        if (count > kVBMaxArrayElements)
+            ThrowVBError(VBErrors::OutOfMemory);
+    }
+    return upper.empty() ? 0 : count;
+}
+
+// The rank of a number's type: the result of an operation has the higher rank of its operands.
+enum class Rank : uint8_t
+{
+    Byte,
+    Integer,
+    Long,
+    LongLong,
+    Double,
+    Date,
+};
+
+struct CNumber
+{
+    Rank rank;
+    int64_t i = 0;
+    double d = 0;
+
+    double AsDouble() const { return rank >= Rank::Double ? d : double(i); }
+};
+
+CNumber NumberOf(const CVariant& value)
+{
+    switch (value.Type()) {
+    case VarType::Empty:
+        return {Rank::Integer, 0};
+    case VarType::Boolean:
+        return {Rank::Integer, value.BoolValue() ? -1 : 0};
+    case VarType::UI1:
+        return {Rank::Byte, value.IntValue()};
+    case VarType::I1:
+    case VarType::I2:
+        return {Rank::Integer, value.IntValue()};
+    case VarType::I4:
+        return {Rank::Long, value.IntValue()};
+    case VarType::I8:
+        return {Rank::LongLong, value.IntValue()};
+    case VarType::Double:
+        return {Rank::Double, 0, value.DoubleValue()};
+    case VarType::Date:
+        return {Rank::Date, 0, value.DoubleValue()};
+    case VarType::String:
+        return {Rank::Double, 0, VBToDouble(value)};
+    default:
+        ThrowVBError(VBErrors::TypeMismatch);
+    }
+}
+
+// An integer result in the smallest type of at least the rank that holds it (a Long that overflows
+// becomes a Double, as in the language).
+CVariant IntegerResult(int64_t value, Rank rank)
+{
+    if (rank == Rank::Byte && value >= 0 && value <= 255)
+        return CVariant::Integer(VarType::UI1, value);
+    if (rank <= Rank::Integer && value >= -32768 && value <= 32767)
+        return CVariant::Integer(VarType::I2, value);
+    if (rank <= Rank::Long && value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
+        return CVariant(int32_t(value));
+    if (rank == Rank::LongLong)
+        return CVariant::Integer(VarType::I8, value);
+    return CVariant(double(value));
+}
+
+CVariant DoubleResult(double value, Rank rank)
+{
+    if (!std::isfinite(value))
+        ThrowVBError(VBErrors::Overflow);
+    return rank == Rank::Date ? CVariant::Date(value) : CVariant(value);
+}
+
+bool IsNumeric(const CVariant& value)
+{
+    switch (value.Type()) {
+    case VarType::Empty:
+    case VarType::Boolean:
+    case VarType::Double:
+    case VarType::Date:
+        return true;
+    default:
+        return value.IsInteger();
+    }
+}
+
+int64_t ToLongLong(const CNumber& number)
+{
+    if (number.rank < Rank::Double)
+        return number.i;
+    const double rounded = std::nearbyint(number.d);
+    if (!(rounded >= -9.2e18 && rounded <= 9.2e18))
+        ThrowVBError(VBErrors::Overflow);
+    return int64_t(rounded);
+}
+
+Rank IntegerRank(Rank a, Rank b)
+{
+    const Rank rank = std::max(a, b);
+    return rank >= Rank::Double ? Rank::Long : rank;
+}
+
+CVariant Arithmetic(VBOp op, const CVariant& left, const CVariant& right)
+{
+    const CNumber a = NumberOf(left);
+    const CNumber b = NumberOf(right);
+    Rank rank = std::max(a.rank, b.rank);
+    switch (op) {
+    case VBOp::Add:
+    case VBOp::Sub:
+    case VBOp::Mul: {
+        if (op == VBOp::Sub && a.rank == Rank::Date && b.rank == Rank::Date)
+            return CVariant(a.d - b.d);
+        if (op == VBOp::Mul && rank == Rank::Date)
+            rank = Rank::Double;
+        if (rank < Rank::Double) {
+            int64_t result = 0;
+            const bool overflow = op == VBOp::Add   ? __builtin_add_overflow(a.i, b.i, &result)
+                                  : op == VBOp::Sub ? __builtin_sub_overflow(a.i, b.i, &result)
+                                                    : __builtin_mul_overflow(a.i, b.i, &result);
+            if (!overflow)
+                return IntegerResult(result, rank);
+            rank = Rank::Double;
+        }
+        const double x = a.AsDouble();
+        const double y = b.AsDouble();
+        return DoubleResult(op == VBOp::Add ? x + y : op == VBOp::Sub ? x - y : x * y, rank);
+    }
+    case VBOp::Div: {
+        const double y = b.AsDouble();
+        if (y == 0)
+            ThrowVBError(a.AsDouble() == 0 ? VBErrors::Overflow : VBErrors::DivisionByZero);
+        return DoubleResult(a.AsDouble() / y, Rank::Double);
+    }
+    case VBOp::IntDiv:
+    case VBOp::Mod: {
+        const int64_t x = ToLongLong(a);
+        const int64_t y = ToLongLong(b);
+        if (y == 0)
+            ThrowVBError(VBErrors::DivisionByZero);
+        if (x == std::numeric_limits<int64_t>::min() && y == -1)
+            ThrowVBError(VBErrors::Overflow);
+        return IntegerResult(op == VBOp::IntDiv ? x / y : x % y, IntegerRank(a.rank, b.rank));
+    }
+    case VBOp::Pow:
+        return DoubleResult(std::pow(a.AsDouble(), b.AsDouble()), Rank::Double);
+    default:
+        PY_INTERNAL_ERROR();
+    }
+}
+
+CVariant Logical(VBOp op, const CVariant& left, const CVariant& right)
+{
+    if (left.IsNull() || right.IsNull()) {
+        const CVariant& other = left.IsNull() ? right : left;
+        if (!other.IsNull()) {
+            const int64_t known = ToLongLong(NumberOf(other));
+            if (op == VBOp::And && known == 0)
+                return other.Type() == VarType::Boolean ? CVariant(false) : IntegerResult(0, NumberOf(other).rank);
+            if (op == VBOp::Or && known == -1)
+                return other;
+        }
+        return CVariant::Null();
+    }
+    const bool booleans = left.Type() == VarType::Boolean && right.Type() == VarType::Boolean;
+    const CNumber a = NumberOf(left);
+    const CNumber b = NumberOf(right);
+    const int64_t x = ToLongLong(a);
+    const int64_t y = ToLongLong(b);
+    int64_t result = 0;
+    switch (op) {
+    case VBOp::And:
+        result = x & y;
+        break;
+    case VBOp::Or:
+        result = x | y;
+        break;
+    case VBOp::Xor:
+        result = x ^ y;
+        break;
+    case VBOp::Eqv:
+        result = ~(x ^ y);
+        break;
+    default:
+        result = ~x | y;
+        break;
+    }
+    if (booleans)
+        return CVariant(result != 0);
+    Rank rank = IntegerRank(a.rank, b.rank);
+    if (rank == Rank::Byte && (result < 0 || result > 255))
+        rank = Rank::Integer;
+    if (rank < Rank::Long && (result < -32768 || result > 32767))
+        rank = Rank::Long;
+    return IntegerResult(int64_t(int32_t(result)), rank);
+}
+
+int Sign(double x)
+{
+    return x < 0 ? -1 : x > 0 ? 1 : 0;
+}
+} // namespace
+
+CVBArray::CVBArray(std::vector<int32_t> upper) : m_upper(std::move(upper))
+{
+    m_data.resize(ElementCount(m_upper));
+}
+
+CVBArray::CVBArray(QList<CVariant> elements)
+    : m_upper{int32_t(elements.size()) - 1}, m_data(std::move(elements))
+{
+}
+
+CVariant& CVBArray::At(std::span<const CVariant> indexes)
+{
+    if (indexes.size() != m_upper.size())
+        ThrowVBError(VBErrors::SubscriptOutOfRange);
+    qsizetype offset = 0;
+    qsizetype stride = 1;
+    for (size_t d = 0; d < indexes.size(); ++d) {
+        const int32_t index = VBToLong(indexes[d]);
+        if (index < 0 || index > m_upper[d])
+            ThrowVBError(VBErrors::SubscriptOutOfRange);
+        offset += index * stride;
+        stride *= qsizetype(m_upper[d]) + 1;
+    }
+    return m_data[offset];
+}
+
+void CVBArray::Resize(std::vector<int32_t> upper, bool preserve)
+{
+    if (fixed)
+        ThrowVBError(VBErrors::ArrayFixed);
+    const qsizetype count = ElementCount(upper);
+    if (preserve && !m_upper.empty()) {
+        if (upper.size() != m_upper.size() || !std::equal(upper.begin(), upper.end() - 1, m_upper.begin()))
+            ThrowVBError(VBErrors::SubscriptOutOfRange);
+        m_data.resize(count);
+    } else {
+        m_data = QList<CVariant>(count);
+    }
+    m_upper = std::move(upper);
+}
+
+CVBArray* VBArrayOf(const CVariant& value)
+{
+    const CVariant& v = value.Deref();
+    return v.Type() == VarType::Object ? dynamic_cast<CVBArray*>(v.ObjectValue().Get()) : nullptr;
+}
+
+bool VBIsArray(const CVariant& value)
+{
+    return VBArrayOf(value) || value.Deref().Type() == VarType::Array;
+}
+
+CVariant VBToHost(const CVariant& value)
+{
+    if (const CVBArray* array = VBArrayOf(value)) {
+        QList<CVariant> elements;
+        elements.reserve(array->Data().size());
+        for (const CVariant& element : array->Data())
+            elements.append(VBToHost(element));
+        return CVariant(std::move(elements));
+    }
+    return value;
+}
+
+CVariant VBFromHost(const CVariant& value)
+{
+    const CVariant& v = value.Deref();
+    if (v.Type() != VarType::Array)
+        return v;
+    QList<CVariant> elements;
+    elements.reserve(v.ArrayValue().size());
+    for (const CVariant& element : v.ArrayValue())
+        elements.append(VBFromHost(element));
+    return CVariant(CPtr<IObject>(MakeObject<CVBArray>(std::move(elements)).Get()));
+}
+
+CVariant VBScalar(const CVariant& value)
+{
+    const CVariant& v = value.Deref();
+    if (v.Type() != VarType::Object)
+        return v;
+    if (VBArrayOf(v))
+        ThrowVBError(VBErrors::TypeMismatch);
+    auto* dispatch = dynamic_cast<IDispatch*>(v.ObjectValue().Get());
+    if (!dispatch)
+        ThrowVBError(v.ObjectValue() ? VBErrors::TypeMismatch : VBErrors::ObjectNotSet);
+    CVariant result;
+    try {
+        result = dispatch->Invoke(DISPID_VALUE, DISPATCH_PROPERTYGET | DISPATCH_METHOD, {});
+    } catch (const CVBRuntimeError&) {
+        throw;
+    } catch (const CComException& e) {
+        if (e.HResult() == HResult::DISP_E_MEMBERNOTFOUND || e.HResult() == HResult::DISP_E_UNKNOWNNAME)
+            ThrowVBError(VBErrors::NoSuchMember);
+        throw;
+    }
+    if (result.Deref().Type() == VarType::Object)
+        return VBScalar(result);
+    return VBFromHost(result);
+}
+
+CVariant VBConvert(const CVariant& value, VarType type)
+{
+    const CVariant scalar = VBScalar(value);
+    if (scalar.IsNull())
+        ThrowVBError(VBErrors::InvalidUseOfNull);
+    if (VBArrayOf(scalar) || scalar.Type() == VarType::Array)
+        ThrowVBError(VBErrors::TypeMismatch);
+    try {
+        return scalar.ChangeType(type, VARIANT_ALPHABOOL);
+    } catch (const CComException& e) {
+        ThrowVBError(e.HResult() == HResult::DISP_E_OVERFLOW ? VBErrors::Overflow : VBErrors::TypeMismatch);
+    }
+}
+
+CUnicodeString VBToString(const CVariant& value)
+{
+    return VBConvert(value, VarType::String).StringValue();
+}
+
+double VBToDouble(const CVariant& value)
+{
+    return VBConvert(value, VarType::Double).DoubleValue();
+}
+
+int32_t VBToLong(const CVariant& value)
+{
+    return int32_t(VBConvert(value, VarType::I4).IntValue());
+}
+
+bool VBToBool(const CVariant& value)
+{
+    const CVariant scalar = VBScalar(value);
+    if (scalar.IsNull())
+        return false;
+    return VBConvert(scalar, VarType::Boolean).BoolValue();
+}
+
+void VBCheckLength(qsizetype length)
+{
+    if (length > kVBMaxStringLength)
+        ThrowVBError(VBErrors::OutOfStringSpace);
+}
+
+CVariant VBUnary(VBOp op, const CVariant& operand)
+{
+    const CVariant value = VBScalar(operand);
+    if (value.IsNull())
+        return value;
+    if (op == VBOp::Not) {
+        if (value.Type() == VarType::Boolean)
+            return CVariant(!value.BoolValue());
+        return Logical(VBOp::Imp, value, CVariant(int32_t(0)));
+    }
+    const CNumber number = NumberOf(value);
+    if (number.rank >= Rank::Double)
+        return DoubleResult(-number.d, number.rank);
+    return IntegerResult(-number.i, number.rank == Rank::Byte ? Rank::Integer : number.rank);
+}
+
+std::optional<int> VBCompare(const CVariant& left, const CVariant& right, bool leftLiteral, bool rightLiteral,
+                             bool textCompare)
+{
+    CVariant a = VBScalar(left);
+    CVariant b = VBScalar(right);
+    if (a.IsNull() || b.IsNull())
+        return std::nullopt;
+    const bool aString = a.Type() == VarType::String;
+    const bool bString = b.Type() == VarType::String;
+    if (aString != bString) {
+        CVariant& text = aString ? a : b;
+        CVariant& other = aString ? b : a;
+        const bool textLiteral = aString ? leftLiteral : rightLiteral;
+        const bool otherLiteral = aString ? rightLiteral : leftLiteral;
+        if (other.IsEmpty()) {
+            other = CVariant(CUnicodeString());
+        } else if (textLiteral) {
+            text = CVariant(VBToDouble(text));
+        } else if (otherLiteral) {
+            other = CVariant(VBToString(other));
+        } else {
+            // A number is less than a text.
+            return aString ? 1 : -1;
+        }
+    }
+    if (a.Type() == VarType::String && b.Type() == VarType::String)
+        return Sign(a.StringValue().compare(b.StringValue(), textCompare ? Qt::CaseInsensitive : Qt::CaseSensitive));
+    if (!IsNumeric(a) || !IsNumeric(b))
+        ThrowVBError(VBErrors::TypeMismatch);
+    const CNumber x = NumberOf(a);
+    const CNumber y = NumberOf(b);
+    if (x.rank < Rank::Double && y.rank < Rank::Double)
+        return x.i < y.i ? -1 : x.i > y.i ? 1 : 0;
+    return Sign(x.AsDouble() - y.AsDouble());
+}
+
+CVariant VBBinary(VBOp op, const CVariant& left, const CVariant& right, bool leftLiteral, bool rightLiteral)
+{
+    switch (op) {
+    case VBOp::Is: {
+        const CVariant& a = left.Deref();
+        const CVariant& b = right.Deref();
+        if (a.Type() != VarType::Object || b.Type() != VarType::Object)
+            ThrowVBError(VBErrors::ObjectRequired);
+        return CVariant(a.ObjectValue() == b.ObjectValue());
+    }
+    case VBOp::Eq:
+    case VBOp::Ne:
+    case VBOp::Lt:
+    case VBOp::Gt:
+    case VBOp::Le:
+    case VBOp::Ge: {
+        const std::optional<int> order = VBCompare(left, right, leftLiteral, rightLiteral);
+        if (!order)
+            return CVariant::Null();
+        const int c = *order;
+        switch (op) {
+        case VBOp::Eq:
+            return CVariant(c == 0);
+        case VBOp::Ne:
+            return CVariant(c != 0);
+        case VBOp::Lt:
+            return CVariant(c < 0);
+        case VBOp::Gt:
+            return CVariant(c > 0);
+        case VBOp::Le:
+            return CVariant(c <= 0);
+        default:
+            return CVariant(c >= 0);
+        }
+    }
+    case VBOp::Concat: {
+        const CVariant a = VBScalar(left);
+        const CVariant b = VBScalar(right);
+        if (a.IsNull() && b.IsNull())
+            return a;
+        const CUnicodeString x = a.IsNull() ? CUnicodeString() : VBToString(a);
+        const CUnicodeString y = b.IsNull() ? CUnicodeString() : VBToString(b);
+        VBCheckLength(x.size() + y.size());
+        return CVariant(x + y);
+    }
+    case VBOp::And:
+    case VBOp::Or:
+    case VBOp::Xor:
+    case VBOp::Eqv:
+    case VBOp::Imp:
+        return Logical(op, VBScalar(left), VBScalar(right));
+    default:
+        break;
+    }
+    const CVariant a = VBScalar(left);
+    const CVariant b = VBScalar(right);
+    if (a.IsNull() || b.IsNull())
+        return CVariant::Null();
+    if (op == VBOp::Add && (a.Type() == VarType::String || b.Type() == VarType::String) &&
+        (a.Type() == VarType::String || a.IsEmpty()) && (b.Type() == VarType::String || b.IsEmpty())) {
+        VBCheckLength(a.StringValue().size() + b.StringValue().size());
+        return CVariant(a.StringValue() + b.StringValue());
+    }
+    return Arithmetic(op, a, b);
+}
+
+CUnicodeString VBTypeName(const CVariant& value)
+{
+    const CVariant& v = value.Deref();
+    switch (v.Type()) {
+    case VarType::Empty:
+        return u"Empty"_s;
+    case VarType::Null:
+        return u"Null"_s;
+    case VarType::Boolean:
+        return u"Boolean"_s;
+    case VarType::UI1:
+        return u"Byte"_s;
+    case VarType::I1:
+    case VarType::I2:
+        return u"Integer"_s;
+    case VarType::I4:
+    case VarType::I8:
+        return u"Long"_s;
+    case VarType::Double:
+        return u"Double"_s;
+    case VarType::Date:
+        return u"Date"_s;
+    case VarType::String:
+        return u"String"_s;
+    case VarType::Array:
+        return u"Variant()"_s;
+    case VarType::Object:
+        if (!v.ObjectValue())
+            return u"Nothing"_s;
+        if (VBArrayOf(v))
+            return u"Variant()"_s;
+        if (auto* typed = dynamic_cast<IVBTypedObject*>(v.ObjectValue().Get()))
+            return typed->VBTypeName();
+        return u"Object"_s;
+    default:
+        return u"Unknown"_s;
+    }
+}
+
+int32_t VBVarType(const CVariant& value)
+{
+    const CVariant& v = value.Deref();
+    switch (v.Type()) {
+    case VarType::Empty:
+        return 0;
+    case VarType::Null:
+        return 1;
+    case VarType::I2:
+        return 2;
+    case VarType::I4:
+        return 3;
+    case VarType::Double:
+        return 5;
+    case VarType::Date:
+        return 7;
+    case VarType::String:
+        return 8;
+    case VarType::Boolean:
+        return 11;
+    case VarType::I1:
+        return 16;
+    case VarType::UI1:
+        return 17;
+    case VarType::I8:
+        return 20;
+    case VarType::Array:
+        return 8204;
+    case VarType::Object:
+        return VBArrayOf(v) ? 8204 : 9;
+    default:
+        return 12;
+    }
+}
