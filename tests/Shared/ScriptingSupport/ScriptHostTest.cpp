@@ -72,10 +72,11 @@ protected:
         probe = MakeObject<CProbe>();
     }
 
-    // Runs a JScript text with the probe as `this`; the error text, or empty when it ran.
-    QString Run(const QString& text, const QString& name = u"Test"_s)
+    // Runs a script text with the probe as `this`; the error text, or empty when it ran.
+    QString Run(const QString& text, const QString& name = u"Test"_s, const QString& language = u"JavaScript"_s)
     {
         const CPtr<IScript> script = space->CreateScript({});
+        script->SetLanguage(language);
         script->SetText(text);
         try {
             script->Run(CPtr<IDispatch>(probe.Get()), name);
@@ -199,16 +200,48 @@ TEST_F(ScriptHostTest, CompilingChecksWithoutRunningAndUnknownLanguagesAreRefuse
     EXPECT_FALSE(script->Compile(errors));
     script->SetLanguage(u"VBScript"_s);
     script->SetText(u"Count = 1"_s);
+    EXPECT_TRUE(script->Compile(errors));
+    script->SetText(u"Count = 1\nIf Count Then"_s);
     EXPECT_FALSE(script->Compile(errors));
-    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(probe->count, 0);
+    script->SetLanguage(u"PerlScript"_s);
+    EXPECT_FALSE(script->Compile(errors));
+    ASSERT_EQ(errors.size(), 3);
     EXPECT_TRUE(errors[0].contains(u"SyntaxError"_s)) << qPrintable(errors[0]);
-    EXPECT_EQ(errors[1], Messages::Format(u"ERR_PY_SCRIPT_LANGUAGE_NOT_AVAILABLE"_s, {u"VBScript"_s}));
+    EXPECT_EQ(errors[1], u"Expected 'End If' (line 2, pos 14)"_s);
+    EXPECT_EQ(errors[2], Messages::Format(u"ERR_PY_SCRIPT_LANGUAGE_NOT_AVAILABLE"_s, {u"PerlScript"_s}));
 
     const CPtr<IScriptUnit> unit = MakeObject<CScriptUnit>();
     unit->SetText(u"function ok() {}\nwhile (true) {}"_s);
     EXPECT_TRUE(unit->Compile(errors));
     unit->SetText(u"function bad( {"_s);
     EXPECT_FALSE(unit->Compile(errors));
+}
+
+TEST_F(ScriptHostTest, VBScriptReachesTheSameObjectsAndModulesAsJScript)
+{
+    const QString vb = u"VBScript"_s;
+    EXPECT_EQ(Run(u"Count = 5\ncount = COUNT + 1\nLog \"a\"\nLog \"b\", 2\nLog Join(Names, \"+\")"_s, u"T"_s, vb), QString());
+    EXPECT_EQ(probe->count, 6);
+    EXPECT_EQ(probe->log, (QStringList{u"a/7"_s, u"b/2"_s, u"a+b/7"_s}));
+    EXPECT_EQ(Run(u"\nFail"_s, u"First"_s, vb), u"First: "_s + Messages::Text(u"ERR_PY_OBJECT_DELETED"_s) + u" (line 2, pos 1)"_s);
+    EXPECT_EQ(Run(u"Log"_s, u"First"_s, vb), u"First: Wrong number of arguments 'Log'. (line 1, pos 1)"_s);
+    EXPECT_EQ(Run(u"x = 1 +"_s, u"First"_s, vb), u"First: Expected expression (line 1, pos 8)"_s);
+
+    space->SetTimeout(300);
+    EXPECT_EQ(Run(u"Do\nLoop"_s, u"T"_s, vb), Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s));
+    EXPECT_EQ(Run(u"Count = 3"_s, u"T"_s, vb), QString());
+    EXPECT_EQ(probe->count, 3);
+
+    // A module in VBScript serves scripts of both languages.
+    const CPtr<IScriptUnit> unit = MakeObject<CScriptUnit>();
+    unit->SetLanguage(vb);
+    unit->SetText(u"Dim calls\nFunction Twice(x)\ncalls = calls + 1\nTwice = x * 2\nEnd Function"_s);
+    space->AddNamedObject(u"GlobalModule"_s, unit->GetDispatch());
+    EXPECT_EQ(Run(u"Count = GlobalModule.Twice(21) + GlobalModule.calls;"_s), QString());
+    EXPECT_EQ(probe->count, 43);
+    EXPECT_EQ(Run(u"Count = GlobalModule.Twice(1) + GlobalModule.Calls"_s, u"T"_s, vb), QString());
+    EXPECT_EQ(probe->count, 4);
 }
 
 TEST_F(ScriptHostTest, SpacesAreSharedWhileHeldAndProceduresAreNamedInOrder)
