@@ -1,5 +1,6 @@
 // Speed of the script host: a JScript loop that reads a dispatch object's property through the bridge,
-// and a script compiled and run many times. Prints calls per second last.
+// a script compiled and run many times, and the same loop (string building, arithmetic, a property of
+// the host per pass) in VBScript and in JScript. Prints the VBScript/JScript time ratio last.
 #include "BenchSupport.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
@@ -66,6 +67,34 @@ int main(int argc, char** argv)
         const double callSeconds = Seconds(start);
         std::printf("property calls: %d in %.3f s\n", kCalls, callSeconds);
         std::printf("calls per second: %.0f\n", kCalls / callSeconds);
+
+        constexpr int kPasses = 1000000;
+        const QString passes = QString::number(kPasses);
+        const struct
+        {
+            const char* language;
+            QString text;
+        } loops[] = {
+            {"JavaScript", u"var s = ''; var t = 0;\n"_s
+                           u"for (var i = 0; i < "_s + passes + u"; i++) {\n"_s
+                           u"  t = t + i * 2 % 7; s = s + 'x'; if (s.length > 100) s = ''; t = t + Value;\n}"_s},
+            {"VBScript", u"s = \"\" : t = 0\n"_s
+                         u"For i = 0 To "_s + passes + u" - 1\n"_s
+                         u"  t = t + i * 2 Mod 7 : s = s & \"x\" : If Len(s) > 100 Then s = \"\"\n"_s
+                         u"  t = t + Value\nNext"_s},
+        };
+        double seconds[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const CPtr<IScript> script = space->CreateScript({});
+            script->SetLanguage(QString::fromLatin1(loops[i].language));
+            script->SetText(loops[i].text);
+            script->Run(CPtr<IDispatch>(counter.Get()), {});  // compiled and warmed up once
+            start = std::chrono::steady_clock::now();
+            script->Run(CPtr<IDispatch>(counter.Get()), {});
+            seconds[i] = Seconds(start);
+            std::printf("%s loop: %d passes in %.3f s\n", loops[i].language, kPasses, seconds[i]);
+        }
+        std::printf("VBScript/JScript time ratio: %.2f\n", seconds[1] / seconds[0]);
     } catch (const CException& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.GetMessage()));
         return 1;

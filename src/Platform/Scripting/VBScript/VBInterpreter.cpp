@@ -96,6 +96,7 @@ const CVBProgram& CVBInterpreter::Declare(std::unique_ptr<CVBProgram> parsed)
         }
         m_classes.insert(cls->key, info);
     }
+    ++m_generation;
     for (const auto& procedure : program.procedures) {
         const auto known = m_procedureIndex.constFind(procedure->key);
         if (known != m_procedureIndex.constEnd()) {
@@ -114,6 +115,7 @@ const CVBProgram& CVBInterpreter::Declare(std::unique_ptr<CVBProgram> parsed)
 
 CVariant* CVBInterpreter::DeclareGlobal(const CUnicodeString& name)
 {
+    ++m_generation;
     m_globalIndex.insert(name.toLower(), int(m_globals.size()));
     m_globalNames.push_back(name);
     return &m_globals.emplace_back();
@@ -489,56 +491,99 @@ CVariant CVBInterpreter::Eval(const CVBExpr& expr, CVBFrame& frame)
     return {};
 }
 
+const CVBNameCache& CVBInterpreter::Resolve(const CVBExpr& expr, CVBFrame& frame)
+{
+    CVBNameCache& cache = expr.cache;
+    const void* scope = frame.self ? frame.self->GetMembersKey() : nullptr;
+    if (cache.generation == m_generation && cache.scope == scope && (scope || !frame.self))
+        return cache;
+    cache = CVBNameCache{m_generation, scope, VBName::None, -1, nullptr};
+    if (frame.me) {
+        const CVBClassInfo& info = frame.me->Info();
+        if (const auto field = info.fields.constFind(expr.key); field != info.fields.constEnd()) {
+            cache.kind = VBName::MeField;
+            cache.index = *field;
+            return cache;
+        }
+        if (info.members.contains(expr.key)) {
+            cache.kind = VBName::MeMember;
+            return cache;
+        }
+    }
+    if (const auto global = m_globalIndex.constFind(expr.key); global != m_globalIndex.constEnd()) {
+        cache.kind = VBName::Global;
+        cache.index = *global;
+    } else if (const CVBProcedure* procedure = Procedure(expr.key)) {
+        cache.kind = VBName::Procedure;
+        cache.target = procedure;
+    } else if (const DISPID id = frame.self ? frame.self->GetIDOfName(expr.name) : DISPID_UNKNOWN; id != DISPID_UNKNOWN) {
+        cache.kind = VBName::SelfMember;
+        cache.index = id;
+    } else if (const CVariant* constant = FindVBConstant(expr.key)) {
+        cache.kind = VBName::Constant;
+        cache.target = constant;
+    } else if (m_namedItems.contains(expr.key)) {
+        cache.kind = VBName::NamedItem;
+    } else if (const CVBBuiltin* builtin = FindVBBuiltin(expr.key)) {
+        cache.kind = VBName::Builtin;
+        cache.target = builtin;
+    } else if (expr.slot >= 0) {
+        cache.kind = VBName::Implicit;
+    }
+    return cache;
+}
+
 CVariant* CVBInterpreter::Variable(const CVBExpr& expr, CVBFrame& frame)
 {
     if (expr.kind != VBExprKind::Name)
         return nullptr;
-    if (expr.slot >= 0 && !expr.implicit)
+    if (IsOwnVariable(expr))
         return &frame.locals[size_t(expr.slot)];
-    if (frame.me) {
-        const auto field = frame.me->Info().fields.constFind(expr.key);
-        if (field != frame.me->Info().fields.constEnd())
-            return &frame.me->Field(*field);
+    const CVBNameCache& name = Resolve(expr, frame);
+    switch (name.kind) {
+    case VBName::MeField:
+        return &frame.me->Field(name.index);
+    case VBName::Global:
+        return &m_globals[size_t(name.index)];
+    case VBName::Implicit:
+        return &frame.locals[size_t(expr.slot)];
+    default:
+        return nullptr;
     }
-    if (CVariant* global = GlobalVariable(expr.key))
-        return global;
-    if (expr.slot >= 0 && !(frame.self && frame.self->GetIDOfName(expr.name) != DISPID_UNKNOWN))
-        return &frame.locals[size_t(expr.slot)];
-    return nullptr;
 }
 
 CVariant CVBInterpreter::EvalName(const CVBExpr& expr, CVBFrame& frame)
 {
-    if (expr.slot >= 0 && !expr.implicit)
+    if (IsOwnVariable(expr))
         return frame.locals[size_t(expr.slot)].Deref();
+    const CVBNameCache& name = Resolve(expr, frame);
     std::vector<CVariant> none;
-    if (frame.me) {
-        const auto field = frame.me->Info().fields.constFind(expr.key);
-        if (field != frame.me->Info().fields.constEnd())
-            return frame.me->Field(*field).Deref();
-        if (frame.me->Info().members.contains(expr.key))
-            return CallMember(*frame.me, expr.key, kGet, none, true);
-    }
-    if (const CVariant* global = GlobalVariable(expr.key))
-        return *global;
-    if (const CVBProcedure* procedure = Procedure(expr.key))
-        return Call(*procedure, nullptr, none);
-    if (frame.self) {
-        const DISPID id = frame.self->GetIDOfName(expr.name);
-        if (id != DISPID_UNKNOWN)
-            return InvokeHost(*frame.self, id, kGet, none);
-    }
-    if (const CVariant* constant = FindVBConstant(expr.key))
-        return *constant;
-    if (CPtr<IDispatch> item = NamedItem(expr.key))
-        return CVariant(CPtr<IObject>(item.Get()));
-    if (const CVBBuiltin* builtin = FindVBBuiltin(expr.key)) {
+    switch (name.kind) {
+    case VBName::MeField:
+        return frame.me->Field(name.index).Deref();
+    case VBName::MeMember:
+        return CallMember(*frame.me, expr.key, kGet, none, true);
+    case VBName::Global:
+        return m_globals[size_t(name.index)];
+    case VBName::Procedure:
+        return Call(*static_cast<const CVBProcedure*>(name.target), nullptr, none);
+    case VBName::SelfMember:
+        return InvokeHost(*frame.self, name.index, kGet, none);
+    case VBName::Constant:
+        return *static_cast<const CVariant*>(name.target);
+    case VBName::NamedItem:
+        return CVariant(CPtr<IObject>(NamedItem(expr.key).Get()));
+    case VBName::Builtin: {
+        const auto* builtin = static_cast<const CVBBuiltin*>(name.target);
         if (builtin->minArgs > 0)
             ThrowVBError(VBErrors::WrongArguments, expr.name);
         return builtin->function(*this, none);
     }
-    if (expr.slot >= 0)
+    case VBName::Implicit:
         return frame.locals[size_t(expr.slot)].Deref();
+    case VBName::None:
+        break;
+    }
     if (frame.procedure && frame.procedure->optionExplicit)
         ThrowVBError(VBErrors::UndefinedVariable, expr.name);
     return {};
@@ -627,50 +672,54 @@ CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExp
 {
     // Inside a function its name with arguments calls it again; alone, it is the result.
     const bool isResult = frame.procedure && target.slot == frame.procedure->resultSlot && !argExprs.empty();
-    if (target.slot >= 0 && !target.implicit && !isResult) {
+    if (IsOwnVariable(target) && !isResult) {
         std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
         return Index(frame.locals[size_t(target.slot)].Deref(), args);
     }
-    if (frame.me) {
-        const auto field = frame.me->Info().fields.constFind(target.key);
-        if (field != frame.me->Info().fields.constEnd()) {
-            std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
-            return Index(frame.me->Field(*field).Deref(), args);
-        }
+    const CVBNameCache& name = Resolve(target, frame);
+    switch (name.kind) {
+    case VBName::MeMember: {
         const auto member = frame.me->Info().members.constFind(target.key);
-        if (member != frame.me->Info().members.constEnd() && member->get) {
-            std::vector<CVariant> args = ArgsFor(*member->get, argExprs, frame);
-            return Call(*member->get, frame.me, args);
-        }
+        if (!member->get)
+            ThrowVBError(VBErrors::NoSuchMember, target.name);
+        std::vector<CVariant> args = ArgsFor(*member->get, argExprs, frame);
+        return CallMember(*frame.me, target.key, kGet, args, true);
     }
-    if (const CVariant* global = GlobalVariable(target.key)) {
-        std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
-        return Index(*global, args);
-    }
-    if (const CVBProcedure* procedure = Procedure(target.key)) {
+    case VBName::Procedure: {
+        const auto* procedure = static_cast<const CVBProcedure*>(name.target);
         std::vector<CVariant> args = ArgsFor(*procedure, argExprs, frame);
         return Call(*procedure, nullptr, args);
     }
-    if (frame.self) {
-        const DISPID id = frame.self->GetIDOfName(target.name);
-        if (id != DISPID_UNKNOWN) {
-            std::vector<CVariant> args = EvalArgs(argExprs, frame, true);
-            return InvokeHost(*frame.self, id, kGet, args);
-        }
-    }
-    if (CPtr<IDispatch> item = NamedItem(target.key)) {
+    case VBName::SelfMember: {
         std::vector<CVariant> args = EvalArgs(argExprs, frame, true);
-        return InvokeHost(*item, DISPID_VALUE, kGet, args);
+        return InvokeHost(*frame.self, name.index, kGet, args);
     }
-    if (const CVBBuiltin* builtin = FindVBBuiltin(target.key)) {
+    case VBName::NamedItem: {
+        std::vector<CVariant> args = EvalArgs(argExprs, frame, true);
+        if (args.empty())
+            return CVariant(CPtr<IObject>(NamedItem(target.key).Get()));
+        return InvokeHost(RequiredNamedItem(target.key), DISPID_VALUE, kGet, args);
+    }
+    case VBName::Builtin: {
+        const auto* builtin = static_cast<const CVBBuiltin*>(name.target);
         std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
         if (int(args.size()) < builtin->minArgs || int(args.size()) > builtin->maxArgs)
             ThrowVBError(VBErrors::WrongArguments, target.name);
         return builtin->function(*this, args);
     }
-    if (target.slot >= 0) {
+    case VBName::MeField:
+    case VBName::Global:
+    case VBName::Implicit: {
+        const CVariant value = Variable(target, frame)->Deref();
         std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
-        return Index(frame.locals[size_t(target.slot)].Deref(), args);
+        return Index(value, args);
+    }
+    case VBName::Constant:
+        if (argExprs.empty())
+            return *static_cast<const CVariant*>(name.target);
+        break;
+    case VBName::None:
+        break;
     }
     ThrowVBError(VBErrors::TypeMismatch, target.name);
 }
@@ -804,41 +853,38 @@ void CVBInterpreter::Assign(const CVBExpr& target, CVariant value, bool isSet, C
     }
     if (target.kind != VBExprKind::Name)
         ThrowVBError(VBErrors::TypeMismatch);
-    if (target.slot >= 0 && !target.implicit) {
+    if (IsOwnVariable(target)) {
         CVariant& slot = frame.locals[size_t(target.slot)];
         (slot.RefTarget() ? *slot.RefTarget() : slot) = Stored(std::move(value), isSet);
         return;
     }
-    if (frame.me) {
-        const auto field = frame.me->Info().fields.constFind(target.key);
-        if (field != frame.me->Info().fields.constEnd()) {
-            frame.me->Field(*field) = Stored(std::move(value), isSet);
-            return;
-        }
-        if (frame.me->Info().members.contains(target.key)) {
-            CVariant stored = Stored(std::move(value), isSet);
-            CallMember(*frame.me, target.key, put, std::span<CVariant>(&stored, 1), true);
-            return;
-        }
-    }
-    if (CVariant* global = GlobalVariable(target.key)) {
-        *global = Stored(std::move(value), isSet);
+    const CVBNameCache& name = Resolve(target, frame);
+    switch (name.kind) {
+    case VBName::MeField:
+    case VBName::Global:
+    case VBName::Implicit: {
+        CVariant& slot = *Variable(target, frame);
+        (slot.RefTarget() ? *slot.RefTarget() : slot) = Stored(std::move(value), isSet);
         return;
     }
-    if (frame.self) {
-        const DISPID id = frame.self->GetIDOfName(target.name);
-        if (id != DISPID_UNKNOWN) {
-            CVariant stored = isSet ? Stored(value, true) : VBToHost(Stored(value, false));
-            InvokeHost(*frame.self, id, put, std::span<CVariant>(&stored, 1));
-            return;
-        }
-    }
-    if (target.slot >= 0) {
-        frame.locals[size_t(target.slot)] = Stored(std::move(value), isSet);
+    case VBName::MeMember: {
+        CVariant stored = Stored(std::move(value), isSet);
+        CallMember(*frame.me, target.key, put, std::span<CVariant>(&stored, 1), true);
         return;
     }
-    if (FindVBConstant(target.key) || Procedure(target.key) || NamedItem(target.key))
+    case VBName::SelfMember: {
+        CVariant stored = isSet ? Stored(value, true) : VBToHost(Stored(value, false));
+        InvokeHost(*frame.self, name.index, put, std::span<CVariant>(&stored, 1));
+        return;
+    }
+    case VBName::Procedure:
+    case VBName::Constant:
+    case VBName::NamedItem:
+    case VBName::Builtin:
         ThrowVBError(VBErrors::TypeMismatch, target.name);
+    case VBName::None:
+        break;
+    }
     if (frame.procedure && frame.procedure->optionExplicit)
         ThrowVBError(VBErrors::UndefinedVariable, target.name);
     *DeclareGlobal(target.name) = Stored(std::move(value), isSet);
@@ -870,25 +916,20 @@ void CVBInterpreter::AssignIndexed(const CVBExpr& target, CVariant value, bool i
             }
             ThrowVBError(VBErrors::TypeMismatch, base.name);
         }
-        if (frame.me && frame.me->Info().members.contains(base.key)) {
+        const CVBNameCache& name = Resolve(base, frame);
+        if (name.kind == VBName::MeMember) {
             std::vector<CVariant> args = EvalArgs(target.args, frame, false);
             args.push_back(Stored(std::move(value), isSet));
             CallMember(*frame.me, base.key, put, args, true);
             return;
         }
-        if (frame.self) {
-            const DISPID id = frame.self->GetIDOfName(base.name);
-            if (id != DISPID_UNKNOWN) {
-                std::vector<CVariant> args = EvalArgs(target.args, frame, true);
-                args.push_back(isSet ? Stored(value, true) : VBToHost(Stored(value, false)));
-                InvokeHost(*frame.self, id, put, args);
-                return;
-            }
-        }
-        if (CPtr<IDispatch> item = NamedItem(base.key)) {
+        if (name.kind == VBName::SelfMember || name.kind == VBName::NamedItem) {
             std::vector<CVariant> args = EvalArgs(target.args, frame, true);
             args.push_back(isSet ? Stored(value, true) : VBToHost(Stored(value, false)));
-            InvokeHost(*item, DISPID_VALUE, put, args);
+            if (name.kind == VBName::SelfMember)
+                InvokeHost(*frame.self, name.index, put, args);
+            else
+                InvokeHost(RequiredNamedItem(base.key), DISPID_VALUE, put, args);
             return;
         }
         ThrowVBError(frame.procedure && frame.procedure->optionExplicit ? VBErrors::UndefinedVariable
@@ -912,14 +953,24 @@ CPtr<IDispatch> CVBInterpreter::NamedItem(const QString& key)
     return cached;
 }
 
+IDispatch& CVBInterpreter::RequiredNamedItem(const QString& key)
+{
+    IDispatch* item = NamedItem(key).Get();
+    if (!item)
+        ThrowVBError(VBErrors::ObjectRequired, m_namedItems.value(key));
+    return *item;
+}
+
 void CVBInterpreter::AddNamedItem(const CUnicodeString& name)
 {
+    ++m_generation;
     m_namedItems.insert(name.toLower(), name);
     m_namedObjects.remove(name.toLower());
 }
 
 void CVBInterpreter::DeleteMember(const CUnicodeString& name)
 {
+    ++m_generation;
     const QString key = name.toLower();
     if (CVariant* global = GlobalVariable(key))
         *global = CVariant();

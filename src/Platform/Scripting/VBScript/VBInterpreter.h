@@ -101,6 +101,11 @@ private:
     CVariant WithObject(const CVBExpr& expr, CVBFrame& frame);
     // The variable that a name stands for, or null (a property, a procedure, nothing).
     CVariant* Variable(const CVBExpr& expr, CVBFrame& frame);
+    // What a name stands for in the frame, after the procedure's own variables, in the language's order:
+    // Me's fields and members, globals, procedures, the object's members, constants, named items,
+    // functions, and last a variable the procedure makes on assignment.
+    const CVBNameCache& Resolve(const CVBExpr& expr, CVBFrame& frame);
+    bool IsOwnVariable(const CVBExpr& expr) const { return expr.slot >= 0 && !expr.implicit; }
     CVariant* GlobalVariable(const QString& key);
     std::vector<CVariant> EvalArgs(const std::vector<VBExprPtr>& args, CVBFrame& frame, bool forHost);
     std::vector<CVariant> ArgsFor(const CVBProcedure& procedure, const std::vector<VBExprPtr>& args, CVBFrame& frame);
@@ -112,6 +117,7 @@ private:
                           bool fromInside);
     CVariant InvokeHost(IDispatch& object, DISPID id, uint16_t flags, std::span<CVariant> args);
     CPtr<IDispatch> NamedItem(const QString& key);
+    IDispatch& RequiredNamedItem(const QString& key);
     CVariant Construct(const CVBExpr& expr);
     CVariant CallWithFrame(const CVBProcedure& procedure, CVBInstance* me, IDispatch* self, std::span<CVariant> args);
     // A value as a variable takes it: an array is copied, an object stays, a Let takes an object's default value.
@@ -135,6 +141,8 @@ private:
     QHash<QString, CPtr<IDispatch>> m_namedObjects;
     CPtr<CVBErrObject> m_err;
     int m_depth = 0;
+    // Changes whenever a global name comes or goes, which makes every cached look-up stale.
+    uint32_t m_generation = 1;
     std::mt19937 m_random;
     float m_lastRandom = 0.5f;
 };

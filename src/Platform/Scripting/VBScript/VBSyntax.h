@@ -28,6 +28,21 @@ enum class VBExprKind : uint8_t
     Paren,    // (left): a value, never a variable (so never passed by reference)
 };
 
+// What a name that is no variable of its procedure stood for when it was last looked up.
+enum class VBName : uint8_t
+{
+    MeField, MeMember, Global, Procedure, SelfMember, Constant, NamedItem, Builtin, Implicit, None,
+};
+
+struct CVBNameCache
+{
+    uint32_t generation = 0;  // of the global scope it was found in; 0: not looked up
+    const void* scope = nullptr;  // the members of the object it was found on
+    VBName kind = VBName::None;
+    int index = -1;
+    const void* target = nullptr;
+};
+
 struct CVBExpr
 {
     VBExprKind kind = VBExprKind::Literal;
@@ -45,6 +60,7 @@ struct CVBExpr
     // Name: the slot is that of a variable the procedure makes on first assignment, used only when the
     // name is nothing else.
     bool implicit = false;
+    mutable CVBNameCache cache;
 };
 using VBExprPtr = std::unique_ptr<CVBExpr>;
 
