@@ -477,3 +477,28 @@ TEST_F(RealScriptHostTest, ScriptErrorsAndTimeOutsAreReportedAndTheWorkspaceGoes
         EXPECT_EQ(message, c.expected);
     }
 }
+
+TEST_F(RealScriptHostTest, VBScriptEventScriptsRunAsJScriptOnesDo)
+{
+    CSetup<int32_t>(u"Shell/Script"_s, u"DefaultScriptTimeout"_s, 0).Set(300);
+    CBatchType* type = workspace->BatchTypes.FindByUID(u"{R}"_s);
+    type->Scripts[0] = Script({}, ScriptEvent::None, u"Function Reason(info)\n  Reason = \"refused: \" & info\nEnd Function"_s,
+                              ScriptLanguage::VBScript);
+    const struct
+    {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {u"Result.Succeeded = False\nResult.ErrorMessage = GlobalModule.Reason(ScriptEnvInfo)"_s, u"refused: now"_s},
+        {u"Dim ok\nok = 1 / 0"_s, u"Starting: Division by zero (line 2, pos 1)"_s},
+        {u"Do\nLoop"_s, Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s)},
+    };
+    for (const auto& c : cases) {
+        CUnicodeString message;
+        EXPECT_FALSE(workspace->RunScript(Script(u"Starting"_s, ScriptEvent::OnStationStarted, c.text, ScriptLanguage::VBScript),
+                                          type->Scripts[0], ScriptEvent::OnStationStarted, u"now"_s, {}, true, message,
+                                          nullptr, {}));
+        EXPECT_EQ(message, c.expected);
+    }
+    EXPECT_TRUE(workspace->GetScriptObjects().IsEmpty());
+}

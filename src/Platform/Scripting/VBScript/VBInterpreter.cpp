@@ -14,16 +14,20 @@ namespace
 {
 constexpr uint16_t kGet = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
 
-// Counts the depth of script calls for the time of one call.
+// Counts the depth of script calls for the time of one call, and measures the stack they take from the
+// outermost one: either limit gives "Out of stack space" (code nested in blocks takes more stack per call).
 class CDepthGuard
 {
 public:
-    explicit CDepthGuard(int& depth) : m_depth(depth)
+    CDepthGuard(int& depth, const char*& stackBase) : m_depth(depth), m_stackBase(stackBase)
     {
-        if (++m_depth > CVBInterpreter::kMaxCallDepth) {
-            --m_depth;
+        const char* here = static_cast<const char*>(__builtin_frame_address(0));
+        if (m_depth == 0)
+            m_stackBase = here;
+        const auto used = std::abs(m_stackBase - here);
+        if (m_depth + 1 > CVBInterpreter::kMaxCallDepth || used > CVBInterpreter::kMaxStackBytes)
             ThrowVBError(VBErrors::OutOfStackSpace);
-        }
+        ++m_depth;
     }
     ~CDepthGuard() { --m_depth; }
     CDepthGuard(const CDepthGuard&) = delete;
@@ -31,6 +35,7 @@ public:
 
 private:
     int& m_depth;
+    const char*& m_stackBase;
 };
 
 bool IsObjectValue(const CVariant& value)
@@ -133,7 +138,7 @@ void CVBInterpreter::RunMain(const CVBProgram& program, IDispatch* self)
     frame.procedure = &program.main;
     frame.locals.resize(program.main.locals.size());
     frame.self = self;
-    CDepthGuard depth(m_depth);
+    CDepthGuard depth(m_depth, m_stackBase);
     ExecBlock(program.main.body, frame);
 }
 
@@ -148,7 +153,7 @@ CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstanc
     CheckStop();
     if (args.size() != procedure.params.size())
         ThrowVBError(VBErrors::WrongArguments, procedure.name);
-    CDepthGuard depth(m_depth);
+    CDepthGuard depth(m_depth, m_stackBase);
     CPtr<IObject> keep(me);
     CVBFrame frame;
     frame.procedure = &procedure;

@@ -31,8 +31,9 @@ struct CVBFrame
 class CVBInterpreter : public IObject
 {
 public:
-    // Calls nested deeper than this raise "Out of stack space".
+    // Calls nested deeper than this, or taking more stack than this, raise "Out of stack space".
     static constexpr int kMaxCallDepth = 150;
+    static constexpr std::ptrdiff_t kMaxStackBytes = 2 * 1024 * 1024;
 
     explicit CVBInterpreter(const CPtr<IScriptEngineSite>& site);
     // Drops every value of the global scope (which may refer back to the interpreter).
@@ -141,6 +142,7 @@ private:
     QHash<QString, CPtr<IDispatch>> m_namedObjects;
     CPtr<CVBErrObject> m_err;
     int m_depth = 0;
+    const char* m_stackBase = nullptr;
     // Changes whenever a global name comes or goes, which makes every cached look-up stale.
     uint32_t m_generation = 1;
     std::mt19937 m_random;

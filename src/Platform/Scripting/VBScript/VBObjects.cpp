@@ -1,6 +1,7 @@
 #include "Platform/Scripting/VBScript/VBObjects.h"
 
 #include "Platform/Scripting/DispatchError.h"
+#include "Platform/Scripting/EnumVariant.h"
 #include "Platform/Scripting/HResult.h"
 #include "Platform/Scripting/VBScript/VBError.h"
 
@@ -23,30 +24,6 @@ DISPID FindName(const CUnicodeString& name, std::initializer_list<std::pair<cons
     return DISPID_UNKNOWN;
 }
 } // namespace
-
-bool CVBEnumerator::Next(uint32_t count, QList<CVariant>& elements)
-{
-    uint32_t taken = 0;
-    while (taken < count && m_position < m_elements.size()) {
-        elements.append(m_elements[m_position++]);
-        ++taken;
-    }
-    return taken == count;
-}
-
-bool CVBEnumerator::Skip(int32_t count)
-{
-    const qsizetype target = m_position + count;
-    m_position = std::clamp<qsizetype>(target, 0, m_elements.size());
-    return target >= 0 && target <= m_elements.size();
-}
-
-CPtr<IEnumVARIANT> CVBEnumerator::Clone() const
-{
-    auto copy = MakeObject<CVBEnumerator>(m_elements);
-    copy->m_position = m_position;
-    return CPtr<IEnumVARIANT>(copy.Get());
-}
 
 void CVBErrObject::Set(int32_t number, const CUnicodeString& description, const CUnicodeString& source)
 {
@@ -190,7 +167,7 @@ CVariant CVBDictionary::Invoke(DISPID id, uint16_t flags, std::span<CVariant> ar
         for (const auto& [key, item] : m_entries)
             elements.append(id == 3 ? VBToHost(item) : key);
         if (id == DISPID_NEWENUM)
-            return CVariant(CPtr<IObject>(MakeObject<CVBEnumerator>(std::move(elements)).Get()));
+            return CVariant(CPtr<IObject>(MakeObject<CEnumVARIANT>(std::move(elements)).Get()));
         return CVariant(std::move(elements));
     }
     case 5: {

@@ -4,22 +4,6 @@
 
 #include <QHash>
 
-// The enumerator of the engine's own collections: a snapshot of their elements.
-class CVBEnumerator : public IEnumVARIANT
-{
-public:
-    explicit CVBEnumerator(QList<CVariant> elements) : m_elements(std::move(elements)) {}
-
-    bool Next(uint32_t count, QList<CVariant>& elements) override;
-    bool Skip(int32_t count) override;
-    void Reset() override { m_position = 0; }
-    CPtr<IEnumVARIANT> Clone() const override;
-
-private:
-    QList<CVariant> m_elements;
-    qsizetype m_position = 0;
-};
-
 // The Err object: the last run-time error that On Error Resume Next passed over.
 class CVBErrObject : public IDispatch, public IVBTypedObject
 {

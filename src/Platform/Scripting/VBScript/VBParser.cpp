@@ -90,6 +90,18 @@ private:
             Fail(u"Expected '"_s + op + u'\'');
         Next();
     }
+    // Parses items separated by commas (at least one).
+    template <class ParseItem>
+    void CommaList(ParseItem parseItem)
+    {
+        for (;;) {
+            parseItem();
+            if (!IsOp(u","_s))
+                return;
+            Next();
+        }
+    }
+
     void SkipNewLines()
     {
         while (At(VBToken::NewLine))
@@ -274,15 +286,8 @@ private:
             Next();
             return;
         }
-        for (;;) {
-            call.args.push_back(ParseExpression());
-            if (IsOp(u","_s)) {
-                Next();
-                continue;
-            }
-            ExpectOp(u")"_s);
-            return;
-        }
+        CommaList([&] { call.args.push_back(ParseExpression()); });
+        ExpectOp(u")"_s);
     }
 
     VBExprPtr ParseMemberName(VBExprPtr object)
@@ -501,10 +506,7 @@ private:
         } else if (key == u"erase"_s) {
             Next();
             auto stmt = MakeStmt(VBStmtKind::Erase, token);
-            const CVBToken& name = ExpectName();
-            stmt->target = MakeExpr(VBExprKind::Name, name);
-            stmt->target->name = name.text;
-            stmt->target->key = name.key;
+            stmt->target = ParseNameExpr();
             ExpectStatementEnd();
             block.push_back(std::move(stmt));
         } else if (key == u"randomize"_s) {
@@ -590,12 +592,7 @@ private:
         } else {
             auto call = MakeExpr(VBExprKind::Call, at);
             call->left = std::move(target);
-            for (;;) {
-                call->args.push_back(ParseExpression());
-                if (!IsOp(u","_s))
-                    break;
-                Next();
-            }
+            CommaList([&] { call->args.push_back(ParseExpression()); });
             stmt->target = std::move(call);
         }
         ExpectStatementEnd();
@@ -604,22 +601,13 @@ private:
 
     CVBDecl ParseDeclaration(bool needBounds)
     {
-        const CVBToken& name = ExpectName();
         CVBDecl decl;
-        decl.target = MakeExpr(VBExprKind::Name, name);
-        decl.target->name = name.text;
-        decl.target->key = name.key;
+        decl.target = ParseNameExpr();
         if (IsOp(u"("_s)) {
             Next();
             decl.isArray = true;
-            if (!IsOp(u")"_s)) {
-                for (;;) {
-                    decl.bounds.push_back(ParseExpression());
-                    if (!IsOp(u","_s))
-                        break;
-                    Next();
-                }
-            }
+            if (!IsOp(u")"_s))
+                CommaList([&] { decl.bounds.push_back(ParseExpression()); });
             ExpectOp(u")"_s);
         }
         if (needBounds && decl.bounds.empty())
@@ -630,12 +618,7 @@ private:
     void ParseDimList(VBBlock& block, VBStmtKind kind, const CVBToken& at)
     {
         auto stmt = MakeStmt(kind, at);
-        for (;;) {
-            stmt->decls.push_back(ParseDeclaration(false));
-            if (!IsOp(u","_s))
-                break;
-            Next();
-        }
+        CommaList([&] { stmt->decls.push_back(ParseDeclaration(false)); });
         ExpectStatementEnd();
         block.push_back(std::move(stmt));
     }
@@ -647,12 +630,7 @@ private:
             Next();
             stmt->flag = true;
         }
-        for (;;) {
-            stmt->decls.push_back(ParseDeclaration(true));
-            if (!IsOp(u","_s))
-                break;
-            Next();
-        }
+        CommaList([&] { stmt->decls.push_back(ParseDeclaration(true)); });
         ExpectStatementEnd();
         block.push_back(std::move(stmt));
     }
@@ -660,19 +638,13 @@ private:
     void ParseConst(VBBlock& block, const CVBToken& at)
     {
         auto stmt = MakeStmt(VBStmtKind::Const, at);
-        for (;;) {
-            const CVBToken& name = ExpectName();
+        CommaList([&] {
             CVBDecl decl;
-            decl.target = MakeExpr(VBExprKind::Name, name);
-            decl.target->name = name.text;
-            decl.target->key = name.key;
+            decl.target = ParseNameExpr();
             ExpectOp(u"="_s);
             decl.value = ParseExpression();
             stmt->decls.push_back(std::move(decl));
-            if (!IsOp(u","_s))
-                break;
-            Next();
-        }
+        });
         ExpectStatementEnd();
         block.push_back(std::move(stmt));
     }
@@ -763,12 +735,7 @@ private:
                 break;
             }
             CVBBranch branch;
-            for (;;) {
-                branch.tests.push_back(ParseExpression());
-                if (!IsOp(u","_s))
-                    break;
-                Next();
-            }
+            CommaList([&] { branch.tests.push_back(ParseExpression()); });
             ExpectStatementEnd();
             ParseBlock(branch.body, {u"case"_s, u"end"_s});
             stmt->branches.push_back(std::move(branch));
@@ -777,7 +744,7 @@ private:
         block.push_back(std::move(stmt));
     }
 
-    VBExprPtr ParseLoopVariable()
+    VBExprPtr ParseNameExpr()
     {
         const CVBToken& name = ExpectName();
         auto expr = MakeExpr(VBExprKind::Name, name);
@@ -793,12 +760,12 @@ private:
         if (IsWord(u"each"_s)) {
             Next();
             stmt = MakeStmt(VBStmtKind::ForEach, at);
-            stmt->target = ParseLoopVariable();
+            stmt->target = ParseNameExpr();
             ExpectWord(u"in"_s);
             stmt->value = ParseExpression();
         } else {
             stmt = MakeStmt(VBStmtKind::For, at);
-            stmt->target = ParseLoopVariable();
+            stmt->target = ParseNameExpr();
             ExpectOp(u"="_s);
             stmt->value = ParseExpression();
             ExpectWord(u"to"_s);
@@ -882,19 +849,18 @@ private:
         procedure->line = kind.line;
         if (IsOp(u"("_s)) {
             Next();
-            while (!IsOp(u")"_s)) {
-                CVBParam param;
-                if (IsWord(u"byval"_s) || IsWord(u"byref"_s))
-                    param.byVal = Next().key == u"byval"_s;
-                param.name = ExpectName().text;
-                if (IsOp(u"("_s)) {
-                    Next();
-                    ExpectOp(u")"_s);
-                }
-                procedure->params.push_back(param);
-                if (!IsOp(u","_s))
-                    break;
-                Next();
+            if (!IsOp(u")"_s)) {
+                CommaList([&] {
+                    CVBParam param;
+                    if (IsWord(u"byval"_s) || IsWord(u"byref"_s))
+                        param.byVal = Next().key == u"byval"_s;
+                    param.name = ExpectName().text;
+                    if (IsOp(u"("_s)) {
+                        Next();
+                        ExpectOp(u")"_s);
+                    }
+                    procedure->params.push_back(param);
+                });
             }
             ExpectOp(u")"_s);
         }
@@ -940,7 +906,7 @@ private:
                 isPublic = Next().key == u"public"_s;
             else
                 ExpectWord(u"dim"_s);
-            for (;;) {
+            CommaList([&] {
                 CVBDecl decl = ParseDeclaration(false);
                 CVBClass::Field field;
                 field.name = decl.target->name;
@@ -949,10 +915,7 @@ private:
                 field.isArray = decl.isArray;
                 field.bounds = std::move(decl.bounds);
                 cls->fields.push_back(std::move(field));
-                if (!IsOp(u","_s))
-                    break;
-                Next();
-            }
+            });
             ExpectStatementEnd();
         }
         ExpectEnd(u"class"_s);

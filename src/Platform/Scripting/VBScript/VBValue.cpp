@@ -485,76 +485,53 @@ CVariant VBBinary(VBOp op, const CVariant& left, const CVariant& right, bool lef
     return Arithmetic(op, a, b);
 }
 
+namespace
+{
+// The name and number of each type as TypeName and VarType give them.
+struct CTypeInfo
+{
+    VarType type;
+    const char16_t* name;
+    int32_t number;
+};
+constexpr CTypeInfo kTypes[] = {
+    {VarType::Empty, u"Empty", 0},   {VarType::Null, u"Null", 1},        {VarType::I2, u"Integer", 2},
+    {VarType::I4, u"Long", 3},       {VarType::Double, u"Double", 5},    {VarType::Date, u"Date", 7},
+    {VarType::String, u"String", 8}, {VarType::Object, u"Object", 9},    {VarType::Boolean, u"Boolean", 11},
+    {VarType::I1, u"Integer", 16},   {VarType::UI1, u"Byte", 17},        {VarType::I8, u"Long", 20},
+    {VarType::Array, u"Variant()", 8204},
+};
+
+const CTypeInfo* TypeInfoOf(VarType type)
+{
+    for (const CTypeInfo& info : kTypes) {
+        if (info.type == type)
+            return &info;
+    }
+    return nullptr;
+}
+} // namespace
+
 CUnicodeString VBTypeName(const CVariant& value)
 {
     const CVariant& v = value.Deref();
-    switch (v.Type()) {
-    case VarType::Empty:
-        return u"Empty"_s;
-    case VarType::Null:
-        return u"Null"_s;
-    case VarType::Boolean:
-        return u"Boolean"_s;
-    case VarType::UI1:
-        return u"Byte"_s;
-    case VarType::I1:
-    case VarType::I2:
-        return u"Integer"_s;
-    case VarType::I4:
-    case VarType::I8:
-        return u"Long"_s;
-    case VarType::Double:
-        return u"Double"_s;
-    case VarType::Date:
-        return u"Date"_s;
-    case VarType::String:
-        return u"String"_s;
-    case VarType::Array:
-        return u"Variant()"_s;
-    case VarType::Object:
+    if (v.Type() == VarType::Object) {
         if (!v.ObjectValue())
             return u"Nothing"_s;
         if (VBArrayOf(v))
             return u"Variant()"_s;
         if (auto* typed = dynamic_cast<IVBTypedObject*>(v.ObjectValue().Get()))
             return typed->VBTypeName();
-        return u"Object"_s;
-    default:
-        return u"Unknown"_s;
     }
+    const CTypeInfo* info = TypeInfoOf(v.Type());
+    return info ? QString::fromUtf16(info->name) : u"Unknown"_s;
 }
 
 int32_t VBVarType(const CVariant& value)
 {
     const CVariant& v = value.Deref();
-    switch (v.Type()) {
-    case VarType::Empty:
-        return 0;
-    case VarType::Null:
-        return 1;
-    case VarType::I2:
-        return 2;
-    case VarType::I4:
-        return 3;
-    case VarType::Double:
-        return 5;
-    case VarType::Date:
-        return 7;
-    case VarType::String:
-        return 8;
-    case VarType::Boolean:
-        return 11;
-    case VarType::I1:
-        return 16;
-    case VarType::UI1:
-        return 17;
-    case VarType::I8:
-        return 20;
-    case VarType::Array:
+    if (VBArrayOf(v))
         return 8204;
-    case VarType::Object:
-        return VBArrayOf(v) ? 8204 : 9;
-    default:
-        return 12;
-    }
+    const CTypeInfo* info = TypeInfoOf(v.Type());
+    return info ? info->number : 12;
 }

@@ -327,6 +327,10 @@ TEST(VBScriptCorpus, HostileScriptsEndInErrorsNotCrashes)
     const QString nested = u"x = "_s + QString(500, u'(') + u"1"_s + QString(500, u')');
     CVBScriptRig rig;
     EXPECT_EQ(rig.Run(nested), u"!Code nested too deeply (line 1, pos 125)"_s);
+    // Recursion from deep inside blocks takes more stack per call: it ends before the stack does.
+    QString deep = u"Function Deep(n)\n"_s + u"If True Then\n"_s.repeated(100) + u"Deep = Deep(n + 1)\n"_s +
+                   u"End If\n"_s.repeated(100) + u"End Function\nOn Error Resume Next\nDeep 1\nOut.Log Err.Description"_s;
+    EXPECT_EQ(rig.Run(deep), u"Out of stack space"_s);
     RunCorpus({
         {"s = \"x\"\nDo\ns = s & s\nLoop", "!Out of string space (line 3, pos 1)"},
         {"ReDim a(100000000)", "!Out of memory (line 1, pos 1)"},
