@@ -66,11 +66,9 @@ void CVBInterpreter::Close()
 
 const CVBProgram& CVBInterpreter::Declare(std::unique_ptr<CVBProgram> parsed)
 {
+    // A later text's procedures and classes replace those of the same name, as a script compiled again does;
+    // objects made before keep their class.
     const CVBProgram& program = *parsed;
-    for (const auto& cls : program.classes) {
-        if (m_classes.contains(cls->key))
-            throw CVBSyntaxError{u"Name redefined"_s, 0, 0};
-    }
     m_programs.push_back(std::move(parsed));
     for (const auto& cls : program.classes) {
         auto info = std::make_shared<CVBClassInfo>();

@@ -39,9 +39,8 @@ public:
     // Drops every value of the global scope (which may refer back to the interpreter).
     void Close();
 
-    // Declares the program's procedures, classes and global variables; raises "Name redefined" for a
-    // class name that is taken.
-    // Takes the program, which lives as long as the interpreter.
+    // Declares the program's procedures, classes and global variables, and takes the program, which lives
+    // as long as the interpreter.
     const CVBProgram& Declare(std::unique_ptr<CVBProgram> program);
     // Runs a program's own code: as script text in the global scope, as a procedure with self as the object
     // whose members it names without qualification.

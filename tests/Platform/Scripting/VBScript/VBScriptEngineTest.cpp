@@ -24,6 +24,21 @@ TEST(VBScriptEngine, AProcedureNamesTheMembersOfItsObjectAndKeepsItsOwnVariables
     EXPECT_EQ(rig.host->Invoke(tag, DISPATCH_PROPERTYGET, std::span<CVariant>(&key, 1)), CVariant(u"v"_s));
 }
 
+TEST(VBScriptEngine, TextCompiledAgainReplacesItsClassesAndProcedures)
+{
+    CVBScriptRig rig;
+    const QString versions[] = {u"1"_s, u"2"_s};
+    CVariant self(rig.host);
+    for (const QString& version : versions) {
+        const CPtr<IDispatch> procedure = rig.engine->ParseProcedure(
+            u"P"_s, u"Class Helper\nPublic Function Id()\nId = "_s + version +
+                        u"\nEnd Function\nEnd Class\nFunction Twice(x)\nTwice = x * "_s + version +
+                        u"\nEnd Function\nSet h = New Helper\nOut.Log h.Id() & Twice(3)"_s);
+        procedure->Invoke(DISPID_VALUE, DISPATCH_METHOD, std::span<CVariant>(&self, 1));
+    }
+    EXPECT_EQ(rig.lines, (QStringList{u"13"_s, u"26"_s}));
+}
+
 TEST(VBScriptEngine, TheGlobalScopeReachesVariablesAndProceduresByName)
 {
     CVBScriptRig rig;
