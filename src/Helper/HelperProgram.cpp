@@ -6,6 +6,7 @@
 #include "Platform/Objects/ObjectFactory.h"
 #include "Shared/ProgramEntry.h"
 #include "Shared/PropertySet.h"
+#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Shared/ServerSession.h"
 #include "Shared/SharedDefs.h"
 
@@ -19,8 +20,9 @@ namespace
 // How long a helper that nobody connects to waits before it ends.
 constexpr std::chrono::seconds UnusedHelperLifetime(60);
 
-// The classes the exports make by name: the image library's, and the property classes of the custom
-// properties that the batches of the tasks carry; and the data-capture server client, which the log uses.
+// The classes the exports make by name: the image library's, the property classes of the custom
+// properties that the batches of the tasks carry, and the script host that exports by script; and the
+// data-capture server client, which the log uses.
 class CHelperClasses
 {
 public:
@@ -28,6 +30,7 @@ public:
     {
         Image::RegisterImageClasses();
         RegisterPropertyClasses();
+        RegisterScriptingSupportClasses();
         InstallCaptureServerClient();
     }
     CHelperClasses(const CHelperClasses&) = delete;

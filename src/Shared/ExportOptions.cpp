@@ -17,6 +17,11 @@ const CEnumItem PriorityNames[] = {{ItemPriority::Lowest, "Lowest"}, {ItemPriori
 const CEnumItem ScriptLanguageNames[] = {
     {ScriptLanguage::JavaScript, "JavaScript"}, {ScriptLanguage::VBScript, "VBScript"}, {0, nullptr}};
 
+CUnicodeString GetScriptLanguageName(int32_t language)
+{
+    return language == ScriptLanguage::JavaScript ? u"JavaScript"_s : u"VBScript"_s;
+}
+
 namespace
 {
 const CEnumItem LoginTypeNames[] = {

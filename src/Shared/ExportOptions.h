@@ -26,6 +26,8 @@ enum : int32_t { Lowest = 0, Low = 1, Normal = 2, High = 3, Highest = 4 };
 extern const CEnumItem ExportTypeNames[];
 extern const CEnumItem PriorityNames[];
 extern const CEnumItem ScriptLanguageNames[];
+// The name of a script language for the script host: "JavaScript" for 0, "VBScript" for any other value.
+CUnicodeString GetScriptLanguageName(int32_t language);
 
 class CFolderExportOptions
 {

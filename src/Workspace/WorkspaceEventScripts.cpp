@@ -4,6 +4,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/Warning.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/Log.h"
 #include "Shared/ScriptingSupport/Script.h"
 #include "Shared/ScriptingSupport/ScriptUnit.h"
@@ -20,11 +21,6 @@ IEventScriptRunner* g_eventScriptRunner = nullptr;
 
 const CUnicodeString kMainSpace = u"Main"_s;
 const CUnicodeString kGlobalModule = u"GlobalModule"_s;
-
-CUnicodeString LanguageName(int32_t language)
-{
-    return language == ScriptLanguage::VBScript ? u"VBScript"_s : u"JavaScript"_s;
-}
 } // namespace
 
 void SetEventScriptRunner(IEventScriptRunner* runner)
@@ -98,13 +94,13 @@ bool CWorkspace::RunScript(const CBatchTypeScript& script, const CBatchTypeScrip
         if (!space->GetNamedObject(kGlobalModule)) {
             const CPtr<IScriptUnit> unit = CreateObject<IScriptUnit>(ScriptHostClass::ScriptUnit);
             PY_ASSERT(unit);
-            unit->SetLanguage(LanguageName(globalModule.Language));
+            unit->SetLanguage(GetScriptLanguageName(globalModule.Language));
             unit->SetText(globalModule.Script);
             space->AddNamedObject(kGlobalModule, unit->GetDispatch());
         }
         const CPtr<IScript> run = space->CreateScript({});
         PY_ASSERT(run);
-        run->SetLanguage(LanguageName(script.Language));
+        run->SetLanguage(GetScriptLanguageName(script.Language));
         run->SetText(script.Script);
         const CPtr<CWorkspaceScriptObject> object =
             MakeObject<CWorkspaceScriptObject>(*this, event, info, items, exportRecord, exportText);

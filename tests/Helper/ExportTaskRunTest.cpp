@@ -4,7 +4,10 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Shared/Export/ExportItemNumbers.h"
 #include "Shared/Export/ExportTaskFiles.h"
+#include "Shared/Export/ExportScriptSamples.h"
 #include "Shared/Export/ExportTestSupport.h"
+#include "Platform/Objects/ObjectFactory.h"
+#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SmallFileSystem.h"
 
@@ -180,3 +183,84 @@ TEST_F(ExportTaskRunTest, ATaskThatCannotBeReadIsRefused)
     EXPECT_NO_THROW(CExportTaskRun run(4));
 }
 } // namespace
+
+namespace
+{
+class ScriptExportTaskRunTest : public ExportTaskRunTest
+{
+protected:
+    void SetUp() override
+    {
+        ExportTaskRunTest::SetUp();
+        RegisterScriptingSupportClasses();
+        target = exportFolder + u"/out"_s;
+    }
+    void TearDown() override
+    {
+        ExportTaskRunTest::TearDown();
+        for (const CUnicodeString& name : {ScriptHostClass::ScriptingEnvironment, ScriptHostClass::ScriptUnit,
+                                           ScriptHostClass::Script, ScriptHostClass::ExportScriptModule})
+            UnregisterCreateObjectFunction(name);
+    }
+
+    // The task of a script export of the batch with the registration values that the script reads.
+    void WriteScriptTask(int32_t taskId, const CBatch& batch, int32_t language, const QString& script)
+    {
+        CExportTaskResult task;
+        task.DestinationType = ExportDestination::Script;
+        task.ExportOptions.ByScript.Language = language;
+        task.ExportOptions.ByScript.Script = script;
+        for (const auto& [parameter, value] : {std::pair{u"Target"_s, target}, {u"Customer"_s, u"Smith"_s}}) {
+            CRegistrationParam record;
+            record.Name = parameter;
+            record.Value = value;
+            task.ExportOptions.ByScript.RegistrationValues.Add(record);
+        }
+        SaveExportTask(true, taskId, batch, task);
+    }
+
+    QString target;
+};
+} // namespace
+
+TEST_F(ScriptExportTaskRunTest, AnExportScriptExportsTheBatchInTheHelper)
+{
+    int32_t taskId = 20;
+    for (const auto& language : ExportScriptSamples) {
+        SCOPED_TRACE(language.language);
+        ++taskId;
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        reported.clear();
+        CBatch* batch = MixedBatch(u"Scripted"_s + QString::number(taskId));
+        Attach(batch, u"cover"_s, "cover page");
+        WriteScriptTask(taskId, *batch, language.language, language.script);
+        {
+            CExportTaskRun run(taskId);
+            Run(run);
+        }
+        EXPECT_FALSE(FileSystem::Exists(GetTaskFilePath(taskId, true)));
+        EXPECT_EQ(ListTree(target), (QStringList{u"Smith-Letter.tif"_s, u"Smith-Page 3.tif"_s, u"cover.bin"_s}));
+        EXPECT_EQ(PageCount(target + u"/Smith-Letter.tif"_s), 2);
+        EXPECT_EQ(ReadFile(target + u"/cover.bin"_s), QByteArray("cover page"));
+        // The empty document is saved as nothing and marked like the others.
+        EXPECT_EQ(reported, (QList<int32_t>{1, 2, 5}));
+        const CExportTaskResult result = ReadResult(taskId, *batch);
+        EXPECT_TRUE(result.Success);
+        EXPECT_EQ(result.ResultPath, target);
+    }
+}
+
+TEST_F(ScriptExportTaskRunTest, AScriptErrorInTheHelperFailsTheTaskWithItsText)
+{
+    CBatch* batch = MixedBatch();
+    WriteScriptTask(30, *batch, ScriptLanguage::JavaScript, u"Children.Item(2).IsExported = true;\nmissing();"_s);
+    {
+        CExportTaskRun run(30);
+        Run(run);
+    }
+    const CExportTaskResult result = ReadResult(30, *batch);
+    EXPECT_FALSE(result.Success);
+    EXPECT_TRUE(result.Notes.endsWith(u"ReferenceError: missing is not defined (line 2)"_s)) << qPrintable(result.Notes);
+    EXPECT_EQ(Sorted(result.ExportedItemIndices), QList<int32_t>{5});
+}

@@ -2,17 +2,24 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
+#include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/TempFile.h"
 #include "Platform/Objects/Warning.h"
+#include "Shared/Export/ExportBatch.h"
 #include "Shared/Export/ExportItemNumbers.h"
 #include "Shared/Export/FolderDestinationSender.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/Log.h"
+#include "Shared/ScriptingSupport/Script.h"
+#include "Shared/ScriptingSupport/ScriptResult.h"
+#include "Shared/ScriptingSupport/ScriptUnit.h"
+#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Page.h"
 #include "Workspace/WorkspaceCallback.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -45,7 +52,6 @@ CPtr<IDestinationSender> CreateDestinationSender(CBatch& batch, int32_t type, co
     case ExportDestination::FTP:
     case ExportDestination::QV:
     case ExportDestination::HV:
-    case ExportDestination::Script:
         GenerateCheck(u"ERR_PY_EXPORT_DESTINATION_NOT_AVAILABLE"_s, GetEnumName(type, ExportTypeNames));
     default:
         PY_INTERNAL_ERROR();
@@ -65,6 +71,8 @@ bool CBatchExporter::Export(int32_t type, const CExportOptions& options, CUnicod
                             CHashTable<int32_t>& exportedSet, CUnicodeString& itemToRemove)
 {
     m_lastFailureText.clear();
+    if (type == ExportDestination::Script)
+        return ExportByScript(options.ByScript, resultPath, exportedSet);
     while (true) {
         m_itemsIgnored = false;
         try {
@@ -99,13 +107,63 @@ bool CBatchExporter::ExportOnce(int32_t type, const CExportOptions& options, CUn
     WriteLogRecord(Messages::Format(u"MSG_PY_LOG_START_EXPORT"_s,
                                     {m_batch->GetName(), GetExportDestinationCaption(resultPath, nullptr, type)}),
                    resultPath, false, false);
-    PumpAndCheckCancel();
+    CheckCancel();
     m_sender->Prepare();
     if (!ExportItems(exportedSet, itemToRemove))
         return false;
-    PumpAndCheckCancel();
+    CheckCancel();
     m_sender->Finish();
     return true;
+}
+
+bool CBatchExporter::ExportByScript(const CScriptExportOptions& options, CUnicodeString& resultPath,
+                                    CHashTable<int32_t>& exportedSet)
+{
+    while (true) {
+        try {
+            RunExportScript(options, resultPath, exportedSet);
+            Cleanup();
+            return true;
+        } catch (const CException& failure) {
+            const int32_t answer = AskOnFailure(failure);
+            Cleanup();
+            if (answer != AbortRetryIgnore::Retry)
+                return false;
+        }
+    }
+}
+
+void CBatchExporter::RunExportScript(const CScriptExportOptions& options, CUnicodeString& resultPath,
+                                     CHashTable<int32_t>& exportedSet)
+{
+    const CPtr<IScriptingEnvironment> environment =
+        CreateObject<IScriptingEnvironment>(ScriptHostClass::ScriptingEnvironment);
+    PY_ASSERT(environment);
+    const CPtr<IScriptSpace> space = environment->GetSpace(u"Export"_s);
+    PY_ASSERT(space);
+    if (!space->GetNamedObject(u"GlobalModule"_s)) {
+        const CPtr<IScriptUnit> unit = CreateObject<IScriptUnit>(ScriptHostClass::ScriptUnit);
+        PY_ASSERT(unit);
+        unit->SetLanguage(GetScriptLanguageName(options.ModuleLanguage));
+        unit->SetText(options.ModuleScript);
+        space->AddNamedObject(u"GlobalModule"_s, unit->GetDispatch());
+    }
+    const CPtr<IScript> script = space->CreateScript({});
+    PY_ASSERT(script);
+    script->SetLanguage(GetScriptLanguageName(options.Language));
+    script->SetText(options.Script);
+
+    const CPtr<CExportBatch> batch =
+        MakeObject<CExportBatch>(m_batch, &options, this, QString::number(m_taskId), &exportedSet, &resultPath);
+    // Whatever the script kept of the batch's objects stops reaching the batch and this exporter.
+    const auto detach = qScopeGuard([&batch] { batch->Detach(); });
+    script->Run(batch, {});
+    const CScriptResult& result = *batch->GetResult();
+    if (!result.Succeeded) {
+        GenerateCheck(u"ERR_PY_FROM_STRING"_s, result.ErrorMessage.isEmpty()
+                                                   ? Messages::Text(u"MSG_PY_SCRIPT_ERROR_NOT_DEFINED"_s)
+                                                   : result.ErrorMessage);
+    }
 }
 
 bool CBatchExporter::ExportItems(CHashTable<int32_t>& exportedSet, CUnicodeString& itemToRemove)
@@ -154,13 +212,13 @@ bool CBatchExporter::ExportItem(CWorkspaceItem* item, int32_t number, CHashTable
                 AddExported(pageNumber, exportedSet);
         }
     }
-    PumpAndCheckCancel();
+    CheckCancel();
     return m_sender->EndItem();
 }
 
 bool CBatchExporter::ExportPage(CPage* page)
 {
-    PumpAndCheckCancel();
+    CheckCancel();
     const bool complete = m_sender->ExportPage(page);
     if (m_callback) {
         const int32_t ordinal = page->GetIndexInBatch();
@@ -184,7 +242,7 @@ void CBatchExporter::ReportProgress(const CHashTable<int32_t>& exportedSet)
     m_callback->ShowProgress(done, m_pageCount - done, true);
 }
 
-void CBatchExporter::PumpAndCheckCancel()
+void CBatchExporter::CheckCancel()
 {
     try {
         m_pump();

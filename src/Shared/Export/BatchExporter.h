@@ -11,13 +11,15 @@
 class CBatch;
 class CException;
 class CExportOptions;
+class CScriptExportOptions;
 class IWorkspaceCallback;
 
 // Makes the sender of a destination type for a batch and an export task; the options must outlive the sender.
 using TDestinationSenderFactory = std::function<CPtr<IDestinationSender>(CBatch& batch, int32_t type,
                                                                         const CExportOptions& options, int32_t taskId)>;
 
-// The senders of this workstation: the folder. The other destinations are refused with
+// The senders of this workstation: the folder. Export by script runs the destination's script instead of
+// a sender (CBatchExporter::Export). The other destinations are refused with
 // "ERR_PY_EXPORT_DESTINATION_NOT_AVAILABLE"; a type outside the five destinations is an internal error.
 CPtr<IDestinationSender> CreateDestinationSender(CBatch& batch, int32_t type, const CExportOptions& options,
                                                  int32_t taskId);
@@ -30,6 +32,10 @@ using TMessagePump = std::function<void()>;
 // and page by page through the destination's sender, skips what an earlier attempt exported, reports
 // progress and exported items, lets the user interface run after every page and item, stops when
 // cancelled, and asks the operator on every failure whether to abort, retry or ignore.
+//
+// Export by script runs the destination's script in the script space "Export" with the batch's export
+// object (ExportBatch.h): the script saves what it wants where it wants, marks the items it exported and
+// leaves its result; a script error or a result that says it failed is a failure of the export.
 //
 // An item the operator ignores after a failure is not exported: it stays out of the exported set, the
 // walk goes on with the next item, and the export does not count as complete.
@@ -56,19 +62,27 @@ public:
 
     CBatch* GetBatch() const { return m_batch; }
     int32_t GetTaskId() const { return m_taskId; }
+    // Null when the export runs without one.
+    IWorkspaceCallback* GetCallback() const { return m_callback; }
+    // Lets the user interface run (failures there are shown as warnings), then raises the user's cancel
+    // when the export was cancelled.
+    void CheckCancel();
     // The text of the last failure put to the operator; empty when none was.
     const CUnicodeString& GetLastFailureText() const { return m_lastFailureText; }
 
 private:
     bool ExportOnce(int32_t type, const CExportOptions& options, CUnicodeString& resultPath,
                     CHashTable<int32_t>& exportedSet, CUnicodeString& itemToRemove);
+    bool ExportByScript(const CScriptExportOptions& options, CUnicodeString& resultPath,
+                        CHashTable<int32_t>& exportedSet);
+    void RunExportScript(const CScriptExportOptions& options, CUnicodeString& resultPath,
+                         CHashTable<int32_t>& exportedSet);
     bool ExportItems(CHashTable<int32_t>& exportedSet, CUnicodeString& itemToRemove);
     // True when the item is complete at the destination.
     bool ExportItem(CWorkspaceItem* item, int32_t number, CHashTable<int32_t>& exportedSet);
     bool ExportPage(CPage* page);
     void AddExported(int32_t number, CHashTable<int32_t>& exportedSet);
     void ReportProgress(const CHashTable<int32_t>& exportedSet);
-    void PumpAndCheckCancel();
     // The operator's answer (AbortRetryIgnore); abort without asking after a cancel or without a callback.
     int32_t AskOnFailure(const CException& failure);
     void Cleanup();

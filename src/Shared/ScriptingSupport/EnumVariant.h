@@ -9,3 +9,9 @@
 CPtr<IEnumVARIANT> MakeObjectEnum(const QList<CPtr<IDispatch>>& objects);
 CPtr<IEnumVARIANT> MakeStringEnum(const QStringList& texts);
 CPtr<IEnumVARIANT> MakeByteEnum(const QByteArray& bytes);
+
+template <class T>
+CPtr<IEnumVARIANT> MakeObjectEnum(const QList<CPtr<T>>& objects)
+{
+    return MakeObjectEnum(QList<CPtr<IDispatch>>(objects.begin(), objects.end()));
+}

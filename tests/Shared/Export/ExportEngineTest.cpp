@@ -2,10 +2,13 @@
 #include "Shared/AppFolders.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/Log.h"
+#include "Platform/Objects/ObjectFactory.h"
+#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Shared/Export/BatchExporter.h"
 #include "Shared/Export/ExportEngine.h"
 #include "Shared/Export/ExportItemNumbers.h"
 #include "Shared/Export/ExportTaskFiles.h"
+#include "Shared/Export/ExportScriptSamples.h"
 #include "Shared/Export/ExportTestSupport.h"
 #include "Shared/Setup.h"
 #include "Support/RecordingWarningSink.h"
@@ -555,4 +558,119 @@ TEST_F(ExportEngineTest, ALockedBatchIsNotResumed)
     }
     batch->First()->Unlock();
     EXPECT_EQ(batch->GetExportStage(), ExportStage::PartlyExported);
+}
+
+namespace
+{
+class ScriptExportEngineTest : public ExportEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        ExportEngineTest::SetUp();
+        RegisterScriptingSupportClasses();
+        target = exportFolder + u"/out"_s;
+    }
+    void TearDown() override
+    {
+        ExportEngineTest::TearDown();
+        for (const CUnicodeString& name : {ScriptHostClass::ScriptingEnvironment, ScriptHostClass::ScriptUnit,
+                                           ScriptHostClass::Script, ScriptHostClass::ExportScriptModule})
+            UnregisterCreateObjectFunction(name);
+    }
+
+    // A document of two pages (items 1 to 3) and a loose page (4), with registration values for the
+    // script and an attachment.
+    CBatch* ScriptBatch(const CUnicodeString& name)
+    {
+        CBatch* batch = NewBatch(name);
+        CDocument* document = NewDocument(batch, u"Letter"_s);
+        NewImagePage(document);
+        NewImagePage(document);
+        NewImagePage(batch);
+        for (const auto& [parameter, value] : {std::pair{u"Target"_s, target}, {u"Customer"_s, u"Smith"_s}}) {
+            CRegistrationParam record;
+            record.Name = parameter;
+            record.Value = value;
+            batch->RegistrationParameters.Add(record);
+        }
+        Attach(batch, u"cover"_s, "cover page");
+        return batch;
+    }
+
+    // The export script of the batches' type, which the export gets with the batch's registration values.
+    void SetScript(int32_t language, const QString& script)
+    {
+        CScriptExportOptions& options = workspace->BatchTypes.FindByUID({})->ExportOptions.ByScript;
+        options.Language = language;
+        options.Script = script;
+        options.ShowBeforeExport = false;
+    }
+
+    QString target;
+};
+} // namespace
+
+TEST_F(ScriptExportEngineTest, AnExportScriptExportsTheBatchInPlace)
+{
+    for (const auto& language : ExportScriptSamples) {
+        SCOPED_TRACE(language.language);
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        CBatch* batch = ScriptBatch(u"Scripted"_s);
+        const int32_t batchId = batch->GetId();
+        SetScript(language.language, language.script);
+        exportCallback.progress.clear();
+        const int32_t taskId = workspace->GetCurrentTaskID();
+
+        engine->ExportBatch(batch, ExportDestination::Script, true);
+        EXPECT_EQ(engine->GetLastExportError(), QString());
+        EXPECT_EQ(ListTree(target), (QStringList{u"Smith-Letter.tif"_s, u"Smith-Page 3.tif"_s, u"cover.bin"_s}));
+        EXPECT_EQ(PageCount(target + u"/Smith-Letter.tif"_s), 2);
+        EXPECT_EQ(ReadFile(target + u"/cover.bin"_s), QByteArray("cover page"));
+        EXPECT_TRUE(exportCallback.progress.contains(u"1/1"_s));
+        EXPECT_TRUE(IsLogged(u"Scripted"_s, u"exported to"_s));
+        EXPECT_EQ(scripts.runs.last(), u"11 Script "_s + QString::number(taskId) + u'|' + target + u'|');
+        // Without "DeleteBatchAfterExport" the batch stays, complete, with the script's property.
+        ASSERT_EQ(workspace->FindBatchByID(batchId), batch);
+        EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
+        EXPECT_EQ(batch->CustomProperties.Get(u"Exported by"_s), QString::number(taskId));
+        workspace->DeleteBatch(batch, false);
+    }
+}
+
+TEST_F(ScriptExportEngineTest, AFailedScriptFailsTheExportWithItsTextAndLosesNothing)
+{
+    const struct
+    {
+        QString script;
+        QString reason;
+        QList<bool> marks;
+    } cases[] = {
+        {u"Children.Item(1).IsExported = true;\nmissing();"_s, u"ReferenceError: missing is not defined (line 2)"_s,
+         {false, false, false, true}},
+        {u"Result.Succeeded = false;"_s, Messages::Text(u"MSG_PY_SCRIPT_ERROR_NOT_DEFINED"_s), {false, false, false, false}},
+        {u"Result.Succeeded = false;\nResult.ErrorMessage = 'no room';"_s, u"no room"_s, {false, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.script));
+        CBatch* batch = ScriptBatch(u"Failing"_s);
+        const int32_t batchId = batch->GetId();
+        SetScript(ScriptLanguage::JavaScript, c.script);
+        exportCallback.questions.clear();
+        const int32_t taskId = workspace->GetCurrentTaskID();
+
+        engine->ExportBatch(batch, ExportDestination::Script, true);
+        EXPECT_TRUE(engine->GetLastExportError().endsWith(c.reason)) << qPrintable(engine->GetLastExportError());
+        EXPECT_EQ(exportCallback.questions.size(), 1);
+        ASSERT_EQ(workspace->FindBatchByID(batchId), batch);
+        EXPECT_EQ(batch->GetExportStage(), ExportStage::PartlyExported);
+        EXPECT_EQ(batch->GetPageCount(), 3);
+        const CArray<CWorkspaceItem*> items = GetNumberedItems(*batch);
+        QList<bool> marks;
+        for (int32_t n = 1; n <= 4; ++n)
+            marks << items[n]->IsExportedByTask(taskId);
+        EXPECT_EQ(marks, c.marks);
+        workspace->DeleteBatch(batch, false);
+    }
 }

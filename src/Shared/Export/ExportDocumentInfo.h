@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Shared/Export/ExportScriptContext.h"
+#include "Shared/ScriptingSupport/DispatchImpl.h"
+
+class CDocument;
+class CExportRegistrationProperties;
+
+// The details of an exported document: priority, barcode and registration parameters, read from the
+// document on each call.
+class CExportDocumentInfo : public CDispatchImpl
+{
+public:
+    CExportDocumentInfo(const TExportScriptContext& context, const CDocument* document);
+    ~CExportDocumentInfo() override;
+
+    // -2 (lowest) to 2 (highest), 0 for normal.
+    int32_t GetPriority() const;
+    CUnicodeString GetBarcode() const;
+    CPtr<CExportRegistrationProperties> GetRegistrationProperties() const;
+
+protected:
+    const CMemberTable& Members() const override;
+
+private:
+    const CDocument& Document() const;
+
+    TExportScriptContext m_context;
+    const CDocument* m_document;
+    CPtr<CExportRegistrationProperties> m_registrationProperties;
+};

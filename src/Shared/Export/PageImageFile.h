@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Platform/Objects/Array.h"
+#include "Platform/Scripting/Variant.h"
+
+class CPage;
+
+// Saves the pages, in order, into one image file as a script asks: options is the optional argument the
+// script gave (Empty when left out; else an image-saving options object, also by reference; anything else
+// is E_INVALIDARG). Every check comes first (a page without its image file, a crop rectangle outside a
+// page, an existing file the options do not allow to overwrite, several pages in a single-page format);
+// the file is then written beside the target and renamed over it when complete, so a failure leaves
+// whatever was there. The pages themselves never change.
+void SavePagesToImageFile(const CArray<CPage*>& pages, CUnicodeString fileName, const CVariant& options);

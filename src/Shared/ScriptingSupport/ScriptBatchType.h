@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Shared/ScriptingSupport/DispatchImpl.h"
+
+// A batch type as scripts see it: its name and UID (empty for the unsorted type), copied when made.
+class CScriptBatchType : public CDispatchImpl
+{
+public:
+    CScriptBatchType(const CUnicodeString& name, const CUnicodeString& uid) : Name(name), UID(uid) {}
+
+    const CUnicodeString Name;
+    const CUnicodeString UID;
+
+protected:
+    const CMemberTable& Members() const override;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Shared/ExportOptions.h"
+
+#include <QString>
+
+// The export scripts of the end-to-end exports, one per language. Each saves every top-level item as a
+// TIFF file named after the registration value "Customer" into the folder of the value "Target", copies
+// the batch's attachment "cover" beside them, marks what it saved and makes the folder the result path.
+inline const struct
+{
+    int32_t language;
+    QString script;
+} ExportScriptSamples[] = {
+    {ScriptLanguage::JavaScript,
+     QString::fromUtf16(uR"(var folder = RegistrationProperties.value("Target");
+var options = NewImageSavingOptions();
+options.Format = "tif";
+options.AddProperFileExt = true;
+for (var i = 0; i < Children.Count; i++) {
+    var item = Children.Item(i);
+    CheckCanceled();
+    item.SaveAs(folder + "/" + RegistrationProperties.value("Customer") + "-" + item.Name, options);
+    item.IsExported = true;
+    NotifyProcessingProgress(i + 1, Children.Count - i - 1);
+}
+Attachments.SaveToFile("cover", folder + "/cover.bin");
+ScriptProperties.Set("Exported by", ScriptEnvInfo);
+ResultPath = folder;)")},
+};
