@@ -6,8 +6,6 @@
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/Export/ExportScriptSamples.h"
 #include "Shared/Export/ExportTestSupport.h"
-#include "Platform/Objects/ObjectFactory.h"
-#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SmallFileSystem.h"
 
@@ -192,15 +190,7 @@ protected:
     void SetUp() override
     {
         ExportTaskRunTest::SetUp();
-        RegisterScriptingSupportClasses();
         target = exportFolder + u"/out"_s;
-    }
-    void TearDown() override
-    {
-        ExportTaskRunTest::TearDown();
-        for (const CUnicodeString& name : {ScriptHostClass::ScriptingEnvironment, ScriptHostClass::ScriptUnit,
-                                           ScriptHostClass::Script, ScriptHostClass::ExportScriptModule})
-            UnregisterCreateObjectFunction(name);
     }
 
     // The task of a script export of the batch with the registration values that the script reads.
@@ -219,6 +209,7 @@ protected:
         SaveExportTask(true, taskId, batch, task);
     }
 
+    CScriptHostRegistration scriptHost;
     QString target;
 };
 } // namespace

@@ -18,9 +18,10 @@ class IWorkspaceCallback;
 using TDestinationSenderFactory = std::function<CPtr<IDestinationSender>(CBatch& batch, int32_t type,
                                                                         const CExportOptions& options, int32_t taskId)>;
 
-// The senders of this workstation: the folder. Export by script runs the destination's script instead of
-// a sender (CBatchExporter::Export). The other destinations are refused with
-// "ERR_PY_EXPORT_DESTINATION_NOT_AVAILABLE"; a type outside the five destinations is an internal error.
+// The senders of this workstation: the folder. The other destinations are refused with
+// "ERR_PY_EXPORT_DESTINATION_NOT_AVAILABLE". Export by script has no sender (CBatchExporter::Export runs
+// the destination's script instead), so asking for one, like a type outside the five destinations, is an
+// internal error.
 CPtr<IDestinationSender> CreateDestinationSender(CBatch& batch, int32_t type, const CExportOptions& options,
                                                  int32_t taskId);
 

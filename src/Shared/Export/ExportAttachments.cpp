@@ -52,12 +52,8 @@ CExportAttachments::CExportAttachments(const TExportScriptContext& context,
 
 CVariant CExportAttachments::GetNames() const
 {
-    if (IsEmpty())
-        return {};
-    QList<CVariant> names;
-    for (int32_t p = m_attachments->GetFirstPosition(); p >= 0; p = m_attachments->GetNextPosition(p))
-        names.append(CVariant(m_attachments->GetKeyAt(p)));
-    return CVariant(std::move(names));
+    m_context->CheckAttached();
+    return NamesOf(*m_attachments);
 }
 
 bool CExportAttachments::IsEmpty() const

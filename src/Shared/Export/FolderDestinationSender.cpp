@@ -4,6 +4,7 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/SafeFileWrite.h"
 #include "Shared/Export/BatchDescription.h"
+#include "Shared/Export/PageImageFile.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/Batch.h"
@@ -116,21 +117,13 @@ void CFolderDestinationSender::BeginItem(CWorkspaceItem* item)
 
 namespace
 {
-CPtr<Image::IImage> DecodedImage(CPage* page)
-{
-    CPtr<Image::IImage> image = page->GetImage();
-    if (!image)
-        GenerateCheck(u"ERR_PY_PAGE_FILE_DELETED"_s);
-    return image;
-}
-
 // Compressed data that the file can hold as it is goes in without being decoded and encoded again.
 void SavePage(CImageSaver& saver, CPage* page, const std::optional<Image::CEncodedPage>& encoded,
               CPtr<Image::IImage> image)
 {
     if (encoded && saver.SaveEncodedPage(*encoded))
         return;
-    saver.SavePage(image ? *image : *DecodedImage(page));
+    saver.SavePage(image ? *image : *OpenPageImage(page));
 }
 } // namespace
 
@@ -138,7 +131,7 @@ bool CFolderDestinationSender::ExportPage(CPage* page)
 {
     PY_ASSERT(m_saver && page);
     const std::optional<Image::CEncodedPage> encoded = page->GetEncodedImage();
-    const CPtr<Image::IImage> image = encoded ? nullptr : DecodedImage(page);
+    const CPtr<Image::IImage> image = encoded ? nullptr : OpenPageImage(page);
     if (!IsCurrentItemFolder()) {
         SavePage(*m_saver, page, encoded, image);
         return false;

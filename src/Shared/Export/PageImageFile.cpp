@@ -13,6 +13,12 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
+bool IsMultipageFormat(int32_t format)
+{
+    return format == ImageFormat::Tif || format == ImageFormat::Dcx || format == ImageFormat::Pdf;
+}
+} // namespace
+
 CPtr<Image::IImage> OpenPageImage(CPage* page)
 {
     CPtr<Image::IImage> image = page->GetImage();
@@ -20,12 +26,6 @@ CPtr<Image::IImage> OpenPageImage(CPage* page)
         GenerateCheck(u"ERR_PY_PAGE_FILE_DELETED"_s);
     return image;
 }
-
-bool IsMultipageFormat(int32_t format)
-{
-    return format == ImageFormat::Tif || format == ImageFormat::Dcx || format == ImageFormat::Pdf;
-}
-} // namespace
 
 void SavePagesToImageFile(const CArray<CPage*>& pages, CUnicodeString fileName, const CVariant& options)
 {

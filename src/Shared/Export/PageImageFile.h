@@ -1,9 +1,13 @@
 #pragma once
 
+#include "Platform/Image/Image.h"
 #include "Platform/Objects/Array.h"
 #include "Platform/Scripting/Variant.h"
 
 class CPage;
+
+// The page's image to be saved; ERR_PY_PAGE_FILE_DELETED when none can be opened.
+CPtr<Image::IImage> OpenPageImage(CPage* page);
 
 // Saves the pages, in order, into one image file as a script asks: options is the optional argument the
 // script gave (Empty when left out; else an image-saving options object, also by reference; anything else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Objects/Map.h"
 #include "Platform/Scripting/EnumVariant.h"
 
 #include <QByteArray>
@@ -14,4 +15,17 @@ template <class T>
 CPtr<IEnumVARIANT> MakeObjectEnum(const QList<CPtr<T>>& objects)
 {
     return MakeObjectEnum(QList<CPtr<IDispatch>>(objects.begin(), objects.end()));
+}
+
+// The keys of a map of named things as a script sees them: an array of texts in the map's order, or Empty
+// when the map has none.
+template <class V>
+CVariant NamesOf(const CMap<CUnicodeString, V>& map)
+{
+    if (map.IsEmpty())
+        return {};
+    QList<CVariant> names;
+    for (int32_t pos = map.GetFirstPosition(); pos >= 0; pos = map.GetNextPosition(pos))
+        names.append(CVariant(map.GetKeyAt(pos)));
+    return CVariant(std::move(names));
 }

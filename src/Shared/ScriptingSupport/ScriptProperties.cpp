@@ -1,6 +1,7 @@
 #include "Shared/ScriptingSupport/ScriptProperties.h"
 
 #include "Platform/Objects/Exceptions.h"
+#include "Shared/ScriptingSupport/EnumVariant.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,12 +20,7 @@ void CScriptProperties::CheckPresent(const CUnicodeString& name) const
 CVariant CScriptProperties::Names() const
 {
     CheckAlive();
-    if (m_map->IsEmpty())
-        return {};
-    QList<CVariant> names;
-    for (int32_t pos = m_map->GetFirstPosition(); pos >= 0; pos = m_map->GetNextPosition(pos))
-        names.append(CVariant(m_map->GetKeyAt(pos)));
-    return CVariant(std::move(names));
+    return NamesOf(*m_map);
 }
 
 bool CScriptProperties::IsEmpty() const

@@ -2,8 +2,6 @@
 #include "Shared/AppFolders.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/Log.h"
-#include "Platform/Objects/ObjectFactory.h"
-#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Shared/Export/BatchExporter.h"
 #include "Shared/Export/ExportEngine.h"
 #include "Shared/Export/ExportItemNumbers.h"
@@ -568,15 +566,7 @@ protected:
     void SetUp() override
     {
         ExportEngineTest::SetUp();
-        RegisterScriptingSupportClasses();
         target = exportFolder + u"/out"_s;
-    }
-    void TearDown() override
-    {
-        ExportEngineTest::TearDown();
-        for (const CUnicodeString& name : {ScriptHostClass::ScriptingEnvironment, ScriptHostClass::ScriptUnit,
-                                           ScriptHostClass::Script, ScriptHostClass::ExportScriptModule})
-            UnregisterCreateObjectFunction(name);
     }
 
     // A document of two pages (items 1 to 3) and a loose page (4), with registration values for the
@@ -607,6 +597,7 @@ protected:
         options.ShowBeforeExport = false;
     }
 
+    CScriptHostRegistration scriptHost;
     QString target;
 };
 } // namespace
@@ -641,16 +632,23 @@ TEST_F(ScriptExportEngineTest, AnExportScriptExportsTheBatchInPlace)
 
 TEST_F(ScriptExportEngineTest, AFailedScriptFailsTheExportWithItsTextAndLosesNothing)
 {
+    CSetup<int32_t>(u"Shell/Script"_s, u"ExportScriptTimeout"_s, 0).Set(300);
     const struct
     {
         QString script;
         QString reason;
         QList<bool> marks;
+        // The operator cancels the export while the script runs; no question is asked then.
+        bool cancel = false;
     } cases[] = {
         {u"Children.Item(1).IsExported = true;\nmissing();"_s, u"ReferenceError: missing is not defined (line 2)"_s,
          {false, false, false, true}},
         {u"Result.Succeeded = false;"_s, Messages::Text(u"MSG_PY_SCRIPT_ERROR_NOT_DEFINED"_s), {false, false, false, false}},
         {u"Result.Succeeded = false;\nResult.ErrorMessage = 'no room';"_s, u"no room"_s, {false, false, false, false}},
+        {u"Children.Item(0).IsExported = true;\nwhile (true) {}"_s, Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s),
+         {true, false, false, false}},
+        {u"Children.Item(1).IsExported = true;\nfor (;;) CheckCanceled();"_s, Messages::Text(u"MSG_PY_CANCELED"_s),
+         {false, false, false, true}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.script));
@@ -658,11 +656,15 @@ TEST_F(ScriptExportEngineTest, AFailedScriptFailsTheExportWithItsTextAndLosesNot
         const int32_t batchId = batch->GetId();
         SetScript(ScriptLanguage::JavaScript, c.script);
         exportCallback.questions.clear();
+        host.onPump = [&, batch] {
+            if (c.cancel)
+                engine->CancelExport(batch);
+        };
         const int32_t taskId = workspace->GetCurrentTaskID();
 
         engine->ExportBatch(batch, ExportDestination::Script, true);
         EXPECT_TRUE(engine->GetLastExportError().endsWith(c.reason)) << qPrintable(engine->GetLastExportError());
-        EXPECT_EQ(exportCallback.questions.size(), 1);
+        EXPECT_EQ(exportCallback.questions.size(), c.cancel ? 0 : 1);
         ASSERT_EQ(workspace->FindBatchByID(batchId), batch);
         EXPECT_EQ(batch->GetExportStage(), ExportStage::PartlyExported);
         EXPECT_EQ(batch->GetPageCount(), 3);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Platform/Objects/ObjectFactory.h"
 #include "Shared/ExportOptions.h"
+#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 
 #include <QString>
 
@@ -27,4 +29,19 @@ for (var i = 0; i < Children.Count; i++) {
 Attachments.SaveToFile("cover", folder + "/cover.bin");
 ScriptProperties.Set("Exported by", ScriptEnvInfo);
 ResultPath = folder;)")},
+};
+
+// The script host's classes, registered while it lives, as the programs register them.
+class CScriptHostRegistration
+{
+public:
+    CScriptHostRegistration() { RegisterScriptingSupportClasses(); }
+    CScriptHostRegistration(const CScriptHostRegistration&) = delete;
+    CScriptHostRegistration& operator=(const CScriptHostRegistration&) = delete;
+    ~CScriptHostRegistration()
+    {
+        for (const CUnicodeString& name : {ScriptHostClass::ScriptingEnvironment, ScriptHostClass::ScriptUnit,
+                                           ScriptHostClass::Script, ScriptHostClass::ExportScriptModule})
+            UnregisterCreateObjectFunction(name);
+    }
 };
