@@ -194,12 +194,15 @@ protected:
     }
 
     // The task of a script export of the batch with the registration values that the script reads.
-    void WriteScriptTask(int32_t taskId, const CBatch& batch, int32_t language, const QString& script)
+    void WriteScriptTask(int32_t taskId, const CBatch& batch, int32_t language, const QString& script,
+                         const QString& module = {})
     {
         CExportTaskResult task;
         task.DestinationType = ExportDestination::Script;
         task.ExportOptions.ByScript.Language = language;
         task.ExportOptions.ByScript.Script = script;
+        task.ExportOptions.ByScript.ModuleLanguage = language;
+        task.ExportOptions.ByScript.ModuleScript = module;
         for (const auto& [parameter, value] : {std::pair{u"Target"_s, target}, {u"Customer"_s, u"Smith"_s}}) {
             CRegistrationParam record;
             record.Name = parameter;
@@ -225,7 +228,7 @@ TEST_F(ScriptExportTaskRunTest, AnExportScriptExportsTheBatchInTheHelper)
         reported.clear();
         CBatch* batch = MixedBatch(u"Scripted"_s + QString::number(taskId));
         Attach(batch, u"cover"_s, "cover page");
-        WriteScriptTask(taskId, *batch, language.language, language.script);
+        WriteScriptTask(taskId, *batch, language.language, language.script, language.module);
         {
             CExportTaskRun run(taskId);
             Run(run);

@@ -151,8 +151,13 @@ const CMemberTable& CExportBatchItem::Members() const
             .Get(u"ScriptProperties"_s, 0x6002000a, [](Self& self) { return CVariant(self.GetScriptProperties()); })
             .Get(u"Attachments"_s, 0x6002000b, [](Self& self) { return CVariant(self.GetAttachments()); })
             .Get(u"IsExported"_s, 0x6002000c, [](Self& self) { return CVariant(self.IsExported()); })
-            .Put(u"IsExported"_s, 0x6002000c, VarType::Boolean,
-                 [](Self& self, const CVariant& value) { self.SetExported(value.BoolValue()); })
+            // Only True itself (-1) sets the mark; 1 and every other value clear it.
+            .Put(u"IsExported"_s, 0x6002000c, VarType::Variant,
+                 [](Self& self, const CVariant& value) {
+                     const CVariant& v = value.Deref();
+                     self.SetExported(v.Type() == VarType::Boolean ? v.BoolValue()
+                                                                   : v.IsInteger() && v.IntValue() == VARIANT_TRUE);
+                 })
             .Method(u"SaveAs"_s, 0x6002000e, {{VarType::String}, {VarType::Variant, true}},
                     [](Self& self, Args a) {
                         self.SaveAs(a[0].StringValue(), a.size() > 1 ? a[1] : CVariant());

@@ -589,11 +589,13 @@ protected:
     }
 
     // The export script of the batches' type, which the export gets with the batch's registration values.
-    void SetScript(int32_t language, const QString& script)
+    void SetScript(int32_t language, const QString& script, const QString& module = {})
     {
         CScriptExportOptions& options = workspace->BatchTypes.FindByUID({})->ExportOptions.ByScript;
         options.Language = language;
         options.Script = script;
+        options.ModuleLanguage = language;
+        options.ModuleScript = module;
         options.ShowBeforeExport = false;
     }
 
@@ -610,7 +612,7 @@ TEST_F(ScriptExportEngineTest, AnExportScriptExportsTheBatchInPlace)
         QDir().mkpath(target);
         CBatch* batch = ScriptBatch(u"Scripted"_s);
         const int32_t batchId = batch->GetId();
-        SetScript(language.language, language.script);
+        SetScript(language.language, language.script, language.module);
         exportCallback.progress.clear();
         const int32_t taskId = workspace->GetCurrentTaskID();
 
@@ -625,7 +627,8 @@ TEST_F(ScriptExportEngineTest, AnExportScriptExportsTheBatchInPlace)
         // Without "DeleteBatchAfterExport" the batch stays, complete, with the script's property.
         ASSERT_EQ(workspace->FindBatchByID(batchId), batch);
         EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
-        EXPECT_EQ(batch->CustomProperties.Get(u"Exported by"_s), QString::number(taskId));
+        EXPECT_EQ(batch->CustomProperties.Get(u"Exported by"_s),
+                  u"[%1 %2]"_s.arg(taskId).arg(workspace->BatchTypes.FindByUID({})->Name));
         workspace->DeleteBatch(batch, false);
     }
 }

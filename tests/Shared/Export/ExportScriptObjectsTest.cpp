@@ -220,14 +220,15 @@ TEST_F(ExportScriptObjectsTest, ExportMarksGoIntoTheExportersSetAndAreReportedOn
         {u"Children.Item(0)"_s, false, {1}, u"3"_s},
         {u"Children.Item(3)"_s, false, {}, u"3"_s},
     };
+    QList<bool> states;
+    exportCallback.onItemExported = [&](int32_t task, int32_t, bool state) {
+        EXPECT_EQ(task, 42);
+        states << state;
+    };
     for (const auto& step : steps) {
         SCOPED_TRACE(qPrintable(step.item));
         exportCallback.exportedItems.clear();
-        QList<bool> states;
-        exportCallback.onItemExported = [&](int32_t task, int32_t, bool state) {
-            EXPECT_EQ(task, 42);
-            states << state;
-        };
+        states.clear();
         Put(Follow(root, step.item), u"IsExported"_s, CVariant(step.exported));
         // As texts: empty lists of numbers do not compare cleanly.
         EXPECT_EQ(Numbers(exportCallback.exportedItems), Numbers(step.reported));
@@ -237,6 +238,14 @@ TEST_F(ExportScriptObjectsTest, ExportMarksGoIntoTheExportersSetAndAreReportedOn
         EXPECT_EQ(Read(root, u"CalcExportedPageCount"_s), step.pages);
     }
     EXPECT_TRUE(exported.Has(4) && exported.Has(6) && exported.Has(2) && !exported.Has(1));
+
+    // Only True itself sets a mark.
+    const CVariant page = Follow(root, u"Children.Item(0).Children.Item(0)"_s);
+    for (const auto& [value, mark] : {std::pair{CVariant(1), u"false"_s}, {CVariant(-1), u"true"_s},
+                                      {CVariant(u"yes"_s), u"false"_s}, {CVariant(true), u"true"_s}}) {
+        Put(page, u"IsExported"_s, value);
+        EXPECT_EQ(Read(page, u"IsExported"_s), mark);
+    }
 }
 
 TEST_F(ExportScriptObjectsTest, ProgressResultPathAndCancelReachTheExporter)

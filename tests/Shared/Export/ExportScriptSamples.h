@@ -8,13 +8,15 @@
 
 // The export scripts of the end-to-end exports, one per language. Each saves every top-level item as a
 // TIFF file named after the registration value "Customer" into the folder of the value "Target", copies
-// the batch's attachment "cover" beside them, marks what it saved and makes the folder the result path.
+// the batch's attachment "cover" beside them, marks what it saved and makes the folder the result path;
+// the batch's script property "Exported by" gets the task and the batch type through the global module.
 inline const struct
 {
     int32_t language;
+    QString module;
     QString script;
 } ExportScriptSamples[] = {
-    {ScriptLanguage::JavaScript,
+    {ScriptLanguage::JavaScript, QString::fromUtf16(u"function Mark(text) { return '[' + text + ']'; }"),
      QString::fromUtf16(uR"(var folder = RegistrationProperties.value("Target");
 var options = NewImageSavingOptions();
 options.Format = "tif";
@@ -27,7 +29,7 @@ for (var i = 0; i < Children.Count; i++) {
     NotifyProcessingProgress(i + 1, Children.Count - i - 1);
 }
 Attachments.SaveToFile("cover", folder + "/cover.bin");
-ScriptProperties.Set("Exported by", ScriptEnvInfo);
+ScriptProperties.Set("Exported by", GlobalModule.Mark(ScriptEnvInfo + " " + Type.Name));
 ResultPath = folder;)")},
 };
 
