@@ -643,6 +643,7 @@ TEST_F(ScriptExportEngineTest, AFailedScriptFailsTheExportWithItsTextAndLosesNot
         QList<bool> marks;
         // The operator cancels the export while the script runs; no question is asked then.
         bool cancel = false;
+        int32_t language = ScriptLanguage::JavaScript;
     } cases[] = {
         {u"Children.Item(1).IsExported = true;\nmissing();"_s, u"ReferenceError: missing is not defined (line 2)"_s,
          {false, false, false, true}},
@@ -652,12 +653,16 @@ TEST_F(ScriptExportEngineTest, AFailedScriptFailsTheExportWithItsTextAndLosesNot
          {true, false, false, false}},
         {u"Children.Item(1).IsExported = true;\nfor (;;) CheckCanceled();"_s, Messages::Text(u"MSG_PY_CANCELED"_s),
          {false, false, false, true}, true},
+        {u"Children.Item(1).IsExported = True\nDim n\nn = 1 / 0"_s, u"Division by zero (line 3, pos 1)"_s,
+         {false, false, false, true}, false, ScriptLanguage::VBScript},
+        {u"Result.Succeeded = False\nResult.ErrorMessage = \"no room\""_s, u"no room"_s, {false, false, false, false},
+         false, ScriptLanguage::VBScript},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.script));
         CBatch* batch = ScriptBatch(u"Failing"_s);
         const int32_t batchId = batch->GetId();
-        SetScript(ScriptLanguage::JavaScript, c.script);
+        SetScript(c.language, c.script);
         exportCallback.questions.clear();
         host.onPump = [&, batch] {
             if (c.cancel)

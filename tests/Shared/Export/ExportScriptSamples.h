@@ -31,6 +31,21 @@ for (var i = 0; i < Children.Count; i++) {
 Attachments.SaveToFile("cover", folder + "/cover.bin");
 ScriptProperties.Set("Exported by", GlobalModule.Mark(ScriptEnvInfo + " " + Type.Name));
 ResultPath = folder;)")},
+    {ScriptLanguage::VBScript, QString::fromUtf16(u"Function Mark(text)\n    Mark = \"[\" & text & \"]\"\nEnd Function"),
+     QString::fromUtf16(uR"(Dim folder, options, item
+folder = RegistrationProperties.value("Target")
+Set options = NewImageSavingOptions()
+options.Format = "tif"
+options.AddProperFileExt = True
+For Each item In Children
+    CheckCanceled
+    item.SaveAs folder & "/" & RegistrationProperties.value("Customer") & "-" & item.Name, options
+    item.IsExported = True
+    NotifyProcessingProgress item.index + 1, Children.Count - item.index - 1
+Next
+Attachments.SaveToFile "cover", folder & "/cover.bin"
+ScriptProperties.Set "Exported by", GlobalModule.Mark(ScriptEnvInfo & " " & Type.Name)
+ResultPath = folder)")},
 };
 
 // The script host's classes, registered while it lives, as the programs register them.
