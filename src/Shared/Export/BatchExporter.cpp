@@ -5,7 +5,9 @@
 #include "Platform/Objects/TempFile.h"
 #include "Platform/Objects/Warning.h"
 #include "Shared/Export/ExportItemNumbers.h"
+#include "Shared/Export/FTPDestinationSender.h"
 #include "Shared/Export/FolderDestinationSender.h"
+#include "Shared/Export/NetException.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/Log.h"
 #include "Workspace/Batch.h"
@@ -43,6 +45,7 @@ CPtr<IDestinationSender> CreateDestinationSender(CBatch& batch, int32_t type, co
     case ExportDestination::Folder:
         return MakeObject<CFolderDestinationSender>(&batch, &options.ToFolder, taskId);
     case ExportDestination::FTP:
+        return MakeObject<CFTPDestinationSender>(&batch, &options.ToFTP);
     case ExportDestination::QV:
     case ExportDestination::HV:
     case ExportDestination::Script:
@@ -205,8 +208,7 @@ int32_t CBatchExporter::AskOnFailure(const CException& failure)
             c = u' ';
     }
     m_lastFailureText = text;
-    // None of the destinations built so far fails for network reasons.
-    return m_callback->AskOnError(text, false);
+    return m_callback->AskOnError(text, dynamic_cast<const CNetException*>(&failure) != nullptr);
 }
 
 void CBatchExporter::Cleanup()

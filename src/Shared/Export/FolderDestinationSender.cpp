@@ -32,14 +32,6 @@ bool IsInsideFolder(const CUnicodeString& path, const CUnicodeString& folder)
     const CUnicodeString cleanFolder = QDir::cleanPath(folder);
     return !cleanFolder.isEmpty() && QDir::cleanPath(path).startsWith(cleanFolder + u'/');
 }
-
-// Batch, document and page names become file and folder names only when they name exactly one entry.
-void CheckExportName(const CUnicodeString& name)
-{
-    if (name.isEmpty() || name == u"."_s || name == u".."_s || name.contains(u'/') || name.contains(u'\\') ||
-        name.contains(QChar(0)))
-        GenerateCheck(u"ERR_PY_EXPORT_NAME_INVALID"_s, name);
-}
 } // namespace
 
 CFolderDestinationSender::CFolderDestinationSender(CBatch* batch, const CFolderExportOptions* options,
