@@ -28,6 +28,14 @@ auto NetStep(Step&& step)
     }
 }
 
+// Names become remote names only when they name one entry and cannot end an FTP command.
+void CheckRemoteName(const CUnicodeString& name)
+{
+    if (name.contains(u'\r') || name.contains(u'\n'))
+        GenerateCheck(u"ERR_PY_EXPORT_NAME_INVALID"_s, name);
+    CheckExportName(name);
+}
+
 CUnicodeString JoinRemote(const CUnicodeString& folder, const CUnicodeString& name)
 {
     return (folder.endsWith(u'/') ? folder : folder + u'/') + name;
@@ -60,7 +68,7 @@ void CFTPDestinationSender::Begin(CUnicodeString& resultPath, CUnicodeString& it
     m_startFolder = m_connection.GetCurrentDirectory();
     if (resultPath.isEmpty()) {
         const CUnicodeString batchName = m_batch->GetName();
-        CheckExportName(batchName);
+        CheckRemoteName(batchName);
         CUnicodeString name = batchName;
         for (int32_t counter = 1; NetStep([&] { return m_connection.FindFirstFile(name); }); ++counter)
             name = batchName + QString::number(counter);
@@ -76,7 +84,7 @@ void CFTPDestinationSender::Begin(CUnicodeString& resultPath, CUnicodeString& it
     }
 
     const CUnicodeString name = FileSystem::GetFileName(resultPath);
-    CheckExportName(name);
+    CheckRemoteName(name);
     m_batchFolder = JoinRemote(m_startFolder, name);
     NetStep([&] { m_connection.SetCurrentDirectory(m_batchFolder); });
     if (!itemToRemove.isEmpty() && RemoveRemoteFile(itemToRemove))
@@ -100,7 +108,7 @@ void CFTPDestinationSender::BeginItem(CWorkspaceItem* item)
     m_currentKind = item->GetType();
     PY_ASSERT(m_currentKind == ItemType::Document || m_currentKind == ItemType::Page);
     if (IsCurrentItemFolder()) {
-        CheckExportName(item->GetName());
+        CheckRemoteName(item->GetName());
         m_remoteName = item->GetName();
         const CUnicodeString folder = JoinRemote(m_batchFolder, m_remoteName);
         try {
@@ -113,7 +121,7 @@ void CFTPDestinationSender::BeginItem(CWorkspaceItem* item)
     }
     const CUnicodeString name =
         m_currentKind == ItemType::Document ? GetExportDocumentName(item->GetName()) : item->GetName();
-    CheckExportName(name);
+    CheckRemoteName(name);
     m_remoteName = name + u'.' + m_extension;
     m_localFile = NewTempFileInAppData();
     m_saver->BeginFile(m_localFile);
@@ -129,7 +137,7 @@ bool CFTPDestinationSender::ExportPage(CPage* page)
         m_saver->SavePage(*image);
         return false;
     }
-    CheckExportName(page->GetName());
+    CheckRemoteName(page->GetName());
     m_localFile = NewTempFileInAppData();
     try {
         m_saver->BeginFile(m_localFile);
