@@ -126,6 +126,25 @@ TEST_F(ExportTaskRunTest, ExportsToAnFtpServer)
               (QStringList{u"Mixed.xml"_s, u"Mixed/"_s, u"Mixed/Letter.tif"_s, u"Mixed/Page 3.tif"_s}));
 }
 
+TEST_F(ExportTaskRunTest, ExportsToAHalvernServer)
+{
+    const QString serverFolder = Path(u"halvern"_s);
+    QDir().mkpath(serverFolder);
+    CBatch* batch = MixedBatch();
+    CExportTaskResult task;
+    task.DestinationType = ExportDestination::HV;
+    task.ExportOptions.ToHalvern.ServerLocation = serverFolder;
+    task.ExportOptions.ToHalvern.Workflow = u"Mail"_s;
+    WriteTask(7, *batch, task, {});
+    {
+        CExportTaskRun run(7);
+        Run(run);
+    }
+    EXPECT_EQ(reported, (QList<int32_t>{1, 2, 5}));
+    EXPECT_TRUE(ReadResult(7, *batch).Success);
+    EXPECT_EQ(QString::fromUtf8(ReadFile(serverFolder + u"/journal.txt"_s)).count(u"SubmitJob Mail"_s), 2);
+}
+
 TEST_F(ExportTaskRunTest, ACancelledOrFailedTaskReportsWhatItExported)
 {
     const struct

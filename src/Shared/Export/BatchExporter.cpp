@@ -7,6 +7,7 @@
 #include "Shared/Export/ExportItemNumbers.h"
 #include "Shared/Export/FTPDestinationSender.h"
 #include "Shared/Export/FolderDestinationSender.h"
+#include "Shared/Export/HVDestinationSender.h"
 #include "Shared/Export/NetException.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/Log.h"
@@ -46,8 +47,9 @@ CPtr<IDestinationSender> CreateDestinationSender(CBatch& batch, int32_t type, co
         return MakeObject<CFolderDestinationSender>(&batch, &options.ToFolder, taskId);
     case ExportDestination::FTP:
         return MakeObject<CFTPDestinationSender>(&batch, &options.ToFTP);
-    case ExportDestination::QV:
     case ExportDestination::HV:
+        return MakeObject<CHVDestinationSender>(&batch, &options.ToHalvern);
+    case ExportDestination::QV:
     case ExportDestination::Script:
         GenerateCheck(u"ERR_PY_EXPORT_DESTINATION_NOT_AVAILABLE"_s, GetEnumName(type, ExportTypeNames));
     default:

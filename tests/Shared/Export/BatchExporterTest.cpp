@@ -263,8 +263,7 @@ TEST_F(BatchExporterTest, WithoutACallbackEveryFailureAborts)
 
 TEST_F(BatchExporterTest, DestinationsNotBuiltYetAreRefusedClearly)
 {
-    for (const int32_t type : {ExportDestination::QV, ExportDestination::HV,
-                               ExportDestination::Script}) {
+    for (const int32_t type : {ExportDestination::QV, ExportDestination::Script}) {
         SCOPED_TRACE(type);
         exportCallback.questions.clear();
         CBatchExporter exporter(batch, &exportCallback, 7);
