@@ -17,7 +17,7 @@ CFtpTestServer::CFtpTestServer(const QString& root) : m_root(root)
     QDir().mkpath(AnonymousFolder());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(PELLARY_SOURCE_DIR "/tests/Support/ftp_server.py"), root});
+                    {QStringLiteral(PELLARY_SOURCE_DIR "/tests/Support/FtpTestServer.py"), root});
     if (!m_process.waitForStarted(StartTimeoutMs)) {
         ADD_FAILURE() << "the FTP test server did not start: " << m_process.errorString().toStdString();
         return;

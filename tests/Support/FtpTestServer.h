@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QString>
 
-// The FTP server of the tests (ftp_server.py, Debian's pyftpdlib) on 127.0.0.1, serving the user
+// The FTP server of the tests (FtpTestServer.py, Debian's pyftpdlib) on 127.0.0.1, serving the user
 // UserName with Password in Root()/user and anonymous access in Root()/anonymous. Started by the
 // constructor, which waits until it listens; stopped by the destructor.
 class CFtpTestServer
