@@ -105,7 +105,7 @@ TEST_F(ExportTaskRunTest, ExportsTheBatchUnderTheWorkstationsItemNumbersAndOnlyT
 TEST_F(ExportTaskRunTest, ExportsToAnFtpServer)
 {
     const CFtpTestServer server(Path(u"server"_s));
-    ASSERT_NE(server.Port(), 0);
+    ASSERT_NE(server.Port(), 0) << server.Error().toStdString();
     CBatch* batch = MixedBatch();
     CExportTaskResult task;
     task.DestinationType = ExportDestination::FTP;

@@ -3,23 +3,21 @@
 #include <QDeadlineTimer>
 #include <QDir>
 
-#include <gtest/gtest.h>
-
 namespace
 {
 // Generous bounds for the server's start-up on a loaded machine; never a waiting time.
 constexpr int StartTimeoutMs = 60000;
 } // namespace
 
-CFtpTestServer::CFtpTestServer(const QString& root) : m_root(root)
+CFtpTestServer::CFtpTestServer(const QString& root, const QString& sourceDir) : m_root(root)
 {
     QDir().mkpath(UserFolder());
     QDir().mkpath(AnonymousFolder());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(PELLARY_SOURCE_DIR "/tests/Support/FtpTestServer.py"), root});
+                    {sourceDir + QStringLiteral("/tests/Support/FtpTestServer.py"), root});
     if (!m_process.waitForStarted(StartTimeoutMs)) {
-        ADD_FAILURE() << "the FTP test server did not start: " << m_process.errorString().toStdString();
+        m_error = QStringLiteral("the FTP test server did not start: ") + m_process.errorString();
         return;
     }
     const QDeadlineTimer deadline(StartTimeoutMs);
@@ -27,7 +25,7 @@ CFtpTestServer::CFtpTestServer(const QString& root) : m_root(root)
         m_process.waitForReadyRead(int(deadline.remainingTime()));
     m_port = quint16(m_process.readLine().trimmed().toUInt());
     if (!m_port)
-        ADD_FAILURE() << "the FTP test server did not tell its port";
+        m_error = QStringLiteral("the FTP test server did not tell its port");
 }
 
 CFtpTestServer::~CFtpTestServer()

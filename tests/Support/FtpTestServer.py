@@ -4,7 +4,9 @@ of its own below the given root. Prints its port on the first line once it liste
 
 Uploads of a file whose name contains "Broken" fail after their first bytes, leaving what arrived on
 the disk, as a server does whose connection breaks during a transfer."""
+import logging
 import sys
+import warnings
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -40,6 +42,8 @@ class FileSystem(AbstractedFS):
 
 def main():
     root = sys.argv[1]
+    logging.basicConfig(level=logging.WARNING)
+    warnings.simplefilter("ignore")
     authorizer = DummyAuthorizer()
     authorizer.add_user(USER, PASSWORD, root + "/user", perm="elradfmwMT")
     authorizer.add_anonymous(root + "/anonymous", perm="elradfmwMT")

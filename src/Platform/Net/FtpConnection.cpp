@@ -228,6 +228,9 @@ void CFtpConnection::ResetRequest()
     curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
     curl_easy_setopt(m_handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, ReplyTimeoutSeconds);
     curl_easy_setopt(m_handle, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+    // Active mode, the server connecting back to the address of the control connection: passive data
+    // connections that complete at once stall this transfer library for a second each.
+    curl_easy_setopt(m_handle, CURLOPT_FTPPORT, "-");
     if (!m_userName.isEmpty()) {
         curl_easy_setopt(m_handle, CURLOPT_USERNAME, m_userName.constData());
         curl_easy_setopt(m_handle, CURLOPT_PASSWORD, m_password.constData());

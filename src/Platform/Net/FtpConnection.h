@@ -14,7 +14,8 @@ namespace Internet
 // current folder itself and names every file by its absolute path, so the server's own notion of it does
 // not matter. Remote names are relative to the current folder, or absolute when they begin with "/".
 // Every failure raises CInternetException, whose text is the server's reply when the server refused.
-// Passwords are never written into a text the connection produces.
+// Passwords are never written into a text the connection produces. Data connections are active (the
+// server connects back).
 class CFtpConnection
 {
 public:

@@ -130,18 +130,15 @@ void CFTPDestinationSender::BeginItem(CWorkspaceItem* item)
 bool CFTPDestinationSender::ExportPage(CPage* page)
 {
     PY_ASSERT(m_saver && page);
-    const CPtr<Image::IImage> image = page->GetImage();
-    if (!image)
-        GenerateCheck(u"ERR_PY_PAGE_FILE_DELETED"_s);
     if (!IsCurrentItemFolder()) {
-        m_saver->SavePage(*image);
+        SaveWorkspacePage(*m_saver, page);
         return false;
     }
     CheckRemoteName(page->GetName());
     m_localFile = NewTempFileInAppData();
     try {
         m_saver->BeginFile(m_localFile);
-        m_saver->SavePage(*image);
+        SaveWorkspacePage(*m_saver, page);
         m_saver->EndFile();
     } catch (const CException&) {
         m_saver->Reset();

@@ -106,39 +106,17 @@ void CFolderDestinationSender::BeginItem(CWorkspaceItem* item)
     m_saver->BeginFile(m_currentPath);
 }
 
-namespace
-{
-CPtr<Image::IImage> DecodedImage(CPage* page)
-{
-    CPtr<Image::IImage> image = page->GetImage();
-    if (!image)
-        GenerateCheck(u"ERR_PY_PAGE_FILE_DELETED"_s);
-    return image;
-}
-
-// Compressed data that the file can hold as it is goes in without being decoded and encoded again.
-void SavePage(CImageSaver& saver, CPage* page, const std::optional<Image::CEncodedPage>& encoded,
-              CPtr<Image::IImage> image)
-{
-    if (encoded && saver.SaveEncodedPage(*encoded))
-        return;
-    saver.SavePage(image ? *image : *DecodedImage(page));
-}
-} // namespace
-
 bool CFolderDestinationSender::ExportPage(CPage* page)
 {
     PY_ASSERT(m_saver && page);
-    const std::optional<Image::CEncodedPage> encoded = page->GetEncodedImage();
-    const CPtr<Image::IImage> image = encoded ? nullptr : DecodedImage(page);
     if (!IsCurrentItemFolder()) {
-        SavePage(*m_saver, page, encoded, image);
+        SaveWorkspacePage(*m_saver, page);
         return false;
     }
     const CUnicodeString file = MakeItemPath(m_currentPath, page->GetName(), m_extension);
     try {
         m_saver->BeginFile(file);
-        SavePage(*m_saver, page, encoded, image);
+        SaveWorkspacePage(*m_saver, page);
         m_saver->EndFile();
     } catch (const CException&) {
         // The page's own file is not left behind half written.

@@ -58,10 +58,7 @@ void CHVDestinationSender::BeginItem(CWorkspaceItem* item)
 bool CHVDestinationSender::ExportPage(CPage* page)
 {
     PY_ASSERT(m_saver && page);
-    const CPtr<Image::IImage> image = page->GetImage();
-    if (!image)
-        GenerateCheck(u"ERR_PY_PAGE_FILE_DELETED"_s);
-    m_saver->SavePage(*image);
+    SaveWorkspacePage(*m_saver, page);
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Shared/ImageSavingOptions.h"
+#include "Workspace/Page.h"
 
 using namespace Qt::StringLiterals;
 
@@ -131,4 +132,15 @@ void CImageSaver::EndFile()
 void CImageSaver::Reset()
 {
     m_writer.Release();
+}
+
+void SaveWorkspacePage(CImageSaver& saver, CPage* page)
+{
+    const std::optional<Image::CEncodedPage> encoded = page->GetEncodedImage();
+    if (encoded && saver.SaveEncodedPage(*encoded))
+        return;
+    const CPtr<Image::IImage> image = page->GetImage();
+    if (!image)
+        GenerateCheck(u"ERR_PY_PAGE_FILE_DELETED"_s);
+    saver.SavePage(*image);
 }

@@ -15,7 +15,7 @@ protected:
     {
         TempHomeTest::SetUp();
         server = std::make_unique<CFtpTestServer>(Path(QStringLiteral("server")));
-        ASSERT_NE(server->Port(), 0);
+        ASSERT_NE(server->Port(), 0) << server->Error().toStdString();
     }
     void TearDown() override
     {

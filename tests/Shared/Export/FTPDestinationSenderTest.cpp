@@ -21,7 +21,7 @@ protected:
     {
         ExportTest::SetUp();
         server = std::make_unique<CFtpTestServer>(Path(u"server"_s));
-        ASSERT_NE(server->Port(), 0);
+        ASSERT_NE(server->Port(), 0) << server->Error().toStdString();
         QDir().mkpath(server->UserFolder() + u"/in/out"_s);
         options.ToFTP.URL = server->Url(u"/in/out"_s);
         options.ToFTP.LoginType = FtpLoginType::Authorized;
