@@ -7,6 +7,7 @@
 
 #include "BenchServices.h"
 #include "BenchSupport.h"
+#include "BestTime.h"
 #include "LetterBatch.h"
 #include "SmallG4Page.h"
 #include "Platform/Image/ImageClasses.h"
@@ -77,14 +78,7 @@ double Img2PdfSeconds(const QString& folder, const QList<QStringList>& documents
 
 double BestSeconds(const std::function<void()>& prepare, const std::function<void()>& work)
 {
-    double best = 1e30;
-    for (int i = 0; i < kRepeats; ++i) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+    return BestSeconds(prepare, work, kRepeats);
 }
 
 } // namespace

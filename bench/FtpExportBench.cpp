@@ -6,6 +6,7 @@
 
 #include "BenchServices.h"
 #include "BenchSupport.h"
+#include "BestTime.h"
 #include "LetterBatch.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
@@ -36,14 +37,7 @@ constexpr int kRepeats = 3;
 
 double BestSeconds(const std::function<void()>& prepare, const std::function<void()>& work)
 {
-    double best = 1e30;
-    for (int i = 0; i < kRepeats; ++i) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+    return BestSeconds(prepare, work, kRepeats);
 }
 } // namespace
 

@@ -60,7 +60,7 @@ CFTPDestinationSender::CFTPDestinationSender(CBatch* batch, const CFTPExportOpti
 
 CFTPDestinationSender::~CFTPDestinationSender()
 {
-    DeleteLocalFile();
+    DeleteTempFileQuietly(m_localFile);
 }
 
 void CFTPDestinationSender::Begin(CUnicodeString& resultPath, CUnicodeString& itemToRemove)
@@ -145,7 +145,7 @@ bool CFTPDestinationSender::ExportPage(CPage* page)
         throw;
     }
     NetStep([&] { m_connection.PutFile(m_localFile, page->GetName() + u'.' + m_extension); });
-    DeleteLocalFile();
+    DeleteTempFileQuietly(m_localFile);
     return true;
 }
 
@@ -157,7 +157,7 @@ bool CFTPDestinationSender::EndItem()
     } else {
         m_saver->EndFile();
         NetStep([&] { m_connection.PutFile(m_localFile, JoinRemote(m_batchFolder, m_remoteName)); });
-        DeleteLocalFile();
+        DeleteTempFileQuietly(m_localFile);
     }
     m_remoteName.clear();
     m_currentKind = ItemType::Batch;
@@ -172,7 +172,7 @@ void CFTPDestinationSender::Finish()
                           m_options->ImageSavingOptions);
     NetStep([&] { m_connection.PutFile(m_localFile, JoinRemote(m_startFolder, name + u".xml"_s)); });
     UploadAttachments();
-    DeleteLocalFile();
+    DeleteTempFileQuietly(m_localFile);
     m_saver.reset();
 }
 
@@ -191,7 +191,7 @@ CUnicodeString CFTPDestinationSender::AbandonItem()
 {
     if (m_saver)
         m_saver->Reset();
-    DeleteLocalFile();
+    DeleteTempFileQuietly(m_localFile);
     // The pages of a document folder that arrived stay; the document's next attempt replaces them.
     if (IsCurrentItemFolder() || (!m_remoteName.isEmpty() && RemoveRemoteFile(m_remoteName)))
         m_remoteName.clear();
@@ -217,18 +217,6 @@ bool CFTPDestinationSender::RemoveRemoteFile(const CUnicodeString& name)
     }
 }
 
-void CFTPDestinationSender::DeleteLocalFile()
-{
-    if (m_localFile.isEmpty())
-        return;
-    try {
-        DeleteTempFile(m_localFile);
-    } catch (const CException&) {
-        // The exporter's clean-up removes what is left.
-    }
-    m_localFile.clear();
-}
-
 void CFTPDestinationSender::Reset()
 {
     m_startFolder.clear();
@@ -236,5 +224,5 @@ void CFTPDestinationSender::Reset()
     m_remoteName.clear();
     m_currentKind = ItemType::Batch;
     m_saver.reset();
-    DeleteLocalFile();
+    DeleteTempFileQuietly(m_localFile);
 }

@@ -37,7 +37,6 @@ private:
     // Removes the file of that name from the batch folder; true when it is gone (also when it never was).
     bool RemoveRemoteFile(const CUnicodeString& name);
     void UploadAttachments();
-    void DeleteLocalFile();
 
     CBatch* m_batch;
     const CFTPExportOptions* m_options;

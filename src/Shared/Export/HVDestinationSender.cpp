@@ -81,7 +81,13 @@ bool CHVDestinationSender::EndItem()
     // A page waits for the pages outside documents that follow it, to go in one job with them.
     if (!isDocument && next && next->GetType() != ItemType::Document)
         return false;
-    SubmitJob(isDocument);
+    try {
+        SubmitJob(isDocument);
+    } catch (const CException&) {
+        // The item's file goes again with its next attempt; the pages before it in the run stay gathered.
+        RemoveFileIgnoreErrors(m_jobFiles.takeLast());
+        throw;
+    }
     return true;
 }
 
@@ -115,26 +121,14 @@ CUnicodeString CHVDestinationSender::AbandonItem()
 {
     if (m_saver)
         m_saver->Reset();
-    DeleteTemporaryFile();
+    DeleteTempFileQuietly(m_temporaryFile);
     return {};
-}
-
-void CHVDestinationSender::DeleteTemporaryFile()
-{
-    if (m_temporaryFile.isEmpty())
-        return;
-    try {
-        DeleteTempFile(m_temporaryFile);
-    } catch (const CException&) {
-        // The exporter's clean-up removes what is left.
-    }
-    m_temporaryFile.clear();
 }
 
 void CHVDestinationSender::Reset()
 {
     m_currentItem = nullptr;
-    DeleteTemporaryFile();
+    DeleteTempFileQuietly(m_temporaryFile);
     for (const CUnicodeString& file : std::as_const(m_jobFiles))
         RemoveFileIgnoreErrors(file);
     m_jobFiles.clear();

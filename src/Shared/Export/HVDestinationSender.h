@@ -35,7 +35,6 @@ public:
 
 private:
     void SubmitJob(bool isDocument);
-    void DeleteTemporaryFile();
 
     CBatch* m_batch;
     const CHVExportOptions* m_options;

@@ -176,3 +176,17 @@ TEST_F(HVDestinationSenderTest, ARetriedItemStartsAgainWithAClosedFile)
     EXPECT_EQ(Journal(), Job({u"A"_s}, true));
     EXPECT_EQ(PageCount(SavedFile(u"A"_s)), 2);
 }
+
+TEST_F(HVDestinationSenderTest, ARetriedSubmissionSendsEachFileOnce)
+{
+    CBatch* batch = NewBatch(u"Mail"_s);
+    NewImagePage(batch);
+    NewImagePage(batch);
+    options.ToHalvern.Workflow = u"Refuse"_s;
+    exportCallback.answers = {AbortRetryIgnore::Retry};
+    exportCallback.onQuestion = [&] { options.ToHalvern.Workflow = u"Invoices"_s; };
+    CUnicodeString resultPath;
+    ASSERT_TRUE(Export(batch, resultPath));
+    EXPECT_EQ(exportCallback.questions, QStringList{u"The workflow Refuse takes no jobs."_s});
+    EXPECT_EQ(Journal(), Job({u"Page 1"_s, u"Page 2"_s}, false));
+}
