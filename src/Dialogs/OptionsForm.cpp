@@ -29,7 +29,8 @@ bool COptionsForm::Validate()
 
 void COptionsForm::Commit()
 {
-    CDataExchange::RunPass(m_form, CDataExchange::SaveControls, [this](CDataExchange& exchange) { Exchange(exchange); });
+    CDataExchange::RunPass(m_form, CDataExchange::SaveControls,
+                           [this](CDataExchange& exchange) { Exchange(exchange); });
     for (auto part = m_parts.rbegin(); part != m_parts.rend(); ++part)
         (*part)->SaveData();
 }

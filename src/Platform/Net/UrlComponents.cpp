@@ -47,7 +47,8 @@ void CUrlComponents::Parse(const CUnicodeString& url)
     const std::unique_ptr<CURLU, CUrlDeleter> handle(curl_url());
     if (!handle)
         ThrowMemoryException();
-    const CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, url.toUtf8().constData(), CURLU_NON_SUPPORT_SCHEME);
+    const CURLUcode code =
+        curl_url_set(handle.get(), CURLUPART_URL, url.toUtf8().constData(), CURLU_NON_SUPPORT_SCHEME);
     if (code != CURLUE_OK)
         // The address is not repeated: it may hold a password.
         throw CInternetException(code, QString::fromUtf8(curl_url_strerror(code)));
