@@ -16,3 +16,16 @@ inline double BestMilliseconds(const std::function<void()>& work, int repeats)
     }
     return best;
 }
+
+// The shortest of `repeats` runs of the work in seconds, each after its own preparation (not timed).
+inline double BestSeconds(const std::function<void()>& prepare, const std::function<void()>& work, int repeats)
+{
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}

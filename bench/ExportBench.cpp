@@ -7,6 +7,8 @@
 
 #include "BenchServices.h"
 #include "BenchSupport.h"
+#include "BestTime.h"
+#include "LetterBatch.h"
 #include "SmallG4Page.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
@@ -38,32 +40,11 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-constexpr int kWidth = 2480;
-constexpr int kHeight = 3508;
 constexpr int kDocuments = 50;
 constexpr int kPagesPerDocument = 10;
 constexpr int kPages = kDocuments * kPagesPerDocument;
 constexpr int kRepeats = 3;
 constexpr int kLongDocument = 10000;
-
-// A page of text lines, as a scanned letter looks in black and white.
-Pix* MakePage(uint32_t seed)
-{
-    Pix* pix = pixCreate(kWidth, kHeight, 1);
-    auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
-    for (int line = 0; line < 90; ++line) {
-        int x = 200;
-        while (x < kWidth - 300) {
-            const int width = 30 + int(next() % 140);
-            BOX* box = boxCreate(x, 300 + line * 35, width, 18 + int(next() % 6));
-            pixSetInRectArbitrary(pix, box, 1);
-            boxDestroy(&box);
-            x += width + 20 + int(next() % 20);
-        }
-    }
-    pixSetResolution(pix, 300, 300);
-    return pix;
-}
 
 // Writes each document (a PDF path followed by its page files, one document a line, fields by tabs) with
 // img2pdf in one Python process of Debian's; the time of a run without documents is taken off.
@@ -97,14 +78,7 @@ double Img2PdfSeconds(const QString& folder, const QList<QStringList>& documents
 
 double BestSeconds(const std::function<void()>& prepare, const std::function<void()>& work)
 {
-    double best = 1e30;
-    for (int i = 0; i < kRepeats; ++i) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+    return BestSeconds(prepare, work, kRepeats);
 }
 
 } // namespace
@@ -121,39 +95,8 @@ int main(int argc, char** argv)
 
     CWorkspace workspace(nullptr);
     workspace.Open();
-    auto* batch = new CBatch(workspace.AllocateBatchItemID(), {}, u"Letters"_s, {}, 2, -1, false, {});
-    workspace.AppendChild(batch);
-    workspace.RegisterBatch(batch);
-
-    // Ten different pages, stored as G4 TIFF page files the way scanning leaves them.
-    QStringList sources;
-    for (int i = 0; i < kPagesPerDocument; ++i) {
-        Pix* page = MakePage(1000u + uint32_t(i));
-        const QString path = home.filePath(u"source%1.tif"_s.arg(i));
-        pixWriteTiff(QFile::encodeName(path).constData(), page, IFF_TIFF_G4, "w");
-        pixDestroy(&page);
-        sources << path;
-    }
     QList<QStringList> documentPages;
-    for (int d = 0; d < kDocuments; ++d) {
-        auto* document = new CDocument(workspace.AllocateDocumentItemID(), u"Letter %1"_s.arg(d + 1), {}, 2, {},
-                                       nullptr, -1, {}, {});
-        batch->AppendChild(document);
-        batch->RegisterItem(document);
-        QStringList files;
-        for (int p = 0; p < kPagesPerDocument; ++p) {
-            auto* page = new CPage(workspace.AllocatePageItemID(), -1, 0, workspace.AllocatePageID(), 0,
-                                   CPageSourceInfo(), -1, -1);
-            document->AppendChild(page);
-            batch->RegisterItem(page);
-            const QString file = GetWorkspaceItemFilePath(page->Id, PageFileImage);
-            QFile::copy(sources[p], file);
-            files << file;
-        }
-        documentPages << files;
-    }
-    batch->UpdateDocumentIndices();
-    batch->UpdatePageIndices(true);
+    CBatch* batch = LetterBatch::Create(workspace, home.path(), kDocuments, kPagesPerDocument, documentPages);
 
     const QString out = home.filePath(u"out"_s);
     const auto clean = [&] {

@@ -206,6 +206,16 @@ CUnicodeString GetExportDestinationCaption(const CUnicodeString& resultPath, con
     }
 }
 
+CUnicodeString NormalizeFtpAddress(const CUnicodeString& address)
+{
+    CUnicodeString normalized = address;
+    if (normalized.startsWith(u"ftp:\\\\"_s, Qt::CaseInsensitive))
+        normalized.remove(0, 6);
+    if (!normalized.startsWith(u"ftp://"_s, Qt::CaseInsensitive))
+        normalized.prepend(u"ftp://"_s);
+    return normalized;
+}
+
 CUnicodeString GetServerRootFromUrl(const CUnicodeString& url)
 {
     CUnicodeString prefix;

@@ -127,6 +127,10 @@ public:
 CUnicodeString GetExportDestinationCaption(const CUnicodeString& resultPath, const CExportOptions* options,
                                            int32_t type);
 
+// An FTP address as the options keep it: a leading "ftp:\\" is dropped and "ftp://" is put in front of an
+// address that does not begin with it (letter case aside).
+CUnicodeString NormalizeFtpAddress(const CUnicodeString& address);
+
 // The scheme and host of an HTTP or HTTPS address ("https://host"), the scheme in lower case; empty for
 // any other address or one without a host. Never raises.
 CUnicodeString GetServerRootFromUrl(const CUnicodeString& url);

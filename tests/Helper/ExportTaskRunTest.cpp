@@ -7,6 +7,7 @@
 #include "Shared/Export/ExportScriptSamples.h"
 #include "Shared/Export/ExportTestSupport.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/FtpTestServer.h"
 #include "Support/SmallFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,11 @@ protected:
         CExportTaskResult task;
         task.DestinationType = ExportDestination::Folder;
         task.ExportOptions.ToFolder.Path = exportFolder;
+        WriteTask(taskId, batch, task, exported);
+    }
+
+    static void WriteTask(int32_t taskId, const CBatch& batch, CExportTaskResult& task, const QList<int32_t>& exported)
+    {
         for (const int32_t number : exported)
             task.ExportedItemIndices.Add(number);
         SaveExportTask(true, taskId, batch, task);
@@ -95,6 +101,49 @@ TEST_F(ExportTaskRunTest, ExportsTheBatchUnderTheWorkstationsItemNumbersAndOnlyT
     EXPECT_FALSE(result.Time.isEmpty());
     EXPECT_EQ(batch->CustomProperties.Get(u"kept"_s), u"yes"_s);
     EXPECT_EQ(ListTree(exportFolder).filter(u".tif"_s).size(), 2);
+}
+
+TEST_F(ExportTaskRunTest, ExportsToAnFtpServer)
+{
+    const CFtpTestServer server(Path(u"server"_s));
+    ASSERT_NE(server.Port(), 0) << server.Error().toStdString();
+    CBatch* batch = MixedBatch();
+    CExportTaskResult task;
+    task.DestinationType = ExportDestination::FTP;
+    task.ExportOptions.ToFTP.URL = server.Url(u"/"_s);
+    task.ExportOptions.ToFTP.LoginType = FtpLoginType::Authorized;
+    task.ExportOptions.ToFTP.Login = CFtpTestServer::UserName;
+    task.ExportOptions.ToFTP.Password = CFtpTestServer::Password;
+    WriteTask(6, *batch, task, {});
+    {
+        CExportTaskRun run(6);
+        Run(run);
+    }
+    EXPECT_EQ(reported, (QList<int32_t>{1, 2, 5}));
+    const CExportTaskResult result = ReadResult(6, *batch);
+    EXPECT_TRUE(result.Success);
+    EXPECT_EQ(result.ResultPath, server.Url(u"/Mixed"_s));
+    EXPECT_EQ(ListTree(server.UserFolder()),
+              (QStringList{u"Mixed.xml"_s, u"Mixed/"_s, u"Mixed/Letter.tif"_s, u"Mixed/Page 3.tif"_s}));
+}
+
+TEST_F(ExportTaskRunTest, ExportsToAHalvernServer)
+{
+    const QString serverFolder = Path(u"halvern"_s);
+    QDir().mkpath(serverFolder);
+    CBatch* batch = MixedBatch();
+    CExportTaskResult task;
+    task.DestinationType = ExportDestination::HV;
+    task.ExportOptions.ToHalvern.ServerLocation = serverFolder;
+    task.ExportOptions.ToHalvern.Workflow = u"Mail"_s;
+    WriteTask(7, *batch, task, {});
+    {
+        CExportTaskRun run(7);
+        Run(run);
+    }
+    EXPECT_EQ(reported, (QList<int32_t>{1, 2, 5}));
+    EXPECT_TRUE(ReadResult(7, *batch).Success);
+    EXPECT_EQ(QString::fromUtf8(ReadFile(serverFolder + u"/journal.txt"_s)).count(u"SubmitJob Mail"_s), 2);
 }
 
 TEST_F(ExportTaskRunTest, ACancelledOrFailedTaskReportsWhatItExported)

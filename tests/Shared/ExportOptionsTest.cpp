@@ -336,3 +336,20 @@ TEST_F(ExportOptionsTest, ProjectPathParts)
         EXPECT_EQ(parts.Password, c.parts.Password) << where;
     }
 }
+
+TEST(FtpAddressTest, AddressesGetTheFtpPrefix)
+{
+    const struct
+    {
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"ftp:\\\\host/in", "ftp://host/in"},
+        {"FTP:\\\\host/in", "ftp://host/in"},
+        {"FTP://Host/in", "FTP://Host/in"},
+        {"host/in", "ftp://host/in"},
+        {"ftp://host", "ftp://host"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NormalizeFtpAddress(QString::fromLatin1(c.typed)), QString::fromLatin1(c.stored)) << c.typed;
+}

@@ -75,3 +75,14 @@ CTempFileRegistry& TempFiles()
     static CTempFileRegistry registry;
     return registry;
 }
+
+void DeleteTempFileQuietly(CUnicodeString& path)
+{
+    if (path.isEmpty())
+        return;
+    try {
+        DeleteTempFile(path);
+    } catch (const CException&) {
+    }
+    path.clear();
+}

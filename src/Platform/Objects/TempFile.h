@@ -43,3 +43,6 @@ inline void DeleteTempFile(const CUnicodeString& path)
 {
     TempFiles().Delete(path);
 }
+// Removes the temporary file the path names, if any, and empties the path; a failed removal is left to the
+// registry's clean-up.
+void DeleteTempFileQuietly(CUnicodeString& path);

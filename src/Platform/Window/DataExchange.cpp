@@ -5,6 +5,9 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QVariant>
 #include <QWidget>
@@ -63,6 +66,70 @@ void CDataExchange::IntValue(int controlId, int32_t& value, int32_t minimum, int
     default:
         PY_INTERNAL_ERROR();
     }
+}
+
+void CDataExchange::Text(int controlId, CUnicodeString& value, int minimumLength, bool trim) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(PrepareCtrl(controlId));
+    PY_ASSERT(edit);
+    const CUnicodeString text = trim ? edit->text().trimmed() : edit->text();
+    switch (m_status) {
+    case LoadControls:
+        edit->setText(value);
+        break;
+    case ValidateControls:
+        if (text.size() < minimumLength)
+            Fail(QStringLiteral("MSG_ZEPH_NEED_NOT_EMPTY_TEXT"), {}, controlId);
+        break;
+    case SaveControls:
+        value = text;
+        break;
+    default:
+        PY_INTERNAL_ERROR();
+    }
+}
+
+void CDataExchange::Check(int controlId, bool& value) const
+{
+    auto* box = qobject_cast<QAbstractButton*>(PrepareCtrl(controlId));
+    PY_ASSERT(box && box->isCheckable());
+    if (m_status == LoadControls)
+        box->setChecked(value);
+    else if (m_status == SaveControls)
+        value = box->isChecked();
+}
+
+void CDataExchange::Radio(const QList<int>& controlIds, const QList<int32_t>& values, int32_t& value) const
+{
+    PY_ASSERT(controlIds.size() == values.size());
+    for (qsizetype i = 0; i < controlIds.size(); ++i) {
+        auto* button = qobject_cast<QAbstractButton*>(PrepareCtrl(controlIds[i]));
+        PY_ASSERT(button);
+        if (m_status == LoadControls)
+            button->setChecked(values[i] == value);
+        else if (m_status == SaveControls && button->isChecked())
+            value = values[i];
+    }
+}
+
+void CDataExchange::ItemValue(int controlId, int32_t& value) const
+{
+    auto* list = qobject_cast<QComboBox*>(PrepareCtrl(controlId));
+    PY_ASSERT(list);
+    if (m_status == LoadControls)
+        list->setCurrentIndex(list->findData(value));
+    else if (m_status == SaveControls && list->currentIndex() >= 0)
+        value = list->currentData().toInt();
+}
+
+void CDataExchange::SliderPosition(int controlId, int32_t& value) const
+{
+    auto* slider = qobject_cast<QAbstractSlider*>(PrepareCtrl(controlId));
+    PY_ASSERT(slider);
+    if (m_status == LoadControls)
+        slider->setValue(value);
+    else if (m_status == SaveControls)
+        value = slider->value();
 }
 
 bool CDataExchange::RunPass(QWidget* dialog, int status, const ExchangeFunction& exchange)

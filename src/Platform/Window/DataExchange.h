@@ -2,6 +2,8 @@
 
 #include "Platform/Objects/UnicodeString.h"
 
+#include <QList>
+
 #include <cstdint>
 #include <functional>
 
@@ -39,6 +41,17 @@ public:
     // A whole number in a line edit, within minimum..maximum (the smallest and largest 32-bit numbers
     // leave that side open).
     void IntValue(int controlId, int32_t& value, int32_t minimum, int32_t maximum) const;
+
+    // A text in a line edit, trimmed at both ends when trim is set; at least minimumLength characters.
+    void Text(int controlId, CUnicodeString& value, int minimumLength = 0, bool trim = true) const;
+    // A check box, checked for true.
+    void Check(int controlId, bool& value) const;
+    // A group of radio buttons: the button of identifier controlIds[i] stands for values[i].
+    void Radio(const QList<int>& controlIds, const QList<int32_t>& values, int32_t& value) const;
+    // A combo box by the value its entries carry as their data; saving without a selection keeps the value.
+    void ItemValue(int controlId, int32_t& value) const;
+    // A slider's position.
+    void SliderPosition(int controlId, int32_t& value) const;
 
     // Runs one pass; false when it was stopped by a failed validation.
     static bool RunPass(QWidget* dialog, int status, const ExchangeFunction& exchange);

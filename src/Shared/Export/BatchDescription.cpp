@@ -1,5 +1,6 @@
 #include "Shared/Export/BatchDescription.h"
 
+#include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Shared/ExportOptions.h"
@@ -158,6 +159,13 @@ void WriteBatchDescription(const CUnicodeString& path, const CUnicodeString& bas
     CDescriptionWriter(baseFolder, options)
         .WriteBatch(GetDocumentElement(document, false, u"Batch"_s), batch, batchTypeName, registrationValues);
     SaveXmlDocument(document, path);
+}
+
+void CheckExportName(const CUnicodeString& name)
+{
+    if (name.isEmpty() || name == u"."_s || name == u".."_s || name.contains(u'/') || name.contains(u'\\') ||
+        name.contains(QChar(0)))
+        GenerateCheck(u"ERR_PY_EXPORT_NAME_INVALID"_s, name);
 }
 
 CUnicodeString GetExportDocumentName(const CUnicodeString& name)

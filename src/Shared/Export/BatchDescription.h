@@ -17,6 +17,10 @@ void WriteBatchDescription(const CUnicodeString& path, const CUnicodeString& bas
 // appended, so that the file cannot be taken for the file of a loose page.
 CUnicodeString GetExportDocumentName(const CUnicodeString& name);
 
+// Batch, document and page names become file and folder names of an export only when they name exactly
+// one entry; other names raise "ERR_PY_EXPORT_NAME_INVALID".
+void CheckExportName(const CUnicodeString& name);
+
 // Whether the name has the form of the automatic page names ("MSG_PY_PAGE_NAME" with a number above 0),
 // letter case and any ".doc" endings before the pattern's suffix aside.
 bool IsAutomaticPageName(CUnicodeString name);

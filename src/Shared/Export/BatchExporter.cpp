@@ -7,7 +7,10 @@
 #include "Platform/Objects/Warning.h"
 #include "Shared/Export/ExportBatch.h"
 #include "Shared/Export/ExportItemNumbers.h"
+#include "Shared/Export/FTPDestinationSender.h"
 #include "Shared/Export/FolderDestinationSender.h"
+#include "Shared/Export/HVDestinationSender.h"
+#include "Shared/Export/NetException.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/Log.h"
 #include "Shared/ScriptingSupport/Script.h"
@@ -50,8 +53,10 @@ CPtr<IDestinationSender> CreateDestinationSender(CBatch& batch, int32_t type, co
     case ExportDestination::Folder:
         return MakeObject<CFolderDestinationSender>(&batch, &options.ToFolder, taskId);
     case ExportDestination::FTP:
-    case ExportDestination::QV:
+        return MakeObject<CFTPDestinationSender>(&batch, &options.ToFTP);
     case ExportDestination::HV:
+        return MakeObject<CHVDestinationSender>(&batch, &options.ToHalvern);
+    case ExportDestination::QV:
         GenerateCheck(u"ERR_PY_EXPORT_DESTINATION_NOT_AVAILABLE"_s, GetEnumName(type, ExportTypeNames));
     default:
         PY_INTERNAL_ERROR();
@@ -263,8 +268,7 @@ int32_t CBatchExporter::AskOnFailure(const CException& failure)
             c = u' ';
     }
     m_lastFailureText = text;
-    // None of the destinations built so far fails for network reasons.
-    return m_callback->AskOnError(text, false);
+    return m_callback->AskOnError(text, dynamic_cast<const CNetException*>(&failure) != nullptr);
 }
 
 void CBatchExporter::Cleanup()

@@ -4,7 +4,6 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/SafeFileWrite.h"
 #include "Shared/Export/BatchDescription.h"
-#include "Shared/Export/PageImageFile.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/Batch.h"
@@ -32,14 +31,6 @@ bool IsInsideFolder(const CUnicodeString& path, const CUnicodeString& folder)
 {
     const CUnicodeString cleanFolder = QDir::cleanPath(folder);
     return !cleanFolder.isEmpty() && QDir::cleanPath(path).startsWith(cleanFolder + u'/');
-}
-
-// Batch, document and page names become file and folder names only when they name exactly one entry.
-void CheckExportName(const CUnicodeString& name)
-{
-    if (name.isEmpty() || name == u"."_s || name == u".."_s || name.contains(u'/') || name.contains(u'\\') ||
-        name.contains(QChar(0)))
-        GenerateCheck(u"ERR_PY_EXPORT_NAME_INVALID"_s, name);
 }
 } // namespace
 
@@ -115,31 +106,17 @@ void CFolderDestinationSender::BeginItem(CWorkspaceItem* item)
     m_saver->BeginFile(m_currentPath);
 }
 
-namespace
-{
-// Compressed data that the file can hold as it is goes in without being decoded and encoded again.
-void SavePage(CImageSaver& saver, CPage* page, const std::optional<Image::CEncodedPage>& encoded,
-              CPtr<Image::IImage> image)
-{
-    if (encoded && saver.SaveEncodedPage(*encoded))
-        return;
-    saver.SavePage(image ? *image : *OpenPageImage(page));
-}
-} // namespace
-
 bool CFolderDestinationSender::ExportPage(CPage* page)
 {
     PY_ASSERT(m_saver && page);
-    const std::optional<Image::CEncodedPage> encoded = page->GetEncodedImage();
-    const CPtr<Image::IImage> image = encoded ? nullptr : OpenPageImage(page);
     if (!IsCurrentItemFolder()) {
-        SavePage(*m_saver, page, encoded, image);
+        SaveWorkspacePage(*m_saver, page);
         return false;
     }
     const CUnicodeString file = MakeItemPath(m_currentPath, page->GetName(), m_extension);
     try {
         m_saver->BeginFile(file);
-        SavePage(*m_saver, page, encoded, image);
+        SaveWorkspacePage(*m_saver, page);
         m_saver->EndFile();
     } catch (const CException&) {
         // The page's own file is not left behind half written.

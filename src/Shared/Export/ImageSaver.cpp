@@ -6,7 +6,9 @@
 #include "Platform/Image/ImageTransformationServices.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/ObjectFactory.h"
+#include "Shared/Export/PageImageFile.h"
 #include "Shared/ImageSavingOptions.h"
+#include "Workspace/Page.h"
 
 using namespace Qt::StringLiterals;
 
@@ -131,4 +133,12 @@ void CImageSaver::EndFile()
 void CImageSaver::Reset()
 {
     m_writer.Release();
+}
+
+void SaveWorkspacePage(CImageSaver& saver, CPage* page)
+{
+    const std::optional<Image::CEncodedPage> encoded = page->GetEncodedImage();
+    if (encoded && saver.SaveEncodedPage(*encoded))
+        return;
+    saver.SavePage(*OpenPageImage(page));
 }

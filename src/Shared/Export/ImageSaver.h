@@ -43,3 +43,9 @@ private:
     CPtr<Image::IImageSaveParams> m_params;
     CPtr<Image::IPageWriter> m_writer;
 };
+
+class CPage;
+
+// Saves a page of the workspace into the saver's open file: its compressed data as it is when the file can
+// hold it, else its decoded image. A page without an image raises "ERR_PY_PAGE_FILE_DELETED".
+void SaveWorkspacePage(CImageSaver& saver, CPage* page);

@@ -263,7 +263,7 @@ TEST_F(BatchExporterTest, WithoutACallbackEveryFailureAborts)
 
 TEST_F(BatchExporterTest, DestinationsNotBuiltYetAreRefusedClearly)
 {
-    for (const int32_t type : {ExportDestination::FTP, ExportDestination::QV, ExportDestination::HV}) {
+    for (const int32_t type : {ExportDestination::QV}) {
         SCOPED_TRACE(type);
         exportCallback.questions.clear();
         CBatchExporter exporter(batch, &exportCallback, 7);

@@ -23,9 +23,10 @@ public:
         progress << QStringLiteral("%1/%2%3").arg(done).arg(left).arg(recount ? u"*" : u"");
     }
     void HideProgress() override { ++progressEnds; }
-    int32_t AskOnError(CUnicodeString text, bool) override
+    int32_t AskOnError(CUnicodeString text, bool networkError) override
     {
         questions << text;
+        networkErrors << networkError;
         if (onQuestion)
             onQuestion();
         return answers.isEmpty() ? AbortRetryIgnore::Abort : answers.takeFirst();
@@ -40,6 +41,8 @@ public:
     QStringList progress;
     int progressEnds = 0;
     QStringList questions;
+    // Whether each question was about a network failure.
+    QList<bool> networkErrors;
     QList<int32_t> answers;
     std::function<void()> onQuestion;
     QList<int32_t> exportedItems;

@@ -1,0 +1,273 @@
+#include "Platform/Net/FtpConnection.h"
+
+#include "Platform/Net/InternetException.h"
+#include "Platform/Objects/Messages.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace Internet
+{
+namespace
+{
+constexpr long ConnectTimeoutSeconds = 30;
+constexpr long ReplyTimeoutSeconds = 60;
+
+void InitializeLibrary()
+{
+    static std::once_flag once;
+    static CURLcode result = CURLE_OK;
+    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (result != CURLE_OK)
+        throw CInternetException(result, QString::fromUtf8(curl_easy_strerror(result)));
+}
+
+size_t CollectData(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+size_t ReadFile(char* buffer, size_t size, size_t count, void* source)
+{
+    const qint64 read = static_cast<QFile*>(source)->read(buffer, qint64(size * count));
+    return read < 0 ? CURL_READFUNC_ABORT : size_t(read);
+}
+
+// The folder named by the reply "257 "<folder>" …" to PWD; a quote inside the name is doubled.
+CUnicodeString ParseFolderReply(const QByteArray& reply)
+{
+    const qsizetype start = reply.indexOf('"');
+    if (start < 0)
+        return {};
+    QByteArray folder;
+    for (qsizetype i = start + 1; i < reply.size(); ++i) {
+        if (reply[i] == '"') {
+            if (i + 1 < reply.size() && reply[i + 1] == '"') {
+                folder += '"';
+                ++i;
+                continue;
+            }
+            break;
+        }
+        folder += reply[i];
+    }
+    return QString::fromUtf8(folder);
+}
+
+CUnicodeString LastComponent(const QByteArray& line)
+{
+    const CUnicodeString name = QString::fromUtf8(line.trimmed());
+    return name.mid(name.lastIndexOf(u'/') + 1);
+}
+} // namespace
+
+CFtpConnection::CFtpConnection() = default;
+
+CFtpConnection::~CFtpConnection()
+{
+    Close();
+}
+
+void CFtpConnection::Open(const CUnicodeString& server, uint16_t port, const CUnicodeString& initialFolder,
+                          const CUnicodeString& userName, const CUnicodeString& password)
+{
+    Close();
+    InitializeLibrary();
+    m_handle = curl_easy_init();
+    if (!m_handle)
+        ThrowMemoryException();
+    m_userName = userName.toUtf8();
+    m_password = password.toUtf8();
+    const CUnicodeString host = server.contains(u':') ? u'[' + server + u']' : server;
+    m_baseUrl = "ftp://" + QUrl::toPercentEncoding(host, "[]:") + ':' + QByteArray::number(port ? port : 21);
+    m_currentFolder.clear();
+    RunCommands({"PWD"});
+    if (!initialFolder.isEmpty())
+        SetCurrentDirectory(initialFolder);
+}
+
+void CFtpConnection::Close()
+{
+    if (m_handle)
+        curl_easy_cleanup(m_handle);
+    m_handle = nullptr;
+    m_password.fill('\0');
+    m_password.clear();
+}
+
+CUnicodeString CFtpConnection::GetCurrentDirectory() const
+{
+    return m_currentFolder;
+}
+
+void CFtpConnection::SetCurrentDirectory(const CUnicodeString& path)
+{
+    RunCommands({"CWD " + Resolve(path).toUtf8(), "PWD"});
+}
+
+void CFtpConnection::CreateDirectory(const CUnicodeString& name)
+{
+    RunCommands({"MKD " + Resolve(name).toUtf8()});
+}
+
+void CFtpConnection::DeleteFile(const CUnicodeString& remoteName)
+{
+    RunCommands({"DELE " + Resolve(remoteName).toUtf8()});
+}
+
+bool CFtpConnection::FindFirstFile(const CUnicodeString& name)
+{
+    const CUnicodeString path = Resolve(name);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const CUnicodeString wanted = path.mid(slash + 1);
+    QByteArray listing;
+    ResetRequest();
+    curl_easy_setopt(m_handle, CURLOPT_URL, MakeUrl(path.left(slash + 1)).constData());
+    curl_easy_setopt(m_handle, CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, CollectData);
+    curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &listing);
+    Perform();
+    for (const QByteArray& line : listing.split('\n')) {
+        if (LastComponent(line) == wanted)
+            return true;
+    }
+    return false;
+}
+
+void CFtpConnection::PutFile(const CUnicodeString& localPath, const CUnicodeString& remoteName)
+{
+    const CUnicodeString remotePath = Resolve(remoteName);
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw CInternetException(CURLE_READ_ERROR, file.errorString() + u": "_s + localPath);
+    ResetRequest();
+    curl_easy_setopt(m_handle, CURLOPT_URL, MakeUrl(remotePath).constData());
+    curl_easy_setopt(m_handle, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(m_handle, CURLOPT_READFUNCTION, ReadFile);
+    curl_easy_setopt(m_handle, CURLOPT_READDATA, &file);
+    curl_easy_setopt(m_handle, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    try {
+        Perform();
+    } catch (const CInternetException&) {
+        // What arrived of the file is no file of the export.
+        try {
+            DeleteFile(remotePath);
+        } catch (const CInternetException&) {
+        }
+        throw;
+    }
+}
+
+CUnicodeString CFtpConnection::Resolve(const CUnicodeString& name) const
+{
+    if (name.contains(u'\r') || name.contains(u'\n') || name.contains(QChar(0)))
+        throw CInternetException(CURLE_URL_MALFORMAT,
+                                 Messages::Format(u"ERR_NET_FTP_NAME_INVALID"_s,
+                                                  {CUnicodeString(name).replace(u'\r', u' ').replace(u'\n', u' ')}));
+    if (name.startsWith(u'/'))
+        return name;
+    return (m_currentFolder.endsWith(u'/') ? m_currentFolder : m_currentFolder + u'/') + name;
+}
+
+QByteArray CFtpConnection::MakeUrl(const CUnicodeString& absolutePath) const
+{
+    // A second slash after the host makes the path absolute; each component is escaped by itself.
+    QByteArray url = m_baseUrl + '/';
+    const QStringList components = absolutePath.split(u'/');
+    for (qsizetype i = 0; i < components.size(); ++i) {
+        if (i > 0)
+            url += '/';
+        url += QUrl::toPercentEncoding(components[i]);
+    }
+    return url;
+}
+
+void CFtpConnection::RunCommands(const QList<QByteArray>& commands)
+{
+    struct CListDeleter
+    {
+        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    };
+    std::unique_ptr<curl_slist, CListDeleter> list;
+    for (const QByteArray& command : commands) {
+        curl_slist* longer = curl_slist_append(list.get(), command.constData());
+        if (!longer)
+            ThrowMemoryException();
+        list.release();
+        list.reset(longer);
+    }
+    ResetRequest();
+    curl_easy_setopt(m_handle, CURLOPT_URL, (m_baseUrl + '/').constData());
+    curl_easy_setopt(m_handle, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(m_handle, CURLOPT_QUOTE, list.get());
+    Perform();
+    for (qsizetype i = m_replies.size() - 1; i >= 0; --i) {
+        if (commands.last() == "PWD" && m_replies[i].startsWith("257")) {
+            m_currentFolder = ParseFolderReply(m_replies[i]);
+            break;
+        }
+    }
+}
+
+void CFtpConnection::ResetRequest()
+{
+    PY_ASSERT(m_handle);
+    curl_easy_reset(m_handle);
+    m_replies.clear();
+    m_errorBuffer.fill('\0', CURL_ERROR_SIZE + 1);
+    curl_easy_setopt(m_handle, CURLOPT_ERRORBUFFER, m_errorBuffer.data());
+    curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+    curl_easy_setopt(m_handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, ReplyTimeoutSeconds);
+    curl_easy_setopt(m_handle, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+    // Active mode, the server connecting back to the address of the control connection: passive data
+    // connections that complete at once stall this transfer library for a second each.
+    curl_easy_setopt(m_handle, CURLOPT_FTPPORT, "-");
+    if (!m_userName.isEmpty()) {
+        curl_easy_setopt(m_handle, CURLOPT_USERNAME, m_userName.constData());
+        curl_easy_setopt(m_handle, CURLOPT_PASSWORD, m_password.constData());
+    }
+    // The server's replies give the text of a refusal; what is sent (the password among it) is not kept.
+    curl_easy_setopt(m_handle, CURLOPT_DEBUGFUNCTION, OnDebug);
+    curl_easy_setopt(m_handle, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(m_handle, CURLOPT_VERBOSE, 1L);
+}
+
+int CFtpConnection::OnDebug(CURL*, int type, char* data, size_t size, void* self)
+{
+    if (type == CURLINFO_HEADER_IN) {
+        for (const QByteArray& line : QByteArray(data, qsizetype(size)).split('\n')) {
+            if (!line.trimmed().isEmpty())
+                static_cast<CFtpConnection*>(self)->m_replies.append(line.trimmed());
+        }
+    }
+    return 0;
+}
+
+void CFtpConnection::Perform()
+{
+    const CURLcode code = curl_easy_perform(m_handle);
+    if (code != CURLE_OK)
+        ThrowFailure(code);
+}
+
+void CFtpConnection::ThrowFailure(int32_t code)
+{
+    // A refusal of the server is told in its own words.
+    for (qsizetype i = m_replies.size() - 1; i >= 0; --i) {
+        const QByteArray& reply = m_replies[i];
+        if (reply.size() >= 3 && (reply[0] == '4' || reply[0] == '5'))
+            throw CInternetException(code, QString::fromUtf8(reply));
+    }
+    const CUnicodeString detail = QString::fromUtf8(m_errorBuffer.constData());
+    throw CInternetException(code, detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(CURLcode(code))) : detail);
+}
+} // namespace Internet

@@ -1,0 +1,228 @@
+#include "Shared/Export/FTPDestinationSender.h"
+
+#include "Platform/Net/InternetException.h"
+#include "Platform/Net/UrlComponents.h"
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/TempFile.h"
+#include "Shared/Export/BatchDescription.h"
+#include "Shared/Export/NetException.h"
+#include "Shared/ExportOptions.h"
+#include "Shared/WorkspaceFiles.h"
+#include "Workspace/Batch.h"
+#include "Workspace/Document.h"
+#include "Workspace/Page.h"
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// Runs network steps, raising their failures as network failures of the destination.
+template <class Step>
+auto NetStep(Step&& step)
+{
+    try {
+        return step();
+    } catch (const Internet::CInternetException& failure) {
+        throw CFTPNetException(failure.GetMessage());
+    }
+}
+
+// Names become remote names only when they name one entry and cannot end an FTP command.
+void CheckRemoteName(const CUnicodeString& name)
+{
+    if (name.contains(u'\r') || name.contains(u'\n'))
+        GenerateCheck(u"ERR_PY_EXPORT_NAME_INVALID"_s, name);
+    CheckExportName(name);
+}
+
+CUnicodeString JoinRemote(const CUnicodeString& folder, const CUnicodeString& name)
+{
+    return (folder.endsWith(u'/') ? folder : folder + u'/') + name;
+}
+} // namespace
+
+CFTPDestinationSender::CFTPDestinationSender(CBatch* batch, const CFTPExportOptions* options)
+    : m_batch(batch), m_options(options), m_currentKind(ItemType::Batch)
+{
+    PY_ASSERT(batch && options);
+    m_extension = GetImageFormatExtension(options->ImageSavingOptions.Format);
+    NetStep([&] {
+        Internet::CUrlComponents url;
+        url.Parse(options->URL);
+        // A user name or password written into the address is not used.
+        const bool authorized = options->LoginType == FtpLoginType::Authorized;
+        m_connection.Open(url.HostName, url.Port, url.UrlPath, authorized ? options->Login : CUnicodeString(),
+                          authorized ? options->Password : CUnicodeString());
+        m_address = u"ftp://"_s + url.HostName + (url.Port ? u':' + QString::number(url.Port) : CUnicodeString());
+    });
+}
+
+CFTPDestinationSender::~CFTPDestinationSender()
+{
+    DeleteTempFileQuietly(m_localFile);
+}
+
+void CFTPDestinationSender::Begin(CUnicodeString& resultPath, CUnicodeString& itemToRemove)
+{
+    m_startFolder = m_connection.GetCurrentDirectory();
+    if (resultPath.isEmpty()) {
+        const CUnicodeString batchName = m_batch->GetName();
+        CheckRemoteName(batchName);
+        CUnicodeString name = batchName;
+        for (int32_t counter = 1; NetStep([&] { return m_connection.FindFirstFile(name); }); ++counter)
+            name = batchName + QString::number(counter);
+        m_batchFolder = JoinRemote(m_startFolder, name);
+        try {
+            m_connection.CreateDirectory(m_batchFolder);
+        } catch (const Internet::CInternetException&) {
+            // Changing into it tells what is wrong.
+        }
+        NetStep([&] { m_connection.SetCurrentDirectory(m_batchFolder); });
+        resultPath = m_address + m_batchFolder;
+        return;
+    }
+
+    const CUnicodeString name = FileSystem::GetFileName(resultPath);
+    CheckRemoteName(name);
+    m_batchFolder = JoinRemote(m_startFolder, name);
+    NetStep([&] { m_connection.SetCurrentDirectory(m_batchFolder); });
+    if (!itemToRemove.isEmpty() && RemoveRemoteFile(itemToRemove))
+        itemToRemove.clear();
+}
+
+void CFTPDestinationSender::Prepare()
+{
+    m_saver = std::make_unique<CImageSaver>(&m_options->ImageSavingOptions);
+}
+
+bool CFTPDestinationSender::IsCurrentItemFolder() const
+{
+    return m_currentKind == ItemType::Document &&
+           m_options->ImageSavingOptions.DocumentSavingType == DocumentSaving::AsFolder;
+}
+
+void CFTPDestinationSender::BeginItem(CWorkspaceItem* item)
+{
+    PY_ASSERT(m_saver && item);
+    m_currentKind = item->GetType();
+    PY_ASSERT(m_currentKind == ItemType::Document || m_currentKind == ItemType::Page);
+    if (IsCurrentItemFolder()) {
+        CheckRemoteName(item->GetName());
+        m_remoteName = item->GetName();
+        const CUnicodeString folder = JoinRemote(m_batchFolder, m_remoteName);
+        try {
+            m_connection.CreateDirectory(folder);
+        } catch (const Internet::CInternetException&) {
+            // An existing folder is used again.
+        }
+        NetStep([&] { m_connection.SetCurrentDirectory(folder); });
+        return;
+    }
+    const CUnicodeString name =
+        m_currentKind == ItemType::Document ? GetExportDocumentName(item->GetName()) : item->GetName();
+    CheckRemoteName(name);
+    m_remoteName = name + u'.' + m_extension;
+    m_localFile = NewTempFileInAppData();
+    m_saver->BeginFile(m_localFile);
+}
+
+bool CFTPDestinationSender::ExportPage(CPage* page)
+{
+    PY_ASSERT(m_saver && page);
+    if (!IsCurrentItemFolder()) {
+        SaveWorkspacePage(*m_saver, page);
+        return false;
+    }
+    CheckRemoteName(page->GetName());
+    m_localFile = NewTempFileInAppData();
+    try {
+        m_saver->BeginFile(m_localFile);
+        SaveWorkspacePage(*m_saver, page);
+        m_saver->EndFile();
+    } catch (const CException&) {
+        m_saver->Reset();
+        throw;
+    }
+    NetStep([&] { m_connection.PutFile(m_localFile, page->GetName() + u'.' + m_extension); });
+    DeleteTempFileQuietly(m_localFile);
+    return true;
+}
+
+bool CFTPDestinationSender::EndItem()
+{
+    PY_ASSERT(m_saver);
+    if (IsCurrentItemFolder()) {
+        NetStep([&] { m_connection.SetCurrentDirectory(m_batchFolder); });
+    } else {
+        m_saver->EndFile();
+        NetStep([&] { m_connection.PutFile(m_localFile, JoinRemote(m_batchFolder, m_remoteName)); });
+        DeleteTempFileQuietly(m_localFile);
+    }
+    m_remoteName.clear();
+    m_currentKind = ItemType::Batch;
+    return true;
+}
+
+void CFTPDestinationSender::Finish()
+{
+    const CUnicodeString name = FileSystem::GetFileName(m_batchFolder);
+    m_localFile = NewTempFileInAppData();
+    WriteBatchDescription(m_localFile, name, *m_batch, m_options->BatchTypeName, m_options->RegistrationValues,
+                          m_options->ImageSavingOptions);
+    NetStep([&] { m_connection.PutFile(m_localFile, JoinRemote(m_startFolder, name + u".xml"_s)); });
+    UploadAttachments();
+    DeleteTempFileQuietly(m_localFile);
+    m_saver.reset();
+}
+
+void CFTPDestinationSender::UploadAttachments()
+{
+    for (CWorkspaceItem* item = m_batch; item; item = m_batch->GetNextItem(item)) {
+        const CMap<CUnicodeString, int32_t>& attachments = item->AttachmentIDs;
+        for (int32_t p = attachments.GetFirstPosition(); p >= 0; p = attachments.GetNextPosition(p)) {
+            const CUnicodeString source = GetAttachmentFilePath(attachments.GetValueAt(p));
+            NetStep([&] { m_connection.PutFile(source, JoinRemote(m_batchFolder, FileSystem::GetFileName(source))); });
+        }
+    }
+}
+
+CUnicodeString CFTPDestinationSender::AbandonItem()
+{
+    if (m_saver)
+        m_saver->Reset();
+    DeleteTempFileQuietly(m_localFile);
+    // The pages of a document folder that arrived stay; the document's next attempt replaces them.
+    if (IsCurrentItemFolder() || (!m_remoteName.isEmpty() && RemoveRemoteFile(m_remoteName)))
+        m_remoteName.clear();
+    m_currentKind = ItemType::Batch;
+    return m_remoteName;
+}
+
+bool CFTPDestinationSender::RemoveRemoteFile(const CUnicodeString& name)
+{
+    if (name.contains(u'/') || name == u".."_s || name == u"."_s)
+        return false;
+    const CUnicodeString path = JoinRemote(m_batchFolder, name);
+    try {
+        m_connection.DeleteFile(path);
+        return true;
+    } catch (const Internet::CInternetException&) {
+    }
+    // A file that is not there is removed; a server that cannot be asked keeps the name for a later attempt.
+    try {
+        return !m_connection.FindFirstFile(path);
+    } catch (const Internet::CInternetException&) {
+        return false;
+    }
+}
+
+void CFTPDestinationSender::Reset()
+{
+    m_startFolder.clear();
+    m_batchFolder.clear();
+    m_remoteName.clear();
+    m_currentKind = ItemType::Batch;
+    m_saver.reset();
+    DeleteTempFileQuietly(m_localFile);
+}

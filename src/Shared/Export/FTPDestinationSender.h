@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Platform/Net/FtpConnection.h"
+#include "Shared/Export/DestinationSender.h"
+#include "Shared/Export/ImageSaver.h"
+
+#include <cstdint>
+#include <memory>
+
+class CBatch;
+class CFTPExportOptions;
+
+// The destination "to an FTP server". It makes on the server the tree the folder destination makes: a new
+// folder named after the batch in the folder of the address (Batch, Batch1, Batch2 … when taken), the image
+// files in it, the batch description beside it and the attachments inside it. Every file is written to a
+// temporary file first and then uploaded. Network failures raise CFTPNetException with the server's or
+// the transfer's own text; passwords never appear in it.
+class CFTPDestinationSender : public IDestinationSender
+{
+public:
+    // Neither is owned; both must outlive the sender. Connects at once.
+    CFTPDestinationSender(CBatch* batch, const CFTPExportOptions* options);
+    ~CFTPDestinationSender() override;
+
+    void Begin(CUnicodeString& resultPath, CUnicodeString& itemToRemove) override;
+    void Prepare() override;
+    void BeginItem(CWorkspaceItem* item) override;
+    // True for a page of a document saved as a folder, which is uploaded as a file of its own.
+    bool ExportPage(CPage* page) override;
+    bool EndItem() override;
+    void Finish() override;
+    CUnicodeString AbandonItem() override;
+    void Reset() override;
+
+private:
+    bool IsCurrentItemFolder() const;
+    // Removes the file of that name from the batch folder; true when it is gone (also when it never was).
+    bool RemoveRemoteFile(const CUnicodeString& name);
+    void UploadAttachments();
+
+    CBatch* m_batch;
+    const CFTPExportOptions* m_options;
+    Internet::CFtpConnection m_connection;
+    CUnicodeString m_address;
+    CUnicodeString m_extension;
+    CUnicodeString m_startFolder;
+    CUnicodeString m_batchFolder;
+    CUnicodeString m_localFile;
+    CUnicodeString m_remoteName;
+    int32_t m_currentKind;
+    std::unique_ptr<CImageSaver> m_saver;
+};

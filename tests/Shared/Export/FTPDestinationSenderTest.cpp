@@ -1,0 +1,268 @@
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/Messages.h"
+#include "Shared/Export/BatchExporter.h"
+#include "Shared/Export/ExportTestSupport.h"
+#include "Shared/Export/FTPDestinationSender.h"
+#include "Shared/ExportOptions.h"
+#include "Support/FtpTestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+class FTPDestinationSenderTest : public ExportTest
+{
+protected:
+    void SetUp() override
+    {
+        ExportTest::SetUp();
+        server = std::make_unique<CFtpTestServer>(Path(u"server"_s));
+        ASSERT_NE(server->Port(), 0) << server->Error().toStdString();
+        QDir().mkpath(server->UserFolder() + u"/in/out"_s);
+        options.ToFTP.URL = server->Url(u"/in/out"_s);
+        options.ToFTP.LoginType = FtpLoginType::Authorized;
+        options.ToFTP.Login = CFtpTestServer::UserName;
+        options.ToFTP.Password = CFtpTestServer::Password;
+        options.ToFolder.Path = exportFolder;
+    }
+    void TearDown() override
+    {
+        server.reset();
+        ExportTest::TearDown();
+    }
+
+    QString ServerFolder() const { return server->UserFolder() + u"/in/out"_s; }
+
+    // A batch with a document of two pages, an attachment, and a loose page, all with images.
+    CBatch* SmallBatch(const CUnicodeString& name = u"Mail"_s)
+    {
+        CBatch* created = NewBatch(name);
+        CDocument* letter = NewDocument(created, u"Letter"_s);
+        NewImagePage(letter, Image::CT_Gray);
+        NewImagePage(letter, Image::CT_Gray);
+        NewImagePage(created);
+        Attach(letter, u"note"_s, "note text");
+        return created;
+    }
+
+    // Exports in place through the exporter; the callback answers the failure questions.
+    bool Export(CBatch* exported, int32_t type, CUnicodeString& resultPath, CUnicodeString& itemToRemove)
+    {
+        CBatchExporter exporter(exported, &exportCallback, 1);
+        exporter.SetMessagePump([] {});
+        CHashTable<int32_t> set;
+        return exporter.Export(type, options, resultPath, set, itemToRemove);
+    }
+
+    bool Export(CBatch* exported, CUnicodeString& resultPath)
+    {
+        CUnicodeString itemToRemove;
+        return Export(exported, ExportDestination::FTP, resultPath, itemToRemove);
+    }
+
+    // The files the application data folder holds now, but for the workspace's own.
+    QStringList TemporaryFiles() const
+    {
+        return QDir(GetApplicationDataPath()).entryList({u"tmp*"_s}, QDir::Files);
+    }
+
+    std::unique_ptr<CFtpTestServer> server;
+    CExportOptions options;
+};
+} // namespace
+
+TEST_F(FTPDestinationSenderTest, MakesOnTheServerTheTreeTheFolderDestinationMakes)
+{
+    CBatch* batch = SmallBatch();
+    for (const int32_t savingType : {DocumentSaving::AsMultipageFile, DocumentSaving::AsFolder}) {
+        SCOPED_TRACE(savingType);
+        QDir(exportFolder).removeRecursively();
+        QDir().mkpath(exportFolder);
+        QDir(ServerFolder()).removeRecursively();
+        QDir().mkpath(ServerFolder());
+        options.ToFolder.ImageSavingOptions.DocumentSavingType = savingType;
+        options.ToFTP.ImageSavingOptions.DocumentSavingType = savingType;
+
+        CUnicodeString folderResult;
+        CUnicodeString itemToRemove;
+        ASSERT_TRUE(Export(batch, ExportDestination::Folder, folderResult, itemToRemove));
+        CUnicodeString ftpResult;
+        ASSERT_TRUE(Export(batch, ftpResult)) << exportCallback.questions.join(u'\n').toStdString();
+
+        EXPECT_EQ(ftpResult, server->Url(u"/in/out/Mail"_s));
+        EXPECT_EQ(ListTree(ServerFolder()), ListTree(exportFolder));
+        EXPECT_EQ(ReadFile(ServerFolder() + u"/Mail.xml"_s), ReadFile(exportFolder + u"/Mail.xml"_s));
+        for (const QString& file : ListTree(exportFolder).filter(u".tif"_s))
+            EXPECT_EQ(ReadFile(ServerFolder() + u'/' + file), ReadFile(exportFolder + u'/' + file)) << file.toStdString();
+        EXPECT_TRUE(TemporaryFiles().isEmpty()) << TemporaryFiles().join(u' ').toStdString();
+    }
+    EXPECT_EQ(PageCount(ServerFolder() + u"/Mail/Letter/Page 2.tif"_s), 1);
+}
+
+TEST_F(FTPDestinationSenderTest, LogsInAsTheLoginTypeSays)
+{
+    const struct
+    {
+        int32_t loginType;
+        QString address;
+        QString folder;
+    } cases[] = {
+        {FtpLoginType::Authorized, u"/in/out"_s, u"user/in/out"_s},
+        // Anonymous access sends no user name even when one is filled in; nor is one in the address used.
+        {FtpLoginType::Anonymous, QString(), u"anonymous"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loginType);
+        options.ToFTP.LoginType = c.loginType;
+        options.ToFTP.URL = server->Url(c.address).replace(u"ftp://"_s, u"ftp://intruder:guess@"_s);
+        CUnicodeString resultPath;
+        ASSERT_TRUE(Export(SmallBatch(u"Scan"_s), resultPath)) << exportCallback.questions.join(u'\n').toStdString();
+        EXPECT_TRUE(QFile::exists(Path(u"server/"_s + c.folder + u"/Scan/Page 3.tif"_s)));
+        EXPECT_TRUE(QFile::exists(Path(u"server/"_s + c.folder + u"/Scan.xml"_s)));
+    }
+}
+
+TEST_F(FTPDestinationSenderTest, ANewExportTakesTheFirstFreeName)
+{
+    WriteFile(ServerFolder() + u"/Scan"_s, "a file");
+    QDir().mkpath(ServerFolder() + u"/Scan1"_s);
+    CUnicodeString resultPath;
+    ASSERT_TRUE(Export(SmallBatch(u"Scan"_s), resultPath));
+    EXPECT_EQ(resultPath, server->Url(u"/in/out/Scan2"_s));
+    EXPECT_TRUE(QFile::exists(ServerFolder() + u"/Scan2.xml"_s));
+    EXPECT_TRUE(QFile::exists(ServerFolder() + u"/Scan2/Letter.tif"_s));
+    EXPECT_EQ(ReadFile(ServerFolder() + u"/Scan"_s), "a file");
+}
+
+TEST_F(FTPDestinationSenderTest, AResumedExportContinuesInItsFolderAndRemovesWhatItLeft)
+{
+    QDir().mkpath(ServerFolder() + u"/Mail"_s);
+    WriteFile(ServerFolder() + u"/Mail/Letter.tif"_s, "partial");
+    WriteFile(ServerFolder() + u"/Mail/Other.tif"_s, "kept");
+    const struct
+    {
+        QString itemToRemove;
+        QString left;
+    } cases[] = {
+        {u"Letter.tif"_s, QString()},
+        {u"Missing.tif"_s, QString()},
+        // Only a plain name inside the batch folder is removed.
+        {u"../Mail/Other.tif"_s, u"../Mail/Other.tif"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.itemToRemove.toStdString());
+        CUnicodeString resultPath = server->Url(u"/in/out/Mail"_s);
+        CUnicodeString itemToRemove = c.itemToRemove;
+        CBatchExporter exporter(NewBatch(u"Mail"_s), &exportCallback, 1);
+        exporter.SetMessagePump([] {});
+        CHashTable<int32_t> set;
+        EXPECT_TRUE(exporter.Export(ExportDestination::FTP, options, resultPath, set, itemToRemove));
+        EXPECT_EQ(itemToRemove, c.left);
+        EXPECT_EQ(resultPath, server->Url(u"/in/out/Mail"_s));
+    }
+    EXPECT_FALSE(QFile::exists(ServerFolder() + u"/Mail/Letter.tif"_s));
+    EXPECT_EQ(ReadFile(ServerFolder() + u"/Mail/Other.tif"_s), "kept");
+    EXPECT_TRUE(QFile::exists(ServerFolder() + u"/Mail.xml"_s));
+}
+
+TEST_F(FTPDestinationSenderTest, NetworkFailuresAreAskedAsSuchWithTheServersText)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> arrange;
+        CUnicodeString resultPath;
+        const char* text;
+    } cases[] = {
+        {"resumed folder removed", [] {}, u"ftp://host/in/out/Gone"_s, "550"},
+        {"start folder missing", [&] { options.ToFTP.URL = server->Url(u"/nowhere"_s); }, {}, "550"},
+        {"wrong password", [&] { options.ToFTP.Password = u"wrong"_s; }, {}, "530"},
+        {"no server", [&] { options.ToFTP.URL = u"ftp://127.0.0.1:1/"_s; }, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exportCallback.questions.clear();
+        exportCallback.networkErrors.clear();
+        const CExportOptions saved = options;
+        c.arrange();
+        CUnicodeString resultPath = c.resultPath;
+        EXPECT_FALSE(Export(NewBatch(u"Mail"_s), resultPath));
+        ASSERT_EQ(exportCallback.questions.size(), 1);
+        EXPECT_TRUE(exportCallback.questions[0].startsWith(QLatin1String(c.text))) << exportCallback.questions[0].toStdString();
+        EXPECT_EQ(exportCallback.networkErrors, QList<bool>{true});
+        options = saved;
+    }
+}
+
+TEST_F(FTPDestinationSenderTest, AFailedUploadIgnoredLeavesNoPartialFileAndTheNextDocumentGoes)
+{
+    CBatch* batch = NewBatch(u"Mail"_s);
+    NewImagePage(NewDocument(batch, u"Broken"_s), Image::CT_Gray);
+    NewImagePage(NewDocument(batch, u"Fine"_s), Image::CT_Gray);
+    options.ToFTP.ImageSavingOptions.Color = ImageColor::Gray;
+    options.ToFTP.ImageSavingOptions.Codec = ImageCodec::Uncompressed;
+    options.ToFTP.ImageSavingOptions.Quality = ImageQuality::Custom;
+    exportCallback.answers = {AbortRetryIgnore::Ignore};
+    CUnicodeString resultPath;
+    EXPECT_FALSE(Export(batch, resultPath));
+    ASSERT_EQ(exportCallback.questions.size(), 1);
+    EXPECT_EQ(exportCallback.networkErrors, QList<bool>{true});
+    EXPECT_EQ(ListTree(ServerFolder()), (QStringList{u"Mail.xml"_s, u"Mail/"_s, u"Mail/Fine.tif"_s}));
+    EXPECT_TRUE(TemporaryFiles().isEmpty());
+}
+
+TEST_F(FTPDestinationSenderTest, NamesThatAreNoPlainFileNamesAreRefused)
+{
+    const struct
+    {
+        QString batchName;
+        QString documentName;
+        QString refused;
+    } cases[] = {
+        {u".."_s, u"Letter"_s, u".."_s},
+        {u"a/b"_s, u"Letter"_s, u"a/b"_s},
+        {u"Mail"_s, u"../../escape"_s, u"../../escape"_s},
+        // A line break would end the command and start another one.
+        {u"Mail"_s, u"x\r\nDELE /in/out/Mail.xml"_s, u"x  DELE /in/out/Mail.xml"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused.toStdString());
+        exportCallback.questions.clear();
+        CBatch* batch = NewBatch(c.batchName);
+        NewImagePage(NewDocument(batch, c.documentName));
+        CUnicodeString resultPath;
+        EXPECT_FALSE(Export(batch, resultPath));
+        EXPECT_EQ(exportCallback.questions, QStringList{Messages::Format(u"ERR_PY_EXPORT_NAME_INVALID"_s, {c.refused})});
+    }
+    QStringList tree = ListTree(server->UserFolder());
+    tree.removeIf([](const QString& entry) { return entry.startsWith(u"in/out/Mail"_s); });
+    EXPECT_EQ(tree, (QStringList{u"in/"_s, u"in/out/"_s}));
+}
+
+TEST_F(FTPDestinationSenderTest, PasswordsReachNeitherTheQuestionsNorTheFilesOfTheWorkstation)
+{
+    options.ToFTP.Password = u"Wr0ng-Secret"_s;
+    CUnicodeString resultPath;
+    EXPECT_FALSE(Export(SmallBatch(), resultPath));
+    options.ToFTP.Password = CFtpTestServer::Password;
+    options.ToFTP.URL = server->Url(u"/in/out"_s).replace(u"ftp://"_s, u"ftp://someone:Url-Secret@"_s);
+    EXPECT_TRUE(Export(SmallBatch(u"Second"_s), resultPath));
+    EXPECT_TRUE(resultPath.endsWith(u"/in/out/Second"_s));
+
+    ASSERT_EQ(exportCallback.questions.size(), 1);
+    for (const QString secret : {u"Wr0ng-Secret"_s, CFtpTestServer::Password, u"Url-Secret"_s}) {
+        SCOPED_TRACE(secret.toStdString());
+        EXPECT_FALSE(exportCallback.questions[0].contains(secret));
+        EXPECT_FALSE(resultPath.contains(secret));
+        QDirIterator files(Root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            if (!file.startsWith(Path(u"server"_s)))
+                EXPECT_FALSE(ReadFile(file).contains(secret.toUtf8())) << file.toStdString();
+        }
+    }
+}

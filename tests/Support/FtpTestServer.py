@@ -1,0 +1,60 @@
+#!/usr/bin/python3
+"""An FTP server on 127.0.0.1 for the tests: a user with a password and anonymous access, each in a folder
+of its own below the given root. Prints its port on the first line once it listens.
+
+Uploads of a file whose name contains "Broken" fail after their first bytes, leaving what arrived on
+the disk, as a server does whose connection breaks during a transfer."""
+import logging
+import sys
+import warnings
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+USER, PASSWORD = "pellary", "s3cret;pw"
+
+
+class BreakingFile:
+    def __init__(self, file):
+        self._file = file
+        self.closed = False
+        self.name = file.name
+
+    def write(self, data):
+        self._file.write(data[:100])
+        self._file.flush()
+        raise OSError("the disk broke")
+
+    def close(self):
+        self.closed = True
+        self._file.close()
+
+
+class FileSystem(AbstractedFS):
+    def open(self, filename, mode):
+        file = super().open(filename, mode)
+        if "w" in mode and "Broken" in filename:
+            return BreakingFile(file)
+        return file
+
+
+def main():
+    root = sys.argv[1]
+    logging.basicConfig(level=logging.WARNING)
+    warnings.simplefilter("ignore")
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(USER, PASSWORD, root + "/user", perm="elradfmwMT")
+    authorizer.add_anonymous(root + "/anonymous", perm="elradfmwMT")
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    handler.abstracted_fs = FileSystem
+    handler.banner = "test server ready"
+    server = FTPServer(("127.0.0.1", 0), handler)
+    print(server.address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
