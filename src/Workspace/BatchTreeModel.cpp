@@ -65,11 +65,9 @@ void CBatchTreeModel::OnItemsAdded(const CWorkspaceItemArray& items, bool skipFi
     }
 }
 
-void CBatchTreeModel::OnItemsRemoved(const CWorkspaceItemArray& items, bool skipFilterCheck)
+void CBatchTreeModel::OnItemsRemoved(const CWorkspaceItemArray& items)
 {
     PY_ASSERT(!items.IsEmpty());
-    if (!skipFilterCheck && !PassesFilterCheck(items))
-        return;
     const int32_t count = items.GetSize();
     for (int32_t first = 0; first < count;) {
         CBatchTreeEntry* entry = FindEntry(items[first]);
@@ -159,7 +157,7 @@ void CBatchTreeModel::ApplyFilters()
     if (!added.IsEmpty())
         OnItemsAdded(added, false);
     if (!removed.IsEmpty())
-        OnItemsRemoved(removed, true);
+        OnItemsRemoved(removed);
 }
 
 const CBatchTreeEntry* CBatchTreeModel::FindEntry(const CWorkspaceItem* item) const

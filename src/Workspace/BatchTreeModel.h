@@ -41,10 +41,12 @@ public:
     void Fill();
 
     // The workspace's notifications; the items are of one kind, in the workspace's order, under one batch.
-    // Unless the check is skipped, a notification whose first item's batch fails a filter is ignored, and
-    // items without an entry (or without a parent's entry) are passed over.
+    // Items without an entry (or without a parent's entry) are passed over. Unless the check is skipped, an
+    // addition whose first item's batch fails a filter is ignored. Entries of items that go are always
+    // removed, also in a batch that stopped passing the filters but is still shown, so that no entry
+    // outlives its item.
     void OnItemsAdded(const CWorkspaceItemArray& items, bool skipFilterCheck);
-    void OnItemsRemoved(const CWorkspaceItemArray& items, bool skipFilterCheck);
+    void OnItemsRemoved(const CWorkspaceItemArray& items);
     void OnItemsChanged(const CWorkspaceItemArray& items);
     bool PassesFilterCheck(const CWorkspaceItemArray& items) const;
 

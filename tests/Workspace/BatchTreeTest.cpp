@@ -20,7 +20,7 @@ public:
     {
         CFakeWorkspaceCallback::OnItemsRemoving(items);
         if (model)
-            model->OnItemsRemoved(items, false);
+            model->OnItemsRemoved(items);
     }
     void OnItemsAdded(const CWorkspaceItemArray& items) override
     {
@@ -205,10 +205,10 @@ TEST_F(BatchTreeTest, NotificationsForItemsWithoutEntriesChangeNothing)
 
     const std::function<void()> notifications[] = {
         [&] { tree.OnItemsChanged({document}); },
-        [&] { tree.OnItemsRemoved({document->First()}, true); },
+        [&] { tree.OnItemsRemoved({document->First()}); },
         [&] { tree.OnItemsAdded({document->First()}, true); },
         [&] { tree.OnItemsChanged({other}); },
-        [&] { tree.OnItemsRemoved({other}, true); },
+        [&] { tree.OnItemsRemoved({other}); },
     };
     for (const auto& notify : notifications) {
         EXPECT_NO_THROW(notify());
@@ -246,7 +246,7 @@ TEST_F(BatchTreeTest, BatchTextFollowsItsChildrenOnChange)
     CBatchTreeModel& tree = MakeModel();
     EXPECT_EQ(tree.data(tree.IndexOf(small), Qt::DisplayRole).toString(), Title(u"Small"_s, 2));
     while (small->First()) {
-        tree.OnItemsRemoved({small->Last()}, false);
+        tree.OnItemsRemoved({small->Last()});
         delete small->Last();
     }
     (void)first;
