@@ -231,6 +231,18 @@ TEST_F(BatchTreeTest, ChangesOfShownBatchesWaitForTheFilters)
     tree.RefreshBatchTypeFilter();
     EXPECT_EQ(Shown(tree), QString());
 
+    // Its pages still go with their entries before the filters run again.
+    tree.ApplyFilters();
+    CPage* page = NewPage(typed);
+    tree.OnItemsAdded({page}, true);
+    typed->QVTaskID = -1;
+    tree.RefreshBatchTypeFilter();
+    ASSERT_EQ(tree.rowCount(tree.IndexOf(typed)), 1);
+    typed->QVTaskID = 9;
+    tree.OnItemsRemoved({page});
+    EXPECT_EQ(tree.rowCount(tree.IndexOf(typed)), 0);
+    tree.RefreshBatchTypeFilter();
+
     // A batch whose type became the current one is added on its change notification.
     workspace->SetCurrentBatchTypeUID(QString());
     tree.OnItemsChanged({batch});
