@@ -10,6 +10,7 @@
 #include "Workspace/Workspace.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -285,8 +286,7 @@ const char* CBatchTreeView::GetContextMenuName(int32_t selectionKind)
 
 bool CBatchTreeView::IsBusy() const
 {
-    return QWidget::mouseGrabber() == this || QWidget::mouseGrabber() == viewport() || m_bandOpen
-           || m_dragStart.has_value() || IsDragOver();
+    return m_captured || IsDragOver();
 }
 
 CBatchTreeView::Hit CBatchTreeView::HitTest(const QPoint& point, CWorkspaceItem** item) const
@@ -315,6 +315,7 @@ void CBatchTreeView::mousePressEvent(QMouseEvent* event)
     EndRubberBand();
     m_dragStart.reset();
     setFocus(Qt::MouseFocusReason);
+    m_captured = true;
     PressOnEntry(event, event->button() == Qt::LeftButton);
 }
 
@@ -376,6 +377,7 @@ void CBatchTreeView::PressOnEntry(QMouseEvent* event, bool left)
 
 void CBatchTreeView::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_captured = false;
     m_dragStart.reset();
     if (event->button() == Qt::RightButton) {
         EndRubberBand();
@@ -410,6 +412,8 @@ void CBatchTreeView::mouseMoveEvent(QMouseEvent* event)
         m_workspace.RestoreFocus(true);
         m_dragStart.reset();
         StartDrag();
+        // The drag ran to the button's release.
+        m_captured = false;
     }
 }
 
@@ -425,6 +429,14 @@ void CBatchTreeView::mouseDoubleClickEvent(QMouseEvent* event)
             m_workspace.NotifyItemChanged(static_cast<CPage*>(item));
     } else if (hit == Hit::Label || hit == Hit::Button)
         ExpandEntry(item, Expand::Toggle);
+}
+
+void CBatchTreeView::wheelEvent(QWheelEvent* event)
+{
+    QTreeView::wheelEvent(event);
+    // An open band follows the rows that scrolled under the mouse.
+    if (m_bandOpen)
+        UpdateRubberBand(viewport()->mapFromGlobal(QCursor::pos()));
 }
 
 void CBatchTreeView::keyPressEvent(QKeyEvent* event)
@@ -478,6 +490,7 @@ void CBatchTreeView::keyPressEvent(QKeyEvent* event)
 void CBatchTreeView::focusOutEvent(QFocusEvent* event)
 {
     m_workspace.ForgetFocusItem();
+    m_captured = false;
     EndRubberBand();
     viewport()->update();
     QTreeView::focusOutEvent(event);

@@ -91,6 +91,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -123,5 +124,7 @@ private:
     QPoint m_bandEnd;
     QRubberBand* m_bandWidget = nullptr;
     std::optional<QPoint> m_dragStart;
+    // A button went down on the view and has not come up.
+    bool m_captured = false;
     CDropPlace m_dropPlace;
 };

@@ -3,10 +3,12 @@
 #include "Frame/BatchTypeToolBar.h"
 #include "Platform/Objects/Messages.h"
 #include "Workspace/BatchType.h"
+#include "Support/SaneTestDevice.h"
 #include "Workspace/MovesTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabBar>
 
@@ -278,4 +280,34 @@ TEST_F(BatchTreeViewTest, BatchTypeListIsSortedWithTheUnsortedTypeFirst)
     workspace->SetCurrentBatchTypeUID(workspace->BatchTypes.Types[2]->UID);
     toolbar.FillBatchTypes(*workspace);
     EXPECT_EQ(toolbar.GetList().currentText(), workspace->BatchTypes.Types[2]->Name);
+}
+
+TEST_F(BatchTreeViewTest, ASlowSecondClickOnTheFocusedLabelRenames)
+{
+    frame->activateWindow();
+    Click(u"A"_s);
+    EXPECT_FALSE(view->IsRenamePending());
+    Click(u"A"_s);
+    EXPECT_TRUE(view->IsRenamePending());
+    // A click on another entry clears it; a server-bound document never arms.
+    Click(u"B"_s);
+    EXPECT_FALSE(view->IsRenamePending());
+    CheckedCast<CDocument>(Item(u"B"_s))->QVDocumentID = 12;
+    Click(u"B"_s);
+    EXPECT_FALSE(view->IsRenamePending());
+    EXPECT_FALSE(view->CanRenameFocusItem());
+
+    Click(u"A"_s);
+    Click(u"A"_s);
+    ASSERT_TRUE(view->IsRenamePending());
+    SaneTestDevice::WaitUntil([&] { return view->IsRenaming(); });
+    ASSERT_TRUE(view->IsRenaming());
+    auto* editor = view->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), u"A"_s);
+    editor->setText(u"  Letters "_s);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, {});
+    QApplication::sendEvent(editor, &enter);
+    SaneTestDevice::WaitUntil([&] { return !view->IsRenaming(); });
+    EXPECT_EQ(Layout(), u"Letters[a1 a2 a3] B[b1 b2] l1 l2"_s);
 }
