@@ -136,51 +136,42 @@ QPoint ClampPointToRect(const QPoint& point, const QRect& rect)
             std::clamp(point.y(), rect.top(), std::max(rect.top(), rect.bottom()))};
 }
 
+namespace
+{
+// The drop position that the entry of item marks: into a batch, after a document or a page, and after the
+// document of a page that ends it.
+int32_t DropPositionAt(const CWorkspaceItem* item)
+{
+    switch (item->GetType()) {
+    case ItemType::Batch:
+        return DropPosition::Into;
+    case ItemType::Document:
+        return DropPosition::After;
+    case ItemType::Page:
+        return item->Parent()->GetType() == ItemType::Document && !item->Next() ? DropPosition::AfterParent
+                                                                               : DropPosition::After;
+    default:
+        PY_INTERNAL_ERROR();
+    }
+}
+} // namespace
+
 CDropPlace FindDropPlace(const IBatchTreeShape& shape, CWorkspaceItem* hit, bool upperHalf, bool draggingDocuments)
 {
     CDropPlace place;
     if (!hit) {
+        // Below the last entry: the last shown item ends its document, if it is in one.
         CWorkspaceItem* last = shape.GetLastShownItem();
         PY_ASSERT(last);
         place.Item = last;
-        switch (last->GetType()) {
-        case ItemType::Batch:
-            place.Position = DropPosition::Into;
-            break;
-        case ItemType::Document:
-            place.Position = DropPosition::After;
-            break;
-        case ItemType::Page:
-            place.Position = last->Parent()->GetType() == ItemType::Document ? DropPosition::AfterParent : DropPosition::After;
-            break;
-        default:
-            PY_INTERNAL_ERROR();
-        }
+        place.Position = DropPositionAt(last);
         return place;
     }
 
     place.Item = hit;
     if (upperHalf) {
         if (CWorkspaceItem* above = shape.GetItemAbove(hit)) {
-            if (hit->Parent() == above)
-                place.Position = DropPosition::Into;
-            else {
-                switch (above->GetType()) {
-                case ItemType::Batch:
-                    place.Position = DropPosition::Into;
-                    break;
-                case ItemType::Document:
-                    place.Position = DropPosition::After;
-                    break;
-                case ItemType::Page:
-                    place.Position = above->Parent()->GetType() == ItemType::Document && !above->Next()
-                                         ? DropPosition::AfterParent
-                                         : DropPosition::After;
-                    break;
-                default:
-                    PY_INTERNAL_ERROR();
-                }
-            }
+            place.Position = hit->Parent() == above ? DropPosition::Into : DropPositionAt(above);
             place.Item = above;
         } else
             PY_ASSERT(hit->GetType() == ItemType::Batch);
