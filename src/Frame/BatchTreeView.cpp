@@ -306,6 +306,20 @@ CBatchTreeView::Hit CBatchTreeView::HitTest(const QPoint& point, CWorkspaceItem*
     return Hit::Row;
 }
 
+bool CBatchTreeView::event(QEvent* event)
+{
+    // While a rubber band is open the keys stay here, where they are ignored: no shortcut fires. Alt and
+    // Esc end the band.
+    if (event->type() == QEvent::ShortcutOverride && m_bandOpen) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Alt || key == Qt::Key_Escape)
+            EndRubberBand();
+        event->accept();
+        return true;
+    }
+    return QTreeView::event(event);
+}
+
 void CBatchTreeView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) {

@@ -87,6 +87,7 @@ public:
     Hit HitTest(const QPoint& point, CWorkspaceItem** item = nullptr) const;
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

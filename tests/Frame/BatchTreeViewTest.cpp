@@ -149,13 +149,21 @@ TEST_F(BatchTreeViewTest, TheRubberBandSelectsTheRowsItCrosses)
     EXPECT_EQ(SelectedLabels(), QStringList({u"a1"_s}));
     Mouse(QEvent::MouseMove, QPoint(240, RowOf(u"a3"_s).center().y()));
     EXPECT_EQ(SelectedLabels(), QStringList({u"a1"_s, u"a2"_s, u"a3"_s}));
-    // Moving back leaves a3 again; keys meanwhile do nothing.
+    // Moving back leaves a3 again; keys meanwhile neither move nor reach the window's shortcuts.
     Mouse(QEvent::MouseMove, QPoint(240, RowOf(u"a2"_s).center().y()));
     Key(Qt::Key_Down);
     EXPECT_EQ(SelectedLabels(), QStringList({u"a1"_s, u"a2"_s}));
+    QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_Delete, {});
+    shortcut.ignore();
+    QApplication::sendEvent(view, &shortcut);
+    EXPECT_TRUE(shortcut.isAccepted());
     Mouse(QEvent::MouseButtonRelease, QPoint(240, RowOf(u"a2"_s).center().y()));
     EXPECT_FALSE(view->IsRubberBandOpen());
     EXPECT_EQ(view->GetFocusItem(), Item(u"a2"_s));
+    QKeyEvent after(QEvent::ShortcutOverride, Qt::Key_Delete, {});
+    after.ignore();
+    QApplication::sendEvent(view, &after);
+    EXPECT_FALSE(after.isAccepted());
 }
 
 TEST_F(BatchTreeViewTest, KeysMoveTheFocusAndCollapse)
@@ -243,6 +251,38 @@ TEST_F(BatchTreeViewTest, ActiveBatchAndSelectionArePainted)
     EXPECT_TRUE(has(QRect(batchRow.left(), batchRow.top(), view->viewport()->width() - batchRow.left(), batchRow.height()), 0xD7DBDF));
     EXPECT_TRUE(has(RowOf(u"a1"_s), 0xC3C7CB));
     EXPECT_FALSE(has(RowOf(u"a2"_s), 0xC3C7CB));
+}
+
+TEST_F(BatchTreeViewTest, DropMarkersStartWhereTheirPositionSays)
+{
+    struct Case
+    {
+        QString entry;
+        bool upperHalf;
+        int32_t position;
+        int indents; // left of the entry's text
+    };
+    const Case cases[] = {
+        {u"a2"_s, false, DropPosition::After, 1},
+        {u"Mail"_s, true, DropPosition::Into, 0},
+    };
+    Click(u"b1"_s);
+    workspace->SetDragInProgress(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        const QRect row = RowOf(c.entry);
+        ASSERT_TRUE(view->TrackDropPosition(row.center() + QPoint(0, c.upperHalf ? -3 : 3)));
+        EXPECT_EQ(view->GetDropPlace().Item, Item(c.entry));
+        EXPECT_EQ(view->GetDropPlace().Position, c.position);
+        const QImage picture = view->viewport()->grab().toImage();
+        const int start = row.left() + 16 + 3 + 2 - c.indents * view->indentation();
+        EXPECT_EQ(picture.pixel(start, row.bottom()) & 0xFFFFFF, 0u);
+        EXPECT_EQ(picture.pixel(start + 10, row.bottom()) & 0xFFFFFF, 0u);
+        EXPECT_NE(picture.pixel(start - 2, row.bottom()) & 0xFFFFFF, 0u);
+    }
+    view->ClearDropPosition();
+    workspace->SetDragInProgress(false);
+    EXPECT_FALSE(view->IsDragOver());
 }
 
 TEST_F(BatchTreeViewTest, TabsCountBatchesAndFilterTheTree)
