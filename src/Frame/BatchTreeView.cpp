@@ -216,7 +216,7 @@ CWorkspaceItem* CBatchTreeView::GetLastShownItem(bool batchesOnly) const
     return item;
 }
 
-CWorkspaceItem* CBatchTreeView::GetNavigationTarget(int key) const
+CWorkspaceItem* CBatchTreeView::GetNavigationTarget(int key)
 {
     if (!m_workspace.HasChildren() || !m_model->GetFirstShownBatch())
         return nullptr;
@@ -246,7 +246,7 @@ CWorkspaceItem* CBatchTreeView::GetNavigationTarget(int key) const
         if (!focus)
             return GetLastShownItem(true);
         if (focus->HasChildren() && isExpanded(index)) {
-            const_cast<CBatchTreeView*>(this)->ExpandEntry(focus, Expand::Close);
+            ExpandEntry(focus, Expand::Close);
             return nullptr;
         }
         return focus->GetType() == ItemType::Batch ? nullptr : focus->Parent();
@@ -259,7 +259,7 @@ CWorkspaceItem* CBatchTreeView::GetNavigationTarget(int key) const
             return nullptr;
         if (isExpanded(index))
             return focus->First();
-        const_cast<CBatchTreeView*>(this)->ExpandEntry(focus, Expand::Open);
+        ExpandEntry(focus, Expand::Open);
         return nullptr;
     case Qt::Key_Down:
         return focus ? CBatchTreeModel::ItemOf(indexBelow(index)) : GetFirstShownBatch();

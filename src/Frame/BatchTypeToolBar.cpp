@@ -7,10 +7,10 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <vector>
@@ -54,8 +54,13 @@ CBatchTypeToolBar::CBatchTypeToolBar(QWidget* parent)
     m_list->setFont(listFont);
     m_list->setFixedWidth(300);
     m_list->view()->installEventFilter(this);
-    addWidget(m_label);
-    addWidget(m_list);
+    // The label and the list share a cell of the bar, side by side or one above the other.
+    auto* cell = new QWidget;
+    m_cellLayout = new QGridLayout(cell);
+    m_cellLayout->setContentsMargins(2, 0, 2, 0);
+    m_cellLayout->setSpacing(2);
+    addWidget(cell);
+    SetSingleRow(false);
     m_edit = addAction(DrawButton(false), QString());
     m_filter = addAction(DrawButton(true), QString());
     m_filter->setCheckable(true);
@@ -87,11 +92,12 @@ void CBatchTypeToolBar::FillBatchTypes(const CWorkspace& workspace)
 
 void CBatchTypeToolBar::SetSingleRow(bool singleRow)
 {
-    // The label stands before the list, or above it.
-    setOrientation(Qt::Horizontal);
-    m_label->setVisible(true);
-    m_label->setAlignment(singleRow ? Qt::AlignVCenter | Qt::AlignLeft : Qt::AlignTop | Qt::AlignLeft);
-    setProperty("singleRow", singleRow);
+    m_cellLayout->removeWidget(m_label);
+    m_cellLayout->removeWidget(m_list);
+    m_cellLayout->addWidget(m_label, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_cellLayout->addWidget(m_list, singleRow ? 0 : 1, singleRow ? 1 : 0);
+    m_singleRow = singleRow;
+    updateGeometry();
 }
 
 bool CBatchTypeToolBar::eventFilter(QObject* watched, QEvent* event)

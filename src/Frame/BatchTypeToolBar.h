@@ -5,6 +5,7 @@
 class CWorkspace;
 class QAction;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 
 // The batch-type band of the main window: the current batch type in a list of all types, a button that
@@ -20,6 +21,8 @@ public:
     void FillBatchTypes(const CWorkspace& workspace);
     // One row, or the label on a row of its own above the list.
     void SetSingleRow(bool singleRow);
+    bool IsSingleRow() const { return m_singleRow; }
+    QLabel& GetLabel() const { return *m_label; }
 
     QComboBox& GetList() const { return *m_list; }
     QAction& GetEditAction() const { return *m_edit; }
@@ -29,6 +32,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QGridLayout* m_cellLayout = nullptr;
+    bool m_singleRow = false;
     QLabel* m_label;
     QComboBox* m_list;
     QAction* m_edit;

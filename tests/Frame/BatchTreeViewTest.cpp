@@ -7,7 +7,10 @@
 #include "Workspace/MovesTestSupport.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
+#include <QStyle>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabBar>
@@ -320,6 +323,36 @@ TEST_F(BatchTreeViewTest, BatchTypeListIsSortedWithTheUnsortedTypeFirst)
     workspace->SetCurrentBatchTypeUID(workspace->BatchTypes.Types[2]->UID);
     toolbar.FillBatchTypes(*workspace);
     EXPECT_EQ(toolbar.GetList().currentText(), workspace->BatchTypes.Types[2]->Name);
+
+    // The drop-down fits the longest name with the scroll bar, also beyond the list's own width.
+    auto* type = new CBatchType;
+    type->Name = QString(80, u'W');
+    workspace->BatchTypes.Add(type, false);
+    toolbar.FillBatchTypes(*workspace);
+    const int needed = toolbar.GetList().fontMetrics().horizontalAdvance(type->Name) + 7
+                       + toolbar.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    EXPECT_GT(needed, 300);
+    EXPECT_GE(toolbar.GetList().view()->minimumWidth(), needed);
+}
+
+TEST_F(BatchTreeViewTest, BatchTypeLabelStandsAboveTheListOrBeforeIt)
+{
+    CBatchTypeToolBar toolbar;
+    toolbar.show();
+    struct Case
+    {
+        bool singleRow;
+        bool labelAbove;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}, Case{false, true}}) {
+        toolbar.SetSingleRow(c.singleRow);
+        toolbar.adjustSize();
+        QApplication::processEvents();
+        const QRect label = toolbar.GetLabel().geometry();
+        const QRect list = toolbar.GetList().geometry();
+        EXPECT_EQ(label.bottom() < list.top(), c.labelAbove) << c.singleRow;
+        EXPECT_EQ(label.right() < list.left(), !c.labelAbove) << c.singleRow;
+    }
 }
 
 TEST_F(BatchTreeViewTest, ASlowSecondClickOnTheFocusedLabelRenames)
