@@ -49,6 +49,8 @@ CBatchTreeFrame::CBatchTreeFrame(CWorkspace& workspace, QWidget* parent)
     layout->addWidget(caption);
     layout->addWidget(m_tabs);
     layout->addWidget(m_tree, 1);
+    // The pane's focus is the tree's.
+    setFocusProxy(m_tree);
     UpdateTabTitles();
 }
 
