@@ -47,7 +47,7 @@ public:
     CWorkspaceItem* GetFocusItem() const { return m_focusItem; }
     void SetFocusItem(CWorkspaceItem* item);
     CWorkspaceItem* GetFirstShownBatch() const { return m_model->GetFirstShownBatch(); }
-    // The item a navigation key moves to; VK_LEFT and VK_RIGHT may close or open the focus entry instead.
+    // The item a navigation key moves to; Left and Right may close or open the focus entry instead.
     CWorkspaceItem* GetNavigationTarget(int key);
     // The workspace's context menu for its selection kind.
     static const char* GetContextMenuName(int32_t selectionKind);
