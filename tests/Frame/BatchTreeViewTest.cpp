@@ -1,6 +1,7 @@
 #include "Frame/BatchTreeFrame.h"
 #include "Frame/BatchTreeView.h"
 #include "Frame/BatchTypeToolBar.h"
+#include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/Messages.h"
 #include "Workspace/BatchType.h"
 #include "Support/SaneTestDevice.h"
@@ -12,7 +13,10 @@
 #include <QLabel>
 #include <QStyle>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -383,4 +387,80 @@ TEST_F(BatchTreeViewTest, ASlowSecondClickOnTheFocusedLabelRenames)
     QApplication::sendEvent(editor, &enter);
     SaneTestDevice::WaitUntil([&] { return !view->IsRenaming(); });
     EXPECT_EQ(Layout(), u"Letters[a1 a2 a3] B[b1 b2] l1 l2"_s);
+}
+
+TEST_F(BatchTreeViewTest, RightClicksChooseTheMenuOfTheSelection)
+{
+    QStringList menus;
+    view->ShowContextMenu = [&](const char* menu, const QPoint&) { menus << QString::fromLatin1(menu); };
+    const auto rightClick = [&](const QPoint& point) {
+        Mouse(QEvent::MouseButtonPress, point, {}, Qt::RightButton);
+        Mouse(QEvent::MouseButtonRelease, point, {}, Qt::RightButton);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, view->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(view->viewport(), &event);
+    };
+    rightClick(LabelPoint(u"a2"_s));
+    rightClick(LabelPoint(u"B"_s));
+    rightClick(LabelPoint(u"Mail"_s));
+    rightClick(QPoint(200, 390));
+    EXPECT_EQ(menus, QStringList({u"IDR_PY_PAGE_LOCAL"_s, u"IDR_PY_DOCUMENT_LOCAL"_s, u"IDR_PY_BATCH_LOCAL"_s,
+                                  u"IDR_PY_WORKSPACE_LOCAL"_s}));
+    EXPECT_TRUE(SelectedLabels().isEmpty());
+}
+
+TEST_F(BatchTreeViewTest, DraggedItemsAndFilesDropWhereTheMarkerShows)
+{
+    struct Case
+    {
+        const char* name;
+        bool files;
+        Qt::KeyboardModifiers modifiers;
+        Qt::DropAction action;
+        int inA; // pages in document A afterwards
+        QString layout; // empty: not compared (the labels of imported pages are their image data)
+    };
+    const Case cases[] = {
+        {"move", false, {}, Qt::MoveAction, 4, u"A[a1 a2 b1 a3] B[b2] l1 l2"_s},
+        {"copy with Ctrl", false, Qt::ControlModifier, Qt::CopyAction, 4, u"A[a1 a2 b1 a3] B[b1 b2] l1 l2"_s},
+        {"image files", true, {}, Qt::CopyAction, 5, {}},
+    };
+    Image::RegisterImageClasses();
+    QList<QUrl> urls;
+    for (const QString& name : {u"second.png"_s, u"first.png"_s}) {
+        QImage image(40, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        ASSERT_TRUE(image.save(Path(name)));
+        urls << QUrl::fromLocalFile(Path(name));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Click(u"b1"_s);
+        QMimeData data;
+        if (c.files)
+            data.setUrls(urls);
+        else
+            workspace->SetDragInProgress(true);
+        const QPoint point = RowOf(u"a2"_s).center() + QPoint(0, 3);
+        QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, c.modifiers);
+        QApplication::sendEvent(view->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.dropAction(), c.action);
+        EXPECT_TRUE(view->IsDragOver());
+        QDropEvent drop(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, c.modifiers);
+        QApplication::sendEvent(view->viewport(), &drop);
+        EXPECT_EQ(drop.dropAction(), c.action);
+        EXPECT_FALSE(view->IsDragOver());
+        EXPECT_FALSE(workspace->IsDragInProgress());
+        if (!c.layout.isEmpty())
+            EXPECT_EQ(Layout(), c.layout);
+        // The entries follow: one per page of A, in the workspace's order.
+        CWorkspaceItem* a = Item(u"A"_s);
+        const QModelIndex entry = view->GetModel().IndexOf(a);
+        ASSERT_EQ(view->GetModel().rowCount(entry), c.inA);
+        int row = 0;
+        for (CWorkspaceItem* page = a->First(); page; page = page->Next(), ++row)
+            EXPECT_EQ(CBatchTreeModel::ItemOf(view->GetModel().index(row, 0, entry)), page);
+        workspace->UndoStack.Undo();
+        EXPECT_EQ(Layout(), u"A[a1 a2 a3] B[b1 b2] l1 l2"_s);
+    }
 }
