@@ -352,7 +352,8 @@ void CBatchTreeView::PressOnEntry(QMouseEvent* event, bool left)
         ExpandEntry(item, Expand::Toggle);
         return;
     }
-    if (hit == Hit::Row) {
+    // Beside the label (and its icon): a band opens from the row, which selects its entry.
+    if (hit == Hit::Row || hit == Hit::Button) {
         OpenRubberBand(point);
         if (!ctrl && !shift)
             m_workspace.ClearSelection();
