@@ -167,7 +167,7 @@ int main(int argc, char* argv[])
     FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
     std::printf("batches  pages  moved  fill ms  select all ms  move ms  undo ms\n");
     CFigures large;
-    for (int batches : {10, 100}) {
+    for (int batches : {10, 100, 300}) {
         const CFigures f = Measure(batches);
         std::printf("%7d  %5d  %5d  %7.1f  %13.1f  %7.1f  %7.1f\n", batches, (batches - 1) * 100 + 10 * kFirstBatchDocuments,
                     5 * kFirstBatchDocuments, f.fill, f.select, f.move, f.undo);
