@@ -1,5 +1,5 @@
 // Times the batch tree, every entry open, over a workspace of B batches of 100 pages each (ten documents of
-// ten pages) whose first batch holds 2,000 pages instead, at B = 10 and B = 100: opening the tree (the first
+// ten pages) whose first batch holds 2,000 pages instead, at B = 10, 100 and 300: opening the tree (the first
 // fill and paint), selecting every page of the first batch, moving 1,000 of them (the first half) behind its
 // last page with all the notifications, and undoing that move. Each figure is the best of five runs, with
 // the repaint that follows. The last lines are the figures at B = 100.
@@ -166,14 +166,15 @@ int main(int argc, char* argv[])
     const CBenchServices programServices;
     FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
     std::printf("batches  pages  moved  fill ms  select all ms  move ms  undo ms\n");
-    CFigures large;
+    CFigures hundred;
     for (int batches : {10, 100, 300}) {
         const CFigures f = Measure(batches);
         std::printf("%7d  %5d  %5d  %7.1f  %13.1f  %7.1f  %7.1f\n", batches, (batches - 1) * 100 + 10 * kFirstBatchDocuments,
                     5 * kFirstBatchDocuments, f.fill, f.select, f.move, f.undo);
-        large = f;
+        if (batches == 100)
+            hundred = f;
     }
-    std::printf("fill: %.1f ms\nselect all: %.1f ms\nmove 1000 pages: %.1f ms\nundo the move: %.1f ms\n", large.fill,
-                large.select, large.move, large.undo);
+    std::printf("fill: %.1f ms\nselect all: %.1f ms\nmove 1000 pages: %.1f ms\nundo the move: %.1f ms\n", hundred.fill,
+                hundred.select, hundred.move, hundred.undo);
     return 0;
 }

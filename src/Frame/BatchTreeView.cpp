@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QRubberBand>
 #include <QScrollBar>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -47,7 +48,7 @@ CBatchTreeView::CBatchTreeView(CWorkspace& workspace, QWidget* parent)
     setItemDelegate(new CBatchTreeDelegate(this));
     m_model->Fill();
     setModel(m_model.get());
-    connect(m_model.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, &CBatchTreeView::OnRowsAboutToBeRemoved);
+    connect(m_model.get(), &CBatchTreeModel::EntriesRemoving, this, &CBatchTreeView::OnEntriesRemoving);
     connect(m_model.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         m_focusItem = m_pendingRename = nullptr;
         m_dropPlace = {};
@@ -98,12 +99,12 @@ void CBatchTreeView::OnSelectionChanged(const CWorkspaceItemArray& items)
     viewport()->update();
 }
 
-void CBatchTreeView::OnRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
+void CBatchTreeView::OnEntriesRemoving(const CWorkspaceItemArray& items)
 {
-    const auto goes = [&](CWorkspaceItem* item) {
+    QSet<const CWorkspaceItem*> going(items.begin(), items.end());
+    const auto goes = [&](const CWorkspaceItem* item) {
         for (; item && item != &m_workspace; item = item->Parent()) {
-            const QModelIndex index = m_model->IndexOf(item);
-            if (index.parent() == parent && index.row() >= first && index.row() <= last)
+            if (going.contains(item))
                 return true;
         }
         return false;

@@ -103,7 +103,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void OnRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
+    // The focus, a pending rename and the drop marker leave entries that go.
+    void OnEntriesRemoving(const CWorkspaceItemArray& items);
     void PressOnEntry(QMouseEvent* event, bool left);
     void OpenRubberBand(const QPoint& point);
     void UpdateRubberBand(const QPoint& point);

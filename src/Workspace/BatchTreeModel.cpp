@@ -3,6 +3,8 @@
 #include "Workspace/Batch.h"
 #include "Workspace/Workspace.h"
 
+#include <QSet>
+
 CBatchTreeModel::CBatchTreeModel(CWorkspace& workspace, QObject* parent)
     : QAbstractItemModel(parent), m_workspace(workspace)
 {
@@ -65,35 +67,79 @@ void CBatchTreeModel::OnItemsAdded(const CWorkspaceItemArray& items, bool skipFi
     }
 }
 
+namespace
+{
+// Views check every persistent index of theirs (one per open entry) for each block of rows that goes; beyond
+// this many blocks the removal is one change of the layout, which maps them once.
+constexpr size_t MaxRowBlocks = 4;
+} // namespace
+
 void CBatchTreeModel::OnItemsRemoved(const CWorkspaceItemArray& items)
 {
     PY_ASSERT(!items.IsEmpty());
-    const int32_t count = items.GetSize();
-    for (int32_t first = 0; first < count;) {
-        CBatchTreeEntry* entry = FindEntry(items[first]);
-        if (!entry) {
-            ++first;
+    // The blocks of neighbouring entries, found before anything goes; in the items' order, which is the
+    // workspace's, so that later blocks of one parent have later rows.
+    std::vector<CRowBlock> blocks;
+    CWorkspaceItemArray going;
+    for (CWorkspaceItem* item : items) {
+        CBatchTreeEntry* entry = FindEntry(item);
+        if (!entry)
             continue;
-        }
-        // A run of neighbouring entries goes as one block of rows.
-        CBatchTreeEntry* parent = entry->Parent;
-        int32_t lastRow = entry->Row;
-        int32_t end = first + 1;
-        for (; end < count; ++end) {
-            const CBatchTreeEntry* next = FindEntry(items[end]);
-            if (!next || next->Parent != parent || next->Row != lastRow + 1)
-                break;
-            ++lastRow;
-        }
-        const int32_t firstRow = entry->Row;
-        beginRemoveRows(IndexOfEntry(parent), firstRow, lastRow);
-        for (int32_t row = firstRow; row <= lastRow; ++row)
-            parent->ChildrenByItem.Delete(parent->Children[row]->Item);
-        parent->Children.erase(parent->Children.begin() + firstRow, parent->Children.begin() + lastRow + 1);
-        Renumber(parent, firstRow);
-        endRemoveRows();
-        first = end;
+        going.Add(item);
+        if (!blocks.empty() && blocks.back().Parent == entry->Parent && blocks.back().Last + 1 == entry->Row)
+            ++blocks.back().Last;
+        else
+            blocks.push_back({entry->Parent, entry->Row, entry->Row});
     }
+    if (blocks.empty())
+        return;
+    emit EntriesRemoving(going);
+    if (blocks.size() <= MaxRowBlocks) {
+        for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
+            beginRemoveRows(IndexOfEntry(block->Parent), block->First, block->Last);
+            EraseRows(*block);
+            endRemoveRows();
+        }
+        return;
+    }
+
+    emit layoutAboutToBeChanged();
+    QSet<const CBatchTreeEntry*> doomed;
+    for (const CRowBlock& block : blocks) {
+        for (int32_t row = block.First; row <= block.Last; ++row)
+            doomed.insert(block.Parent->Children[row].get());
+    }
+    // Each persistent index keeps its entry, unless the entry goes or lies below one that goes.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<const CBatchTreeEntry*> kept;
+    kept.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        const auto* entry = static_cast<const CBatchTreeEntry*>(index.internalPointer());
+        for (const CBatchTreeEntry* above = entry; above && above != &m_root; above = above->Parent) {
+            if (doomed.contains(above)) {
+                entry = nullptr;
+                break;
+            }
+        }
+        kept.push_back(entry);
+    }
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block)
+        EraseRows(*block);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const CBatchTreeEntry* entry : kept)
+        after.append(entry ? IndexOfEntry(entry) : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+void CBatchTreeModel::EraseRows(const CRowBlock& block)
+{
+    CBatchTreeEntry* parent = block.Parent;
+    for (int32_t row = block.First; row <= block.Last; ++row)
+        parent->ChildrenByItem.Delete(parent->Children[row]->Item);
+    parent->Children.erase(parent->Children.begin() + block.First, parent->Children.begin() + block.Last + 1);
+    Renumber(parent, block.First);
 }
 
 void CBatchTreeModel::OnItemsChanged(const CWorkspaceItemArray& items)

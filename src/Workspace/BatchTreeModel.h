@@ -74,7 +74,19 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // The entries of the items are about to go (with their children's).
+    void EntriesRemoving(const CWorkspaceItemArray& items);
+
 private:
+    // Neighbouring rows of one parent entry.
+    struct CRowBlock
+    {
+        CBatchTreeEntry* Parent;
+        int32_t First;
+        int32_t Last;
+    };
+    void EraseRows(const CRowBlock& block);
     CBatchTreeEntry* FindEntry(const CWorkspaceItem* item);
     QModelIndex IndexOfEntry(const CBatchTreeEntry* entry) const;
     std::unique_ptr<CBatchTreeEntry> MakeEntry(CWorkspaceItem* item, CBatchTreeEntry* parent) const;

@@ -152,6 +152,42 @@ TEST_F(BatchTreeTest, MovesAndTheirUndoUpdateEntriesInPlace)
     }
 }
 
+TEST_F(BatchTreeTest, AMoveFromManyPlacesKeepsTheOtherEntries)
+{
+    for (const QString& name : {u"C"_s, u"D"_s, u"E"_s}) {
+        CDocument* document = NewDocument(batch, name);
+        for (int i = 1; i <= 2; ++i)
+            NewLabelledPage(document, name.toLower() + QString::number(i));
+    }
+    CBatchTreeModel& tree = MakeModel();
+    const QPersistentModelIndex e(tree.IndexOf(Item(u"E"_s)));
+    const QPersistentModelIndex d1(tree.IndexOf(Item(u"d1"_s)));
+    const QPersistentModelIndex moved(tree.IndexOf(Item(u"c1"_s)));
+    const QPersistentModelIndex a2(tree.IndexOf(Item(u"a2"_s)));
+    int removals = 0;
+    QObject::connect(&tree, &CBatchTreeModel::EntriesRemoving, [&](const CWorkspaceItemArray& items) { removals += items.GetSize(); });
+
+    // Six blocks of rows go at once.
+    {
+        CUndoGroupGuard group(workspace->UndoStack);
+        ASSERT_TRUE(workspace->MoveItems(Items({u"a1"_s, u"a3"_s, u"b2"_s, u"c1"_s, u"d2"_s, u"e1"_s}), Item(u"l2"_s), false, false));
+    }
+    EXPECT_EQ(removals, 6);
+    EXPECT_EQ(Shown(tree), Fresh());
+    EXPECT_EQ(CBatchTreeModel::ItemOf(e), Item(u"E"_s));
+    EXPECT_EQ(CBatchTreeModel::ItemOf(d1), Item(u"d1"_s));
+    EXPECT_EQ(e.row(), tree.IndexOf(Item(u"E"_s)).row());
+    EXPECT_FALSE(moved.isValid());
+    // Entries that stay follow their rows.
+    EXPECT_EQ(a2.row(), 0);
+    EXPECT_EQ(CBatchTreeModel::ItemOf(a2), Item(u"a2"_s));
+    workspace->UndoStack.Undo();
+    EXPECT_EQ(a2.row(), 1);
+    EXPECT_EQ(Shown(tree), Fresh());
+    EXPECT_EQ(CBatchTreeModel::ItemOf(e), Item(u"E"_s));
+    EXPECT_EQ(d1.row(), 0);
+}
+
 TEST_F(BatchTreeTest, FiltersShowBatchesByTabAndType)
 {
     batch->QVTaskID = -1;
