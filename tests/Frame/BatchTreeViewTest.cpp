@@ -103,6 +103,9 @@ protected:
         QApplication::sendEvent(view, &event);
     }
 
+    // An item put into the tree by hand, told to the tree as the workspace tells its additions.
+    void OnItemsAddedForTest(CWorkspaceItem* item) { view->OnItemsAdded({item}); }
+
     CViewCallback viewCallback;
     std::unique_ptr<CBatchTreeFrame> frame;
     CBatchTreeView* view = nullptr;
@@ -463,4 +466,35 @@ TEST_F(BatchTreeViewTest, DraggedItemsAndFilesDropWhereTheMarkerShows)
         workspace->UndoStack.Undo();
         EXPECT_EQ(Layout(), u"A[a1 a2 a3] B[b1 b2] l1 l2"_s);
     }
+}
+
+TEST_F(BatchTreeViewTest, AMoveFromManyPlacesKeepsEntriesOpenAndDropsTheFocusOfMovedItems)
+{
+    CDocument* c = NewDocument(batch, u"C"_s);
+    for (const QString& label : {u"c1"_s, u"c2"_s})
+        NewLabelledPage(c, label);
+    OnItemsAddedForTest(c);
+    view->expandAll();
+    Click(u"l2"_s);
+    ASSERT_EQ(view->GetFocusItem(), Item(u"l2"_s));
+    {
+        CUndoGroupGuard group(workspace->UndoStack);
+        ASSERT_TRUE(workspace->MoveItems(Items({u"a1"_s, u"a3"_s, u"b2"_s, u"l2"_s, u"c1"_s}), Item(u"c2"_s), false, false));
+    }
+    EXPECT_EQ(Layout(), u"A[a2] B[b1] l1 C[c2 a1 a3 b2 l2 c1]"_s);
+    // The focus is on a shown entry; when that entry goes, the focus goes with it.
+    CWorkspaceItem* focus = view->GetFocusItem();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(view->GetModel().HasEntry(focus));
+    view->OnItemsRemoved({focus});
+    EXPECT_EQ(view->GetFocusItem(), nullptr);
+    view->OnItemsAdded({focus});
+    for (const QString& label : {u"Mail"_s, u"A"_s, u"B"_s, u"C"_s})
+        EXPECT_TRUE(view->IsItemExpanded(Item(label))) << label.toStdString();
+    const QModelIndex entry = view->GetModel().IndexOf(c);
+    ASSERT_EQ(view->GetModel().rowCount(entry), 6);
+    EXPECT_EQ(CBatchTreeModel::ItemOf(view->GetModel().index(5, 0, entry)), Item(u"c1"_s));
+    // The painted rows follow: the last row shown is c1's.
+    EXPECT_EQ(view->GetLastShownItem(), Item(u"c1"_s));
+    EXPECT_EQ(CBatchTreeModel::ItemOf(view->indexAt(RowOf(u"c1"_s).center())), Item(u"c1"_s));
 }
