@@ -1,0 +1,95 @@
+#include "Workspace/WorkspaceDropTarget.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Workspace/Batch.h"
+#include "Workspace/Workspace.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+CWorkspaceDropTarget::CWorkspaceDropTarget(IViewDropTarget* view) : m_view(view)
+{
+    PY_ASSERT(view);
+}
+
+int32_t CWorkspaceDropTarget::OnDragOver(bool offersFiles, bool ctrl, const QPoint& point)
+{
+    CWorkspace* workspace = m_view->GetWorkspace();
+    if (!workspace || workspace->GetBatchCount() == 0 || !m_view->CanAcceptDrop() || !m_view->IsPointInView(point))
+        return DropEffect::None;
+    const bool items = workspace->IsDragInProgress();
+    if ((!items && !offersFiles) || !m_view->TrackDropPosition(point))
+        return DropEffect::None;
+    return items && !ctrl ? DropEffect::Move : DropEffect::Copy;
+}
+
+void CWorkspaceDropTarget::OnDragLeave()
+{
+    m_view->ClearDropPosition();
+}
+
+int32_t CWorkspaceDropTarget::OnDrop(const CArray<CUnicodeString>& files, bool ctrl, int32_t proposedEffect)
+{
+    CWorkspaceItem* target = nullptr;
+    bool asFirstChild = false;
+    m_view->GetDropPosition(target, asFirstChild);
+    m_view->ClearDropPosition();
+    CWorkspace* workspace = m_view->GetWorkspace();
+    if (proposedEffect == DropEffect::None || !target || !workspace)
+        return proposedEffect;
+    int32_t effect = proposedEffect;
+    if (workspace->IsDragInProgress())
+        MoveOrCopyDraggedItems(*workspace, target, asFirstChild, ctrl);
+    else
+        effect = AddDroppedFiles(*workspace, files, target, asFirstChild);
+    workspace->Save();
+    return effect;
+}
+
+void CWorkspaceDropTarget::MoveOrCopyDraggedItems(CWorkspace& workspace, CWorkspaceItem* target, bool asFirstChild,
+                                                  bool copy)
+{
+    CWorkspaceItemArray items;
+    workspace.GetSelection(items);
+    workspace.SetDragInProgress(false);
+    if (items.IsEmpty())
+        return;
+    if (copy) {
+        workspace.InsertPages(items, target, asFirstChild, false);
+        CBatch* batch = target->GetBatch();
+        batch->RemoveEmptyDocuments(false, false);
+        if (workspace.GetSelectionCount() == 0)
+            workspace.SelectItem(batch, false, false);
+        return;
+    }
+    CUndoGroupGuard group(workspace.UndoStack);
+    CBatch* source = items[0]->GetBatch();
+    PY_ASSERT(source);
+    source->BusyFlag.Lock();
+    try {
+        workspace.MoveItems(items, target, asFirstChild, false);
+    } catch (...) {
+        source->BusyFlag.Unlock();
+        throw;
+    }
+    source->BusyFlag.Unlock();
+    source->RemoveEmptyDocuments(false, false);
+    if (workspace.GetSelectionCount() == 0)
+        workspace.SelectItem(source, false, false);
+}
+
+int32_t CWorkspaceDropTarget::AddDroppedFiles(CWorkspace& workspace, const CArray<CUnicodeString>& files,
+                                              CWorkspaceItem* target, bool asFirstChild)
+{
+    CArray<CUnicodeString> names;
+    for (const CUnicodeString& file : files) {
+        if (!QFileInfo(file).isDir())
+            names.Add(file);
+    }
+    if (names.IsEmpty())
+        return DropEffect::None;
+    std::sort(names.begin(), names.end());
+    workspace.AddImageFiles(names, target, asFirstChild);
+    return DropEffect::Copy;
+}
