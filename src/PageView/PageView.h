@@ -1,0 +1,127 @@
+#pragma once
+
+#include "PageView/Model/PageTiles.h"
+#include "PageView/Model/ThumbnailImageStorage.h"
+#include "Workspace/WorkspaceItem.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+
+#include <memory>
+
+class CBatch;
+class CPage;
+class CPageThumbnail;
+class CWorkspace;
+class QPainter;
+
+// The pages of the active batch as tiles: a grid at one of five scales, or one page enlarged step by
+// step (free zoom). The main window hands it the batch and forwards the workspace's changes; the view
+// asks the workspace for every change of the selection and follows its notifications.
+class CPageView : public QAbstractScrollArea, public IThumbnailStorageHost
+{
+    Q_OBJECT
+
+public:
+    explicit CPageView(QWidget* parent = nullptr);
+    ~CPageView() override;
+
+    CBatch* GetBatch() const { return m_tiles.GetBatch(); }
+    // Notifications of the main window; the lists are of the shown batch.
+    void SetBatch(CBatch* batch);
+    void OnPagesRemoved(const CWorkspaceItemArray& pages);
+    void OnDocumentsRemoved(const CWorkspaceItemArray& documents);
+    void OnPagesAdded(const CWorkspaceItemArray& pages);
+    void OnDocumentsAdded(const CWorkspaceItemArray& documents);
+    void OnPagesChanged(const CWorkspaceItemArray& pages);
+    void OnDocumentsChanged(const CWorkspaceItemArray& documents);
+    void OnPagesSelectionChanged(const CWorkspaceItemArray& pages);
+    void OnDocumentsSelectionChanged(const CWorkspaceItemArray& documents);
+    // Selects the page alone and shows it at the "Single" scale.
+    void ShowPage(CPage* page);
+
+    // After the main window stored a new ThumbnailScale.
+    void ApplyThumbnailScale();
+    // One zoom step; the scale setting changes with it.
+    void Zoom(bool in);
+    void Relayout();
+    // While a rubber band is dragged or the mouse is captured.
+    bool IsBusy() const;
+
+    // For the tests and the benchmark.
+    const CPageTiles& GetTiles() const { return m_tiles; }
+    CThumbnailImageStorage& GetStorage() { return *m_storage; }
+    QSize GetTileSize() const;
+    QSize GetTotalSize() const { return m_totalSize; }
+    CViewRect GetVisibleRect() const;
+    bool IsLoading() const { return m_imageTimer.isActive(); }
+
+signals:
+    // The scale changed through zooming or showing one page.
+    void ScaleChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void timerEvent(QTimerEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    // IThumbnailStorageHost
+    CViewRect GetLoadingRect() const override;
+    void StartImageTimer() override;
+    void InvalidateTile(CPageThumbnail* tile) override;
+
+    CWorkspace* GetWorkspace() const;
+    int32_t GetScale() const;
+    void SetScale(int32_t scale);
+    QPoint GetScrollPosition() const;
+    QPoint ToDocument(QPoint client) const { return client + GetScrollPosition(); }
+    void ScrollBy(int32_t dx, int32_t dy);
+    void LayoutFrom(int32_t from);
+    void UpdateScrollSizes();
+    void ApplyRelayout(const CPageTiles::CRelayout& relayout);
+    CPageThumbnail* FindAnchorTile() const;
+    void ApplyLayout(CPageThumbnail* anchor, QPoint anchorPoint, QPoint referencePoint);
+    void RequestVisibleThumbnails();
+    void SetFocusTile(CPageThumbnail* tile);
+    void ScrollToTile(CPageThumbnail* tile);
+
+    // Input.
+    enum class Hit { Nothing, Page, Document };
+    Hit HitItem(QPoint document, CPageThumbnail*& tile) const;
+    void ClickSelect(Qt::KeyboardModifiers modifiers, QPoint document);
+    void ClickItem(CWorkspaceItem* item, Qt::KeyboardModifiers modifiers);
+    void TrackRubberBand(QPoint document);
+    void EndRubberBand();
+    void MoveFocus(int key, Qt::KeyboardModifiers modifiers);
+    void SelectFocusItem(Qt::KeyboardModifiers modifiers);
+
+    // Painting (PageViewPainting.cpp).
+    void DrawTile(QPainter& painter, CPageThumbnail* tile);
+    void DrawDocumentBand(QPainter& painter, CPageThumbnail* tile);
+    void DrawDocumentLabels(QPainter& painter, const QList<class CDocument*>& documents);
+    void DrawLabelSegment(QPainter& painter, const QString& text, CViewRect rect, bool first, bool last);
+    void DrawOverlays(QPainter& painter);
+
+    std::unique_ptr<CThumbnailImageStorage> m_storage;
+    CPageTiles m_tiles;
+    QSize m_totalSize{0, 0};
+    QSize m_zoomedSize;
+    bool m_loadingForward = true;
+    QBasicTimer m_imageTimer;
+    // The rubber band in document coordinates while one is dragged; its right and bottom move.
+    std::optional<CViewRect> m_rubberBand;
+    std::optional<QPoint> m_pressPoint;
+    bool m_captured = false;
+    // The keys held at the last mouse event.
+    Qt::KeyboardModifiers m_modifiers;
+};

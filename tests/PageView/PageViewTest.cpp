@@ -1,0 +1,226 @@
+#include "PageView/Model/PageViewModelTestSupport.h"
+#include "PageView/PageView.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+namespace
+{
+constexpr int LoadTimeoutMs = 60000;
+
+QPoint Centre(const CViewRect& r)
+{
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+} // namespace
+
+// A shown page view over a batch of real colour pages.
+class PageViewTest : public PageViewModelTest
+{
+protected:
+    void SetUp() override
+    {
+        PageViewModelTest::SetUp();
+        settings.ThumbnailScale = PageViewGeometry::Scale::Small;
+    }
+    void TearDown() override
+    {
+        view.reset();
+        PageViewModelTest::TearDown();
+    }
+
+    CPageView& Show(int pages, QSize size = {1000, 700})
+    {
+        for (int i = 0; i < pages; ++i)
+            NewA4Page();
+        view = std::make_unique<CPageView>();
+        view->resize(size);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->SetBatch(batch);
+        return *view;
+    }
+
+    CPageThumbnail* Tile(int32_t index) const { return view->GetTiles().GetTile(index); }
+
+    // A point of a tile's picture in the viewport's coordinates.
+    QPoint OnPicture(int32_t index) const
+    {
+        return Centre(Tile(index)->GetImageRect()) - QPoint(view->horizontalScrollBar()->value(),
+                                                           view->verticalScrollBar()->value());
+    }
+
+    QImage Grab() const { return view->viewport()->grab().toImage(); }
+
+    void WaitForPictures() const { QTRY_VERIFY_WITH_TIMEOUT(!view->IsLoading(), LoadTimeoutMs); }
+
+    QList<int> Selected() const
+    {
+        QList<int> selected;
+        for (int32_t i = 0; i < view->GetTiles().GetCount(); ++i) {
+            if (Tile(i)->GetItem()->IsSelected())
+                selected << i;
+        }
+        return selected;
+    }
+
+    std::unique_ptr<CPageView> view;
+};
+
+TEST_F(PageViewTest, PicturesAppearProgressivelyAndMissingPagesShowTheirPlaceholder)
+{
+    RecordingWarningSink warnings;
+    CPageView& pageView = Show(3);
+    CPage* missing = NewPage(batch);
+    missing->SourceInfo = CPageSourceInfo(QStringLiteral("/scans/lost.tif"), 0);
+    pageView.OnPagesAdded({missing});
+    ASSERT_EQ(pageView.GetTiles().GetCount(), 4);
+    EXPECT_TRUE(pageView.IsLoading());
+
+    // Before the first tick every tile shows the loading picture: white around its centre.
+    const CViewRect image = Tile(0)->GetImageRect();
+    const QPoint block(image.left + image.Width() / 6, image.top + image.Height() / 8);
+    EXPECT_EQ(Grab().pixelColor(block), QColor(Qt::white));
+
+    WaitForPictures();
+    const QImage shown = Grab();
+    // The pattern's block near the top left of each picture is blue.
+    for (int32_t i = 0; i < 3; ++i) {
+        const CViewRect r = Tile(i)->GetImageRect();
+        const QColor colour = shown.pixelColor(r.left + r.Width() / 6, r.top + r.Height() / 8);
+        EXPECT_GT(colour.blue(), 150) << i;
+        EXPECT_LT(colour.red(), 80) << i;
+        EXPECT_EQ(Tile(i)->GetImageNode()->Scaled.size(), r.Size()) << i;
+    }
+    // The page without its file: the crossed placeholder, and the view goes on.
+    EXPECT_TRUE(missing->IsImageMissing);
+    const QColor cross = shown.pixelColor(OnPicture(3));
+    EXPECT_GT(cross.red(), 150);
+    EXPECT_LT(cross.green(), 100);
+    // The background between the tiles.
+    EXPECT_EQ(shown.pixelColor(view->viewport()->width() - 2, view->viewport()->height() - 2), QColor(236, 236, 236));
+}
+
+TEST_F(PageViewTest, SelectedPagesHaveTheOrangeFrame)
+{
+    CPageView& pageView = Show(2);
+    WaitForPictures();
+    workspace->SelectItem(Tile(1)->GetItem(), false, false);
+    pageView.OnPagesSelectionChanged({Tile(1)->GetItem()});
+    const QImage shown = Grab();
+    const CViewRect selected = Tile(1)->GetImageRect();
+    const CViewRect plain = Tile(0)->GetImageRect();
+    EXPECT_EQ(shown.pixelColor(selected.left - 1, Centre(selected).y()), QColor(0xEB, 0xA3, 0x45));
+    EXPECT_EQ(shown.pixelColor(plain.left - 1, Centre(plain).y()), QColor(0xB4, 0xB4, 0xB4));
+}
+
+TEST_F(PageViewTest, ClicksSelectByTheKeysHeld)
+{
+    struct Click
+    {
+        int tile;
+        Qt::KeyboardModifiers modifiers;
+        QList<int> selected;
+    };
+    const Click clicks[] = {
+        {0, Qt::NoModifier, {0}},
+        {2, Qt::ControlModifier, {0, 2}},
+        {4, Qt::ShiftModifier, {2, 3, 4}},
+        {3, Qt::NoModifier, {3}},              // one of several selected: alone on release
+        {3, Qt::ControlModifier, {}},          // Ctrl on a selected page deselects it
+        {1, Qt::ControlModifier, {1}},
+        {5, Qt::ControlModifier | Qt::ShiftModifier, {1, 2, 3, 4, 5}},
+    };
+    Show(6);
+    for (const Click& c : clicks) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, c.modifiers, OnPicture(c.tile));
+        EXPECT_EQ(Selected(), c.selected) << "click on " << c.tile;
+        EXPECT_EQ(view->GetTiles().GetFocus(), Tile(c.tile));
+    }
+    // A click on empty space clears the selection and selects the batch.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(990, 690));
+    EXPECT_EQ(Selected(), QList<int>());
+    EXPECT_TRUE(batch->IsSelected());
+}
+
+TEST_F(PageViewTest, TheRubberBandSelectsThePagesItTouches)
+{
+    Show(6); // four per row at "Small"
+    const CViewRect last = Tile(5)->GetImageRect();
+    const QPoint start(last.right + 40, last.bottom + 10);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(view->viewport(), Centre(Tile(4)->GetImageRect()));
+    EXPECT_EQ(Selected(), (QList<int>{4, 5}));
+    // Moving back out of a page deselects it again.
+    QTest::mouseMove(view->viewport(), Centre(Tile(5)->GetImageRect()));
+    EXPECT_EQ(Selected(), (QList<int>{5}));
+    // The band reaches up into the first row; the column it starts in holds no page there.
+    QTest::mouseMove(view->viewport(), Centre(Tile(1)->GetImageRect()));
+    EXPECT_EQ(Selected(), (QList<int>{1, 5}));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, Centre(Tile(1)->GetImageRect()));
+    EXPECT_EQ(Selected(), (QList<int>{1, 5}));
+    EXPECT_FALSE(view->IsBusy());
+}
+
+TEST_F(PageViewTest, KeysMoveTheFocusAndSelect)
+{
+    struct Press
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int focus;
+        QList<int> selected;
+    };
+    const Press presses[] = {
+        {Qt::Key_Right, Qt::NoModifier, 0, {0}},     // no focus yet: the first tile
+        {Qt::Key_Right, Qt::NoModifier, 1, {1}},
+        {Qt::Key_Down, Qt::NoModifier, 5, {5}},
+        {Qt::Key_Left, Qt::ControlModifier, 4, {5}}, // Ctrl moves only the focus
+        {Qt::Key_Space, Qt::NoModifier, 4, {4, 5}},  // Space toggles the focus item
+        {Qt::Key_Home, Qt::NoModifier, 4, {4, 5}},   // already the first tile of its row: nothing
+        {Qt::Key_End, Qt::ShiftModifier, 6, {4, 5, 6}},
+        {Qt::Key_Up, Qt::NoModifier, 2, {2}},
+        {Qt::Key_PageDown, Qt::NoModifier, 6, {6}},  // no row below: the last tile
+    };
+    Show(7);
+    view->setFocus();
+    for (const Press& p : presses) {
+        QTest::keyClick(view.get(), Qt::Key(p.key), p.modifiers);
+        EXPECT_EQ(view->GetTiles().IndexOf(view->GetTiles().GetFocus()), p.focus) << p.key;
+        EXPECT_EQ(Selected(), p.selected) << p.key;
+    }
+}
+
+TEST_F(PageViewTest, ScalesAndZoomLayOutTheTiles)
+{
+    CPageView& pageView = Show(30);
+    const QSize client = pageView.viewport()->size();
+    for (int32_t scale = PageViewGeometry::Scale::Tiny; scale <= PageViewGeometry::Scale::Single; ++scale) {
+        settings.ThumbnailScale = scale;
+        pageView.ApplyThumbnailScale();
+        const QSize tile = PageViewGeometry::GetFitTileSize(scale, client);
+        EXPECT_EQ(pageView.GetTileSize(), tile) << scale;
+        const int columns = std::max(1, client.width() / tile.width());
+        const QPoint second = columns > 1 ? QPoint(tile.width(), 0) : QPoint(0, tile.height());
+        EXPECT_EQ(Tile(1)->GetTileRect(), CViewRect::FromPointSize(second, tile)) << scale;
+        EXPECT_EQ(pageView.GetTotalSize().height(), (30 + columns - 1) / columns * tile.height()) << scale;
+    }
+    // Ctrl with the wheel zooms into free zoom and back.
+    const QSize single = pageView.GetTileSize();
+    QWheelEvent in(QPointF(100, 100), pageView.mapToGlobal(QPointF(100, 100)), {}, {0, 120}, Qt::NoButton,
+                   Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pageView.viewport(), &in);
+    EXPECT_EQ(settings.ThumbnailScale, PageViewGeometry::Scale::Zoom);
+    EXPECT_GT(pageView.GetTileSize().width(), single.width());
+    pageView.Zoom(false);
+    EXPECT_EQ(settings.ThumbnailScale, PageViewGeometry::Scale::Single);
+
+    // Showing a page selects it alone at "Single" and scrolls it into view.
+    settings.ThumbnailScale = PageViewGeometry::Scale::Tiny;
+    pageView.ApplyThumbnailScale();
+    pageView.ShowPage(Tile(20)->GetItem());
+    pageView.OnPagesSelectionChanged({Tile(20)->GetItem()});
+    EXPECT_EQ(settings.ThumbnailScale, PageViewGeometry::Scale::Single);
+    EXPECT_EQ(Selected(), QList<int>{20});
+    EXPECT_TRUE(Tile(20)->GetTileRect().Intersects(pageView.GetVisibleRect()));
+}
