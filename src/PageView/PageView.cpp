@@ -35,7 +35,10 @@ CPageView::CPageView(QWidget* parent)
     viewport()->setMouseTracking(true);
 }
 
-CPageView::~CPageView() = default;
+CPageView::~CPageView()
+{
+    m_dragTool.reset();
+}
 
 CWorkspace* CPageView::GetWorkspace() const
 {
@@ -169,6 +172,15 @@ void CPageView::ApplyLayout(CPageThumbnail* anchor, QPoint anchorPoint, QPoint r
     }
     RequestVisibleThumbnails();
     viewport()->update();
+    if (m_dragTool) {
+        CWorkspace* workspace = GetWorkspace();
+        const int32_t scale = GetScale();
+        if ((scale == Scale::Single || scale == Scale::Zoom) && workspace && workspace->GetSelectionCount() == 1 &&
+            workspace->GetSelectionType() == ItemType::Page)
+            SetDragTool(m_dragTool->GetCommand());
+        else
+            DropDragTool();
+    }
     emit ScaleChanged();
 }
 
@@ -272,6 +284,7 @@ void CPageView::SetBatch(CBatch* batch)
     if (batch == GetBatch())
         return;
     EndRubberBand();
+    DropDragTool();
     m_tiles.SetBatch(batch);
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -322,6 +335,8 @@ void CPageView::OnPagesChanged(const CWorkspaceItemArray& pages)
         if (GetScale() == Scale::Zoom)
             m_storage->ForgetPageBitmap(page->GetId());
         InvalidateTile(tile);
+        if (m_dragTool && GetWorkspace()->GetSelectionCount() == 1 && page->IsSelected())
+            SetDragTool(m_dragTool->GetCommand());
     }
 }
 
@@ -341,11 +356,13 @@ void CPageView::OnPagesSelectionChanged(const CWorkspaceItemArray& pages)
         }
         InvalidateTile(tile);
     }
+    RenewDragTool(true);
 }
 
 void CPageView::OnDocumentsSelectionChanged(const CWorkspaceItemArray& documents)
 {
     PY_ASSERT(!documents.IsEmpty() && documents[0]->GetBatch() == GetBatch());
+    DropDragTool();
     for (CWorkspaceItem* document : documents) {
         if (!document->HasChildren()) {
             CPageThumbnail* tile = m_tiles.Find(document);
@@ -405,5 +422,53 @@ void CPageView::ScrollToTile(CPageThumbnail* tile)
 
 bool CPageView::IsBusy() const
 {
-    return m_captured || m_rubberBand.has_value();
+    return m_dragTool || m_captured || m_rubberBand.has_value();
+}
+
+// Tools.
+
+void CPageView::SetDragTool(int32_t command)
+{
+    DropDragTool();
+    if (command == 0)
+        return;
+    CWorkspace* workspace = GetWorkspace();
+    PY_ASSERT(workspace && workspace->GetSelectionType() == ItemType::Page && workspace->GetSelectionCount() == 1);
+    CWorkspaceItemArray selection;
+    workspace->GetSelection(selection);
+    CPage* page = CheckedCast<CPage>(selection[0]);
+    if (GetScale() != Scale::Single && GetScale() != Scale::Zoom)
+        ShowPage(page);
+    CPageThumbnail* tile = m_tiles.Find(page);
+    PY_ASSERT(tile);
+    m_dragTool = CDragTool::Create(command, tile, this);
+    viewport()->update();
+}
+
+void CPageView::DropDragTool()
+{
+    if (!m_dragTool)
+        return;
+    viewport()->unsetCursor();
+    m_dragTool->Cancel();
+    m_dragTool.reset();
+    viewport()->update();
+}
+
+void CPageView::RenewDragTool(bool keepWithoutSelection)
+{
+    if (!m_dragTool)
+        return;
+    CWorkspace* workspace = GetWorkspace();
+    if (workspace->GetSelectionCount() == 0 && keepWithoutSelection)
+        return;
+    if (workspace->GetSelectionCount() == 1 && workspace->GetSelectionType() == ItemType::Page)
+        SetDragTool(m_dragTool->GetCommand());
+    else
+        DropDragTool();
+}
+
+void CPageView::InvalidateDocumentRect(const CViewRect& rect)
+{
+    viewport()->update(QRect(QPoint(rect.left, rect.top) - GetScrollPosition(), rect.Size()));
 }

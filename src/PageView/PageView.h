@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageView/Model/DragTool.h"
 #include "PageView/Model/PageTiles.h"
 #include "PageView/Model/ThumbnailImageStorage.h"
 #include "Workspace/WorkspaceItem.h"
@@ -18,7 +19,7 @@ class QPainter;
 // The pages of the active batch as tiles: a grid at one of five scales, or one page enlarged step by
 // step (free zoom). The main window hands it the batch and forwards the workspace's changes; the view
 // asks the workspace for every change of the selection and follows its notifications.
-class CPageView : public QAbstractScrollArea, public IThumbnailStorageHost
+class CPageView : public QAbstractScrollArea, public IThumbnailStorageHost, public IDragToolHost
 {
     Q_OBJECT
 
@@ -45,8 +46,13 @@ public:
     // One zoom step; the scale setting changes with it.
     void Zoom(bool in);
     void Relayout();
-    // While a rubber band is dragged or the mouse is captured.
+    // While a rubber band is dragged, the mouse is captured or a tool is active.
     bool IsBusy() const;
+    // Drops the current tool; with the crop or erase command makes that tool on the one selected page
+    // (shown alone at "Single" outside free zoom). 0 only drops the tool.
+    void SetDragTool(int32_t command);
+    void DropDragTool();
+    CDragTool* GetDragTool() const { return m_dragTool.get(); }
 
     // For the tests and the benchmark.
     const CPageTiles& GetTiles() const { return m_tiles; }
@@ -79,6 +85,9 @@ private:
     CViewRect GetLoadingRect() const override;
     void StartImageTimer() override;
     void InvalidateTile(CPageThumbnail* tile) override;
+    // IDragToolHost
+    void InvalidateDocumentRect(const CViewRect& rect) override;
+    void ReleaseMouse() override { m_captured = false; }
 
     CWorkspace* GetWorkspace() const;
     int32_t GetScale() const;
@@ -111,8 +120,13 @@ private:
     void DrawDocumentLabels(QPainter& painter, const QList<class CDocument*>& documents);
     void DrawLabelSegment(QPainter& painter, const QString& text, CViewRect rect, bool first, bool last);
     void DrawOverlays(QPainter& painter);
+    void DrawDragTool(QPainter& painter);
+    void UpdateToolCursor(QPoint document);
+    // The tool is made anew when its tile may have moved, or dropped when it no longer fits the selection.
+    void RenewDragTool(bool keepWithoutSelection);
 
     std::unique_ptr<CThumbnailImageStorage> m_storage;
+    std::unique_ptr<CDragTool> m_dragTool;
     CPageTiles m_tiles;
     QSize m_totalSize{0, 0};
     QSize m_zoomedSize;

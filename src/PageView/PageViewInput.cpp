@@ -27,6 +27,16 @@ bool HasShift(Qt::KeyboardModifiers modifiers)
     return modifiers.testFlag(Qt::ShiftModifier);
 }
 
+Qt::CursorShape ToolCursor(const QString& name)
+{
+    static const QHash<QString, Qt::CursorShape> shapes{
+        {QStringLiteral("IDC_PY_STOP"), Qt::ForbiddenCursor},     {QStringLiteral("IDC_PY_CROP"), Qt::PointingHandCursor},
+        {QStringLiteral("IDC_PY_DRAW_RECT"), Qt::CrossCursor},    {QStringLiteral("IDC_PY_MOVE"), Qt::SizeAllCursor},
+        {QStringLiteral("IDC_PY_RESIZE_NS"), Qt::SizeVerCursor},  {QStringLiteral("IDC_PY_RESIZE_WE"), Qt::SizeHorCursor},
+        {QStringLiteral("IDC_PY_RESIZE_NW"), Qt::SizeFDiagCursor}, {QStringLiteral("IDC_PY_RESIZE_NE"), Qt::SizeBDiagCursor}};
+    return shapes.value(name, Qt::ArrowCursor);
+}
+
 QSize DragThreshold()
 {
     const int distance = QApplication::startDragDistance();
@@ -55,11 +65,29 @@ void CPageView::mousePressEvent(QMouseEvent* event)
         m_pressPoint.reset();
         setFocus(Qt::MouseFocusReason);
         m_captured = true;
-        if (GetBatch())
-            ClickSelect(event->modifiers(), document);
+        if (!GetBatch())
+            return;
+        if (m_dragTool) {
+            CPageThumbnail* tile = m_tiles.HitTest(document, m_totalSize);
+            if (tile && !tile->IsPlaceholder() && !tile->GetItem()->IsSelected()) {
+                GetWorkspace()->SelectItem(tile->GetItem(), false, false);
+                SetDragTool(m_dragTool->GetCommand());
+            } else if (m_dragTool->GetState() != CDragTool::Applied) {
+                // An applied tool waits for the page's change, which makes it anew.
+                m_dragTool->Track(document);
+                UpdateToolCursor(document);
+                m_dragTool->BeginDrag();
+            }
+            return;
+        }
+        ClickSelect(event->modifiers(), document);
         return;
     }
     if (event->button() == Qt::RightButton) {
+        if (m_dragTool) {
+            m_dragTool->Cancel();
+            return;
+        }
         EndRubberBand();
         setFocus(Qt::MouseFocusReason);
         m_captured = true;
@@ -132,15 +160,35 @@ void CPageView::mouseReleaseEvent(QMouseEvent* event)
     if (!GetBatch())
         return;
     GetWorkspace()->RestoreFocus(false);
+    if (m_dragTool) {
+        if (event->button() == Qt::LeftButton && m_dragTool->GetState() == CDragTool::Dragging)
+            m_dragTool->EndDrag();
+        return;
+    }
     EndRubberBand();
+}
+
+void CPageView::UpdateToolCursor(QPoint document)
+{
+    if (m_dragTool && m_tiles.HitTest(document, m_totalSize) == m_dragTool->GetTile())
+        viewport()->setCursor(ToolCursor(m_dragTool->GetCursor()));
+    else
+        viewport()->unsetCursor();
 }
 
 void CPageView::mouseMoveEvent(QMouseEvent* event)
 {
     m_modifiers = event->modifiers();
+    const QPoint document = ToDocument(event->position().toPoint());
+    if (m_dragTool) {
+        if (m_dragTool->GetState() != CDragTool::Applied) {
+            m_dragTool->Track(document);
+            UpdateToolCursor(document);
+        }
+        return;
+    }
     if (!GetBatch() || !m_captured || !(event->buttons() & (Qt::LeftButton | Qt::RightButton)))
         return;
-    const QPoint document = ToDocument(event->position().toPoint());
     if (m_rubberBand) {
         TrackRubberBand(document);
         return;
@@ -237,6 +285,11 @@ void CPageView::mouseDoubleClickEvent(QMouseEvent* event)
     setFocus(Qt::MouseFocusReason);
     if (!GetBatch() || event->button() != Qt::LeftButton)
         return;
+    if (m_dragTool) {
+        if (m_dragTool->GetState() != CDragTool::Applied)
+            m_dragTool->Apply();
+        return;
+    }
     CPageThumbnail* tile = m_tiles.HitTest(ToDocument(event->position().toPoint()), m_totalSize);
     if (tile && !tile->IsPlaceholder())
         GetWorkspace()->NotifyItemChanged(tile->GetItem());
@@ -250,6 +303,8 @@ void CPageView::wheelEvent(QWheelEvent* event)
             Zoom(delta > 0);
         return;
     }
+    if (GetAppSettings().ThumbnailScale != Scale::Zoom && m_dragTool && m_dragTool->GetState() == CDragTool::Dragging)
+        return;
     const bool across = HasShift(event->modifiers()) && GetAppSettings().ThumbnailScale == Scale::Zoom;
     QScrollBar* bar = across ? horizontalScrollBar() : verticalScrollBar();
     const int step = bar->singleStep();
@@ -267,6 +322,15 @@ void CPageView::keyPressEvent(QKeyEvent* event)
     if (!GetBatch() || m_rubberBand) {
         if (event->key() == Qt::Key_Escape)
             EndRubberBand();
+        return;
+    }
+    if (m_dragTool) {
+        // The tool takes Enter and Esc; every other key is swallowed.
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            m_dragTool->GetState() != CDragTool::Applied)
+            m_dragTool->Apply();
+        else if (event->key() == Qt::Key_Escape)
+            DropDragTool();
         return;
     }
     switch (event->key()) {
@@ -331,6 +395,8 @@ void CPageView::focusOutEvent(QFocusEvent* event)
 {
     if (GetBatch()) {
         GetWorkspace()->ForgetFocusItem();
+        if (m_dragTool)
+            m_dragTool->Cancel();
         if (CPageThumbnail* focus = m_tiles.GetFocus())
             InvalidateTile(focus);
         EndRubberBand();

@@ -286,8 +286,34 @@ void CPageView::DrawLabelSegment(QPainter& painter, const QString& text, CViewRe
         painter.drawText(arrowBox, Qt::AlignBottom | Qt::AlignHCenter, RightArrow);
 }
 
+void CPageView::DrawDragTool(QPainter& painter)
+{
+    const uint32_t colour = GetAppSettings().CropLineColor;
+    const QColor crop(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    const CViewRect& s = m_dragTool->GetSelection();
+    if (m_dragTool->GetCommand() == CDragTool::CropCommand && !(s == CViewRect{})) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(crop, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(QRectF(s.left, s.top, s.Width() + 1, s.Height() + 1));
+        painter.setPen(QPen(crop, 1));
+        painter.setBrush(Qt::white);
+        const int h = CDragTool::HandleHalfSize;
+        for (const QPoint corner : {QPoint(s.left - 1, s.top - 1), QPoint(s.right + 1, s.top - 1),
+                                    QPoint(s.right + 1, s.bottom + 1), QPoint(s.left - 1, s.bottom + 1)})
+            painter.drawRect(QRect(corner.x() - h, corner.y() - h, 2 * h - 1, 2 * h - 1));
+    }
+    const CViewRect band = m_dragTool->GetBand();
+    if (!band.IsEmpty()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        painter.drawRect(ToQRect(band).adjusted(0, 0, -1, -1));
+    }
+}
+
 void CPageView::DrawOverlays(QPainter& painter)
 {
+    if (m_dragTool)
+        DrawDragTool(painter);
     CPageThumbnail* focus = m_tiles.GetFocus();
     if (!m_rubberBand && hasFocus() && focus) {
         painter.setPen(QPen(Qt::black, 1, Qt::DotLine));

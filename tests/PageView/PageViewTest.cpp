@@ -224,3 +224,45 @@ TEST_F(PageViewTest, ScalesAndZoomLayOutTheTiles)
     EXPECT_EQ(Selected(), QList<int>{20});
     EXPECT_TRUE(Tile(20)->GetTileRect().Intersects(pageView.GetVisibleRect()));
 }
+
+TEST_F(PageViewTest, TheCropToolTakesTheMouseAndKeysAndCropsThePage)
+{
+    CPageView& pageView = Show(3);
+    settings.ThumbnailScale = PageViewGeometry::Scale::Tiny;
+    pageView.ApplyThumbnailScale();
+    CPage* page = Tile(1)->GetItem();
+    ASSERT_TRUE(page->GetImage());
+    workspace->SelectItem(page, false, false);
+    pageView.setFocus();
+    pageView.SetDragTool(CDragTool::CropCommand);
+    ASSERT_TRUE(pageView.GetDragTool());
+    EXPECT_EQ(settings.ThumbnailScale, PageViewGeometry::Scale::Single);
+    EXPECT_TRUE(pageView.IsBusy());
+
+    // A band over the page's picture, then keys other than Enter and Esc do nothing.
+    const CViewRect image = Tile(1)->GetImageRect();
+    const QPoint scroll(pageView.horizontalScrollBar()->value(), pageView.verticalScrollBar()->value());
+    const QPoint from = QPoint(image.left + 20, image.top + 30) - scroll;
+    QTest::mousePress(pageView.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(pageView.viewport(), from + QPoint(100, 150));
+    QTest::mouseRelease(pageView.viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(100, 150));
+    EXPECT_EQ(pageView.GetDragTool()->GetSelection().Size(), QSize(100, 150));
+    QTest::keyClick(&pageView, Qt::Key_Right);
+    EXPECT_EQ(Selected(), QList<int>{1});
+    const QSize before = page->ImageRect.size();
+    const int32_t modification = page->ModificationNumber;
+    QTest::keyClick(&pageView, Qt::Key_Return);
+    EXPECT_GT(page->ModificationNumber, modification);
+    ASSERT_TRUE(page->GetImage());
+    EXPECT_LT(page->ImageRect.width(), before.width());
+    // The page's change makes the tool anew; Esc drops it.
+    pageView.OnPagesChanged({page});
+    ASSERT_TRUE(pageView.GetDragTool());
+    EXPECT_EQ(pageView.GetDragTool()->GetState(), CDragTool::Idle);
+    QTest::keyClick(&pageView, Qt::Key_Escape);
+    EXPECT_FALSE(pageView.GetDragTool());
+    // Undo brings the page back.
+    workspace->UndoStack.Undo();
+    ASSERT_TRUE(page->GetImage());
+    EXPECT_EQ(page->ImageRect.size(), before);
+}
