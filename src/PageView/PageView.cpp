@@ -33,6 +33,7 @@ CPageView::CPageView(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
+    viewport()->setAcceptDrops(true);
 }
 
 CPageView::~CPageView()
@@ -285,6 +286,7 @@ void CPageView::SetBatch(CBatch* batch)
         return;
     EndRubberBand();
     DropDragTool();
+    ClearDropPosition();
     m_tiles.SetBatch(batch);
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -297,11 +299,15 @@ void CPageView::SetBatch(CBatch* batch)
 
 void CPageView::OnPagesRemoved(const CWorkspaceItemArray& pages)
 {
+    // A mark may stand on a tile that goes.
+    ClearDropPosition();
     ApplyRelayout(m_tiles.OnPagesRemoved(pages));
 }
 
 void CPageView::OnDocumentsRemoved(const CWorkspaceItemArray& documents)
 {
+    // A mark may stand on a tile that goes.
+    ClearDropPosition();
     ApplyRelayout(m_tiles.OnDocumentsRemoved(documents));
 }
 
@@ -317,6 +323,8 @@ void CPageView::OnDocumentsAdded(const CWorkspaceItemArray& documents)
 
 void CPageView::OnDocumentsChanged(const CWorkspaceItemArray& documents)
 {
+    // A mark may stand on a tile that goes.
+    ClearDropPosition();
     ApplyRelayout(m_tiles.OnDocumentsChanged(documents));
 }
 
@@ -422,7 +430,7 @@ void CPageView::ScrollToTile(CPageThumbnail* tile)
 
 bool CPageView::IsBusy() const
 {
-    return m_dragTool || m_captured || m_rubberBand.has_value();
+    return m_dragTool || m_captured || m_rubberBand.has_value() || IsDragOver();
 }
 
 // Tools.

@@ -54,6 +54,21 @@ public:
     void DropDragTool();
     CDragTool* GetDragTool() const { return m_dragTool.get(); }
 
+    // The view as a drop target of the workspace's own items (points in viewport coordinates).
+    bool CanAcceptDrop() const;
+    // Moves the insertion mark to the point; true when a mark is shown.
+    bool TrackDropPosition(QPoint point);
+    void ClearDropPosition();
+    // Where a drop at the mark puts the items: after the target, or as its first children (inside).
+    // False without a mark.
+    bool GetDropPosition(CWorkspaceItem*& target, bool& inside) const;
+    // A drop of the workspace's dragged selection at the point: moved there as one undo step. False
+    // when no place is there or no items are dragged.
+    bool DropSelection(QPoint point);
+    bool IsDragOver() const { return m_insertKind != PageViewGeometry::InsertMark::None; }
+    // The MIME type that marks a drag of the workspace's selection.
+    static QString GetItemsMimeType();
+
     // For the tests and the benchmark.
     const CPageTiles& GetTiles() const { return m_tiles; }
     CThumbnailImageStorage& GetStorage() { return *m_storage; }
@@ -79,6 +94,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // IThumbnailStorageHost
@@ -113,6 +132,9 @@ private:
     void EndRubberBand();
     void MoveFocus(int key, Qt::KeyboardModifiers modifiers);
     void SelectFocusItem(Qt::KeyboardModifiers modifiers);
+    void StartDrag();
+    CViewRect GetInsertMarkRect() const;
+    void InvalidateInsertMark();
 
     // Painting (PageViewPainting.cpp).
     void DrawTile(QPainter& painter, CPageThumbnail* tile);
@@ -136,6 +158,8 @@ private:
     std::optional<CViewRect> m_rubberBand;
     std::optional<QPoint> m_pressPoint;
     bool m_captured = false;
+    CPageThumbnail* m_insertTile = nullptr;
+    int32_t m_insertKind = PageViewGeometry::InsertMark::None;
     // The keys held at the last mouse event.
     Qt::KeyboardModifiers m_modifiers;
 };

@@ -197,10 +197,10 @@ void CPageView::mouseMoveEvent(QMouseEvent* event)
         const QPoint moved = document - *m_pressPoint;
         const QSize threshold = DragThreshold();
         if (std::abs(moved.x()) > threshold.width() || std::abs(moved.y()) > threshold.height()) {
-            // The drag of the selection: the remembered click becomes part of it. Moving the items is
-            // the drop target's, which the window provides.
+            // The drag of the selection: the remembered click becomes part of it.
             GetWorkspace()->RestoreFocus(true);
             m_pressPoint.reset();
+            StartDrag();
         }
     }
 }

@@ -320,6 +320,16 @@ void CPageView::DrawOverlays(QPainter& painter)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(ToQRect(focus->GetImageRect().Inflated(FocusMargin, FocusMargin)).adjusted(0, 0, -1, -1));
     }
+    if (IsDragOver()) {
+        const CViewRect mark = GetInsertMarkRect();
+        const int x = m_insertKind == InsertMark::DocumentStart ? mark.left + 1
+                      : m_insertKind == InsertMark::DocumentEnd ? mark.right - 1
+                                                                 : (mark.left + mark.right) / 2;
+        painter.setPen(QPen(Qt::black, 2));
+        painter.drawLine(mark.left, mark.top, mark.right, mark.top);
+        painter.drawLine(mark.left, mark.bottom - 2, mark.right, mark.bottom - 1);
+        painter.drawLine(x, mark.top, x, mark.bottom - 1);
+    }
     if (m_rubberBand) {
         const CViewRect band = m_rubberBand->Normalized();
         painter.setPen(QPen(Qt::black, 1, Qt::DashLine));

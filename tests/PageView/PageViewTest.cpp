@@ -266,3 +266,70 @@ TEST_F(PageViewTest, TheCropToolTakesTheMouseAndKeysAndCropsThePage)
     ASSERT_TRUE(page->GetImage());
     EXPECT_EQ(page->ImageRect.size(), before);
 }
+
+TEST_F(PageViewTest, DropsInsertBesideOrIntoDocumentsAndMoveWithUndo)
+{
+    RecordingWarningSink warnings;
+    CPage* p1 = NewPage(batch);
+    CDocument* d1 = NewDocument(batch, QStringLiteral("D1"));
+    CPage* p2 = NewPage(d1);
+    CPage* p3 = NewPage(d1);
+    CDocument* d2 = NewDocument(batch, QStringLiteral("D2"));
+    CPage* p4 = NewPage(batch);
+    CPageView& pageView = Show(0);
+    ASSERT_EQ(pageView.GetTiles().GetCount(), 5);
+    const auto at = [&](int32_t tile, int dx) {
+        const CViewRect r = Tile(tile)->GetTileRect();
+        return QPoint(dx >= 0 ? r.left + dx : r.right + dx, (r.top + r.bottom) / 2);
+    };
+    struct Case
+    {
+        const char* name;
+        QPoint point;
+        CWorkspaceItem* target;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"before the batch's first item", at(0, 3), batch, true},
+        {"after P1", at(0, -3), p1, false},
+        {"before D1, at its edge", at(1, 5), p1, false},
+        {"into D1 before P2", at(1, 20), d1, true},
+        {"between P2 and P3", at(2, 5), p2, false},
+        {"into D1 after P3", at(2, -20), p3, false},
+        {"after D1, at its edge", at(2, -5), d1, false},
+        {"into the empty D2", at(3, -20), d2, true},
+        {"after P4", at(4, -3), p4, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(pageView.TrackDropPosition(c.point)) << c.name;
+        CWorkspaceItem* target = nullptr;
+        bool inside = false;
+        ASSERT_TRUE(pageView.GetDropPosition(target, inside)) << c.name;
+        EXPECT_EQ(target, c.target) << c.name;
+        EXPECT_EQ(inside, c.inside) << c.name;
+    }
+    pageView.ClearDropPosition();
+    EXPECT_FALSE(pageView.IsDragOver());
+
+    // Dragged documents find no place inside a document.
+    workspace->SelectItem(d1, false, false);
+    workspace->SetDragInProgress(true);
+    EXPECT_FALSE(pageView.TrackDropPosition(at(2, 30)));
+    EXPECT_TRUE(pageView.TrackDropPosition(at(2, -5)));
+    workspace->SetDragInProgress(false);
+    pageView.ClearDropPosition();
+
+    // P4 dropped as D1's first page, then undone.
+    workspace->SelectItem(p4, false, false);
+    workspace->SetDragInProgress(true);
+    EXPECT_TRUE(pageView.DropSelection(at(1, 20)));
+    workspace->SetDragInProgress(false);
+    EXPECT_EQ(warnings.warnings, QStringList());
+    EXPECT_EQ(p4->Parent(), d1);
+    EXPECT_EQ(d1->First(), p4);
+    EXPECT_FALSE(pageView.IsDragOver());
+    workspace->UndoStack.Undo();
+    EXPECT_EQ(p4->Parent(), batch);
+    EXPECT_EQ(batch->Last(), p4);
+    EXPECT_TRUE(p2 && p3);
+}
