@@ -242,7 +242,7 @@ CViewRect CPageView::GetLoadingRect() const
 
 void CPageView::StartImageTimer()
 {
-    m_imageTimer.start(ImageTimerPeriodMs, this);
+    m_imageTimer.start(ImageTimerPeriodMs, Qt::PreciseTimer, this);
 }
 
 void CPageView::InvalidateTile(CPageThumbnail* tile)
@@ -260,7 +260,7 @@ void CPageView::timerEvent(QTimerEvent* event)
     }
     m_imageTimer.stop();
     if (!m_storage->LoadNext())
-        m_imageTimer.start(ImageTimerPeriodMs, this);
+        m_imageTimer.start(ImageTimerPeriodMs, Qt::PreciseTimer, this);
 }
 
 void CPageView::RequestVisibleThumbnails()
