@@ -4,6 +4,7 @@
 // scale, and the memory the thumbnail storage holds. Prints ms per screen, MB last.
 
 #include "BenchServices.h"
+#include "ScanLikePage.h"
 #include "PageView/Model/PageThumbnail.h"
 #include "PageView/Model/PageViewGeometry.h"
 #include "PageView/Model/ThumbnailImageNode.h"
@@ -19,8 +20,6 @@
 #include "Workspace/PageImageLibrary.h"
 #include "Workspace/Workspace.h"
 
-#include <leptonica/allheaders.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,36 +34,13 @@
 namespace
 {
 constexpr int kPages = 2000;
-constexpr int kWidth = 2480;
-constexpr int kHeight = 3508;
-
-// A colour page like a scan: lines of words on a light ground and a photo.
-CPtr<Image::IImage> MakePage()
-{
-    Pix* pix = pixCreate(kWidth, kHeight, 32);
-    pixSetAllArbitrary(pix, 0xf6f2ec00);
-    uint32_t seed = 4711;
-    const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
-    for (int line = 0; line < 90; ++line)
-        for (int word = 0; word < 14; ++word) {
-            BOX* box = boxCreate(200 + word * 150 + int(next() % 30), 300 + line * 35, 60 + int(next() % 70), 22);
-            pixSetInRectArbitrary(pix, box, 0x20242800);
-            boxDestroy(&box);
-        }
-    for (int y = 1200; y < 2000; ++y)
-        for (int x = 400; x < 2000; ++x)
-            pixSetPixel(pix, x, y, ((x / 8) % 256) << 24 | ((y / 4) % 256) << 16 | ((x + y) / 16 % 256) << 8);
-    pixSetSpp(pix, 3);
-    pixSetResolution(pix, 300, 300);
-    return Image::CreateImage(Image::CPixPtr(pix));
-}
 
 // Pages whose image files are links to one JPEG file, as a scanner's colour pages would be stored.
 void AddPages(CWorkspace& workspace, CBatch& batch)
 {
     const CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
     const CUnicodeString source = FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("source"), QStringLiteral("jpg"));
-    PageImageLibrary::WriteImageFile(*services, source, *MakePage(),
+    PageImageLibrary::WriteImageFile(*services, source, *MakeScanLikePage(true),
                                      *PageImageLibrary::SaveParams(*services, Image::FF_Jpeg, 0));
     for (int i = 0; i < kPages; ++i) {
         const int32_t id = workspace.AllocatePageID();
