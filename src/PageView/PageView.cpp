@@ -34,6 +34,15 @@ CPageView::CPageView(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
     viewport()->setAcceptDrops(true);
+    // While a tile fits in the view, the thumb moves in whole rows and never past the last tile's row.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
+        const int32_t tileHeight = m_tiles.IsEmpty() ? 0 : GetTileSize().height();
+        if (action != QAbstractSlider::SliderMove || tileHeight <= 0 || tileHeight > viewport()->height())
+            return;
+        const int32_t lastTop = m_tiles.GetTile(m_tiles.GetCount() - 1)->GetTileRect().top;
+        QScrollBar* bar = verticalScrollBar();
+        bar->setSliderPosition(SnapThumbPosition(bar->sliderPosition(), tileHeight, lastTop));
+    });
 }
 
 CPageView::~CPageView()

@@ -333,3 +333,21 @@ TEST_F(PageViewTest, DropsInsertBesideOrIntoDocumentsAndMoveWithUndo)
     EXPECT_EQ(batch->Last(), p4);
     EXPECT_TRUE(p2 && p3);
 }
+
+TEST_F(PageViewTest, TheThumbMovesInWholeRows)
+{
+    CPageView& pageView = Show(30);
+    const int32_t tileHeight = pageView.GetTileSize().height();
+    const int32_t lastTop = Tile(29)->GetTileRect().top;
+    QScrollBar* bar = pageView.verticalScrollBar();
+    struct Case
+    {
+        int position;
+        int value;
+    };
+    const Case cases[] = {{tileHeight / 2 - 1, 0}, {tileHeight + tileHeight / 2 + 1, 2 * tileHeight}, {tileHeight + tileHeight / 2 - 1, tileHeight}, {lastTop + 5, lastTop}};
+    for (const Case& c : cases) {
+        bar->setSliderPosition(std::min(c.position, bar->maximum()));
+        EXPECT_EQ(bar->value(), std::min(c.value, bar->maximum())) << c.position;
+    }
+}
