@@ -94,6 +94,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -158,6 +159,8 @@ private:
     std::optional<CViewRect> m_rubberBand;
     std::optional<QPoint> m_pressPoint;
     bool m_captured = false;
+    // Document labels cut at the last painting, in document coordinates, with their whole text.
+    QList<QPair<CViewRect, QString>> m_cutLabels;
     CPageThumbnail* m_insertTile = nullptr;
     int32_t m_insertKind = PageViewGeometry::InsertMark::None;
     // The keys held at the last mouse event.

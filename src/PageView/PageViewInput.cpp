@@ -8,6 +8,8 @@
 #include "Workspace/Workspace.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -402,4 +404,22 @@ void CPageView::focusOutEvent(QFocusEvent* event)
         EndRubberBand();
     }
     QAbstractScrollArea::focusOutEvent(event);
+}
+
+bool CPageView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // A document label that does not fit shows its whole text.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPoint document = ToDocument(help->pos());
+        for (const auto& [rect, text] : std::as_const(m_cutLabels)) {
+            if (rect.Contains(document)) {
+                QToolTip::showText(help->globalPos(), text, viewport());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }

@@ -225,6 +225,7 @@ void CPageView::DrawDocumentLabels(QPainter& painter, const QList<CDocument*>& d
 {
     painter.save();
     painter.setFont(ArialFont(12, false));
+    m_cutLabels.clear();
     for (CDocument* document : documents) {
         painter.setPen(document->IsSelected() ? Qt::black : Qt::white);
         const QString caption = document->GetCaption();
@@ -267,6 +268,8 @@ void CPageView::DrawLabelSegment(QPainter& painter, const QString& text, CViewRe
         const int shrink = (rect.Width() - needed) / 2;
         rect.left += shrink;
         rect.right -= shrink;
+    } else {
+        m_cutLabels.append({rect, text});
     }
     if (rect.IsEmpty())
         return;

@@ -2,6 +2,7 @@
 #include "PageView/PageView.h"
 
 #include <QScrollBar>
+#include <QToolTip>
 #include <QTest>
 
 namespace
@@ -350,4 +351,27 @@ TEST_F(PageViewTest, TheThumbMovesInWholeRows)
         bar->setSliderPosition(std::min(c.position, bar->maximum()));
         EXPECT_EQ(bar->value(), std::min(c.value, bar->maximum())) << c.position;
     }
+}
+
+TEST_F(PageViewTest, ACutDocumentLabelShowsItsWholeCaptionAsATooltip)
+{
+    RecordingWarningSink warnings;
+    CDocument* longName = NewDocument(batch, QStringLiteral("Invoice of the northern warehouse for the whole of March"));
+    NewPage(longName);
+    CDocument* shortName = NewDocument(batch, QStringLiteral("D2"));
+    NewPage(shortName);
+    settings.ThumbnailScale = PageViewGeometry::Scale::Tiny;
+    CPageView& pageView = Show(0);
+    pageView.viewport()->repaint();
+    const auto labelPoint = [&](int32_t tile) {
+        const CViewRect r = Tile(tile)->GetTileRect();
+        return QPoint((r.left + r.right) / 2, r.top + 10);
+    };
+    QHelpEvent onLong(QEvent::ToolTip, labelPoint(0), pageView.viewport()->mapToGlobal(labelPoint(0)));
+    QApplication::sendEvent(pageView.viewport(), &onLong);
+    EXPECT_EQ(QToolTip::text(), longName->GetCaption());
+    EXPECT_TRUE(QToolTip::isVisible());
+    QHelpEvent onShort(QEvent::ToolTip, labelPoint(1), pageView.viewport()->mapToGlobal(labelPoint(1)));
+    QApplication::sendEvent(pageView.viewport(), &onShort);
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
