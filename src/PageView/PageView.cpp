@@ -78,7 +78,11 @@ CViewRect CPageView::GetVisibleRect() const
 
 QSize CPageView::GetTileSize() const
 {
-    return GetScale() == Scale::Zoom ? m_zoomedSize : GetFitTileSize(GetScale(), viewport()->size());
+    const QSize fit = GetFitTileSize(GetScale(), viewport()->size());
+    if (GetScale() != Scale::Zoom)
+        return fit;
+    // A view that starts in free zoom has no zoomed size yet: one step in from the fit size.
+    return m_zoomedSize.isValid() ? m_zoomedSize : GetZoomStepSize(fit, viewport()->size(), true);
 }
 
 void CPageView::ScrollBy(int32_t dx, int32_t dy)
@@ -221,7 +225,7 @@ void CPageView::ApplyThumbnailScale()
 
 void CPageView::Zoom(bool in)
 {
-    CZoomState state{GetScale(), m_zoomedSize};
+    CZoomState state{GetScale(), GetTileSize()};
     if (!PageViewGeometry::Zoom(state, in, viewport()->size(), m_totalSize.height()))
         return;
     SetScale(state.scale);

@@ -375,3 +375,16 @@ TEST_F(PageViewTest, ACutDocumentLabelShowsItsWholeCaptionAsATooltip)
     QApplication::sendEvent(pageView.viewport(), &onShort);
     QTRY_VERIFY(!QToolTip::isVisible());
 }
+
+TEST_F(PageViewTest, AViewThatStartsInFreeZoomFallsBackToOnePageOnItsFirstSize)
+{
+    settings.ThumbnailScale = PageViewGeometry::Scale::Zoom;
+    CPageView& pageView = Show(2);
+    const QSize client = pageView.viewport()->size();
+    EXPECT_EQ(settings.ThumbnailScale, PageViewGeometry::Scale::Single);
+    EXPECT_EQ(pageView.GetTileSize(), PageViewGeometry::GetFitTileSize(PageViewGeometry::Scale::Single, client));
+    EXPECT_EQ(Tile(1)->GetTileRect().top, pageView.GetTileSize().height());
+    pageView.Zoom(true);
+    EXPECT_EQ(settings.ThumbnailScale, PageViewGeometry::Scale::Zoom);
+    EXPECT_GT(pageView.GetTileSize().height(), client.height());
+}
