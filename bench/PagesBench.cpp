@@ -6,6 +6,7 @@
 // The last line is pages per second for previews and turn together.
 
 #include "BenchServices.h"
+#include "ScanLikePage.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/ImageServices.h"
 #include "Platform/Image/ImageTransformationServices.h"
@@ -36,40 +37,9 @@
 
 namespace
 {
-constexpr int kWidth = 2480;
-constexpr int kHeight = 3508;
+constexpr int kWidth = kScanWidth;
+constexpr int kHeight = kScanHeight;
 constexpr int kPagesPerKind = 100;
-
-// A page that compresses like a scan: lines of words on a light background and a photo-like area.
-CPtr<Image::IImage> MakePage(bool colour)
-{
-    Pix* pix = pixCreate(kWidth, kHeight, 32);
-    pixSetAllArbitrary(pix, 0xf6f2ec00);
-    uint32_t seed = 4711;
-    const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
-    for (int line = 0; line < 90; ++line)
-        for (int word = 0; word < 14; ++word) {
-            BOX* box = boxCreate(200 + word * 150 + int(next() % 30), 300 + line * 35, 60 + int(next() % 70), 22);
-            pixSetInRectArbitrary(pix, box, 0x20242800);
-            boxDestroy(&box);
-        }
-    for (int y = 1200; y < 2000; ++y)
-        for (int x = 400; x < 2000; ++x) {
-            const uint32_t noise = next() % 24;
-            pixSetPixel(pix, x, y,
-                        ((x / 8 + noise) % 256) << 24 | ((y / 4 + noise) % 256) << 16 | ((x + y) / 16 % 256) << 8);
-        }
-    pixSetSpp(pix, 3);
-    pixSetResolution(pix, 300, 300);
-    if (!colour) {
-        Pix* gray = pixConvertRGBToGray(pix, 0.299f, 0.587f, 0.114f);
-        pixDestroy(&pix);
-        pix = pixThresholdToBinary(gray, 128);
-        pixCopyResolution(pix, gray);
-        pixDestroy(&gray);
-    }
-    return Image::CreateImage(Image::CPixPtr(pix));
-}
 
 double Seconds(const std::function<void()>& work)
 {
@@ -120,7 +90,7 @@ int main(int argc, char* argv[])
     double total = 0;
     int pageCount = 0;
     for (const bool colour : {false, true}) {
-        const CPtr<Image::IImage> image = MakePage(colour);
+        const CPtr<Image::IImage> image = MakeScanLikePage(colour);
         const CArray<CPage*> pages = AddPages(*workspace, *batch, image, kPagesPerKind);
         const double previews = Seconds([&] {
             for (CPage* page : pages) {

@@ -1,0 +1,390 @@
+#include "PageView/Model/PageViewModelTestSupport.h"
+#include "PageView/PageView.h"
+
+#include <QScrollBar>
+#include <QToolTip>
+#include <QTest>
+
+namespace
+{
+constexpr int LoadTimeoutMs = 60000;
+
+QPoint Centre(const CViewRect& r)
+{
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+} // namespace
+
+// A shown page view over a batch of real colour pages.
+class PageViewTest : public PageViewModelTest
+{
+protected:
+    void SetUp() override
+    {
+        PageViewModelTest::SetUp();
+        settings.ThumbnailScale = PageViewGeometry::Scale::Small;
+    }
+    void TearDown() override
+    {
+        view.reset();
+        PageViewModelTest::TearDown();
+    }
+
+    CPageView& Show(int pages, QSize size = {1000, 700})
+    {
+        for (int i = 0; i < pages; ++i)
+            NewA4Page();
+        view = std::make_unique<CPageView>();
+        view->resize(size);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->SetBatch(batch);
+        return *view;
+    }
+
+    CPageThumbnail* Tile(int32_t index) const { return view->GetTiles().GetTile(index); }
+
+    // A point of a tile's picture in the viewport's coordinates.
+    QPoint OnPicture(int32_t index) const
+    {
+        return Centre(Tile(index)->GetImageRect()) - QPoint(view->horizontalScrollBar()->value(),
+                                                           view->verticalScrollBar()->value());
+    }
+
+    QImage Grab() const { return view->viewport()->grab().toImage(); }
+
+    void WaitForPictures() const { QTRY_VERIFY_WITH_TIMEOUT(!view->IsLoading(), LoadTimeoutMs); }
+
+    QList<int> Selected() const
+    {
+        QList<int> selected;
+        for (int32_t i = 0; i < view->GetTiles().GetCount(); ++i) {
+            if (Tile(i)->GetItem()->IsSelected())
+                selected << i;
+        }
+        return selected;
+    }
+
+    std::unique_ptr<CPageView> view;
+};
+
+TEST_F(PageViewTest, PicturesAppearProgressivelyAndMissingPagesShowTheirPlaceholder)
+{
+    RecordingWarningSink warnings;
+    CPageView& pageView = Show(3);
+    CPage* missing = NewPage(batch);
+    missing->SourceInfo = CPageSourceInfo(QStringLiteral("/scans/lost.tif"), 0);
+    pageView.OnPagesAdded({missing});
+    ASSERT_EQ(pageView.GetTiles().GetCount(), 4);
+    EXPECT_TRUE(pageView.IsLoading());
+
+    // Before the first tick every tile shows the loading picture: white around its centre.
+    const CViewRect image = Tile(0)->GetImageRect();
+    const QPoint block(image.left + image.Width() / 6, image.top + image.Height() / 8);
+    EXPECT_EQ(Grab().pixelColor(block), QColor(Qt::white));
+
+    WaitForPictures();
+    const QImage shown = Grab();
+    // The pattern's block near the top left of each picture is blue.
+    for (int32_t i = 0; i < 3; ++i) {
+        const CViewRect r = Tile(i)->GetImageRect();
+        const QColor colour = shown.pixelColor(r.left + r.Width() / 6, r.top + r.Height() / 8);
+        EXPECT_GT(colour.blue(), 150) << i;
+        EXPECT_LT(colour.red(), 80) << i;
+        EXPECT_EQ(Tile(i)->GetImageNode()->Scaled.size(), r.Size()) << i;
+    }
+    // The page without its file: the crossed placeholder, and the view goes on.
+    EXPECT_TRUE(missing->IsImageMissing);
+    const QColor cross = shown.pixelColor(OnPicture(3));
+    EXPECT_GT(cross.red(), 150);
+    EXPECT_LT(cross.green(), 100);
+    // The background between the tiles.
+    EXPECT_EQ(shown.pixelColor(view->viewport()->width() - 2, view->viewport()->height() - 2), QColor(236, 236, 236));
+}
+
+TEST_F(PageViewTest, SelectedPagesHaveTheOrangeFrame)
+{
+    CPageView& pageView = Show(2);
+    WaitForPictures();
+    workspace->SelectItem(Tile(1)->GetItem(), false, false);
+    pageView.OnPagesSelectionChanged({Tile(1)->GetItem()});
+    const QImage shown = Grab();
+    const CViewRect selected = Tile(1)->GetImageRect();
+    const CViewRect plain = Tile(0)->GetImageRect();
+    EXPECT_EQ(shown.pixelColor(selected.left - 1, Centre(selected).y()), QColor(0xEB, 0xA3, 0x45));
+    EXPECT_EQ(shown.pixelColor(plain.left - 1, Centre(plain).y()), QColor(0xB4, 0xB4, 0xB4));
+}
+
+TEST_F(PageViewTest, ClicksSelectByTheKeysHeld)
+{
+    struct Click
+    {
+        int tile;
+        Qt::KeyboardModifiers modifiers;
+        QList<int> selected;
+    };
+    const Click clicks[] = {
+        {0, Qt::NoModifier, {0}},
+        {2, Qt::ControlModifier, {0, 2}},
+        {4, Qt::ShiftModifier, {2, 3, 4}},
+        {3, Qt::NoModifier, {3}},              // one of several selected: alone on release
+        {3, Qt::ControlModifier, {}},          // Ctrl on a selected page deselects it
+        {1, Qt::ControlModifier, {1}},
+        {5, Qt::ControlModifier | Qt::ShiftModifier, {1, 2, 3, 4, 5}},
+    };
+    Show(6);
+    for (const Click& c : clicks) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, c.modifiers, OnPicture(c.tile));
+        EXPECT_EQ(Selected(), c.selected) << "click on " << c.tile;
+        EXPECT_EQ(view->GetTiles().GetFocus(), Tile(c.tile));
+    }
+    // A click on empty space clears the selection and selects the batch.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(990, 690));
+    EXPECT_EQ(Selected(), QList<int>());
+    EXPECT_TRUE(batch->IsSelected());
+}
+
+TEST_F(PageViewTest, TheRubberBandSelectsThePagesItTouches)
+{
+    Show(6); // four per row at "Small"
+    const CViewRect last = Tile(5)->GetImageRect();
+    const QPoint start(last.right + 40, last.bottom + 10);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(view->viewport(), Centre(Tile(4)->GetImageRect()));
+    EXPECT_EQ(Selected(), (QList<int>{4, 5}));
+    // Moving back out of a page deselects it again.
+    QTest::mouseMove(view->viewport(), Centre(Tile(5)->GetImageRect()));
+    EXPECT_EQ(Selected(), (QList<int>{5}));
+    // The band reaches up into the first row; the column it starts in holds no page there.
+    QTest::mouseMove(view->viewport(), Centre(Tile(1)->GetImageRect()));
+    EXPECT_EQ(Selected(), (QList<int>{1, 5}));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, Centre(Tile(1)->GetImageRect()));
+    EXPECT_EQ(Selected(), (QList<int>{1, 5}));
+    EXPECT_FALSE(view->IsBusy());
+}
+
+TEST_F(PageViewTest, KeysMoveTheFocusAndSelect)
+{
+    struct Press
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int focus;
+        QList<int> selected;
+    };
+    const Press presses[] = {
+        {Qt::Key_Right, Qt::NoModifier, 0, {0}},     // no focus yet: the first tile
+        {Qt::Key_Right, Qt::NoModifier, 1, {1}},
+        {Qt::Key_Down, Qt::NoModifier, 5, {5}},
+        {Qt::Key_Left, Qt::ControlModifier, 4, {5}}, // Ctrl moves only the focus
+        {Qt::Key_Space, Qt::NoModifier, 4, {4, 5}},  // Space toggles the focus item
+        {Qt::Key_Home, Qt::NoModifier, 4, {4, 5}},   // already the first tile of its row: nothing
+        {Qt::Key_End, Qt::ShiftModifier, 6, {4, 5, 6}},
+        {Qt::Key_Up, Qt::NoModifier, 2, {2}},
+        {Qt::Key_PageDown, Qt::NoModifier, 6, {6}},  // no row below: the last tile
+    };
+    Show(7);
+    view->setFocus();
+    for (const Press& p : presses) {
+        QTest::keyClick(view.get(), Qt::Key(p.key), p.modifiers);
+        EXPECT_EQ(view->GetTiles().IndexOf(view->GetTiles().GetFocus()), p.focus) << p.key;
+        EXPECT_EQ(Selected(), p.selected) << p.key;
+    }
+}
+
+TEST_F(PageViewTest, ScalesAndZoomLayOutTheTiles)
+{
+    CPageView& pageView = Show(30);
+    const QSize client = pageView.viewport()->size();
+    for (int32_t scale = PageViewGeometry::Scale::Tiny; scale <= PageViewGeometry::Scale::Single; ++scale) {
+        settings.ThumbnailScale = scale;
+        pageView.ApplyThumbnailScale();
+        const QSize tile = PageViewGeometry::GetFitTileSize(scale, client);
+        EXPECT_EQ(pageView.GetTileSize(), tile) << scale;
+        const int columns = std::max(1, client.width() / tile.width());
+        const QPoint second = columns > 1 ? QPoint(tile.width(), 0) : QPoint(0, tile.height());
+        EXPECT_EQ(Tile(1)->GetTileRect(), CViewRect::FromPointSize(second, tile)) << scale;
+        EXPECT_EQ(pageView.GetTotalSize().height(), (30 + columns - 1) / columns * tile.height()) << scale;
+    }
+    // Ctrl with the wheel zooms into free zoom and back.
+    const QSize single = pageView.GetTileSize();
+    QWheelEvent in(QPointF(100, 100), pageView.mapToGlobal(QPointF(100, 100)), {}, {0, 120}, Qt::NoButton,
+                   Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pageView.viewport(), &in);
+    EXPECT_EQ(settings.ThumbnailScale, PageViewGeometry::Scale::Zoom);
+    EXPECT_GT(pageView.GetTileSize().width(), single.width());
+    pageView.Zoom(false);
+    EXPECT_EQ(settings.ThumbnailScale, PageViewGeometry::Scale::Single);
+
+    // Showing a page selects it alone at "Single" and scrolls it into view.
+    settings.ThumbnailScale = PageViewGeometry::Scale::Tiny;
+    pageView.ApplyThumbnailScale();
+    pageView.ShowPage(Tile(20)->GetItem());
+    pageView.OnPagesSelectionChanged({Tile(20)->GetItem()});
+    EXPECT_EQ(settings.ThumbnailScale, PageViewGeometry::Scale::Single);
+    EXPECT_EQ(Selected(), QList<int>{20});
+    EXPECT_TRUE(Tile(20)->GetTileRect().Intersects(pageView.GetVisibleRect()));
+}
+
+TEST_F(PageViewTest, TheCropToolTakesTheMouseAndKeysAndCropsThePage)
+{
+    CPageView& pageView = Show(3);
+    settings.ThumbnailScale = PageViewGeometry::Scale::Tiny;
+    pageView.ApplyThumbnailScale();
+    CPage* page = Tile(1)->GetItem();
+    ASSERT_TRUE(page->GetImage());
+    workspace->SelectItem(page, false, false);
+    pageView.setFocus();
+    pageView.SetDragTool(CDragTool::CropCommand);
+    ASSERT_TRUE(pageView.GetDragTool());
+    EXPECT_EQ(settings.ThumbnailScale, PageViewGeometry::Scale::Single);
+    EXPECT_TRUE(pageView.IsBusy());
+
+    // A band over the page's picture, then keys other than Enter and Esc do nothing.
+    const CViewRect image = Tile(1)->GetImageRect();
+    const QPoint scroll(pageView.horizontalScrollBar()->value(), pageView.verticalScrollBar()->value());
+    const QPoint from = QPoint(image.left + 20, image.top + 30) - scroll;
+    QTest::mousePress(pageView.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(pageView.viewport(), from + QPoint(100, 150));
+    QTest::mouseRelease(pageView.viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(100, 150));
+    EXPECT_EQ(pageView.GetDragTool()->GetSelection().Size(), QSize(100, 150));
+    QTest::keyClick(&pageView, Qt::Key_Right);
+    EXPECT_EQ(Selected(), QList<int>{1});
+    const QSize before = page->ImageRect.size();
+    const int32_t modification = page->ModificationNumber;
+    QTest::keyClick(&pageView, Qt::Key_Return);
+    EXPECT_GT(page->ModificationNumber, modification);
+    ASSERT_TRUE(page->GetImage());
+    EXPECT_LT(page->ImageRect.width(), before.width());
+    // The page's change makes the tool anew; Esc drops it.
+    pageView.OnPagesChanged({page});
+    ASSERT_TRUE(pageView.GetDragTool());
+    EXPECT_EQ(pageView.GetDragTool()->GetState(), CDragTool::Idle);
+    QTest::keyClick(&pageView, Qt::Key_Escape);
+    EXPECT_FALSE(pageView.GetDragTool());
+    // Undo brings the page back.
+    workspace->UndoStack.Undo();
+    ASSERT_TRUE(page->GetImage());
+    EXPECT_EQ(page->ImageRect.size(), before);
+}
+
+TEST_F(PageViewTest, DropsInsertBesideOrIntoDocumentsAndMoveWithUndo)
+{
+    RecordingWarningSink warnings;
+    CPage* p1 = NewPage(batch);
+    CDocument* d1 = NewDocument(batch, QStringLiteral("D1"));
+    CPage* p2 = NewPage(d1);
+    CPage* p3 = NewPage(d1);
+    CDocument* d2 = NewDocument(batch, QStringLiteral("D2"));
+    CPage* p4 = NewPage(batch);
+    CPageView& pageView = Show(0);
+    ASSERT_EQ(pageView.GetTiles().GetCount(), 5);
+    const auto at = [&](int32_t tile, int dx) {
+        const CViewRect r = Tile(tile)->GetTileRect();
+        return QPoint(dx >= 0 ? r.left + dx : r.right + dx, (r.top + r.bottom) / 2);
+    };
+    struct Case
+    {
+        const char* name;
+        QPoint point;
+        CWorkspaceItem* target;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"before the batch's first item", at(0, 3), batch, true},
+        {"after P1", at(0, -3), p1, false},
+        {"before D1, at its edge", at(1, 5), p1, false},
+        {"into D1 before P2", at(1, 20), d1, true},
+        {"between P2 and P3", at(2, 5), p2, false},
+        {"into D1 after P3", at(2, -20), p3, false},
+        {"after D1, at its edge", at(2, -5), d1, false},
+        {"into the empty D2", at(3, -20), d2, true},
+        {"after P4", at(4, -3), p4, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(pageView.TrackDropPosition(c.point)) << c.name;
+        CWorkspaceItem* target = nullptr;
+        bool inside = false;
+        ASSERT_TRUE(pageView.GetDropPosition(target, inside)) << c.name;
+        EXPECT_EQ(target, c.target) << c.name;
+        EXPECT_EQ(inside, c.inside) << c.name;
+    }
+    pageView.ClearDropPosition();
+    EXPECT_FALSE(pageView.IsDragOver());
+
+    // Dragged documents find no place inside a document.
+    workspace->SelectItem(d1, false, false);
+    workspace->SetDragInProgress(true);
+    EXPECT_FALSE(pageView.TrackDropPosition(at(2, 30)));
+    EXPECT_TRUE(pageView.TrackDropPosition(at(2, -5)));
+    workspace->SetDragInProgress(false);
+    pageView.ClearDropPosition();
+
+    // P4 dropped as D1's first page, then undone.
+    workspace->SelectItem(p4, false, false);
+    workspace->SetDragInProgress(true);
+    EXPECT_TRUE(pageView.DropSelection(at(1, 20)));
+    workspace->SetDragInProgress(false);
+    EXPECT_EQ(warnings.warnings, QStringList());
+    EXPECT_EQ(p4->Parent(), d1);
+    EXPECT_EQ(d1->First(), p4);
+    EXPECT_FALSE(pageView.IsDragOver());
+    workspace->UndoStack.Undo();
+    EXPECT_EQ(p4->Parent(), batch);
+    EXPECT_EQ(batch->Last(), p4);
+    EXPECT_TRUE(p2 && p3);
+}
+
+TEST_F(PageViewTest, TheThumbMovesInWholeRows)
+{
+    CPageView& pageView = Show(30);
+    const int32_t tileHeight = pageView.GetTileSize().height();
+    const int32_t lastTop = Tile(29)->GetTileRect().top;
+    QScrollBar* bar = pageView.verticalScrollBar();
+    struct Case
+    {
+        int position;
+        int value;
+    };
+    const Case cases[] = {{tileHeight / 2 - 1, 0}, {tileHeight + tileHeight / 2 + 1, 2 * tileHeight}, {tileHeight + tileHeight / 2 - 1, tileHeight}, {lastTop + 5, lastTop}};
+    for (const Case& c : cases) {
+        bar->setSliderPosition(std::min(c.position, bar->maximum()));
+        EXPECT_EQ(bar->value(), std::min(c.value, bar->maximum())) << c.position;
+    }
+}
+
+TEST_F(PageViewTest, ACutDocumentLabelShowsItsWholeCaptionAsATooltip)
+{
+    RecordingWarningSink warnings;
+    CDocument* longName = NewDocument(batch, QStringLiteral("Invoice of the northern warehouse for the whole of March"));
+    NewPage(longName);
+    CDocument* shortName = NewDocument(batch, QStringLiteral("D2"));
+    NewPage(shortName);
+    settings.ThumbnailScale = PageViewGeometry::Scale::Tiny;
+    CPageView& pageView = Show(0);
+    pageView.viewport()->repaint();
+    const auto labelPoint = [&](int32_t tile) {
+        const CViewRect r = Tile(tile)->GetTileRect();
+        return QPoint((r.left + r.right) / 2, r.top + 10);
+    };
+    QHelpEvent onLong(QEvent::ToolTip, labelPoint(0), pageView.viewport()->mapToGlobal(labelPoint(0)));
+    QApplication::sendEvent(pageView.viewport(), &onLong);
+    EXPECT_EQ(QToolTip::text(), longName->GetCaption());
+    EXPECT_TRUE(QToolTip::isVisible());
+    QHelpEvent onShort(QEvent::ToolTip, labelPoint(1), pageView.viewport()->mapToGlobal(labelPoint(1)));
+    QApplication::sendEvent(pageView.viewport(), &onShort);
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+TEST_F(PageViewTest, AViewThatStartsInFreeZoomFallsBackToOnePageOnItsFirstSize)
+{
+    settings.ThumbnailScale = PageViewGeometry::Scale::Zoom;
+    CPageView& pageView = Show(2);
+    const QSize client = pageView.viewport()->size();
+    EXPECT_EQ(settings.ThumbnailScale, PageViewGeometry::Scale::Single);
+    EXPECT_EQ(pageView.GetTileSize(), PageViewGeometry::GetFitTileSize(PageViewGeometry::Scale::Single, client));
+    EXPECT_EQ(Tile(1)->GetTileRect().top, pageView.GetTileSize().height());
+    pageView.Zoom(true);
+    EXPECT_EQ(settings.ThumbnailScale, PageViewGeometry::Scale::Zoom);
+    EXPECT_GT(pageView.GetTileSize().height(), client.height());
+}
