@@ -198,6 +198,11 @@ bool CScanWrapper::IsPreviewSupported() const
     return m_capabilities && m_capabilities->SupportsPreview();
 }
 
+bool CScanWrapper::IsSourceBusy() const
+{
+    return m_source->GetState() == SS_Busy;
+}
+
 int32_t BitsPerPixel(int32_t colourMode)
 {
     switch (colourMode) {

@@ -68,6 +68,8 @@ public:
     CUnicodeString GetSourceName() const;
     int32_t GetSourceType() const;
     bool IsPreviewSupported() const;
+    // The source runs a scan of some other client.
+    bool IsSourceBusy() const;
     Imbrel::IScanSettings* GetSettings() const { return m_settings.Get(); }
     Imbrel::IScanSourceCapabilities* GetCapabilities() const { return m_capabilities.Get(); }
 

@@ -1,0 +1,60 @@
+#include "ScanSupport/ScanSourceChoice.h"
+
+#include "Platform/Objects/Messages.h"
+#include "Workspace/ScanSourceOptions.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+CUnicodeString GetScanSourceTypeSuffix(int32_t sourceType)
+{
+    switch (sourceType) {
+    case ScanSourceType::Isis:
+        return u" (ISIS)"_s;
+    case ScanSourceType::Twain:
+        return u" (TWAIN)"_s;
+    case ScanSourceType::Wia:
+        return u" (WIA)"_s;
+    case ScanSourceType::VirtualScan:
+        return u" ("_s + Messages::Text(u"MSG_PY_IMPORT_FROM_FOLDER"_s) + u")"_s;
+    default:
+        return {};
+    }
+}
+
+int32_t PreselectScanSource(const CArray<CScanSourceEntry>& sources, const CScanSourceOptions& options,
+                            const CUnicodeString& requestedSource)
+{
+    int32_t selected = 0;
+    for (int32_t row = 0; row < sources.GetSize(); ++row) {
+        const CScanSourceEntry& entry = sources[row];
+        const bool real = entry.Type != ScanSourceType::VirtualScan;
+        bool match = false;
+        if (requestedSource.isEmpty())
+            match = entry.Type == options.SourceType && (!real || entry.Name == options.SourceName);
+        else
+            match = real && entry.Name == requestedSource;
+        if (match)
+            selected = row;
+    }
+    return selected;
+}
+
+CIntTextCheck CheckFolderPath(const CUnicodeString& text)
+{
+    CIntTextCheck check;
+    const QString path = text.trimmed();
+    if (path.isEmpty()) {
+        check.MessageId = u"MSG_PY_DIRECTORY_NAME_EMPTY"_s;
+    } else if (path.contains(QChar(0)) || path.contains(u'\n')) {
+        check.MessageId = u"MSG_PY_DIRECTORY_NAME_INVALID"_s;
+    } else if (QDir::isRelativePath(path)) {
+        check.MessageId = u"MSG_PY_DIRECTORY_NAME_CANT_BE_RELATIVE"_s;
+    } else if (!QFileInfo(path).isDir()) {
+        check.MessageId = u"MSG_PY_DIRECTORY_NAME_DOESNOT_EXISTS"_s;
+        check.Params = {path};
+    }
+    return check;
+}
