@@ -1,4 +1,5 @@
 #include "Dialogs/ScanDialog.h"
+#include "ProfileHost.h"
 #include "Dialogs/SelectScanSourceDlg.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
@@ -7,7 +8,6 @@
 #include "Support/SaneTestDevice.h"
 #include "Support/TempHomeTest.h"
 #include "Workspace/BatchTypeFiles.h"
-#include "Workspace/BatchTypesHost.h"
 #include "Workspace/ScanSourceOptions.h"
 
 #include <QCheckBox>
@@ -18,42 +18,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <set>
 
 using namespace Imbrel;
 using namespace SaneTestDevice;
 
 namespace
 {
-// The workspace's side: identifiers handed out and freed; freeing deletes the identifier's files.
-class CProfileHost : public IBatchTypesHost
-{
-public:
-    int32_t AllocateScanProfileID() override
-    {
-        const int32_t id = m_next++;
-        allocated.insert(id);
-        return id;
-    }
-    void FreeScanProfileID(int32_t id) override
-    {
-        freed.push_back(id);
-        allocated.erase(id);
-        QFile::remove(GetScanProfilePath(id, 0));
-        QFile::remove(GetScanProfilePath(id, 1));
-        QFile::remove(GetScanPreviewPath(id));
-    }
-    int32_t AllocateToolbarBitmapID() override { return 0; }
-    void FreeToolbarBitmapID(int32_t) override {}
-    bool AreBatchTypesWriteLocked() const override { return false; }
-
-    std::set<int32_t> allocated;
-    std::vector<int32_t> freed;
-
-private:
-    int32_t m_next = 100;
-};
-
 class SelectScanSourceDlgTest : public TempHomeTest
 {
 protected:
