@@ -474,6 +474,15 @@ void CScanDialog::OnScanStarted()
     m_focusAtScanStart = QApplication::focusWidget();
 }
 
+// A run may end before the next idle pass sees it running; its end must still be seen.
+void CScanDialog::NoteScanStarted()
+{
+    if (m_wasScanning)
+        return;
+    OnScanStarted();
+    m_wasScanning = true;
+}
+
 void CScanDialog::OnScanFinished()
 {
     if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != this)
@@ -502,6 +511,7 @@ void CScanDialog::OnScanButton()
         GenerateCheck(u"ERR_PY_IMBRL_BUSY"_s);
     QPointer<CScanDialog> self(this);
     if (m_wrapper->Start() && self) {
+        NoteScanStarted();
         m_scanButton->setText(Messages::Text(u"MSG_PY_SCAN_DIALOG_STOP_SCAN"_s));
         m_scannedOnce = true;
         hide();
@@ -514,6 +524,7 @@ void CScanDialog::OnPreviewButton()
         GenerateCheck(u"ERR_PY_IMBRL_BUSY"_s);
     QPointer<CScanDialog> self(this);
     if (m_wrapper->StartPreview() && self) {
+        NoteScanStarted();
         m_scanButton->setText(Messages::Text(u"MSG_PY_SCAN_DIALOG_STOP_SCAN"_s));
         if (m_settingsOnly)
             m_scanButton->show();

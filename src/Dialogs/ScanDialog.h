@@ -96,6 +96,7 @@ private:
     void UpdateImageSizeText();
     void OnColorModeChanged();
     void OnScanStarted();
+    void NoteScanStarted();
     void OnScanFinished();
     void DoDataExchange(CDataExchange& dx);
     // Runs a command handler: a raised error is shown, and the dialog keeps its state.

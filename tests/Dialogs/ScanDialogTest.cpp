@@ -264,6 +264,9 @@ TEST_F(ScanDialogTest, PreviewSelectionLimitsTheScan)
     EXPECT_FALSE(dialog.Preview()->IsChanged());
 
     PreviewScan();
+    EXPECT_EQ(dialog.ScanButton()->text(), Messages::Text(QStringLiteral("MSG_PY_SCAN_DIALOG_SCAN")))
+        << "the preview's end gives the Scan button back";
+    EXPECT_TRUE(dialog.isVisible());
     ASSERT_TRUE(dialog.Preview()->HasImage());
     EXPECT_TRUE(FileSystem::Exists(GetScanPreviewPath(kProfileId)));
     EXPECT_EQ(target.ends, 0) << "a preview does not end the session";
