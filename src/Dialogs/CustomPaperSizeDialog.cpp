@@ -5,6 +5,7 @@
 #include "Platform/Objects/SetupBase.h"
 #include "Platform/Objects/Warning.h"
 #include "ScanSupport/ScanDialogRules.h"
+#include "ScanSupport/ScanWrapper.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -115,7 +116,7 @@ void CCustomPaperSizeDialog::accept()
     for (const Side& side : sides) {
         int32_t value = 0;
         if (!ReadCustomSize(side.edit->text(), m_unit, m_decimalPoint, value) || value <= 0 || value > side.maximum) {
-            const QString maximum = QString::asprintf("%.2f", side.maximum * GetUnitFactor(m_unit) / 1000);
+            const QString maximum = FormatMeasure(side.maximum, m_unit == MeasureUnit::Millimetres);
             Warning(Messages::Format(QString::fromUtf16(side.message), {maximum, UnitName(m_unit)}));
             side.edit->setFocus();
             side.edit->selectAll();

@@ -133,7 +133,7 @@ void CPreview::paintEvent(QPaintEvent*)
         if (m_drag) {
             QPen pen(Qt::black, 1, Qt::DotLine);
             painter.setPen(pen);
-            painter.drawRect(ToQRect(m_drag->Rect().Normalized()).adjusted(0, 0, -1, -1));
+            painter.drawRect(ToQRect(NormalizedRect(m_drag->Rect())).adjusted(0, 0, -1, -1));
         }
     }
     painter.setPen(Qt::black);
@@ -192,7 +192,7 @@ void CPreview::mouseReleaseEvent(QMouseEvent* event)
 void CPreview::EndDrag()
 {
     m_changed = true;
-    m_selectionRect = m_drag->Rect().Normalized();
+    m_selectionRect = NormalizedRect(m_drag->Rect());
     m_fractions = PixelsToFractions(m_selectionRect, m_imageRect);
     m_drag.reset();
     update();

@@ -34,9 +34,15 @@ CPixelRect ShiftInside(CPixelRect rect, const CPixelRect& bounds)
 }
 } // namespace
 
-CPixelRect CPixelRect::Normalized() const
+CPixelRect NormalizedRect(const CPixelRect& rect)
 {
-    return {std::min(Left, Right), std::min(Top, Bottom), std::max(Left, Right), std::max(Top, Bottom)};
+    return {std::min(rect.Left, rect.Right), std::min(rect.Top, rect.Bottom), std::max(rect.Left, rect.Right),
+            std::max(rect.Top, rect.Bottom)};
+}
+
+bool RectContains(const CPixelRect& rect, QPoint point)
+{
+    return point.x() >= rect.Left && point.x() < rect.Right && point.y() >= rect.Top && point.y() < rect.Bottom;
 }
 
 CPixelRect FitPreviewImage(QSize picture, QSize client)
@@ -119,7 +125,7 @@ int HitTestSelection(const CPixelRect& selection, QPoint point)
 {
     using namespace SelectionHandle;
     for (const int handle : {Left, Right, Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight, Inside}) {
-        if (HandleRect(selection, handle).Contains(point))
+        if (RectContains(HandleRect(selection, handle), point))
             return handle;
     }
     return None;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Image/Rect.h"
 #include "Platform/Scanner/ScanSettings.h"
 
 #include <QPoint>
@@ -7,25 +8,12 @@
 
 #include <cstdint>
 
-// The geometry of the scan preview's selection, free of widgets. Pixel rectangles include their left and
-// top edges and exclude their right and bottom edges.
-struct CPixelRect
-{
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
+// The geometry of the scan preview's selection, free of widgets, in the preview's pixels.
+using CPixelRect = Image::CRect;
 
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
-    bool IsEmpty() const { return Width() <= 0 || Height() <= 0; }
-    bool Contains(QPoint point) const
-    {
-        return point.x() >= Left && point.x() < Right && point.y() >= Top && point.y() < Bottom;
-    }
-    CPixelRect Normalized() const;
-    friend bool operator==(const CPixelRect&, const CPixelRect&) = default;
-};
+// The rectangle with its left and top edges above and left of its right and bottom ones.
+CPixelRect NormalizedRect(const CPixelRect& rect);
+bool RectContains(const CPixelRect& rect, QPoint point);
 
 // The selection as parts of the scanner's whole area: the left and top offsets and the right and bottom
 // insets, each divided by the width or height. All zero is the whole area.

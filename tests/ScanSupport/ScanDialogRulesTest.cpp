@@ -255,7 +255,7 @@ TEST(SelectionGeometry, HandlesAndDrags)
     EXPECT_TRUE(resize.MoveTo({400, 300}, image));
     EXPECT_EQ(resize.Rect(), (CPixelRect{50, 50, 220, 100}));
     EXPECT_TRUE(resize.MoveTo({10, 70}, image));
-    EXPECT_EQ(resize.Rect().Normalized(), (CPixelRect{20, 50, 50, 100}));
+    EXPECT_EQ(NormalizedRect(resize.Rect()), (CPixelRect{20, 50, 50, 100}));
     EXPECT_EQ(resize.ChangeKind(), 2);
     // A click without moving changes nothing.
     CSelectionDrag click(selection, SelectionHandle::BottomRight, {148, 98});
