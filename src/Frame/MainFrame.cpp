@@ -1,5 +1,6 @@
 #include "Frame/MainFrame.h"
 
+#include "Dialogs/ScanDialog.h"
 #include "Frame/ProductArt.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
@@ -178,6 +179,16 @@ void CMainFrame::SetWaitCursor(bool wait)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
+}
+
+std::unique_ptr<IScanDialog> CMainFrame::OpenScanDialog(int32_t profileId, Imbrel::IScanSource* source,
+                                                    Imbrel::IScanSettings* settings, const CUnicodeString& folder,
+                                                    Imbrel::IScanCallback* callback)
+{
+    auto dialog = std::make_unique<CScanDialog>(GetScanSupport(), profileId, source, settings, folder, callback,
+                                                windowTitle(), this);
+    dialog->show();
+    return dialog;
 }
 
 void CMainFrame::ShowProgress(int32_t done, int32_t remaining)

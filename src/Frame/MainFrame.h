@@ -61,11 +61,9 @@ public:
     void RunIdle() override;
     quintptr GetActiveWindow() override { return 0; }
     void SetWaitCursor(bool wait) override;
-    std::unique_ptr<IScanDialog> OpenScanDialog(int32_t, Imbrel::IScanSource*, Imbrel::IScanSettings*,
-                                                const CUnicodeString&, Imbrel::IScanCallback*) override
-    {
-        return nullptr;
-    }
+    std::unique_ptr<IScanDialog> OpenScanDialog(int32_t profileId, Imbrel::IScanSource* source,
+                                                Imbrel::IScanSettings* settings, const CUnicodeString& folder,
+                                                Imbrel::IScanCallback* callback) override;
 
     // IPageProcessCallback
     void ShowProgress(int32_t done, int32_t remaining) override;

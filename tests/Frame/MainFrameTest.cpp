@@ -1,5 +1,7 @@
 #include "Frame/MainFrame.h"
 
+#include "Dialogs/ScanDialog.h"
+
 #include "FrameTestSupport.h"
 
 #include "Platform/Image/ImageClasses.h"
@@ -11,7 +13,10 @@
 #include "Support/SaneTestDevice.h"
 #include "Support/SmallScanSettings.h"
 #include "Workspace/Batch.h"
+#include "Workspace/BatchType.h"
+#include "Workspace/ScanSourceOptions.h"
 #include "Workspace/Workspace.h"
+#include <QPushButton>
 
 #include <QApplication>
 #include <QDialog>
@@ -111,4 +116,34 @@ TEST_F(MainFrameTest, ScanEntryRefusesWhatItCannotScan)
     EXPECT_FALSE(m_scanSupport->IsScanning());
     EXPECT_TRUE(warnings.warnings.isEmpty());
     EXPECT_EQ(PageCount(), 0);
+}
+
+// A batch type that shows the settings before scanning opens the workstation's scan dialog; its Scan
+// brings the page into the workspace, and closing it ends the scan.
+TEST_F(MainFrameTest, ScanDialogScansIntoTheWorkspace)
+{
+    RecordingWarningSink warnings;
+    CBatchType* batchType = m_frame->GetWorkspace()->BatchTypes.FindByUID(m_frame->GetWorkspace()->GetCurrentBatchTypeUID());
+    ASSERT_TRUE(batchType);
+    batchType->ScanSource.ShowOptionsBeforeScanning = true;
+    batchType->ScanSource.ScanUIType = ScanUI::Qantivo;
+    ASSERT_TRUE(m_frame->ScanWithScanner(SaneTestDevice::DeviceName)) << qPrintable(warnings.warnings.join(u'\n'));
+    SaneTestDevice::KeepTestBackendLoaded();
+    CScanDialog* dialog = m_frame->findChild<CScanDialog*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->IsSettingsOnly());
+    EXPECT_EQ(PageCount(), 0);
+
+    dialog->ScanButton()->click();
+    SaneTestDevice::WaitUntil([&] { return PageCount() == 1 && dialog->isVisible(); });
+    EXPECT_EQ(PageCount(), 1);
+    EXPECT_EQ(dialog->ScanButton()->text(), Messages::Text(QStringLiteral("MSG_PY_SCAN_DIALOG_RESUME")));
+    EXPECT_TRUE(m_scanSupport->IsScanning()) << "the session lasts while the dialog is open";
+
+    dialog->CloseButton()->click();
+    SaneTestDevice::WaitUntil([&] { return !m_scanSupport->IsScanning() && SavedPageCount() == 1; });
+    EXPECT_FALSE(m_scanSupport->IsScanning());
+    EXPECT_EQ(SavedPageCount(), 1);
+    EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
 }
