@@ -12,7 +12,7 @@
 #include "ScanSupport/ScanWrapper.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SaneTestDevice.h"
-#include "Support/TempHomeTest.h"
+#include "SaneScanSupportTest.h"
 #include "Workspace/BatchTypeFiles.h"
 
 #include <QCheckBox>
@@ -120,18 +120,14 @@ QSize TiffSize(const QString& path)
     return QSize(int(width), int(height));
 }
 
-class ScanDialogTest : public TempHomeTest
+class ScanDialogTest : public SaneScanSupportTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        UseTreeSaneConfiguration();
-        Image::RegisterImageClasses();
-        RegisterScannerClassesWithPageHook();
+        SaneScanSupportTest::SetUp();
         m_folder = Path(QStringLiteral("Raw"));
         ASSERT_TRUE(QDir().mkpath(m_folder));
-        m_scanSupport = std::make_unique<CScanSupport>(nullptr);
         m_source = m_scanSupport->FindScanSource(1, DeviceName);
         ASSERT_TRUE(m_source);
         KeepTestBackendLoaded();
@@ -142,8 +138,7 @@ protected:
         m_dialog.reset();
         m_source.Release();
         m_settings.Release();
-        m_scanSupport.reset();
-        TempHomeTest::TearDown();
+        SaneScanSupportTest::TearDown();
     }
 
     CScanDialog& Open(IScanCallback* target = nullptr)
@@ -166,7 +161,6 @@ protected:
 
     RecordingWarningSink m_warnings;
     QString m_folder;
-    std::unique_ptr<CScanSupport> m_scanSupport;
     CPtr<IScanSource> m_source;
     CPtr<IScanSettings> m_settings;
     std::unique_ptr<CScanDialog> m_dialog;

@@ -6,7 +6,7 @@
 #include "ScanSupport/ScanProfiles.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SaneTestDevice.h"
-#include "Support/TempHomeTest.h"
+#include "SaneScanSupportTest.h"
 #include "Workspace/BatchTypeFiles.h"
 #include "Workspace/ScanSourceOptions.h"
 
@@ -24,16 +24,12 @@ using namespace SaneTestDevice;
 
 namespace
 {
-class SelectScanSourceDlgTest : public TempHomeTest
+class SelectScanSourceDlgTest : public SaneScanSupportTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        UseTreeSaneConfiguration();
-        Image::RegisterImageClasses();
-        RegisterScannerClassesWithPageHook();
-        m_scanSupport = std::make_unique<CScanSupport>(nullptr);
+        SaneScanSupportTest::SetUp();
         KeepTestBackendLoaded();
         // The batch type scans with the test device through the own dialog, with a profile of its own.
         m_options.ScanID = 5;
@@ -45,11 +41,6 @@ protected:
         m_folder = Path(QStringLiteral("Images"));
         ASSERT_TRUE(QDir().mkpath(m_folder));
     }
-    void TearDown() override
-    {
-        m_scanSupport.reset();
-        TempHomeTest::TearDown();
-    }
 
     int32_t StoredResolution(int32_t id)
     {
@@ -60,7 +51,6 @@ protected:
     }
 
     RecordingWarningSink m_warnings;
-    std::unique_ptr<CScanSupport> m_scanSupport;
     CProfileHost m_host;
     CScanSourceOptions m_options;
     QString m_folder;
