@@ -212,6 +212,13 @@ TEST_F(ScanDialogTest, ControlsAreFilledFromTheDevice)
     // Every save writes the batch type's profile.
     CPtr<IScanSettings> stored = m_scanSupport->LoadScanSettings(kProfileId, DeviceName, 1);
     EXPECT_EQ(stored->GetSourceSettings()->GetColourMode(), CM_BlackWhite);
+
+    // Defaults: the device's own settings, shown at once.
+    dialog.DefaultsLink()->click();
+    EXPECT_EQ(Edited().GetColourMode(), CM_Grey);
+    EXPECT_EQ(dialog.ColourModeList()->currentData().toInt(), CM_Grey);
+    EXPECT_FALSE(dialog.UseFeederBox()->isChecked());
+    EXPECT_EQ(DataOf(dialog.CompressionList()), (QList<int32_t>{CO_None, CO_Jpeg})) << "grey's compressions";
 }
 
 TEST_F(ScanDialogTest, PauseValueIsCheckedWhenPausing)
