@@ -29,6 +29,24 @@ TEST(MessagesTest, EveryIdentifierUsedInTheSourcesHasAText)
     EXPECT_TRUE(missing.isEmpty()) << qPrintable(QStringList(missing.begin(), missing.end()).join(u'\n'));
 }
 
+// A second definition would silently replace the first text, which other code may have been written for.
+TEST(MessagesTest, EveryIdentifierIsDefinedOnce)
+{
+    QFile file(QStringLiteral(PELLARY_SOURCE_DIR "/resources/messages.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    static const QRegularExpression definition(QStringLiteral("^\\s*([A-Z][A-Z0-9_]*)\\s*="),
+                                               QRegularExpression::MultilineOption);
+    QSet<QString> defined;
+    QStringList twice;
+    for (const auto& match : definition.globalMatch(QString::fromUtf8(file.readAll()))) {
+        if (defined.contains(match.captured(1)))
+            twice.append(match.captured(1));
+        defined.insert(match.captured(1));
+    }
+    EXPECT_GT(defined.size(), 0);
+    EXPECT_TRUE(twice.isEmpty()) << qPrintable(twice.join(u'\n'));
+}
+
 TEST(MessagesTest, SubstitutesNumberedParameters)
 {
     const struct
