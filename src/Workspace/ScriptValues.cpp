@@ -2,72 +2,74 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Shared/ScriptingSupport/EnumVariant.h"
+#include "Workspace/ScriptArguments.h"
 
 using namespace Qt::StringLiterals;
 
-CScriptValues::CScriptValues(QStringList& values, ChangeFunction changed)
-    : m_values(&values), m_changed(std::move(changed))
+CScriptValues::CScriptValues(ListFunction list, EditFunction edit) : m_list(std::move(list)), m_edit(std::move(edit))
 {
 }
 
 void CScriptValues::CheckAlive() const
 {
-    if (m_deleted)
-        GenerateCheck(u"ERR_PY_OBJECT_DELETED"_s);
+    CheckNotDeleted(m_deleted);
 }
 
-void CScriptValues::Changed()
+CArray<CUnicodeString>& CScriptValues::List() const
 {
-    if (m_changed)
-        m_changed();
+    CheckAlive();
+    return m_list();
+}
+
+void CScriptValues::Edit(const std::function<void()>& change)
+{
+    if (m_edit)
+        m_edit(change);
+    else
+        change();
 }
 
 int32_t CScriptValues::Count() const
 {
-    CheckAlive();
-    return int32_t(m_values->size());
+    return List().GetSize();
 }
 
 CUnicodeString CScriptValues::Item(int32_t index) const
 {
-    CheckAlive();
-    if (index < 0 || index >= m_values->size())
+    const CArray<CUnicodeString>& values = List();
+    if (index < 0 || index >= values.GetSize())
         GenerateCheck(u"ERR_PY_SCRIPT_INDEX_OUT_OF_THE_RANGE"_s);
-    return m_values->at(index);
+    return values[index];
 }
 
 bool CScriptValues::Has(const CUnicodeString& name) const
 {
-    CheckAlive();
-    return m_values->contains(name);
+    return List().Has(name);
 }
 
 void CScriptValues::Add(const CUnicodeString& name)
 {
-    CheckAlive();
-    if (name.isEmpty() || m_values->contains(name))
+    CArray<CUnicodeString>& values = List();
+    if (name.isEmpty() || values.Has(name))
         GenerateCheck(u"MSG_PY_REG_PARAM_VALUE_IS_BAD"_s);
-    m_values->append(name);
-    Changed();
+    Edit([&] { values.Add(name); });
 }
 
 void CScriptValues::Delete(const CUnicodeString& name)
 {
-    CheckAlive();
-    const qsizetype index = m_values->indexOf(name);
+    CArray<CUnicodeString>& values = List();
+    const int32_t index = values.Find(name);
     if (index < 0)
         GenerateCheck(u"ERR_PY_VALUE_ABSENT"_s, name);
-    m_values->removeAt(index);
-    Changed();
+    Edit([&] { values.DeleteAt(index); });
 }
 
 void CScriptValues::DeleteAll()
 {
-    CheckAlive();
-    if (m_values->isEmpty())
+    CArray<CUnicodeString>& values = List();
+    if (values.IsEmpty())
         return;
-    m_values->clear();
-    Changed();
+    Edit([&] { values.SetSize(0); });
 }
 
 const CMemberTable& CScriptValues::Members() const
@@ -77,8 +79,8 @@ const CMemberTable& CScriptValues::Members() const
         CMembers<CScriptValues>()
             .Get(u"_NewEnum"_s, DISPID_NEWENUM,
                  [](CScriptValues& self) {
-                     self.CheckAlive();
-                     return CVariant(MakeStringEnum(*self.m_values));
+                     const CArray<CUnicodeString>& values = self.List();
+                     return CVariant(MakeStringEnum(QStringList(values.begin(), values.end())));
                  })
             .Get(u"Item"_s, DISPID_VALUE, {{VarType::I4}},
                  [](CScriptValues& self, Args a) { return CVariant(self.Item(int32_t(a[0].IntValue()))); })

@@ -1,19 +1,24 @@
 #pragma once
 
+#include "Platform/Objects/Array.h"
 #include "Shared/ScriptingSupport/DispatchImpl.h"
 
 #include <functional>
 
 // A script's view of a list of texts that lives elsewhere (the possible values of a registration
-// parameter). Names are compared with case. Once marked deleted (its owner left the tree) every member
+// parameter). The list is asked for at every call, so the view never keeps an address that its owner may
+// have moved. Names are compared with case. Once marked deleted (its owner left the tree) every member
 // fails with ERR_PY_OBJECT_DELETED. Every change is reported to the owner, which marks what holds the
 // list modified, so that the change is saved with it.
 class CScriptValues : public CDispatchImpl
 {
 public:
-    using ChangeFunction = std::function<void()>;
+    using ListFunction = std::function<CArray<CUnicodeString>&()>;
+    // Runs a change of the list for the owner, which may refuse it before it runs and marks what holds
+    // the list modified after it ran.
+    using EditFunction = std::function<void(const std::function<void()>& change)>;
 
-    CScriptValues(QStringList& values, ChangeFunction changed);
+    CScriptValues(ListFunction list, EditFunction edit);
 
     void MarkDeleted() { m_deleted = true; }
     void MarkAlive() { m_deleted = false; }
@@ -30,10 +35,12 @@ protected:
     void CheckAlive() const;
 
 private:
-    void Changed();
+    void Edit(const std::function<void()>& change);
 
-    QStringList* m_values;
-    ChangeFunction m_changed;
+    CArray<CUnicodeString>& List() const;
+
+    ListFunction m_list;
+    EditFunction m_edit;
     bool m_deleted = false;
 };
 
@@ -41,9 +48,9 @@ private:
 class COwnScriptValues : public CScriptValues
 {
 public:
-    COwnScriptValues() : CScriptValues(m_ownValues, {}) {}
-    const QStringList& Values() const { return m_ownValues; }
+    COwnScriptValues() : CScriptValues([this]() -> CArray<CUnicodeString>& { return m_ownValues; }, {}) {}
+    const CArray<CUnicodeString>& Values() const { return m_ownValues; }
 
 private:
-    QStringList m_ownValues;
+    CArray<CUnicodeString> m_ownValues;
 };

@@ -5,10 +5,27 @@
 #include "Workspace/ScriptWorkspace.h"
 #include "Workspace/WorkspaceItem.h"
 
+#include <QHash>
+
+class CBatch;
+class CScriptWorkspaceItem;
+class CScriptWorkspaceItemContainer;
+class CScriptWorkspaceItems;
+
+// The result path of an export that raised an export event; the exporting event's script may change it
+// before the export goes on with it.
+class CExportResultPath : public virtual IObject
+{
+public:
+    CUnicodeString Path;
+};
+
 // The workspace object that one script run receives: the event that raised the run (0 outside events),
 // its information text, the items concerned and, for the export events, the export record and text. The
 // script reports how it ended in Result. While the object lives it is registered with the workspace, so
-// that items deleted from the tree leave its item list too. Scripts see it as their `this`.
+// that items deleted from the tree leave its item list too, and its cache of item wrappers follows the
+// tree: one wrapper per item, which follows the item when it is moved and is marked deleted for good when
+// the item is deleted. Scripts see it as their `this`.
 class CWorkspaceScriptObject : public CDispatchImpl, public CScriptWorkspace
 {
 public:
@@ -31,6 +48,20 @@ public:
     const CUnicodeString& GetExportText() const { return m_exportText; }
     const CPtr<CScriptResult>& GetResult() const { return m_result; }
     bool IsClosing() const { return m_closing; }
+    // Whether the batch is the first item of the event.
+    bool IsEventBatch(const CBatch* batch) const;
+    // The text behind the export record (a CExportResultPath) of the export events; null for other runs.
+    CUnicodeString* GetResultPath() const;
+    // The export task of an export event: the number after the first blank of the information text (the
+    // whole text when it has no blank). An internal error for other runs or a text that is no number.
+    int32_t GetExportTaskID();
+
+    // The cache of item wrappers, the workspace's batches at its top.
+    const CPtr<CScriptWorkspaceItems>& GetBatches() const { return m_batches; }
+    // The wrapper of the item of the key; null when the cache has none.
+    CScriptWorkspaceItem* WrapItem(const CWorkspaceItemKey& key) const;
+    // The wrapper remembered for an item that left the tree, forgotten here; null when there is none.
+    CPtr<CScriptWorkspaceItem> TakeRemovedItemWrapper(CWorkspaceItem* item);
 
     void OnItemRemoving(CWorkspaceItem* item) override;
     void OnItemDeleted(CWorkspaceItem* item) override;
@@ -50,4 +81,9 @@ private:
     CUnicodeString m_exportText;
     CPtr<CScriptResult> m_result;
     bool m_closing;
+    int32_t m_exportTaskId = -1;
+    CPtr<CScriptWorkspaceItems> m_batches;
+    CPtr<CScriptWorkspaceItemContainer> m_scriptItems;
+    // Wrappers of items that left the tree, until the items come back or are destroyed.
+    QHash<CWorkspaceItem*, CPtr<CScriptWorkspaceItem>> m_removedWrappers;
 };

@@ -24,9 +24,14 @@ QString Refusal(const std::function<void()>& action)
 
 TEST(ScriptValuesTest, MembersFollowTheListRulesAndReportEveryChange)
 {
-    QStringList values{u"ABC"_s};
+    CArray<CUnicodeString> values{u"ABC"_s};
     int changes = 0;
-    const CPtr<CScriptValues> list = MakeObject<CScriptValues>(values, [&] { ++changes; });
+    const CPtr<CScriptValues> list = MakeObject<CScriptValues>(
+        [&]() -> CArray<CUnicodeString>& { return values; },
+        [&](const std::function<void()>& change) {
+            change();
+            ++changes;
+        });
     const struct
     {
         std::function<void()> action;
@@ -43,7 +48,7 @@ TEST(ScriptValuesTest, MembersFollowTheListRulesAndReportEveryChange)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Refusal(c.action), c.refusal);
-    EXPECT_EQ(values, QStringList{u" "_s});
+    EXPECT_TRUE(values.IsEqual({u" "_s}));
     EXPECT_EQ(changes, 2);
 
     const CVariant enumerator = list->Invoke(DISPID_NEWENUM, DISPATCH_PROPERTYGET, {});

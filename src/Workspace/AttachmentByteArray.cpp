@@ -1,0 +1,92 @@
+#include "Workspace/AttachmentByteArray.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Shared/ScriptingSupport/EnumVariant.h"
+#include "Workspace/ScriptArguments.h"
+#include "Workspace/WorkspaceItem.h"
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+void CheckIndex(bool inRange)
+{
+    if (!inRange)
+        GenerateCheck(u"ERR_PY_SCRIPT_INDEX_OUT_OF_THE_RANGE"_s);
+}
+} // namespace
+
+CAttachmentByteArray::CAttachmentByteArray(CWorkspaceItem* item, const CUnicodeString& name)
+    : m_item(item), m_name(name)
+{
+    PY_ASSERT(item);
+}
+
+QByteArray& CAttachmentByteArray::Data() const
+{
+    CheckNotDeleted(m_deleted);
+    for (CLoadedAttachment& attachment : m_item->LoadedAttachments) {
+        if (attachment.Name == m_name)
+            return attachment.Data;
+    }
+    CheckNotDeleted(true);
+    Q_UNREACHABLE();
+}
+
+void CAttachmentByteArray::Change(const std::function<void(QByteArray&)>& change)
+{
+    change(Data());
+    m_item->Modified = true;
+}
+
+const CMemberTable& CAttachmentByteArray::Members() const
+{
+    using Self = CAttachmentByteArray;
+    using Args = std::span<const CVariant>;
+    static const CMemberTable table =
+        CMembers<Self>()
+            .Get(u"_NewEnum"_s, DISPID_NEWENUM, [](Self& self) { return CVariant(MakeByteEnum(self.Data())); })
+            .Get(u"Item"_s, DISPID_VALUE, {{VarType::I4}},
+                 [](Self& self, Args a) {
+                     const QByteArray& data = self.Data();
+                     const int64_t index = a[0].IntValue();
+                     CheckIndex(index >= 0 && index < data.size());
+                     return CVariant::Integer(VarType::UI1, uint8_t(data.at(qsizetype(index))));
+                 })
+            .Get(u"Count"_s, 0x60020002, [](Self& self) { return CVariant(int32_t(self.Data().size())); })
+            .Get(u"Name"_s, 0x60020003,
+                 [](Self& self) {
+                     CheckNotDeleted(self.m_deleted);
+                     return CVariant(self.m_name);
+                 })
+            .Method(u"Add"_s, 0x60020004, {{VarType::UI1}},
+                    [](Self& self, Args a) {
+                        self.Change([&](QByteArray& data) { data.append(char(a[0].IntValue())); });
+                        return CVariant();
+                    })
+            .Method(u"InsertAt"_s, 0x60020005, {{VarType::UI1}, {VarType::I4}},
+                    [](Self& self, Args a) {
+                        self.Change([&](QByteArray& data) {
+                            const int64_t position = a[1].IntValue();
+                            CheckIndex(position >= 0 && position <= data.size());
+                            data.insert(position, char(a[0].IntValue()));
+                        });
+                        return CVariant();
+                    })
+            .Method(u"DeleteAt"_s, 0x60020006, {{VarType::I4}},
+                    [](Self& self, Args a) {
+                        self.Change([&](QByteArray& data) {
+                            const int64_t position = a[0].IntValue();
+                            CheckIndex(position >= 0 && position < data.size());
+                            data.remove(position, 1);
+                        });
+                        return CVariant();
+                    })
+            .Method(u"DeleteAll"_s, 0x60020007, {},
+                    [](Self& self, Args) {
+                        self.Change([](QByteArray& data) { data.clear(); });
+                        return CVariant();
+                    })
+            .Table();
+    return table;
+}

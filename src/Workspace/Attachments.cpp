@@ -1,0 +1,259 @@
+#include "Workspace/Attachments.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/File.h"
+#include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/SafeFileWrite.h"
+#include "Shared/WorkspaceFiles.h"
+#include "Workspace/ScriptArguments.h"
+#include "Workspace/Workspace.h"
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// Longest attachment name.
+constexpr int32_t MaxAttachmentNameLength = 255;
+
+QByteArray ReadWholeFile(const CUnicodeString& path)
+{
+    CFile file(path, CFile::OpenRead);
+    QByteArray content(qsizetype(file.GetLength()), Qt::Uninitialized);
+    file.ReadExact(content.data(), content.size());
+    return content;
+}
+
+// The content goes to the attachment's file through a new file renamed over it; an empty content has no
+// file.
+void WriteAttachmentFile(const CUnicodeString& path, const QByteArray& content)
+{
+    if (content.isEmpty())
+        RemoveFileIgnoreErrors(path);
+    else
+        FileSystem::WriteFileSafely(path, content);
+}
+} // namespace
+
+CAttachments::CAttachments(CWorkspaceItem* item) : m_item(item)
+{
+    PY_ASSERT(item);
+}
+
+CAttachments::~CAttachments()
+{
+    for (const CPtr<CAttachmentByteArray>& bytes : m_byteArrays)
+        bytes->MarkDeleted();
+}
+
+void CAttachments::MarkDeleted()
+{
+    m_deleted = true;
+    for (const CPtr<CAttachmentByteArray>& bytes : m_byteArrays)
+        bytes->MarkDeleted();
+}
+
+void CAttachments::MarkAlive()
+{
+    m_deleted = false;
+    for (const CPtr<CAttachmentByteArray>& bytes : m_byteArrays)
+        bytes->MarkAlive();
+}
+
+int32_t CAttachments::IdOf(const CUnicodeString& name) const
+{
+    CheckNotDeleted(m_deleted);
+    int32_t id = -1;
+    if (!m_item->AttachmentIDs.Lookup(name, id))
+        GenerateCheck(u"ERR_PY_ATTACHMENT_ABSENT"_s, name);
+    return id;
+}
+
+void CAttachments::CheckNewName(const CUnicodeString& name) const
+{
+    CheckNotDeleted(m_deleted);
+    if (name.trimmed().isEmpty() || name.size() > MaxAttachmentNameLength || m_item->AttachmentIDs.Has(name))
+        GenerateCheck(u"MSG_PY_NAME_IS_BAD"_s);
+}
+
+int32_t CAttachments::Register(const CUnicodeString& name)
+{
+    CheckNewName(name);
+    const int32_t id = m_item->GetWorkspace().AllocateAttachmentID();
+    m_item->AttachmentIDs.SetAt(name, id);
+    return id;
+}
+
+CLoadedAttachment* CAttachments::FindLoaded(const CUnicodeString& name) const
+{
+    for (CLoadedAttachment& attachment : m_item->LoadedAttachments) {
+        if (attachment.Name == name)
+            return &attachment;
+    }
+    return nullptr;
+}
+
+CPtr<CAttachmentByteArray> CAttachments::Hold(const CUnicodeString& name)
+{
+    m_byteArrays.append(MakeObject<CAttachmentByteArray>(m_item, name));
+    return m_byteArrays.last();
+}
+
+void CAttachments::LetGo(const CUnicodeString& name)
+{
+    for (qsizetype i = 0; i < m_byteArrays.size(); ++i) {
+        if (m_byteArrays[i]->GetName() == name) {
+            m_byteArrays[i]->MarkDeleted();
+            m_byteArrays.removeAt(i);
+            return;
+        }
+    }
+}
+
+CVariant CAttachments::Names() const
+{
+    CheckNotDeleted(m_deleted);
+    const CMap<CUnicodeString, int32_t>& ids = m_item->AttachmentIDs;
+    if (ids.IsEmpty())
+        return {};
+    QList<CVariant> names;
+    for (int32_t pos = ids.GetFirstPosition(); pos >= 0; pos = ids.GetNextPosition(pos))
+        names.append(CVariant(ids.GetKeyAt(pos)));
+    return CVariant(std::move(names));
+}
+
+bool CAttachments::IsEmpty() const
+{
+    CheckNotDeleted(m_deleted);
+    return m_item->AttachmentIDs.IsEmpty();
+}
+
+bool CAttachments::Has(const CUnicodeString& name) const
+{
+    CheckNotDeleted(m_deleted);
+    return m_item->AttachmentIDs.Has(name);
+}
+
+CPtr<CAttachmentByteArray> CAttachments::ByteArray(const CUnicodeString& name)
+{
+    CheckNotDeleted(m_deleted);
+    for (const CPtr<CAttachmentByteArray>& bytes : m_byteArrays) {
+        if (bytes->GetName() == name)
+            return bytes;
+    }
+    if (!FindLoaded(name)) {
+        const CUnicodeString path = GetAttachmentFilePath(IdOf(name));
+        CLoadedAttachment attachment;
+        attachment.Name = name;
+        attachment.Owner = m_item;
+        if (FileSystem::Exists(path))
+            attachment.Data = ReadWholeFile(path);
+        m_item->LoadedAttachments.Add(std::move(attachment));
+    }
+    return Hold(name);
+}
+
+CPtr<CAttachmentByteArray> CAttachments::AddNew(const CUnicodeString& name)
+{
+    Register(name);
+    CLoadedAttachment attachment;
+    attachment.Name = name;
+    attachment.Owner = m_item;
+    m_item->LoadedAttachments.Add(std::move(attachment));
+    m_item->Modified = true;
+    return Hold(name);
+}
+
+void CAttachments::AddFromFile(const CUnicodeString& name, const CUnicodeString& path)
+{
+    CheckNewName(name);
+    if (!FileSystem::Exists(path) || FileSystem::IsFolder(path))
+        GenerateCheck(u"ERR_PY_FILE_ABSENT"_s, path);
+    const int32_t id = Register(name);
+    try {
+        CopyFileKeepWritable(GetAttachmentFilePath(id), path);
+    } catch (...) {
+        // A copy that failed leaves no attachment behind.
+        m_item->AttachmentIDs.Delete(name);
+        m_item->GetWorkspace().FreeAttachmentID(id);
+        throw;
+    }
+    m_item->Modified = true;
+}
+
+void CAttachments::SaveToFile(const CUnicodeString& name, const CUnicodeString& path)
+{
+    const CUnicodeString attachmentPath = GetAttachmentFilePath(IdOf(name));
+    if (const CLoadedAttachment* attachment = FindLoaded(name))
+        WriteAttachmentFile(attachmentPath, attachment->Data);
+    if (FileSystem::Exists(attachmentPath))
+        CopyFileKeepWritable(path, attachmentPath);
+    else
+        FileSystem::WriteFileSafely(path, QByteArray());
+}
+
+void CAttachments::Delete(const CUnicodeString& name)
+{
+    const int32_t id = IdOf(name);
+    LetGo(name);
+    for (int32_t i = 0; i < m_item->LoadedAttachments.GetSize(); ++i) {
+        if (m_item->LoadedAttachments[i].Name == name) {
+            m_item->LoadedAttachments.DeleteAt(i);
+            break;
+        }
+    }
+    m_item->GetWorkspace().FreeAttachmentID(id);
+    m_item->AttachmentIDs.Delete(name);
+    m_item->Modified = true;
+}
+
+void CAttachments::DeleteAll()
+{
+    CheckNotDeleted(m_deleted);
+    for (const CPtr<CAttachmentByteArray>& bytes : m_byteArrays)
+        bytes->MarkDeleted();
+    m_byteArrays.clear();
+    m_item->LoadedAttachments.SetSize(0);
+    CMap<CUnicodeString, int32_t>& ids = m_item->AttachmentIDs;
+    for (int32_t pos = ids.GetFirstPosition(); pos >= 0; pos = ids.GetNextPosition(pos))
+        m_item->GetWorkspace().FreeAttachmentID(ids.GetValueAt(pos));
+    ids.DeleteAll();
+    m_item->Modified = true;
+}
+
+const CMemberTable& CAttachments::Members() const
+{
+    using Self = CAttachments;
+    using Args = std::span<const CVariant>;
+    static const CMemberTable table =
+        CMembers<Self>()
+            .Get(u"Names"_s, 0x60020000, [](Self& self) { return self.Names(); })
+            .Get(u"IsEmpty"_s, 0x60020001, [](Self& self) { return CVariant(self.IsEmpty()); })
+            .Method(u"has"_s, 0x60020002, {{VarType::String}},
+                    [](Self& self, Args a) { return CVariant(self.Has(a[0].StringValue())); })
+            .Get(u"ByteArray"_s, DISPID_VALUE, {{VarType::String}},
+                 [](Self& self, Args a) { return CVariant(self.ByteArray(a[0].StringValue())); })
+            .Method(u"AddNew"_s, 0x60020004, {{VarType::String}},
+                    [](Self& self, Args a) { return CVariant(self.AddNew(a[0].StringValue())); })
+            .Method(u"AddFromFile"_s, 0x60020005, {{VarType::String}, {VarType::String}},
+                    [](Self& self, Args a) {
+                        self.AddFromFile(a[0].StringValue(), a[1].StringValue());
+                        return CVariant();
+                    })
+            .Method(u"SaveToFile"_s, 0x60020006, {{VarType::String}, {VarType::String}},
+                    [](Self& self, Args a) {
+                        self.SaveToFile(a[0].StringValue(), a[1].StringValue());
+                        return CVariant();
+                    })
+            .Method(u"Delete"_s, 0x60020007, {{VarType::String}},
+                    [](Self& self, Args a) {
+                        self.Delete(a[0].StringValue());
+                        return CVariant();
+                    })
+            .Method(u"DeleteAll"_s, 0x60020008, {},
+                    [](Self& self, Args) {
+                        self.DeleteAll();
+                        return CVariant();
+                    })
+            .Table();
+    return table;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Shared/ScriptingSupport/DispatchImpl.h"
+#include "Workspace/ScriptRegistrationProperties.h"
+
+class CBatch;
+class CWorkspaceScriptObject;
+
+// What scripts see of a batch besides what every item has: its priority (-2 to 2), page count,
+// registration properties and the result and error of its export. During the export events the run's
+// own result path and error stand for those of the event's batch, and the exporting event may set the
+// result path.
+class CScriptBatchInfo : public CDispatchImpl
+{
+public:
+    CScriptBatchInfo(CBatch* batch, CWorkspaceScriptObject* run);
+    ~CScriptBatchInfo() override;
+
+    void OnItemModified();
+    void MarkDeleted();
+    void MarkAlive();
+
+protected:
+    const CMemberTable& Members() const override;
+
+private:
+    CBatch& Batch() const;
+    CUnicodeString GetResultPath() const;
+    void SetResultPath(const CUnicodeString& path);
+    CUnicodeString GetExportError() const;
+
+    CBatch* m_batch;
+    CWorkspaceScriptObject* m_run;
+    CPtr<CScriptRegistrationProperties> m_registrationProperties;
+    bool m_deleted = false;
+};

@@ -1,0 +1,254 @@
+#include "Workspace/ScriptWorkspaceItem.h"
+
+#include "Platform/Objects/CheckedCast.h"
+#include "Platform/Objects/Exceptions.h"
+#include "Workspace/Batch.h"
+#include "Workspace/Document.h"
+#include "Workspace/EventScriptRunner.h"
+#include "Workspace/Page.h"
+#include "Workspace/ScriptArguments.h"
+#include "Workspace/ScriptWorkspaceItems.h"
+#include "Workspace/Workspace.h"
+#include "Workspace/WorkspaceScriptObject.h"
+
+using namespace Qt::StringLiterals;
+
+CScriptWorkspaceItem::CScriptWorkspaceItem(CWorkspaceItem* item, CScriptWorkspaceItems* container, int32_t index,
+                                           CWorkspaceScriptObject* run)
+    : m_item(item), m_container(container), m_index(index), m_run(run)
+{
+    PY_ASSERT(item && container && run);
+    switch (item->GetType()) {
+    case ItemType::Batch:
+        m_children = MakeObject<CScriptWorkspaceItems>(item, run, this);
+        m_batchInfo = MakeObject<CScriptBatchInfo>(CheckedCast<CBatch>(item), run);
+        break;
+    case ItemType::Document:
+        m_children = MakeObject<CScriptWorkspaceItems>(item, run, this);
+        m_documentInfo = MakeObject<CScriptDocumentInfo>(CheckedCast<CDocument>(item));
+        break;
+    case ItemType::Page:
+        m_pageInfo = MakeObject<CScriptPageInfo>(CheckedCast<CPage>(item));
+        break;
+    default:
+        PY_ASSERT(false);
+    }
+    m_scriptProperties = MakeObject<CScriptProperties>(item->CustomProperties);
+    m_attachments = MakeObject<CAttachments>(item);
+}
+
+CScriptWorkspaceItem::~CScriptWorkspaceItem()
+{
+    // What the wrapper handed out may outlive it; none of it may reach the item again.
+    MarkDeleted();
+}
+
+CWorkspaceItem* CScriptWorkspaceItem::GetItem() const
+{
+    CheckNotDeleted(m_deleted);
+    return m_item;
+}
+
+CWorkspaceItem* CScriptWorkspaceItem::GetItemOfKind(int32_t kind) const
+{
+    CWorkspaceItem* item = GetItem();
+    if (item->GetType() != kind)
+        GenerateCheck(u"ERR_PY_SCRIPT_INVALID_BATCH_ITEM_TYPE"_s);
+    return item;
+}
+
+void CScriptWorkspaceItem::SetContainer(CScriptWorkspaceItems* container)
+{
+    PY_ASSERT(container);
+    m_container = container;
+}
+
+void CScriptWorkspaceItem::SetIndex(int32_t index, bool topOnly)
+{
+    m_index = index;
+    if (!topOnly && m_children)
+        m_children->Renumber(nullptr, false);
+}
+
+void CScriptWorkspaceItem::OnItemModified()
+{
+    if (m_batchInfo)
+        m_batchInfo->OnItemModified();
+    else if (m_documentInfo)
+        m_documentInfo->OnItemModified();
+}
+
+void CScriptWorkspaceItem::MarkDeleted()
+{
+    m_deleted = true;
+    if (m_batchInfo)
+        m_batchInfo->MarkDeleted();
+    if (m_documentInfo)
+        m_documentInfo->MarkDeleted();
+    if (m_pageInfo)
+        m_pageInfo->MarkDeleted();
+    if (m_children)
+        m_children->MarkDeleted();
+    m_scriptProperties->MarkDeleted();
+    m_attachments->MarkDeleted();
+}
+
+void CScriptWorkspaceItem::MarkAlive()
+{
+    m_deleted = false;
+    if (m_batchInfo)
+        m_batchInfo->MarkAlive();
+    if (m_documentInfo)
+        m_documentInfo->MarkAlive();
+    if (m_pageInfo)
+        m_pageInfo->MarkAlive();
+    if (m_children)
+        m_children->MarkAlive();
+    m_scriptProperties->MarkAlive();
+    m_attachments->MarkAlive();
+}
+
+void CScriptWorkspaceItem::SetName(const CUnicodeString& text)
+{
+    CWorkspaceItem* item = GetItem();
+    const int32_t kind = item->GetType();
+    if (kind == ItemType::Page)
+        GenerateCheck(u"ERR_PY_SCRIPT_INVALID_BATCH_ITEM_TYPE"_s);
+    const CUnicodeString name = text.trimmed();
+    if (name == item->GetName())
+        return;
+    const bool isBatch = kind == ItemType::Batch;
+    CUnicodeString reason;
+    if (!CWorkspace::CheckItemName(name, isBatch, reason))
+        GenerateCheck(isBatch ? u"MSG_PY_BATCH_SCHEMA_INVALID"_s : u"MSG_PY_DOCUMENT_SCHEMA_INVALID"_s);
+    if (isBatch) {
+        CBatch* batch = CheckedCast<CBatch>(item);
+        if (batch->GetWorkspace().HasBatchNamed(name))
+            GenerateCheck(u"MSG_PY_USED_ITEM_NAME"_s);
+        batch->SetName(name, {});
+    } else {
+        CDocument* document = CheckedCast<CDocument>(item);
+        if (document->GetBatch()->HasDocumentNamed(name))
+            GenerateCheck(u"MSG_PY_USED_ITEM_NAME"_s);
+        document->SetName(name, {});
+    }
+}
+
+void CScriptWorkspaceItem::SetSelected(bool selected)
+{
+    CWorkspaceItem* item = GetItem();
+    CWorkspace& workspace = item->GetWorkspace();
+    if (workspace.IsCallbackBusy())
+        GenerateCheck(u"ERR_PY_MODIFYING_FORBIDDEN"_s);
+    if (item->IsSelected() == selected)
+        return;
+    workspace.SetFocusItem(item);
+}
+
+int32_t CScriptWorkspaceItem::GetTaskId(const CWorkspaceItem& item) const
+{
+    const int32_t event = m_run->GetEvent();
+    if ((event == ScriptEvent::OnBatchExporting || event == ScriptEvent::OnBatchExported) &&
+        m_run->IsEventBatch(item.GetBatch()))
+        return m_run->GetExportTaskID();
+    return item.GetBatch()->GetCurrentExportTaskId();
+}
+
+bool CScriptWorkspaceItem::IsExported() const
+{
+    const CWorkspaceItem* item = GetItem();
+    const int32_t stage = item->GetBatch()->GetExportStage();
+    if (stage == ExportStage::Complete)
+        return true;
+    if (stage == ExportStage::Before || item->GetType() == ItemType::Batch)
+        return false;
+    const int32_t taskId = GetTaskId(*item);
+    const CWorkspaceItem* parent = item->Parent();
+    if (item->GetType() == ItemType::Page && parent->GetType() == ItemType::Document &&
+        parent->IsExportedByTask(taskId))
+        return true;
+    return item->IsExportedByTask(taskId);
+}
+
+void CScriptWorkspaceItem::SetExported(bool exported)
+{
+    CWorkspaceItem* item = GetItem();
+    if (m_run->GetEvent() != ScriptEvent::OnBatchExporting || !m_run->IsEventBatch(item->GetBatch()) ||
+        item->GetType() == ItemType::Batch)
+        GenerateCheck(u"ERR_PY_SCRIPT_CHANGE_EXPORTED_FAILED"_s);
+    const int32_t taskId = m_run->GetExportTaskID();
+    if (item->IsExportedByTask(taskId) != exported)
+        item->SetExportedByTask(taskId, exported);
+}
+
+const CMemberTable& CScriptWorkspaceItem::Members() const
+{
+    using Self = CScriptWorkspaceItem;
+    static const CMemberTable table =
+        CMembers<Self>()
+            .Get(u"IsBatch"_s, 0x60020000, [](Self& self) { return CVariant(self.GetItem()->GetType() == ItemType::Batch); })
+            .Get(u"IsDocument"_s, 0x60020001,
+                 [](Self& self) { return CVariant(self.GetItem()->GetType() == ItemType::Document); })
+            .Get(u"IsPage"_s, 0x60020002, [](Self& self) { return CVariant(self.GetItem()->GetType() == ItemType::Page); })
+            .Get(u"BatchInfo"_s, 0x60020003,
+                 [](Self& self) {
+                     self.GetItemOfKind(ItemType::Batch);
+                     return CVariant(self.m_batchInfo);
+                 })
+            .Get(u"DocumentInfo"_s, 0x60020004,
+                 [](Self& self) {
+                     self.GetItemOfKind(ItemType::Document);
+                     return CVariant(self.m_documentInfo);
+                 })
+            .Get(u"PageInfo"_s, 0x60020005,
+                 [](Self& self) {
+                     self.GetItemOfKind(ItemType::Page);
+                     return CVariant(self.m_pageInfo);
+                 })
+            .Get(u"Children"_s, 0x60020006,
+                 [](Self& self) {
+                     self.GetItem();
+                     return self.m_children ? CVariant(self.m_children) : CVariant(CPtr<IObject>());
+                 })
+            .Get(u"Parent"_s, 0x60020007,
+                 [](Self& self) {
+                     self.GetItem();
+                     CScriptWorkspaceItem* parent = self.m_container->GetOwner();
+                     return CVariant(CPtr<IObject>(parent));
+                 })
+            .Get(u"Prev"_s, 0x60020008,
+                 [](Self& self) {
+                     self.GetItem();
+                     return CVariant(CPtr<IObject>(self.m_container->GetPrev(self.m_index).Get()));
+                 })
+            .Get(u"Next"_s, 0x60020009,
+                 [](Self& self) {
+                     self.GetItem();
+                     return CVariant(CPtr<IObject>(self.m_container->GetNext(self.m_index).Get()));
+                 })
+            .Get(u"index"_s, 0x6002000a,
+                 [](Self& self) {
+                     self.GetItem();
+                     return CVariant(self.m_index);
+                 })
+            .Get(u"Name"_s, 0x6002000b, [](Self& self) { return CVariant(self.GetItem()->GetName()); })
+            .Put(u"Name"_s, 0x6002000b, VarType::String, [](Self& self, const CVariant& v) { self.SetName(v.StringValue()); })
+            .Get(u"ScriptProperties"_s, 0x6002000d,
+                 [](Self& self) {
+                     self.GetItem();
+                     return CVariant(self.m_scriptProperties);
+                 })
+            .Get(u"Attachments"_s, 0x6002000e,
+                 [](Self& self) {
+                     self.GetItem();
+                     return CVariant(self.m_attachments);
+                 })
+            .Get(u"IsSelected"_s, 0x6002000f, [](Self& self) { return CVariant(self.GetItem()->IsSelected()); })
+            .Put(u"IsSelected"_s, 0x6002000f, VarType::I4,
+                 [](Self& self, const CVariant& v) { self.SetSelected(IsVariantTrue(v)); })
+            .Get(u"IsExported"_s, 0x60020011, [](Self& self) { return CVariant(self.IsExported()); })
+            .Put(u"IsExported"_s, 0x60020011, VarType::I4,
+                 [](Self& self, const CVariant& v) { self.SetExported(IsVariantTrue(v)); })
+            .Table();
+    return table;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Shared/ScriptingSupport/DispatchImpl.h"
+#include "Shared/ScriptingSupport/ScriptProperties.h"
+#include "Workspace/Attachments.h"
+#include "Workspace/ScriptBatchInfo.h"
+#include "Workspace/ScriptDocumentInfo.h"
+#include "Workspace/ScriptPageInfo.h"
+
+class CScriptWorkspaceItems;
+class CWorkspaceItem;
+class CWorkspaceScriptObject;
+
+// A batch, document or page of the workspace tree as a script sees it. Wrappers are made and kept by the
+// run's item collections, one per tree item: the wrapper of an item that is moved follows it, the
+// wrapper of an item that leaves the tree for good stays marked deleted and then refuses every member
+// with ERR_PY_OBJECT_DELETED, touching nothing. The wrapper holds its item, container and run without
+// references; the marks keep it from reaching them once they may be gone.
+class CScriptWorkspaceItem : public CDispatchImpl
+{
+public:
+    CScriptWorkspaceItem(CWorkspaceItem* item, CScriptWorkspaceItems* container, int32_t index,
+                         CWorkspaceScriptObject* run);
+    ~CScriptWorkspaceItem() override;
+
+    // The wrapped item; ERR_PY_OBJECT_DELETED while the mark is set.
+    CWorkspaceItem* GetItem() const;
+    // The children collection of a batch or document; null for a page.
+    CScriptWorkspaceItems* GetChildren() const { return m_children.Get(); }
+    void SetContainer(CScriptWorkspaceItems* container);
+    // Stores the position; unless topOnly, the children collection renumbers itself too.
+    void SetIndex(int32_t index, bool topOnly);
+    int32_t GetIndex() const { return m_index; }
+    void OnItemModified();
+    // Set or clear the marks of the wrapper and of everything it handed out, children included.
+    void MarkDeleted();
+    void MarkAlive();
+    bool IsDeleted() const { return m_deleted; }
+
+    void SetName(const CUnicodeString& name);
+    void SetSelected(bool selected);
+    bool IsExported() const;
+    void SetExported(bool exported);
+
+protected:
+    const CMemberTable& Members() const override;
+
+private:
+    // The item of the kind; ERR_PY_SCRIPT_INVALID_BATCH_ITEM_TYPE for another kind.
+    CWorkspaceItem* GetItemOfKind(int32_t kind) const;
+    // The export task the exported marks belong to.
+    int32_t GetTaskId(const CWorkspaceItem& item) const;
+
+    CWorkspaceItem* m_item;
+    CScriptWorkspaceItems* m_container;
+    int32_t m_index;
+    CWorkspaceScriptObject* m_run;
+    CPtr<CScriptWorkspaceItems> m_children;
+    CPtr<CScriptProperties> m_scriptProperties;
+    CPtr<CAttachments> m_attachments;
+    CPtr<CScriptBatchInfo> m_batchInfo;
+    CPtr<CScriptDocumentInfo> m_documentInfo;
+    CPtr<CScriptPageInfo> m_pageInfo;
+    bool m_deleted = false;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Platform/Objects/Messages.h"
+#include "Shared/ScriptingSupport/Script.h"
+#include "Shared/ScriptingSupport/ScriptResult.h"
+#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Workspace/EditsTestSupport.h"
+#include "Workspace/WorkspaceScriptObject.h"
+
+#include <gtest/gtest.h>
+
+// One case of a table run by a script: the code, in the language of the case, leaves its answer in r;
+// expected is the answer as text, or "!" and the text of the error the code must fail with.
+struct CScriptCase
+{
+    QString language;
+    QString code;
+    QString expected;
+};
+
+// The text a failing member gives a script: "!" and the message of the identifier with its parameters.
+inline QString ScriptError(const QString& id, const QStringList& params = {})
+{
+    return u'!' + Messages::Format(id, params);
+}
+
+// The workspace of EditsTest with a real script host: cases run against a workspace script object of
+// the run the test chooses.
+class ScriptObjectsTest : public EditsTest
+{
+protected:
+    // A run object for the event (none by default); the export events take their result path here.
+    CPtr<CWorkspaceScriptObject> NewRun(int32_t event = 0, const CUnicodeString& info = {},
+                                        const CWorkspaceItemArray& items = {}, const CUnicodeString& exportText = {})
+    {
+        const bool exporting = event == ScriptEvent::OnBatchExporting || event == ScriptEvent::OnBatchExported;
+        if (exporting)
+            resultPath = MakeObject<CExportResultPath>();
+        return MakeObject<CWorkspaceScriptObject>(*workspace, event, info, items,
+                                                  exporting ? CPtr<IObject>(resultPath.Get()) : nullptr, exportText);
+    }
+
+    // The answer of one case: r as text, or "!" and the error text.
+    QString Answer(const CPtr<CWorkspaceScriptObject>& run, const CScriptCase& c)
+    {
+        const CPtr<IScript> script = environment.GetSpace(QStringLiteral("Main"))->CreateScript({});
+        script->SetLanguage(c.language);
+        script->SetText(Wrap(c.language, c.code));
+        try {
+            script->Run(CPtr<IDispatch>(run.Get()), QStringLiteral("Case"));
+        } catch (const CException& e) {
+            return QStringLiteral("script failed: ") + e.GetMessage();
+        }
+        return run->GetResult()->ErrorMessage;
+    }
+
+    // Runs the cases in order against one run object.
+    void RunCases(const CPtr<CWorkspaceScriptObject>& run, const std::vector<CScriptCase>& cases)
+    {
+        for (const CScriptCase& c : cases)
+            EXPECT_EQ(Answer(run, c), c.expected) << c.language.toStdString() << ": " << c.code.toStdString();
+    }
+
+    static QString Wrap(const QString& language, const QString& code)
+    {
+        EXPECT_EQ(language, QStringLiteral("JScript"));
+        return QStringLiteral("var r; try { ") + code +
+               QStringLiteral("; Result.ErrorMessage = String(r); } catch (e) { Result.ErrorMessage = '!' + e.message; }");
+    }
+
+    CScriptingEnvironment environment;
+    CPtr<CExportResultPath> resultPath;
+};
