@@ -23,15 +23,6 @@ QByteArray ReadWholeFile(const CUnicodeString& path)
     return content;
 }
 
-// The content goes to the attachment's file through a new file renamed over it; an empty content has no
-// file.
-void WriteAttachmentFile(const CUnicodeString& path, const QByteArray& content)
-{
-    if (content.isEmpty())
-        RemoveFileIgnoreErrors(path);
-    else
-        FileSystem::WriteFileSafely(path, content);
-}
 } // namespace
 
 CAttachments::CAttachments(CWorkspaceItem* item) : m_item(item)
@@ -170,7 +161,9 @@ void CAttachments::AddFromFile(const CUnicodeString& name, const CUnicodeString&
         GenerateCheck(u"ERR_PY_FILE_ABSENT"_s, path);
     const int32_t id = Register(name);
     try {
-        CopyFileKeepWritable(GetAttachmentFilePath(id), path);
+        const CUnicodeString attachmentPath = GetAttachmentFilePath(id);
+        FileSystem::CreateFolder(FileSystem::GetDrivePath(attachmentPath));
+        CopyFileKeepWritable(attachmentPath, path);
     } catch (...) {
         // A copy that failed leaves no attachment behind.
         m_item->AttachmentIDs.Delete(name);

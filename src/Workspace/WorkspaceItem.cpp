@@ -2,6 +2,7 @@
 
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/EnumItem.h"
+#include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/SafeFileWrite.h"
 #include "Shared/ValueText.h"
 #include "Shared/WorkspaceFiles.h"
@@ -91,16 +92,23 @@ bool CWorkspaceItem::Serialize(CXmlElement element, bool reading, bool forExport
     return true;
 }
 
+void WriteAttachmentFile(const CUnicodeString& path, const QByteArray& content)
+{
+    if (content.isEmpty()) {
+        RemoveFileIgnoreErrors(path);
+        return;
+    }
+    FileSystem::CreateFolder(FileSystem::GetDrivePath(path));
+    FileSystem::WriteFileSafely(path, content);
+}
+
 void CWorkspaceItem::WriteLoadedAttachments() const
 {
     for (const CLoadedAttachment& attachment : LoadedAttachments) {
         int32_t id = -1;
         PY_ASSERT(AttachmentIDs.Lookup(attachment.Name, id));
         const CUnicodeString path = GetAttachmentFilePath(id);
-        if (attachment.Data.isEmpty())
-            RemoveFileIgnoreErrors(path);
-        else
-            FileSystem::WriteFileSafely(path, attachment.Data);
+        WriteAttachmentFile(path, attachment.Data);
     }
 }
 

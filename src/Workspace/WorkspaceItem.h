@@ -28,6 +28,10 @@ public:
     CWorkspaceItem* Owner = nullptr;
 };
 
+// Writes an attachment's content to its file through a new file renamed over it; an empty content has no
+// file.
+void WriteAttachmentFile(const CUnicodeString& path, const QByteArray& content);
+
 // The clipboard marks of documents and pages.
 namespace ClipboardMark
 {
