@@ -62,7 +62,8 @@ public:
     int32_t AskOnError(CUnicodeString, bool) override { return AbortRetryIgnore::Abort; }
     void OnItemExportStateChanged(int32_t, int32_t, bool) override {}
     void UpdateViews() override {}
-    bool IsBusy() override { return false; }
+    bool IsBusy() override { return busy; }
+    bool busy = false;
     void CancelScanning() override {}
     void OnBatchCountChanged() override { calls << QStringLiteral("BatchCount"); }
 
