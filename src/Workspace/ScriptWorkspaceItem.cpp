@@ -7,6 +7,7 @@
 #include "Workspace/EventScriptRunner.h"
 #include "Workspace/Page.h"
 #include "Workspace/ScriptArguments.h"
+#include "Workspace/UndoStack.h"
 #include "Workspace/ScriptWorkspaceItems.h"
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceScriptObject.h"
@@ -181,6 +182,68 @@ void CScriptWorkspaceItem::SetExported(bool exported)
         item->SetExportedByTask(taskId, exported);
 }
 
+CWorkspaceItem* CScriptWorkspaceItem::CheckPlace(const CVariant& target, const CVariant& inside, bool& intoTarget) const
+{
+    if (target.Deref().IsNull() || !target.Deref().ObjectValue())
+        GenerateCheck(u"ERR_PY_INVALID_ARGUMENT"_s, u"0"_s, QString(), QString());
+    CWorkspaceItem* item = GetItem();
+    CWorkspace& workspace = item->GetWorkspace();
+    if (workspace.IsDragInProgress())
+        GenerateCheck(u"ERR_PY_MODIFYING_FORBIDDEN"_s);
+    if (item->GetType() == ItemType::Batch)
+        GenerateCheck(u"ERR_PY_BATCH_MOVE_FORBIDDEN"_s);
+    CWorkspaceItem* place = VariantToObject<CScriptWorkspaceItem>(target)->GetItem();
+    place->GetBatch()->CheckNotExporting();
+    const int32_t placeKind = place->GetType();
+    intoTarget = inside.Deref().IsEmpty() ? placeKind == ItemType::Batch : VariantToBool(inside);
+    if (intoTarget ? placeKind == ItemType::Page : placeKind == ItemType::Batch)
+        GenerateCheck(u"ERR_PY_INVALID_INSIDE_ARGUMENT"_s);
+    if (item->GetType() == ItemType::Document &&
+        (place->Parent()->GetType() == ItemType::Document || (intoTarget && placeKind == ItemType::Document)))
+        GenerateCheck(u"ERR_PY_DOCUMENT_MOVE_FORBIDDEN"_s);
+    return place;
+}
+
+void CScriptWorkspaceItem::Move(const CVariant& target, const CVariant& inside)
+{
+    bool intoTarget = false;
+    CWorkspaceItem* place = CheckPlace(target, inside, intoTarget);
+    CWorkspaceItem* item = GetItem();
+    if (AnyItemIsLocked({item}))
+        GenerateCheck(u"ERR_PY_REMOVING_LOCKED_ITEMS"_s);
+    CWorkspace& workspace = item->GetWorkspace();
+    CBatch* source = item->GetBatch();
+    CUndoGroupGuard group(workspace.UndoStack);
+    // The source keeps the document the item may leave empty until the move is over; a move the
+    // workspace refuses is shown to the operator there and is no failure of the script.
+    source->BusyFlag.Lock();
+    try {
+        workspace.MoveItems({item}, place, intoTarget, false);
+    } catch (...) {
+        source->BusyFlag.Unlock();
+        throw;
+    }
+    source->BusyFlag.Unlock();
+    source->RemoveEmptyDocuments(false, false);
+}
+
+CPtr<CScriptWorkspaceItem> CScriptWorkspaceItem::Copy(const CVariant& target, const CVariant& inside)
+{
+    bool intoTarget = false;
+    CWorkspaceItem* place = CheckPlace(target, inside, intoTarget);
+    CWorkspaceItem* item = GetItem();
+    CWorkspace& workspace = item->GetWorkspace();
+    CUndoGroupGuard group(workspace.UndoStack);
+    CWorkspaceItem* copy = place;
+    workspace.InsertPages({item}, copy, intoTarget, true);
+    // When the operator gave the copy up, the place still names the target: there is no copy to give.
+    CPtr<CScriptWorkspaceItem> wrapper = copy == place ? nullptr : m_run->WrapItem(copy->GetItemKey());
+    copy->GetBatch()->RemoveEmptyDocuments(false, false);
+    if (workspace.GetSelectionCount() == 0)
+        workspace.SelectItem(copy->GetBatch(), false, false);
+    return wrapper;
+}
+
 const CMemberTable& CScriptWorkspaceItem::Members() const
 {
     using Self = CScriptWorkspaceItem;
@@ -249,6 +312,13 @@ const CMemberTable& CScriptWorkspaceItem::Members() const
             .Get(u"IsExported"_s, 0x60020011, [](Self& self) { return CVariant(self.IsExported()); })
             .Put(u"IsExported"_s, 0x60020011, VarType::I4,
                  [](Self& self, const CVariant& v) { self.SetExported(IsVariantTrue(v)); })
+            .Method(u"Move"_s, 0x60020014, {{VarType::Variant}, {VarType::Variant, true}},
+                    [](Self& self, std::span<const CVariant> a) {
+                        self.Move(a[0], a[1]);
+                        return CVariant();
+                    })
+            .Method(u"Copy"_s, 0x60020015, {{VarType::Variant}, {VarType::Variant, true}},
+                    [](Self& self, std::span<const CVariant> a) { return CVariant(CPtr<IObject>(self.Copy(a[0], a[1]).Get())); })
             .Table();
     return table;
 }

@@ -41,6 +41,10 @@ public:
     void SetSelected(bool selected);
     bool IsExported() const;
     void SetExported(bool exported);
+    // Moves or copies a document or page next to or into the target (inside left out: into a batch,
+    // next to anything else) as one undo step; Copy gives the wrapper of the copy.
+    void Move(const CVariant& target, const CVariant& inside);
+    CPtr<CScriptWorkspaceItem> Copy(const CVariant& target, const CVariant& inside);
 
 protected:
     const CMemberTable& Members() const override;
@@ -48,6 +52,8 @@ protected:
 private:
     // The item of the kind; ERR_PY_SCRIPT_INVALID_BATCH_ITEM_TYPE for another kind.
     CWorkspaceItem* GetItemOfKind(int32_t kind) const;
+    // The checks that Move and Copy share; the target's item, and where it goes.
+    CWorkspaceItem* CheckPlace(const CVariant& target, const CVariant& inside, bool& intoTarget) const;
     // The export task the exported marks belong to.
     int32_t GetTaskId(const CWorkspaceItem& item) const;
 

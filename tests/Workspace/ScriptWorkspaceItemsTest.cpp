@@ -183,3 +183,68 @@ TEST_F(ScriptWorkspaceItemsTest, NothingIsReachedAfterTheRunOrTheWorkspaceCloses
     EXPECT_THROW(Get(page.Get(), u"Name"_s), CCheckException);
     EXPECT_THROW(Get(GetObject(selection, u"Item"_s, {CVariant(1)}).Get(), u"Name"_s), CCheckException);
 }
+
+TEST_F(ScriptWorkspaceItemsTest, MovingAndCopyingFromAScript)
+{
+    CPage* memoPage = NewPageWithFile(NewDocument(batch, u"Memo"_s));
+    workspace->UndoStack.Clear();
+    const auto pages = [](std::initializer_list<const CPage*> list) {
+        QStringList ids;
+        for (const CPage* page : list)
+            ids << u'p' + QString::number(page->Id);
+        return ids.join(u' ');
+    };
+    // Mail: Letter[first second] loose Memo[memoPage]; Fax.
+    const QString W = M + u"var G = M.Children.Item(1); var Memo = M.Children.Item(2); var X = Batches.Item(1); "_s;
+    const CPtr<CWorkspaceScriptObject> run = NewRun();
+    RunCases(run, {
+        {u"JScript"_s, W + u"M.Move(X)"_s, ScriptError(u"ERR_PY_BATCH_MOVE_FORBIDDEN"_s)},
+        {u"JScript"_s, W + u"G.Move(null)"_s, ScriptError(u"ERR_PY_INVALID_ARGUMENT"_s, {u"0"_s, {}, {}})},
+        {u"JScript"_s, W + u"G.Move(P1, true)"_s, ScriptError(u"ERR_PY_INVALID_INSIDE_ARGUMENT"_s)},
+        {u"JScript"_s, W + u"G.Move(P1, 'True')"_s, ScriptError(u"ERR_PY_INVALID_INSIDE_ARGUMENT"_s)},
+        {u"JScript"_s, W + u"G.Move(X, false)"_s, ScriptError(u"ERR_PY_INVALID_INSIDE_ARGUMENT"_s)},
+        {u"JScript"_s, W + u"L.Move(Memo, true)"_s, ScriptError(u"ERR_PY_DOCUMENT_MOVE_FORBIDDEN"_s)},
+        {u"JScript"_s, W + u"L.Move(Memo.Children.Item(0))"_s, ScriptError(u"ERR_PY_DOCUMENT_MOVE_FORBIDDEN"_s)},
+        // A page goes next to a page of another document, and keeps its wrapper.
+        {u"JScript"_s, W + u"G.Move(Memo.Children.Item(0)); r = G.Parent.Name + ':' + G.index + ':' + M.Children.Count"_s,
+         u"Memo:1:2"_s},
+    });
+    // Mail: Letter[first second] Memo[memoPage loose]; Fax.
+    const QString W2 = M + u"var Memo = M.Children.Item(1); var X = Batches.Item(1); "_s;
+    RunCases(run, {
+        {u"JScript"_s, W2 + u"L.Move(X); r = L.Parent.Name + ':' + L.index + ':' + X.Children.Item(0).Name"_s, u"Fax:0:Letter"_s},
+        {u"JScript"_s, u"var Memo = Batches.Item(0).Children.Item(0); var S = Memo.Children.Item(1); S.Move(Memo, 'True'); "
+                       u"r = S.index + ':' + Memo.Children.Item(1).index"_s,
+         u"0:1"_s},
+    });
+    EXPECT_EQ(Tree(batch), u"Memo["_s + pages({loose, memoPage}) + u']');
+
+    // Moving the last page out of a document removes the document; one undo brings both back.
+    RunCases(run, {{u"JScript"_s, u"var Memo = Batches.Item(0).Children.Item(0); var X = Batches.Item(1); "
+                                  u"Memo.Children.Item(1).Move(X); Memo.Children.Item(0).Move(X); r = Batches.Item(0).Children.Count"_s,
+                    u"0"_s}});
+    workspace->UndoStack.Undo();
+    EXPECT_EQ(Tree(batch), u"Memo["_s + pages({loose}) + u']');
+
+    // A page of the data-capture server stays where it is; the workspace tells the operator.
+    RecordingWarningSink warnings;
+    loose->QVPageID = 5;
+    RunCases(run, {{u"JScript"_s, u"Batches.Item(0).Children.Item(0).Children.Item(0).Move(Batches.Item(1))"_s, u"undefined"_s}});
+    EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_MOVE_QV_PAGE"_s)});
+    EXPECT_EQ(Tree(batch), u"Memo["_s + pages({loose}) + u']');
+}
+
+TEST_F(ScriptWorkspaceItemsTest, ACopyHasItsOwnWrapper)
+{
+    RunCases(NewRun(), {
+        {u"JScript"_s, M + u"var X = Batches.Item(1); var c = P1.Copy(X); "
+                           u"r = c.Parent.Name + ':' + c.index + ':' + P1.Parent.Name + ':' + X.Children.Count"_s,
+         u"Fax:0:Letter:1"_s},
+        {u"JScript"_s, M + u"var c = L.Copy(M.Children.Item(1)); r = c.Name + ':' + c.Children.Count + ':' + c.index"_s,
+         u"Letter 1:2:2"_s},
+    });
+    EXPECT_EQ(fax->GetPageCount(), 1);
+    EXPECT_EQ(batch->GetDocumentCount(), 2);
+    workspace->UndoStack.Undo();
+    EXPECT_EQ(batch->GetDocumentCount(), 1);
+}
