@@ -9,36 +9,14 @@
 using namespace Qt::StringLiterals;
 
 CScriptBatchInfo::CScriptBatchInfo(CBatch* batch, CWorkspaceScriptObject* run)
-    : m_batch(batch), m_run(run), m_registrationProperties(MakeObject<CScriptRegistrationProperties>(batch))
+    : CScriptItemInfo(batch), m_batch(batch), m_run(run)
 {
     PY_ASSERT(run);
 }
 
-CScriptBatchInfo::~CScriptBatchInfo()
-{
-    m_registrationProperties->MarkDeleted();
-}
-
-void CScriptBatchInfo::OnItemModified()
-{
-    m_registrationProperties->Resync();
-}
-
-void CScriptBatchInfo::MarkDeleted()
-{
-    m_deleted = true;
-    m_registrationProperties->MarkDeleted();
-}
-
-void CScriptBatchInfo::MarkAlive()
-{
-    m_deleted = false;
-    m_registrationProperties->MarkAlive();
-}
-
 CBatch& CScriptBatchInfo::Batch() const
 {
-    CheckNotDeleted(m_deleted);
+    CheckAlive();
     return *m_batch;
 }
 
@@ -86,10 +64,7 @@ const CMemberTable& CScriptBatchInfo::Members() const
                  })
             .Get(u"PageCount"_s, 0x60020003, [](Self& self) { return CVariant(self.Batch().GetPageCount()); })
             .Get(u"RegistrationProperties"_s, 0x60020004,
-                 [](Self& self) {
-                     self.Batch();
-                     return CVariant(self.m_registrationProperties);
-                 })
+                 [](Self& self) { return self.RegistrationProperties(); })
             .Get(u"ResultPath"_s, 0x60020005, [](Self& self) { return CVariant(self.GetResultPath()); })
             .Put(u"ResultPath"_s, 0x60020005, VarType::String,
                  [](Self& self, const CVariant& v) { self.SetResultPath(v.StringValue()); })

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Shared/ScriptingSupport/DispatchImpl.h"
-#include "Workspace/ScriptRegistrationProperties.h"
+#include "Workspace/ScriptItemInfo.h"
 
 class CBatch;
 class CWorkspaceScriptObject;
@@ -10,15 +9,10 @@ class CWorkspaceScriptObject;
 // registration properties and the result and error of its export. During the export events the run's
 // own result path and error stand for those of the event's batch, and the exporting event may set the
 // result path.
-class CScriptBatchInfo : public CDispatchImpl
+class CScriptBatchInfo : public CScriptItemInfo
 {
 public:
     CScriptBatchInfo(CBatch* batch, CWorkspaceScriptObject* run);
-    ~CScriptBatchInfo() override;
-
-    void OnItemModified();
-    void MarkDeleted();
-    void MarkAlive();
 
 protected:
     const CMemberTable& Members() const override;
@@ -31,6 +25,4 @@ private:
 
     CBatch* m_batch;
     CWorkspaceScriptObject* m_run;
-    CPtr<CScriptRegistrationProperties> m_registrationProperties;
-    bool m_deleted = false;
 };

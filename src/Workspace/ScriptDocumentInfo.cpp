@@ -7,35 +7,13 @@
 using namespace Qt::StringLiterals;
 
 CScriptDocumentInfo::CScriptDocumentInfo(CDocument* document)
-    : m_document(document), m_registrationProperties(MakeObject<CScriptRegistrationProperties>(document))
+    : CScriptItemInfo(document), m_document(document)
 {
-}
-
-CScriptDocumentInfo::~CScriptDocumentInfo()
-{
-    m_registrationProperties->MarkDeleted();
-}
-
-void CScriptDocumentInfo::OnItemModified()
-{
-    m_registrationProperties->Resync();
-}
-
-void CScriptDocumentInfo::MarkDeleted()
-{
-    m_deleted = true;
-    m_registrationProperties->MarkDeleted();
-}
-
-void CScriptDocumentInfo::MarkAlive()
-{
-    m_deleted = false;
-    m_registrationProperties->MarkAlive();
 }
 
 CDocument& CScriptDocumentInfo::Document() const
 {
-    CheckNotDeleted(m_deleted);
+    CheckAlive();
     return *m_document;
 }
 
@@ -54,10 +32,7 @@ const CMemberTable& CScriptDocumentInfo::Members() const
             .Put(u"Barcode"_s, 0x60020002, VarType::String,
                  [](Self& self, const CVariant& v) { self.Document().SetBarcode(v.StringValue()); })
             .Get(u"RegistrationProperties"_s, 0x60020004,
-                 [](Self& self) {
-                     self.Document();
-                     return CVariant(self.m_registrationProperties);
-                 })
+                 [](Self& self) { return self.RegistrationProperties(); })
             .Table();
     return table;
 }

@@ -7,28 +7,16 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// The batch "Mail" holds the document "Letter" with two pages, then a loose page; the batch "Fax" has
-// one page.
-class ScriptInfoObjectsTest : public ScriptObjectsTest
+// The tree of ScriptTreeTest, with one page in the batch "Fax".
+class ScriptInfoObjectsTest : public ScriptTreeTest
 {
 protected:
     void SetUp() override
     {
-        ScriptObjectsTest::SetUp();
-        letter = NewDocument(batch, u"Letter"_s);
-        first = NewPageWithFile(letter);
-        second = NewPageWithFile(letter);
-        loose = NewPageWithFile(batch);
-        fax = NewBatch(u"Fax"_s);
+        ScriptTreeTest::SetUp();
         faxPage = NewPageWithFile(fax);
-        workspace->UndoStack.Clear();
     }
 
-    CDocument* letter = nullptr;
-    CPage* first = nullptr;
-    CPage* second = nullptr;
-    CPage* loose = nullptr;
-    CBatch* fax = nullptr;
     CPage* faxPage = nullptr;
 };
 

@@ -4,6 +4,9 @@
 #include "Shared/ScriptingSupport/Script.h"
 #include "Shared/ScriptingSupport/ScriptResult.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Workspace/Batch.h"
+#include "Workspace/Document.h"
+#include "Workspace/Page.h"
 #include "Workspace/EditsTestSupport.h"
 #include "Workspace/WorkspaceScriptObject.h"
 
@@ -70,4 +73,26 @@ protected:
 
     CScriptingEnvironment environment;
     CPtr<CExportResultPath> resultPath;
+};
+
+// The batch "Mail" holds the document "Letter" with two pages, then a loose page; the batch "Fax" is empty.
+class ScriptTreeTest : public ScriptObjectsTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptObjectsTest::SetUp();
+        letter = NewDocument(batch, QStringLiteral("Letter"));
+        first = NewPageWithFile(letter);
+        second = NewPageWithFile(letter);
+        loose = NewPageWithFile(batch);
+        fax = NewBatch(QStringLiteral("Fax"));
+        workspace->UndoStack.Clear();
+    }
+
+    CDocument* letter = nullptr;
+    CPage* first = nullptr;
+    CPage* second = nullptr;
+    CPage* loose = nullptr;
+    CBatch* fax = nullptr;
 };

@@ -26,27 +26,7 @@ CPtr<IDispatch> GetObject(const CPtr<IDispatch>& object, const QString& name, QL
     return GetObject(object.Get(), name, std::move(args));
 }
 
-// The batch "Mail" holds the document "Letter" with two pages, then a loose page; the batch "Fax" is empty.
-class ScriptWorkspaceItemsTest : public ScriptObjectsTest
-{
-protected:
-    void SetUp() override
-    {
-        ScriptObjectsTest::SetUp();
-        letter = NewDocument(batch, u"Letter"_s);
-        first = NewPageWithFile(letter);
-        second = NewPageWithFile(letter);
-        loose = NewPageWithFile(batch);
-        fax = NewBatch(u"Fax"_s);
-        workspace->UndoStack.Clear();
-    }
-
-    CDocument* letter = nullptr;
-    CPage* first = nullptr;
-    CPage* second = nullptr;
-    CPage* loose = nullptr;
-    CBatch* fax = nullptr;
-};
+using ScriptWorkspaceItemsTest = ScriptTreeTest;
 
 const QString M = u"var M = Batches.Item(0); var L = M.Children.Item(0); var P1 = L.Children.Item(0); "_s;
 } // namespace
