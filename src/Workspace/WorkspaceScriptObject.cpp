@@ -189,11 +189,10 @@ void CWorkspaceScriptObject::OnItemAdded(CWorkspaceItem* item)
             CWorkspaceItem* parent = added->Parent();
             if (parent->GetType() == ItemType::Workspace) {
                 m_batches->InsertItem(added);
-            } else {
-                CScriptWorkspaceItem* parentWrapper = WrapItem(parent->GetItemKey());
-                PY_ASSERT(parentWrapper);
+            } else if (CScriptWorkspaceItem* parentWrapper = WrapItem(parent->GetItemKey())) {
                 parentWrapper->GetChildren()->InsertItem(added);
             }
+            // A parent not wrapped yet wraps the item when its own notification comes.
         }
         if (item->GetType() == ItemType::Batch)
             m_batches->Renumber(nullptr, true);

@@ -1,5 +1,8 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Workspace/EditsTestSupport.h"
+#include "Workspace/ScriptWorkspaceItem.h"
+#include "Workspace/ScriptWorkspaceItems.h"
+#include "Workspace/WorkspaceScriptObject.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -314,6 +317,23 @@ protected:
             Redo();
     }
 
+    // The wrappers of the list stand for the children of the item, in order, each with its position and
+    // found by its key.
+    static void ExpectMirrors(const CScriptWorkspaceItems& list, const CWorkspaceItem* parent)
+    {
+        int32_t i = 0;
+        for (const CWorkspaceItem* child = parent->First(); child; child = child->Next(), ++i) {
+            ASSERT_LT(i, list.Count());
+            const CPtr<CScriptWorkspaceItem> wrapper = list.Item(i);
+            ASSERT_EQ(wrapper->GetItem(), child);
+            EXPECT_EQ(wrapper->GetIndex(), i);
+            EXPECT_EQ(list.FindByKey(child->GetItemKey()), wrapper.Get());
+            if (CScriptWorkspaceItems* children = wrapper->GetChildren())
+                ExpectMirrors(*children, child);
+        }
+        EXPECT_EQ(list.Count(), i);
+    }
+
     std::mt19937 random;
     QStringList history;
     int position = 0;
@@ -345,4 +365,26 @@ TEST_F(RandomEditsTest, TheSavedWorkspaceFollowsTheHistoryAndNoFileIsLostOrLeftB
         ClearHistory();
         ASSERT_FALSE(HasFailure()) << "seed " << seed << ": " << steps.join(u"; "_s).toStdString();
     }
+}
+
+TEST_F(RandomEditsTest, TheWrappersOfAScriptFollowTheTree)
+{
+    RecordingWarningSink warnings;
+    for (const uint32_t seed : {5u, 6u}) {
+        Restart();
+        random.seed(seed);
+        counter = 0;
+        steps.clear();
+        history = {Snapshot()};
+        position = 0;
+        const CPtr<CWorkspaceScriptObject> run = MakeObject<CWorkspaceScriptObject>(*workspace, 0, CUnicodeString(),
+                                                                                  CWorkspaceItemArray(), nullptr,
+                                                                                  CUnicodeString());
+        for (int step = 0; step < 150 && !HasFailure(); ++step) {
+            Step();
+            ExpectMirrors(*run->GetBatches(), workspace.get());
+            ASSERT_FALSE(HasFailure()) << "seed " << seed << " after: " << steps.join(u"; "_s).toStdString();
+        }
+    }
+    EXPECT_EQ(warnings.warnings, QStringList());
 }
