@@ -92,3 +92,17 @@ TEST_F(AttachmentsTest, ContentsReachTheWorkspaceFile)
     Open();
     RunCases(NewRun(), {{u"JScript"_s, A + u"var b = A('note'); r = b.Count + ':' + b.Item(1)"_s, u"2:66"_s}});
 }
+
+TEST_F(AttachmentsTest, TheSameMembersFromVBScript)
+{
+    const QString VA = u"Set A = Batches.Item(0).Attachments\n"_s;
+    RunCases(NewRun(), {
+        {u"VBScript"_s, VA + u"r = A.IsEmpty & \":\" & IsEmpty(A.Names)"_s, u"True:True"_s},
+        {u"VBScript"_s, VA + u"Set b = A.AddNew(\"one\")\nb.Add 1\nb.Add 200\nb.InsertAt 7, 0\nr = A(\"one\").Count & \":\" & A(\"one\")(2) & \":\" & UBound(A.Names)"_s,
+         u"3:200:0"_s},
+        {u"VBScript"_s, VA + u"A.AddNew \" \""_s, ScriptError(u"MSG_PY_NAME_IS_BAD"_s)},
+        {u"VBScript"_s, VA + u"Set b = A(\"one\")\nFor Each x In b\nr = r & x & \",\"\nNext"_s, u"7,1,-56,"_s},
+        {u"VBScript"_s, VA + u"Set b = A(\"one\")\nA.Delete \"one\"\nr = b.Count"_s, ScriptError(u"ERR_PY_OBJECT_DELETED"_s)},
+        {u"VBScript"_s, VA + u"r = A.has(\"one\")\nA.ByteArray \"one\""_s, ScriptError(u"ERR_PY_ATTACHMENT_ABSENT"_s, {u"one"_s})},
+    });
+}

@@ -141,3 +141,18 @@ TEST_F(ScriptInfoObjectsTest, SelectingFromAScript)
     callback.busy = true;
     RunCases(NewRun(), {{u"JScript"_s, B + u"P1.IsSelected = true"_s, ScriptError(u"ERR_PY_MODIFYING_FORBIDDEN"_s)}});
 }
+
+TEST_F(ScriptInfoObjectsTest, TheSameMembersFromVBScript)
+{
+    const QString VB = u"Set M = Batches.Item(0)\nSet B = M.BatchInfo\nSet D = M.Children.Item(0).DocumentInfo\n"
+                       u"Set S = M.Children.Item(0).Children.Item(0).PageInfo.SourceInfo\n"_s;
+    RunCases(NewRun(), {
+        {u"VBScript"_s, VB + u"B.Priority = -2\nr = B.Priority & B.PageCount"_s, u"-23"_s},
+        {u"VBScript"_s, VB + u"B.Priority = 3"_s, ScriptError(u"ERR_PY_PRIORITY_VALUE_INCORRECT"_s)},
+        {u"VBScript"_s, VB + u"D.Barcode = \"X1\"\nD.Priority = 1\nr = D.Barcode & D.Priority"_s, u"X11"_s},
+        {u"VBScript"_s, VB + u"S.FilePageIndex = -5\nS.File = \"a.tif\"\nr = S.FilePageIndex & S.File"_s, u"-5a.tif"_s},
+        {u"VBScript"_s, VB + u"B.ResultPath = \"x\""_s, ScriptError(u"ERR_PY_SCRIPT_CHANGE_EXPORT_RESULT_FAILED"_s)},
+    });
+    EXPECT_EQ(batch->GetPriority(), 0);
+    EXPECT_EQ(letter->GetBarcode(), u"X1"_s);
+}

@@ -64,9 +64,15 @@ protected:
             EXPECT_EQ(Answer(run, c), c.expected) << c.language.toStdString() << ": " << c.code.toStdString();
     }
 
+    // The case's code with what turns its answer or its error into the result's text.
     static QString Wrap(const QString& language, const QString& code)
     {
-        EXPECT_EQ(language, QStringLiteral("JScript"));
+        if (language == QStringLiteral("VBScript")) {
+            // The code's failing statement comes last: the error ends the case.
+            return QStringLiteral("Dim r\nOn Error Resume Next\n") + code +
+                   QStringLiteral("\nIf Err.Number <> 0 Then\nResult.ErrorMessage = \"!\" & Err.Description\n"
+                                  "Else\nResult.ErrorMessage = CStr(r)\nEnd If");
+        }
         return QStringLiteral("var r; try { ") + code +
                QStringLiteral("; Result.ErrorMessage = String(r); } catch (e) { Result.ErrorMessage = '!' + e.message; }");
     }

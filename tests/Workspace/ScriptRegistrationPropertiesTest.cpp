@@ -159,3 +159,21 @@ TEST_F(ScriptRegistrationPropertiesTest, DocumentValuesRenameNothing)
     });
     EXPECT_TRUE(document->Modified);
 }
+
+TEST_F(ScriptRegistrationPropertiesTest, TheSameMembersFromVBScript)
+{
+    const QString VP = u"Set P = Batches.Item(0).BatchInfo.RegistrationProperties\n"_s;
+    RunCases(NewRun(), {
+        {u"VBScript"_s, VP + u"r = P.Count & \":\" & P(0).Name & \":\" & P.value(\"Client\")"_s, u"2:Client:A"_s},
+        {u"VBScript"_s, VP + u"r = P.value(\"client\")"_s, ScriptError(u"ERR_PY_REG_PARAM_ABSENT"_s, {u"client"_s})},
+        {u"VBScript"_s, VP + u"P.value(\"Client\") = \"B\"\nr = P.value(\"Client\") & Batches.Item(0).Name"_s, u"BPost B"_s},
+        {u"VBScript"_s, VP + u"P.value(\"Ref\") = \"x\""_s, ScriptError(u"ERR_PY_REG_PARAM_READ_ONLY"_s, {u"Ref"_s})},
+        {u"VBScript"_s, VP + u"P.Add \"   \""_s, ScriptError(u"MSG_PY_REG_PARAM_NAME_IS_BAD"_s)},
+        {u"VBScript"_s, VP + u"Set t = P.InsertAt(\"   \", 0)\nt.IsRequired = 1\nr = t.IsRequired\nt.IsRequired = True\nr = r & t.IsRequired"_s,
+         u"FalseTrue"_s},
+        {u"VBScript"_s, VP + u"Set v = P(1).PossibleValues\nv.Add \"B\"\nFor Each x In v\nr = r & x\nNext\nP.Delete \"Client\"\nr = r & v.Count"_s,
+         ScriptError(u"ERR_PY_OBJECT_DELETED"_s)},
+        {u"VBScript"_s, VP + u"r = P.Count\nP.DeleteAt P.Count"_s, ScriptError(u"ERR_PY_SCRIPT_INDEX_OUT_OF_THE_RANGE"_s)},
+    });
+    EXPECT_EQ(Values(), (QStringList{u"   ="_s, u"Ref=R1"_s}));
+}

@@ -228,3 +228,22 @@ TEST_F(ScriptWorkspaceItemsTest, ACopyHasItsOwnWrapper)
     workspace->UndoStack.Undo();
     EXPECT_EQ(batch->GetDocumentCount(), 1);
 }
+
+TEST_F(ScriptWorkspaceItemsTest, TheSameMembersFromVBScript)
+{
+    const QString VM = u"Set M = Batches.Item(0)\nSet L = M.Children.Item(0)\nSet P1 = L.Children.Item(0)\n"_s;
+    RunCases(NewRun(), {
+        {u"VBScript"_s, VM + u"r = M.IsBatch & L.IsDocument & P1.IsPage & (P1.Children Is Nothing) & (M.Parent Is Nothing)"_s,
+         u"TrueTrueTrueTrueTrue"_s},
+        {u"VBScript"_s, VM + u"r = (P1.Next Is L.Children.Item(1)) & P1.Next.index & P1.Parent.Name & (Batches.Item(0) Is M)"_s,
+         u"True1LetterTrue"_s},
+        {u"VBScript"_s, VM + u"For Each x In M.Children\nr = r & x.index\nNext"_s, u"01"_s},
+        {u"VBScript"_s, VM + u"r = Batches.Item(2).Name"_s, ScriptError(u"ERR_PY_SCRIPT_INDEX_OUT_OF_THE_RANGE"_s)},
+        {u"VBScript"_s, VM + u"Set d = M.DocumentInfo"_s, ScriptError(u"ERR_PY_SCRIPT_INVALID_BATCH_ITEM_TYPE"_s)},
+        {u"VBScript"_s, VM + u"M.Name = \" Post \"\nr = M.Name\nM.Name = \"Fax\""_s, ScriptError(u"MSG_PY_USED_ITEM_NAME"_s)},
+        {u"VBScript"_s, VM + u"L.Children.Item(1).Move Batches.Item(1)\nr = L.Children.Count & Batches.Item(1).Children.Item(0).Parent.Name"_s,
+         u"1Fax"_s},
+        {u"VBScript"_s, VM + u"L.Move P1, \"True\""_s, ScriptError(u"ERR_PY_INVALID_INSIDE_ARGUMENT"_s)},
+    });
+    EXPECT_EQ(batch->GetName(), u"Post"_s);
+}
