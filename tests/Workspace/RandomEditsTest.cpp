@@ -317,6 +317,17 @@ protected:
             Redo();
     }
 
+    // A fresh workspace and history for the run of the seed.
+    void Begin(uint32_t seed)
+    {
+        Restart();
+        random.seed(seed);
+        counter = 0;
+        steps.clear();
+        history = {Snapshot()};
+        position = 0;
+    }
+
     // The wrappers of the list stand for the children of the item, in order, each with its position and
     // found by its key.
     static void ExpectMirrors(const CScriptWorkspaceItems& list, const CWorkspaceItem* parent)
@@ -345,12 +356,7 @@ protected:
 TEST_F(RandomEditsTest, TheSavedWorkspaceFollowsTheHistoryAndNoFileIsLostOrLeftBehind)
 {
     for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
-        Restart();
-        random.seed(seed);
-        counter = 0;
-        steps.clear();
-        history = {Snapshot()};
-        position = 0;
+        Begin(seed);
         for (int step = 0; step < 300 && !HasFailure(); ++step) {
             Step();
             ASSERT_EQ(workspace->UndoStack.CanUndo(), position > 0) << seed << ": " << steps.join(u"; "_s).toStdString();
@@ -371,12 +377,7 @@ TEST_F(RandomEditsTest, TheWrappersOfAScriptFollowTheTree)
 {
     RecordingWarningSink warnings;
     for (const uint32_t seed : {5u, 6u}) {
-        Restart();
-        random.seed(seed);
-        counter = 0;
-        steps.clear();
-        history = {Snapshot()};
-        position = 0;
+        Begin(seed);
         const CPtr<CWorkspaceScriptObject> run = MakeObject<CWorkspaceScriptObject>(*workspace, 0, CUnicodeString(),
                                                                                   CWorkspaceItemArray(), nullptr,
                                                                                   CUnicodeString());
