@@ -4,6 +4,7 @@
 #include "Platform/Objects/File.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/SafeFileWrite.h"
+#include "Shared/ScriptingSupport/EnumVariant.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/ScriptArguments.h"
 #include "Workspace/Workspace.h"
@@ -103,13 +104,7 @@ void CAttachments::LetGo(const CUnicodeString& name)
 CVariant CAttachments::Names() const
 {
     CheckNotDeleted(m_deleted);
-    const CMap<CUnicodeString, int32_t>& ids = m_item->AttachmentIDs;
-    if (ids.IsEmpty())
-        return {};
-    QList<CVariant> names;
-    for (int32_t pos = ids.GetFirstPosition(); pos >= 0; pos = ids.GetNextPosition(pos))
-        names.append(CVariant(ids.GetKeyAt(pos)));
-    return CVariant(std::move(names));
+    return NamesOf(m_item->AttachmentIDs);
 }
 
 bool CAttachments::IsEmpty() const

@@ -3,6 +3,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Workspace/Batch.h"
 #include "Workspace/EventScriptRunner.h"
+#include "Shared/ScriptingSupport/ScriptBatchType.h"
 #include "Workspace/ScriptArguments.h"
 #include "Workspace/WorkspaceScriptObject.h"
 
@@ -56,6 +57,9 @@ const CMemberTable& CScriptBatchInfo::Members() const
     using Self = CScriptBatchInfo;
     static const CMemberTable table =
         CMembers<Self>()
+            // A batch whose type is gone shows the unsorted type.
+            .Get(u"Type"_s, 0x60020000,
+                 [](Self& self) { return CVariant(self.m_run->GetBatchType(self.Batch().GetTypeUID(false))); })
             .Get(u"Priority"_s, 0x60020001, [](Self& self) { return CVariant(ScriptPriority(self.Batch().GetPriority())); })
             .Put(u"Priority"_s, 0x60020001, VarType::I4,
                  [](Self& self, const CVariant& v) {

@@ -6,6 +6,7 @@
 #include "Platform/Objects/Warning.h"
 #include "Workspace/Batch.h"
 #include "Workspace/EventScriptRunner.h"
+#include "Workspace/ScriptBatchTypes.h"
 #include "Workspace/ScriptWorkspaceItem.h"
 #include "Workspace/ScriptWorkspaceItems.h"
 #include "Workspace/Workspace.h"
@@ -87,6 +88,7 @@ CWorkspaceScriptObject::CWorkspaceScriptObject(CWorkspace& workspace, int32_t ev
     PY_ASSERT(exportText.isEmpty() || IsExportEvent(event));
     for (const CWorkspaceItem* item : items)
         PY_ASSERT(item);
+    m_batchTypes = MakeObject<CScriptBatchTypes>(workspace.BatchTypes);
     m_batches = MakeObject<CScriptWorkspaceItems>(&workspace, this, nullptr);
     m_scriptItems = MakeObject<CScriptWorkspaceItemContainer>();
     for (const CWorkspaceItem* item : items) {
@@ -127,6 +129,11 @@ int32_t CWorkspaceScriptObject::GetExportTaskID()
         PY_ASSERT(ok);
     }
     return m_exportTaskId;
+}
+
+CPtr<CScriptBatchType> CWorkspaceScriptObject::GetBatchType(const CUnicodeString& uid) const
+{
+    return m_batchTypes->ItemByUID(uid);
 }
 
 CScriptWorkspaceItem* CWorkspaceScriptObject::WrapItem(const CWorkspaceItemKey& key) const

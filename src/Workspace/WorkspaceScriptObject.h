@@ -8,6 +8,8 @@
 #include <QHash>
 
 class CBatch;
+class CScriptBatchType;
+class CScriptBatchTypes;
 class CScriptWorkspaceItem;
 class CScriptWorkspaceItemContainer;
 class CScriptWorkspaceItems;
@@ -56,6 +58,9 @@ public:
     // whole text when it has no blank). An internal error for other runs or a text that is no number.
     int32_t GetExportTaskID();
 
+    // The entry of the UID in the batch types the run was given; the empty UID is the unsorted type.
+    CPtr<CScriptBatchType> GetBatchType(const CUnicodeString& uid) const;
+
     // The cache of item wrappers, the workspace's batches at its top.
     const CPtr<CScriptWorkspaceItems>& GetBatches() const { return m_batches; }
     // The wrapper of the item of the key; null when the cache has none.
@@ -82,6 +87,7 @@ private:
     CPtr<CScriptResult> m_result;
     bool m_closing;
     int32_t m_exportTaskId = -1;
+    CPtr<CScriptBatchTypes> m_batchTypes;
     CPtr<CScriptWorkspaceItems> m_batches;
     CPtr<CScriptWorkspaceItemContainer> m_scriptItems;
     // Wrappers of items that left the tree, until the items come back or are destroyed.

@@ -156,3 +156,16 @@ TEST_F(ScriptInfoObjectsTest, TheSameMembersFromVBScript)
     EXPECT_EQ(batch->GetPriority(), 0);
     EXPECT_EQ(letter->GetBarcode(), u"X1"_s);
 }
+
+TEST_F(ScriptInfoObjectsTest, ABatchWhoseTypeIsGoneShowsTheUnsortedType)
+{
+    auto* orphan = new CBatch(workspace->AllocateBatchItemID(), u"{gone}"_s, u"Orphan"_s, {}, 2, -1, false, {});
+    workspace->AppendChild(orphan);
+    workspace->RegisterBatch(orphan);
+    orphan->UpdateTypeExists();
+    const QString unsorted = workspace->BatchTypes.Types[0]->Name;
+    RunCases(NewRun(), {
+        {u"JScript"_s, u"var t = Batches.Item(2).BatchInfo.Type; r = t.Name + ':' + t.UID.length"_s, unsorted + u":0"_s},
+        {u"VBScript"_s, u"Set t = Batches.Item(0).BatchInfo.Type\nr = t.Name & \":\" & Len(t.UID)"_s, unsorted + u":0"_s},
+    });
+}

@@ -8,15 +8,6 @@
 // The enumerators of the three kinds of collections: objects, texts, and bytes (handed out as signed
 // 8-bit numbers, so that bytes from 128 up are negative).
 CPtr<IEnumVARIANT> MakeObjectEnum(const QList<CPtr<IDispatch>>& objects);
-template <class T>
-CPtr<IEnumVARIANT> MakeObjectEnum(const QList<CPtr<T>>& objects)
-{
-    QList<CPtr<IDispatch>> elements;
-    elements.reserve(objects.size());
-    for (const CPtr<T>& object : objects)
-        elements.append(CPtr<IDispatch>(object.Get()));
-    return MakeObjectEnum(elements);
-}
 CPtr<IEnumVARIANT> MakeStringEnum(const QStringList& texts);
 CPtr<IEnumVARIANT> MakeByteEnum(const QByteArray& bytes);
 
