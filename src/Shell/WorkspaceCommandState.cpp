@@ -1,0 +1,68 @@
+#include "Shell/WorkspaceCommandState.h"
+
+#include "Workspace/Batch.h"
+#include "Workspace/BatchType.h"
+#include "Workspace/Workspace.h"
+#include "Workspace/WorkspaceItemKey.h"
+
+namespace
+{
+bool IsLockedTaskBatch(const CBatch* batch)
+{
+    return batch && batch->QVTaskID != -1 && !batch->NeedRescanEntirely;
+}
+} // namespace
+
+void ReadWorkspaceCommandState(const CWorkspace& workspace, bool batchTypesLocked, CCommandState& state)
+{
+    const CUnicodeString typeUID = workspace.GetCurrentBatchTypeUID();
+    const CBatchType* type = workspace.BatchTypes.FindByUID(typeUID);
+    state.batchTypesLocked = batchTypesLocked;
+    state.hasCurrentBatchType = !typeUID.isEmpty();
+    state.currentTypeIsUnsorted = typeUID.isEmpty();
+    state.currentTypeHasOwnExportOptions = type && type->UseTypeExportOptions;
+    state.currentTypeHasScanSource = type && !type->ScanSource.SourceName.isEmpty();
+    state.currentTypeHasScripts = type && type->Scripts.GetSize() > 1;
+    state.batchTypeCount = workspace.BatchTypes.Types.GetSize();
+    state.scriptObjectsConnected = !workspace.GetScriptObjects().IsEmpty();
+    state.batchCount = workspace.GetBatchCount();
+
+    const CBatch* active = workspace.GetActiveBatch();
+    state.hasActiveBatch = active != nullptr;
+    state.activeBatchIsRescanTask = active && active->QVTaskID != -1;
+    state.activeBatchNeedsRescanEntirely = active && active->NeedRescanEntirely;
+    state.activeBatchHasPages = active && active->GetPageCount() > 0;
+    state.activeBatchHasTypeName = active && !active->GetTypeUID(false).isEmpty();
+
+    state.selectedCount = workspace.GetSelectionCount();
+    state.selectionKind = state.selectedCount > 0 ? workspace.GetSelectionType() : 0;
+    state.selectedBatchInStage1 = false;
+    state.selectedBatchInStage2 = false;
+    state.singleSelectedIsLockedTaskBatch = false;
+    state.selectedDocumentsOfLockedTaskBatch = false;
+    state.selectedIsPageInDocument = false;
+    if (state.selectedCount > 0) {
+        CWorkspaceItemArray selection;
+        workspace.GetSelection(selection);
+        for (CWorkspaceItem* item : selection) {
+            if (item->GetType() == ItemType::Batch) {
+                const int32_t stage = static_cast<const CBatch*>(item)->GetExportStage();
+                state.selectedBatchInStage1 |= stage == ExportStage::Process;
+                state.selectedBatchInStage2 |= stage == ExportStage::PartlyExported;
+            } else if (item->GetType() == ItemType::Document) {
+                state.selectedDocumentsOfLockedTaskBatch |= IsLockedTaskBatch(item->GetBatch());
+            }
+        }
+        CWorkspaceItem* first = selection.IsEmpty() ? nullptr : selection[0];
+        if (state.selectedCount == 1 && first) {
+            state.singleSelectedIsLockedTaskBatch =
+                first->GetType() == ItemType::Batch && IsLockedTaskBatch(static_cast<const CBatch*>(first));
+            state.selectedIsPageInDocument =
+                first->GetType() == ItemType::Page && first->Parent() && first->Parent()->GetType() == ItemType::Document;
+        }
+    }
+
+    state.canUndo = workspace.UndoStack.CanUndo();
+    state.canRedo = workspace.UndoStack.CanRedo();
+    state.clipboardMarkKind = workspace.GetClipboardMarkCount() > 0 ? workspace.GetClipboardMarkKind() : 0;
+}

@@ -1,0 +1,295 @@
+#include "Shell/CommandTable.h"
+#include "Shell/CommandTexts.h"
+#include "Shell/FocusRing.h"
+#include "Shell/WindowLayout.h"
+
+#include "Platform/Objects/Messages.h"
+#include "Workspace/ScriptToolbar.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+// The stored rectangle is relative to the work area; it is moved back only on the axis on which it lies
+// wholly outside.
+TEST(WindowLayoutTest, StoredRectangleIsPlacedOnTheWorkArea)
+{
+    const QRect work(0, 30, 1920, 1050);
+    const struct
+    {
+        QRect stored;
+        QRect placed;
+    } cases[] = {
+        {QRect(), QRect()},                                            // none stored: the system places it
+        {QRect(100, 50, 800, 600), QRect(100, 80, 800, 600)},          // inside: offset by the work area
+        {QRect(2000, 50, 800, 600), QRect(0, 80, 800, 600)},           // right of a monitor that is gone
+        {QRect(-900, 50, 800, 600), QRect(0, 80, 800, 600)},           // left of it
+        {QRect(100, 1100, 800, 600), QRect(100, 30, 800, 600)},        // below
+        {QRect(100, -700, 800, 600), QRect(100, 30, 800, 600)},        // above, wholly
+        {QRect(1500, -100, 800, 600), QRect(1500, -70, 800, 600)},     // overlaps both axes: not moved
+        {QRect(-800, 50, 800, 600), QRect(0, 80, 800, 600)},           // right edge exactly at the left
+        {QRect(1920, 50, 800, 600), QRect(0, 80, 800, 600)},           // left edge exactly at the right
+        {QRect(2500, 2000, 400, 300), QRect(0, 30, 400, 300)},         // outside on both axes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlaceMainWindowRect(c.stored, work), c.placed) << c.stored.x() << "," << c.stored.y();
+    // A work area that does not start at the origin moves the rectangle with it.
+    EXPECT_EQ(PlaceMainWindowRect(QRect(10, 10, 100, 100), QRect(1920, 0, 1280, 1024)), QRect(1930, 10, 100, 100));
+}
+
+TEST(WindowLayoutTest, PaneWidthAndShowCommand)
+{
+    EXPECT_EQ(InitialBatchListWidth(-1, 1003), 201);
+    EXPECT_EQ(InitialBatchListWidth(-1, 1002), 200);
+    EXPECT_EQ(InitialBatchListWidth(-1, 0), 0);
+    EXPECT_EQ(InitialBatchListWidth(0, 1003), 0);
+    EXPECT_EQ(InitialBatchListWidth(350, 1003), 350);
+
+    EXPECT_EQ(StoredShowCommand(true, false, true), 3);  // minimised after having been maximised
+    EXPECT_EQ(StoredShowCommand(true, false, false), 1); // minimised from normal
+    EXPECT_EQ(StoredShowCommand(false, true, false), 3);
+    EXPECT_EQ(StoredShowCommand(false, false, true), 1);
+}
+
+// The Tab ring with every member, and with members missing.
+TEST(FocusRingTest, TabAndShiftTabFollowTheRing)
+{
+    using namespace FocusPlace;
+    const CFocusTarget page{PageView, -1}, tree{BatchTree, -1}, list{BatchTypeList, -1}, other{Other, -1};
+    auto field = [](int32_t i) { return CFocusTarget{ValueField, i}; };
+    const CFocusRing all{true, true, 3};
+    const CFocusRing noList{false, true, 3};
+    const CFocusRing treeOnly{false, true, 0};
+    const CFocusRing pageOnly{false, false, 0};
+    const CFocusRing listAndFields{true, false, 2};
+    const struct
+    {
+        CFocusRing ring;
+        CFocusTarget now;
+        bool forward;
+        CFocusTarget next;
+    } cases[] = {
+        {all, page, true, field(0)},
+        {all, page, false, tree},
+        {all, tree, true, page},
+        {all, tree, false, list},
+        {all, field(0), true, field(1)},
+        {all, field(2), true, list},
+        {all, field(0), false, page}, // never back into the previous item's fields
+        {all, field(1), false, field(0)},
+        {all, {Panel, -1}, true, field(0)},
+        {all, list, true, tree},
+        {all, list, false, field(2)},
+        {all, other, true, tree},
+        {noList, field(2), true, tree},
+        {noList, tree, false, field(2)},
+        {treeOnly, page, true, tree},
+        {treeOnly, page, false, tree},
+        {treeOnly, tree, false, page},
+        {treeOnly, other, false, page},
+        {pageOnly, page, true, page},
+        {pageOnly, page, false, page},
+        {pageOnly, other, true, page},
+        {listAndFields, page, false, list},
+        {listAndFields, field(1), true, list},
+        {listAndFields, other, true, page},
+    };
+    for (const auto& c : cases) {
+        const CFocusTarget next = NextFocus(c.ring, c.now, c.forward);
+        EXPECT_EQ(next, c.next) << "from " << c.now.place << "/" << c.now.field << (c.forward ? " Tab" : " Shift+Tab")
+                                << " got " << next.place << "/" << next.field;
+    }
+    // One batch type, the tree collapsed and the panel closed: Tab is not the ring's.
+    EXPECT_FALSE(pageOnly.IsActive(false));
+    EXPECT_TRUE(pageOnly.IsActive(true));
+    EXPECT_TRUE(treeOnly.IsActive(false));
+}
+
+// Every command is in the table once, with an update entry for all but the options, the batch-type list
+// and the script-toolbar buttons; each has a menu text.
+TEST(CommandTableTest, EveryCommandOnceWithItsUpdateEntry)
+{
+    QSet<int32_t> seen;
+    int32_t scriptButtons = 0;
+    for (const CCommandEntry& entry : GetCommandTable()) {
+        EXPECT_FALSE(seen.contains(entry.id)) << entry.id;
+        seen.insert(entry.id);
+        const bool withoutUpdate =
+            entry.id == Command::Options || entry.id == Command::BatchTypeList || IsScriptButtonCommand(entry.id);
+        EXPECT_EQ(entry.hasUpdate, !withoutUpdate) << entry.id;
+        if (IsScriptButtonCommand(entry.id))
+            ++scriptButtons;
+        else
+            EXPECT_FALSE(GetCommandText(entry.id).isEmpty()) << entry.id;
+    }
+    EXPECT_EQ(scriptButtons, 30);
+    EXPECT_EQ(seen.size() - scriptButtons, 78);
+    EXPECT_EQ(GetCommandTip(Command::NewBatch), u"New Batch"_s);
+}
+
+namespace
+{
+CCommandState Idle()
+{
+    CCommandState s;
+    s.hasCurrentBatchType = true;
+    s.batchTypeCount = 1;
+    s.batchCount = 1;
+    s.hasActiveBatch = true;
+    s.activeBatchHasPages = true;
+    s.activeBatchHasTypeName = true;
+    s.selectedCount = 1;
+    s.selectionKind = 1;
+    return s;
+}
+} // namespace
+
+// The enabled state of commands for a table of workspace states.
+TEST(CommandTableTest, EnabledStateFollowsTheWorkspace)
+{
+    using namespace Command;
+    const auto with = [](auto change) {
+        CCommandState s = Idle();
+        change(s);
+        return s;
+    };
+    const CCommandState idle = Idle();
+    const CCommandState scanning = with([](CCommandState& s) { s.scanning = true; });
+    const CCommandState exporting = with([](CCommandState& s) { s.exportInPlace = true; });
+    const CCommandState lockedNoType = with([](CCommandState& s) {
+        s.batchTypesLocked = true;
+        s.hasCurrentBatchType = false;
+        s.currentTypeIsUnsorted = true;
+    });
+    const CCommandState rescanTab = with([](CCommandState& s) {
+        s.rescanTabActive = true;
+        s.hasActiveBatch = false;
+    });
+    const CCommandState pages = with([](CCommandState& s) {
+        s.selectionKind = 3;
+        s.selectedCount = 2;
+    });
+    const CCommandState documents = with([](CCommandState& s) { s.selectionKind = 2; });
+    const CCommandState nothingSelected = with([](CCommandState& s) {
+        s.selectedCount = 0;
+        s.selectionKind = 0;
+    });
+    const CCommandState empty = with([](CCommandState& s) {
+        s.batchCount = 0;
+        s.hasActiveBatch = false;
+        s.selectedCount = 0;
+        s.selectionKind = 0;
+    });
+    const CCommandState scripted = with([](CCommandState& s) {
+        s.scriptObjectsConnected = true;
+        s.canUndo = true;
+    });
+    const CCommandState undoable = with([](CCommandState& s) { s.canUndo = true; });
+    const CCommandState cutPages = with([](CCommandState& s) { s.clipboardMarkKind = 3; });
+    const CCommandState cutDocsOnPageInDoc = with([](CCommandState& s) {
+        s.clipboardMarkKind = 2;
+        s.selectionKind = 3;
+        s.selectedIsPageInDocument = true;
+    });
+    const CCommandState tinyScale = with([](CCommandState& s) { s.thumbnailScale = 0; });
+    const CCommandState smallScale = with([](CCommandState& s) { s.thumbnailScale = 1; });
+    const CCommandState twoTypes = with([](CCommandState& s) { s.batchTypeCount = 2; });
+    const CCommandState failedBatch = with([](CCommandState& s) { s.selectedBatchInStage2 = true; });
+    const CCommandState exportingBatch = with([](CCommandState& s) { s.selectedBatchInStage1 = true; });
+    const CCommandState taskBatch = with([](CCommandState& s) { s.singleSelectedIsLockedTaskBatch = true; });
+
+    const struct
+    {
+        const char* name;
+        const CCommandState& state;
+        int32_t command;
+        bool enabled;
+    } cases[] = {
+        {"idle", idle, NewBatch, true},
+        {"rescan tab", rescanTab, NewBatch, false},
+        {"locked without type", lockedNoType, NewBatch, false},
+        {"idle", idle, AddImageFiles, true},
+        {"scanning", scanning, AddImageFiles, false},
+        {"task batch", taskBatch, AddImageFiles, false},
+        {"idle", idle, Scan, true},
+        {"scanning", scanning, Scan, false},
+        {"rescan tab without active batch", rescanTab, Scan, false},
+        {"locked without type", lockedNoType, Scan, false},
+        {"idle", idle, CancelScan, false},
+        {"scanning", scanning, CancelScan, true},
+        {"idle", idle, BatchTypes, true},
+        {"exporting", exporting, BatchTypes, false},
+        {"scripted", scripted, BatchTypes, false},
+        {"idle", idle, BatchTypeFilter, false},
+        {"two types", twoTypes, BatchTypeFilter, true},
+        {"documents", documents, DissolveDocuments, true},
+        {"pages", pages, DissolveDocuments, false},
+        {"nothing selected", nothingSelected, EditDelete, false},
+        {"idle", idle, EditDelete, true},
+        {"undoable", undoable, EditUndo, true},
+        {"scripted", scripted, EditUndo, false},
+        {"idle", idle, EditRedo, false},
+        {"pages", pages, EditCut, true},
+        {"batches", idle, EditCopy, false},
+        {"cut pages", cutPages, EditPaste, true},
+        {"idle", idle, EditPaste, false},
+        {"documents marked, page in document", cutDocsOnPageInDoc, EditPaste, false},
+        {"empty", empty, EditSelectAll, false},
+        {"idle", idle, EditSelectAll, true},
+        {"pages", pages, RotateRight, true},
+        {"batches", idle, RotateRight, false},
+        {"pages", pages, RescanPages, true},
+        {"tiny", tinyScale, ZoomOut, false},
+        {"small", smallScale, ZoomOut, true},
+        {"failed batch", failedBatch, RepeatExport, true},
+        {"idle", idle, RepeatExport, false},
+        {"exporting batch", exportingBatch, CancelExport, true},
+        {"idle", idle, ItemProperties, true},
+        {"exporting", exporting, ItemProperties, false},
+        {"idle", idle, Options, true},
+        {"idle", idle, ExportToHalvern, false},
+        {"empty", empty, FirstScriptButton, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsCommandEnabled(c.command, c.state), c.enabled) << c.name << ": " << c.command;
+
+    EXPECT_EQ(GetCommandCheck(ScaleSmall, smallScale), std::optional<bool>(true));
+    EXPECT_EQ(GetCommandCheck(ScaleTiny, smallScale), std::optional<bool>(false));
+    EXPECT_EQ(GetCommandCheck(NewBatch, idle), std::nullopt);
+}
+
+TEST(CommandTextsTest, PopupCleanUpAndScriptButtons)
+{
+    const struct
+    {
+        CArray<int32_t> shown;
+        CArray<int32_t> kept;
+    } popups[] = {
+        {{40012, 40011, 40013}, {40012, 40013}},
+        {{40012, 0, 40011, 0, 40014}, {40012, 0, 40014}}, // one separator stays
+        {{0, 0, 0, 40003}, {0, 40003}},
+        {{40003}, {40003}},
+    };
+    for (const auto& popup : popups) {
+        CArray<int32_t> commands = popup.shown;
+        CleanPopupCommands(commands);
+        EXPECT_EQ(QList<int32_t>(commands.begin(), commands.end()), QList<int32_t>(popup.kept.begin(), popup.kept.end()));
+    }
+
+    CScriptToolbar toolbar;
+    for (const char* script : {"A", "<---------->", "B"}) {
+        CScriptToolbarButton button;
+        button.Script = QString::fromLatin1(script);
+        toolbar.Buttons.Add(button);
+    }
+    EXPECT_EQ(GetScriptButtonScript(toolbar, Command::FirstScriptButton), u"A"_s);
+    EXPECT_EQ(GetScriptButtonScript(toolbar, Command::FirstScriptButton + 1), u"B"_s); // the separator is skipped
+    EXPECT_EQ(GetScriptButtonStatusText(toolbar, Command::FirstScriptButton + 1),
+              Messages::Format(u"MSG_PY_RUN_SCRIPT_PROMPT"_s, {u"B"_s}));
+    EXPECT_TRUE(GetScriptButtonStatusText(toolbar, Command::FirstScriptButton + 2).isEmpty());
+    EXPECT_TRUE(GetScriptButtonTip(toolbar, Command::FirstScriptButton + 2, u"Ctrl+1"_s).isEmpty());
+    EXPECT_EQ(GetScriptButtonTip(toolbar, Command::FirstScriptButton, u"Ctrl+1"_s), u"A (Ctrl+1)"_s);
+    EXPECT_EQ(GetScriptButtonTip(toolbar, Command::FirstScriptButton, {}), u"A"_s);
+}
