@@ -365,13 +365,21 @@ bool CTarnApp::RegisterPropertyClasses()
     return true;
 }
 
+int32_t CTarnApp::GetInPlaceExportTaskId(const CBatch& batch) const
+{
+    const CExportEngine* engine = m_mainFrame ? m_mainFrame->GetExportEngine() : nullptr;
+    return engine ? engine->GetInPlaceExportTaskId(batch) : -1;
+}
+
 bool CTarnApp::CreateMainWindow()
 {
     m_mainFrame->Create();
     if (m_environment.mainWindowChanged)
         m_environment.mainWindowChanged(m_mainFrame.get());
-    if (m_backgroundClient)
+    if (m_backgroundClient) {
         m_backgroundClient->SetMainWindow(m_mainFrame.get());
+        m_mainFrame->SetBackgroundClient(m_backgroundClient.Get());
+    }
     return true;
 }
 

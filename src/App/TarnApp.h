@@ -91,7 +91,7 @@ public:
 
     // IApplicationShell
     bool AreBatchTypesWriteLocked() const override { return m_externalBatchTypesFile; }
-    int32_t GetInPlaceExportTaskId(const CBatch&) const override { return -1; }
+    int32_t GetInPlaceExportTaskId(const CBatch& batch) const override;
     void ShowRegParamsPanel(bool) override {}
     bool AreBatchTypesLocked() const override { return m_batchTypesLocked; }
     // Storing false also clears the external-file flag.

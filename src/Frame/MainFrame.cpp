@@ -1,5 +1,6 @@
 #include "Frame/MainFrame.h"
 
+#include "BackgroundClient/PellaryBRClient.h"
 #include "Dialogs/ScanDialog.h"
 #include "Frame/ProductArt.h"
 #include "Platform/Objects/Exceptions.h"
@@ -7,14 +8,39 @@
 #include "Platform/Objects/Warning.h"
 #include "ScanSupport/ScanSupport.h"
 #include "Shared/AppSettings.h"
+#include "Shared/RegisteredMessages.h"
+#include "Shell/CommandTexts.h"
+#include "Shell/FocusRing.h"
+#include "Shell/WindowLayout.h"
+#include "Shell/WorkspaceCommandState.h"
+#include "Workspace/ApplicationShell.h"
+#include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
+#include "Workspace/BatchTypeScript.h"
 #include "Workspace/Workspace.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <initializer_list>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +61,41 @@ void ShowWithCommand(QWidget& window, int32_t command)
         break;
     }
 }
+
+bool BatchTypesLocked()
+{
+    return HasApplicationShell() && GetApplicationShell().AreBatchTypesLocked();
+}
+
+// The scale names by ThumbnailScale; another value gives the empty text.
+CUnicodeString GetScaleText(int32_t scale)
+{
+    static const char16_t* const ids[] = {u"MSG_PY_SCALE_TINY",  u"MSG_PY_SCALE_SMALL",  u"MSG_PY_SCALE_MEDIUM",
+                                          u"MSG_PY_SCALE_LARGE", u"MSG_PY_SCALE_SINGLE", u"MSG_PY_SCALE_ZOOMED"};
+    return scale >= 0 && scale < 6 ? Messages::Text(QString::fromUtf16(ids[scale])) : CUnicodeString();
+}
+
+constexpr int32_t ScaleCommands[] = {Command::ScaleTiny,  Command::ScaleSmall,  Command::ScaleMedium,
+                                     Command::ScaleLarge, Command::ScaleSingle, Command::ScaleZoom};
+
+// The view toolbars' band ids in creation order, and their commands.
+constexpr int32_t ViewBandOrder[] = {0, 1, 2, 4, 3};
+constexpr int32_t ViewBandToggles[] = {Command::ToggleTreeToolbar, Command::TogglePageViewToolbar,
+                                       Command::ToggleNavigationToolbar, Command::ToggleScriptToolbar,
+                                       Command::ToggleRescanToolbar};
+
+int32_t FocusPlaceOf(const QWidget* focus, const QWidget* tree, const QWidget* pageView, const QWidget* list)
+{
+    for (const QWidget* w = focus; w; w = w->parentWidget()) {
+        if (w == tree)
+            return FocusPlace::BatchTree;
+        if (w == pageView)
+            return FocusPlace::PageView;
+        if (w == list)
+            return FocusPlace::BatchTypeList;
+    }
+    return FocusPlace::Other;
+}
 } // namespace
 
 CMainFrame::CMainFrame()
@@ -42,26 +103,397 @@ CMainFrame::CMainFrame()
     setWindowTitle(Messages::Text(u"MSG_PY_TITLE"_s));
     setWindowIcon(GetProductIcon());
     resize(1024, 720);
-    statusBar();
+    setAcceptDrops(true);
+    m_commands = new CCommandRegistry(*this, this);
+    ConnectHandlers();
 }
 
 CMainFrame::~CMainFrame()
 {
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->disconnect(this);
+    qApp->removeEventFilter(this);
     CloseWorkspace();
 }
 
 void CMainFrame::OpenWorkspace()
 {
     m_workspace = std::make_unique<CWorkspace>(this);
+    m_exportEngine = std::make_unique<CExportEngine>(*m_workspace, this, *this, nullptr);
     m_workspace->Open();
+}
+
+CWorkspace& CMainFrame::GetCommandWorkspace()
+{
+    PY_ASSERT(m_workspace);
+    return *m_workspace;
 }
 
 void CMainFrame::Create()
 {
+    PY_ASSERT(m_workspace);
     const CAppSettings& settings = GetAppSettings();
-    if (settings.MainFrameRect.isValid())
-        setGeometry(settings.MainFrameRect);
+    m_prevBatchListWidth = settings.PrevBatchListWidth;
+    const QScreen* screen = QApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect();
+    const QRect rect = PlaceMainWindowRect(settings.MainFrameRect, work);
+    if (!rect.isEmpty())
+        setGeometry(rect);
+    CreateStatusBar();
+    CreateMenus();
+    CreateToolBars();
+    CreatePanes();
+    m_created = true;
+    OnBatchTypesChanged();
+    if (m_workspace->GetActiveBatch())
+        OnActiveBatchChanged();
     ShowWithCommand(*this, settings.MainFrameCmdShow);
+    const int32_t left = InitialBatchListWidth(settings.BatchListWidth, m_splitter->width());
+    m_splitter->setSizes({left, std::max(0, m_splitter->width() - left - m_splitter->handleWidth())});
+    (settings.BatchListWidth != 0 ? m_batchTreePane : m_activeBatchPane)->setFocus();
+    qApp->installEventFilter(this);
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &CMainFrame::UpdateCommands);
+    UpdateCommands();
+}
+
+void CMainFrame::CreateMenus()
+{
+    using namespace Command;
+    const auto addMenu = [this](const char16_t* title, std::initializer_list<int32_t> ids) {
+        CArray<int32_t> commands;
+        for (int32_t id : ids)
+            commands.Add(id);
+        CleanPopupCommands(commands);
+        QMenu* menu = menuBar()->addMenu(Messages::Text(QString::fromUtf16(title)));
+        for (int32_t id : commands) {
+            if (id == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(m_commands->Action(id));
+        }
+        return menu;
+    };
+    addMenu(u"MSG_PY_MENU_FILE", {NewBatch, NewDocument, DissolveDocuments, AddImageFiles, 0, BatchTypes,
+                                  BatchTypeProperties, 0, ItemProperties, RenameItem});
+    addMenu(u"MSG_PY_MENU_EDIT", {EditUndo, EditRedo, 0, EditCut, EditCopy, EditPaste, EditDelete, 0,
+                                  EditSelectAll});
+    QMenu* view = addMenu(u"MSG_PY_MENU_VIEW",
+                          {ToggleBatchList, ToggleRegParams, ShowBatchRegParams, ShowDocumentRegParams, 0,
+                           ToggleStatusBar, BatchTypeFilter, CollapseAll, 0, ZoomIn, ZoomOut, NextScale, 0,
+                           PreviousPage, NextPage, PreviousDocument, NextDocument});
+    QMenu* toolbars = view->addMenu(Messages::Text(u"MSG_PY_MENU_TOOLBARS"_s));
+    for (int32_t id : {ToggleMainToolbar, ToggleTreeToolbar, TogglePageViewToolbar, ToggleNavigationToolbar,
+                       ToggleScriptToolbar, ToggleRescanToolbar})
+        toolbars->addAction(m_commands->Action(id));
+    QMenu* scales = view->addMenu(Messages::Text(u"MSG_PY_MENU_SCALE"_s));
+    for (int32_t id : ScaleCommands)
+        scales->addAction(m_commands->Action(id));
+    addMenu(u"MSG_PY_MENU_SCAN", {Scan, ScanWithSource, ScanInsert, RescanPages, CancelScan, 0, RescanTasks,
+                                  NextWaitingDocument, PreviousWaitingDocument, ConfirmRescan, LoadServerImages});
+    addMenu(u"MSG_PY_MENU_EXPORT", {ExportDefault, 0, ExportToFolder, ExportToFtp, ExportToServer,
+                                    ExportToHalvern, ExportByScript, 0, CancelExport, RepeatExport, 0,
+                                    UnsortedExportOptions});
+    addMenu(u"MSG_PY_MENU_PAGE", {RotateRight, RotateLeft, Rotate180, FlipHorizontal, FlipVertical, 0, Invert,
+                                  ConvertToBW, Deskew, Despeckle, ChangeResolution, 0, CropTool, EraseTool, 0,
+                                  DeleteEmptyPages, SeparateAgain});
+    addMenu(u"MSG_PY_MENU_TOOLS", {RunScript, CustomizeScriptToolbar, 0, Options});
+    // Keys.
+    const struct
+    {
+        int32_t id;
+        QKeySequence key;
+    } keys[] = {{EditUndo, QKeySequence::Undo},        {EditRedo, QKeySequence::Redo},
+                {EditCut, QKeySequence::Cut},          {EditCopy, QKeySequence::Copy},
+                {EditPaste, QKeySequence::Paste},      {EditDelete, QKeySequence::Delete},
+                {EditSelectAll, QKeySequence::SelectAll}, {ZoomIn, QKeySequence::ZoomIn},
+                {ZoomOut, QKeySequence::ZoomOut},      {ExportDefault, QKeySequence(Qt::CTRL | Qt::Key_E)},
+                {Scan, QKeySequence(Qt::Key_F5)},      {NewBatch, QKeySequence(Qt::CTRL | Qt::Key_B)},
+                {ItemProperties, QKeySequence(Qt::ALT | Qt::Key_Return)}, {RenameItem, QKeySequence(Qt::Key_F2)}};
+    for (const auto& key : keys)
+        m_commands->Action(key.id)->setShortcut(key.key);
+}
+
+void CMainFrame::CreateToolBars()
+{
+    using namespace Command;
+    const auto makeBar = [this](const QString& name, std::initializer_list<int32_t> ids) {
+        auto* bar = new QToolBar(name, this);
+        bar->setObjectName(name);
+        for (int32_t id : ids) {
+            if (id == 0)
+                bar->addSeparator();
+            else
+                bar->addAction(m_commands->Action(id));
+        }
+        return bar;
+    };
+    // Band 0 and 1 of the upper row: the main toolbar and the batch-type list.
+    m_mainToolBar = makeBar(u"MainToolBar"_s, {Scan, 0, ExportDefault, 0, RescanTasks});
+    m_mainToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_mainToolBar->setIconSize(QSize(32, 32));
+    addToolBar(Qt::TopToolBarArea, m_mainToolBar);
+    m_batchTypeToolBar = new QToolBar(u"BatchTypeToolBar"_s, this);
+    m_batchTypeToolBar->setObjectName(u"BatchTypeToolBar"_s);
+    m_batchTypeToolBar->addWidget(new QLabel(GetCommandTip(BatchTypeList) + u": "_s, m_batchTypeToolBar));
+    m_batchTypeList = new QComboBox(m_batchTypeToolBar);
+    m_batchTypeList->setObjectName(u"BatchTypeList"_s);
+    m_batchTypeList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_batchTypeToolBar->addWidget(m_batchTypeList);
+    connect(m_batchTypeList, &QComboBox::activated, this, [this](int index) {
+        if (!m_workspace)
+            return;
+        try {
+            m_workspace->OnBatchTypeChanged(m_batchTypeList->itemData(index).toString());
+            RebuildScriptToolBar();
+        } catch (const CException& error) {
+            Warning(error);
+        }
+    });
+    addToolBar(Qt::TopToolBarArea, m_batchTypeToolBar);
+
+    // The view toolbars on their own row, in the order and visibility the settings keep.
+    m_viewToolBars[0] = makeBar(u"BatchTreeToolBar"_s, {NewBatch, AddImageFiles, EditDelete, 0, CollapseAll});
+    m_viewToolBars[1] = makeBar(u"PageViewToolBar"_s, {RotateLeft, RotateRight, Rotate180, 0, CropTool,
+                                                         EraseTool, 0, ZoomIn, ZoomOut});
+    m_viewToolBars[2] = makeBar(u"DocNavigationToolBar"_s, {PreviousDocument, PreviousPage, NextPage,
+                                                             NextDocument});
+    m_viewToolBars[3] = makeBar(u"ScriptToolBar"_s, {});
+    m_viewToolBars[4] = makeBar(u"RescanToolBar"_s, {PreviousWaitingDocument, NextWaitingDocument, ConfirmRescan});
+    CArray<CReBarBandPosition> bands;
+    for (int32_t id : ViewBandOrder)
+        bands.Add({id, 0, id != 3, id == 0});
+    CAppSettings& settings = GetAppSettings();
+    addToolBarBreak(Qt::TopToolBarArea);
+    for (const CReBarBandPosition& band : ApplyBandPositions(bands, settings.ToolbarPositions)) {
+        if (band.lineBreak && band.id != bands[0].id)
+            addToolBarBreak(Qt::TopToolBarArea);
+        addToolBar(Qt::TopToolBarArea, m_viewToolBars[band.id]);
+        m_viewToolBars[band.id]->setVisible(band.visible);
+    }
+    m_mainToolBar->setVisible(settings.ShowScanExportToolBar);
+}
+
+QToolBar* CMainFrame::GetViewToolBar(int32_t bandId) const
+{
+    return bandId >= 0 && bandId < 5 ? m_viewToolBars[bandId] : nullptr;
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    m_messagePane = new QLabel(u" "_s, statusBar());
+    m_messagePane->setMinimumWidth(50);
+    statusBar()->addWidget(m_messagePane, 1);
+    m_scaleControl = new QToolButton(statusBar());
+    m_scaleControl->setObjectName(u"ScaleControl"_s);
+    m_scaleControl->setPopupMode(QToolButton::MenuButtonPopup);
+    m_scaleControl->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* menu = new QMenu(m_scaleControl);
+    for (int32_t id : ScaleCommands)
+        menu->addAction(m_commands->Action(id));
+    m_scaleControl->setMenu(menu);
+    connect(m_scaleControl, &QToolButton::clicked, this, [this] {
+        const bool back = QApplication::keyboardModifiers() & Qt::ShiftModifier;
+        SetThumbnailScale((GetAppSettings().ThumbnailScale + (back ? 5 : 1)) % 6);
+    });
+    statusBar()->addPermanentWidget(m_scaleControl);
+    UpdateScaleControl();
+    statusBar()->setVisible(GetAppSettings().ShowStatusBar);
+}
+
+void CMainFrame::CreatePanes()
+{
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(u"MainSplitter"_s);
+    m_splitter->setHandleWidth(7);
+    m_splitter->setChildrenCollapsible(true);
+    const auto makePane = [this](const QString& name) {
+        auto* pane = new QFrame(m_splitter);
+        pane->setObjectName(name);
+        pane->setFrameShape(QFrame::StyledPanel);
+        pane->setFocusPolicy(Qt::StrongFocus);
+        pane->setBackgroundRole(QPalette::Base);
+        pane->setAutoFillBackground(true);
+        m_splitter->addWidget(pane);
+        return pane;
+    };
+    m_batchTreePane = makePane(u"BatchTreePane"_s);
+    m_activeBatchPane = makePane(u"ActiveBatchPane"_s);
+    m_splitter->setStretchFactor(1, 1);
+    setCentralWidget(m_splitter);
+}
+
+void CMainFrame::ConnectHandlers()
+{
+    using namespace Command;
+    CCommandRegistry& c = *m_commands;
+    c.SetHandler(NewBatch, [this] {
+        auto* last = static_cast<CBatch*>(m_workspace->Last());
+        if (CBatch* batch = m_workspace->AddBatch(last, m_workspace->AllocateBatchItemID(),
+                                                  m_workspace->GetCurrentBatchTypeUID(), -1, false, {}, nullptr, {},
+                                                  {}, nullptr, nullptr, false))
+            m_workspace->SelectItem(batch, false, false);
+    }, CommandRules::EditsItems);
+    c.SetHandler(AddImageFiles, [this] {
+        const QStringList files = QFileDialog::getOpenFileNames(this, GetCommandTip(Command::AddImageFiles));
+        if (files.isEmpty())
+            return;
+        CWorkspaceItemArray selection;
+        m_workspace->GetSelection(selection);
+        CArray<CUnicodeString> names;
+        for (const QString& file : files)
+            names.Add(file);
+        m_workspace->AddImageFiles(names, selection.IsEmpty() ? nullptr : selection[0], true);
+    }, CommandRules::EditsItems | CommandRules::ActiveBatch);
+    c.SetHandler(Scan, [this] { GetScanSupport().Scan(m_workspace.get(), this, 0); });
+    c.SetHandler(CancelScan, [] { GetScanSupport().CancelScan(); });
+    c.SetHandler(EditUndo, [this] { m_workspace->UndoStack.Undo(); }, CommandRules::ReplaysUndo);
+    c.SetHandler(EditRedo, [this] { m_workspace->UndoStack.Redo(); }, CommandRules::ReplaysUndo);
+    c.SetHandler(EditCut, [this] { m_workspace->CutSelection(); });
+    c.SetHandler(EditCopy, [this] { m_workspace->CopySelection(); });
+    c.SetHandler(ToggleBatchList, [this] { ToggleBatchListPane(); });
+    c.SetHandler(ToggleStatusBar, [this] {
+        CAppSettings& settings = GetAppSettings();
+        settings.ShowStatusBar = !settings.ShowStatusBar;
+        statusBar()->setVisible(settings.ShowStatusBar);
+    });
+    c.SetHandler(ToggleMainToolbar, [this] { m_mainToolBar->setVisible(!m_mainToolBar->isVisible()); });
+    for (int32_t band = 0; band < 5; ++band)
+        c.SetHandler(ViewBandToggles[band], [this, band] {
+            m_viewToolBars[band]->setVisible(!m_viewToolBars[band]->isVisible());
+        });
+    for (int32_t scale = 0; scale < 6; ++scale)
+        c.SetHandler(ScaleCommands[scale], [this, scale] { SetThumbnailScale(scale); });
+    c.SetHandler(NextScale, [this] { SetThumbnailScale((GetAppSettings().ThumbnailScale + 1) % 6); });
+    c.SetHandler(ZoomOut, [this] { SetThumbnailScale(std::max(0, GetAppSettings().ThumbnailScale - 1)); });
+    c.SetHandler(ZoomIn, [this] { SetThumbnailScale(std::min(5, GetAppSettings().ThumbnailScale + 1)); });
+}
+
+void CMainFrame::ToggleBatchListPane()
+{
+    QList<int> sizes = m_splitter->sizes();
+    const int total = sizes[0] + sizes[1];
+    if (sizes[0] > 0) {
+        m_prevBatchListWidth = sizes[0];
+        sizes = {0, total};
+        m_activeBatchPane->setFocus();
+    } else {
+        const int width = m_prevBatchListWidth > 0 ? m_prevBatchListWidth : InitialBatchListWidth(-1, total);
+        sizes = {width, std::max(0, total - width)};
+    }
+    m_splitter->setSizes(sizes);
+}
+
+void CMainFrame::SetThumbnailScale(int32_t scale)
+{
+    GetAppSettings().ThumbnailScale = scale;
+    UpdateScaleControl();
+}
+
+void CMainFrame::UpdateScaleControl()
+{
+    const CUnicodeString text = GetScaleText(GetAppSettings().ThumbnailScale);
+    if (m_scaleControl && m_scaleControl->text() != text)
+        m_scaleControl->setText(text);
+}
+
+void CMainFrame::OnBatchTypesChanged()
+{
+    if (!m_created || !m_workspace)
+        return;
+    const CBatchTypes& types = m_workspace->BatchTypes;
+    m_batchTypeList->clear();
+    for (const CBatchType* type : types.Types)
+        m_batchTypeList->addItem(type->Name, type->UID);
+    m_batchTypeList->setCurrentIndex(m_batchTypeList->findData(m_workspace->GetCurrentBatchTypeUID()));
+    m_batchTypeToolBar->setVisible(types.Types.GetSize() > 1);
+    RebuildScriptToolBar();
+}
+
+void CMainFrame::ApplyBatchTypeLock()
+{
+    m_mainToolBar->setVisible(true);
+    for (int32_t band : {0, 1, 3})
+        m_viewToolBars[band]->setVisible(false);
+}
+
+void CMainFrame::RebuildScriptToolBar()
+{
+    QToolBar* bar = m_viewToolBars[3];
+    bar->clear();
+    const CBatchType* type = m_workspace->BatchTypes.FindByUID(m_workspace->GetCurrentBatchTypeUID());
+    if (!type)
+        return;
+    const CScriptToolbar& toolbar = type->ScriptToolbar;
+    int32_t n = 0;
+    for (const CScriptToolbarButton& button : toolbar.Buttons) {
+        if (button.Script == ScriptToolbarSeparator) {
+            bar->addSeparator();
+            continue;
+        }
+        if (n >= Command::LastScriptButton - Command::FirstScriptButton + 1)
+            break;
+        const int32_t id = Command::FirstScriptButton + n++;
+        QAction* action = m_commands->Action(id);
+        action->setText(u"  "_s + button.Script);
+        action->setToolTip(GetScriptButtonTip(toolbar, id, action->shortcut().toString(QKeySequence::NativeText)));
+        action->setStatusTip(GetScriptButtonStatusText(toolbar, id));
+        bar->addAction(action);
+    }
+}
+
+void CMainFrame::UpdateMainToolBar()
+{
+    const bool scanning = HasScanSupport() && GetScanSupport().IsScanning();
+    QAction* scan = m_commands->Action(Command::Scan);
+    QAction* cancel = m_commands->Action(Command::CancelScan);
+    const QList<QAction*> actions = m_mainToolBar->actions();
+    if (!actions.isEmpty() && actions[0] != (scanning ? cancel : scan)) {
+        m_mainToolBar->insertAction(actions[0], scanning ? cancel : scan);
+        m_mainToolBar->removeAction(actions[0]);
+    }
+    m_commands->Action(Command::RescanTasks)
+        ->setIconText(Messages::Format(u"MSG_PY_RESCAN_BUTTON_TEXT"_s,
+                                       {QString::number(GetAppSettings().LastRescanTasks.GetSize())}));
+}
+
+void CMainFrame::UpdateCommands()
+{
+    if (!m_created || !m_workspace || m_updatingCommands)
+        return;
+    m_updatingCommands = true;
+    try {
+        CCommandState state;
+        ReadWorkspaceCommandState(*m_workspace, BatchTypesLocked(), state);
+        state.scanning = HasScanSupport() && GetScanSupport().IsScanning();
+        state.exportInPlace = m_exportEngine && m_exportEngine->IsExportRunning();
+        const CAppSettings& settings = GetAppSettings();
+        state.batchListOpen = m_splitter->sizes().value(0) > 0;
+        state.showDocumentRegParams = settings.ShowDocumentRegParams;
+        state.statusBarShown = statusBar()->isVisible() || settings.ShowStatusBar;
+        state.thumbnailScale = settings.ThumbnailScale;
+        state.mainToolbarShown = !m_mainToolBar->isHidden();
+        for (int32_t band = 0; band < 5; ++band)
+            state.viewBandShown[band] = !m_viewToolBars[band]->isHidden();
+        m_commands->Update(state);
+        UpdateMainToolBar();
+        UpdateScaleControl();
+    } catch (const CException& error) {
+        Warning(error);
+    }
+    m_updatingCommands = false;
+}
+
+void CMainFrame::OnActiveBatchChanged()
+{
+    if (!m_created || !m_workspace)
+        return;
+    const CBatch* batch = m_workspace->GetActiveBatch();
+    if (batch && batch->GetTypeUID(false) != m_workspace->GetCurrentBatchTypeUID()) {
+        m_workspace->OnBatchTypeChanged(batch->GetTypeUID(false));
+        m_batchTypeList->setCurrentIndex(m_batchTypeList->findData(m_workspace->GetCurrentBatchTypeUID()));
+        RebuildScriptToolBar();
+    }
 }
 
 void CMainFrame::CloseWorkspace()
@@ -69,6 +501,7 @@ void CMainFrame::CloseWorkspace()
     if (!m_workspace)
         return;
     m_workspace->SetClosing();
+    m_exportEngine.reset();
     m_workspace.reset();
 }
 
@@ -125,8 +558,9 @@ bool CMainFrame::ScanWithScanner(const CUnicodeString& scannerName)
 
 int32_t CMainFrame::AskOnError(CUnicodeString text, bool)
 {
-    const auto answer = QMessageBox::warning(this, windowTitle(), text,
-                                             QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+    m_lastError = text;
+    const auto answer = QMessageBox::critical(this, windowTitle(), text,
+                                              QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
     switch (answer) {
     case QMessageBox::Abort:
         return AbortRetryIgnore::Abort;
@@ -137,9 +571,22 @@ int32_t CMainFrame::AskOnError(CUnicodeString text, bool)
     }
 }
 
+void CMainFrame::OnItemExportStateChanged(int32_t taskId, int32_t index, bool exported)
+{
+    if (m_exportEngine)
+        m_exportEngine->MarkItemExported(taskId, index, exported);
+}
+
+bool CMainFrame::IsBusy()
+{
+    return m_busy || QApplication::activeModalWidget() ||
+           (m_workspace && (m_workspace->UndoStack.IsReplaying() || m_workspace->IsDragInProgress()));
+}
+
 void CMainFrame::CancelScanning()
 {
-    GetScanSupport().CancelScan();
+    if (HasScanSupport() && GetScanSupport().IsScanning())
+        GetScanSupport().CancelScan();
 }
 
 void CMainFrame::PostIdleWakeUp()
@@ -161,6 +608,8 @@ void CMainFrame::RunIdle()
 void CMainFrame::OnIdle()
 {
     try {
+        if (!HasScanSupport())
+            return;
         CScanSupport& scanSupport = GetScanSupport();
         scanSupport.OnIdle();
         if (m_workspace && !scanSupport.IsScanning() && !scanSupport.HasPendingImages())
@@ -211,16 +660,224 @@ void CMainFrame::PumpMessages()
     QCoreApplication::processEvents();
 }
 
+bool CMainFrame::CanRemoveExportedBatch(CBatch& batch)
+{
+    if (!m_workspace || batch.IsLocked() || &batch == m_workspace->GetActiveBatch() ||
+        batch.GetExportStage() != ExportStage::Complete)
+        return false;
+    const CUndoStack& undo = m_workspace->UndoStack;
+    return !undo.IsReplaying() && !undo.IsGroupOpen() && !m_workspace->IsDragInProgress();
+}
+
+void CMainFrame::AddBackgroundTask(int32_t taskId)
+{
+    if (!m_backgroundClient)
+        GenerateCheck(u"ERR_PY_PELLARY_BACKGROUND_NOT_FOUND"_s);
+    m_backgroundClient->AddTask(taskId);
+}
+
+void CMainFrame::PostResumeRequest(int32_t taskId)
+{
+    PostRegisteredMessage(this, WM_QUORV_PELLARY_EXPORT_BATCH_RESUME, quintptr(taskId));
+}
+
+bool CMainFrame::ShowExportOptionsDialog(int32_t, CExportOptions&, CBatch&)
+{
+    // The destinations' option dialogs are not there yet: the options stay as the batch type has them.
+    return true;
+}
+
+void CMainFrame::DeselectBatch(CBatch& batch)
+{
+    if (!m_workspace || !batch.IsSelected())
+        return;
+    m_workspace->DeselectItem(&batch);
+    if (m_workspace->GetSelectionCount() == 0)
+        m_workspace->SetActiveBatch(nullptr);
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (!GetRegisteredMessageName(type).isEmpty()) {
+        const auto* message = static_cast<CRegisteredMessageEvent*>(event);
+        OnRegisteredMessage(type, message->WParam(), message->LParam());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::OnRegisteredMessage(QEvent::Type type, quintptr wParam, qintptr lParam)
+{
+    if (!m_workspace)
+        return;
+    try {
+        if (type == WM_QUORV_PELLARY_STARTUP) {
+            m_workspace->RunEventScript(ScriptEvent::OnStationStarted, {}, {}, false);
+            m_workspace->Save();
+        } else if (type == WM_QUORV_PELLARY_EXPORT_BATCH_PROCESSED) {
+            if (wParam == 0)
+                m_exportEngine->DropBackgroundTasks();
+            else
+                m_exportEngine->ApplyExportTaskResult(int32_t(wParam));
+        } else if (type == WM_QUORV_PELLARY_EXPORT_BATCH_RESUME) {
+            m_exportEngine->ResumeExportTask(int32_t(wParam));
+        } else if (type == WM_QUORV_PELLARY_EXPORT_ITEM_PROCESSED) {
+            OnItemExportStateChanged(int32_t(wParam), int32_t(lParam & 0xFFFF), lParam > 0xFFFF);
+        }
+    } catch (const CException& error) {
+        Warning(error);
+    }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !m_workspace || !watched->isWidgetType() ||
+        static_cast<QWidget*>(watched)->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape) {
+        // A pending cut is cancelled; the key goes on.
+        CWorkspaceItemArray marked;
+        m_workspace->GetClipboardItems(marked);
+        if (!marked.IsEmpty() && marked[0]->GetClipboardMark() == ClipboardMark::Cut)
+            m_workspace->ClearClipboardMarks();
+    } else if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+               !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (HandleTab(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)))
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::HandleTab(bool forward)
+{
+    CFocusRing ring;
+    ring.batchTypeList = m_workspace->BatchTypes.Types.GetSize() > 1 && m_batchTypeToolBar->isVisible();
+    ring.batchTree = m_splitter->sizes().value(0) > 0;
+    if (!ring.IsActive(false))
+        return false;
+    const CFocusTarget now{FocusPlaceOf(QApplication::focusWidget(), m_batchTreePane, m_activeBatchPane,
+                                        m_batchTypeList),
+                           -1};
+    const CFocusTarget next = NextFocus(ring, now, forward);
+    switch (next.place) {
+    case FocusPlace::BatchTypeList:
+        m_batchTypeList->setFocus(Qt::TabFocusReason);
+        break;
+    case FocusPlace::BatchTree:
+        m_batchTreePane->setFocus(Qt::TabFocusReason);
+        break;
+    default:
+        m_activeBatchPane->setFocus(Qt::TabFocusReason);
+        break;
+    }
+    return true;
+}
+
+void CMainFrame::StoreLayout()
+{
+    CAppSettings& settings = GetAppSettings();
+    settings.MainFrameRect = normalGeometry();
+    const bool restoresMaximised = windowState() & Qt::WindowMaximized;
+    settings.MainFrameCmdShow = StoredShowCommand(isMinimized(), isMaximized(), restoresMaximised);
+    if (!m_splitter)
+        return;
+    settings.BatchListWidth = m_splitter->sizes().value(0);
+    settings.PrevBatchListWidth = m_prevBatchListWidth;
+    settings.ToolbarPositions.SetSize(0);
+    // The view toolbars in their rows, from the top and from the left.
+    QList<QToolBar*> bars(std::begin(m_viewToolBars), std::end(m_viewToolBars));
+    std::stable_sort(bars.begin(), bars.end(), [this](QToolBar* a, QToolBar* b) {
+        const QPoint pa = a->geometry().topLeft(), pb = b->geometry().topLeft();
+        return toolBarBreak(a) == toolBarBreak(b) && pa.y() == pb.y() ? pa.x() < pb.x() : pa.y() < pb.y();
+    });
+    int lastTop = -1;
+    for (QToolBar* bar : bars) {
+        const int32_t id = int32_t(std::find(std::begin(m_viewToolBars), std::end(m_viewToolBars), bar) -
+                                   std::begin(m_viewToolBars));
+        const bool lineBreak = toolBarBreak(bar) || (lastTop >= 0 && bar->y() != lastTop && !bar->isHidden());
+        if (!bar->isHidden())
+            lastTop = bar->y();
+        settings.ToolbarPositions.Add({id, bar->width() + (bar->width() == 0 ? 1 : 0), !bar->isHidden(), lineBreak});
+    }
+    settings.ShowScanExportToolBar = !m_mainToolBar->isHidden();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     try {
+        CancelScanning();
+        if (m_exportEngine)
+            m_exportEngine->CancelRunningExport();
         if (m_workspace)
             m_workspace->SetClosing();
-        CAppSettings& settings = GetAppSettings();
-        settings.MainFrameRect = normalGeometry();
-        settings.MainFrameCmdShow = isMaximized() ? 3 : 1;
+        StoreLayout();
     } catch (const CException& error) {
         Warning(error);
     }
     event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls() && DropTargetBatch() && !IsBusy())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasUrls() && DropTargetBatch() && !IsBusy())
+        event->setDropAction(Qt::CopyAction), event->accept();
+    else
+        event->ignore();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    if (AddDroppedFiles(paths))
+        event->acceptProposedAction();
+    else
+        event->setDropAction(Qt::IgnoreAction);
+}
+
+CBatch* CMainFrame::DropTargetBatch() const
+{
+    if (!m_workspace)
+        return nullptr;
+    if (CBatch* active = m_workspace->GetActiveBatch())
+        return active;
+    return static_cast<CBatch*>(m_workspace->First());
+}
+
+bool CMainFrame::AddDroppedFiles(const QStringList& paths)
+{
+    if (!m_workspace || IsBusy())
+        return false;
+    CBatch* batch = DropTargetBatch();
+    if (!batch)
+        return false;
+    CArray<CUnicodeString> files;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isFile())
+            files.Add(info.absoluteFilePath());
+    }
+    if (files.IsEmpty())
+        return false;
+    files.QuickSort();
+    m_busy = true;
+    try {
+        CWorkspaceItem* last = batch->Last();
+        m_workspace->AddImageFiles(files, last ? last : batch, last == nullptr);
+        m_workspace->Save();
+    } catch (const CException& error) {
+        Warning(error);
+    }
+    m_busy = false;
+    return true;
 }

@@ -1,36 +1,68 @@
 #pragma once
 
 #include "Automation/AutomationShell.h"
+#include "Frame/CommandRegistry.h"
 #include "ImagesImport/PageProcessCallback.h"
 #include "ScanSupport/IScanDialog.h"
 #include "ScanSupport/ScanSupportShell.h"
+#include "Shared/Export/ExportEngine.h"
+#include "Shell/CommandTable.h"
 #include "Workspace/WorkspaceCallback.h"
 
+#include <QEvent>
 #include <QMainWindow>
 
 #include <memory>
 
+class CPellaryBRClient;
 class CWorkspace;
+class QComboBox;
+class QLabel;
+class QSplitter;
+class QToolBar;
+class QToolButton;
 
-// The main window: it owns the workspace and answers what the workspace, the scanning and the automation
-// object ask of the shell. Its views and commands are still to come: it shows the program's title only.
+// The main window: it owns the workspace and its export side, and answers what the workspace, the
+// scanning, the exports and the automation object ask of the shell. The batch tree on the left and the
+// active batch on the right sit in a splitter under the menu and the toolbars, the status bar at the
+// bottom; every command goes through the command registry. The tree, page view and registration panel
+// attach to the panes; until they do, the panes stay empty.
 class CMainFrame : public QMainWindow,
                    public IWorkspaceCallback,
                    public IScanSupportShell,
                    public IPageProcessCallback,
-                   public IAutomationShell
+                   public IAutomationShell,
+                   public IExportEngineHost,
+                   private ICommandHost
 {
 public:
     CMainFrame();
     ~CMainFrame() override;
 
-    // Makes the workspace and opens it (creating its file when there is none).
+    // Makes the workspace and opens it (creating its file when there is none), with its export side.
     void OpenWorkspace();
     CWorkspace* GetWorkspace() const { return m_workspace.get(); }
-    // Shows the window with the stored placement.
+    CExportEngine* GetExportEngine() const { return m_exportEngine.get(); }
+    // Background export tasks go to the client's helper; none: they cannot be handed over.
+    void SetBackgroundClient(CPellaryBRClient* client) { m_backgroundClient = client; }
+    // Builds the bars and panes and shows the window with the stored placement.
     void Create();
     // The window goes; the workspace is saved a last time and released.
     void CloseWorkspace();
+
+    CCommandRegistry& GetCommands() { return *m_commands; }
+    // The idle pass's command update, at once.
+    void UpdateCommands();
+    // The batch-type drop-down list shows when there is more than one batch type; the script toolbar
+    // follows the current batch type.
+    void OnBatchTypesChanged();
+    void ApplyBatchTypeLock();
+    QToolBar* GetViewToolBar(int32_t bandId) const;
+    QToolBar* GetMainToolBar() const { return m_mainToolBar; }
+    QWidget* GetBatchTreePane() const { return m_batchTreePane; }
+    QWidget* GetActiveBatchPane() const { return m_activeBatchPane; }
+    QSplitter* GetSplitter() const { return m_splitter; }
+    bool IsBusyFlagSet() const { return m_busy; }
 
     // IAutomationShell
     void BringToFront() override;
@@ -42,7 +74,7 @@ public:
     void OnItemsChanged(const CWorkspaceItemArray&) override {}
     void OnSelectionChanged(const CWorkspaceItemArray&, bool) override {}
     void ShowPage(CPage*) override {}
-    void OnActiveBatchChanged() override {}
+    void OnActiveBatchChanged() override;
     bool IsItemExpanded(CWorkspaceItem*) override { return true; }
     bool IsBatchTypeFilterOn() override { return false; }
     bool IsRescanTaskTabActive() override { return false; }
@@ -50,9 +82,9 @@ public:
     void ShowProgressText(const CUnicodeString& text) override { ShowText(text); }
     void HideProgress() override { Hide(); }
     int32_t AskOnError(CUnicodeString text, bool networkError) override;
-    void OnItemExportStateChanged(int32_t, int32_t, bool) override {}
+    void OnItemExportStateChanged(int32_t taskId, int32_t index, bool exported) override;
     void UpdateViews() override { update(); }
-    bool IsBusy() override { return m_busy; }
+    bool IsBusy() override;
     void CancelScanning() override;
     void OnBatchCountChanged() override {}
 
@@ -72,15 +104,68 @@ public:
     int32_t AskOnError(const CUnicodeString& text) override { return AskOnError(text, false); }
     void PumpMessages() override;
 
+    // IExportEngineHost
+    bool CanRemoveExportedBatch(CBatch& batch) override;
+    void AddBackgroundTask(int32_t taskId) override;
+    void PostResumeRequest(int32_t taskId) override;
+    bool ShowExportOptionsDialog(int32_t type, CExportOptions& options, CBatch& batch) override;
+    void DeselectBatch(CBatch& batch) override;
+
+    // Adds the regular files among the paths as pages of the drop target's batch, after its last item, in the
+    // order of their names; false when nothing was added (no batch, no regular file).
+    bool AddDroppedFiles(const QStringList& paths);
+    // Where dropped files go while the views are not there: the active batch, else the first batch.
+    CBatch* DropTargetBatch() const;
+
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // ICommandHost
+    CWorkspace& GetCommandWorkspace() override;
+    void SetCommandBusy(bool busy) override { m_busy = busy; }
+
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateStatusBar();
+    void CreatePanes();
+    void ConnectHandlers();
+    void StoreLayout();
+    void RebuildScriptToolBar();
+    void UpdateMainToolBar();
+    void UpdateScaleControl();
+    void SetThumbnailScale(int32_t scale);
+    void ToggleBatchListPane();
+    // The registered messages of the helper and the start-up.
+    void OnRegisteredMessage(QEvent::Type type, quintptr wParam, qintptr lParam);
+    bool HandleTab(bool forward);
     // The idle pass: scanned files go to the workspace, which is saved once the scan has ended.
     void OnIdle();
 
     std::unique_ptr<CWorkspace> m_workspace;
+    std::unique_ptr<CExportEngine> m_exportEngine;
+    CCommandRegistry* m_commands = nullptr;
+    CPellaryBRClient* m_backgroundClient = nullptr;
+    QToolBar* m_mainToolBar = nullptr;
+    QToolBar* m_batchTypeToolBar = nullptr;
+    QComboBox* m_batchTypeList = nullptr;
+    // The view toolbars by band id 0 to 4: batch tree, page view, document navigation, scripts, rescan.
+    QToolBar* m_viewToolBars[5] = {};
+    QToolButton* m_scaleControl = nullptr;
+    QLabel* m_messagePane = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QWidget* m_batchTreePane = nullptr;
+    QWidget* m_activeBatchPane = nullptr;
+    int32_t m_prevBatchListWidth = 0;
+    CUnicodeString m_lastError;
+    bool m_created = false;
     bool m_busy = false;
     bool m_idlePending = false;
     bool m_waitCursor = false;
+    bool m_updatingCommands = false;
 };

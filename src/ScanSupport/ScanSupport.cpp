@@ -88,6 +88,11 @@ void SetScanSupport(CScanSupport* scanSupport)
     g_scanSupport = scanSupport;
 }
 
+bool HasScanSupport()
+{
+    return g_scanSupport != nullptr;
+}
+
 CScanSupport& GetScanSupport()
 {
     PY_ASSERT(g_scanSupport);

@@ -149,3 +149,5 @@ private:
 // internal error.
 void SetScanSupport(CScanSupport* scanSupport);
 CScanSupport& GetScanSupport();
+// Whether the application's scan support is set (the main window asks before the start-up reaches it).
+bool HasScanSupport();

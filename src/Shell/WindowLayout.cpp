@@ -30,3 +30,27 @@ int32_t StoredShowCommand(bool minimised, bool maximised, bool restoresMaximised
         return restoresMaximised ? 3 : 1;
     return maximised ? 3 : 1;
 }
+
+CArray<CReBarBandPosition> ApplyBandPositions(CArray<CReBarBandPosition> bands,
+                                              const CArray<CReBarBandPosition>& stored)
+{
+    for (int32_t i = 0; i < stored.GetSize() && i < bands.GetSize(); ++i) {
+        int32_t index = -1;
+        for (int32_t j = 0; j < bands.GetSize(); ++j)
+            if (bands[j].id == stored[i].id) {
+                index = j;
+                break;
+            }
+        if (index < 0)
+            continue;
+        if (index > i) {
+            const CReBarBandPosition band = bands[index];
+            bands.DeleteAt(index);
+            bands.InsertAt(band, i);
+        }
+        bands[i].width = stored[i].width;
+        bands[i].visible = stored[i].visible;
+        bands[i].lineBreak = stored[i].lineBreak;
+    }
+    return bands;
+}

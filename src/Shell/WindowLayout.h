@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Platform/Objects/Array.h"
+#include "Shared/ReBarBandPosition.h"
+
 #include <QRect>
 
 #include <cstdint>
@@ -16,3 +19,10 @@ int32_t InitialBatchListWidth(int32_t stored, int32_t clientWidth);
 // The show command stored when the window goes: a minimised window keeps the state it restores to
 // (3 maximised, 1 normal); otherwise 3 while maximised, else 1.
 int32_t StoredShowCommand(bool minimised, bool maximised, bool restoresMaximised);
+
+// The toolbar bands after the stored positions were applied to them (in creation order): for each stored
+// position i in turn, the band it names moves to index i when it stands later, and the band at index i
+// takes the stored width, visibility and row break. A position naming no band is skipped, though it
+// still counts.
+CArray<CReBarBandPosition> ApplyBandPositions(CArray<CReBarBandPosition> bands,
+                                              const CArray<CReBarBandPosition>& stored);

@@ -17,3 +17,8 @@ IApplicationShell& GetApplicationShell()
     PY_ASSERT(applicationShell);
     return *applicationShell;
 }
+
+bool HasApplicationShell()
+{
+    return applicationShell != nullptr;
+}

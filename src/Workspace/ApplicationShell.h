@@ -30,3 +30,5 @@ public:
 void SetApplicationShell(IApplicationShell* shell);
 // Asking when none is set is an internal error.
 IApplicationShell& GetApplicationShell();
+// Whether the application object has set itself as the shell (not so in tests of parts alone).
+bool HasApplicationShell();

@@ -1,0 +1,101 @@
+#include "Frame/CommandRegistry.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/Warning.h"
+#include "Shell/CommandTexts.h"
+#include "Workspace/Batch.h"
+#include "Workspace/Workspace.h"
+
+#include <QAction>
+#include <QApplication>
+
+#include <exception>
+
+CCommandRegistry::CCommandRegistry(ICommandHost& host, QObject* parent) : QObject(parent), m_host(host)
+{
+    for (const CCommandEntry& entry : GetCommandTable()) {
+        auto* action = new QAction(GetCommandText(entry.id), this);
+        action->setData(entry.id);
+        action->setToolTip(GetCommandTip(entry.id));
+        action->setEnabled(false);
+        const int32_t id = entry.id;
+        connect(action, &QAction::triggered, this, [this, id] { Run(id); });
+        m_actions.insert(id, action);
+    }
+}
+
+QAction* CCommandRegistry::Action(int32_t id) const
+{
+    return m_actions.value(id);
+}
+
+void CCommandRegistry::SetHandler(int32_t id, std::function<void()> handler, int32_t rules)
+{
+    PY_ASSERT(m_actions.contains(id));
+    m_handlers.insert(id, {std::move(handler), rules});
+}
+
+bool CCommandRegistry::Run(int32_t id)
+{
+    const auto handler = m_handlers.constFind(id);
+    if (handler == m_handlers.cend() || !m_actions.value(id)->isEnabled())
+        return false;
+    Execute(*handler);
+    return true;
+}
+
+void CCommandRegistry::Execute(const CHandler& handler)
+{
+    CWorkspace& workspace = m_host.GetCommandWorkspace();
+    const bool edits = handler.rules & (CommandRules::EditsItems | CommandRules::ReplaysUndo);
+    struct CRunGuard
+    {
+        ICommandHost& host;
+        bool active;
+        ~CRunGuard()
+        {
+            if (!active)
+                return;
+            QApplication::restoreOverrideCursor();
+            host.SetCommandBusy(false);
+        }
+    } guard{m_host, edits};
+    try {
+        if (handler.rules & CommandRules::ActiveBatch) {
+            if (const CBatch* batch = workspace.GetActiveBatch())
+                batch->CheckNotExporting();
+        }
+        if (!edits) {
+            handler.run();
+            return;
+        }
+        m_host.SetCommandBusy(true);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (handler.rules & CommandRules::EditsItems) {
+            CUndoGroupGuard group(workspace.UndoStack);
+            handler.run();
+        } else {
+            handler.run();
+        }
+        workspace.Save();
+    } catch (const CException& error) {
+        Warning(error);
+    } catch (const std::exception& error) {
+        Warning(CUnicodeString::fromLocal8Bit(error.what()));
+    }
+}
+
+void CCommandRegistry::Update(const CCommandState& state)
+{
+    for (const CCommandEntry& entry : GetCommandTable()) {
+        QAction* action = m_actions.value(entry.id);
+        const bool enabled = m_handlers.contains(entry.id) && (!entry.hasUpdate || IsCommandEnabled(entry.id, state));
+        if (action->isEnabled() != enabled)
+            action->setEnabled(enabled);
+        if (const std::optional<bool> check = GetCommandCheck(entry.id, state)) {
+            action->setCheckable(true);
+            if (action->isChecked() != *check)
+                action->setChecked(*check);
+        }
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Shell/CommandTable.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <functional>
+
+class QAction;
+class CWorkspace;
+
+// What a command handler's run needs of the main window.
+class ICommandHost
+{
+public:
+    virtual ~ICommandHost() = default;
+    virtual CWorkspace& GetCommandWorkspace() = 0;
+    virtual void SetCommandBusy(bool busy) = 0;
+};
+
+// The rules a handler runs under.
+namespace CommandRules
+{
+enum : int32_t {
+    Plain = 0,
+    // Changes the item tree: busy flag, wait cursor, one undo group, the workspace saved after.
+    EditsItems = 1,
+    // Works on the active batch: refused while that batch is being exported.
+    ActiveBatch = 2,
+    // Replays undo groups: as EditsItems, but opens no group of its own.
+    ReplaysUndo = 4,
+};
+}
+
+// The main window's commands: one QAction per command of the table, which menus, toolbars and keys all
+// use. A command runs through one wrapper that applies its rules and shows every error as a warning,
+// keeping the state it reached. On each idle pass the actions take the enabled and check states that the
+// update rules give; a command without a handler stays disabled.
+class CCommandRegistry : public QObject
+{
+public:
+    CCommandRegistry(ICommandHost& host, QObject* parent);
+
+    QAction* Action(int32_t id) const;
+    void SetHandler(int32_t id, std::function<void()> handler, int32_t rules = CommandRules::Plain);
+    bool HasHandler(int32_t id) const { return m_handlers.contains(id); }
+    // Runs the command as its action would; false when it has no handler or is disabled.
+    bool Run(int32_t id);
+    // The idle pass: enabled and check states from the state.
+    void Update(const CCommandState& state);
+
+private:
+    struct CHandler
+    {
+        std::function<void()> run;
+        int32_t rules = CommandRules::Plain;
+    };
+    void Execute(const CHandler& handler);
+
+    ICommandHost& m_host;
+    QHash<int32_t, QAction*> m_actions;
+    QHash<int32_t, CHandler> m_handlers;
+};

@@ -1,0 +1,228 @@
+#include "Frame/MainFrame.h"
+
+#include "FrameTestSupport.h"
+
+#include "Platform/Image/ImageClasses.h"
+#include "Shared/AppSettings.h"
+#include "Shell/CommandTable.h"
+#include "Support/RecordingWarningSink.h"
+#include "Workspace/Batch.h"
+#include "Workspace/FakeApplicationShell.h"
+#include "Workspace/Workspace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// The main window as the start-up creates it, over a workspace in a temporary home.
+class MainWindowTest : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        Image::RegisterImageClasses();
+        FileSystem::CreateFolder(GetApplicationDataPath());
+        m_settings.Load();
+        SetAppSettings(&m_settings);
+        SetApplicationShell(&m_shell);
+    }
+
+    void TearDown() override
+    {
+        m_frame.reset();
+        SetApplicationShell(nullptr);
+        SetAppSettings(nullptr);
+        FrameTest::TearDown();
+    }
+
+    void CreateFrame()
+    {
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->OpenWorkspace();
+        m_frame->Create();
+        m_frame->UpdateCommands();
+        // The first start makes no batch for this batch type; the operator's first command does.
+        if (!m_frame->DropTargetBatch()) {
+            ASSERT_TRUE(m_frame->GetCommands().Run(Command::NewBatch));
+            m_frame->UpdateCommands();
+        }
+    }
+
+    CBatch* ActiveBatch() const { return m_frame->DropTargetBatch(); }
+
+    QString WriteImage(const QString& name, int width)
+    {
+        QImage image(width, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QString path = Path(name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+
+    CAppSettings m_settings;
+    CFakeApplicationShell m_shell;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+// A key pressed on the widget, through the application as the keyboard delivers it.
+void PressKey(QWidget* widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+void CollectActions(const QWidget* widget, QSet<int32_t>& ids)
+{
+    for (const QAction* action : widget->actions()) {
+        ids.insert(action->data().toInt());
+        if (action->menu())
+            CollectActions(action->menu(), ids);
+    }
+}
+} // namespace
+
+// The panes, toolbars and status bar come back as the settings keep them, and go back into the settings
+// when the window closes.
+TEST_F(MainWindowTest, LayoutIsRestoredAndStored)
+{
+    m_settings.BatchListWidth = -1;
+    m_settings.ShowStatusBar = false;
+    m_settings.ShowScanExportToolBar = false;
+    m_settings.ToolbarPositions.Add({2, 120, true, true});
+    m_settings.ToolbarPositions.Add({1, 150, false, false});
+    m_settings.ToolbarPositions.Add({77, 10, true, false}); // a band that is not there
+    CreateFrame();
+    QSplitter* splitter = m_frame->GetSplitter();
+    const QList<int> sizes = splitter->sizes();
+    EXPECT_EQ(sizes[0], (sizes[0] + sizes[1] + splitter->handleWidth() + 2) / 5);
+    EXPECT_FALSE(m_frame->statusBar()->isVisible());
+    EXPECT_TRUE(m_frame->GetMainToolBar()->isHidden());
+    EXPECT_TRUE(m_frame->GetViewToolBar(1)->isHidden());
+    EXPECT_TRUE(m_frame->GetViewToolBar(3)->isHidden()); // the script band starts hidden
+    EXPECT_FALSE(m_frame->GetViewToolBar(0)->isHidden());
+    EXPECT_FALSE(m_frame->GetViewToolBar(2)->isHidden());
+    // The batch-type list shows only with more than one batch type.
+    EXPECT_EQ(m_frame->GetWorkspace()->BatchTypes.Types.GetSize(), 1);
+    EXPECT_TRUE(m_frame->findChild<QToolBar*>(u"BatchTypeToolBar"_s)->isHidden());
+
+    // Collapsing the batch list and closing stores the collapsed pane and its previous width.
+    ASSERT_TRUE(m_frame->GetCommands().Run(Command::ToggleBatchList));
+    EXPECT_EQ(splitter->sizes()[0], 0);
+    m_frame->close();
+    EXPECT_EQ(m_settings.BatchListWidth, 0);
+    EXPECT_EQ(m_settings.PrevBatchListWidth, sizes[0]);
+    EXPECT_FALSE(m_settings.ShowScanExportToolBar);
+    ASSERT_EQ(m_settings.ToolbarPositions.GetSize(), 5);
+    int32_t hidden = 0;
+    for (const CReBarBandPosition& band : m_settings.ToolbarPositions)
+        hidden += band.visible ? 0 : 1;
+    EXPECT_EQ(hidden, 2);
+}
+
+// Every command but the hidden one and the script buttons shows in the menu or a toolbar.
+TEST_F(MainWindowTest, EveryCommandIsReachable)
+{
+    CreateFrame();
+    QSet<int32_t> shown;
+    CollectActions(m_frame->menuBar(), shown);
+    for (const QToolBar* bar : m_frame->findChildren<QToolBar*>())
+        CollectActions(bar, shown);
+    for (const CCommandEntry& entry : GetCommandTable()) {
+        if (IsScriptButtonCommand(entry.id) || entry.id == Command::BatchTypeList)
+            continue;
+        EXPECT_EQ(shown.contains(entry.id), !IsHiddenCommand(entry.id)) << entry.id;
+    }
+}
+
+// The actions follow the workspace on the idle pass: undo after an edit, cut and copy with pages selected.
+TEST_F(MainWindowTest, ActionsFollowTheWorkspace)
+{
+    CreateFrame();
+    CCommandRegistry& commands = m_frame->GetCommands();
+    const auto enabled = [&](int32_t id) { return commands.Action(id)->isEnabled(); };
+    EXPECT_TRUE(enabled(Command::EditUndo)); // the new batch
+    EXPECT_FALSE(enabled(Command::EditRedo));
+    EXPECT_FALSE(enabled(Command::CancelScan));
+    EXPECT_FALSE(enabled(Command::EditCut));
+    EXPECT_TRUE(enabled(Command::Options) == commands.HasHandler(Command::Options));
+    EXPECT_TRUE(enabled(Command::ToggleStatusBar));
+    EXPECT_EQ(commands.Action(Command::ToggleStatusBar)->isChecked(), m_settings.ShowStatusBar);
+
+    ASSERT_TRUE(m_frame->AddDroppedFiles({WriteImage(u"a.png"_s, 30)}));
+    m_frame->UpdateCommands();
+    EXPECT_EQ(m_frame->GetWorkspace()->GetSelectionType(), 3);
+    EXPECT_TRUE(enabled(Command::EditCut));
+
+    ASSERT_TRUE(commands.Run(Command::EditUndo));
+    m_frame->UpdateCommands();
+    EXPECT_EQ(ActiveBatch()->GetPageCount(), 0);
+    EXPECT_TRUE(enabled(Command::EditRedo));
+}
+
+// Files dropped on the window become pages of the active batch in the order of their names; folders and
+// files that are gone are passed over, and the workspace is saved.
+TEST_F(MainWindowTest, DroppedFilesBecomePages)
+{
+    CreateFrame();
+    m_frame->show();
+    const QString b = WriteImage(u"b.png"_s, 20);
+    const QString a = WriteImage(u"a.png"_s, 10);
+    QDir().mkpath(Path(u"folder.png"_s));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(b), QUrl::fromLocalFile(Path(u"folder.png"_s)),
+                  QUrl::fromLocalFile(Path(u"gone.png"_s)), QUrl::fromLocalFile(a)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_frame.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_frame.get(), &drop);
+    ASSERT_EQ(ActiveBatch()->GetPageCount(), 2);
+
+    // Only folders: nothing is added.
+    EXPECT_FALSE(m_frame->AddDroppedFiles({Path(u"folder.png"_s)}));
+    EXPECT_EQ(ActiveBatch()->GetPageCount(), 2);
+}
+
+// Escape cancels a pending cut and leaves copy marks.
+TEST_F(MainWindowTest, EscapeCancelsACut)
+{
+    CreateFrame();
+    m_frame->show();
+    ASSERT_TRUE(m_frame->AddDroppedFiles({WriteImage(u"a.png"_s, 30)}));
+    CWorkspace& workspace = *m_frame->GetWorkspace();
+    workspace.CopySelection();
+    PressKey(m_frame->GetActiveBatchPane(), Qt::Key_Escape);
+    EXPECT_GT(workspace.GetClipboardMarkCount(), 0);
+    workspace.CutSelection();
+    PressKey(m_frame->GetActiveBatchPane(), Qt::Key_Escape);
+    EXPECT_EQ(workspace.GetClipboardMarkCount(), 0);
+}
+
+// Tab goes between the batch tree and the active batch; with the tree collapsed and one batch type it is
+// not the window's.
+TEST_F(MainWindowTest, TabMovesBetweenThePanes)
+{
+    CreateFrame();
+    m_frame->show();
+    QApplication::setActiveWindow(m_frame.get());
+    m_frame->GetBatchTreePane()->setFocus();
+    PressKey(m_frame->GetBatchTreePane(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), m_frame->GetActiveBatchPane());
+    PressKey(m_frame->GetActiveBatchPane(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), m_frame->GetBatchTreePane());
+}
