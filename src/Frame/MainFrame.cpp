@@ -476,6 +476,19 @@ void CMainFrame::UpdateCommands()
         for (int32_t band = 0; band < 5; ++band)
             state.viewBandShown[band] = !m_viewToolBars[band]->isHidden();
         m_commands->Update(state);
+        if (m_exportEngine && m_exportEngine->HasPendingDeletions() && !m_deletionsPosted) {
+            m_deletionsPosted = true;
+            QTimer::singleShot(0, this, [this] {
+                m_deletionsPosted = false;
+                if (!m_exportEngine || IsBusy())
+                    return;
+                try {
+                    m_exportEngine->DeletePendingExportedBatches();
+                } catch (const CException& error) {
+                    Warning(error);
+                }
+            });
+        }
         UpdateMainToolBar();
         UpdateScaleControl();
     } catch (const CException& error) {

@@ -168,4 +168,5 @@ private:
     bool m_idlePending = false;
     bool m_waitCursor = false;
     bool m_updatingCommands = false;
+    bool m_deletionsPosted = false;
 };

@@ -346,8 +346,14 @@ void CExportEngine::RunInPlace(CBatch* batch, int32_t type, const CExportOptions
 bool CExportEngine::DeleteExportedBatch(CBatch* batch, const CUnicodeString& info, const CUnicodeString& resultPath,
                                         const CUnicodeString& text)
 {
-    if (!(IsDeleteBatchAfterExportOn() || batch->QVTaskID != -1) || !m_host.CanRemoveExportedBatch(*batch))
+    if (!(IsDeleteBatchAfterExportOn() || batch->QVTaskID != -1))
         return false;
+    if (!m_host.CanRemoveExportedBatch(*batch)) {
+        // Held now (active, locked, in a drag or an undo group): it goes once it is free.
+        if (m_pendingDeletions.Find(batch->GetId()) < 0)
+            m_pendingDeletions.Add(batch->GetId());
+        return false;
+    }
     const int32_t batchId = batch->GetId();
     RunExportEvent(ScriptEvent::OnBatchExported, info, *batch, resultPath, text);
     if (CBatch* again = m_workspace.FindBatchByID(batchId)) {
@@ -355,6 +361,26 @@ bool CExportEngine::DeleteExportedBatch(CBatch* batch, const CUnicodeString& inf
         m_workspace.DeleteBatch(again, false);
     }
     return true;
+}
+
+void CExportEngine::DeletePendingExportedBatches()
+{
+    for (int32_t i = m_pendingDeletions.GetSize() - 1; i >= 0; --i) {
+        CBatch* batch = m_workspace.FindBatchByID(m_pendingDeletions[i]);
+        // A batch that was changed or exported again since is no longer the exported batch.
+        if (!batch || batch->GetExportStage() != ExportStage::Complete) {
+            m_pendingDeletions.DeleteAt(i);
+            continue;
+        }
+        if (!m_host.CanRemoveExportedBatch(*batch))
+            continue;
+        m_pendingDeletions.DeleteAt(i);
+        {
+            CUndoGroupGuard group(m_workspace.UndoStack);
+            m_workspace.DeleteBatch(batch, false);
+        }
+        m_workspace.Save();
+    }
 }
 
 bool CExportEngine::RunExportEvent(int32_t event, const CUnicodeString& info, CBatch& batch,
@@ -394,8 +420,12 @@ void CExportEngine::ResumeExportTask(int32_t taskId)
 void CExportEngine::ApplyExportTaskResult(int32_t taskId)
 {
     CBatch* batch = FindBatchByExportTaskId(taskId);
-    if (!batch)
+    if (!batch) {
+        // No batch waits for it: what the helper left of the task goes.
+        if (taskId > 0)
+            DeleteExportTaskFile(taskId, false);
         return;
+    }
     CExportTaskResult result;
     switch (LoadExportTask(false, taskId, *batch, result)) {
     case TExportTaskFileState::Missing:

@@ -92,6 +92,11 @@ public:
     // whose reason says so.
     void ApplyExportTaskResult(int32_t taskId);
 
+    // Deletes the exported batches that the settings wanted deleted but that were held when their export
+    // ended, as far as they may be removed now and are still exported; called on the idle pass.
+    void DeletePendingExportedBatches();
+    bool HasPendingDeletions() const { return !m_pendingDeletions.IsEmpty(); }
+
     // The background process was lost with every task it held: each batch gives up the tasks it handed
     // over and, unless it is being exported in place, returns to the stage before export; the workspace is
     // saved when a batch changed. What the tasks left is removed: their task files and the batch folders
@@ -146,6 +151,8 @@ private:
     CMap<int32_t, CExportTaskResult> m_handedTasks;
     bool m_taskRunning = false;
     CArray<int32_t> m_resumeQueue;
+    // Ids of exported batches to delete once they may be removed.
+    CArray<int32_t> m_pendingDeletions;
 };
 
 // The destination's name in texts: "Folder", "FTP", "QV", "HV", "Script"; empty for another value.

@@ -218,6 +218,28 @@ TEST_F(ExportEngineTest, AnExportedBatchStaysWhenItMayNotBeRemovedNow)
     EXPECT_FALSE(batch->ExportTime.isEmpty());
     EXPECT_FALSE(batch->First()->IsExportedByTask(1));
     EXPECT_EQ(scripts.runs.size(), 2);
+
+    // It goes once it may be removed, without its export event again.
+    const int32_t batchId = batch->GetId();
+    engine->DeletePendingExportedBatches();
+    EXPECT_EQ(workspace->FindBatchByID(batchId), batch);
+    host.canRemove = true;
+    engine->DeletePendingExportedBatches();
+    EXPECT_EQ(workspace->FindBatchByID(batchId), nullptr);
+    EXPECT_FALSE(engine->HasPendingDeletions());
+    EXPECT_EQ(scripts.runs.size(), 2);
+    EXPECT_FALSE(QString::fromUtf8(ReadFile(WorkspaceFile())).contains(u"Mail"_s));
+
+    // A batch changed after its export is no longer waiting to go.
+    host.canRemove = false;
+    CBatch* changed = TwoPageBatch(u"Post"_s);
+    engine->RunExportTask(changed, ExportDestination::Folder, options, -1);
+    ASSERT_TRUE(engine->HasPendingDeletions());
+    changed->SetExportStage(ExportStage::Before);
+    host.canRemove = true;
+    engine->DeletePendingExportedBatches();
+    EXPECT_EQ(workspace->FindBatchByID(changed->GetId()), changed);
+    EXPECT_FALSE(engine->HasPendingDeletions());
 }
 
 // The pages fit, the description beside the batch folder does not: the export is not complete, so the
@@ -499,10 +521,13 @@ TEST_F(ExportEngineTest, BackgroundResultsAreAppliedAndOnlyThenDeleted)
         if (c.stage == ExportStage::Complete)
             EXPECT_EQ(batch->ExportResult, u"/out/Mail"_s);
 
-        // A second message for the same task finds no batch.
+        // A second message for the same task finds no batch: its result file is removed, nothing else.
         scripts.runs.clear();
+        WriteFile(GetTaskFilePath(taskId, false), c.result);
         engine->ApplyExportTaskResult(taskId);
         EXPECT_TRUE(scripts.runs.isEmpty());
+        EXPECT_FALSE(FileSystem::Exists(GetTaskFilePath(taskId, false)));
+        EXPECT_EQ(batch->GetExportStage(), c.stage);
     }
 }
 

@@ -1,0 +1,157 @@
+#include "Frame/MainFrame.h"
+
+#include "FrameTestSupport.h"
+
+#include "BackgroundClient/PellaryBRClient.h"
+#include "Platform/Image/ImageClasses.h"
+#include "Shared/AppSettings.h"
+#include "Shared/Export/ExportTaskFiles.h"
+#include "Shared/ExportOptions.h"
+#include "Shared/RegisteredMessages.h"
+#include "Shared/Setup.h"
+#include "Shared/WorkspaceFiles.h"
+#include "Shell/CommandTable.h"
+#include "Workspace/Batch.h"
+#include "Workspace/FakeApplicationShell.h"
+#include "Workspace/Workspace.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// Runs the event loop until the condition holds; false when it never did (the bound only keeps a broken
+// test from hanging).
+bool SpinUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(60000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// The main window whose exports go to the workstation's own background helper.
+class MainWindowExportTest : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        Image::RegisterImageClasses();
+        RegisterExportTaskFiles();
+        FileSystem::CreateFolder(GetApplicationDataPath());
+        CSetup<bool>(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, false).Set(true);
+        m_settings.Load();
+        SetAppSettings(&m_settings);
+        SetApplicationShell(&m_shell);
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->OpenWorkspace();
+        m_frame->Create();
+        m_client = MakeObject<CPellaryBRClient>(QStringLiteral(PELLARY_BR_PATH));
+        m_client->SetMainWindow(m_frame.get());
+        m_frame->SetBackgroundClient(m_client.Get());
+        m_exportFolder = Path(u"out"_s);
+        QDir().mkpath(m_exportFolder);
+    }
+
+    void TearDown() override
+    {
+        if (const int64_t pid = m_client->GetServerProcessId(); pid > 0)
+            m_helper = pid;
+        m_client->Disconnect();
+        m_frame->SetBackgroundClient(nullptr);
+        m_frame.reset();
+        m_client.Release();
+        if (m_helper > 0)
+            ::kill(pid_t(m_helper), SIGKILL);
+        SetApplicationShell(nullptr);
+        SetAppSettings(nullptr);
+        UnregisterExportTaskFiles();
+        FrameTest::TearDown();
+    }
+
+    // A new batch made by the operator's command, with one page dropped on the window.
+    CBatch* BatchWithPage()
+    {
+        m_frame->UpdateCommands();
+        EXPECT_TRUE(m_frame->GetCommands().Run(Command::NewBatch));
+        CBatch* batch = m_frame->GetWorkspace()->GetActiveBatch();
+        QImage image(30, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QString file = Path(u"page%1.png"_s.arg(batch->GetId()));
+        EXPECT_TRUE(image.save(file, "PNG"));
+        EXPECT_TRUE(m_frame->AddDroppedFiles({file}));
+        EXPECT_EQ(batch->GetPageCount(), 1);
+        return batch;
+    }
+
+    int32_t Export(CBatch* batch)
+    {
+        CExportOptions options;
+        options.ToFolder.Path = m_exportFolder;
+        m_frame->GetExportEngine()->RunExportTask(batch, ExportDestination::Folder, options, -1);
+        m_helper = m_client->GetServerProcessId();
+        EXPECT_EQ(batch->GetExportTasks().GetSize(), 1);
+        return batch->GetExportTasks().IsEmpty() ? -1 : batch->GetExportTasks()[0];
+    }
+
+    CAppSettings m_settings;
+    CFakeApplicationShell m_shell;
+    std::unique_ptr<CMainFrame> m_frame;
+    CPtr<CPellaryBRClient> m_client;
+    QString m_exportFolder;
+    int64_t m_helper = 0;
+};
+} // namespace
+
+// The helper's result reaches the window over the helper's connection and completes the batch; a batch
+// the settings want deleted but that is active then goes once another batch is the active one.
+TEST_F(MainWindowExportTest, ResultsOfTheHelperChangeTheBatch)
+{
+    CSetup<bool>(u"Shell/Batch"_s, u"DeleteBatchAfterExport"_s, false).Set(true);
+    CBatch* batch = BatchWithPage();
+    const int32_t batchId = batch->GetId();
+    const int32_t taskId = Export(batch);
+    ASSERT_GT(taskId, 0);
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Process);
+
+    ASSERT_TRUE(SpinUntil([&] { return batch->GetExportStage() != ExportStage::Process; }));
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
+    EXPECT_TRUE(batch->GetExportTasks().IsEmpty());
+    EXPECT_FALSE(batch->ExportResult.isEmpty());
+    EXPECT_FALSE(FileSystem::Exists(GetTaskFilePath(taskId, false)));
+    // Still the active batch: it stays for now.
+    EXPECT_EQ(m_frame->GetWorkspace()->FindBatchByID(batchId), batch);
+
+    m_frame->UpdateCommands();
+    ASSERT_TRUE(m_frame->GetCommands().Run(Command::NewBatch));
+    ASSERT_TRUE(SpinUntil([&] { return m_frame->GetWorkspace()->FindBatchByID(batchId) == nullptr; }));
+}
+
+// A result file of a task that no batch waits for is removed; the batches stay as they were.
+TEST_F(MainWindowExportTest, ResultOfAnUnknownTaskIsRemoved)
+{
+    CBatch* batch = BatchWithPage();
+    const QString orphan = GetTaskFilePath(987654, false);
+    QDir().mkpath(QFileInfo(orphan).path());
+    QFile file(orphan);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<ExportTaskProcessed Success=\"true\" Type=\"Folder\"/>");
+    file.close();
+    PostRegisteredMessage(m_frame.get(), WM_QUORV_PELLARY_EXPORT_BATCH_PROCESSED, 987654);
+    ASSERT_TRUE(SpinUntil([&] { return !QFile::exists(orphan); }));
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Before);
+}
