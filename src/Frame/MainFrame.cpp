@@ -2,6 +2,7 @@
 
 #include "BackgroundClient/PellaryBRClient.h"
 #include "Dialogs/ScanDialog.h"
+#include "Frame/MainToolBar.h"
 #include "Frame/ProductArt.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
@@ -229,9 +230,7 @@ void CMainFrame::CreateToolBars()
         return bar;
     };
     // Band 0 and 1 of the upper row: the main toolbar and the batch-type list.
-    m_mainToolBar = makeBar(u"MainToolBar"_s, {Scan, 0, ExportDefault, 0, RescanTasks});
-    m_mainToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_mainToolBar->setIconSize(QSize(32, 32));
+    m_mainToolBar = new CMainToolBar(*m_commands, this);
     addToolBar(Qt::TopToolBarArea, m_mainToolBar);
     m_batchTypeToolBar = new QToolBar(u"BatchTypeToolBar"_s, this);
     m_batchTypeToolBar->setObjectName(u"BatchTypeToolBar"_s);
@@ -444,17 +443,15 @@ void CMainFrame::RebuildScriptToolBar()
 
 void CMainFrame::UpdateMainToolBar()
 {
-    const bool scanning = HasScanSupport() && GetScanSupport().IsScanning();
-    QAction* scan = m_commands->Action(Command::Scan);
-    QAction* cancel = m_commands->Action(Command::CancelScan);
-    const QList<QAction*> actions = m_mainToolBar->actions();
-    if (!actions.isEmpty() && actions[0] != (scanning ? cancel : scan)) {
-        m_mainToolBar->insertAction(actions[0], scanning ? cancel : scan);
-        m_mainToolBar->removeAction(actions[0]);
-    }
-    m_commands->Action(Command::RescanTasks)
-        ->setIconText(Messages::Format(u"MSG_PY_RESCAN_BUTTON_TEXT"_s,
-                                       {QString::number(GetAppSettings().LastRescanTasks.GetSize())}));
+    const CBatch* active = m_workspace->GetActiveBatch();
+    const CBatchTypes& types = m_workspace->BatchTypes;
+    const CBatchType* type = types.FindByUID(m_workspace->GetCurrentBatchTypeUID());
+    if (type && !type->UseTypeExportOptions && !types.Types.IsEmpty())
+        type = types.Types[0];
+    const int32_t exportCommand =
+        ActiveBatchExportCommand(active && active->QVTaskID != -1, type ? type->ExportType : 0);
+    m_mainToolBar->UpdateButtons(HasScanSupport() && GetScanSupport().IsScanning(), exportCommand,
+                                 GetAppSettings().LastRescanTasks.GetSize());
 }
 
 void CMainFrame::UpdateCommands()

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class CMainToolBar;
 class CPellaryBRClient;
 class CWorkspace;
 class QComboBox;
@@ -58,7 +59,7 @@ public:
     void OnBatchTypesChanged();
     void ApplyBatchTypeLock();
     QToolBar* GetViewToolBar(int32_t bandId) const;
-    QToolBar* GetMainToolBar() const { return m_mainToolBar; }
+    CMainToolBar* GetMainToolBar() const { return m_mainToolBar; }
     QWidget* GetBatchTreePane() const { return m_batchTreePane; }
     QWidget* GetActiveBatchPane() const { return m_activeBatchPane; }
     QSplitter* GetSplitter() const { return m_splitter; }
@@ -151,7 +152,7 @@ private:
     std::unique_ptr<CExportEngine> m_exportEngine;
     CCommandRegistry* m_commands = nullptr;
     CPellaryBRClient* m_backgroundClient = nullptr;
-    QToolBar* m_mainToolBar = nullptr;
+    CMainToolBar* m_mainToolBar = nullptr;
     QToolBar* m_batchTypeToolBar = nullptr;
     QComboBox* m_batchTypeList = nullptr;
     // The view toolbars by band id 0 to 4: batch tree, page view, document navigation, scripts, rescan.

@@ -231,19 +231,3 @@ std::optional<bool> GetCommandCheck(int32_t id, const CCommandState& s)
         return std::nullopt;
     }
 }
-
-int32_t ExportCommandForDestination(int32_t destination)
-{
-    switch (destination) {
-    case 1:
-        return Command::ExportToFtp;
-    case 2:
-        return Command::ExportToServer;
-    case 3:
-        return Command::ExportToHalvern;
-    case 4:
-        return Command::ExportByScript;
-    default:
-        return Command::ExportToFolder;
-    }
-}

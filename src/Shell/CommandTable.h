@@ -162,7 +162,3 @@ struct CCommandState
 bool IsCommandEnabled(int32_t id, const CCommandState& state);
 // The check or radio mark of the command; none for commands without one.
 std::optional<bool> GetCommandCheck(int32_t id, const CCommandState& state);
-
-// The export command of an export destination: 0 folder, 1 FTP, 2 data-capture server, 3 Halvern server,
-// 4 script; another destination exports to a folder.
-int32_t ExportCommandForDestination(int32_t destination);

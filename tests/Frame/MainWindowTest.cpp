@@ -1,12 +1,16 @@
 #include "Frame/MainFrame.h"
+#include "Frame/MainToolBar.h"
 
 #include "FrameTestSupport.h"
 
 #include "Platform/Image/ImageClasses.h"
 #include "Shared/AppSettings.h"
+#include "Platform/Objects/Messages.h"
 #include "Shell/CommandTable.h"
+#include "Shell/CommandTexts.h"
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/Batch.h"
+#include "Workspace/BatchType.h"
 #include "Workspace/FakeApplicationShell.h"
 #include "Workspace/Workspace.h"
 
@@ -15,11 +19,13 @@
 #include <QDropEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -225,4 +231,32 @@ TEST_F(MainWindowTest, TabMovesBetweenThePanes)
     EXPECT_EQ(QApplication::focusWidget(), m_frame->GetActiveBatchPane());
     PressKey(m_frame->GetActiveBatchPane(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), m_frame->GetBatchTreePane());
+}
+
+// The export button follows the destination of the batch type whose options apply; its drop-down holds
+// the export commands with the button's own as the default item while it is enabled.
+TEST_F(MainWindowTest, MainToolBarFollowsTheBatchType)
+{
+    CreateFrame();
+    CMainToolBar* bar = m_frame->GetMainToolBar();
+    EXPECT_EQ(bar->GetButtonCommand(MainToolBarPlace::Scan), Command::Scan);
+    EXPECT_EQ(bar->GetButton(MainToolBarPlace::RescanTasks)->text(),
+              Messages::Format(u"MSG_PY_RESCAN_BUTTON_TEXT"_s, {u"0"_s}));
+
+    CBatchType& unsorted = *m_frame->GetWorkspace()->BatchTypes.Types[0];
+    unsorted.ExportType = 0;
+    m_frame->UpdateCommands();
+    EXPECT_EQ(bar->GetButtonCommand(MainToolBarPlace::Export), Command::ExportToFolder);
+    unsorted.ExportType = 1;
+    m_frame->UpdateCommands();
+    EXPECT_EQ(bar->GetButtonCommand(MainToolBarPlace::Export), Command::ExportToFtp);
+    EXPECT_EQ(bar->GetButton(MainToolBarPlace::Export)->text(), GetCommandTip(Command::ExportDefault));
+
+    QMenu* menu = bar->GetButton(MainToolBarPlace::Scan)->menu();
+    emit menu->aboutToShow();
+    QList<int32_t> items;
+    for (const QAction* action : menu->actions())
+        items << (action->isSeparator() ? 0 : action->data().toInt());
+    EXPECT_EQ(items, (QList<int32_t>{Command::Scan, Command::ScanWithSource, 0, Command::CancelScan}));
+    EXPECT_EQ(menu->defaultAction(), m_frame->GetCommands().Action(Command::Scan));
 }

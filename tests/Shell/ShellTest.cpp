@@ -1,6 +1,7 @@
 #include "Shell/CommandTable.h"
 #include "Shell/CommandTexts.h"
 #include "Shell/FocusRing.h"
+#include "Shell/MainToolBarTable.h"
 #include "Shell/WindowLayout.h"
 
 #include "Platform/Objects/Messages.h"
@@ -292,4 +293,37 @@ TEST(CommandTextsTest, PopupCleanUpAndScriptButtons)
     EXPECT_TRUE(GetScriptButtonTip(toolbar, Command::FirstScriptButton + 2, u"Ctrl+1"_s).isEmpty());
     EXPECT_EQ(GetScriptButtonTip(toolbar, Command::FirstScriptButton, u"Ctrl+1"_s), u"A (Ctrl+1)"_s);
     EXPECT_EQ(GetScriptButtonTip(toolbar, Command::FirstScriptButton, {}), u"A"_s);
+}
+
+// The main toolbar's places, export command and drop-down menus.
+TEST(MainToolBarTableTest, PlacesAndDropDowns)
+{
+    using namespace Command;
+    EXPECT_EQ(GetMainToolBarCommand(MainToolBarPlace::Scan, false, ExportToFtp), Scan);
+    EXPECT_EQ(GetMainToolBarCommand(MainToolBarPlace::Scan, true, ExportToFtp), CancelScan);
+    EXPECT_EQ(GetMainToolBarCommand(MainToolBarPlace::Export, false, ExportToFtp), ExportToFtp);
+    EXPECT_EQ(GetMainToolBarCommand(MainToolBarPlace::FirstSeparator, false, ExportToFtp), 0);
+    EXPECT_EQ(GetMainToolBarCommand(MainToolBarPlace::RescanTasks, true, ExportToFtp), RescanTasks);
+
+    const struct
+    {
+        bool rescanTask;
+        int32_t destination;
+        int32_t command;
+    } exports[] = {
+        {false, 0, ExportToFolder}, {false, 1, ExportToFtp},    {false, 2, ExportToServer},
+        {false, 3, ExportToFolder}, {false, 4, ExportByScript}, {false, 9, ExportToFolder},
+        {true, 0, ExportToServer},  {true, 4, ExportToServer},
+    };
+    for (const auto& e : exports)
+        EXPECT_EQ(ActiveBatchExportCommand(e.rescanTask, e.destination), e.command) << e.destination;
+
+    const auto list = [](const CArray<int32_t>& a) { return QList<int32_t>(a.begin(), a.end()); };
+    EXPECT_EQ(list(GetMainToolBarDropDown(0)), (QList<int32_t>{Scan, ScanWithSource, 0, CancelScan}));
+    EXPECT_EQ(list(GetMainToolBarDropDown(2)),
+              (QList<int32_t>{ExportToFolder, ExportToFtp, ExportToServer, ExportByScript, 0, UnsortedExportOptions}));
+    EXPECT_EQ(list(GetMainToolBarDropDown(4)), QList<int32_t>{RescanTasks});
+    EXPECT_EQ(GetMainToolBarCommandGroup(CancelScan), 0);
+    EXPECT_EQ(GetMainToolBarCommandGroup(ExportByScript), 2);
+    EXPECT_EQ(GetMainToolBarCommandGroup(ExportDefault), -1);
 }
