@@ -4,6 +4,7 @@
 #include "Dialogs/ScanDialog.h"
 #include "Frame/MainToolBar.h"
 #include "Frame/ProductArt.h"
+#include "Frame/TipPanel.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
@@ -37,6 +38,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -302,7 +304,15 @@ void CMainFrame::CreateStatusBar()
 
 void CMainFrame::CreatePanes()
 {
-    m_splitter = new QSplitter(Qt::Horizontal, this);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_tipPanel = new CTipPanel([this] { m_commands->Run(Command::RescanTasks); }, [this] { HideTipPanel(); },
+                               central);
+    layout->addWidget(m_tipPanel);
+    m_splitter = new QSplitter(Qt::Horizontal, central);
+    layout->addWidget(m_splitter, 1);
     m_splitter->setObjectName(u"MainSplitter"_s);
     m_splitter->setHandleWidth(7);
     m_splitter->setChildrenCollapsible(true);
@@ -319,7 +329,23 @@ void CMainFrame::CreatePanes()
     m_batchTreePane = makePane(u"BatchTreePane"_s);
     m_activeBatchPane = makePane(u"ActiveBatchPane"_s);
     m_splitter->setStretchFactor(1, 1);
-    setCentralWidget(m_splitter);
+    setCentralWidget(central);
+}
+
+void CMainFrame::ShowTipPanel()
+{
+    GetAppSettings().TipPanelVisible = true;
+    m_tipPanel->show();
+}
+
+void CMainFrame::HideTipPanel()
+{
+    GetAppSettings().TipPanelVisible = false;
+    if (!m_tipPanel || m_tipPanel->isHidden())
+        return;
+    if (m_tipPanel->isAncestorOf(QApplication::focusWidget()))
+        m_activeBatchPane->setFocus();
+    m_tipPanel->hide();
 }
 
 void CMainFrame::ConnectHandlers()
@@ -820,8 +846,18 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         CancelScanning();
         if (m_exportEngine)
             m_exportEngine->CancelRunningExport();
-        if (m_workspace)
+        if (m_workspace) {
             m_workspace->SetClosing();
+            // The batch type's closing script may keep the window open.
+            if (!m_workspace->RunEventScript(ScriptEvent::OnStationClosing, {}, {}, false)) {
+                event->ignore();
+                return;
+            }
+        }
+    } catch (const CException& error) {
+        Warning(error);
+    }
+    try {
         StoreLayout();
     } catch (const CException& error) {
         Warning(error);

@@ -16,6 +16,7 @@
 
 class CMainToolBar;
 class CPellaryBRClient;
+class CTipPanel;
 class CWorkspace;
 class QComboBox;
 class QLabel;
@@ -63,6 +64,10 @@ public:
     QWidget* GetBatchTreePane() const { return m_batchTreePane; }
     QWidget* GetActiveBatchPane() const { return m_activeBatchPane; }
     QSplitter* GetSplitter() const { return m_splitter; }
+    CTipPanel* GetTipPanel() const { return m_tipPanel; }
+    // The announcement of new rescan tasks above the panes, and its closing (the setting remembers it).
+    void ShowTipPanel();
+    void HideTipPanel();
     bool IsBusyFlagSet() const { return m_busy; }
 
     // IAutomationShell
@@ -162,6 +167,7 @@ private:
     QSplitter* m_splitter = nullptr;
     QWidget* m_batchTreePane = nullptr;
     QWidget* m_activeBatchPane = nullptr;
+    CTipPanel* m_tipPanel = nullptr;
     int32_t m_prevBatchListWidth = 0;
     CUnicodeString m_lastError;
     bool m_created = false;

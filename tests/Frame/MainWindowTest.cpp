@@ -1,5 +1,6 @@
 #include "Frame/MainFrame.h"
 #include "Frame/MainToolBar.h"
+#include "Frame/TipPanel.h"
 
 #include "FrameTestSupport.h"
 
@@ -19,6 +20,7 @@
 #include <QDropEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -259,4 +261,27 @@ TEST_F(MainWindowTest, MainToolBarFollowsTheBatchType)
         items << (action->isSeparator() ? 0 : action->data().toInt());
     EXPECT_EQ(items, (QList<int32_t>{Command::Scan, Command::ScanWithSource, 0, Command::CancelScan}));
     EXPECT_EQ(menu->defaultAction(), m_frame->GetCommands().Action(Command::Scan));
+}
+
+// The tip panel shows above the panes; its close button hides it and the setting forgets it; a narrow
+// panel keeps the close button right of the link.
+TEST_F(MainWindowTest, TipPanelClosesAndKeepsItsButtonRightOfTheLink)
+{
+    CreateFrame();
+    m_frame->show();
+    CTipPanel* panel = m_frame->GetTipPanel();
+    EXPECT_TRUE(panel->isHidden());
+    m_frame->ShowTipPanel();
+    EXPECT_TRUE(m_settings.TipPanelVisible);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_LT(panel->geometry().bottom(), m_frame->GetSplitter()->geometry().top());
+
+    panel->resize(40, panel->height());
+    EXPECT_GT(panel->GetCloseButton()->x(), panel->GetLink()->geometry().right());
+    panel->resize(2000, panel->height());
+    EXPECT_EQ(panel->GetCloseButton()->geometry().right(), 2000 - 3 - 1);
+
+    panel->GetCloseButton()->click();
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_FALSE(m_settings.TipPanelVisible);
 }
