@@ -244,7 +244,10 @@ TEST_F(BackgroundClientTest, ADataCaptureServerTaskWaitsForTheExportWindowWhileO
     EXPECT_FALSE(mainWindow.Processed().contains(71));
     EXPECT_TRUE(FileSystem::Exists(GetTaskFilePath(71, true)));
 
-    // The waiting task can still be cancelled; it reports at once.
+    // The waiting task can still be cancelled; it reports at once. It was handed over past the engine, so
+    // no batch waits for it and the engine would remove its result: here the result is read as the helper
+    // left it.
+    mainWindow.engine = nullptr;
     client->CancelTask(71);
     ASSERT_TRUE(mainWindow.WaitProcessed(71));
     EXPECT_FALSE(FileSystem::Exists(GetTaskFilePath(71, true)));

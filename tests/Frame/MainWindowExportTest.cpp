@@ -2,6 +2,7 @@
 
 #include "FrameTestSupport.h"
 
+#include "BackgroundClient/BackgroundTestSupport.h"
 #include "BackgroundClient/PellaryBRClient.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Shared/AppSettings.h"
@@ -16,33 +17,18 @@
 #include "Workspace/Workspace.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 
 using namespace Qt::StringLiterals;
+using BackgroundTest::SpinUntil;
 
 namespace
 {
-// Runs the event loop until the condition holds; false when it never did (the bound only keeps a broken
-// test from hanging).
-bool SpinUntil(const std::function<bool()>& done)
-{
-    const QDeadlineTimer deadline(60000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 // The main window whose exports go to the workstation's own background helper.
 class MainWindowExportTest : public FrameTest
 {
