@@ -499,6 +499,14 @@ void CTarnApp::SetBatchTypesLocked(bool locked)
     m_batchTypesLocked = locked;
     if (!locked)
         m_externalBatchTypesFile = false;
+    else if (m_mainFrame)
+        m_mainFrame->ApplyBatchTypeLock();
+}
+
+void CTarnApp::OnBatchTypesChanged()
+{
+    if (m_mainFrame)
+        m_mainFrame->OnBatchTypesChanged();
 }
 
 bool CTarnApp::OpenUrl(const QUrl& url) const

@@ -96,6 +96,8 @@ public:
     bool AreBatchTypesLocked() const override { return m_batchTypesLocked; }
     // Storing false also clears the external-file flag.
     void SetBatchTypesLocked(bool locked) override;
+    // The main window's batch-type list and script toolbar follow.
+    void OnBatchTypesChanged() override;
 
 private:
     struct CStep;

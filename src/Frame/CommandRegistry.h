@@ -17,6 +17,7 @@ public:
     virtual ~ICommandHost() = default;
     virtual CWorkspace& GetCommandWorkspace() = 0;
     virtual void SetCommandBusy(bool busy) = 0;
+    virtual bool IsCommandBusy() = 0;
 };
 
 // The rules a handler runs under.
@@ -45,7 +46,8 @@ public:
     QAction* Action(int32_t id) const;
     void SetHandler(int32_t id, std::function<void()> handler, int32_t rules = CommandRules::Plain);
     bool HasHandler(int32_t id) const { return m_handlers.contains(id); }
-    // Runs the command as its action would; false when it has no handler or is disabled.
+    // Runs the command as its action would; false when it has no handler or is disabled, and for a command
+    // that changes items while another command runs (a nested event loop of that one).
     bool Run(int32_t id);
     // The idle pass: enabled and check states from the state.
     void Update(const CCommandState& state);

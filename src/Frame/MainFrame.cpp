@@ -148,6 +148,8 @@ void CMainFrame::Create()
     CreatePanes();
     m_created = true;
     OnBatchTypesChanged();
+    if (BatchTypesLocked())
+        ApplyBatchTypeLock();
     if (m_workspace->GetActiveBatch())
         OnActiveBatchChanged();
     ShowWithCommand(*this, settings.MainFrameCmdShow);
@@ -266,8 +268,9 @@ void CMainFrame::CreateToolBars()
         bands.Add({id, 0, id != 3, id == 0});
     CAppSettings& settings = GetAppSettings();
     addToolBarBreak(Qt::TopToolBarArea);
-    for (const CReBarBandPosition& band : ApplyBandPositions(bands, settings.ToolbarPositions)) {
-        if (band.lineBreak && band.id != bands[0].id)
+    m_viewBands = ApplyBandPositions(bands, settings.ToolbarPositions);
+    for (const CReBarBandPosition& band : m_viewBands) {
+        if (band.lineBreak && &band != &m_viewBands[0])
             addToolBarBreak(Qt::TopToolBarArea);
         addToolBar(Qt::TopToolBarArea, m_viewToolBars[band.id]);
         m_viewToolBars[band.id]->setVisible(band.visible);
@@ -437,6 +440,8 @@ void CMainFrame::OnBatchTypesChanged()
 
 void CMainFrame::ApplyBatchTypeLock()
 {
+    if (!m_created)
+        return;
     m_mainToolBar->setVisible(true);
     for (int32_t band : {0, 1, 3})
         m_viewToolBars[band]->setVisible(false);
@@ -768,6 +773,11 @@ void CMainFrame::OnRegisteredMessage(QEvent::Type type, quintptr wParam, qintptr
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // A double click on the splitter bar shows or hides the batch list.
+    if (event->type() == QEvent::MouseButtonDblClick && m_splitter && watched == m_splitter->handle(1)) {
+        m_commands->Run(Command::ToggleBatchList);
+        return true;
+    }
     if (event->type() != QEvent::KeyPress || !m_workspace || !watched->isWidgetType() ||
         static_cast<QWidget*>(watched)->window() != this)
         return QMainWindow::eventFilter(watched, event);
@@ -821,22 +831,29 @@ void CMainFrame::StoreLayout()
         return;
     settings.BatchListWidth = m_splitter->sizes().value(0);
     settings.PrevBatchListWidth = m_prevBatchListWidth;
-    settings.ToolbarPositions.SetSize(0);
-    // The view toolbars in their rows, from the top and from the left.
-    QList<QToolBar*> bars(std::begin(m_viewToolBars), std::end(m_viewToolBars));
-    std::stable_sort(bars.begin(), bars.end(), [this](QToolBar* a, QToolBar* b) {
-        const QPoint pa = a->geometry().topLeft(), pb = b->geometry().topLeft();
-        return toolBarBreak(a) == toolBarBreak(b) && pa.y() == pb.y() ? pa.x() < pb.x() : pa.y() < pb.y();
-    });
-    int lastTop = -1;
-    for (QToolBar* bar : bars) {
-        const int32_t id = int32_t(std::find(std::begin(m_viewToolBars), std::end(m_viewToolBars), bar) -
-                                   std::begin(m_viewToolBars));
-        const bool lineBreak = toolBarBreak(bar) || (lastTop >= 0 && bar->y() != lastTop && !bar->isHidden());
+    // Shown bands in their rows from the top and from the left; hidden ones keep their places.
+    QList<QToolBar*> shown;
+    for (QToolBar* bar : m_viewToolBars)
         if (!bar->isHidden())
-            lastTop = bar->y();
-        settings.ToolbarPositions.Add({id, bar->width() + (bar->width() == 0 ? 1 : 0), !bar->isHidden(), lineBreak});
+            shown.append(bar);
+    std::stable_sort(shown.begin(), shown.end(), [](const QToolBar* a, const QToolBar* b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    const auto bandOf = [this](const QToolBar* bar) {
+        return int32_t(std::find(std::begin(m_viewToolBars), std::end(m_viewToolBars), bar) - std::begin(m_viewToolBars));
+    };
+    qsizetype next = 0;
+    int lastTop = -1;
+    for (CReBarBandPosition& band : m_viewBands) {
+        if (m_viewToolBars[band.id]->isHidden()) {
+            band.visible = false;
+            continue;
+        }
+        const QToolBar* bar = shown[next++];
+        band = {bandOf(bar), bar->width(), true, lastTop < 0 || bar->y() != lastTop};
+        lastTop = bar->y();
     }
+    settings.ToolbarPositions = m_viewBands;
     settings.ShowScanExportToolBar = !m_mainToolBar->isHidden();
 }
 

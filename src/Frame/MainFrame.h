@@ -6,6 +6,7 @@
 #include "ScanSupport/IScanDialog.h"
 #include "ScanSupport/ScanSupportShell.h"
 #include "Shared/Export/ExportEngine.h"
+#include "Shared/ReBarBandPosition.h"
 #include "Shell/CommandTable.h"
 #include "Workspace/WorkspaceCallback.h"
 
@@ -58,6 +59,8 @@ public:
     // The batch-type drop-down list shows when there is more than one batch type; the script toolbar
     // follows the current batch type.
     void OnBatchTypesChanged();
+    // While the batch types are locked by their password: the scan and export toolbar shows; the batch
+    // tree, page view and script toolbars do not.
     void ApplyBatchTypeLock();
     QToolBar* GetViewToolBar(int32_t bandId) const;
     CMainToolBar* GetMainToolBar() const { return m_mainToolBar; }
@@ -135,6 +138,7 @@ private:
     // ICommandHost
     CWorkspace& GetCommandWorkspace() override;
     void SetCommandBusy(bool busy) override { m_busy = busy; }
+    bool IsCommandBusy() override { return IsBusy(); }
 
     void CreateMenus();
     void CreateToolBars();
@@ -162,6 +166,8 @@ private:
     QComboBox* m_batchTypeList = nullptr;
     // The view toolbars by band id 0 to 4: batch tree, page view, document navigation, scripts, rescan.
     QToolBar* m_viewToolBars[5] = {};
+    // The view bands in their order, as last applied or stored.
+    CArray<CReBarBandPosition> m_viewBands;
     QToolButton* m_scaleControl = nullptr;
     QLabel* m_messagePane = nullptr;
     QSplitter* m_splitter = nullptr;

@@ -10,6 +10,7 @@
 #include "Shell/CommandTable.h"
 #include "Shell/CommandTexts.h"
 #include "Support/RecordingWarningSink.h"
+#include "Platform/Objects/Exceptions.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/FakeApplicationShell.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -24,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -128,7 +131,17 @@ TEST_F(MainWindowTest, LayoutIsRestoredAndStored)
     EXPECT_EQ(m_frame->GetWorkspace()->BatchTypes.Types.GetSize(), 1);
     EXPECT_TRUE(m_frame->findChild<QToolBar*>(u"BatchTypeToolBar"_s)->isHidden());
 
-    // Collapsing the batch list and closing stores the collapsed pane and its previous width.
+    // A double click on the splitter bar collapses the batch list and brings it back; collapsed, closing
+    // stores the collapsed pane and its previous width.
+    const auto doubleClick = [&] {
+        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(3, 10), QPointF(3, 10), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(splitter->handle(1), &click);
+    };
+    doubleClick();
+    EXPECT_EQ(splitter->sizes()[0], 0);
+    doubleClick();
+    EXPECT_EQ(splitter->sizes()[0], sizes[0]);
     ASSERT_TRUE(m_frame->GetCommands().Run(Command::ToggleBatchList));
     EXPECT_EQ(splitter->sizes()[0], 0);
     m_frame->close();
@@ -136,10 +149,16 @@ TEST_F(MainWindowTest, LayoutIsRestoredAndStored)
     EXPECT_EQ(m_settings.PrevBatchListWidth, sizes[0]);
     EXPECT_FALSE(m_settings.ShowScanExportToolBar);
     ASSERT_EQ(m_settings.ToolbarPositions.GetSize(), 5);
-    int32_t hidden = 0;
-    for (const CReBarBandPosition& band : m_settings.ToolbarPositions)
-        hidden += band.visible ? 0 : 1;
-    EXPECT_EQ(hidden, 2);
+    QList<int32_t> order, hidden;
+    for (const CReBarBandPosition& band : m_settings.ToolbarPositions) {
+        order << band.id;
+        if (!band.visible)
+            hidden << band.id;
+    }
+    // Band 2 was stored first; the others follow in their creation order 0, (1), 4, (3).
+    EXPECT_EQ(order, (QList<int32_t>{2, 1, 0, 4, 3}));
+    EXPECT_EQ(hidden, (QList<int32_t>{1, 3}));
+    EXPECT_TRUE(m_settings.ToolbarPositions[0].lineBreak);
 }
 
 // Every command but the hidden one and the script buttons shows in the menu or a toolbar.
@@ -284,4 +303,89 @@ TEST_F(MainWindowTest, TipPanelClosesAndKeepsItsButtonRightOfTheLink)
     panel->GetCloseButton()->click();
     EXPECT_TRUE(panel->isHidden());
     EXPECT_FALSE(m_settings.TipPanelVisible);
+}
+
+// A second batch type shows the batch-type list; the script toolbar holds the current type's buttons,
+// numbered past its separators, with their status texts; the lock hides the editing toolbars.
+TEST_F(MainWindowTest, BatchTypesFillTheListAndTheScriptToolbar)
+{
+    CreateFrame();
+    CWorkspace& workspace = *m_frame->GetWorkspace();
+    auto* type = new CBatchType;
+    type->Name = u"Invoices"_s;
+    for (const char* script : {"A", "<---------->", "B"}) {
+        CScriptToolbarButton button;
+        button.Script = QString::fromLatin1(script);
+        type->ScriptToolbar.Buttons.Add(button);
+    }
+    workspace.BatchTypes.Add(type, false);
+    workspace.OnBatchTypeChanged(type->UID);
+    m_frame->OnBatchTypesChanged();
+
+    auto* list = m_frame->findChild<QComboBox*>(u"BatchTypeList"_s);
+    EXPECT_FALSE(m_frame->findChild<QToolBar*>(u"BatchTypeToolBar"_s)->isHidden());
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentText(), u"Invoices"_s);
+    QList<int32_t> ids;
+    for (const QAction* action : m_frame->GetViewToolBar(3)->actions())
+        ids << (action->isSeparator() ? 0 : action->data().toInt());
+    EXPECT_EQ(ids, (QList<int32_t>{Command::FirstScriptButton, 0, Command::FirstScriptButton + 1}));
+    const QAction* b = m_frame->GetCommands().Action(Command::FirstScriptButton + 1);
+    EXPECT_EQ(b->text(), u"  B"_s);
+    EXPECT_EQ(b->statusTip(), Messages::Format(u"MSG_PY_RUN_SCRIPT_PROMPT"_s, {u"B"_s}));
+
+    // Back to the unsorted type through the list: no buttons.
+    list->activated(list->findData(QString()));
+    EXPECT_TRUE(workspace.GetCurrentBatchTypeUID().isEmpty());
+    EXPECT_TRUE(m_frame->GetViewToolBar(3)->actions().isEmpty());
+
+    m_frame->ApplyBatchTypeLock();
+    EXPECT_FALSE(m_frame->GetMainToolBar()->isHidden());
+    for (int32_t band : {0, 1, 3})
+        EXPECT_TRUE(m_frame->GetViewToolBar(band)->isHidden()) << band;
+    EXPECT_FALSE(m_frame->GetViewToolBar(2)->isHidden());
+}
+
+// Every command runs through one wrapper: an error is shown and what the handler did stays, inside its
+// one undo group; the busy flag is set only while it runs; a batch being exported refuses commands on the
+// active batch; a command that changes items does not start inside another.
+TEST_F(MainWindowTest, HandlersRunUnderTheCommonRules)
+{
+    CreateFrame();
+    CWorkspace& workspace = *m_frame->GetWorkspace();
+    CCommandRegistry& commands = m_frame->GetCommands();
+    RecordingWarningSink warnings;
+    const int32_t undoGroups = workspace.UndoStack.GetUndoGroupCount();
+    const int32_t batches = workspace.GetBatchCount();
+    bool busyInside = false;
+    bool nestedRan = true;
+    commands.SetHandler(Command::Options, [&] {
+        busyInside = m_frame->IsBusyFlagSet();
+        nestedRan = commands.Run(Command::NewBatch);
+        ASSERT_TRUE(m_frame->AddDroppedFiles({WriteImage(u"a.png"_s, 30)}) == false); // busy: refused
+        for (int i = 0; i < 2; ++i)
+            workspace.AddBatch(nullptr, workspace.AllocateBatchItemID(), {}, -1, false, {}, nullptr, {}, {},
+                               nullptr, nullptr, false);
+        GenerateCheck(u"ERR_PY_MODIFY_EXPORTING_BATCH"_s);
+    }, CommandRules::EditsItems);
+    m_frame->UpdateCommands();
+    EXPECT_TRUE(commands.Run(Command::Options));
+    EXPECT_TRUE(busyInside);
+    EXPECT_FALSE(nestedRan);
+    EXPECT_FALSE(m_frame->IsBusyFlagSet());
+    EXPECT_FALSE(workspace.UndoStack.IsGroupOpen());
+    EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_MODIFY_EXPORTING_BATCH"_s)});
+    EXPECT_EQ(workspace.GetBatchCount(), batches + 2);
+    EXPECT_EQ(workspace.UndoStack.GetUndoGroupCount(), undoGroups + 1);
+
+    // The active batch is being exported: the handler does not run.
+    warnings.warnings.clear();
+    bool ran = false;
+    commands.SetHandler(Command::Options, [&] { ran = true; }, CommandRules::EditsItems | CommandRules::ActiveBatch);
+    workspace.SelectItem(m_frame->DropTargetBatch(), false, false);
+    ASSERT_NE(workspace.GetActiveBatch(), nullptr);
+    workspace.GetActiveBatch()->SetExportStage(ExportStage::Process);
+    EXPECT_TRUE(commands.Run(Command::Options));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_MODIFY_EXPORTING_BATCH"_s)});
 }

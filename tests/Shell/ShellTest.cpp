@@ -327,3 +327,29 @@ TEST(MainToolBarTableTest, PlacesAndDropDowns)
     EXPECT_EQ(GetMainToolBarCommandGroup(ExportByScript), 2);
     EXPECT_EQ(GetMainToolBarCommandGroup(ExportDefault), -1);
 }
+
+// Stored band positions reorder the bands they name and set their width, visibility and row break; a
+// stored band that is missing is skipped and still counts.
+TEST(WindowLayoutTest, BandPositionsAreApplied)
+{
+    CArray<CReBarBandPosition> created;
+    for (int32_t id : {0, 1, 2, 4, 3})
+        created.Add({id, 0, id != 3, id == 0});
+    const auto ids = [](const CArray<CReBarBandPosition>& bands) {
+        QList<int32_t> list;
+        for (const CReBarBandPosition& band : bands)
+            list << band.id;
+        return list;
+    };
+    EXPECT_EQ(ids(ApplyBandPositions(created, {})), (QList<int32_t>{0, 1, 2, 4, 3}));
+
+    CArray<CReBarBandPosition> stored;
+    stored.Add({3, 200, true, true});
+    stored.Add({77, 50, true, false});
+    stored.Add({1, 120, false, false});
+    const CArray<CReBarBandPosition> applied = ApplyBandPositions(created, stored);
+    EXPECT_EQ(ids(applied), (QList<int32_t>{3, 0, 1, 2, 4}));
+    EXPECT_EQ(applied[0], (CReBarBandPosition{3, 200, true, true}));
+    EXPECT_EQ(applied[2], (CReBarBandPosition{1, 120, false, false}));
+    EXPECT_EQ(applied[1], created[0]); // index 1 was the missing band's turn
+}
