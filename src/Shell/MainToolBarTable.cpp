@@ -1,5 +1,6 @@
 #include "Shell/MainToolBarTable.h"
 
+#include "Shared/ExportOptions.h"
 #include "Shell/CommandTable.h"
 
 namespace
@@ -24,11 +25,11 @@ int32_t ActiveBatchExportCommand(bool activeIsRescanTask, int32_t destination)
     if (activeIsRescanTask)
         return Command::ExportToServer;
     switch (destination) {
-    case 1:
+    case ExportDestination::FTP:
         return Command::ExportToFtp;
-    case 2:
+    case ExportDestination::QV:
         return Command::ExportToServer;
-    case 4:
+    case ExportDestination::Script:
         return Command::ExportByScript;
     default:
         return Command::ExportToFolder;

@@ -1,5 +1,6 @@
 #include "Shell/WorkspaceCommandState.h"
 
+#include "Support/RecordingWarningSink.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,8 @@ protected:
         return state;
     }
 
+    // The pages have no image files, which saving reports.
+    RecordingWarningSink warnings;
     CBatch* mail = nullptr;
     CDocument* letter = nullptr;
     CPage* firstPage = nullptr;
