@@ -1,5 +1,7 @@
 #include "Frame/CommandRegistry.h"
 
+#include "Frame/CommandIcons.h"
+
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Warning.h"
 #include "Shell/CommandTexts.h"
@@ -17,6 +19,7 @@ CCommandRegistry::CCommandRegistry(ICommandHost& host, QObject* parent) : QObjec
         auto* action = new QAction(GetCommandText(entry.id), this);
         action->setData(entry.id);
         action->setToolTip(GetCommandTip(entry.id));
+        action->setIcon(GetCommandIcon(entry.id, 32));
         action->setEnabled(false);
         const int32_t id = entry.id;
         connect(action, &QAction::triggered, this, [this, id] { Run(id); });

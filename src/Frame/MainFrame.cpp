@@ -11,6 +11,7 @@
 #include "ScanSupport/ScanSupport.h"
 #include "Shared/AppSettings.h"
 #include "Shared/RegisteredMessages.h"
+#include "Shared/ServerSession.h"
 #include "Shell/CommandTexts.h"
 #include "Shell/FocusRing.h"
 #include "Shell/WindowLayout.h"
@@ -35,6 +36,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -159,6 +161,11 @@ void CMainFrame::Create()
     qApp->installEventFilter(this);
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &CMainFrame::UpdateCommands);
+    // The session ends: the server sessions are left, the export destination's first.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [] {
+        ResetServerSession();
+        ResetLogServerSession();
+    });
     UpdateCommands();
 }
 
@@ -225,6 +232,7 @@ void CMainFrame::CreateToolBars()
     const auto makeBar = [this](const QString& name, std::initializer_list<int32_t> ids) {
         auto* bar = new QToolBar(name, this);
         bar->setObjectName(name);
+        bar->setIconSize(QSize(20, 20));
         for (int32_t id : ids) {
             if (id == 0)
                 bar->addSeparator();

@@ -1,5 +1,6 @@
 #include "Frame/MainToolBar.h"
 
+#include "Frame/CommandIcons.h"
 #include "Frame/CommandRegistry.h"
 #include "Platform/Objects/Messages.h"
 #include "Shell/CommandTable.h"
@@ -7,56 +8,9 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
-
-namespace
-{
-// The buttons' pictures, 32 by 32: a page under the scanner's light, a stop cross, a page with an
-// arrow leaving it, and two arrows in a circle.
-QIcon DrawIcon(int32_t command)
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x33, 0x4d, 0x80);
-    painter.setPen(QPen(ink, 2));
-    switch (command) {
-    case Command::Scan:
-        painter.setBrush(Qt::white);
-        painter.drawRect(7, 4, 18, 24);
-        painter.fillRect(3, 14, 26, 4, QColor(0x4c, 0xc3, 0x5a));
-        break;
-    case Command::CancelScan:
-        painter.setPen(QPen(QColor(0xc8, 0x2a, 0x2a), 4, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(8, 8, 24, 24);
-        painter.drawLine(24, 8, 8, 24);
-        break;
-    case Command::RescanTasks: {
-        painter.setBrush(Qt::NoBrush);
-        painter.drawArc(QRectF(6, 6, 20, 20), 30 * 16, 150 * 16);
-        painter.drawArc(QRectF(6, 6, 20, 20), 210 * 16, 150 * 16);
-        painter.setBrush(ink);
-        painter.drawPolygon(QPolygonF({QPointF(4, 14), QPointF(10, 14), QPointF(7, 19)}));
-        painter.drawPolygon(QPolygonF({QPointF(22, 18), QPointF(28, 18), QPointF(25, 13)}));
-        break;
-    }
-    default: // the export commands
-        painter.setBrush(Qt::white);
-        painter.drawRect(4, 4, 16, 22);
-        painter.setPen(QPen(QColor(0x2a, 0x8c, 0x3a), 3, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(14, 18, 28, 18);
-        painter.drawLine(23, 13, 28, 18);
-        painter.drawLine(23, 23, 28, 18);
-        break;
-    }
-    return QIcon(pixmap);
-}
-} // namespace
 
 CMainToolBar::CMainToolBar(CCommandRegistry& commands, QWidget* parent)
     : QToolBar(u"MainToolBar"_s, parent), m_registry(commands)
@@ -93,7 +47,7 @@ void CMainToolBar::UpdateButtons(bool scanning, int32_t exportCommand, int32_t r
         const int32_t command = GetMainToolBarCommand(place, scanning, exportCommand);
         if (command != m_commands[place]) {
             m_commands[place] = command;
-            button->setIcon(DrawIcon(command));
+            button->setIcon(GetCommandIcon(command, 32));
             button->setToolTip(GetCommandTip(command));
         }
         QString label;
