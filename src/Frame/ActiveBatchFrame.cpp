@@ -77,7 +77,8 @@ CActiveBatchFrame::CActiveBatchFrame(QWidget* parent) : QSplitter(Qt::Horizontal
 CActiveBatchFrame::~CActiveBatchFrame()
 {
     try {
-        StoreWidths();
+        if (HasAppSettings())
+            StoreWidths();
     } catch (const CException& exception) {
         Warning(exception);
     }

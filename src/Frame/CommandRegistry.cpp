@@ -51,7 +51,6 @@ bool CCommandRegistry::Run(int32_t id)
 
 void CCommandRegistry::Execute(const CHandler& handler)
 {
-    CWorkspace& workspace = m_host.GetCommandWorkspace();
     const bool edits = handler.rules & (CommandRules::EditsItems | CommandRules::ReplaysUndo);
     struct CRunGuard
     {
@@ -66,6 +65,7 @@ void CCommandRegistry::Execute(const CHandler& handler)
         }
     } guard{m_host, edits};
     try {
+        CWorkspace& workspace = m_host.GetCommandWorkspace();
         if (handler.rules & CommandRules::ActiveBatch) {
             if (const CBatch* batch = workspace.GetActiveBatch())
                 batch->CheckNotExporting();

@@ -2,9 +2,15 @@
 
 #include "BackgroundClient/PellaryBRClient.h"
 #include "Dialogs/ScanDialog.h"
+#include "Frame/ActiveBatchFrame.h"
+#include "Frame/BatchTreeFrame.h"
+#include "Frame/BatchTreeView.h"
+#include "Frame/BatchTypeToolBar.h"
 #include "Frame/MainToolBar.h"
 #include "Frame/ProductArt.h"
 #include "Frame/TipPanel.h"
+#include "PageView/PageView.h"
+#include "PageView/PageViewFrame.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
@@ -152,8 +158,13 @@ void CMainFrame::Create()
     OnBatchTypesChanged();
     if (BatchTypesLocked())
         ApplyBatchTypeLock();
-    if (m_workspace->GetActiveBatch())
+    if (m_workspace->GetActiveBatch()) {
         OnActiveBatchChanged();
+        CWorkspaceItemArray selection;
+        m_workspace->GetSelection(selection);
+        if (!selection.IsEmpty())
+            OnSelectionChanged(selection, true);
+    }
     ShowWithCommand(*this, settings.MainFrameCmdShow);
     const int32_t left = InitialBatchListWidth(settings.BatchListWidth, m_splitter->width());
     m_splitter->setSizes({left, std::max(0, m_splitter->width() - left - m_splitter->handleWidth())});
@@ -244,13 +255,14 @@ void CMainFrame::CreateToolBars()
     // Band 0 and 1 of the upper row: the main toolbar and the batch-type list.
     m_mainToolBar = new CMainToolBar(*m_commands, this);
     addToolBar(Qt::TopToolBarArea, m_mainToolBar);
-    m_batchTypeToolBar = new QToolBar(u"BatchTypeToolBar"_s, this);
+    m_batchTypeToolBar = new CBatchTypeToolBar(this);
     m_batchTypeToolBar->setObjectName(u"BatchTypeToolBar"_s);
-    m_batchTypeToolBar->addWidget(new QLabel(GetCommandTip(BatchTypeList) + u": "_s, m_batchTypeToolBar));
-    m_batchTypeList = new QComboBox(m_batchTypeToolBar);
+    m_batchTypeList = &m_batchTypeToolBar->GetList();
     m_batchTypeList->setObjectName(u"BatchTypeList"_s);
-    m_batchTypeList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_batchTypeToolBar->addWidget(m_batchTypeList);
+    connect(&m_batchTypeToolBar->GetEditAction(), &QAction::triggered, this,
+            [this] { m_commands->Run(Command::BatchTypeProperties); });
+    connect(&m_batchTypeToolBar->GetFilterAction(), &QAction::triggered, this,
+            [this] { m_commands->Run(Command::BatchTypeFilter); });
     connect(m_batchTypeList, &QComboBox::activated, this, [this](int index) {
         if (!m_workspace)
             return;
@@ -327,18 +339,24 @@ void CMainFrame::CreatePanes()
     m_splitter->setObjectName(u"MainSplitter"_s);
     m_splitter->setHandleWidth(7);
     m_splitter->setChildrenCollapsible(true);
-    const auto makePane = [this](const QString& name) {
-        auto* pane = new QFrame(m_splitter);
-        pane->setObjectName(name);
-        pane->setFrameShape(QFrame::StyledPanel);
-        pane->setFocusPolicy(Qt::StrongFocus);
-        pane->setBackgroundRole(QPalette::Base);
-        pane->setAutoFillBackground(true);
-        m_splitter->addWidget(pane);
-        return pane;
+    m_batchTreeFrame = new CBatchTreeFrame(*m_workspace, m_splitter);
+    m_batchTreeFrame->OnClose = [this] {
+        if (m_splitter->sizes().value(0) > 0)
+            ToggleBatchListPane();
     };
-    m_batchTreePane = makePane(u"BatchTreePane"_s);
-    m_activeBatchPane = makePane(u"ActiveBatchPane"_s);
+    m_treeView = &m_batchTreeFrame->GetTreeView();
+    m_splitter->addWidget(m_batchTreeFrame);
+    m_activeBatchFrame = new CActiveBatchFrame(m_splitter);
+    m_pageViewFrame = new CPageViewFrame(m_activeBatchFrame);
+    m_pageView = m_pageViewFrame->GetPageView();
+    // The registration-parameter panel takes this place once it is there.
+    auto* regParams = new QFrame(m_activeBatchFrame);
+    regParams->setObjectName(u"RegParamsPane"_s);
+    regParams->setFrameShape(QFrame::StyledPanel);
+    m_activeBatchFrame->Create(m_pageViewFrame, regParams, width());
+    m_splitter->addWidget(m_activeBatchFrame);
+    m_batchTreePane = m_treeView;
+    m_activeBatchPane = m_pageView;
     m_splitter->setStretchFactor(1, 1);
     setCentralWidget(central);
 }
@@ -423,6 +441,8 @@ void CMainFrame::ToggleBatchListPane()
 void CMainFrame::SetThumbnailScale(int32_t scale)
 {
     GetAppSettings().ThumbnailScale = scale;
+    if (m_pageView)
+        m_pageView->ApplyThumbnailScale();
     UpdateScaleControl();
 }
 
@@ -438,11 +458,10 @@ void CMainFrame::OnBatchTypesChanged()
     if (!m_created || !m_workspace)
         return;
     const CBatchTypes& types = m_workspace->BatchTypes;
-    m_batchTypeList->clear();
-    for (const CBatchType* type : types.Types)
-        m_batchTypeList->addItem(type->Name, type->UID);
-    m_batchTypeList->setCurrentIndex(m_batchTypeList->findData(m_workspace->GetCurrentBatchTypeUID()));
+    m_batchTypeToolBar->FillBatchTypes(*m_workspace);
     m_batchTypeToolBar->setVisible(types.Types.GetSize() > 1);
+    if (m_treeView)
+        m_treeView->RefreshBatchTypeFilter();
     RebuildScriptToolBar();
 }
 
@@ -537,7 +556,13 @@ void CMainFrame::OnActiveBatchChanged()
 {
     if (!m_created || !m_workspace)
         return;
-    const CBatch* batch = m_workspace->GetActiveBatch();
+    CBatch* batch = m_workspace->GetActiveBatch();
+    if (batch) {
+        m_batchTreeFrame->SelectTabForBatch(batch);
+        m_treeView->OnSelectionChanged({batch});
+    }
+    m_pageView->SetBatch(batch);
+    m_pageViewFrame->SetCaptionText(batch ? batch->GetName() : CUnicodeString());
     if (batch && batch->GetTypeUID(false) != m_workspace->GetCurrentBatchTypeUID()) {
         m_workspace->OnBatchTypeChanged(batch->GetTypeUID(false));
         m_batchTypeList->setCurrentIndex(m_batchTypeList->findData(m_workspace->GetCurrentBatchTypeUID()));
@@ -545,10 +570,131 @@ void CMainFrame::OnActiveBatchChanged()
     }
 }
 
+bool CMainFrame::PageViewShowsBatchOf(const CWorkspaceItem* item) const
+{
+    return m_pageView && item && m_pageView->GetBatch() && item->GetBatch() == m_pageView->GetBatch();
+}
+
+void CMainFrame::OnItemsRemoving(const CWorkspaceItemArray& items)
+{
+    PY_ASSERT(!items.IsEmpty());
+    if (!m_created)
+        return;
+    m_treeView->OnItemsRemoved(items);
+    const int32_t kind = items[0]->GetType();
+    if (PageViewShowsBatchOf(items[0])) {
+        if (kind == ItemType::Page)
+            m_pageView->OnPagesRemoved(items);
+        else if (kind == ItemType::Document)
+            m_pageView->OnDocumentsRemoved(items);
+    }
+}
+
+void CMainFrame::OnItemsAdded(const CWorkspaceItemArray& items)
+{
+    PY_ASSERT(!items.IsEmpty());
+    if (!m_created)
+        return;
+    m_treeView->OnItemsAdded(items);
+    const int32_t kind = items[0]->GetType();
+    if (PageViewShowsBatchOf(items[0])) {
+        if (kind == ItemType::Page)
+            m_pageView->OnPagesAdded(items);
+        else if (kind == ItemType::Document)
+            m_pageView->OnDocumentsAdded(items);
+    }
+}
+
+void CMainFrame::OnItemsChanged(const CWorkspaceItemArray& items)
+{
+    PY_ASSERT(!items.IsEmpty());
+    if (!m_created)
+        return;
+    m_treeView->OnItemsChanged(items);
+    const int32_t kind = items[0]->GetType();
+    if (PageViewShowsBatchOf(items[0])) {
+        if (kind == ItemType::Page)
+            m_pageView->OnPagesChanged(items);
+        else if (kind == ItemType::Document)
+            m_pageView->OnDocumentsChanged(items);
+        else if (kind == ItemType::Batch)
+            m_pageViewFrame->SetCaptionText(items[0]->GetName());
+    }
+}
+
+void CMainFrame::OnSelectionChanged(const CWorkspaceItemArray& items, bool)
+{
+    PY_ASSERT(!items.IsEmpty());
+    if (!m_created)
+        return;
+    m_treeView->OnSelectionChanged(items);
+    const int32_t kind = items[0]->GetType();
+    if (PageViewShowsBatchOf(items[0])) {
+        if (kind == ItemType::Page)
+            m_pageView->OnPagesSelectionChanged(items);
+        else if (kind == ItemType::Document)
+            m_pageView->OnDocumentsSelectionChanged(items);
+    }
+}
+
+void CMainFrame::ShowPage(CPage* page)
+{
+    if (m_pageView)
+        m_pageView->ShowPage(page);
+}
+
+bool CMainFrame::IsItemExpanded(CWorkspaceItem* item)
+{
+    if (m_treeView && m_treeView->hasFocus())
+        return m_treeView->IsItemExpanded(item);
+    return true;
+}
+
+bool CMainFrame::IsBatchTypeFilterOn()
+{
+    return m_treeView && m_treeView->IsBatchTypeFilterOn();
+}
+
+bool CMainFrame::IsRescanTaskTabActive()
+{
+    return m_treeView && m_treeView->IsRescanTaskTabActive();
+}
+
+void CMainFrame::OnBatchCountChanged()
+{
+    if (m_batchTreeFrame)
+        m_batchTreeFrame->UpdateTabTitles();
+}
+
+void CMainFrame::UpdateViews()
+{
+    if (m_pageView)
+        m_pageView->viewport()->repaint();
+    if (m_treeView)
+        m_treeView->viewport()->repaint();
+}
+
+void CMainFrame::DestroyViews()
+{
+    m_created = false;
+    delete takeCentralWidget();
+    m_splitter = nullptr;
+    m_tipPanel = nullptr;
+    m_batchTreeFrame = nullptr;
+    m_treeView = nullptr;
+    m_activeBatchFrame = nullptr;
+    m_pageViewFrame = nullptr;
+    m_pageView = nullptr;
+    m_batchTreePane = nullptr;
+    m_activeBatchPane = nullptr;
+}
+
 void CMainFrame::CloseWorkspace()
 {
     if (!m_workspace)
         return;
+    // The views show the workspace's items: they go first.
+    DestroyViews();
     m_workspace->SetClosing();
     m_exportEngine.reset();
     m_workspace.reset();
@@ -629,7 +775,8 @@ void CMainFrame::OnItemExportStateChanged(int32_t taskId, int32_t index, bool ex
 bool CMainFrame::IsBusy()
 {
     return m_busy || QApplication::activeModalWidget() ||
-           (m_workspace && (m_workspace->UndoStack.IsReplaying() || m_workspace->IsDragInProgress()));
+           (m_workspace && (m_workspace->UndoStack.IsReplaying() || m_workspace->IsDragInProgress())) ||
+           (m_pageView && m_pageView->IsBusy()) || (m_treeView && m_treeView->IsBusy());
 }
 
 void CMainFrame::CancelScanning()
@@ -715,7 +862,8 @@ bool CMainFrame::CanRemoveExportedBatch(CBatch& batch)
         batch.GetExportStage() != ExportStage::Complete)
         return false;
     const CUndoStack& undo = m_workspace->UndoStack;
-    return !undo.IsReplaying() && !undo.IsGroupOpen() && !m_workspace->IsDragInProgress();
+    return !undo.IsReplaying() && !undo.IsGroupOpen() && !m_workspace->IsDragInProgress() &&
+           !(m_pageView && m_pageView->IsBusy()) && !(m_treeView && m_treeView->IsBusy());
 }
 
 void CMainFrame::AddBackgroundTask(int32_t taskId)
@@ -838,6 +986,7 @@ void CMainFrame::StoreLayout()
     if (!m_splitter)
         return;
     settings.BatchListWidth = m_splitter->sizes().value(0);
+    m_activeBatchFrame->StoreWidths();
     settings.PrevBatchListWidth = m_prevBatchListWidth;
     // Shown bands in their rows from the top and from the left; hidden ones keep their places.
     QList<QToolBar*> shown;

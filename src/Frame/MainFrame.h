@@ -15,7 +15,13 @@
 
 #include <memory>
 
+class CActiveBatchFrame;
+class CBatchTreeFrame;
+class CBatchTreeView;
+class CBatchTypeToolBar;
 class CMainToolBar;
+class CPageView;
+class CPageViewFrame;
 class CPellaryBRClient;
 class CTipPanel;
 class CWorkspace;
@@ -77,25 +83,28 @@ public:
     void BringToFront() override;
     bool ScanWithScanner(const CUnicodeString& scannerName) override;
 
-    // IWorkspaceCallback
-    void OnItemsRemoving(const CWorkspaceItemArray&) override {}
-    void OnItemsAdded(const CWorkspaceItemArray&) override {}
-    void OnItemsChanged(const CWorkspaceItemArray&) override {}
-    void OnSelectionChanged(const CWorkspaceItemArray&, bool) override {}
-    void ShowPage(CPage*) override {}
+    CBatchTreeFrame* GetBatchTreeFrame() const { return m_batchTreeFrame; }
+    CPageViewFrame* GetPageViewFrame() const { return m_pageViewFrame; }
+
+    // IWorkspaceCallback: the tree and the page view follow the workspace.
+    void OnItemsRemoving(const CWorkspaceItemArray& items) override;
+    void OnItemsAdded(const CWorkspaceItemArray& items) override;
+    void OnItemsChanged(const CWorkspaceItemArray& items) override;
+    void OnSelectionChanged(const CWorkspaceItemArray& items, bool updateDetails) override;
+    void ShowPage(CPage* page) override;
     void OnActiveBatchChanged() override;
-    bool IsItemExpanded(CWorkspaceItem*) override { return true; }
-    bool IsBatchTypeFilterOn() override { return false; }
-    bool IsRescanTaskTabActive() override { return false; }
+    bool IsItemExpanded(CWorkspaceItem* item) override;
+    bool IsBatchTypeFilterOn() override;
+    bool IsRescanTaskTabActive() override;
     void ShowProgress(int32_t done, int32_t left, bool) override { ShowProgress(done, left); }
     void ShowProgressText(const CUnicodeString& text) override { ShowText(text); }
     void HideProgress() override { Hide(); }
     int32_t AskOnError(CUnicodeString text, bool networkError) override;
     void OnItemExportStateChanged(int32_t taskId, int32_t index, bool exported) override;
-    void UpdateViews() override { update(); }
+    void UpdateViews() override;
     bool IsBusy() override;
     void CancelScanning() override;
-    void OnBatchCountChanged() override {}
+    void OnBatchCountChanged() override;
 
     // IScanSupportShell
     void PostIdleWakeUp() override;
@@ -144,6 +153,7 @@ private:
     void CreateToolBars();
     void CreateStatusBar();
     void CreatePanes();
+    void DestroyViews();
     void ConnectHandlers();
     void StoreLayout();
     void RebuildScriptToolBar();
@@ -156,13 +166,15 @@ private:
     bool HandleTab(bool forward);
     // The idle pass: scanned files go to the workspace, which is saved once the scan has ended.
     void OnIdle();
+    // Whether the page view shows the batch of the item.
+    bool PageViewShowsBatchOf(const CWorkspaceItem* item) const;
 
     std::unique_ptr<CWorkspace> m_workspace;
     std::unique_ptr<CExportEngine> m_exportEngine;
     CCommandRegistry* m_commands = nullptr;
     CPellaryBRClient* m_backgroundClient = nullptr;
     CMainToolBar* m_mainToolBar = nullptr;
-    QToolBar* m_batchTypeToolBar = nullptr;
+    CBatchTypeToolBar* m_batchTypeToolBar = nullptr;
     QComboBox* m_batchTypeList = nullptr;
     // The view toolbars by band id 0 to 4: batch tree, page view, document navigation, scripts, rescan.
     QToolBar* m_viewToolBars[5] = {};
@@ -171,8 +183,14 @@ private:
     QToolButton* m_scaleControl = nullptr;
     QLabel* m_messagePane = nullptr;
     QSplitter* m_splitter = nullptr;
+    // The focus targets of the two panes: the tree view and the page view.
     QWidget* m_batchTreePane = nullptr;
     QWidget* m_activeBatchPane = nullptr;
+    CBatchTreeFrame* m_batchTreeFrame = nullptr;
+    CBatchTreeView* m_treeView = nullptr;
+    CActiveBatchFrame* m_activeBatchFrame = nullptr;
+    CPageViewFrame* m_pageViewFrame = nullptr;
+    CPageView* m_pageView = nullptr;
     CTipPanel* m_tipPanel = nullptr;
     int32_t m_prevBatchListWidth = 0;
     CUnicodeString m_lastError;

@@ -133,6 +133,11 @@ CAppSettings& GetAppSettings()
     return *g_appSettings;
 }
 
+bool HasAppSettings()
+{
+    return g_appSettings != nullptr;
+}
+
 void SetAppSettings(CAppSettings* settings)
 {
     g_appSettings = settings;

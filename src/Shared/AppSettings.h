@@ -73,5 +73,7 @@ private:
 
 // The record of the application; asking while none is set is an internal error.
 CAppSettings& GetAppSettings();
+// Whether a record is set (windows that outlive the record at exit store nothing then).
+bool HasAppSettings();
 // The application object sets its record at start-up and clears it (null) when it goes.
 void SetAppSettings(CAppSettings* settings);

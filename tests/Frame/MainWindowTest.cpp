@@ -1,5 +1,10 @@
 #include "Frame/MainFrame.h"
+#include "Frame/BatchTreeFrame.h"
+#include "Workspace/BatchTreeModel.h"
+#include "Frame/BatchTreeView.h"
 #include "Frame/MainToolBar.h"
+#include "PageView/PageView.h"
+#include "PageView/PageViewFrame.h"
 #include "Frame/TipPanel.h"
 
 #include "FrameTestSupport.h"
@@ -219,6 +224,10 @@ TEST_F(MainWindowTest, DroppedFilesBecomePages)
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_frame.get(), &drop);
     ASSERT_EQ(ActiveBatch()->GetPageCount(), 2);
+    // The views follow: the page view shows the batch, the tree lists it.
+    EXPECT_EQ(m_frame->GetPageViewFrame()->GetPageView()->GetBatch(), ActiveBatch());
+    EXPECT_EQ(m_frame->GetPageViewFrame()->GetCaptionText(), ActiveBatch()->GetName());
+    EXPECT_GT(m_frame->GetBatchTreeFrame()->GetTreeView().GetModel().rowCount(), 0);
 
     // Only folders: nothing is added.
     EXPECT_FALSE(m_frame->AddDroppedFiles({Path(u"folder.png"_s)}));
