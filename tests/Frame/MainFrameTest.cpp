@@ -14,6 +14,7 @@
 #include "Support/SmallScanSettings.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
+#include "Workspace/FakeApplicationShell.h"
 #include "Workspace/ScanSourceOptions.h"
 #include "Workspace/Workspace.h"
 #include <QPushButton>
@@ -45,6 +46,7 @@ protected:
         WriteSmallScanSettings(SaneTestDevice::DeviceName);
         m_settings.Load();
         SetAppSettings(&m_settings);
+        SetApplicationShell(&m_shell);
         m_frame = std::make_unique<CMainFrame>();
         m_frame->OpenWorkspace();
         m_scanSupport = std::make_unique<CScanSupport>(m_frame.get());
@@ -57,6 +59,7 @@ protected:
         m_scanSupport.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_frame.reset();
+        SetApplicationShell(nullptr);
         SetAppSettings(nullptr);
         FrameTest::TearDown();
     }
@@ -76,6 +79,7 @@ protected:
     }
 
     CAppSettings m_settings;
+    CFakeApplicationShell m_shell;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CScanSupport> m_scanSupport;
 };
