@@ -10,6 +10,7 @@
 #include "Platform/Scanner/ScannerClasses.h"
 #include "ScanSupport/ScanSupport.h"
 #include "Shared/Export/ExportTaskFiles.h"
+#include "Shared/Export/PageImageFile.h"
 #include "Shared/PropertySet.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Shared/ServerSession.h"
@@ -40,6 +41,8 @@ void CApplicationServices::StartExportTaskFiles()
 {
     RegisterExportTaskFiles();
     OnExit(UnregisterExportTaskFiles);
+    RegisterPageImageFileSaver();
+    OnExit(UnregisterPageImageFileSaver);
 }
 
 void CApplicationServices::StartImageLibrary()

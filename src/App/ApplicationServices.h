@@ -28,7 +28,7 @@ public:
     // The data-capture server client, before anything is logged or exported.
     void StartCaptureServerClient();
     // The export task files come before the workspace opens: it reads what became of the export tasks its
-    // batches handed over.
+    // batches handed over. The saving of pages from scripts is registered with them.
     void StartExportTaskFiles();
     // The image library, its codecs prepared once, with the form and barcode analysis of the pages.
     void StartImageLibrary();

@@ -4,6 +4,7 @@
 #include "Helper/PellaryBRService.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/ObjectFactory.h"
+#include "Shared/Export/PageImageFile.h"
 #include "Shared/ProgramEntry.h"
 #include "Shared/PropertySet.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
@@ -32,11 +33,13 @@ public:
         RegisterPropertyClasses();
         RegisterScriptingSupportClasses();
         InstallCaptureServerClient();
+        RegisterPageImageFileSaver();
     }
     CHelperClasses(const CHelperClasses&) = delete;
     CHelperClasses& operator=(const CHelperClasses&) = delete;
     ~CHelperClasses()
     {
+        UnregisterPageImageFileSaver();
         UninstallCaptureServerClient();
         UnregisterAllCreateObjectFunctions();
     }

@@ -2,13 +2,17 @@
 
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Exceptions.h"
+#include "Workspace/ApplicationShell.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Document.h"
 #include "Workspace/EventScriptRunner.h"
 #include "Workspace/Page.h"
+#include "Workspace/PageImageFileSaver.h"
+#include "Workspace/PageTransformParams.h"
 #include "Workspace/ScriptArguments.h"
-#include "Workspace/UndoStack.h"
+#include "Workspace/ScriptPageTransforms.h"
 #include "Workspace/ScriptWorkspaceItems.h"
+#include "Workspace/UndoStack.h"
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceScriptObject.h"
 
@@ -244,15 +248,35 @@ CPtr<CScriptWorkspaceItem> CScriptWorkspaceItem::Copy(const CVariant& target, co
     return wrapper;
 }
 
+void CScriptWorkspaceItem::SaveAs(const CUnicodeString& fileName, const CVariant& options)
+{
+    CWorkspaceItem* item = GetItem();
+    if (GetApplicationShell().AreBatchTypesLocked() && !item->GetBatch()->DoesTypeExist())
+        GenerateCheck(u"ERR_PY_UNAVAILABLE_FOR_OPERATOR"_s);
+    const CArray<CPage*> pages = CollectItemPages(*item);
+    if (pages.IsEmpty())
+        GenerateCheck(u"ERR_PY_NO_PAGE_SAVING"_s);
+    GetPageImageFileSaver().SavePages(pages, fileName, options);
+}
+
+void CScriptWorkspaceItem::Transform(int32_t kind, std::span<const CVariant> arguments)
+{
+    CWorkspaceItem* item = GetItem();
+    TransformItemPages(item, kind, ScriptTransformParams(*item, kind, arguments));
+}
+
 const CMemberTable& CScriptWorkspaceItem::Members() const
 {
     using Self = CScriptWorkspaceItem;
-    static const CMemberTable table =
-        CMembers<Self>()
-            .Get(u"IsBatch"_s, 0x60020000, [](Self& self) { return CVariant(self.GetItem()->GetType() == ItemType::Batch); })
+    static const CMemberTable table = [] {
+        CMembers<Self> members;
+        members
+            .Get(u"IsBatch"_s, 0x60020000,
+                 [](Self& self) { return CVariant(self.GetItem()->GetType() == ItemType::Batch); })
             .Get(u"IsDocument"_s, 0x60020001,
                  [](Self& self) { return CVariant(self.GetItem()->GetType() == ItemType::Document); })
-            .Get(u"IsPage"_s, 0x60020002, [](Self& self) { return CVariant(self.GetItem()->GetType() == ItemType::Page); })
+            .Get(u"IsPage"_s, 0x60020002,
+                 [](Self& self) { return CVariant(self.GetItem()->GetType() == ItemType::Page); })
             .Get(u"BatchInfo"_s, 0x60020003,
                  [](Self& self) {
                      self.GetItemOfKind(ItemType::Batch);
@@ -295,7 +319,8 @@ const CMemberTable& CScriptWorkspaceItem::Members() const
                      return CVariant(self.m_index);
                  })
             .Get(u"Name"_s, 0x6002000b, [](Self& self) { return CVariant(self.GetItem()->GetName()); })
-            .Put(u"Name"_s, 0x6002000b, VarType::String, [](Self& self, const CVariant& v) { self.SetName(v.StringValue()); })
+            .Put(u"Name"_s, 0x6002000b, VarType::String,
+                 [](Self& self, const CVariant& v) { self.SetName(v.StringValue()); })
             .Get(u"ScriptProperties"_s, 0x6002000d,
                  [](Self& self) {
                      self.GetItem();
@@ -318,7 +343,46 @@ const CMemberTable& CScriptWorkspaceItem::Members() const
                         return CVariant();
                     })
             .Method(u"Copy"_s, 0x60020015, {{VarType::Variant}, {VarType::Variant, true}},
-                    [](Self& self, std::span<const CVariant> a) { return CVariant(CPtr<IObject>(self.Copy(a[0], a[1]).Get())); })
-            .Table();
+                    [](Self& self, std::span<const CVariant> a) {
+                        return CVariant(CPtr<IObject>(self.Copy(a[0], a[1]).Get()));
+                    })
+            .Method(u"SaveAs"_s, 0x60020013, {{VarType::String}, {VarType::Variant, true}},
+                    [](Self& self, std::span<const CVariant> a) {
+                        self.SaveAs(a[0].StringValue(), a[1]);
+                        return CVariant();
+                    });
+        // The transformations, by kind; their arguments go to the kind's parameters.
+        struct CTransformMember
+        {
+            const char16_t* name;
+            int32_t kind;
+            std::vector<CDispatchParam> params;
+        };
+        const CDispatchParam integer{VarType::I4};
+        const CDispatchParam optional{VarType::Variant, true};
+        for (const CTransformMember& m : std::initializer_list<CTransformMember>{
+                 {u"Rotate", PageTransformKind::Rotate, {integer}},
+                 {u"FlipHorizontal", PageTransformKind::FlipHorizontal, {}},
+                 {u"FlipVertical", PageTransformKind::FlipVertical, {}},
+                 {u"Invert", PageTransformKind::Invert, {optional}},
+                 {u"ConvertToBW", PageTransformKind::ConvertToBW, {}},
+                 {u"Descew", PageTransformKind::Descew, {optional, optional, optional}},
+                 {u"Despeckle", PageTransformKind::Despeckle, {optional}},
+                 {u"Erase", PageTransformKind::Erase, {{VarType::Variant}, optional, optional, optional}},
+                 {u"Crop", PageTransformKind::Crop, {{VarType::Variant}}},
+                 {u"SplitHorizontal", PageTransformKind::SplitHorizontal, {integer}},
+                 {u"SplitVertical", PageTransformKind::SplitVertical, {integer}},
+                 {u"ChangeResolution", PageTransformKind::ChangeResolution, {integer}},
+                 {u"Scale", PageTransformKind::Scale, {integer}},
+                 {u"FreeScale", PageTransformKind::FreeScale, {integer, integer, integer}}}) {
+            const int32_t kind = m.kind;
+            members.Method(QString::fromUtf16(m.name), 0x60020016 + kind, m.params,
+                           [kind](Self& self, std::span<const CVariant> a) {
+                               self.Transform(kind, a);
+                               return CVariant();
+                           });
+        }
+        return members.Table();
+    }();
     return table;
 }

@@ -45,6 +45,10 @@ public:
     // next to anything else) as one undo step; Copy gives the wrapper of the copy.
     void Move(const CVariant& target, const CVariant& inside);
     CPtr<CScriptWorkspaceItem> Copy(const CVariant& target, const CVariant& inside);
+    // Saves the item's pages, in tree order, into one image file; options as the script gave them.
+    void SaveAs(const CUnicodeString& fileName, const CVariant& options);
+    // Transforms every page of the item (PageTransformKind) with the member's arguments, as one undo step.
+    void Transform(int32_t kind, std::span<const CVariant> arguments);
 
 protected:
     const CMemberTable& Members() const override;

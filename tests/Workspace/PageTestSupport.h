@@ -66,6 +66,8 @@ protected:
         batch = NewBatch(QStringLiteral("Mail"));
     }
 
+public:
+    // The helpers that write page images serve other fixtures too.
     static CPtr<Image::IImage> Pattern(Image::TColorType type, int width, int height, int xResolution = 300,
                                        int yResolution = 300)
     {
@@ -89,6 +91,7 @@ protected:
         WriteImages(GetWorkspaceItemFilePath(id, kind), {image});
     }
 
+protected:
     static bool Exists(int32_t id, TPageFileKind kind)
     {
         return FileSystem::Exists(GetWorkspaceItemFilePath(id, kind));

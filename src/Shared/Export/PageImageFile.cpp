@@ -6,6 +6,7 @@
 #include "Shared/Export/ImageSaver.h"
 #include "Shared/ScriptingSupport/ScriptImageSavingOptions.h"
 #include "Workspace/Page.h"
+#include "Workspace/PageImageFileSaver.h"
 #include "Workspace/PageImageLibrary.h"
 #include "Workspace/ScriptArguments.h"
 
@@ -81,4 +82,27 @@ void SavePagesToImageFile(const CArray<CPage*>& pages, CUnicodeString fileName, 
         }
         throw;
     }
+}
+
+namespace
+{
+class CPageImageFileSaver : public IPageImageFileSaver
+{
+public:
+    void SavePages(const CArray<CPage*>& pages, const CUnicodeString& fileName, const CVariant& options) override
+    {
+        SavePagesToImageFile(pages, fileName, options);
+    }
+};
+} // namespace
+
+void RegisterPageImageFileSaver()
+{
+    static CPageImageFileSaver saver;
+    SetPageImageFileSaver(&saver);
+}
+
+void UnregisterPageImageFileSaver()
+{
+    SetPageImageFileSaver(nullptr);
 }

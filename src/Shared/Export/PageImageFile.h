@@ -16,3 +16,7 @@ CPtr<Image::IImage> OpenPageImage(CPage* page);
 // the file is then written beside the target and renamed over it when complete, so a failure leaves
 // whatever was there. The pages themselves never change.
 void SavePagesToImageFile(const CArray<CPage*>& pages, CUnicodeString fileName, const CVariant& options);
+
+// Lets the workspace's script items save their pages through SavePagesToImageFile.
+void RegisterPageImageFileSaver();
+void UnregisterPageImageFileSaver();

@@ -1,0 +1,153 @@
+#include "Platform/Image/ImageTestSupport.h"
+#include "Shared/Setup.h"
+#include "Workspace/PageTestSupport.h"
+#include "Workspace/ScriptObjectsTestSupport.h"
+
+using namespace Qt::StringLiterals;
+using ImageTest::PixelAt;
+
+namespace
+{
+// The document "Letter" of the batch "Mail" holds a black-and-white page, then a colour page, both 40 × 30.
+class ScriptPageTransformsTest : public ScriptObjectsTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptObjectsTest::SetUp();
+        Image::RegisterImageClasses();
+        letter = NewDocument(batch, u"Letter"_s);
+        bw = NewImagePage(Image::CT_BlackWhite, 40, 30);
+        colour = NewImagePage(Image::CT_Color, 40, 30);
+        workspace->UndoStack.Clear();
+    }
+
+    CPage* NewImagePage(Image::TColorType type, int width, int height, CWorkspaceItem* parent = nullptr)
+    {
+        CPage* page = NewPage(parent ? parent : letter);
+        PageImageTest::WritePageFile(page->Id, PageFileImage, PageImageTest::Pattern(type, width, height));
+        return page;
+    }
+
+    // The pages of the batch in tree order, by the size of their images ("40x30,30x40").
+    QString Sizes() const
+    {
+        QStringList sizes;
+        for (CWorkspaceItem* document = batch->First(); document; document = document->Next()) {
+            const auto add = [&sizes](CWorkspaceItem* item) {
+                const CPtr<Image::IImage> image = static_cast<CPage*>(item)->GetImage();
+                const Image::CImageInfo info = image->GetImageInfo();
+                sizes << QString::number(info.Width) + u'x' + QString::number(info.Height);
+            };
+            if (document->GetType() == ItemType::Page)
+                add(document);
+            for (CWorkspaceItem* page = document->First(); page; page = page->Next())
+                add(page);
+        }
+        return sizes.join(u',');
+    }
+
+    CDocument* letter = nullptr;
+    CPage* bw = nullptr;
+    CPage* colour = nullptr;
+};
+
+// M: the batch, L: the document, B: its black-and-white page, C: its colour page, R: a rectangle.
+const QString JPrefix = u"var M = Batches.Item(0); var L = M.Children.Item(0); var B = L.Children.Item(0); "
+                        u"var C = L.Children.Item(1); var R = NewPageRect(); "_s;
+const QString VPrefix = u"Set M = Batches.Item(0)\nSet L = M.Children.Item(0)\nSet B = L.Children.Item(0)\n"
+                        u"Set C = L.Children.Item(1)\nSet R = NewPageRect()\n"_s;
+
+// One case: the code, the answer, and the sizes of the batch's pages afterwards.
+struct CTransformCase
+{
+    QString language;
+    QString code;
+    QString expected;
+    QString sizes;
+};
+
+QString InvalidArgument(int32_t value)
+{
+    return ScriptError(u"ERR_PY_INVALID_ARGUMENT"_s, {QString::number(value), u"0"_s, u"0"_s});
+}
+} // namespace
+
+TEST_F(ScriptPageTransformsTest, ArgumentsAndRefusalsPerTransformation)
+{
+    const QString same = u"40x30,40x30"_s;
+    const QString J = u"JScript"_s;
+    const QString V = u"VBScript"_s;
+    const QString outside = ScriptError(u"ERR_PY_RECT_OUTSIDE_PAGE"_s);
+    const QString split = ScriptError(u"ERR_PY_SPLIT_POS_OUTSIDE_PAGE"_s);
+    const QString tooLarge = ScriptError(u"ERR_PY_MAX_PAGE_DIMENSIONS_REACHED"_s);
+    const QString badColour = ScriptError(u"ERR_PY_INVALID_COLOR_ARGUMENT"_s);
+    const QString nullRect = ScriptError(u"ERR_PY_INVALID_ARGUMENT"_s, {u"0"_s, QString(), QString()});
+    const std::vector<CTransformCase> cases = {
+        {J, u"C.Rotate(90)"_s, u"undefined"_s, u"40x30,30x40"_s},
+        {V, u"C.Rotate(-90)"_s, u""_s, u"40x30,30x40"_s},
+        {J, u"L.Rotate(-360)"_s, u"undefined"_s, same},
+        {J, u"L.Rotate(361)"_s, InvalidArgument(361), same},
+        {V, u"C.Rotate(-361)"_s, InvalidArgument(-361), same},
+        {J, u"M.FlipHorizontal(); M.FlipVertical(); M.ConvertToBW(); r = 1"_s, u"1"_s, same},
+        {J, u"L.Invert(); r = 1"_s, u"1"_s, same},
+        {J, u"R.Right = 10; R.Bottom = 10; C.Invert(R); r = 1"_s, u"1"_s, same},
+        {J, u"C.Invert(null)"_s, u"!Invalid argument."_s, same},
+        {J, u"C.Invert(C)"_s, u"!Invalid argument."_s, same},
+        {V, u"C.Invert(NewImageSavingOptions())"_s, u"!Invalid argument."_s, same},
+        {J, u"C.Invert(NewImageSavingOptions().Rect); r = 1"_s, u"1"_s, same},
+        {J, u"L.Descew(true, 'False', 'True'); B.Descew(); r = 1"_s, u"1"_s, same},
+        {J, u"B.Despeckle(3); B.Despeckle(); r = 1"_s, u"1"_s, same},
+        {J, u"L.Despeckle()"_s, ScriptError(u"ERR_PY_CANT_DESPECKLE_COLOR_IMAGE"_s), same},
+        {J, u"R.Right = 10; R.Bottom = 10; C.Erase(R, 255, 0, 0); C.Erase(R); C.Erase(R, 1); r = 1"_s, u"1"_s, same},
+        {J, u"R.Right = 10; R.Bottom = 10; C.Erase(R, 256)"_s, badColour, same},
+        {V, u"R.Right = 10: R.Bottom = 10: C.Erase R, 0, -1"_s, badColour, same},
+        {J, u"R.Right = 10; R.Bottom = 10; C.Erase(R, 0, 0, 300)"_s, badColour, same},
+        {J, u"C.Erase(null)"_s, nullRect, same},
+        {V, u"C.Erase Nothing"_s, nullRect, same},
+        {J, u"C.Erase(M)"_s, u"!Invalid argument."_s, same},
+        {J, u"R.Left = 50; R.Right = 60; R.Bottom = 10; C.Erase(R)"_s, outside, same},
+        {J, u"R.Left = 30; R.Right = 60; R.Top = 20; R.Bottom = 40; L.Crop(R)"_s, u"undefined"_s, u"10x10,10x10"_s},
+        {V, u"R.Left = 40: R.Right = 60: R.Bottom = 10: L.Crop R"_s, outside, same},
+        {J, u"C.Crop(null)"_s, nullRect, same},
+        {J, u"C.SplitHorizontal(10)"_s, u"undefined"_s, u"40x30,10x30,30x30"_s},
+        {V, u"L.SplitVertical(29)"_s, u""_s, u"40x29,40x1,40x29,40x1"_s},
+        {J, u"C.SplitHorizontal(0)"_s, split, same},
+        {J, u"C.SplitHorizontal(40)"_s, split, same},
+        {V, u"C.SplitVertical(30)"_s, split, same},
+        {J, u"C.ChangeResolution(6400)"_s, u"undefined"_s, u"40x30,853x640"_s},
+        {J, u"L.ChangeResolution(1)"_s, u"undefined"_s, u"1x1,1x1"_s},
+        {J, u"C.ChangeResolution(6401)"_s, InvalidArgument(6401), same},
+        {V, u"C.ChangeResolution(0)"_s, InvalidArgument(0), same},
+        {J, u"L.Scale(50)"_s, u"undefined"_s, u"20x15,20x15"_s},
+        {J, u"C.Scale(0)"_s, InvalidArgument(0), same},
+        {V, u"C.Scale(-5)"_s, InvalidArgument(-5), same},
+        {J, u"C.Scale(81280)"_s, tooLarge, same},
+        // 40 × 107374183 passes 2^32: in 32 bits it would wrap to 24 and look small.
+        {J, u"C.Scale(107374183)"_s, tooLarge, same},
+        {J, u"C.FreeScale(-1, -1, -1); r = 1"_s, u"1"_s, same},
+        {J, u"C.FreeScale(80, 60, -1)"_s, u"undefined"_s, u"40x30,80x60"_s},
+        {V, u"C.FreeScale -1, 15, 600"_s, u""_s, u"40x30,40x15"_s},
+        {J, u"C.FreeScale(0, 100, 300)"_s, InvalidArgument(0), same},
+        {J, u"C.FreeScale(100, -2, 300)"_s, InvalidArgument(-2), same},
+        {J, u"C.FreeScale(32512, -1, -1)"_s, tooLarge, same},
+        {V, u"C.FreeScale -1, 32512, -1"_s, tooLarge, same},
+        {J, u"C.FreeScale(100, 100, 6401)"_s, InvalidArgument(6401), same},
+        {J, u"C.FreeScale(100, 100, 0)"_s, InvalidArgument(0), same},
+    };
+    for (const CTransformCase& c : cases) {
+        Restart();
+        const int32_t bwId = bw->Id;
+        const int32_t colourId = colour->Id;
+        const QString prefix = c.language == V ? VPrefix : JPrefix;
+        EXPECT_EQ(Answer(NewRun(), {c.language, prefix + c.code, c.expected}), c.expected)
+            << c.language.toStdString() << ": " << c.code.toStdString();
+        EXPECT_EQ(Sizes(), c.sizes) << c.code.toStdString();
+        if (c.expected.startsWith(u'!')) {
+            // A refused call changes no page and leaves nothing to undo.
+            EXPECT_EQ(bw->Id, bwId) << c.code.toStdString();
+            EXPECT_EQ(colour->Id, colourId) << c.code.toStdString();
+            EXPECT_FALSE(workspace->UndoStack.CanUndo()) << c.code.toStdString();
+        }
+    }
+}
