@@ -115,6 +115,8 @@ TEST_F(ScriptPageTransformsTest, ArgumentsAndRefusalsPerTransformation)
         {J, u"C.SplitHorizontal(0)"_s, split, same},
         {J, u"C.SplitHorizontal(40)"_s, split, same},
         {V, u"C.SplitVertical(30)"_s, split, same},
+        // One page too narrow for the position refuses the whole batch.
+        {J, u"C.Rotate(90); M.SplitHorizontal(35)"_s, split, u"40x30,30x40"_s},
         {J, u"C.ChangeResolution(6400)"_s, u"undefined"_s, u"40x30,853x640"_s},
         {J, u"L.ChangeResolution(1)"_s, u"undefined"_s, u"1x1,1x1"_s},
         {J, u"C.ChangeResolution(6401)"_s, InvalidArgument(6401), same},
@@ -143,11 +145,122 @@ TEST_F(ScriptPageTransformsTest, ArgumentsAndRefusalsPerTransformation)
         EXPECT_EQ(Answer(NewRun(), {c.language, prefix + c.code, c.expected}), c.expected)
             << c.language.toStdString() << ": " << c.code.toStdString();
         EXPECT_EQ(Sizes(), c.sizes) << c.code.toStdString();
-        if (c.expected.startsWith(u'!')) {
+        if (c.expected.startsWith(u'!') && c.sizes == same) {
             // A refused call changes no page and leaves nothing to undo.
             EXPECT_EQ(bw->Id, bwId) << c.code.toStdString();
             EXPECT_EQ(colour->Id, colourId) << c.code.toStdString();
             EXPECT_FALSE(workspace->UndoStack.CanUndo()) << c.code.toStdString();
         }
+    }
+}
+
+TEST_F(ScriptPageTransformsTest, ATransformationIsOneUndoStepAndReachesTheSavedWorkspace)
+{
+    for (const QString& code : {u"JScript:L.Rotate(90)"_s, u"VBScript:L.Rotate(90)"_s}) {
+        Restart();
+        const QString language = code.section(u':', 0, 0);
+        const int32_t bwId = bw->Id;
+        const int32_t colourId = colour->Id;
+        const QString prefix = language == u"VBScript"_s ? VPrefix : JPrefix;
+        ASSERT_EQ(Answer(NewRun(), {language, prefix + code.section(u':', 1), {}}).startsWith(u'!'), false);
+        EXPECT_EQ(Sizes(), u"30x40,30x40"_s);
+        const int32_t bwTurned = bw->Id;
+        const int32_t colourTurned = colour->Id;
+        EXPECT_NE(bwTurned, bwId);
+        EXPECT_NE(colourTurned, colourId);
+
+        // Both pages come back with one undo.
+        workspace->UndoStack.Undo();
+        EXPECT_EQ(Sizes(), u"40x30,40x30"_s);
+        EXPECT_EQ(bw->Id, bwId);
+        EXPECT_EQ(colour->Id, colourId);
+        EXPECT_FALSE(workspace->UndoStack.CanUndo());
+        workspace->UndoStack.Redo();
+        EXPECT_EQ(Sizes(), u"30x40,30x40"_s);
+
+        workspace->Save();
+        Open();
+        batch = static_cast<CBatch*>(workspace->First());
+        EXPECT_EQ(Sizes(), u"30x40,30x40"_s);
+        EXPECT_EQ(static_cast<CPage*>(batch->First()->First())->Id, bwTurned);
+        EXPECT_EQ(static_cast<CPage*>(batch->First()->Last())->Id, colourTurned);
+    }
+}
+
+TEST_F(ScriptPageTransformsTest, EraseFillsWithTheGivenColourOrTheSetting)
+{
+    struct CCase
+    {
+        QString language;
+        QString code;
+        QList<int> rgb;
+    };
+    const std::vector<CCase> cases = {
+        {u"JScript"_s, u"C.Erase(R)"_s, {0, 255, 0}},
+        {u"JScript"_s, u"C.Erase(R, 255)"_s, {255, 0, 0}},
+        {u"JScript"_s, u"C.Erase(R, 1, 2, 3)"_s, {1, 2, 3}},
+        {u"JScript"_s, u"C.Erase(R, 10, undefined, 30)"_s, {10, 0, 30}},
+        {u"VBScript"_s, u"C.Erase R, 10"_s, {10, 0, 0}},
+        {u"VBScript"_s, u"C.Erase R"_s, {0, 255, 0}},
+    };
+    for (const CCase& c : cases) {
+        Restart();
+        CSetup<uint32_t>(u"Shell/PageView"_s, u"EraserColor"_s, 0).Set(0x00FF00);
+        const CPtr<Image::IImage> before = colour->GetImage();
+        const QString rect = c.language == u"VBScript"_s ? u"R.Right = 10: R.Bottom = 10\n"_s
+                                                        : u"R.Right = 10; R.Bottom = 10; "_s;
+        const QString prefix = c.language == u"VBScript"_s ? VPrefix : JPrefix;
+        const QString answer = Answer(NewRun(), {c.language, prefix + rect + c.code, {}});
+        ASSERT_TRUE(answer == u"undefined"_s || answer.isEmpty()) << c.code.toStdString() << answer.toStdString();
+        const CPtr<Image::IImage> after = colour->GetImage();
+        l_uint32 expected = 0;
+        composeRGBPixel(c.rgb[0], c.rgb[1], c.rgb[2], &expected);
+        EXPECT_EQ(PixelAt(*after, 2, 2), expected) << c.code.toStdString();
+        EXPECT_EQ(PixelAt(*after, 9, 9), expected) << c.code.toStdString();
+        EXPECT_EQ(PixelAt(*after, 20, 20), PixelAt(*before, 20, 20)) << c.code.toStdString();
+    }
+}
+
+TEST_F(ScriptPageTransformsTest, EachPageRunsItsEventsWhileThePagesWaitingStayLocked)
+{
+    CFakeEventScriptRunner scripts;
+    QList<bool> colourLocked;
+    scripts.actions[ScriptEvent::OnPageTransforming] = [&] { colourLocked << colour->IsLocked(); };
+    RunCases(NewRun(), {{u"JScript"_s, JPrefix + u"L.FlipVertical(); r = 1"_s, u"1"_s}});
+    EXPECT_EQ(colourLocked, QList<bool>{true});
+    EXPECT_EQ(scripts.runs,
+              (QStringList{u"8 FlipVertical:Page 1!"_s, u"9 FlipVertical:Page 1"_s, u"8 FlipVertical:Page 2!"_s,
+                           u"9 FlipVertical:Page 2"_s}));
+    EXPECT_FALSE(colour->IsLocked());
+    EXPECT_FALSE(bw->IsLocked());
+}
+
+TEST_F(ScriptPageTransformsTest, TheResultMustStayWithinThePageSizeLimit)
+{
+    const QString tooLarge = ScriptError(u"ERR_PY_MAX_PAGE_DIMENSIONS_REACHED"_s);
+    struct CCase
+    {
+        int width;
+        QString code;
+        QString expected;
+        QString size;
+    };
+    const std::vector<CCase> cases = {
+        {22000, u"P.Scale(150)"_s, tooLarge, u"22000x1"_s},
+        {21674, u"P.Scale(150)"_s, u"undefined"_s, u"32511x1"_s},
+        // A turn by other than right angles grows the image to hold the turned one.
+        {46000, u"P.Rotate(45)"_s, tooLarge, u"46000x1"_s},
+        {46000, u"P.Rotate(-1)"_s, tooLarge, u"46000x1"_s},
+        {30000, u"P.Rotate(45)"_s, u"undefined"_s, u"21216x21216"_s},
+        {46000, u"P.Rotate(180)"_s, u"undefined"_s, u"46000x1"_s},
+    };
+    for (const CCase& c : cases) {
+        Restart();
+        CPage* page = NewImagePage(Image::CT_BlackWhite, c.width, 1, batch);
+        const int32_t id = page->Id;
+        RunCases(NewRun(), {{u"JScript"_s, u"var P = Batches.Item(0).Children.Item(1); "_s + c.code, c.expected}});
+        EXPECT_EQ(Sizes().section(u',', 2), c.size) << c.code.toStdString();
+        if (c.expected != u"undefined"_s)
+            EXPECT_EQ(page->Id, id);
     }
 }
