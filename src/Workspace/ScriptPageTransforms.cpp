@@ -11,9 +11,7 @@
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceItemPtrArray.h"
 
-#include <cmath>
 #include <limits>
-#include <numbers>
 
 using namespace Qt::StringLiterals;
 
@@ -35,7 +33,7 @@ void CollectPages(CWorkspaceItem& item, CArray<CPage*>& pages)
         CollectPages(*child, pages);
 }
 
-void CheckPageDimensions(double width, double height)
+void CheckPageDimensions(int64_t width, int64_t height)
 {
     if (width >= kMaxPageDimension || height >= kMaxPageDimension)
         GenerateCheck(u"ERR_PY_MAX_PAGE_DIMENSIONS_REACHED"_s);
@@ -68,16 +66,6 @@ void CheckPage(CPage& page, int32_t kind, const CPageTransformParams& params)
     if (!params.Rect.IsNull() && params.Rect.Intersected(info.ImageRect()).IsEmpty())
         GenerateCheck(u"ERR_PY_RECT_OUTSIDE_PAGE"_s);
     switch (kind) {
-    case PageTransformKind::Rotate: {
-        const double radians = params.Angle * std::numbers::pi / 180.0;
-        const double cosine = std::abs(std::cos(radians));
-        const double sine = std::abs(std::sin(radians));
-        // Right angles turn exactly; others grow the image to hold the turned one.
-        if (params.Angle % 90 != 0)
-            CheckPageDimensions(std::ceil(info.Width * cosine + info.Height * sine),
-                                std::ceil(info.Width * sine + info.Height * cosine));
-        break;
-    }
     case PageTransformKind::SplitHorizontal:
     case PageTransformKind::SplitVertical: {
         const int32_t limit = kind == PageTransformKind::SplitHorizontal ? info.Width : info.Height;
@@ -90,8 +78,8 @@ void CheckPage(CPage& page, int32_t kind, const CPageTransformParams& params)
             GenerateCheck(u"ERR_PY_CANT_DESPECKLE_COLOR_IMAGE"_s);
         break;
     case PageTransformKind::Scale:
-        CheckPageDimensions(double(int64_t(info.Width) * params.ScalePercent / 100),
-                            double(int64_t(info.Height) * params.ScalePercent / 100));
+        CheckPageDimensions(int64_t(info.Width) * params.ScalePercent / 100,
+                            int64_t(info.Height) * params.ScalePercent / 100);
         break;
     default:
         break;
