@@ -35,6 +35,9 @@ TEST_F(ScriptWorkspaceItemsTest, MembersValuesAndErrors)
 {
     RunCases(NewRun(), {
         {u"JScript"_s, M + u"r = [M.IsBatch, L.IsDocument, P1.IsPage, P1.IsBatch].join()"_s, u"true,true,true,false"_s},
+        // One item, one object within a run, as VBScript's Is says.
+        {u"JScript"_s, M + u"r = '' + (P1.Next === L.Children.Item(1)) + (Batches.Item(0) === M) + (P1 === L.Children.Item(1))"_s,
+         u"truetruefalse"_s},
         {u"JScript"_s, M + u"r = [Batches.Count, M.Children.Count, L.Children.Count, P1.Children === null].join()"_s,
          u"2,2,2,true"_s},
         {u"JScript"_s, M + u"r = [M.Parent === null, P1.Parent.Name, P1.Prev === null, P1.Next.index, "

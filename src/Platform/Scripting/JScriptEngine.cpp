@@ -179,8 +179,25 @@ CJScriptEngine::~CJScriptEngine()
     m_engine.reset();
 }
 
+class CJScriptEngine::CRunScope
+{
+public:
+    explicit CRunScope(CJScriptEngine& engine) : m_engine(engine) { ++m_engine.m_runDepth; }
+    ~CRunScope()
+    {
+        if (--m_engine.m_runDepth == 0)
+            m_engine.m_wrappers.clear();
+    }
+    CRunScope(const CRunScope&) = delete;
+    CRunScope& operator=(const CRunScope&) = delete;
+
+private:
+    CJScriptEngine& m_engine;
+};
+
 QJSValue CJScriptEngine::Evaluate(const QString& program)
 {
+    const CRunScope scope(*this);
     QJSEngine* engine = m_engine.get();
     QStringList trace;
     QJSValue result;
@@ -202,6 +219,7 @@ QJSValue CJScriptEngine::Evaluate(const QString& program)
 
 QJSValue CJScriptEngine::Guarded(const QJSValue& function, const QJSValueList& args)
 {
+    const CRunScope scope(*this);
     const QJSValue outcome = [&] {
         QJSEngine* engine = m_engine.get();
         CScriptRunFrame frame(this, [engine](bool interrupted) { engine->setInterrupted(interrupted); },
@@ -294,6 +312,8 @@ void CJScriptEngine::DeleteMember(const CUnicodeString& name)
 
 QJSValue CJScriptEngine::Wrap(const CPtr<IDispatch>& object)
 {
+    if (const auto known = m_wrappers.constFind(object.Get()); known != m_wrappers.cend())
+        return *known;
     int key = 0;
     if (const void* members = object->GetMembersKey()) {
         key = m_memberKeys.value(members);
@@ -304,7 +324,10 @@ QJSValue CJScriptEngine::Wrap(const CPtr<IDispatch>& object)
     }
     auto* holder = new CDispatchHolder(*this, object);
     QJSEngine::setObjectOwnership(holder, QJSEngine::JavaScriptOwnership);
-    return m_prelude.property(u"wrap"_s).call({m_engine->newQObject(holder), key});
+    QJSValue wrapper = m_prelude.property(u"wrap"_s).call({m_engine->newQObject(holder), key});
+    if (m_runDepth > 0)
+        m_wrappers.insert(object.Get(), wrapper);
+    return wrapper;
 }
 
 QJSValue CJScriptEngine::ToScript(const CVariant& variant)

@@ -53,4 +53,9 @@ private:
     CJScriptHost* m_host;
     QJSValue m_prelude;
     QHash<const void*, int> m_memberKeys;
+    // The script object of each host object that a run reached, so that a run sees one object for one host
+    // object (`a.Item(0) == a.Item(0)`); let go when the outermost run ends.
+    QHash<const IDispatch*, QJSValue> m_wrappers;
+    int m_runDepth = 0;
+    class CRunScope;
 };
