@@ -28,7 +28,7 @@ std::optional<QColor> AskForColor(const QColor& initial, QWidget* parent)
 CColorButtonEx::CColorButtonEx(QWidget* parent, ColorChooser chooser)
     : QPushButton(parent), m_chooser(chooser ? std::move(chooser) : ColorChooser(AskForColor))
 {
-    setMinimumSize(48, 24);
+    setFixedSize(64, 26);
     // A click and the space key both come here; the dialog is modal, so it never opens twice.
     connect(this, &QPushButton::clicked, this, &CColorButtonEx::ChooseColor);
 }

@@ -33,6 +33,8 @@ CServerOptionPage::CServerOptionPage(CAppSettings& settings, QWidget* parent)
     login->setToolTip(Messages::Text(QStringLiteral("MSG_PY_LOGIN_DIALOG_MISSING")));
 
     m_server->setEditable(true);
+    m_server->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_server->setMinimumContentsLength(30);
     m_server->setInsertPolicy(QComboBox::NoInsert);
     m_server->addItems(m_options.RecentServers);
     const CUnicodeString root = m_options.Server;
