@@ -1,6 +1,8 @@
 #include "Dialogs/BatchTypePropertiesDlg.h"
 
 #include "Dialogs/BatchTypeGeneralPage.h"
+#include "Dialogs/ImageProcessingOptionsPage.h"
+#include "Dialogs/PageSizeCheckingOptionsPage.h"
 #include "Platform/Objects/Messages.h"
 
 CBatchTypePropertiesDlg::CBatchTypePropertiesDlg(CBatchType& edited, const CBatchTypes& list,
@@ -9,6 +11,8 @@ CBatchTypePropertiesDlg::CBatchTypePropertiesDlg(CBatchType& edited, const CBatc
       m_edited(edited), m_copy(edited), m_updateAllBatchTypes(std::move(updateAllBatchTypes))
 {
     AddPage(new CBatchTypeGeneralPage(m_copy, list));
+    AddPage(new CImageProcessingOptionsPage(m_copy.ImageProcessing));
+    AddPage(new CPageSizeCheckingOptionsPage(m_copy.PageSizeChecking));
     LoadPages();
 }
 
