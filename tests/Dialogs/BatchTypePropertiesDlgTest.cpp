@@ -4,6 +4,7 @@
 #include "Dialogs/ImageProcessingOptionsPage.h"
 #include "Dialogs/PageSizeCheckingOptionsPage.h"
 #include "Platform/Objects/Messages.h"
+#include "Dialogs/DialogControl.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
 #include "Workspace/BatchTypeSamples.h"
@@ -39,17 +40,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    template <class T>
-    static T* Control(QWidget* dialog, int id)
-    {
-        for (T* control : dialog->findChildren<T*>()) {
-            if (control->property("pellaryControlId").toInt() == id)
-                return control;
-        }
-        ADD_FAILURE() << "no control " << id;
-        return nullptr;
-    }
-
     CBatchType Reread(const CUnicodeString& uid)
     {
         m_list.Save(FilePath(), nullptr, {}, true);
@@ -61,11 +51,11 @@ protected:
         return back ? *back : CBatchType();
     }
 
-    static void SetEdit(QWidget* dialog, int id, const QString& text) { Control<QLineEdit>(dialog, id)->setText(text); }
-    static void SetCheck(QWidget* dialog, int id, bool on) { Control<QCheckBox>(dialog, id)->setChecked(on); }
+    static void SetEdit(QWidget* dialog, int id, const QString& text) { DialogControl<QLineEdit>(dialog, id)->setText(text); }
+    static void SetCheck(QWidget* dialog, int id, bool on) { DialogControl<QCheckBox>(dialog, id)->setChecked(on); }
     static void SetCombo(QWidget* dialog, int id, int value)
     {
-        auto* combo = Control<QComboBox>(dialog, id);
+        auto* combo = DialogControl<QComboBox>(dialog, id);
         combo->setCurrentIndex(combo->findData(value));
         ASSERT_GE(combo->currentIndex(), 0);
     }
@@ -82,9 +72,9 @@ TEST_F(BatchTypePropertiesDlgTest, OkReachesTheBatchTypesFileAndBack)
     {
         CBatchTypePropertiesDlg dialog(edited, m_list, [this] { ++m_updates; });
         EXPECT_EQ(dialog.windowTitle(), Messages::Text(QStringLiteral("MSG_PY_BATCH_TYPE_PROPERTIES_STRING")));
-        EXPECT_EQ(Control<QLineEdit>(&dialog, CBatchTypeGeneralPage::NameId)->text(), QStringLiteral("Invoices"));
-        Control<QLineEdit>(&dialog, CBatchTypeGeneralPage::NameId)->setText(QStringLiteral(" Receipts "));
-        Control<QPlainTextEdit>(&dialog, CBatchTypeGeneralPage::DescriptionId)->setPlainText(QStringLiteral("Paid\n"));
+        EXPECT_EQ(DialogControl<QLineEdit>(&dialog, CBatchTypeGeneralPage::NameId)->text(), QStringLiteral("Invoices"));
+        DialogControl<QLineEdit>(&dialog, CBatchTypeGeneralPage::NameId)->setText(QStringLiteral(" Receipts "));
+        DialogControl<QPlainTextEdit>(&dialog, CBatchTypeGeneralPage::DescriptionId)->setPlainText(QStringLiteral("Paid\n"));
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
@@ -226,7 +216,7 @@ TEST_F(BatchTypePropertiesDlgTest, PageSizeBoundsAreRefusedOnTheirMinimum)
         dialog.accept();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(m_warnings.warnings, QStringList{c.message});
-        auto* focused = Control<QWidget>(&dialog, c.focused);
+        auto* focused = DialogControl<QWidget>(&dialog, c.focused);
         EXPECT_EQ(dialog.GetActivePage(), focused->parentWidget());
     }
     EXPECT_EQ(m_updates, 0);
@@ -263,8 +253,8 @@ TEST_F(BatchTypePropertiesDlgTest, RefusedNamesAndCancelChangeNothing)
         m_warnings.warnings.clear();
         CBatchTypePropertiesDlg dialog(*m_list.Types[1], m_list, [this] { ++m_updates; });
         dialog.show();
-        Control<QLineEdit>(&dialog, CBatchTypeGeneralPage::NameId)->setText(c.typed);
-        Control<QPlainTextEdit>(&dialog, CBatchTypeGeneralPage::DescriptionId)->setPlainText(QStringLiteral("x"));
+        DialogControl<QLineEdit>(&dialog, CBatchTypeGeneralPage::NameId)->setText(c.typed);
+        DialogControl<QPlainTextEdit>(&dialog, CBatchTypeGeneralPage::DescriptionId)->setPlainText(QStringLiteral("x"));
         if (c.cancel) {
             dialog.reject();
             EXPECT_TRUE(m_warnings.warnings.isEmpty());

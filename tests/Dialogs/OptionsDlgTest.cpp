@@ -10,6 +10,7 @@
 #include "Shared/ServerOptions.h"
 #include "Shared/Setup.h"
 #include "Shared/SharedDefs.h"
+#include "Dialogs/DialogControl.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
 
@@ -32,17 +33,6 @@ protected:
     {
         TempHomeTest::SetUp();
         m_settings.Load();
-    }
-
-    template <class T>
-    static T* Control(QWidget* page, int id)
-    {
-        for (T* control : page->findChildren<T*>()) {
-            if (control->property("pellaryControlId").toInt() == id)
-                return control;
-        }
-        ADD_FAILURE() << "no control " << id;
-        return nullptr;
     }
 
     static CUnicodeString Setting(QLatin1String section, QLatin1String name)
@@ -70,7 +60,7 @@ TEST_F(OptionsDlgTest, PagesInOrderAndStationIdOnlyWhileUnlocked)
         EXPECT_EQ(dialog.GetPages()[0], dialog.GetGeneralPage());
         EXPECT_EQ(dialog.GetPages()[1], dialog.GetExportPage());
         EXPECT_EQ(dialog.GetPages()[2], dialog.GetServerPage());
-        EXPECT_EQ(Control<QLineEdit>(dialog.GetGeneralPage(), CGeneralOptionPage::StationIdId)->isEnabled(), !locked);
+        EXPECT_EQ(DialogControl<QLineEdit>(dialog.GetGeneralPage(), CGeneralOptionPage::StationIdId)->isEnabled(), !locked);
     }
 }
 
@@ -89,14 +79,14 @@ TEST_F(OptionsDlgTest, OkStoresEveryPageAndCancelChangesNothing)
             QWidget* general = dialog.GetGeneralPage();
             QWidget* exportPage = dialog.GetExportPage();
             QWidget* servers = dialog.GetServerPage();
-            Control<QLineEdit>(general, CGeneralOptionPage::StationIdId)->setText(QStringLiteral("  ST-7 "));
-            Control<QCheckBox>(general, CGeneralOptionPage::DeleteBatchId)->setChecked(true);
-            Control<QCheckBox>(exportPage, CExportOptionPage::RemoveCompletedId)->setChecked(false);
-            Control<QCheckBox>(exportPage, CExportOptionPage::RepeatId)->setChecked(true);
-            Control<QLineEdit>(exportPage, CExportOptionPage::RepeatCountId)->setText(QStringLiteral("40000"));
-            Control<QComboBox>(servers, CServerOptionPage::ServerId)->setEditText(QStringLiteral("https://cap.example/x"));
-            Control<QCheckBox>(servers, CServerOptionPage::UpdateBatchTypesId)->setChecked(true);
-            Control<QLineEdit>(servers, CServerOptionPage::BatchTypesSourceId)->setText(QStringLiteral("Types.xml"));
+            DialogControl<QLineEdit>(general, CGeneralOptionPage::StationIdId)->setText(QStringLiteral("  ST-7 "));
+            DialogControl<QCheckBox>(general, CGeneralOptionPage::DeleteBatchId)->setChecked(true);
+            DialogControl<QCheckBox>(exportPage, CExportOptionPage::RemoveCompletedId)->setChecked(false);
+            DialogControl<QCheckBox>(exportPage, CExportOptionPage::RepeatId)->setChecked(true);
+            DialogControl<QLineEdit>(exportPage, CExportOptionPage::RepeatCountId)->setText(QStringLiteral("40000"));
+            DialogControl<QComboBox>(servers, CServerOptionPage::ServerId)->setEditText(QStringLiteral("https://cap.example/x"));
+            DialogControl<QCheckBox>(servers, CServerOptionPage::UpdateBatchTypesId)->setChecked(true);
+            DialogControl<QLineEdit>(servers, CServerOptionPage::BatchTypesSourceId)->setText(QStringLiteral("Types.xml"));
             if (ok)
                 dialog.accept();
             else
@@ -143,13 +133,13 @@ TEST_F(OptionsDlgTest, RefusedValueKeepsTheSheetOpenOnItsPageAndSavesNothing)
         const QByteArray fileBefore = SettingsFile();
         COptionsDlg dialog(m_settings, false);
         dialog.show();
-        Control<QLineEdit>(dialog.GetGeneralPage(), CGeneralOptionPage::StationIdId)->setText(QStringLiteral("X"));
-        Control<QCheckBox>(dialog.GetExportPage(), CExportOptionPage::RepeatId)->setChecked(true);
+        DialogControl<QLineEdit>(dialog.GetGeneralPage(), CGeneralOptionPage::StationIdId)->setText(QStringLiteral("X"));
+        DialogControl<QCheckBox>(dialog.GetExportPage(), CExportOptionPage::RepeatId)->setChecked(true);
         CPropertyPage* page = dialog.GetPages()[size_t(c.page)];
         if (c.page == 2)
-            Control<QComboBox>(page, c.controlId)->setEditText(c.text);
+            DialogControl<QComboBox>(page, c.controlId)->setEditText(c.text);
         else
-            Control<QLineEdit>(page, c.controlId)->setText(c.text);
+            DialogControl<QLineEdit>(page, c.controlId)->setText(c.text);
 
         dialog.accept();
         EXPECT_TRUE(dialog.isVisible());
@@ -165,16 +155,16 @@ TEST_F(OptionsDlgTest, SwitchedOffFieldsAreNeitherCheckedNorUsed)
     {
         COptionsDlg dialog(m_settings, false);
         QWidget* page = dialog.GetExportPage();
-        auto* repeat = Control<QCheckBox>(page, CExportOptionPage::RepeatId);
+        auto* repeat = DialogControl<QCheckBox>(page, CExportOptionPage::RepeatId);
         repeat->setChecked(false);
-        EXPECT_FALSE(Control<QLineEdit>(page, CExportOptionPage::RepeatCountId)->isEnabled());
-        Control<QLineEdit>(page, CExportOptionPage::RepeatCountId)->setText(QStringLiteral("many"));
-        Control<QLineEdit>(page, CExportOptionPage::RepeatDelayId)->setText(QStringLiteral("9"));
-        Control<QCheckBox>(page, CExportOptionPage::TimeWindowId)->setChecked(false);
+        EXPECT_FALSE(DialogControl<QLineEdit>(page, CExportOptionPage::RepeatCountId)->isEnabled());
+        DialogControl<QLineEdit>(page, CExportOptionPage::RepeatCountId)->setText(QStringLiteral("many"));
+        DialogControl<QLineEdit>(page, CExportOptionPage::RepeatDelayId)->setText(QStringLiteral("9"));
+        DialogControl<QCheckBox>(page, CExportOptionPage::TimeWindowId)->setChecked(false);
         QWidget* servers = dialog.GetServerPage();
-        Control<QCheckBox>(servers, CServerOptionPage::UpdateBatchTypesId)->setChecked(false);
-        EXPECT_FALSE(Control<QLineEdit>(servers, CServerOptionPage::BatchTypesSourceId)->isEnabled());
-        Control<QLineEdit>(servers, CServerOptionPage::BatchTypesSourceId)->setText(QStringLiteral("no server"));
+        DialogControl<QCheckBox>(servers, CServerOptionPage::UpdateBatchTypesId)->setChecked(false);
+        EXPECT_FALSE(DialogControl<QLineEdit>(servers, CServerOptionPage::BatchTypesSourceId)->isEnabled());
+        DialogControl<QLineEdit>(servers, CServerOptionPage::BatchTypesSourceId)->setText(QStringLiteral("no server"));
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
@@ -206,12 +196,12 @@ TEST_F(OptionsDlgTest, ServerBoxSelectsTheEqualEntryOrPutsTheStoredOneFirst)
             .Set(CArray<CUnicodeString>{QStringLiteral("http://hostname"), QStringLiteral("http://HOST")});
         CSetup<CUnicodeString>(SettingsSectionShell, SettingLogServer, {}).Set(c.stored);
         COptionsDlg dialog(m_settings, false);
-        auto* combo = Control<QComboBox>(dialog.GetServerPage(), CServerOptionPage::ServerId);
+        auto* combo = DialogControl<QComboBox>(dialog.GetServerPage(), CServerOptionPage::ServerId);
         EXPECT_EQ(combo->currentIndex(), c.index);
         EXPECT_EQ(combo->currentText(), c.text);
-        EXPECT_EQ(Control<QPushButton>(dialog.GetServerPage(), CServerOptionPage::TestConnectionId)->isEnabled(),
+        EXPECT_EQ(DialogControl<QPushButton>(dialog.GetServerPage(), CServerOptionPage::TestConnectionId)->isEnabled(),
                   !c.text.isEmpty());
-        EXPECT_FALSE(Control<QPushButton>(dialog.GetServerPage(), CServerOptionPage::LoginId)->isEnabled());
+        EXPECT_FALSE(DialogControl<QPushButton>(dialog.GetServerPage(), CServerOptionPage::LoginId)->isEnabled());
     }
 }
 
@@ -225,7 +215,7 @@ TEST_F(OptionsDlgTest, ColourButtonsTakeTheChosenColourOnlyOnOk)
     };
     m_settings.EraserColor = 0x00332211;
     CGeneralOptionPage page(m_settings, false, nullptr, chooser);
-    auto* eraser = Control<CColorButtonEx>(&page, CGeneralOptionPage::EraserColorId);
+    auto* eraser = DialogControl<CColorButtonEx>(&page, CGeneralOptionPage::EraserColorId);
     page.show();
 
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
