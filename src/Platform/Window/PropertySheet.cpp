@@ -52,14 +52,16 @@ void CPropertySheet::LoadPages()
 
 bool CPropertySheet::Apply()
 {
+    CPropertyPage* const active = GetActivePage();
     for (CPropertyPage* page : m_pages) {
+        // Shown first, so that a refused control can take the focus.
+        SetActivePage(page);
         const bool valid = CDataExchange::RunPass(page, CDataExchange::ValidateControls,
                                                   [page](CDataExchange& exchange) { page->DoDataExchange(exchange); });
-        if (!valid) {
-            SetActivePage(page);
+        if (!valid)
             return false;
-        }
     }
+    SetActivePage(active);
     for (CPropertyPage* page : m_pages) {
         CDataExchange::RunPass(page, CDataExchange::SaveControls,
                                [page](CDataExchange& exchange) { page->DoDataExchange(exchange); });
