@@ -321,6 +321,12 @@ bool IsBatchTypeNameFree(const CUnicodeString& name)
     return !name.isEmpty() && !GetBatchTypes().NameExists(name);
 }
 
+bool IsBatchTypeNameAcceptable(const CBatchTypes& list, const CUnicodeString& typed, const CUnicodeString& ownName)
+{
+    const CUnicodeString name = typed.trimmed();
+    return !name.isEmpty() && (name == ownName || !list.NameExists(name));
+}
+
 CUnicodeString CreateUuidString()
 {
     const CUnicodeString text = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();

@@ -102,6 +102,9 @@ void SetApplicationBatchTypes(CBatchTypes* list);
 CBatchTypes& GetBatchTypes();
 // False for an empty name and for a name that the application's list already has.
 bool IsBatchTypeNameFree(const CUnicodeString& name);
+// Whether a type that is now called ownName may take the typed name: trimmed, it is not empty, and it is
+// either the type's own name or one that no type of the list has.
+bool IsBatchTypeNameAcceptable(const CBatchTypes& list, const CUnicodeString& typed, const CUnicodeString& ownName);
 
 // A new UUID in its 36-character lower-case text form.
 CUnicodeString CreateUuidString();

@@ -17,3 +17,14 @@ void CPageSizeCheckingOptions::Serialize(CXmlElement batchTypeElement, bool read
     XmlSerializeInt(element, reading, MinHeight, u"MinHeight"_s);
     XmlSerializeInt(element, reading, MaxHeight, u"MaxHeight"_s);
 }
+
+std::optional<PageSizeBounds> FindReversedPageSizeBounds(const CPageSizeCheckingOptions& options)
+{
+    if (options.CheckResolution && options.MaxResolution < options.MinResolution)
+        return PageSizeBounds::Resolution;
+    if (options.CheckHeight && options.MaxHeight < options.MinHeight)
+        return PageSizeBounds::Height;
+    if (options.CheckWidth && options.MaxWidth < options.MinWidth)
+        return PageSizeBounds::Width;
+    return std::nullopt;
+}

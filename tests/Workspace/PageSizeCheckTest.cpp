@@ -1,4 +1,5 @@
 #include "Platform/Objects/Messages.h"
+#include "Workspace/PageSizeCheckingOptions.h"
 #include "Workspace/PageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -106,4 +107,41 @@ TEST_F(PageSizeCheckTest, PageWithoutImageHasNoWarnings)
 
     EXPECT_TRUE(page->CheckWarnings.isEmpty());
     EXPECT_TRUE(page->IsImageMissing);
+}
+
+TEST(PageSizeBoundsTest, ReversedPairsCountOnlyWhileChecked)
+{
+    struct Case
+    {
+        const char* name;
+        CPageSizeCheckingOptions options;
+        std::optional<PageSizeBounds> reversed;
+    };
+    auto options = [](bool resolution, int32_t minRes, int32_t maxRes, bool height, int32_t minH, int32_t maxH,
+                      bool width, int32_t minW, int32_t maxW) {
+        CPageSizeCheckingOptions o;
+        o.CheckResolution = resolution;
+        o.MinResolution = minRes;
+        o.MaxResolution = maxRes;
+        o.CheckHeight = height;
+        o.MinHeight = minH;
+        o.MaxHeight = maxH;
+        o.CheckWidth = width;
+        o.MinWidth = minW;
+        o.MaxWidth = maxW;
+        return o;
+    };
+    const Case cases[] = {
+        {"all in order", options(true, 300, 600, true, 1, 2, true, 5, 5), std::nullopt},
+        {"resolution reversed", options(true, 600, 300, true, 1, 2, true, 5, 5), PageSizeBounds::Resolution},
+        {"resolution reversed but off", options(false, 600, 300, true, 1, 2, true, 5, 5), std::nullopt},
+        {"equal bounds", options(true, 300, 300, true, 7, 7, true, 9, 9), std::nullopt},
+        {"height reversed", options(true, 300, 600, true, 3, 2, true, 9, 1), PageSizeBounds::Height},
+        {"height off, width reversed", options(true, 300, 600, false, 3, 2, true, 9, 1), PageSizeBounds::Width},
+        {"all reversed but off", options(false, 600, 300, false, 3, 2, false, 9, 1), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FindReversedPageSizeBounds(c.options), c.reversed);
+    }
 }

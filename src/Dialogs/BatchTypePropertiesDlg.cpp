@@ -1,0 +1,25 @@
+#include "Dialogs/BatchTypePropertiesDlg.h"
+
+#include "Dialogs/BatchTypeGeneralPage.h"
+#include "Dialogs/ImageProcessingOptionsPage.h"
+#include "Dialogs/PageSizeCheckingOptionsPage.h"
+#include "Platform/Objects/Messages.h"
+
+CBatchTypePropertiesDlg::CBatchTypePropertiesDlg(CBatchType& edited, const CBatchTypes& list,
+                                                 std::function<void()> updateAllBatchTypes, QWidget* parent)
+    : CPropertySheet(Messages::Text(QStringLiteral("MSG_PY_BATCH_TYPE_PROPERTIES_STRING")), parent),
+      m_edited(edited), m_copy(edited), m_updateAllBatchTypes(std::move(updateAllBatchTypes))
+{
+    AddPage(new CBatchTypeGeneralPage(m_copy, list));
+    AddPage(new CImageProcessingOptionsPage(m_copy.ImageProcessing));
+    AddPage(new CPageSizeCheckingOptionsPage(m_copy.PageSizeChecking));
+    LoadPages();
+}
+
+void CBatchTypePropertiesDlg::OnApply()
+{
+    m_edited = m_copy;
+    m_edited.Modified = true;
+    if (m_updateAllBatchTypes)
+        m_updateAllBatchTypes();
+}

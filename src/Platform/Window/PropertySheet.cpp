@@ -1,0 +1,83 @@
+#include "Platform/Window/PropertySheet.h"
+
+#include <QDialogButtonBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+CPropertyPage::CPropertyPage(const QString& title, QWidget* parent) : QWidget(parent), m_title(title) {}
+
+bool CPropertyPage::UpdateData(bool save)
+{
+    const bool done = CDataExchange::UpdateData(this, save, [this](CDataExchange& exchange) {
+        DoDataExchange(exchange);
+    });
+    if (!save)
+        UpdateControls();
+    return done;
+}
+
+CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent)
+    : QDialog(parent), m_tabs(new QTabWidget(this)),
+      m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
+{
+    setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_buttons);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &CPropertySheet::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &CPropertySheet::reject);
+}
+
+void CPropertySheet::AddPage(CPropertyPage* page)
+{
+    m_pages.push_back(page);
+    m_tabs->addTab(page, page->GetTitle());
+}
+
+CPropertyPage* CPropertySheet::GetActivePage() const
+{
+    return qobject_cast<CPropertyPage*>(m_tabs->currentWidget());
+}
+
+void CPropertySheet::SetActivePage(CPropertyPage* page)
+{
+    m_tabs->setCurrentWidget(page);
+}
+
+void CPropertySheet::LoadPages()
+{
+    for (CPropertyPage* page : m_pages)
+        page->UpdateData(false);
+}
+
+bool CPropertySheet::Apply()
+{
+    CPropertyPage* const active = GetActivePage();
+    for (CPropertyPage* page : m_pages) {
+        // Shown first, so that a refused control can take the focus.
+        SetActivePage(page);
+        const bool valid = CDataExchange::RunPass(page, CDataExchange::ValidateControls,
+                                                  [page](CDataExchange& exchange) { page->DoDataExchange(exchange); });
+        if (!valid)
+            return false;
+    }
+    SetActivePage(active);
+    for (CPropertyPage* page : m_pages) {
+        CDataExchange::RunPass(page, CDataExchange::SaveControls,
+                               [page](CDataExchange& exchange) { page->DoDataExchange(exchange); });
+    }
+    for (CPropertyPage* page : m_pages) {
+        if (!page->OnApply()) {
+            SetActivePage(page);
+            return false;
+        }
+    }
+    OnApply();
+    return true;
+}
+
+void CPropertySheet::accept()
+{
+    if (Apply())
+        QDialog::accept();
+}
