@@ -153,10 +153,14 @@ private:
 void SaveXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path)
 {
     PY_ASSERT(document);
-    FileSystem::WriteFileSafely(path, [&document](CFile& file) {
-        CFileXmlWriter writer(file);
-        document->save(writer, "", kSaveOptions, pugi::encoding_utf8);
-    });
+    // The workspace and export descriptions name page files that were copied without syncing.
+    FileSystem::WriteFileSafely(
+        path,
+        [&document](CFile& file) {
+            CFileXmlWriter writer(file);
+            document->save(writer, "", kSaveOptions, pugi::encoding_utf8);
+        },
+        std::nullopt, FileSystem::TDurable::FileSystem);
 }
 
 CXmlElement GetDocumentElement(const CXmlDocumentPtr& document, bool reading, const CUnicodeString& rootName)

@@ -27,7 +27,7 @@ bool IsFolder(const CUnicodeString& path);
 
 // Copies the source over the destination, with the source's permissions. The copy is made in a
 // temporary file beside the destination and renamed over it, so a failure leaves the destination as it was.
-// It reaches the disk with the next safe write on its file system (WriteFileSafely).
+// It reaches the disk with the next safe write that syncs its file system (TDurable::FileSystem).
 void CopyFile(const CUnicodeString& destination, const CUnicodeString& source);
 // Renames within one file system; an existing destination is replaced.
 void RenameFile(const CUnicodeString& destination, const CUnicodeString& source);

@@ -81,7 +81,8 @@ namespace
 {
 enum class TSync
 {
-    Now,
+    File,
+    FileSystem,
     Later
 };
 
@@ -94,8 +95,10 @@ void WriteFileReplacing(const CUnicodeString& path, const std::function<void(CFi
         try {
             CFile file(temporaryPath, CFile::OpenWrite);
             write(file);
+            if (sync == TSync::File)
+                file.Flush();
             file.Close();
-            if (sync == TSync::Now)
+            if (sync == TSync::FileSystem)
                 SyncFolder(FolderOf(temporaryPath), ::syncfs);
             // A replaced file keeps its permissions (settings stay private to the user).
             struct stat info {};
@@ -106,10 +109,10 @@ void WriteFileReplacing(const CUnicodeString& path, const std::function<void(CFi
         } catch (const CFileException& error) {
             RethrowForTarget(error, temporaryPath, path);
         }
-        if (sync == TSync::Now)
-            RenameFileDurably(path, temporaryPath);
-        else
+        if (sync == TSync::Later)
             RenameFile(path, temporaryPath);
+        else
+            RenameFileDurably(path, temporaryPath);
     } catch (...) {
         ::unlink(temporary.constData());
         throw;
@@ -118,9 +121,9 @@ void WriteFileReplacing(const CUnicodeString& path, const std::function<void(CFi
 } // namespace
 
 void WriteFileSafely(const CUnicodeString& path, const std::function<void(CFile& file)>& write,
-                     std::optional<unsigned> permissions)
+                     std::optional<unsigned> permissions, TDurable durable)
 {
-    WriteFileReplacing(path, write, permissions, TSync::Now);
+    WriteFileReplacing(path, write, permissions, durable == TDurable::FileSystem ? TSync::FileSystem : TSync::File);
 }
 
 void WriteFileWhole(const CUnicodeString& path, const std::function<void(CFile& file)>& write,
