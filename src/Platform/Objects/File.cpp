@@ -173,6 +173,13 @@ void CFile::Flush()
         ThrowErrno(errno);
 }
 
+void CFile::StartWriteBack()
+{
+    PY_ASSERT(m_fd >= 0);
+    // Only a hint to the kernel: a failure here leaves the data to the later sync.
+    ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void CFile::ThrowErrno(int error) const
 {
     FileSystem::ThrowSystemError(error, m_path);

@@ -48,6 +48,8 @@ public:
     virtual void SetLength(int64_t length);
     // Forces what was written to the disk.
     virtual void Flush();
+    // Starts writing what was written to the disk and returns at once; a later sync then waits less.
+    virtual void StartWriteBack();
 
     // The path given to Open (for a memory file: the name given at construction).
     const CUnicodeString& GetPath() const { return m_path; }

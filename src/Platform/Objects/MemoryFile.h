@@ -23,6 +23,7 @@ public:
     int64_t GetLength() const override { return m_data.size(); }
     void SetLength(int64_t length) override;
     void Flush() override {}
+    void StartWriteBack() override {}
 
     // The content, exactly GetLength() bytes; still available after Close.
     const QByteArray& GetData() const { return m_data; }

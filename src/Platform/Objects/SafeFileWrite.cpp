@@ -97,6 +97,8 @@ void WriteFileReplacing(const CUnicodeString& path, const std::function<void(CFi
             write(file);
             if (sync == TSync::File)
                 file.Flush();
+            else if (sync == TSync::Later)
+                file.StartWriteBack();
             file.Close();
             if (sync == TSync::FileSystem)
                 SyncFolder(FolderOf(temporaryPath), ::syncfs);
