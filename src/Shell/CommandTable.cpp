@@ -1,6 +1,8 @@
 #include "Shell/CommandTable.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace
 {
@@ -62,6 +64,13 @@ bool LockAllowsPageWork(const CCommandState& s)
 bool ScanTabAllows(const CCommandState& s)
 {
     return !s.rescanTabActive || s.hasActiveBatch;
+}
+
+// The destination type of an export command other than the default.
+int32_t ExportTypeOf(int32_t id)
+{
+    constexpr int32_t byType[] = {ExportToFolder, ExportToFtp, ExportToServer, ExportToHalvern, ExportByScript};
+    return int32_t(std::find(std::begin(byType), std::end(byType), id) - std::begin(byType));
 }
 
 bool PagesSelected(const CCommandState& s)
@@ -179,13 +188,30 @@ bool IsCommandEnabled(int32_t id, const CCommandState& s)
         return s.selectedCount == 1 && (!s.batchTypesLocked || s.activeBatchHasTypeName) &&
                (s.clipboardHasFiles || s.clipboardMarkKind == 3 ||
                 (s.clipboardMarkKind == 2 && !s.selectedIsPageInDocument));
+    case ExportToFolder:
+    case ExportToFtp:
+    case ExportToServer:
+    case ExportByScript:
+        return !s.exportInPlace && s.selectedCount > 0 && s.exportAllowed[ExportTypeOf(id)];
+    case ExportDefault:
+        return !s.exportInPlace && s.selectedCount > 0 && s.exportDefaultAllowed;
+    case PreviousPage:
+        return s.previousPageEnabled;
+    case NextPage:
+        return s.nextPageEnabled;
+    case PreviousDocument:
+        return s.previousDocumentEnabled;
+    case NextDocument:
+        return s.nextDocumentEnabled;
+    case CollapseAll:
+        return s.batchListOpen && s.treeHasExpandedItems;
     case RunScript:
         return s.currentTypeHasScripts;
     case CustomizeScriptToolbar:
         return !s.exportInPlace && !s.scanning && s.currentTypeHasScripts;
     default:
-        // New document, the export destinations, page and document steps, collapse, crop and erase
-        // tools, server images, renaming, rescan tasks and waiting documents decide on the items and views.
+        // The Halvern server is not offered; new document, crop and erase tools, server images, renaming,
+        // rescan tasks and waiting documents decide on the items and views.
         return false;
     }
 }
