@@ -116,6 +116,7 @@ public:
 
     CBatchTreeFrame* GetBatchTreeFrame() const { return m_batchTreeFrame; }
     CPageViewFrame* GetPageViewFrame() const { return m_pageViewFrame; }
+    CActiveBatchFrame* GetActiveBatchFrame() const { return m_activeBatchFrame; }
 
     // IWorkspaceCallback: the tree and the page view follow the workspace.
     void OnItemsRemoving(const CWorkspaceItemArray& items) override;
