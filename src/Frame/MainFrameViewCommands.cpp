@@ -147,8 +147,12 @@ bool CMainFrame::RouteMouseWheel(QObject* watched, QWheelEvent* event)
         return false;
     const int delta = event->angleDelta().y();
     CWheelTurn turn;
-    turn.receiver = PaneOf(QApplication::focusWidget(), m_treeView, m_pageView);
+    // The pane with the focus receives the turn, as the system delivers it; without one, the pane under the
+    // pointer does.
     turn.underPointer = PaneOf(watched, m_treeView, m_pageView);
+    turn.receiver = PaneOf(QApplication::focusWidget(), m_treeView, m_pageView);
+    if (turn.receiver == TWheelPane::Other)
+        turn.receiver = turn.underPointer;
     turn.ctrl = event->modifiers() & Qt::ControlModifier;
     turn.pageViewCanScroll = CanScrollOneLine(m_pageView->verticalScrollBar(), delta);
     const TWheelPane target = RouteWheelTurn(turn);

@@ -1,6 +1,8 @@
 #include "Frame/MainFrame.h"
 
 #include "Dialogs/ScanDialog.h"
+#include "Dialogs/SelectScanSourceDlg.h"
+#include "Shell/CommandTable.h"
 
 #include "FrameTestSupport.h"
 
@@ -17,6 +19,9 @@
 #include "Workspace/FakeApplicationShell.h"
 #include "Workspace/ScanSourceOptions.h"
 #include "Workspace/Workspace.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 
 #include <QApplication>
@@ -150,4 +155,54 @@ TEST_F(MainFrameTest, ScanDialogScansIntoTheWorkspace)
     EXPECT_FALSE(m_scanSupport->IsScanning());
     EXPECT_EQ(SavedPageCount(), 1);
     EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
+}
+
+// The scan command asks for a source when the batch type has none and scans with the one chosen; the
+// command with source selection always asks, and its Cancel scans nothing.
+TEST_F(MainFrameTest, ScanCommandsAskForTheSource)
+{
+    RecordingWarningSink warnings;
+    m_frame->Create();
+    CBatchType* batchType = m_frame->GetWorkspace()->BatchTypes.FindByUID(m_frame->GetWorkspace()->GetCurrentBatchTypeUID());
+    ASSERT_TRUE(batchType);
+    ASSERT_TRUE(batchType->ScanSource.SourceName.isEmpty());
+    int asked = 0;
+    bool accept = false;
+    m_frame->SetDialogRunner([&](QDialog& dialog) {
+        auto* sources = dynamic_cast<CSelectScanSourceDlg*>(&dialog);
+        if (!sources)
+            return int(QDialog::Rejected);
+        ++asked;
+        if (!accept)
+            return int(QDialog::Rejected);
+        const int row = sources->SourceList()->findText(SaneTestDevice::DeviceName, Qt::MatchStartsWith);
+        sources->SourceList()->setCurrentIndex(row);
+        sources->ShowOptionsBox()->setChecked(false);
+        sources->accept();
+        return sources->result();
+    });
+    CCommandRegistry& commands = m_frame->GetCommands();
+
+    m_frame->UpdateCommands();
+    ASSERT_TRUE(commands.Run(Command::ScanWithSource));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(m_scanSupport->IsScanning());
+    EXPECT_TRUE(batchType->ScanSource.SourceName.isEmpty());
+
+    accept = true;
+    m_frame->UpdateCommands();
+    ASSERT_TRUE(commands.Run(Command::Scan)) << qPrintable(warnings.warnings.join(u'\n'));
+    SaneTestDevice::KeepTestBackendLoaded();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(batchType->ScanSource.SourceName, SaneTestDevice::DeviceName);
+    SaneTestDevice::WaitUntil([&] { return !m_scanSupport->IsScanning() && SavedPageCount() == 1; });
+    EXPECT_EQ(PageCount(), 1) << qPrintable(warnings.warnings.join(u'\n'));
+    EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
+
+    // Now that the type has its source, the scan command does not ask again.
+    m_frame->UpdateCommands();
+    ASSERT_TRUE(commands.Run(Command::Scan));
+    EXPECT_EQ(asked, 2);
+    SaneTestDevice::WaitUntil([&] { return !m_scanSupport->IsScanning() && SavedPageCount() == 2; });
+    EXPECT_EQ(PageCount(), 2);
 }

@@ -24,6 +24,7 @@
 #include "Workspace/Workspace.h"
 
 #include <QAction>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolBar>
+#include <QWheelEvent>
 #include <QSplitter>
 #include <QStatusBar>
 
@@ -160,7 +162,7 @@ TEST_F(MainWindowCommandsTest, ExportToFolderFromTheWindow)
     EXPECT_TRUE(dialogs[0].contains(u"FolderExportOptionsDlg"_s)) << qPrintable(dialogs[0]);
     EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
     const QStringList files = ExportedFiles();
-    EXPECT_GE(CountPages(files), 1) << qPrintable(files.join(u' '));
+    EXPECT_EQ(CountPages(files), 2) << qPrintable(files.join(u' '));
     EXPECT_TRUE(files.filter(u".xml"_s).size() >= 1) << qPrintable(files.join(u' '));
     EXPECT_TRUE(SavedWorkspace().contains("ExportStage=\"Complete\"")) << SavedWorkspace().left(400).constData();
     // The exported batch cannot be exported while nothing is selected any more.
@@ -467,6 +469,22 @@ TEST_F(MainWindowCommandsTest, ViewCommands)
     EXPECT_TRUE(m_frame->GetCommands().Action(Command::ToggleRegParams)->isChecked());
     ASSERT_TRUE(Run(Command::ShowDocumentRegParams));
     EXPECT_TRUE(m_settings.ShowDocumentRegParams);
+}
+
+// Ctrl and the wheel over the batch tree zoom the page view, as they do over the page view itself.
+TEST_F(MainWindowCommandsTest, CtrlWheelOverTheTreeZoomsThePageView)
+{
+    m_frame->show();
+    m_settings.ThumbnailScale = 1;
+    QApplication::setActiveWindow(m_frame.get());
+    QWidget* tree = m_frame->GetBatchTreePane();
+    tree->setFocus();
+    QWidget* viewport = static_cast<QAbstractScrollArea*>(tree)->viewport();
+    const QPointF at(5, 5);
+    QWheelEvent turn(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &turn);
+    EXPECT_EQ(m_settings.ThumbnailScale, 2);
 }
 
 // Page processing shows its progress in the status bar.
