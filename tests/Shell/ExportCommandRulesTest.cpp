@@ -46,6 +46,17 @@ protected:
         return batch;
     }
 
+    // One batch of each kind the rules tell apart.
+    struct CBatches
+    {
+        CBatch *plain, *own, *empty, *exporting, *exported, *task;
+    };
+    CBatches Batches()
+    {
+        return {Batch({}), Batch(u"{OWN}"_s), Batch({}, ExportStage::Before, true), Batch({}, ExportStage::Process),
+                Batch({}, ExportStage::Complete), Batch({}, ExportStage::Before, false, 12)};
+    }
+
     bool May(const CBatch* batch, int32_t command, bool locked = false, bool inPlace = false) const
     {
         return MayExportBatch(*batch, command, inPlace, locked, workspace->BatchTypes);
@@ -72,12 +83,7 @@ TEST_F(ExportCommandRulesTest, CommandsAndDestinationTypesGoBothWays)
 // The rule that the export commands are enabled by, and that scripts are held to.
 TEST_F(ExportCommandRulesTest, MayExportTable)
 {
-    CBatch* plain = Batch({});
-    CBatch* own = Batch(u"{OWN}"_s);
-    CBatch* empty = Batch({}, ExportStage::Before, true);
-    CBatch* exporting = Batch({}, ExportStage::Process);
-    CBatch* exported = Batch({}, ExportStage::Complete);
-    CBatch* task = Batch({}, ExportStage::Before, false, 12);
+    const auto [plain, own, empty, exporting, exported, task] = Batches();
     const struct
     {
         const char* what;
@@ -140,12 +146,7 @@ TEST_F(ExportCommandRulesTest, EnablingLooksAtTheCandidates)
 // The export run's decision for each selected batch.
 TEST_F(ExportCommandRulesTest, ExportRunStepsTable)
 {
-    CBatch* plain = Batch({});
-    CBatch* own = Batch(u"{OWN}"_s);
-    CBatch* empty = Batch({}, ExportStage::Before, true);
-    CBatch* exporting = Batch({}, ExportStage::Process);
-    CBatch* exported = Batch({}, ExportStage::Complete);
-    CBatch* task = Batch({}, ExportStage::Before, false, 12);
+    const auto [plain, own, empty, exporting, exported, task] = Batches();
     const struct
     {
         const char* what;

@@ -34,24 +34,26 @@ protected:
         items[u"p6"_s] = NewPage(batch);
     }
 
-    // Selects the items by name ("" for none, "batch" for the batch) and names the target of the step.
-    QString Walk(const QStringList& selected, Step step)
+    // Selects the items by name ("batch" for the batch) and gives the selection's kind.
+    int32_t Select(const QStringList& selected)
     {
         workspace->ClearSelection();
         for (const QString& name : selected)
             workspace->SelectItem(name == u"batch"_s ? batch : items.value(name), true, false);
-        const int32_t kind = workspace->GetSelectionCount() > 0 ? workspace->GetSelectionType() : 0;
-        const CWorkspaceItem* target = FindNavigationTarget(*batch, kind, step);
+        return workspace->GetSelectionCount() > 0 ? workspace->GetSelectionType() : 0;
+    }
+
+    // The name of the step's target from the selection.
+    QString Walk(const QStringList& selected, Step step)
+    {
+        const CWorkspaceItem* target = FindNavigationTarget(*batch, Select(selected), step);
         return target ? items.key(const_cast<CWorkspaceItem*>(target), u"?"_s) : QString();
     }
 
     bool Enabled(const QStringList& selected, Step step)
     {
-        workspace->ClearSelection();
-        for (const QString& name : selected)
-            workspace->SelectItem(name == u"batch"_s ? batch : items.value(name), true, false);
-        const int32_t count = workspace->GetSelectionCount();
-        return IsNavigationStepEnabled(batch, count, count > 0 ? workspace->GetSelectionType() : 0, step);
+        const int32_t kind = Select(selected);
+        return IsNavigationStepEnabled(batch, workspace->GetSelectionCount(), kind, step);
     }
 
     RecordingWarningSink warnings;
