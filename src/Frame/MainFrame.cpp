@@ -689,9 +689,9 @@ void CMainFrame::BringToFront()
 int32_t CMainFrame::AskOnError(CUnicodeString text, bool)
 {
     m_lastError = text;
-    const auto answer = QMessageBox::critical(this, windowTitle(), text,
-                                              QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
-    switch (answer) {
+    QMessageBox box(QMessageBox::Critical, windowTitle(), text,
+                    QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, this);
+    switch (RunDialog(box)) {
     case QMessageBox::Abort:
         return AbortRetryIgnore::Abort;
     case QMessageBox::Retry:

@@ -206,3 +206,39 @@ TEST_F(MainFrameTest, ScanCommandsAskForTheSource)
     SaneTestDevice::WaitUntil([&] { return !m_scanSupport->IsScanning() && SavedPageCount() == 2; });
     EXPECT_EQ(PageCount(), 2);
 }
+
+// A batch type with another scanner: the request opens the source dialog with the named scanner
+// preselected, and scans once it is accepted; while the batch types are locked nothing is asked or scanned.
+TEST_F(MainFrameTest, ScanEntryOffersTheNamedScannerInsteadOfAnother)
+{
+    RecordingWarningSink warnings;
+    CBatchType* batchType = m_frame->GetWorkspace()->BatchTypes.FindByUID(m_frame->GetWorkspace()->GetCurrentBatchTypeUID());
+    ASSERT_TRUE(batchType);
+    batchType->ScanSource.SourceType = ScanSourceType::Twain;
+    batchType->ScanSource.SourceName = QStringLiteral("Other scanner");
+    QString preselected;
+    int asked = 0;
+    m_frame->SetDialogRunner([&](QDialog& dialog) {
+        auto* sources = dynamic_cast<CSelectScanSourceDlg*>(&dialog);
+        if (!sources)
+            return int(QDialog::Rejected);
+        ++asked;
+        preselected = sources->SourceList()->currentText();
+        sources->ShowOptionsBox()->setChecked(false);
+        sources->accept();
+        return sources->result();
+    });
+
+    m_shell.batchTypesLocked = true;
+    EXPECT_FALSE(m_frame->ScanWithScanner(SaneTestDevice::DeviceName));
+    EXPECT_EQ(asked, 0);
+    m_shell.batchTypesLocked = false;
+
+    ASSERT_TRUE(m_frame->ScanWithScanner(SaneTestDevice::DeviceName)) << qPrintable(warnings.warnings.join(u'\n'));
+    SaneTestDevice::KeepTestBackendLoaded();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(preselected.startsWith(SaneTestDevice::DeviceName)) << qPrintable(preselected);
+    EXPECT_EQ(batchType->ScanSource.SourceName, SaneTestDevice::DeviceName);
+    SaneTestDevice::WaitUntil([&] { return !m_scanSupport->IsScanning() && SavedPageCount() == 1; });
+    EXPECT_EQ(PageCount(), 1);
+}

@@ -143,6 +143,13 @@ protected:
     std::function<void(QDialog&)> onDialog;
 };
 
+void WriteRegularFile(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a folder");
+}
+
 int CountPages(const QStringList& files)
 {
     return int(std::count_if(files.begin(), files.end(), [](const QString& f) { return !f.endsWith(u".xml"_s); }));
@@ -383,6 +390,40 @@ TEST_F(MainWindowCommandsTest, ScriptsRunFromTheListAndTheToolbar)
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
     EXPECT_FALSE(Enabled(Command::CustomizeScriptToolbar)) << "its dialog is not there yet";
+}
+
+// A failed export asks the operator; after Abort the batch keeps its partly export, which the repeat
+// command runs again once the destination is usable.
+TEST_F(MainWindowCommandsTest, FailedExportsAreRepeated)
+{
+    CBatch* batch = BatchWithPages(1);
+    const QString target = Path(u"target"_s);
+    WriteRegularFile(target);
+    Unsorted().ExportOptions.ToFolder.Path = target;
+    Unsorted().ExportOptions.ToFolder.ShowBeforeExport = false;
+    Workspace().SelectItem(batch, false, false);
+    answer = QMessageBox::Abort;
+    ASSERT_TRUE(Run(Command::ExportToFolder));
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs[0].startsWith(u"box: "_s));
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::PartlyExported);
+    EXPECT_FALSE(Enabled(Command::RepeatExport)) << "nothing selected";
+    Workspace().SelectItem(batch, false, false);
+    ASSERT_TRUE(Enabled(Command::RepeatExport));
+    EXPECT_FALSE(Enabled(Command::CancelExport));
+
+    ASSERT_TRUE(QFile::remove(target));
+    ASSERT_TRUE(QDir().mkpath(target));
+    dialogs.clear();
+    ASSERT_TRUE(Run(Command::RepeatExport));
+    EXPECT_TRUE(dialogs.isEmpty()) << qPrintable(dialogs.join(u'\n'));
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
+    EXPECT_FALSE(batch->IsSelected());
+    EXPECT_EQ(Workspace().GetActiveBatch(), nullptr);
+    int pages = 0;
+    for (QDirIterator it(target, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        pages += it.next().endsWith(u".xml"_s) ? 0 : 1;
+    EXPECT_EQ(pages, 1);
 }
 
 // Stepping through the pages and documents of the active batch from the selection.
