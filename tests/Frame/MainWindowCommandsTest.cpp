@@ -7,6 +7,7 @@
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/Messages.h"
+#include "Platform/Objects/SetupBase.h"
 #include "Platform/Scripting/ScriptDialogs.h"
 #include "Shared/AppSettings.h"
 #include "Shared/Export/ExportEngine.h"
@@ -29,6 +30,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
 #include <QLabel>
@@ -176,6 +178,50 @@ TEST_F(MainWindowCommandsTest, ExportToFolderFromTheWindow)
     EXPECT_FALSE(Enabled(Command::ExportToFolder));
 }
 
+// From the window, as the operator works: image files picked in the open dialog become pages, undo and
+// redo take them away and back, and the folder command exports them; the exported files and the saved
+// workspace agree.
+TEST_F(MainWindowCommandsTest, AddFilesUndoRedoAndExportFromTheWindow)
+{
+    ASSERT_TRUE(Run(Command::NewBatch));
+    CBatch* batch = Workspace().GetActiveBatch();
+    ASSERT_TRUE(batch);
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        QImage image(40 + i, 30, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        names << u"scan%1.png"_s.arg(i);
+        ASSERT_TRUE(image.save(Path(names.last()), "PNG"));
+    }
+    onDialog = [&](QDialog& dialog) {
+        if (auto* files = dynamic_cast<QFileDialog*>(&dialog)) {
+            files->setDirectory(Path({}));
+            files->selectFile(u"\""_s + names.join(u"\" \""_s) + u'"');
+            QMetaObject::invokeMethod(files, "accept");
+        }
+    };
+    Workspace().SelectItem(batch, false, false);
+    ASSERT_TRUE(Run(Command::AddImageFiles));
+    ASSERT_EQ(batch->GetPageCount(), 3) << qPrintable(dialogs.join(u'\n'));
+    EXPECT_EQ(CSetupBase(u"Shell/Dialogs"_s, u"DefaultLoadImageDirectory"_s).GetString(), QDir(Path({})).absolutePath());
+
+    ASSERT_TRUE(Run(Command::EditUndo));
+    EXPECT_EQ(batch->GetPageCount(), 0);
+    ASSERT_TRUE(Run(Command::EditRedo));
+    EXPECT_EQ(batch->GetPageCount(), 3);
+
+    onDialog = nullptr;
+    dialogs.clear();
+    Workspace().SelectItem(batch, false, false);
+    ASSERT_TRUE(Run(Command::ExportToFolder));
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
+    EXPECT_EQ(CountPages(ExportedFiles()), 3) << qPrintable(ExportedFiles().join(u' '));
+    const QByteArray saved = SavedWorkspace();
+    EXPECT_EQ(saved.count("Type=\"Page\""), 3);
+    EXPECT_TRUE(saved.contains("ExportStage=\"Complete\""));
+    EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
+}
+
 // Cancel in the options dialog exports nothing and leaves the batch as it was.
 TEST_F(MainWindowCommandsTest, CancelledOptionsExportNothing)
 {
@@ -249,6 +295,35 @@ TEST_F(MainWindowCommandsTest, RescanBatchesAreNotSentSomewhereElse)
     }
     EXPECT_EQ(task->GetExportStage(), ExportStage::Before);
     EXPECT_TRUE(ExportedFiles().isEmpty());
+
+    // The rescan task list asks for the batch of a task that has none.
+    try {
+        m_frame->ExportRescanTaskBatch(99);
+        ADD_FAILURE() << "no batch belongs to task 99";
+    } catch (const CException& error) {
+        EXPECT_EQ(error.GetMessage(), Messages::Text(u"ERR_PY_TASK_BATCH_ABSENT"_s));
+    }
+}
+
+// The unsorted type's export options are edited in their sheet; OK keeps them in the workspace file.
+TEST_F(MainWindowCommandsTest, UnsortedExportOptionsAreEditedAndSaved)
+{
+    ASSERT_TRUE(Enabled(Command::UnsortedExportOptions));
+    const QString folder = Path(u"elsewhere"_s);
+    QDir().mkpath(folder);
+    answer = QDialog::Rejected;
+    ASSERT_TRUE(Run(Command::UnsortedExportOptions));
+    EXPECT_EQ(Unsorted().ExportOptions.ToFolder.Path, m_exportFolder);
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs[0].contains(u"ExportOptionsDlg"_s));
+
+    // OK: the unsorted type is written with the workspace file.
+    answer = QDialog::Accepted;
+    Unsorted().ExportOptions.ToFolder.Path = folder;
+    ASSERT_TRUE(Run(Command::UnsortedExportOptions));
+    EXPECT_TRUE(SavedWorkspace().contains(QDir::toNativeSeparators(folder).toUtf8()));
+    Unsorted().UseTypeExportOptions = true;
+    EXPECT_FALSE(Enabled(Command::UnsortedExportOptions));
 }
 
 // An empty batch among the selected ones is deselected and skipped; the others are exported.
