@@ -302,6 +302,7 @@ void CMainFrame::CreateToolBars()
         m_viewToolBars[band.id]->setVisible(band.visible);
     }
     m_mainToolBar->setVisible(settings.ShowScanExportToolBar);
+    m_batchTypeToolBar->SetSingleRow(!settings.ShowScanExportToolBar);
 }
 
 QToolBar* CMainFrame::GetViewToolBar(int32_t bandId) const

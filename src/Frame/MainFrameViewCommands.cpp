@@ -3,6 +3,7 @@
 #include "Frame/ActiveBatchFrame.h"
 #include "Frame/BatchTreeFrame.h"
 #include "Frame/BatchTreeView.h"
+#include "Frame/BatchTypeToolBar.h"
 #include "Frame/MainToolBar.h"
 #include "PageView/PageView.h"
 #include "Platform/Objects/Exceptions.h"
@@ -59,7 +60,11 @@ void CMainFrame::RegisterViewCommands(CCommandRegistry& c)
         settings.ShowStatusBar = !settings.ShowStatusBar;
         statusBar()->setVisible(settings.ShowStatusBar);
     });
-    c.SetHandler(ToggleMainToolbar, [this] { m_mainToolBar->setVisible(m_mainToolBar->isHidden()); });
+    c.SetHandler(ToggleMainToolbar, [this] {
+        m_mainToolBar->setVisible(m_mainToolBar->isHidden());
+        // Beside the main toolbar the batch-type band puts its label above the list.
+        m_batchTypeToolBar->SetSingleRow(m_mainToolBar->isHidden());
+    });
     for (int32_t band = 0; band < 5; ++band)
         c.SetHandler(ViewBandToggles[band], [this, band] {
             m_viewToolBars[band]->setVisible(m_viewToolBars[band]->isHidden());

@@ -4,6 +4,8 @@
 
 #include "Dialogs/PageProcessProgress.h"
 #include "Frame/ActiveBatchFrame.h"
+#include "Frame/BatchTypeToolBar.h"
+#include "Frame/MainToolBar.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/Messages.h"
@@ -565,6 +567,16 @@ TEST_F(MainWindowCommandsTest, ViewCommands)
     ASSERT_TRUE(Run(Command::ToggleStatusBar));
     EXPECT_EQ(m_settings.ShowStatusBar, !statusShown);
     EXPECT_EQ(m_frame->statusBar()->isVisible(), !statusShown);
+
+    // The batch-type band is one row while the main toolbar is hidden.
+    const bool mainShown = !m_frame->GetMainToolBar()->isHidden();
+    auto* batchTypes = static_cast<CBatchTypeToolBar*>(m_frame->findChild<QToolBar*>(u"BatchTypeToolBar"_s));
+    ASSERT_NE(batchTypes, nullptr);
+    ASSERT_TRUE(Run(Command::ToggleMainToolbar));
+    EXPECT_EQ(m_frame->GetMainToolBar()->isHidden(), mainShown);
+    EXPECT_EQ(batchTypes->IsSingleRow(), mainShown);
+    ASSERT_TRUE(Run(Command::ToggleMainToolbar));
+    EXPECT_EQ(batchTypes->IsSingleRow(), !mainShown);
 
     QToolBar* navigation = m_frame->GetViewToolBar(2);
     const bool shown = navigation->isVisible();
