@@ -90,8 +90,7 @@ CUnicodeString GetScaleText(int32_t scale)
     return scale >= 0 && scale < 6 ? Messages::Text(QString::fromUtf16(ids[scale])) : CUnicodeString();
 }
 
-constexpr int32_t ScaleCommands[] = {Command::ScaleTiny,  Command::ScaleSmall,  Command::ScaleMedium,
-                                     Command::ScaleLarge, Command::ScaleSingle, Command::ScaleZoom};
+using Command::ScaleCommands;
 
 // The view toolbars' band ids in creation order.
 constexpr int32_t ViewBandOrder[] = {0, 1, 2, 4, 3};

@@ -23,8 +23,6 @@
 
 namespace
 {
-constexpr int32_t ScaleCommands[] = {Command::ScaleTiny,  Command::ScaleSmall,  Command::ScaleMedium,
-                                     Command::ScaleLarge, Command::ScaleSingle, Command::ScaleZoom};
 constexpr int32_t ViewBandToggles[] = {Command::ToggleTreeToolbar, Command::TogglePageViewToolbar,
                                        Command::ToggleNavigationToolbar, Command::ToggleScriptToolbar,
                                        Command::ToggleRescanToolbar};

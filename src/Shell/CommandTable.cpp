@@ -1,8 +1,8 @@
 #include "Shell/CommandTable.h"
 
-#include <algorithm>
+#include "Shell/ExportCommandRules.h"
+
 #include <array>
-#include <iterator>
 
 namespace
 {
@@ -64,13 +64,6 @@ bool LockAllowsPageWork(const CCommandState& s)
 bool ScanTabAllows(const CCommandState& s)
 {
     return !s.rescanTabActive || s.hasActiveBatch;
-}
-
-// The destination type of an export command other than the default.
-int32_t ExportTypeOf(int32_t id)
-{
-    constexpr int32_t byType[] = {ExportToFolder, ExportToFtp, ExportToServer, ExportToHalvern, ExportByScript};
-    return int32_t(std::find(std::begin(byType), std::end(byType), id) - std::begin(byType));
 }
 
 bool PagesSelected(const CCommandState& s)
@@ -192,7 +185,7 @@ bool IsCommandEnabled(int32_t id, const CCommandState& s)
     case ExportToFtp:
     case ExportToServer:
     case ExportByScript:
-        return !s.exportInPlace && s.selectedCount > 0 && s.exportAllowed[ExportTypeOf(id)];
+        return !s.exportInPlace && s.selectedCount > 0 && s.exportAllowed[GetExportTypeOfCommand(id)];
     case ExportDefault:
         return !s.exportInPlace && s.selectedCount > 0 && s.exportDefaultAllowed;
     case PreviousPage:
@@ -249,10 +242,8 @@ std::optional<bool> GetCommandCheck(int32_t id, const CCommandState& s)
     case ScaleMedium:
     case ScaleLarge:
     case ScaleSingle:
-    case ScaleZoom: {
-        constexpr int32_t byScale[] = {ScaleTiny, ScaleSmall, ScaleMedium, ScaleLarge, ScaleSingle, ScaleZoom};
-        return s.thumbnailScale >= 0 && s.thumbnailScale < 6 && byScale[s.thumbnailScale] == id;
-    }
+    case ScaleZoom:
+        return s.thumbnailScale >= 0 && s.thumbnailScale < 6 && ScaleCommands[s.thumbnailScale] == id;
     default:
         return std::nullopt;
     }

@@ -91,6 +91,9 @@ enum : int32_t {
     EditUndo = 57643,
     EditRedo = 57644,
 };
+
+// The commands that set the thumbnail scale, by scale (0 to 5).
+inline constexpr int32_t ScaleCommands[] = {ScaleTiny, ScaleSmall, ScaleMedium, ScaleLarge, ScaleSingle, ScaleZoom};
 }
 
 // One command of the main window: its number and whether an update handler decides its enabled state

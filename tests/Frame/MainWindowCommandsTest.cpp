@@ -554,9 +554,7 @@ TEST_F(MainWindowCommandsTest, ViewCommands)
         ASSERT_TRUE(Run(c.command));
         EXPECT_EQ(m_settings.ThumbnailScale, c.to);
         m_frame->UpdateCommands();
-        const int32_t byScale[] = {Command::ScaleTiny,  Command::ScaleSmall,  Command::ScaleMedium,
-                                   Command::ScaleLarge, Command::ScaleSingle, Command::ScaleZoom};
-        EXPECT_TRUE(m_frame->GetCommands().Action(byScale[c.to])->isChecked());
+        EXPECT_TRUE(m_frame->GetCommands().Action(Command::ScaleCommands[c.to])->isChecked());
     }
     m_settings.ThumbnailScale = 0;
     EXPECT_FALSE(Enabled(Command::ZoomOut));
