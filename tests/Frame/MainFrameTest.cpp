@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -241,4 +242,54 @@ TEST_F(MainFrameTest, ScanEntryOffersTheNamedScannerInsteadOfAnother)
     EXPECT_EQ(batchType->ScanSource.SourceName, SaneTestDevice::DeviceName);
     SaneTestDevice::WaitUntil([&] { return !m_scanSupport->IsScanning() && SavedPageCount() == 1; });
     EXPECT_EQ(PageCount(), 1);
+}
+
+// While the active batch is being exported, a scan into it is refused; a scan that starts a batch of its
+// own goes on.
+TEST_F(MainFrameTest, ScansIntoABatchBeingExportedAreRefused)
+{
+    RecordingWarningSink warnings;
+    m_frame->Create();
+    CWorkspace& workspace = *m_frame->GetWorkspace();
+    CBatchType* batchType = workspace.BatchTypes.FindByUID(workspace.GetCurrentBatchTypeUID());
+    ASSERT_TRUE(batchType);
+    batchType->ScanSource.SourceType = ScanSourceType::Twain;
+    batchType->ScanSource.SourceName = SaneTestDevice::DeviceName;
+    CCommandRegistry& commands = m_frame->GetCommands();
+    m_frame->UpdateCommands();
+    ASSERT_TRUE(commands.Run(Command::NewBatch));
+    CBatch* batch = workspace.GetActiveBatch();
+    ASSERT_TRUE(batch);
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(Path(QStringLiteral("p.png")), "PNG"));
+    ASSERT_TRUE(m_frame->AddDroppedFiles({Path(QStringLiteral("p.png"))}));
+    workspace.SelectItem(batch->First(), false, false);
+    batch->SetExportStage(ExportStage::Process);
+    const QString refused = Messages::Text(QStringLiteral("ERR_PY_MODIFY_EXPORTING_BATCH"));
+
+    const struct
+    {
+        const char* what;
+        int32_t command;
+        int32_t separation;
+        bool scans;
+    } cases[] = {
+        {"insert before the selected page", Command::ScanInsert, BatchSeparation::ScanningIsInitiated, false},
+        {"scan into the active batch", Command::Scan, BatchSeparation::Never, false},
+        {"scan into a batch of its own", Command::Scan, BatchSeparation::ScanningIsInitiated, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        warnings.warnings.clear();
+        batchType->Separation.BatchSeparationType = c.separation;
+        m_frame->UpdateCommands();
+        ASSERT_TRUE(commands.Run(c.command));
+        EXPECT_EQ(m_scanSupport->IsScanning() || m_scanSupport->HasPendingImages(), c.scans);
+        EXPECT_EQ(warnings.warnings, c.scans ? QStringList() : QStringList{refused});
+    }
+    SaneTestDevice::KeepTestBackendLoaded();
+    SaneTestDevice::WaitUntil([&] { return !m_scanSupport->IsScanning() && SavedPageCount() == 2; });
+    EXPECT_EQ(batch->GetPageCount(), 1);
+    EXPECT_EQ(workspace.GetBatchCount(), 2);
 }
