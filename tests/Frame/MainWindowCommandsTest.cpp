@@ -4,6 +4,8 @@
 
 #include "Dialogs/PageProcessProgress.h"
 #include "Frame/ActiveBatchFrame.h"
+#include "Frame/BatchTreeFrame.h"
+#include "Frame/BatchTreeView.h"
 #include "Frame/BatchTypeToolBar.h"
 #include "Frame/MainToolBar.h"
 #include "Platform/Image/ImageClasses.h"
@@ -611,6 +613,44 @@ TEST_F(MainWindowCommandsTest, CtrlWheelOverTheTreeZoomsThePageView)
                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &turn);
     EXPECT_EQ(m_settings.ThumbnailScale, 2);
+}
+
+// Collapse is offered while an entry with children is open, and closes every one.
+TEST_F(MainWindowCommandsTest, CollapseAllClosesTheTree)
+{
+    m_frame->show();
+    CBatch* batch = BatchWithPages(2);
+    CBatchTreeView& tree = m_frame->GetBatchTreeFrame()->GetTreeView();
+    tree.ExpandEntry(batch, CBatchTreeView::Expand::Open);
+    ASSERT_TRUE(tree.HasExpandedItems());
+    ASSERT_TRUE(Enabled(Command::CollapseAll));
+    ASSERT_TRUE(Run(Command::CollapseAll));
+    EXPECT_FALSE(tree.HasExpandedItems());
+    EXPECT_FALSE(Enabled(Command::CollapseAll));
+}
+
+// The batch-type list: choosing the current type changes nothing; another type leaves the active batch of
+// the other type.
+TEST_F(MainWindowCommandsTest, BatchTypeListMakesTheChosenTypeCurrent)
+{
+    auto* other = new CBatchType;
+    other->UID = u"{OTHER}"_s;
+    other->Name = u"Other"_s;
+    Workspace().BatchTypes.Add(other, true);
+    m_frame->OnBatchTypesChanged();
+    CBatch* batch = BatchWithPages(1);
+    Workspace().SelectItem(batch, false, false);
+    auto* list = m_frame->findChild<QComboBox*>(u"BatchTypeList"_s);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+
+    list->activated(list->findData(QString()));
+    EXPECT_EQ(Workspace().GetActiveBatch(), batch);
+    EXPECT_TRUE(batch->IsSelected());
+
+    list->activated(list->findData(u"{OTHER}"_s));
+    EXPECT_EQ(Workspace().GetCurrentBatchTypeUID(), u"{OTHER}"_s);
+    EXPECT_EQ(Workspace().GetActiveBatch(), nullptr);
 }
 
 // Page processing shows its progress in the status bar.
