@@ -499,6 +499,8 @@ void CMainFrame::UpdateCommands()
         state.statusBarShown = statusBar()->isVisible() || settings.ShowStatusBar;
         state.thumbnailScale = settings.ThumbnailScale;
         state.regParamsOpen = m_activeBatchFrame && m_activeBatchFrame->GetRegParamsWidth() > 0;
+        state.rescanTabActive = IsRescanTaskTabActive();
+        state.batchTypeFilterOn = IsBatchTypeFilterOn();
         state.treeHasExpandedItems = m_treeView && m_treeView->HasExpandedItems();
         state.mainToolbarShown = !m_mainToolBar->isHidden();
         for (int32_t band = 0; band < 5; ++band)

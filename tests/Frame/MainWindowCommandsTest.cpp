@@ -615,6 +615,20 @@ TEST_F(MainWindowCommandsTest, CtrlWheelOverTheTreeZoomsThePageView)
     EXPECT_EQ(m_settings.ThumbnailScale, 2);
 }
 
+// On the tab of the rescan tasks a scan needs an active batch.
+TEST_F(MainWindowCommandsTest, ScanOnTheRescanTabNeedsAnActiveBatch)
+{
+    EXPECT_TRUE(Enabled(Command::Scan));
+    CBatch* task = BatchWithPages(1);
+    task->QVTaskID = 3;
+    m_frame->GetBatchTreeFrame()->SelectTabForBatch(task);
+    ASSERT_TRUE(m_frame->IsRescanTaskTabActive());
+    EXPECT_TRUE(Enabled(Command::Scan));
+    Workspace().ClearSelection();
+    Workspace().SetActiveBatch(nullptr);
+    EXPECT_FALSE(Enabled(Command::Scan));
+}
+
 // Collapse is offered while an entry with children is open, and closes every one.
 TEST_F(MainWindowCommandsTest, CollapseAllClosesTheTree)
 {
