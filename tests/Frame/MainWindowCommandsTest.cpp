@@ -420,6 +420,27 @@ TEST_F(MainWindowCommandsTest, ExportEventsRunTheBatchTypeScripts)
     EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
 }
 
+// The exporting event's script may name the folder the batch goes to; the export then writes there.
+TEST_F(MainWindowCommandsTest, ExportingScriptChoosesTheResultPath)
+{
+    CBatch* batch = BatchWithPages(1);
+    Unsorted().ExportOptions.ToFolder.ShowBeforeExport = false;
+    const QString custom = QDir(m_exportFolder).filePath(u"chosen"_s);
+    ASSERT_TRUE(QDir().mkpath(custom));
+    CBatchTypeScript exporting;
+    exporting.Name = u"Exporting"_s;
+    exporting.Event = ScriptEvent::OnBatchExporting;
+    exporting.Language = ScriptLanguage::VBScript;
+    exporting.Script = u"ScriptItems.Item(0).BatchInfo.ResultPath = \""_s + custom + u"\""_s;
+    Unsorted().Scripts.Add(exporting);
+    Workspace().SelectItem(batch, false, false);
+    ASSERT_TRUE(Run(Command::ExportToFolder));
+    EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
+    EXPECT_EQ(batch->ExportResult, custom);
+    EXPECT_EQ(CountPages(ExportedFiles().filter(u"chosen/"_s)), 1) << qPrintable(ExportedFiles().join(u' '));
+}
+
 // The scripts of the current type run from the list (the last chosen preselected) and from the toolbar
 // buttons, on the selected items; MsgBox opens over the window.
 TEST_F(MainWindowCommandsTest, ScriptsRunFromTheListAndTheToolbar)
