@@ -322,10 +322,7 @@ void CMainFrame::CreateStatusBar()
     for (int32_t id : ScaleCommands)
         menu->addAction(m_commands->Action(id));
     m_scaleControl->setMenu(menu);
-    connect(m_scaleControl, &QToolButton::clicked, this, [this] {
-        const bool back = QApplication::keyboardModifiers() & Qt::ShiftModifier;
-        SetThumbnailScale((GetAppSettings().ThumbnailScale + (back ? 5 : 1)) % 6);
-    });
+    connect(m_scaleControl, &QToolButton::clicked, this, [this] { m_commands->Run(Command::NextScale); });
     statusBar()->addPermanentWidget(m_scaleControl);
     m_progress = std::make_unique<CPageProcessProgress>(statusBar());
     UpdateScaleControl();
