@@ -1,7 +1,9 @@
 #include "Frame/MainFrame.h"
 
 #include "BackgroundClient/PellaryBRClient.h"
+#include "Dialogs/PageProcessProgress.h"
 #include "Dialogs/ScanDialog.h"
+#include "Dialogs/ScriptDialogs.h"
 #include "Frame/ActiveBatchFrame.h"
 #include "Frame/BatchTreeFrame.h"
 #include "Frame/BatchTreeView.h"
@@ -16,6 +18,7 @@
 #include "Platform/Objects/Warning.h"
 #include "ScanSupport/ScanSupport.h"
 #include "Shared/AppSettings.h"
+#include "Shared/Export/ExportEventScripts.h"
 #include "Shared/RegisteredMessages.h"
 #include "Shared/ServerSession.h"
 #include "Shell/CommandTexts.h"
@@ -34,19 +37,20 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -86,14 +90,10 @@ CUnicodeString GetScaleText(int32_t scale)
     return scale >= 0 && scale < 6 ? Messages::Text(QString::fromUtf16(ids[scale])) : CUnicodeString();
 }
 
-constexpr int32_t ScaleCommands[] = {Command::ScaleTiny,  Command::ScaleSmall,  Command::ScaleMedium,
-                                     Command::ScaleLarge, Command::ScaleSingle, Command::ScaleZoom};
+using Command::ScaleCommands;
 
-// The view toolbars' band ids in creation order, and their commands.
+// The view toolbars' band ids in creation order.
 constexpr int32_t ViewBandOrder[] = {0, 1, 2, 4, 3};
-constexpr int32_t ViewBandToggles[] = {Command::ToggleTreeToolbar, Command::TogglePageViewToolbar,
-                                       Command::ToggleNavigationToolbar, Command::ToggleScriptToolbar,
-                                       Command::ToggleRescanToolbar};
 
 int32_t FocusPlaceOf(const QWidget* focus, const QWidget* tree, const QWidget* pageView, const QWidget* list)
 {
@@ -124,13 +124,16 @@ CMainFrame::~CMainFrame()
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         dispatcher->disconnect(this);
     qApp->removeEventFilter(this);
+    if (m_scriptDialogs && GetScriptDialogs() == m_scriptDialogs.get())
+        SetScriptDialogs(nullptr);
     CloseWorkspace();
 }
 
 void CMainFrame::OpenWorkspace()
 {
     m_workspace = std::make_unique<CWorkspace>(this);
-    m_exportEngine = std::make_unique<CExportEngine>(*m_workspace, this, *this, nullptr);
+    m_exportScripts = std::make_unique<CExportEventScripts>(*m_workspace);
+    m_exportEngine = std::make_unique<CExportEngine>(*m_workspace, this, *this, m_exportScripts.get());
     m_workspace->Open();
 }
 
@@ -170,6 +173,9 @@ void CMainFrame::Create()
     m_splitter->setSizes({left, std::max(0, m_splitter->width() - left - m_splitter->handleWidth())});
     (settings.BatchListWidth != 0 ? m_batchTreePane : m_activeBatchPane)->setFocus();
     qApp->installEventFilter(this);
+    // Scripts' MsgBox and InputBox open over the window.
+    m_scriptDialogs = std::make_unique<CScriptDialogs>(this, [this](QDialog& dialog) { return RunDialog(dialog); });
+    SetScriptDialogs(m_scriptDialogs.get());
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &CMainFrame::UpdateCommands);
     // The session ends: the server sessions are left, the export destination's first.
@@ -267,8 +273,7 @@ void CMainFrame::CreateToolBars()
         if (!m_workspace)
             return;
         try {
-            m_workspace->OnBatchTypeChanged(m_batchTypeList->itemData(index).toString());
-            RebuildScriptToolBar();
+            OnBatchTypeChosen(index);
         } catch (const CException& error) {
             Warning(error);
         }
@@ -296,6 +301,7 @@ void CMainFrame::CreateToolBars()
         m_viewToolBars[band.id]->setVisible(band.visible);
     }
     m_mainToolBar->setVisible(settings.ShowScanExportToolBar);
+    m_batchTypeToolBar->SetSingleRow(!settings.ShowScanExportToolBar);
 }
 
 QToolBar* CMainFrame::GetViewToolBar(int32_t bandId) const
@@ -316,11 +322,9 @@ void CMainFrame::CreateStatusBar()
     for (int32_t id : ScaleCommands)
         menu->addAction(m_commands->Action(id));
     m_scaleControl->setMenu(menu);
-    connect(m_scaleControl, &QToolButton::clicked, this, [this] {
-        const bool back = QApplication::keyboardModifiers() & Qt::ShiftModifier;
-        SetThumbnailScale((GetAppSettings().ThumbnailScale + (back ? 5 : 1)) % 6);
-    });
+    connect(m_scaleControl, &QToolButton::clicked, this, [this] { m_commands->Run(Command::NextScale); });
     statusBar()->addPermanentWidget(m_scaleControl);
+    m_progress = std::make_unique<CPageProcessProgress>(statusBar());
     UpdateScaleControl();
     statusBar()->setVisible(GetAppSettings().ShowStatusBar);
 }
@@ -389,7 +393,7 @@ void CMainFrame::ConnectHandlers()
             m_workspace->SelectItem(batch, false, false);
     }, CommandRules::EditsItems);
     c.SetHandler(AddImageFiles, [this] {
-        const QStringList files = QFileDialog::getOpenFileNames(this, GetCommandTip(Command::AddImageFiles));
+        const QStringList files = ChooseImageFiles();
         if (files.isEmpty())
             return;
         CWorkspaceItemArray selection;
@@ -399,51 +403,15 @@ void CMainFrame::ConnectHandlers()
             names.Add(file);
         m_workspace->AddImageFiles(names, selection.IsEmpty() ? nullptr : selection[0], true);
     }, CommandRules::EditsItems | CommandRules::ActiveBatch);
-    c.SetHandler(Scan, [this] { GetScanSupport().Scan(m_workspace.get(), this, 0); });
     c.SetHandler(CancelScan, [] { GetScanSupport().CancelScan(); });
     c.SetHandler(EditUndo, [this] { m_workspace->UndoStack.Undo(); }, CommandRules::ReplaysUndo);
     c.SetHandler(EditRedo, [this] { m_workspace->UndoStack.Redo(); }, CommandRules::ReplaysUndo);
     c.SetHandler(EditCut, [this] { m_workspace->CutSelection(); });
     c.SetHandler(EditCopy, [this] { m_workspace->CopySelection(); });
-    c.SetHandler(ToggleBatchList, [this] { ToggleBatchListPane(); });
-    c.SetHandler(ToggleStatusBar, [this] {
-        CAppSettings& settings = GetAppSettings();
-        settings.ShowStatusBar = !settings.ShowStatusBar;
-        statusBar()->setVisible(settings.ShowStatusBar);
-    });
-    c.SetHandler(ToggleMainToolbar, [this] { m_mainToolBar->setVisible(!m_mainToolBar->isVisible()); });
-    for (int32_t band = 0; band < 5; ++band)
-        c.SetHandler(ViewBandToggles[band], [this, band] {
-            m_viewToolBars[band]->setVisible(!m_viewToolBars[band]->isVisible());
-        });
-    for (int32_t scale = 0; scale < 6; ++scale)
-        c.SetHandler(ScaleCommands[scale], [this, scale] { SetThumbnailScale(scale); });
-    c.SetHandler(NextScale, [this] { SetThumbnailScale((GetAppSettings().ThumbnailScale + 1) % 6); });
-    c.SetHandler(ZoomOut, [this] { SetThumbnailScale(std::max(0, GetAppSettings().ThumbnailScale - 1)); });
-    c.SetHandler(ZoomIn, [this] { SetThumbnailScale(std::min(5, GetAppSettings().ThumbnailScale + 1)); });
-}
-
-void CMainFrame::ToggleBatchListPane()
-{
-    QList<int> sizes = m_splitter->sizes();
-    const int total = sizes[0] + sizes[1];
-    if (sizes[0] > 0) {
-        m_prevBatchListWidth = sizes[0];
-        sizes = {0, total};
-        m_activeBatchPane->setFocus();
-    } else {
-        const int width = m_prevBatchListWidth > 0 ? m_prevBatchListWidth : InitialBatchListWidth(-1, total);
-        sizes = {width, std::max(0, total - width)};
-    }
-    m_splitter->setSizes(sizes);
-}
-
-void CMainFrame::SetThumbnailScale(int32_t scale)
-{
-    GetAppSettings().ThumbnailScale = scale;
-    if (m_pageView)
-        m_pageView->ApplyThumbnailScale();
-    UpdateScaleControl();
+    RegisterScanCommands(c);
+    RegisterExportCommands(c);
+    RegisterViewCommands(c);
+    RegisterScriptCommands(c);
 }
 
 void CMainFrame::UpdateScaleControl()
@@ -527,6 +495,10 @@ void CMainFrame::UpdateCommands()
         state.showDocumentRegParams = settings.ShowDocumentRegParams;
         state.statusBarShown = statusBar()->isVisible() || settings.ShowStatusBar;
         state.thumbnailScale = settings.ThumbnailScale;
+        state.regParamsOpen = m_activeBatchFrame && m_activeBatchFrame->GetRegParamsWidth() > 0;
+        state.rescanTabActive = IsRescanTaskTabActive();
+        state.batchTypeFilterOn = IsBatchTypeFilterOn();
+        state.treeHasExpandedItems = m_treeView && m_treeView->HasExpandedItems();
         state.mainToolbarShown = !m_mainToolBar->isHidden();
         for (int32_t band = 0; band < 5; ++band)
             state.viewBandShown[band] = !m_viewToolBars[band]->isHidden();
@@ -697,6 +669,7 @@ void CMainFrame::CloseWorkspace()
     DestroyViews();
     m_workspace->SetClosing();
     m_exportEngine.reset();
+    m_exportScripts.reset();
     m_workspace.reset();
 }
 
@@ -712,51 +685,12 @@ void CMainFrame::BringToFront()
     activateWindow();
 }
 
-bool CMainFrame::ScanWithScanner(const CUnicodeString& scannerName)
-{
-    if (QApplication::activeModalWidget() || m_busy || !m_workspace)
-        return false;
-    CScanSupport& scanSupport = GetScanSupport();
-    if (scanSupport.IsScanning() || scanSupport.HasPendingImages())
-        return false;
-    m_busy = true;
-    struct CBusy
-    {
-        bool& flag;
-        ~CBusy() { flag = false; }
-    } busy{m_busy};
-    try {
-        CArray<CScanSourceEntry> sources;
-        scanSupport.GetScanSources(sources);
-        const CScanSourceEntry* found = nullptr;
-        for (const CScanSourceEntry& entry : sources)
-            if (entry.Type != ScanSourceType::VirtualScan && entry.Name == scannerName) {
-                found = &entry;
-                break;
-            }
-        if (!found)
-            GenerateCheck(u"ERR_PY_INVALID_ACTIVE_SCANNER"_s);
-        CBatchType* batchType = m_workspace->BatchTypes.FindByUID(m_workspace->GetCurrentBatchTypeUID());
-        PY_ASSERT(batchType);
-        if (batchType->ScanSource.SourceName != found->Name || batchType->ScanSource.SourceType != found->Type) {
-            batchType->ScanSource.SourceName = found->Name;
-            batchType->ScanSource.SourceType = found->Type;
-            batchType->Modified = true;
-        }
-        scanSupport.Scan(m_workspace.get(), this, 0);
-        return scanSupport.IsScanning() || scanSupport.HasPendingImages();
-    } catch (const CException& error) {
-        Warning(error);
-    }
-    return false;
-}
-
 int32_t CMainFrame::AskOnError(CUnicodeString text, bool)
 {
     m_lastError = text;
-    const auto answer = QMessageBox::critical(this, windowTitle(), text,
-                                              QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
-    switch (answer) {
+    QMessageBox box(QMessageBox::Critical, windowTitle(), text,
+                    QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, this);
+    switch (RunDialog(box)) {
     case QMessageBox::Abort:
         return AbortRetryIgnore::Abort;
     case QMessageBox::Retry:
@@ -838,17 +772,25 @@ std::unique_ptr<IScanDialog> CMainFrame::OpenScanDialog(int32_t profileId, Imbre
 
 void CMainFrame::ShowProgress(int32_t done, int32_t remaining)
 {
-    statusBar()->showMessage(QStringLiteral("%1 / %2").arg(done).arg(done + remaining));
+    if (m_progress)
+        m_progress->ShowProgress(done, remaining);
 }
 
 void CMainFrame::ShowText(const CUnicodeString& text)
 {
-    statusBar()->showMessage(text);
+    if (m_progress)
+        m_progress->ShowText(text);
 }
 
 void CMainFrame::Hide()
 {
-    statusBar()->clearMessage();
+    if (m_progress)
+        m_progress->Hide();
+}
+
+int CMainFrame::RunDialog(QDialog& dialog)
+{
+    return m_runDialog ? m_runDialog(dialog) : dialog.exec();
 }
 
 void CMainFrame::PumpMessages()
@@ -876,21 +818,6 @@ void CMainFrame::AddBackgroundTask(int32_t taskId)
 void CMainFrame::PostResumeRequest(int32_t taskId)
 {
     PostRegisteredMessage(this, WM_QUORV_PELLARY_EXPORT_BATCH_RESUME, quintptr(taskId));
-}
-
-bool CMainFrame::ShowExportOptionsDialog(int32_t, CExportOptions&, CBatch&)
-{
-    // The destinations' option dialogs are not there yet: the options stay as the batch type has them.
-    return true;
-}
-
-void CMainFrame::DeselectBatch(CBatch& batch)
-{
-    if (!m_workspace || !batch.IsSelected())
-        return;
-    m_workspace->DeselectItem(&batch);
-    if (m_workspace->GetSelectionCount() == 0)
-        m_workspace->SetActiveBatch(nullptr);
 }
 
 bool CMainFrame::event(QEvent* event)
@@ -934,6 +861,9 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         m_commands->Run(Command::ToggleBatchList);
         return true;
     }
+    if (event->type() == QEvent::Wheel && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this &&
+        RouteMouseWheel(watched, static_cast<QWheelEvent*>(event)))
+        return true;
     if (event->type() != QEvent::KeyPress || !m_workspace || !watched->isWidgetType() ||
         static_cast<QWidget*>(watched)->window() != this)
         return QMainWindow::eventFilter(watched, event);

@@ -8,16 +8,24 @@
 #include "Shared/Export/ExportEngine.h"
 #include "Shared/ReBarBandPosition.h"
 #include "Shell/CommandTable.h"
+#include "Shell/NavigationWalk.h"
 #include "Workspace/WorkspaceCallback.h"
 
 #include <QEvent>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class CActiveBatchFrame;
 class CBatchTreeFrame;
 class CBatchTreeView;
+class CExportEventScripts;
+class CPageProcessProgress;
+class CScanSourceOptions;
+class CScriptDialogs;
+class QDialog;
+class QWheelEvent;
 class CBatchTypeToolBar;
 class CMainToolBar;
 class CPageView;
@@ -79,12 +87,36 @@ public:
     void HideTipPanel();
     bool IsBusyFlagSet() const { return m_busy; }
 
+    // Runs a modal dialog of the commands and gives its result (exec by default); tests answer the dialogs
+    // through it without a modal loop.
+    using TDialogRunner = std::function<int(QDialog&)>;
+    void SetDialogRunner(TDialogRunner runner) { m_runDialog = std::move(runner); }
+    int RunDialog(QDialog& dialog);
+
+    // Exports the batch with the command (a destination's, or the default of its batch type), unless
+    // silent showing the destination's options first when they ask for it. False when a required
+    // registration value is empty (the operator was shown which). A locked batch is refused.
+    bool ExportBatch(CBatch* batch, int32_t command, bool silent);
+    // The export of the batch of a rescan task, asked for by the rescan task list.
+    void ExportRescanTaskBatch(int32_t taskId);
+    // True when the batch and its documents have every required registration value; else the first item
+    // without one is selected, the operator told which parameter is empty, and false.
+    bool CheckRequiredRegParams(CBatch& batch);
+    // The image files the operator picks to import, in the folder used last; none when cancelled.
+    QStringList ChooseImageFiles();
+    // The scan-source dialog over the record, the selected items held while it is open; true on OK.
+    bool SelectScanSource(CScanSourceOptions& source, const CUnicodeString& requestedSource);
+    // The status text of the export running in place ("cancelled" once the operator cancels it).
+    const CUnicodeString& GetExportStatusText() const { return m_exportStatusText; }
+    CPageProcessProgress* GetPageProcessProgress() const { return m_progress.get(); }
+
     // IAutomationShell
     void BringToFront() override;
     bool ScanWithScanner(const CUnicodeString& scannerName) override;
 
     CBatchTreeFrame* GetBatchTreeFrame() const { return m_batchTreeFrame; }
     CPageViewFrame* GetPageViewFrame() const { return m_pageViewFrame; }
+    CActiveBatchFrame* GetActiveBatchFrame() const { return m_activeBatchFrame; }
 
     // IWorkspaceCallback: the tree and the page view follow the workspace.
     void OnItemsRemoving(const CWorkspaceItemArray& items) override;
@@ -149,6 +181,34 @@ private:
     void SetCommandBusy(bool busy) override { m_busy = busy; }
     bool IsCommandBusy() override { return IsBusy(); }
 
+    // The commands of each area, in the files named after them.
+    void RegisterScanCommands(CCommandRegistry& commands);
+    void RegisterExportCommands(CCommandRegistry& commands);
+    void RegisterViewCommands(CCommandRegistry& commands);
+    void RegisterScriptCommands(CCommandRegistry& commands);
+
+    // Scanning.
+    void OnScan(int32_t command);
+    void RunScanCommand(int32_t mode);
+    // Exporting.
+    void OnExport(int32_t command);
+    void OnCancelExport();
+    void OnRepeatExport();
+    void OnUnsortedExportOptions();
+    void SendTaskBatchToServer(CBatch& batch);
+    // Viewing and stepping.
+    void OnNavigate(TNavigationStep step);
+    void OnToggleRegParams();
+    void OnShowRegParamsTab(bool documents);
+    // A wheel turn goes to the pane under the pointer; true when it was sent there.
+    bool RouteMouseWheel(QObject* watched, QWheelEvent* event);
+    // Scripts.
+    void OnRunScript();
+    void OnScriptButton(int32_t command);
+    void RunScriptOnSelection(int32_t scriptIndex);
+    // The operator chose an entry of the batch-type list.
+    void OnBatchTypeChosen(int index);
+
     void CreateMenus();
     void CreateToolBars();
     void CreateStatusBar();
@@ -193,6 +253,13 @@ private:
     CPageView* m_pageView = nullptr;
     CTipPanel* m_tipPanel = nullptr;
     int32_t m_prevBatchListWidth = 0;
+    TDialogRunner m_runDialog;
+    std::unique_ptr<CPageProcessProgress> m_progress;
+    std::unique_ptr<CExportEventScripts> m_exportScripts;
+    std::unique_ptr<CScriptDialogs> m_scriptDialogs;
+    CUnicodeString m_exportStatusText;
+    // The batches (by id) still waiting in a running repeat of failed exports.
+    CArray<int32_t> m_repeatPending;
     CUnicodeString m_lastError;
     bool m_created = false;
     bool m_busy = false;
@@ -200,4 +267,5 @@ private:
     bool m_waitCursor = false;
     bool m_updatingCommands = false;
     bool m_deletionsPosted = false;
+    bool m_routingWheel = false;
 };

@@ -58,3 +58,15 @@ CIntTextCheck CheckFolderPath(const CUnicodeString& text)
     }
     return check;
 }
+
+int32_t FindNamedScanSource(const CArray<CScanSourceEntry>& sources, const CUnicodeString& name)
+{
+    int32_t found = -1;
+    for (int32_t i = 0; i < sources.GetSize(); ++i) {
+        const CScanSourceEntry& entry = sources[i];
+        if (entry.Type != ScanSourceType::VirtualScan && entry.Name == name &&
+            (found < 0 || entry.Type > sources[found].Type))
+            found = i;
+    }
+    return found;
+}

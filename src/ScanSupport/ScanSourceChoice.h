@@ -17,6 +17,10 @@ CUnicodeString GetScanSourceTypeSuffix(int32_t sourceType);
 int32_t PreselectScanSource(const CArray<CScanSourceEntry>& sources, const CScanSourceOptions& options,
                             const CUnicodeString& requestedSource);
 
+// The source that scanning with a named scanner takes when the batch type has none chosen: among the real
+// scanners of that name, the one of the highest source type (WIA before TWAIN before ISIS); -1 when none.
+int32_t FindNamedScanSource(const CArray<CScanSourceEntry>& sources, const CUnicodeString& name);
+
 // Whether the text names a folder the virtual scanner can read: not empty, a valid absolute name of an
 // existing folder. The message and its parameters when it does not.
 CIntTextCheck CheckFolderPath(const CUnicodeString& text);

@@ -1,5 +1,7 @@
 #include "Shell/CommandTable.h"
 
+#include "Shell/ExportCommandRules.h"
+
 #include <array>
 
 namespace
@@ -179,13 +181,30 @@ bool IsCommandEnabled(int32_t id, const CCommandState& s)
         return s.selectedCount == 1 && (!s.batchTypesLocked || s.activeBatchHasTypeName) &&
                (s.clipboardHasFiles || s.clipboardMarkKind == 3 ||
                 (s.clipboardMarkKind == 2 && !s.selectedIsPageInDocument));
+    case ExportToFolder:
+    case ExportToFtp:
+    case ExportToServer:
+    case ExportByScript:
+        return !s.exportInPlace && s.selectedCount > 0 && s.exportAllowed[GetExportTypeOfCommand(id)];
+    case ExportDefault:
+        return !s.exportInPlace && s.selectedCount > 0 && s.exportDefaultAllowed;
+    case PreviousPage:
+        return s.previousPageEnabled;
+    case NextPage:
+        return s.nextPageEnabled;
+    case PreviousDocument:
+        return s.previousDocumentEnabled;
+    case NextDocument:
+        return s.nextDocumentEnabled;
+    case CollapseAll:
+        return s.batchListOpen && s.treeHasExpandedItems;
     case RunScript:
         return s.currentTypeHasScripts;
     case CustomizeScriptToolbar:
         return !s.exportInPlace && !s.scanning && s.currentTypeHasScripts;
     default:
-        // New document, the export destinations, page and document steps, collapse, crop and erase
-        // tools, server images, renaming, rescan tasks and waiting documents decide on the items and views.
+        // The Halvern server is not offered; new document, crop and erase tools, server images, renaming,
+        // rescan tasks and waiting documents decide on the items and views.
         return false;
     }
 }
@@ -223,10 +242,8 @@ std::optional<bool> GetCommandCheck(int32_t id, const CCommandState& s)
     case ScaleMedium:
     case ScaleLarge:
     case ScaleSingle:
-    case ScaleZoom: {
-        constexpr int32_t byScale[] = {ScaleTiny, ScaleSmall, ScaleMedium, ScaleLarge, ScaleSingle, ScaleZoom};
-        return s.thumbnailScale >= 0 && s.thumbnailScale < 6 && byScale[s.thumbnailScale] == id;
-    }
+    case ScaleZoom:
+        return s.thumbnailScale >= 0 && s.thumbnailScale < 6 && ScaleCommands[s.thumbnailScale] == id;
     default:
         return std::nullopt;
     }

@@ -91,6 +91,9 @@ enum : int32_t {
     EditUndo = 57643,
     EditRedo = 57644,
 };
+
+// The commands that set the thumbnail scale, by scale (0 to 5).
+inline constexpr int32_t ScaleCommands[] = {ScaleTiny, ScaleSmall, ScaleMedium, ScaleLarge, ScaleSingle, ScaleZoom};
 }
 
 // One command of the main window: its number and whether an update handler decides its enabled state
@@ -141,6 +144,15 @@ struct CCommandState
     bool singleSelectedIsLockedTaskBatch = false; // a rescan-task batch without NeedRescanEntirely
     bool selectedDocumentsOfLockedTaskBatch = false;
     bool selectedIsPageInDocument = false;
+    // The export commands a candidate batch (the selected batches, else the active batch) may take, by
+    // destination type, and the default command; whether an export runs in place is not counted here.
+    bool exportAllowed[5] = {};
+    bool exportDefaultAllowed = false;
+    // The steps of the document navigation from the selection in the active batch.
+    bool previousPageEnabled = false;
+    bool nextPageEnabled = false;
+    bool previousDocumentEnabled = false;
+    bool nextDocumentEnabled = false;
     // Undo and the clipboard marks (kind 2 documents, 3 pages; 0 none).
     bool canUndo = false;
     bool canRedo = false;
@@ -152,13 +164,14 @@ struct CCommandState
     bool showDocumentRegParams = false;
     bool statusBarShown = false;
     int32_t thumbnailScale = 0;
+    bool treeHasExpandedItems = false;
     // Visibility of the main toolbar and of the view bands 0 to 4.
     bool mainToolbarShown = false;
     bool viewBandShown[5] = {};
 };
 
 // Whether the command is enabled in that state. Commands whose update handler needs what the state does
-// not hold (the views, the items themselves) answer false: they are enabled once their handlers are there.
+// not hold answer false.
 bool IsCommandEnabled(int32_t id, const CCommandState& state);
 // The check or radio mark of the command; none for commands without one.
 std::optional<bool> GetCommandCheck(int32_t id, const CCommandState& state);

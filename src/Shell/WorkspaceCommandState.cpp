@@ -1,5 +1,8 @@
 #include "Shell/WorkspaceCommandState.h"
 
+#include "Shell/ExportCommandRules.h"
+#include "Shell/NavigationWalk.h"
+#include "Shell/ScanCommandRules.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/Workspace.h"
@@ -21,7 +24,7 @@ void ReadWorkspaceCommandState(const CWorkspace& workspace, bool batchTypesLocke
     state.hasCurrentBatchType = !typeUID.isEmpty();
     state.currentTypeIsUnsorted = typeUID.isEmpty();
     state.currentTypeHasOwnExportOptions = type && type->UseTypeExportOptions;
-    state.currentTypeHasScanSource = type && !type->ScanSource.SourceName.isEmpty();
+    state.currentTypeHasScanSource = type && HasScanSourceChosen(type->ScanSource);
     state.currentTypeHasScripts = type && type->Scripts.GetSize() > 1;
     state.batchTypeCount = workspace.BatchTypes.Types.GetSize();
     state.scriptObjectsConnected = !workspace.GetScriptObjects().IsEmpty();
@@ -61,6 +64,19 @@ void ReadWorkspaceCommandState(const CWorkspace& workspace, bool batchTypesLocke
                 first->GetType() == ItemType::Page && first->Parent() && first->Parent()->GetType() == ItemType::Document;
         }
     }
+
+    for (int32_t type = 0; type < 5; ++type) {
+        const int32_t command = GetExportCommandOfType(type);
+        state.exportAllowed[type] = IsExportCommandEnabled(workspace, command, false, batchTypesLocked);
+    }
+    state.exportDefaultAllowed = IsExportCommandEnabled(workspace, Command::ExportDefault, false, batchTypesLocked);
+    state.previousPageEnabled =
+        IsNavigationStepEnabled(active, state.selectedCount, state.selectionKind, TNavigationStep::PreviousPage);
+    state.nextPageEnabled = IsNavigationStepEnabled(active, state.selectedCount, state.selectionKind, TNavigationStep::NextPage);
+    state.previousDocumentEnabled =
+        IsNavigationStepEnabled(active, state.selectedCount, state.selectionKind, TNavigationStep::PreviousDocument);
+    state.nextDocumentEnabled =
+        IsNavigationStepEnabled(active, state.selectedCount, state.selectionKind, TNavigationStep::NextDocument);
 
     state.canUndo = workspace.UndoStack.CanUndo();
     state.canRedo = workspace.UndoStack.CanRedo();

@@ -1,6 +1,8 @@
 #include "Frame/MainFrame.h"
 
 #include "Dialogs/ScanDialog.h"
+#include "Dialogs/SelectScanSourceDlg.h"
+#include "Shell/CommandTable.h"
 
 #include "FrameTestSupport.h"
 
@@ -17,10 +19,14 @@
 #include "Workspace/FakeApplicationShell.h"
 #include "Workspace/ScanSourceOptions.h"
 #include "Workspace/Workspace.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -150,4 +156,140 @@ TEST_F(MainFrameTest, ScanDialogScansIntoTheWorkspace)
     EXPECT_FALSE(m_scanSupport->IsScanning());
     EXPECT_EQ(SavedPageCount(), 1);
     EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
+}
+
+// The scan command asks for a source when the batch type has none and scans with the one chosen; the
+// command with source selection always asks, and its Cancel scans nothing.
+TEST_F(MainFrameTest, ScanCommandsAskForTheSource)
+{
+    RecordingWarningSink warnings;
+    m_frame->Create();
+    CBatchType* batchType = m_frame->GetWorkspace()->BatchTypes.FindByUID(m_frame->GetWorkspace()->GetCurrentBatchTypeUID());
+    ASSERT_TRUE(batchType);
+    ASSERT_TRUE(batchType->ScanSource.SourceName.isEmpty());
+    int asked = 0;
+    bool accept = false;
+    m_frame->SetDialogRunner([&](QDialog& dialog) {
+        auto* sources = dynamic_cast<CSelectScanSourceDlg*>(&dialog);
+        if (!sources)
+            return int(QDialog::Rejected);
+        ++asked;
+        if (!accept)
+            return int(QDialog::Rejected);
+        const int row = sources->SourceList()->findText(SaneTestDevice::DeviceName, Qt::MatchStartsWith);
+        sources->SourceList()->setCurrentIndex(row);
+        sources->ShowOptionsBox()->setChecked(false);
+        sources->accept();
+        return sources->result();
+    });
+    CCommandRegistry& commands = m_frame->GetCommands();
+
+    m_frame->UpdateCommands();
+    ASSERT_TRUE(commands.Run(Command::ScanWithSource));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(m_scanSupport->IsScanning());
+    EXPECT_TRUE(batchType->ScanSource.SourceName.isEmpty());
+
+    accept = true;
+    m_frame->UpdateCommands();
+    ASSERT_TRUE(commands.Run(Command::Scan)) << qPrintable(warnings.warnings.join(u'\n'));
+    SaneTestDevice::KeepTestBackendLoaded();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(batchType->ScanSource.SourceName, SaneTestDevice::DeviceName);
+    SaneTestDevice::WaitUntil([&] { return !m_scanSupport->IsScanning() && SavedPageCount() == 1; });
+    EXPECT_EQ(PageCount(), 1) << qPrintable(warnings.warnings.join(u'\n'));
+    EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
+
+    // Now that the type has its source, the scan command does not ask again.
+    m_frame->UpdateCommands();
+    ASSERT_TRUE(commands.Run(Command::Scan));
+    EXPECT_EQ(asked, 2);
+    SaneTestDevice::WaitUntil([&] { return !m_scanSupport->IsScanning() && SavedPageCount() == 2; });
+    EXPECT_EQ(PageCount(), 2);
+}
+
+// A batch type with another scanner: the request opens the source dialog with the named scanner
+// preselected, and scans once it is accepted; while the batch types are locked nothing is asked or scanned.
+TEST_F(MainFrameTest, ScanEntryOffersTheNamedScannerInsteadOfAnother)
+{
+    RecordingWarningSink warnings;
+    CBatchType* batchType = m_frame->GetWorkspace()->BatchTypes.FindByUID(m_frame->GetWorkspace()->GetCurrentBatchTypeUID());
+    ASSERT_TRUE(batchType);
+    batchType->ScanSource.SourceType = ScanSourceType::Twain;
+    batchType->ScanSource.SourceName = QStringLiteral("Other scanner");
+    QString preselected;
+    int asked = 0;
+    m_frame->SetDialogRunner([&](QDialog& dialog) {
+        auto* sources = dynamic_cast<CSelectScanSourceDlg*>(&dialog);
+        if (!sources)
+            return int(QDialog::Rejected);
+        ++asked;
+        preselected = sources->SourceList()->currentText();
+        sources->ShowOptionsBox()->setChecked(false);
+        sources->accept();
+        return sources->result();
+    });
+
+    m_shell.batchTypesLocked = true;
+    EXPECT_FALSE(m_frame->ScanWithScanner(SaneTestDevice::DeviceName));
+    EXPECT_EQ(asked, 0);
+    m_shell.batchTypesLocked = false;
+
+    ASSERT_TRUE(m_frame->ScanWithScanner(SaneTestDevice::DeviceName)) << qPrintable(warnings.warnings.join(u'\n'));
+    SaneTestDevice::KeepTestBackendLoaded();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(preselected.startsWith(SaneTestDevice::DeviceName)) << qPrintable(preselected);
+    EXPECT_EQ(batchType->ScanSource.SourceName, SaneTestDevice::DeviceName);
+    SaneTestDevice::WaitUntil([&] { return !m_scanSupport->IsScanning() && SavedPageCount() == 1; });
+    EXPECT_EQ(PageCount(), 1);
+}
+
+// While the active batch is being exported, a scan into it is refused; a scan that starts a batch of its
+// own goes on.
+TEST_F(MainFrameTest, ScansIntoABatchBeingExportedAreRefused)
+{
+    RecordingWarningSink warnings;
+    m_frame->Create();
+    CWorkspace& workspace = *m_frame->GetWorkspace();
+    CBatchType* batchType = workspace.BatchTypes.FindByUID(workspace.GetCurrentBatchTypeUID());
+    ASSERT_TRUE(batchType);
+    batchType->ScanSource.SourceType = ScanSourceType::Twain;
+    batchType->ScanSource.SourceName = SaneTestDevice::DeviceName;
+    CCommandRegistry& commands = m_frame->GetCommands();
+    m_frame->UpdateCommands();
+    ASSERT_TRUE(commands.Run(Command::NewBatch));
+    CBatch* batch = workspace.GetActiveBatch();
+    ASSERT_TRUE(batch);
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(Path(QStringLiteral("p.png")), "PNG"));
+    ASSERT_TRUE(m_frame->AddDroppedFiles({Path(QStringLiteral("p.png"))}));
+    workspace.SelectItem(batch->First(), false, false);
+    batch->SetExportStage(ExportStage::Process);
+    const QString refused = Messages::Text(QStringLiteral("ERR_PY_MODIFY_EXPORTING_BATCH"));
+
+    const struct
+    {
+        const char* what;
+        int32_t command;
+        int32_t separation;
+        bool scans;
+    } cases[] = {
+        {"insert before the selected page", Command::ScanInsert, BatchSeparation::ScanningIsInitiated, false},
+        {"scan into the active batch", Command::Scan, BatchSeparation::Never, false},
+        {"scan into a batch of its own", Command::Scan, BatchSeparation::ScanningIsInitiated, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        warnings.warnings.clear();
+        batchType->Separation.BatchSeparationType = c.separation;
+        m_frame->UpdateCommands();
+        ASSERT_TRUE(commands.Run(c.command));
+        EXPECT_EQ(m_scanSupport->IsScanning() || m_scanSupport->HasPendingImages(), c.scans);
+        EXPECT_EQ(warnings.warnings, c.scans ? QStringList() : QStringList{refused});
+    }
+    SaneTestDevice::KeepTestBackendLoaded();
+    SaneTestDevice::WaitUntil([&] { return !m_scanSupport->IsScanning() && SavedPageCount() == 2; });
+    EXPECT_EQ(batch->GetPageCount(), 1);
+    EXPECT_EQ(workspace.GetBatchCount(), 2);
 }

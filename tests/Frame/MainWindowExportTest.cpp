@@ -13,11 +13,13 @@
 #include "Shared/WorkspaceFiles.h"
 #include "Shell/CommandTable.h"
 #include "Workspace/Batch.h"
+#include "Workspace/BatchType.h"
 #include "Workspace/FakeApplicationShell.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -140,4 +142,31 @@ TEST_F(MainWindowExportTest, ResultOfAnUnknownTaskIsRemoved)
     PostRegisteredMessage(m_frame.get(), WM_QUORV_PELLARY_EXPORT_BATCH_PROCESSED, 987654);
     ASSERT_TRUE(SpinUntil([&] { return !QFile::exists(orphan); }));
     EXPECT_EQ(batch->GetExportStage(), ExportStage::Before);
+}
+
+// The folder command hands the selected batch to the helper, which exports it: the batch is being exported
+// until the helper's result completes it, and the pages are in the export folder.
+TEST_F(MainWindowExportTest, FolderCommandExportsThroughTheHelper)
+{
+    CBatch* batch = BatchWithPage();
+    CBatchType* unsorted = m_frame->GetWorkspace()->BatchTypes.FindByUID({});
+    unsorted->ExportOptions.ToFolder.Path = m_exportFolder;
+    unsorted->ExportOptions.ToFolder.ShowBeforeExport = false;
+    m_frame->GetWorkspace()->SelectItem(batch, false, false);
+    m_frame->UpdateCommands();
+    ASSERT_TRUE(m_frame->GetCommands().Run(Command::ExportToFolder));
+    m_helper = m_client->GetServerProcessId();
+    ASSERT_EQ(batch->GetExportTasks().GetSize(), 1);
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Process);
+    m_frame->UpdateCommands();
+    m_frame->GetWorkspace()->SelectItem(batch, false, false);
+    m_frame->UpdateCommands();
+    EXPECT_FALSE(m_frame->GetCommands().Action(Command::ExportToFolder)->isEnabled()) << "being exported";
+
+    ASSERT_TRUE(SpinUntil([&] { return batch->GetExportStage() != ExportStage::Process; }));
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
+    int pages = 0;
+    for (QDirIterator it(m_exportFolder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        pages += it.next().endsWith(u".xml"_s) ? 0 : 1;
+    EXPECT_EQ(pages, 1);
 }

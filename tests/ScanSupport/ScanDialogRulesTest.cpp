@@ -273,6 +273,25 @@ class ScanSourceChoiceTest : public TempHomeTest
 {
 };
 
+// Scanning with a named scanner takes the source of the highest type among the real ones of that name.
+TEST_F(ScanSourceChoiceTest, NamedScannerPicksTheHighestSourceType)
+{
+    using namespace ScanSourceType;
+    CArray<CScanSourceEntry> sources;
+    sources.Add({QStringLiteral("Desk"), VirtualScan, false, false});
+    sources.Add({QStringLiteral("Desk"), Isis, true, true});
+    sources.Add({QStringLiteral("Desk"), Wia, true, false});
+    sources.Add({QStringLiteral("Desk"), Twain, true, true});
+    sources.Add({QStringLiteral("Office"), Twain, true, true});
+    const struct
+    {
+        const char* name;
+        int32_t row;
+    } cases[] = {{"Desk", 2}, {"Office", 4}, {"desk", -1}, {"Nowhere", -1}, {"", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FindNamedScanSource(sources, QString::fromLatin1(c.name)), c.row) << c.name;
+}
+
 TEST_F(ScanSourceChoiceTest, PreselectionAndFolderCheck)
 {
     using namespace ScanSourceType;

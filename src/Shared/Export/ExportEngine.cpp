@@ -340,7 +340,7 @@ void CExportEngine::RunInPlace(CBatch* batch, int32_t type, const CExportOptions
         m_exporter.reset();
     }
     if (!eventRan)
-        RunExportEvent(ScriptEvent::OnBatchExported, info, *batch, resultPath, m_lastExportError);
+        RunExportedEvent(info, *batch, resultPath, m_lastExportError);
 }
 
 bool CExportEngine::DeleteExportedBatch(CBatch* batch, const CUnicodeString& info, const CUnicodeString& resultPath,
@@ -355,7 +355,7 @@ bool CExportEngine::DeleteExportedBatch(CBatch* batch, const CUnicodeString& inf
         return false;
     }
     const int32_t batchId = batch->GetId();
-    RunExportEvent(ScriptEvent::OnBatchExported, info, *batch, resultPath, text);
+    RunExportedEvent(info, *batch, resultPath, text);
     if (CBatch* again = m_workspace.FindBatchByID(batchId)) {
         CUndoGroupGuard group(m_workspace.UndoStack);
         m_workspace.DeleteBatch(again, false);
@@ -384,9 +384,15 @@ void CExportEngine::DeletePendingExportedBatches()
 }
 
 bool CExportEngine::RunExportEvent(int32_t event, const CUnicodeString& info, CBatch& batch,
-                                   const CUnicodeString& resultPath, const CUnicodeString& text)
+                                   CUnicodeString& resultPath, const CUnicodeString& text)
 {
     return !m_scripts || m_scripts->RunExportEvent(event, info, batch, resultPath, text);
+}
+
+bool CExportEngine::RunExportedEvent(const CUnicodeString& info, CBatch& batch, CUnicodeString resultPath,
+                                     const CUnicodeString& text)
+{
+    return RunExportEvent(ScriptEvent::OnBatchExported, info, batch, resultPath, text);
 }
 
 void CExportEngine::PostQueuedResumes()
@@ -463,18 +469,24 @@ void CExportEngine::DropBackgroundTasks()
         auto* batch = static_cast<CBatch*>(child);
         if (batch->GetExportTasks().IsEmpty())
             continue;
-        while (!batch->GetExportTasks().IsEmpty()) {
-            const int32_t taskId = batch->GetExportTasks()[0];
-            RemoveDroppedTaskLeftovers(*batch, taskId);
-            batch->RemoveExportTask(taskId);
-        }
-        if (!m_exporter || m_exporter->GetBatch() != batch)
-            batch->SetExportStage(ExportStage::Before);
+        DropBatchTasks(*batch);
         changed = true;
     }
     m_handedTasks.FreeAll();
     if (changed)
         m_workspace.Save();
+}
+
+void CExportEngine::DropBatchTasks(CBatch& batch)
+{
+    while (!batch.GetExportTasks().IsEmpty()) {
+        const int32_t taskId = batch.GetExportTasks()[0];
+        RemoveDroppedTaskLeftovers(batch, taskId);
+        batch.RemoveExportTask(taskId);
+        m_handedTasks.Delete(taskId);
+    }
+    if (!m_exporter || m_exporter->GetBatch() != &batch)
+        batch.SetExportStage(ExportStage::Before);
 }
 
 void CExportEngine::RemoveDroppedTaskLeftovers(const CBatch& batch, int32_t taskId)
@@ -519,7 +531,7 @@ void CExportEngine::ApplyResult(CBatch* batch, int32_t taskId, const CExportTask
         }
     }
     if (!eventRan)
-        RunExportEvent(ScriptEvent::OnBatchExported, info, *batch, result.ResultPath, result.Notes);
+        RunExportedEvent(info, *batch, result.ResultPath, result.Notes);
 }
 
 CWorkspaceItem* CExportEngine::MarkItemExported(int32_t taskId, int32_t number, bool exported)

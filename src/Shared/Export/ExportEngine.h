@@ -46,10 +46,11 @@ public:
     virtual ~IExportEventScripts() = default;
 
     // event: ScriptEvent::OnBatchExporting or BatchExported. info: the destination's name and the task.
-    // text: the reason of a resumed task before, the last export error after the export. False when the
-    // script asks to stop.
-    virtual bool RunExportEvent(int32_t event, const CUnicodeString& info, CBatch& batch,
-                                const CUnicodeString& resultPath, const CUnicodeString& text) = 0;
+    // resultPath: the export's result path, which the exporting event's script may change. text: the
+    // reason of a resumed task before, the last export error after the export. False when the script asks
+    // to stop.
+    virtual bool RunExportEvent(int32_t event, const CUnicodeString& info, CBatch& batch, CUnicodeString& resultPath,
+                                const CUnicodeString& text) = 0;
 };
 
 // The export side of the main window, which owns it: runs export tasks of batches either in place with a
@@ -102,6 +103,9 @@ public:
     // saved when a batch changed. What the tasks left is removed: their task files and the batch folders
     // they had not completed.
     void DropBackgroundTasks();
+    // The background process cannot be reached for the batch's tasks: the batch gives them up as above
+    // and, unless it is being exported in place, returns to the stage before export.
+    void DropBatchTasks(CBatch& batch);
 
     // An item of a task was exported (or not): marks the item with that export item number on the batch
     // of the task and returns it; null when there is no such batch or item.
@@ -136,8 +140,11 @@ private:
     // "OnBatchExported"; true when the event ran.
     bool DeleteExportedBatch(CBatch* batch, const CUnicodeString& info, const CUnicodeString& resultPath,
                              const CUnicodeString& text);
-    bool RunExportEvent(int32_t event, const CUnicodeString& info, CBatch& batch, const CUnicodeString& resultPath,
+    // The export event through the scripts, when there are any; the exported event cannot change the path.
+    bool RunExportEvent(int32_t event, const CUnicodeString& info, CBatch& batch, CUnicodeString& resultPath,
                         const CUnicodeString& text);
+    bool RunExportedEvent(const CUnicodeString& info, CBatch& batch, CUnicodeString resultPath,
+                          const CUnicodeString& text);
     void PostQueuedResumes();
 
     CWorkspace& m_workspace;

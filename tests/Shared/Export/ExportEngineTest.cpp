@@ -59,7 +59,7 @@ public:
 class CFakeExportScripts : public IExportEventScripts
 {
 public:
-    bool RunExportEvent(int32_t event, const CUnicodeString& info, CBatch&, const CUnicodeString& resultPath,
+    bool RunExportEvent(int32_t event, const CUnicodeString& info, CBatch&, CUnicodeString& resultPath,
                         const CUnicodeString& text) override
     {
         runs << QString::number(event) + u' ' + info + u'|' + resultPath + u'|' + text;

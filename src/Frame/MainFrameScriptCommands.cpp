@@ -1,0 +1,69 @@
+#include "Frame/MainFrame.h"
+
+#include "Dialogs/SelectScriptDlg.h"
+#include "Platform/Objects/Exceptions.h"
+#include "Shared/AppSettings.h"
+#include "Shell/ScriptCommandRules.h"
+#include "Workspace/BatchType.h"
+#include "Workspace/BatchTypeScript.h"
+#include "Workspace/Workspace.h"
+
+#include <QComboBox>
+
+void CMainFrame::RegisterScriptCommands(CCommandRegistry& c)
+{
+    using namespace Command;
+    c.SetHandler(RunScript, [this] { OnRunScript(); });
+    for (int32_t id = FirstScriptButton; id <= LastScriptButton; ++id)
+        c.SetHandler(id, [this, id] { OnScriptButton(id); }, CommandRules::EditsItems);
+    // Laying out the script toolbar waits for its dialog: the command stays without a handler, so disabled.
+}
+
+void CMainFrame::OnRunScript()
+{
+    const CBatchType* type = m_workspace->BatchTypes.FindByUID(m_workspace->GetCurrentBatchTypeUID());
+    PY_ASSERT(type && type->Scripts.GetSize() > 1);
+    CArray<CUnicodeString> names;
+    for (int32_t i = 1; i < type->Scripts.GetSize(); ++i)
+        names.Add(type->Scripts[i].Name);
+    CSelectScriptDlg dialog(this, names, PreselectScript(type->Scripts, GetAppSettings().LastScript) - 1);
+    if (RunDialog(dialog) != QDialog::Accepted || dialog.GetSelectedIndex() < 0)
+        return;
+    GetAppSettings().LastScript = names[dialog.GetSelectedIndex()];
+    repaint();
+    // The run changes items as any command that edits them does.
+    m_commands->RunWithRules([this, index = dialog.GetSelectedIndex() + 1] { RunScriptOnSelection(index); },
+                             CommandRules::EditsItems);
+}
+
+void CMainFrame::OnScriptButton(int32_t command)
+{
+    const CBatchType* type = m_workspace->BatchTypes.FindByUID(m_workspace->GetCurrentBatchTypeUID());
+    PY_ASSERT(type);
+    PY_ASSERT(command >= Command::FirstScriptButton);
+    const int32_t index = FindScriptOfButton(*type, command);
+    if (index > 0)
+        RunScriptOnSelection(index);
+}
+
+void CMainFrame::RunScriptOnSelection(int32_t scriptIndex)
+{
+    const CBatchType* type = m_workspace->BatchTypes.FindByUID(m_workspace->GetCurrentBatchTypeUID());
+    PY_ASSERT(type && scriptIndex > 0 && scriptIndex < type->Scripts.GetSize());
+    // Copies: the script may change the batch types while it runs.
+    const CBatchTypeScript script = type->Scripts[scriptIndex];
+    const CBatchTypeScript globalModule = type->Scripts[0];
+    CWorkspaceItemArray selection;
+    m_workspace->GetSelection(selection);
+    CUnicodeString message;
+    m_workspace->RunScript(script, globalModule, 0, {}, selection, false, message);
+}
+
+void CMainFrame::OnBatchTypeChosen(int index)
+{
+    const CUnicodeString uid = m_batchTypeList->itemData(index).toString();
+    if (uid == m_workspace->GetCurrentBatchTypeUID())
+        return;
+    m_workspace->OnBatchTypeChanged(uid);
+    RebuildScriptToolBar();
+}
