@@ -1,0 +1,136 @@
+#include "ScriptEditor/Model/MemberCatalogue.h"
+#include "ScriptEditor/Model/ScriptHolder.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/ObjectFactory.h"
+#include "Shared/ScriptingSupport/Script.h"
+#include "Shared/ScriptingSupport/ScriptBatchType.h"
+#include "Shared/ScriptingSupport/ScriptImageSavingOptions.h"
+#include "Shared/ScriptingSupport/ScriptPageRect.h"
+#include "Shared/ScriptingSupport/ScriptProperties.h"
+#include "Shared/ScriptingSupport/ScriptResult.h"
+#include "Shared/ScriptingSupport/ScriptUnit.h"
+#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Support/TempHomeTest.h"
+
+#include <functional>
+#include <vector>
+
+class ScriptHolderTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        RegisterScriptingSupportClasses();
+    }
+
+    static CPtr<IScript> NewScript(const QString& language, const QString& text)
+    {
+        CPtr<IScript> script = CreateObject<IScript>(ScriptHostClass::Script);
+        script->SetLanguage(language);
+        script->SetText(text);
+        return script;
+    }
+    static CPtr<IScriptUnit> NewUnit(const QString& language, const QString& text)
+    {
+        CPtr<IScriptUnit> unit = CreateObject<IScriptUnit>(ScriptHostClass::ScriptUnit);
+        unit->SetLanguage(language);
+        unit->SetText(text);
+        return unit;
+    }
+};
+
+TEST_F(ScriptHolderTest, ModificationFollowsTheStoredTextAndLanguage)
+{
+    CPtr<IScript> script = NewScript("JavaScript", "var a = 1;");
+    CScriptHolder holder(script, "Event", 2, false);
+    EXPECT_EQ(holder.GetText(), "var a = 1;");
+    EXPECT_FALSE(holder.IsModified());
+    holder.SetText("var a = 2;");
+    EXPECT_TRUE(holder.IsModified());
+    holder.SetText("var a = 1;");
+    EXPECT_FALSE(holder.IsModified());
+    holder.SetLanguage("VBScript");
+    EXPECT_TRUE(holder.IsModified());
+    holder.SetLanguage("JavaScript");
+    EXPECT_FALSE(holder.IsModified());
+
+    holder.SetText("var b;");
+    holder.SetLanguage("VBScript");
+    holder.Revert();
+    EXPECT_EQ(holder.GetText(), "var a = 1;");
+    EXPECT_EQ(holder.GetLanguage(), "JavaScript");
+    EXPECT_FALSE(holder.IsModified());
+
+    holder.SetText("Dim b");
+    holder.SetLanguage("VBScript");
+    holder.Commit();
+    EXPECT_EQ(script->GetText(), "Dim b");
+    EXPECT_EQ(script->GetLanguage(), "VBScript");
+    EXPECT_FALSE(holder.IsModified());
+}
+
+TEST_F(ScriptHolderTest, AReadOnlyHolderRefusesEveryChange)
+{
+    CScriptHolder holder(NewScript("JavaScript", "x"), "Other", 2, true);
+    EXPECT_THROW(holder.SetText("y"), CInternalError);
+    EXPECT_THROW(holder.SetLanguage("VBScript"), CInternalError);
+    EXPECT_THROW(holder.Commit(), CInternalError);
+    EXPECT_THROW(holder.Revert(), CInternalError);
+}
+
+TEST_F(ScriptHolderTest, CheckingCompilesTheEditedTextInBothLanguagesAndStoresNothing)
+{
+    struct Case
+    {
+        QString language;
+        QString text;
+        bool module;
+        bool compiles;
+    };
+    const std::vector<Case> cases = {
+        {"JavaScript", "var x = 1; function f() { return x; }", false, true},
+        {"JavaScript", "var x = ;", false, false},
+        {"VBScript", "Dim x\r\nx = 1", false, true},
+        {"VBScript", "If x Then", false, false},
+        {"JavaScript", "function g() { return 2; }", true, true},
+        {"JavaScript", "function g( {", true, false},
+        {"VBScript", "Sub S()\r\nEnd Sub", true, true},
+        {"VBScript", "Sub S(", true, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CCommonScriptHolder> holder;
+        if (c.module)
+            holder = std::make_unique<CScriptUnitHolder>(NewUnit("JavaScript", "stored"), "Module", 4, false);
+        else
+            holder = std::make_unique<CScriptHolder>(NewScript("JavaScript", "stored"), "Script", 2, false);
+        holder->SetLanguage(c.language);
+        holder->SetText(c.text);
+        QStringList errors;
+        EXPECT_EQ(holder->Check(errors), c.compiles) << c.text.toStdString();
+        EXPECT_EQ(errors.isEmpty(), c.compiles) << c.text.toStdString();
+        EXPECT_EQ(holder->GetStoredText(), "stored");
+        EXPECT_EQ(holder->GetStoredLanguage(), "JavaScript");
+    }
+}
+
+// Completion offers only members that the script objects answer to.
+TEST_F(ScriptHolderTest, TheCatalogueRowsOfTheValueObjectsMatchTheirMemberTables)
+{
+    CMap<CUnicodeString, CUnicodeString> properties;
+    const std::vector<std::pair<int32_t, std::function<CPtr<IDispatch>()>>> objects = {
+        {30, [] { return CPtr<IDispatch>(new CScriptResult()); }},
+        {31, [] { return CPtr<IDispatch>(new CScriptPageRect()); }},
+        {32, [] { return CPtr<IDispatch>(new CScriptImageSavingOptions()); }},
+        {33, [] { return CPtr<IDispatch>(new CScriptBatchType("name", "uid")); }},
+        {34, [&] { return CPtr<IDispatch>(new CScriptProperties(properties)); }},
+    };
+    for (const auto& [type, make] : objects) {
+        const CPtr<IDispatch> object = make();
+        const CMemberCatalogue::CTypeRow& row = CMemberCatalogue::Row(type);
+        for (const char16_t* list : {row.Properties, row.Methods})
+            for (const QString& name : QString::fromUtf16(list).split(u' ', Qt::SkipEmptyParts))
+                EXPECT_NE(object->GetIDOfName(name), DISPID_UNKNOWN) << type << " " << name.toStdString();
+    }
+}
