@@ -271,7 +271,11 @@ void CSourceEditor::OnCaretMoved()
 {
     if (IsCaretShown())
         EnsureCaretVisible();
-    viewport()->update();
+    // Only the caret's old and new places are painted again; edits and selections report their rows.
+    const QRect caret = CaretRect();
+    viewport()->update(m_paintedCaret);
+    viewport()->update(caret);
+    m_paintedCaret = caret;
     emit CaretMoved();
 }
 
@@ -332,14 +336,8 @@ void CSourceEditor::paintEvent(QPaintEvent* event)
         if (paragraph.Top - dy > update.bottom())
             break;
         const int32_t length = int32_t(paragraph.Text.size());
+        // The colours are the layout's own formats; only the selection is drawn over them.
         QList<QTextLayout::FormatRange> formats;
-        for (const CColourToken& token : m_model.GetParagraphColours(index)) {
-            QTextLayout::FormatRange range;
-            range.start = token.Start;
-            range.length = token.End - token.Start;
-            range.format.setForeground(RoleColour(token.Role, colours));
-            formats.append(range);
-        }
         // The selection, with the line break at its end shown as one blank cell.
         const int32_t from = std::max(selectionStart - paragraph.Start, 0);
         const int32_t to = std::min(selectionEnd - paragraph.Start, length + 1);
@@ -365,8 +363,10 @@ void CSourceEditor::paintEvent(QPaintEvent* event)
         if (paragraph.Layout)
             paragraph.Layout->draw(&painter, QPointF(-dx, paragraph.Top - dy), formats);
     }
-    if (IsCaretShown())
-        painter.fillRect(CaretRect(), colours.color(QPalette::Active, QPalette::Text));
+    if (IsCaretShown()) {
+        m_paintedCaret = CaretRect();
+        painter.fillRect(m_paintedCaret, colours.color(QPalette::Active, QPalette::Text));
+    }
 }
 
 int32_t CSourceEditor::Flags(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
@@ -543,6 +543,17 @@ void CSourceEditor::contextMenuEvent(QContextMenuEvent* event)
     if (event->reason() == QContextMenuEvent::Keyboard)
         point = viewport()->mapToGlobal(CaretRect().bottomRight());
     m_contextMenu->exec(point);
+}
+
+QColor CSourceEditor::GetColour(ColourRole role) const
+{
+    return RoleColour(role, palette());
+}
+
+void CSourceEditor::scrollContentsBy(int dx, int dy)
+{
+    viewport()->scroll(dx, dy);
+    m_paintedCaret.translate(dx, dy);
 }
 
 bool CSourceEditor::focusNextPrevChild(bool next)

@@ -80,6 +80,7 @@ public:
     void InvalidateRows(int32_t top, int32_t bottom) override;
     void OnCaretMoved() override;
     void OnTextSizeChanged() override;
+    QColor GetColour(ColourRole role) const override;
 
 signals:
     void CaretMoved();
@@ -97,6 +98,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void CreateActions();
@@ -119,4 +121,6 @@ private:
     std::optional<QPoint> m_findPosition;
     CMemberInfoList* m_memberList = nullptr;
     QMenu* m_contextMenu = nullptr;
+    // Where the caret was last drawn, in the viewport.
+    QRect m_paintedCaret;
 };

@@ -50,7 +50,7 @@ bool CFormattedText::IsLineBreak(int32_t pos) const
     return pos >= 0 && pos < GetLength() && IsSeparator(m_text[pos]);
 }
 
-void CFormattedText::LayParagraph(CFormatParagraph& paragraph) const
+void CFormattedText::LayParagraph(CParagraphLayout& paragraph) const
 {
     paragraph.Layout.reset();
     paragraph.LineTops.assign(1, 0);
@@ -66,6 +66,7 @@ void CFormattedText::LayParagraph(CFormatParagraph& paragraph) const
     QTextOption option;
     option.setWrapMode(m_widthLimit == INT_MAX ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
+    layout->setFormats(m_site->GetParagraphFormats(paragraph.Text));
     layout->beginLayout();
     int32_t y = 0;
     int32_t width = 0;
@@ -88,53 +89,54 @@ void CFormattedText::LayParagraph(CFormatParagraph& paragraph) const
     paragraph.Layout = std::move(layout);
 }
 
-namespace
+void CFormattedText::LayParagraphs(int32_t start, int32_t end, std::vector<CParagraphLayout>& paragraphs,
+                                   std::vector<int32_t>& starts) const
 {
-// The paragraphs of a text: their lengths, split at the separators, tabs counted as blanks.
-template <class F>
-void SplitParagraphs(const CUnicodeString& text, int32_t from, int32_t to, F take)
-{
-    int32_t start = from;
-    for (int32_t i = from; i < to; ++i) {
-        const QChar c = text[i];
-        if (c == u'\n' || c == QChar(0x2028)) {
-            take(start, i);
-            start = i + 1;
+    int32_t from = start;
+    const auto take = [&](int32_t to) {
+        CParagraphLayout paragraph;
+        paragraph.Text = m_text.mid(from, to - from);
+        paragraph.Text.replace(u'\t', u' ');
+        LayParagraph(paragraph);
+        paragraphs.push_back(std::move(paragraph));
+        starts.push_back(from);
+    };
+    for (int32_t i = start; i < end; ++i) {
+        if (IsSeparator(m_text[i])) {
+            take(i);
+            from = i + 1;
         }
     }
-    take(start, to);
+    take(end);
 }
-
-CUnicodeString ParagraphText(const CUnicodeString& text, int32_t start, int32_t end)
-{
-    CUnicodeString result = text.mid(start, end - start);
-    result.replace(u'\t', u' ');
-    return result;
-}
-} // namespace
 
 void CFormattedText::Layout()
 {
     m_paragraphs.clear();
-    m_size = QSize(0, 0);
+    m_starts.clear();
+    LayParagraphs(0, GetLength(), m_paragraphs, m_starts);
+    const size_t count = m_paragraphs.size();
+    m_tops.resize(count);
+    m_firstRows.resize(count);
     int32_t top = 0;
     int32_t rows = 0;
-    SplitParagraphs(m_text, 0, GetLength(), [&](int32_t start, int32_t end) {
-        CFormatParagraph paragraph;
-        paragraph.Start = start;
-        paragraph.Text = ParagraphText(m_text, start, end);
-        LayParagraph(paragraph);
-        paragraph.Top = top;
-        paragraph.FirstRow = rows;
-        top += paragraph.Height;
-        rows += paragraph.RowCount;
-        m_size.setWidth(std::max(m_size.width(), paragraph.Width));
-        m_paragraphs.push_back(std::move(paragraph));
-    });
-    m_size.setHeight(top);
+    int32_t width = 0;
+    for (size_t i = 0; i < count; ++i) {
+        m_tops[i] = top;
+        m_firstRows[i] = rows;
+        top += m_paragraphs[i].Height;
+        rows += m_paragraphs[i].RowCount;
+        width = std::max(width, m_paragraphs[i].Width);
+    }
+    m_size = QSize(width, top);
     m_rowCount = rows;
-    m_isWrapped = rows > int32_t(m_paragraphs.size());
+    m_isWrapped = rows > int32_t(count);
     m_isLayoutValid = true;
+}
+
+int32_t CFormattedText::ParagraphEnd(int32_t index) const
+{
+    return m_starts[size_t(index)] + int32_t(m_paragraphs[size_t(index)].Text.size());
 }
 
 void CFormattedText::Relayout(int32_t start, int32_t oldEnd, int32_t newLength)
@@ -145,48 +147,63 @@ void CFormattedText::Relayout(int32_t start, int32_t oldEnd, int32_t newLength)
     // The paragraphs the old range touched, by their old starts.
     const int32_t first = ParagraphFromPosition(start);
     const int32_t last = ParagraphFromPosition(oldEnd);
-    const CFormatParagraph& lastParagraph = m_paragraphs[size_t(last)];
-    const int32_t from = m_paragraphs[size_t(first)].Start;
-    const int32_t to = lastParagraph.Start + int32_t(lastParagraph.Text.size()) + delta;
-    const int32_t top = m_paragraphs[size_t(first)].Top;
-    const int32_t firstRow = m_paragraphs[size_t(first)].FirstRow;
+    const int32_t top = m_tops[size_t(first)];
+    const int32_t firstRow = m_firstRows[size_t(first)];
     int32_t oldHeight = 0;
     int32_t oldRows = 0;
+    bool widestGone = false;
     for (int32_t i = first; i <= last; ++i) {
         oldHeight += m_paragraphs[size_t(i)].Height;
         oldRows += m_paragraphs[size_t(i)].RowCount;
+        widestGone = widestGone || m_paragraphs[size_t(i)].Width >= m_size.width();
     }
 
-    std::vector<CFormatParagraph> fresh;
+    std::vector<CParagraphLayout> fresh;
+    std::vector<int32_t> freshStarts;
+    LayParagraphs(m_starts[size_t(first)], ParagraphEnd(last) + delta, fresh, freshStarts);
+    const auto freshCount = int32_t(fresh.size());
+    std::vector<int32_t> freshTops(fresh.size());
+    std::vector<int32_t> freshRows(fresh.size());
     int32_t y = top;
     int32_t rows = firstRow;
-    SplitParagraphs(m_text, from, to, [&](int32_t s, int32_t e) {
-        CFormatParagraph paragraph;
-        paragraph.Start = s;
-        paragraph.Text = ParagraphText(m_text, s, e);
-        LayParagraph(paragraph);
-        paragraph.Top = y;
-        paragraph.FirstRow = rows;
-        y += paragraph.Height;
-        rows += paragraph.RowCount;
-        fresh.push_back(std::move(paragraph));
-    });
+    int32_t freshWidth = 0;
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        freshTops[i] = y;
+        freshRows[i] = rows;
+        y += fresh[i].Height;
+        rows += fresh[i].RowCount;
+        freshWidth = std::max(freshWidth, fresh[i].Width);
+    }
     const int32_t heightDelta = (y - top) - oldHeight;
     const int32_t rowDelta = (rows - firstRow) - oldRows;
-    const auto freshCount = int32_t(fresh.size());
-    m_paragraphs.erase(m_paragraphs.begin() + first, m_paragraphs.begin() + last + 1);
-    m_paragraphs.insert(m_paragraphs.begin() + first, std::make_move_iterator(fresh.begin()),
-                        std::make_move_iterator(fresh.end()));
-    for (auto i = size_t(first + freshCount); i < m_paragraphs.size(); ++i) {
-        CFormatParagraph& paragraph = m_paragraphs[i];
-        paragraph.Start += delta;
-        paragraph.Top += heightDelta;
-        paragraph.FirstRow += rowDelta;
-    }
+    const auto replace = [first, last](auto& list, auto& with) {
+        if (int32_t(with.size()) == last - first + 1) {
+            std::move(with.begin(), with.end(), list.begin() + first);
+        } else {
+            list.erase(list.begin() + first, list.begin() + last + 1);
+            list.insert(list.begin() + first, std::make_move_iterator(with.begin()), std::make_move_iterator(with.end()));
+        }
+    };
+    replace(m_paragraphs, fresh);
+    replace(m_starts, freshStarts);
+    replace(m_tops, freshTops);
+    replace(m_firstRows, freshRows);
+    const auto below = size_t(first + freshCount);
+    if (delta != 0)
+        for (size_t i = below; i < m_starts.size(); ++i)
+            m_starts[i] += delta;
+    if (heightDelta != 0)
+        for (size_t i = below; i < m_tops.size(); ++i)
+            m_tops[i] += heightDelta;
+    if (rowDelta != 0)
+        for (size_t i = below; i < m_firstRows.size(); ++i)
+            m_firstRows[i] += rowDelta;
     m_rowCount += rowDelta;
-    int32_t width = 0;
-    for (const CFormatParagraph& paragraph : m_paragraphs)
-        width = std::max(width, paragraph.Width);
+    // The widest row is looked for again only when it was among the paragraphs laid out anew.
+    int32_t width = std::max(widestGone ? 0 : m_size.width(), freshWidth);
+    if (widestGone && freshWidth < m_size.width())
+        for (const CParagraphLayout& paragraph : m_paragraphs)
+            width = std::max(width, paragraph.Width);
     m_size = QSize(width, m_size.height() + heightDelta);
     const bool moved = heightDelta != 0 || freshCount != last - first + 1;
     m_site->InvalidateRows(top, moved ? -1 : y);
@@ -198,19 +215,23 @@ int32_t CFormattedText::GetParagraphCount()
     return int32_t(m_paragraphs.size());
 }
 
-const CFormatParagraph& CFormattedText::GetParagraph(int32_t index)
+CFormatParagraph CFormattedText::GetParagraph(int32_t index)
 {
     EnsureLayout();
     PY_ASSERT(index >= 0 && index < int32_t(m_paragraphs.size()));
-    return m_paragraphs[size_t(index)];
+    CFormatParagraph paragraph;
+    static_cast<CParagraphLayout&>(paragraph) = m_paragraphs[size_t(index)];
+    paragraph.Start = m_starts[size_t(index)];
+    paragraph.Top = m_tops[size_t(index)];
+    paragraph.FirstRow = m_firstRows[size_t(index)];
+    return paragraph;
 }
 
 int32_t CFormattedText::ParagraphFromPosition(int32_t pos)
 {
     EnsureLayout();
-    auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), pos,
-                               [](int32_t p, const CFormatParagraph& paragraph) { return p < paragraph.Start; });
-    return std::max(int32_t(it - m_paragraphs.begin()) - 1, 0);
+    auto it = std::upper_bound(m_starts.begin(), m_starts.end(), pos);
+    return std::max(int32_t(it - m_starts.begin()) - 1, 0);
 }
 
 int32_t CFormattedText::GetRowCount()
@@ -219,7 +240,7 @@ int32_t CFormattedText::GetRowCount()
     return m_rowCount;
 }
 
-QTextLine CFormattedText::LineOf(const CFormatParagraph& paragraph, int32_t line) const
+QTextLine CFormattedText::LineOf(const CParagraphLayout& paragraph, int32_t line) const
 {
     return paragraph.Layout ? paragraph.Layout->lineAt(line) : QTextLine();
 }
@@ -228,26 +249,25 @@ CFormatRow CFormattedText::GetRow(int32_t row)
 {
     EnsureLayout();
     PY_ASSERT(row >= 0 && row < m_rowCount);
-    auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), row,
-                               [](int32_t r, const CFormatParagraph& paragraph) { return r < paragraph.FirstRow; });
-    const CFormatParagraph& paragraph = *(it - 1);
+    const auto index = size_t(std::upper_bound(m_firstRows.begin(), m_firstRows.end(), row) - m_firstRows.begin() - 1);
+    const CParagraphLayout& paragraph = m_paragraphs[index];
     CFormatRow result;
-    result.Paragraph = int32_t(it - m_paragraphs.begin()) - 1;
-    result.Line = row - paragraph.FirstRow;
-    result.ParagraphStart = paragraph.Start;
+    result.Paragraph = int32_t(index);
+    result.Line = row - m_firstRows[index];
+    result.ParagraphStart = m_starts[index];
     result.IsParagraphFirst = result.Line == 0;
     result.IsParagraphLast = result.Line == paragraph.RowCount - 1;
-    result.Top = paragraph.Top + paragraph.LineTops[size_t(result.Line)];
+    result.Top = m_tops[index] + paragraph.LineTops[size_t(result.Line)];
     const QTextLine line = LineOf(paragraph, result.Line);
+    const int32_t end = result.ParagraphStart + int32_t(paragraph.Text.size());
     if (line.isValid()) {
-        result.Start = paragraph.Start + line.textStart();
-        result.End = result.IsParagraphLast ? paragraph.Start + int32_t(paragraph.Text.size())
-                                            : result.Start + line.textLength();
+        result.Start = result.ParagraphStart + line.textStart();
+        result.End = result.IsParagraphLast ? end : result.Start + line.textLength();
         result.Height = int32_t(std::ceil(line.height()));
         result.Width = std::min(int32_t(std::ceil(line.naturalTextWidth())) + 2, m_widthLimit);
     } else {
-        result.Start = paragraph.Start;
-        result.End = paragraph.Start + int32_t(paragraph.Text.size());
+        result.Start = result.ParagraphStart;
+        result.End = end;
         result.Height = paragraph.Height;
         result.Width = 2;
     }
@@ -258,30 +278,35 @@ int32_t CFormattedText::RowFromPosition(int32_t pos)
 {
     if (pos < 0 || pos > GetLength())
         return -1;
-    const CFormatParagraph& paragraph = m_paragraphs[size_t(ParagraphFromPosition(pos))];
+    const auto index = size_t(ParagraphFromPosition(pos));
+    const CParagraphLayout& paragraph = m_paragraphs[index];
+    const int32_t firstRow = m_firstRows[index];
     if (!paragraph.Layout)
-        return paragraph.FirstRow;
-    const int32_t relative = pos - paragraph.Start;
+        return firstRow;
+    const int32_t relative = pos - m_starts[index];
     if (relative >= int32_t(paragraph.Text.size()))
-        return paragraph.FirstRow + paragraph.RowCount - 1;
+        return firstRow + paragraph.RowCount - 1;
     for (int32_t i = paragraph.RowCount - 1; i > 0; --i)
         if (paragraph.Layout->lineAt(i).textStart() <= relative)
-            return paragraph.FirstRow + i;
-    return paragraph.FirstRow;
+            return firstRow + i;
+    return firstRow;
 }
 
 int32_t CFormattedText::RowFromY(int32_t y)
 {
     EnsureLayout();
-    auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), y, [](int32_t value, const CFormatParagraph& p) {
-        return value < p.Top + p.Height;
-    });
-    if (it == m_paragraphs.end())
-        return m_rowCount - 1;
-    for (int32_t i = it->RowCount - 1; i > 0; --i)
-        if (it->Top + it->LineTops[size_t(i)] <= y)
-            return it->FirstRow + i;
-    return it->FirstRow;
+    const auto next = size_t(std::upper_bound(m_tops.begin(), m_tops.end(), y) - m_tops.begin());
+    if (next == 0)
+        return 0;
+    const size_t index = next - 1;
+    const CParagraphLayout& paragraph = m_paragraphs[index];
+    // Below the text: the last row.
+    if (y >= m_tops[index] + paragraph.Height)
+        return next < m_paragraphs.size() ? m_firstRows[next] : m_rowCount - 1;
+    for (int32_t i = paragraph.RowCount - 1; i > 0; --i)
+        if (m_tops[index] + paragraph.LineTops[size_t(i)] <= y)
+            return m_firstRows[index] + i;
+    return m_firstRows[index];
 }
 
 int32_t CFormattedText::CursorX(int32_t pos)
@@ -290,11 +315,10 @@ int32_t CFormattedText::CursorX(int32_t pos)
     if (row < 0)
         return 0;
     const CFormatRow info = GetRow(row);
-    const CFormatParagraph& paragraph = m_paragraphs[size_t(info.Paragraph)];
-    const QTextLine line = LineOf(paragraph, info.Line);
+    const QTextLine line = LineOf(m_paragraphs[size_t(info.Paragraph)], info.Line);
     if (!line.isValid())
         return 0;
-    return int32_t(std::lround(line.cursorToX(pos - paragraph.Start)));
+    return int32_t(std::lround(line.cursorToX(pos - info.ParagraphStart)));
 }
 
 int32_t CFormattedText::ClusterWidth(int32_t pos)
@@ -309,19 +333,19 @@ int32_t CFormattedText::ClusterWidth(int32_t pos)
 int32_t CFormattedText::PositionInRow(int32_t row, int32_t x)
 {
     const CFormatRow info = GetRow(row);
-    const CFormatParagraph& paragraph = m_paragraphs[size_t(info.Paragraph)];
-    const QTextLine line = LineOf(paragraph, info.Line);
+    const QTextLine line = LineOf(m_paragraphs[size_t(info.Paragraph)], info.Line);
     if (!line.isValid())
         return info.Start;
-    const int32_t position = paragraph.Start + line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+    const int32_t position = info.ParagraphStart + line.xToCursor(x, QTextLine::CursorBetweenCharacters);
     return std::clamp(position, info.Start, info.End);
 }
 
 int32_t CFormattedText::StopInParagraph(int32_t pos, bool words, bool next)
 {
-    const CFormatParagraph& paragraph = m_paragraphs[size_t(ParagraphFromPosition(pos))];
+    const auto index = size_t(ParagraphFromPosition(pos));
+    const CParagraphLayout& paragraph = m_paragraphs[index];
     const int32_t length = int32_t(paragraph.Text.size());
-    const int32_t relative = pos - paragraph.Start;
+    const int32_t relative = pos - m_starts[index];
     if (next && relative >= length)
         return pos < GetLength() ? pos + 1 : -1;
     if (!next && relative <= 0)
@@ -331,7 +355,7 @@ int32_t CFormattedText::StopInParagraph(int32_t pos, bool words, bool next)
     qsizetype found = next ? finder.toNextBoundary() : finder.toPreviousBoundary();
     if (found < 0)
         found = next ? length : 0;
-    return paragraph.Start + int32_t(found);
+    return m_starts[index] + int32_t(found);
 }
 
 int32_t CFormattedText::NextStop(int32_t pos, bool words)
@@ -350,8 +374,9 @@ int32_t CFormattedText::PrevStop(int32_t pos, bool words)
 
 bool CFormattedText::IsWordStop(int32_t pos)
 {
-    const CFormatParagraph& paragraph = m_paragraphs[size_t(ParagraphFromPosition(pos))];
-    const int32_t relative = pos - paragraph.Start;
+    const auto index = size_t(ParagraphFromPosition(pos));
+    const CParagraphLayout& paragraph = m_paragraphs[index];
+    const int32_t relative = pos - m_starts[index];
     if (relative <= 0 || relative >= int32_t(paragraph.Text.size()))
         return true;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, paragraph.Text);
@@ -381,9 +406,8 @@ bool CFormattedText::ValidateEdit(int32_t pos, const CUnicodeString& text, int32
     EnsureLayout();
     // The paragraph at pos with its separator; the inserted text joins its head and its tail.
     const int32_t index = ParagraphFromPosition(pos);
-    const CFormatParagraph& paragraph = m_paragraphs[size_t(index)];
-    const int32_t begin = paragraph.Start;
-    const int32_t end = index + 1 < int32_t(m_paragraphs.size()) ? m_paragraphs[size_t(index) + 1].Start : GetLength();
+    const int32_t begin = m_starts[size_t(index)];
+    const int32_t end = index + 1 < int32_t(m_starts.size()) ? m_starts[size_t(index) + 1] : GetLength();
     const int32_t head = pos - begin;
     const int32_t tail = std::max(end - pos, 0);
     int32_t run = head;

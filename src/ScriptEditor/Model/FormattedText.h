@@ -5,14 +5,13 @@
 
 #include <QFont>
 #include <QSize>
+#include <QTextLayout>
 
 #include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class QTextLayout;
-class QTextLine;
 
 // What a formatted text needs from its owner: the font, and the reaction to its changes.
 class IFormattedTextSite
@@ -28,6 +27,12 @@ public:
         (void)bottom;
     }
     virtual QFont GetFont() const = 0;
+    // The character formats (colours) of a paragraph, applied when it is laid out.
+    virtual QList<QTextLayout::FormatRange> GetParagraphFormats(const CUnicodeString& paragraph)
+    {
+        (void)paragraph;
+        return {};
+    }
 };
 
 // One row of the layout: a paragraph is one row unless a width limit breaks it.
@@ -49,11 +54,8 @@ struct CFormatRow
 
 // One paragraph as laid out: its text (tabs as blanks) and the text layout that shaped it, with font
 // fallback and bidirectional order done by Qt.
-struct CFormatParagraph
+struct CParagraphLayout
 {
-    int32_t Start = 0;
-    int32_t Top = 0;
-    int32_t FirstRow = 0;
     int32_t RowCount = 1;
     int32_t Height = 0;
     int32_t Width = 2;
@@ -61,6 +63,14 @@ struct CFormatParagraph
     // Null for an empty paragraph and for one too long to lay out: both show as one empty row.
     std::shared_ptr<QTextLayout> Layout;
     std::vector<int32_t> LineTops;
+};
+
+// A paragraph with its place: its first character, the top of its first row and the index of that row.
+struct CFormatParagraph : CParagraphLayout
+{
+    int32_t Start = 0;
+    int32_t Top = 0;
+    int32_t FirstRow = 0;
 };
 
 // The laid-out form of one text: paragraphs end at LINE FEED and LINE SEPARATOR. Answers the geometric
@@ -90,7 +100,7 @@ public:
     bool IsLineBreak(int32_t pos) const;
 
     int32_t GetParagraphCount();
-    const CFormatParagraph& GetParagraph(int32_t index);
+    CFormatParagraph GetParagraph(int32_t index);
     int32_t ParagraphFromPosition(int32_t pos);
     int32_t GetRowCount();
     CFormatRow GetRow(int32_t row);
@@ -125,11 +135,15 @@ public:
 private:
     static bool IsSeparator(QChar c) { return c == u'\n' || c == QChar(0x2028); }
     void Layout();
-    void LayParagraph(CFormatParagraph& paragraph) const;
+    void LayParagraph(CParagraphLayout& paragraph) const;
+    // Lays the text of [start, end) out as paragraphs, appended to the lists.
+    void LayParagraphs(int32_t start, int32_t end, std::vector<CParagraphLayout>& paragraphs,
+                       std::vector<int32_t>& starts) const;
     int32_t LineHeight() const;
     // Lays the paragraphs touched by replacing [start, oldEnd) with newLength characters out again.
     void Relayout(int32_t start, int32_t oldEnd, int32_t newLength);
-    QTextLine LineOf(const CFormatParagraph& paragraph, int32_t line) const;
+    QTextLine LineOf(const CParagraphLayout& paragraph, int32_t line) const;
+    int32_t ParagraphEnd(int32_t index) const;
     int32_t StopInParagraph(int32_t pos, bool words, bool next);
     bool IsWordStop(int32_t pos);
 
@@ -137,7 +151,11 @@ private:
     IFormattedTextSite* m_site;
     QFont m_font;
     int32_t m_widthLimit = INT_MAX;
-    std::vector<CFormatParagraph> m_paragraphs;
+    std::vector<CParagraphLayout> m_paragraphs;
+    // The places of the paragraphs, apart from them so that an edit moves the places below it quickly.
+    std::vector<int32_t> m_starts;
+    std::vector<int32_t> m_tops;
+    std::vector<int32_t> m_firstRows;
     int32_t m_rowCount = 0;
     QSize m_size;
     bool m_isLayoutValid = false;

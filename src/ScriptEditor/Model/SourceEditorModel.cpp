@@ -69,6 +69,21 @@ void CSourceEditorModel::SetScriptKind(int32_t kind)
 {
     m_colouring.SetScriptKind(kind);
     m_provider.SetScriptKind(kind);
+    Recolour();
+}
+
+void CSourceEditorModel::SetReadOnly(bool readOnly)
+{
+    if (readOnly == m_isReadOnly)
+        return;
+    m_isReadOnly = readOnly;
+    Recolour();
+}
+
+void CSourceEditorModel::Recolour()
+{
+    if (m_text)
+        m_text->InvalidateLayout();
     if (m_view)
         m_view->InvalidateRows(0, -1);
 }
@@ -530,15 +545,24 @@ CCharFormat CSourceEditorModel::GetCharFormat(int32_t pos, bool selectionActive)
     return format;
 }
 
-std::vector<CColourToken> CSourceEditorModel::GetParagraphColours(int32_t paragraph)
+QList<QTextLayout::FormatRange> CSourceEditorModel::GetParagraphFormats(const CUnicodeString& paragraph)
 {
-    const CUnicodeString& line = Text().GetParagraph(paragraph).Text;
-    std::vector<CColourToken> tokens;
-    for (int32_t i = 0; i < line.size();) {
-        tokens.push_back(m_colouring.Classify(line, i, m_isReadOnly));
-        i = std::max(tokens.back().End, i + 1);
+    // Plain text takes the painter's pen; only the other colours become formats.
+    QList<QTextLayout::FormatRange> formats;
+    const int32_t comment = m_colouring.FindComment(paragraph);
+    const ColourRole plain = m_isReadOnly ? ColourRole::GreyText : ColourRole::Text;
+    for (int32_t i = 0; i < paragraph.size();) {
+        const CColourToken token = m_colouring.Classify(paragraph, i, m_isReadOnly, comment);
+        i = std::max(token.End, i + 1);
+        if (token.Role == plain)
+            continue;
+        QTextLayout::FormatRange range;
+        range.start = token.Start;
+        range.length = token.End - token.Start;
+        range.format.setForeground(m_view ? m_view->GetColour(token.Role) : QColor(Qt::black));
+        formats.append(range);
     }
-    return tokens;
+    return formats;
 }
 
 CMemberListRequest CSourceEditorModel::RequestMemberList()

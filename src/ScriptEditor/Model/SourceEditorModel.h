@@ -5,6 +5,7 @@
 #include "ScriptEditor/Model/MemberInfoProvider.h"
 #include "ScriptEditor/Model/SyntaxColouring.h"
 
+#include <QColor>
 #include <QFont>
 
 #include <cstdint>
@@ -41,6 +42,8 @@ public:
     virtual void OnCaretMoved() = 0;
     // The text's size may have changed.
     virtual void OnTextSizeChanged() = 0;
+    // The colour that stands for a role.
+    virtual QColor GetColour(ColourRole role) const = 0;
 };
 
 // A character's colours.
@@ -90,7 +93,7 @@ public:
     const CMemberInfoProvider& GetProvider() const { return m_provider; }
 
     bool IsReadOnly() const { return m_isReadOnly; }
-    void SetReadOnly(bool readOnly) { m_isReadOnly = readOnly; }
+    void SetReadOnly(bool readOnly);
     bool IsOverwrite() const { return m_isOverwrite; }
     void ToggleOverwrite() { m_isOverwrite = !m_isOverwrite; }
 
@@ -140,8 +143,6 @@ public:
     // Colours of the character at pos; the selection shows active while the editor or its find dialog has
     // the focus.
     CCharFormat GetCharFormat(int32_t pos, bool selectionActive);
-    // The coloured runs of a paragraph, left to right.
-    std::vector<CColourToken> GetParagraphColours(int32_t paragraph);
     // The member list for the caret's line; nothing when read-only.
     CMemberListRequest RequestMemberList();
 
@@ -149,8 +150,11 @@ public:
     void OnTextChanged(int32_t start, int32_t end, bool inserted) override;
     void InvalidateRows(int32_t top, int32_t bottom) override;
     QFont GetFont() const override { return m_font; }
+    QList<QTextLayout::FormatRange> GetParagraphFormats(const CUnicodeString& paragraph) override;
 
 private:
+    // The colours changed: every paragraph is laid out again when next asked for.
+    void Recolour();
     void UpdateSelection(int32_t oldCaret, int32_t flags);
     void InvalidateSelectionChange(int32_t oldAnchor, int32_t oldEnd);
     void UpdateCaretPosition();

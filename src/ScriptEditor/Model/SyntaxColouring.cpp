@@ -92,6 +92,11 @@ void FindWordInLine(const CUnicodeString& line, int32_t i, int32_t& start, int32
 
 CColourToken CSyntaxColouring::Classify(const CUnicodeString& line, int32_t i, bool readOnly) const
 {
+    return Classify(line, i, readOnly, FindComment(line));
+}
+
+CColourToken CSyntaxColouring::Classify(const CUnicodeString& line, int32_t i, bool readOnly, int32_t comment) const
+{
     const auto length = int32_t(line.size());
     PY_ASSERT(i >= 0 && i < length);
     const ColourRole plain = readOnly ? ColourRole::GreyText : ColourRole::Text;
@@ -103,7 +108,6 @@ CColourToken CSyntaxColouring::Classify(const CUnicodeString& line, int32_t i, b
             ++token.End;
         return token;
     }
-    const int32_t comment = FindComment(line);
     if (comment >= 0 && i >= comment)
         return {comment, length, ColourRole::Comment};
     // Strings: each double quote outside a comment opens one, closed by the next quote or the line's end.

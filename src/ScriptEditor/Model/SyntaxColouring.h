@@ -46,6 +46,8 @@ public:
 
     // The token of the line that holds position i and its colour (plain words in grey when read-only).
     CColourToken Classify(const CUnicodeString& line, int32_t i, bool readOnly) const;
+    // The same with the line's comment start known (FindComment).
+    CColourToken Classify(const CUnicodeString& line, int32_t i, bool readOnly, int32_t comment) const;
     // Where the comment of a line begins, -1 when it has none (a prefix inside a string starts none).
     int32_t FindComment(const CUnicodeString& line) const;
 
