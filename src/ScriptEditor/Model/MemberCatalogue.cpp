@@ -1,6 +1,31 @@
 #include "ScriptEditor/Model/MemberCatalogue.h"
 
 #include "Platform/Objects/Exceptions.h"
+#include "Shared/Export/ExportAttachments.h"
+#include "Shared/Export/ExportBatch.h"
+#include "Shared/Export/ExportBatchItem.h"
+#include "Shared/Export/ExportBatchItems.h"
+#include "Shared/Export/ExportDocumentInfo.h"
+#include "Shared/Export/ExportPageInfo.h"
+#include "Shared/Export/ExportRegistrationProperties.h"
+#include "Shared/ScriptingSupport/ScriptBatchType.h"
+#include "Shared/ScriptingSupport/ScriptImageSavingOptions.h"
+#include "Shared/ScriptingSupport/ScriptPageRect.h"
+#include "Shared/ScriptingSupport/ScriptProperties.h"
+#include "Shared/ScriptingSupport/ScriptResult.h"
+#include "Workspace/AttachmentByteArray.h"
+#include "Workspace/Attachments.h"
+#include "Workspace/ScriptBatchInfo.h"
+#include "Workspace/ScriptBatchTypes.h"
+#include "Workspace/ScriptDocumentInfo.h"
+#include "Workspace/ScriptPageInfo.h"
+#include "Workspace/ScriptPageSourceInfo.h"
+#include "Workspace/ScriptRegistrationProperties.h"
+#include "Workspace/ScriptRegistrationProperty.h"
+#include "Workspace/ScriptValues.h"
+#include "Workspace/ScriptWorkspaceItem.h"
+#include "Workspace/ScriptWorkspaceItemContainer.h"
+#include "Workspace/WorkspaceScriptObject.h"
 
 #include <algorithm>
 #include <array>
@@ -70,16 +95,99 @@ QStringList Words(const char16_t* list)
     return QString::fromUtf16(list).split(u' ', Qt::SkipEmptyParts);
 }
 
-void AddRow(std::vector<CStringIntPair>& entries, int32_t type, bool withExtra)
+using MemberTableFunction = const CMemberTable& (*)();
+
+// The script classes behind the catalogue's types: a type is offered only as far as its class has the
+// members (and not at all before it has a class). The extra properties of types 4 and 21 are those of
+// what an Item may return.
+std::vector<MemberTableFunction> ClassesOf(int32_t type, bool extra)
+{
+    if (extra)
+        return type == CMemberCatalogue::WorkspaceItem
+                   ? std::vector<MemberTableFunction>{&CScriptRegistrationProperty::MemberTable, &CScriptBatchType::MemberTable}
+                   : std::vector<MemberTableFunction>{&CExportRegistrationProperty::MemberTable};
+    switch (type) {
+    case 3:
+        return {&CWorkspaceScriptObject::MemberTable};
+    case 4:
+        return {&CScriptWorkspaceItem::MemberTable};
+    case 5:
+        return {&CScriptWorkspaceItemContainer::MemberTable};
+    case 6:
+        return {&CScriptPageInfo::MemberTable};
+    case 7:
+        return {&CScriptDocumentInfo::MemberTable};
+    case 8:
+        return {&CScriptBatchInfo::MemberTable};
+    case 9:
+        return {&CScriptRegistrationProperties::MemberTable};
+    case 10:
+        return {&CScriptRegistrationProperty::MemberTable};
+    case 11:
+        return {&CAttachments::MemberTable};
+    case 12:
+        return {&CAttachmentByteArray::MemberTable};
+    case 13:
+        return {&CScriptBatchTypes::MemberTable};
+    case 14:
+        return {&CScriptPageSourceInfo::MemberTable};
+    case 19:
+        return {&CScriptValues::MemberTable};
+    case 20:
+        return {&CExportBatch::MemberTable};
+    case 21:
+        return {&CExportBatchItem::MemberTable};
+    case 22:
+        return {&CExportBatchItems::MemberTable};
+    case 23:
+        return {&CExportPageInfo::MemberTable};
+    case 24:
+        return {&CExportDocumentInfo::MemberTable};
+    case 25:
+        return {&CExportRegistrationProperties::MemberTable};
+    case 26:
+        return {&CExportRegistrationProperty::MemberTable};
+    case 27:
+        return {&CExportAttachments::MemberTable};
+    case 28:
+        return {&CExportAttachmentByteArray::MemberTable};
+    case 29:
+        return {&CExportPageSourceInfo::MemberTable};
+    case 30:
+        return {&CScriptResult::MemberTable};
+    case 31:
+        return {&CScriptPageRect::MemberTable};
+    case 32:
+        return {&CScriptImageSavingOptions::MemberTable};
+    case 33:
+        return {&CScriptBatchType::MemberTable};
+    case 34:
+        return {&CScriptProperties::MemberTable};
+    default:
+        return {};
+    }
+}
+
+bool ObjectsHave(const std::vector<MemberTableFunction>& classes, const QString& name)
+{
+    return std::any_of(classes.begin(), classes.end(),
+                       [&](MemberTableFunction table) { return table().Find(name) != DISPID_UNKNOWN; });
+}
+
+// Adds a type's row; with reachable, only the members its script class has.
+void AddRow(std::vector<CStringIntPair>& entries, int32_t type, bool withExtra, bool reachable = true)
 {
     const Row& row = Rows[size_t(type)];
-    for (const QString& name : Words(row.Properties))
-        AddMemberEntry(entries, {name, MemberEntryKind::Property});
+    const std::vector<MemberTableFunction> classes = ClassesOf(type, false);
+    const auto add = [&](const char16_t* list, int32_t kind, const std::vector<MemberTableFunction>& of) {
+        for (const QString& name : Words(list))
+            if (!reachable || ObjectsHave(of, name))
+                AddMemberEntry(entries, {name, kind});
+    };
+    add(row.Properties, MemberEntryKind::Property, classes);
     if (withExtra)
-        for (const QString& name : Words(row.ExtraProperties))
-            AddMemberEntry(entries, {name, MemberEntryKind::Property});
-    for (const QString& name : Words(row.Methods))
-        AddMemberEntry(entries, {name, MemberEntryKind::Method});
+        add(row.ExtraProperties, MemberEntryKind::Property, ClassesOf(type, true));
+    add(row.Methods, MemberEntryKind::Method, classes);
 }
 
 bool IsExportKind(int32_t kind)
@@ -194,8 +302,16 @@ std::vector<CUnicodeString> CMemberCatalogue::ColouredNames(int32_t scriptKind)
     std::vector<CUnicodeString> names;
     if (scriptKind == ScriptKind::ExportScript || scriptKind == ScriptKind::BatchTypeScript)
         names.push_back(QStringLiteral("GlobalModule"));
-    // Every member of the kind's objects, which are exactly the names completion offers there.
-    for (const CStringIntPair& entry : Members(AllMembers, scriptKind, {}))
+    // Every member of the kind's objects as the catalogue names them, also those that their script
+    // classes do not answer to yet.
+    std::vector<CStringIntPair> entries;
+    const int32_t first = IsExportKind(scriptKind) ? 20 : 3;
+    const int32_t last = IsExportKind(scriptKind) ? 29 : 19;
+    for (int32_t t = first; t <= last; ++t)
+        AddRow(entries, t, false, false);
+    for (int32_t t = 30; t <= LastType; ++t)
+        AddRow(entries, t, false, false);
+    for (const CStringIntPair& entry : entries)
         if (std::find(names.begin(), names.end(), entry.String) == names.end())
             names.push_back(entry.String);
     return names;

@@ -47,7 +47,9 @@ public:
     };
 
     static const CTypeRow& Row(int32_t type);
-    // The members of a type (1 to 34 but 2), properties first, each name once per kind.
+    // The members of a type (1 to 34 but 2), properties first, each name once per kind: those of the
+    // type's row that its script class answers to, so that completion never offers what a script cannot
+    // call.
     static std::vector<CStringIntPair> Members(int32_t type, int32_t scriptKind, const CUnicodeString& language);
     // The maps from a name to the type it yields: written without an argument list, and as a call.
     static QHash<CUnicodeString, int32_t> PropertyTypes(int32_t scriptKind, bool upperCase);

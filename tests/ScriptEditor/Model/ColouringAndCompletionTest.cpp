@@ -189,7 +189,7 @@ TEST(MemberInfoProviderTest, EntriesAreListedOnceAndFollowTheKind)
     EXPECT_EQ(entries("GlobalModule."), (std::vector<CStringIntPair>{{"Helper", 1}, {"Other", 1}}));
     EXPECT_TRUE(entries("// x.").empty());
     EXPECT_TRUE(Names(entries("x")).contains("this"));
-    EXPECT_TRUE(Names(entries("x")).contains("ActiveBatch"));
+    EXPECT_TRUE(Names(entries("x")).contains("Batches"));
     EXPECT_TRUE(Names(entries("x")).contains("GlobalModule"));
 
     provider.SetLanguage("VBScript");
@@ -200,8 +200,11 @@ TEST(MemberInfoProviderTest, EntriesAreListedOnceAndFollowTheKind)
     provider.SetScriptKind(4);
     EXPECT_TRUE(entries("x").empty());
     const QSet<QString> all = Names(entries("."));
-    EXPECT_TRUE(all.contains("ActiveBatch"));
+    EXPECT_TRUE(all.contains("Batches"));
+    EXPECT_TRUE(all.contains("IsBatch"));
     EXPECT_FALSE(all.contains("CheckCanceled"));
+    provider.SetScriptKind(3);
+    EXPECT_TRUE(Names(entries(".")).contains("CheckCanceled"));
 }
 
 TEST(MemberInfoProviderTest, ProceduresOfAGlobalModule)

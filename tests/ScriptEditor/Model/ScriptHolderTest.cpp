@@ -115,8 +115,8 @@ TEST_F(ScriptHolderTest, CheckingCompilesTheEditedTextInBothLanguagesAndStoresNo
     }
 }
 
-// Completion offers only members that the script objects answer to.
-TEST_F(ScriptHolderTest, TheCatalogueRowsOfTheValueObjectsMatchTheirMemberTables)
+// Completion offers only members that the script objects answer to: asked through real objects.
+TEST_F(ScriptHolderTest, CompletionOffersWhatTheObjectsAnswerTo)
 {
     CMap<CUnicodeString, CUnicodeString> properties;
     const std::vector<std::pair<int32_t, std::function<CPtr<IDispatch>()>>> objects = {
@@ -128,9 +128,15 @@ TEST_F(ScriptHolderTest, TheCatalogueRowsOfTheValueObjectsMatchTheirMemberTables
     };
     for (const auto& [type, make] : objects) {
         const CPtr<IDispatch> object = make();
+        const std::vector<CStringIntPair> offered = CMemberCatalogue::Members(type, 2, "JavaScript");
         const CMemberCatalogue::CTypeRow& row = CMemberCatalogue::Row(type);
-        for (const char16_t* list : {row.Properties, row.Methods})
-            for (const QString& name : QString::fromUtf16(list).split(u' ', Qt::SkipEmptyParts))
-                EXPECT_NE(object->GetIDOfName(name), DISPID_UNKNOWN) << type << " " << name.toStdString();
+        // These objects are complete: all of the row is offered.
+        EXPECT_EQ(offered.size(), size_t(QString::fromUtf16(row.Properties).split(u' ', Qt::SkipEmptyParts).size() +
+                                         QString::fromUtf16(row.Methods).split(u' ', Qt::SkipEmptyParts).size()))
+            << type;
+        for (const CStringIntPair& entry : offered)
+            EXPECT_NE(object->GetIDOfName(entry.String), DISPID_UNKNOWN) << type << " " << entry.String.toStdString();
     }
+    // A type without a script class yet offers nothing.
+    EXPECT_TRUE(CMemberCatalogue::Members(16, 2, "JavaScript").empty());
 }
