@@ -46,72 +46,59 @@ void CCommonScriptHolder::Revert()
     m_isTextModified = false;
 }
 
-CScriptHolder::CScriptHolder(const CPtr<IScript>& object, const CUnicodeString& name, int32_t kind, bool readOnly)
+namespace
+{
+const CUnicodeString& ClassName(const IScript*)
+{
+    return ScriptHostClass::Script;
+}
+
+const CUnicodeString& ClassName(const IScriptUnit*)
+{
+    return ScriptHostClass::ScriptUnit;
+}
+} // namespace
+
+template <class TObject>
+CScriptObjectHolder<TObject>::CScriptObjectHolder(const CPtr<TObject>& object, const CUnicodeString& name,
+                                                  int32_t kind, bool readOnly)
     : CCommonScriptHolder(name, object->GetText(), object->GetLanguage(), kind, readOnly), m_object(object)
 {
 }
 
-bool CScriptHolder::Check(QStringList& errors)
+template <class TObject>
+bool CScriptObjectHolder<TObject>::Check(QStringList& errors)
 {
-    CPtr<IScript> script = CreateObject<IScript>(ScriptHostClass::Script);
-    PY_ASSERT(script);
-    script->SetLanguage(GetLanguage());
-    script->SetText(GetText());
-    return script->Compile(errors);
+    CPtr<TObject> fresh = CreateObject<TObject>(ClassName(static_cast<TObject*>(nullptr)));
+    PY_ASSERT(fresh);
+    fresh->SetLanguage(GetLanguage());
+    fresh->SetText(GetText());
+    return fresh->Compile(errors);
 }
 
-CUnicodeString CScriptHolder::GetStoredText() const
+template <class TObject>
+CUnicodeString CScriptObjectHolder<TObject>::GetStoredText() const
 {
     return m_object->GetText();
 }
 
-void CScriptHolder::StoreText(const CUnicodeString& text)
+template <class TObject>
+void CScriptObjectHolder<TObject>::StoreText(const CUnicodeString& text)
 {
     m_object->SetText(text);
 }
 
-CUnicodeString CScriptHolder::GetStoredLanguage() const
+template <class TObject>
+CUnicodeString CScriptObjectHolder<TObject>::GetStoredLanguage() const
 {
     return m_object->GetLanguage();
 }
 
-void CScriptHolder::StoreLanguage(const CUnicodeString& language)
+template <class TObject>
+void CScriptObjectHolder<TObject>::StoreLanguage(const CUnicodeString& language)
 {
     m_object->SetLanguage(language);
 }
 
-CScriptUnitHolder::CScriptUnitHolder(const CPtr<IScriptUnit>& object, const CUnicodeString& name, int32_t kind,
-                                     bool readOnly)
-    : CCommonScriptHolder(name, object->GetText(), object->GetLanguage(), kind, readOnly), m_object(object)
-{
-}
-
-bool CScriptUnitHolder::Check(QStringList& errors)
-{
-    CPtr<IScriptUnit> unit = CreateObject<IScriptUnit>(ScriptHostClass::ScriptUnit);
-    PY_ASSERT(unit);
-    unit->SetLanguage(GetLanguage());
-    unit->SetText(GetText());
-    errors.clear();
-    return unit->Compile(errors);
-}
-
-CUnicodeString CScriptUnitHolder::GetStoredText() const
-{
-    return m_object->GetText();
-}
-
-void CScriptUnitHolder::StoreText(const CUnicodeString& text)
-{
-    m_object->SetText(text);
-}
-
-CUnicodeString CScriptUnitHolder::GetStoredLanguage() const
-{
-    return m_object->GetLanguage();
-}
-
-void CScriptUnitHolder::StoreLanguage(const CUnicodeString& language)
-{
-    m_object->SetLanguage(language);
-}
+template class CScriptObjectHolder<IScript>;
+template class CScriptObjectHolder<IScriptUnit>;

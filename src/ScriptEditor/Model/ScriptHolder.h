@@ -51,32 +51,27 @@ private:
     bool m_isTextModified = false;
 };
 
+// A holder over a script object of the host (IScript or IScriptUnit): the stored text and language are
+// the object's, and a check compiles the edited text in a fresh object of the same class.
+template <class TObject>
+class CScriptObjectHolder : public CCommonScriptHolder
+{
+public:
+    CScriptObjectHolder(const CPtr<TObject>& object, const CUnicodeString& name, int32_t kind, bool readOnly);
+    bool Check(QStringList& errors) override;
+    CUnicodeString GetStoredText() const override;
+    void StoreText(const CUnicodeString& text) override;
+    CUnicodeString GetStoredLanguage() const override;
+    void StoreLanguage(const CUnicodeString& language) override;
+
+private:
+    CPtr<TObject> m_object;
+};
+
 // A holder of a script ("ScriptingSupport.Script").
-class CScriptHolder : public CCommonScriptHolder
-{
-public:
-    CScriptHolder(const CPtr<IScript>& object, const CUnicodeString& name, int32_t kind, bool readOnly);
-    bool Check(QStringList& errors) override;
-    CUnicodeString GetStoredText() const override;
-    void StoreText(const CUnicodeString& text) override;
-    CUnicodeString GetStoredLanguage() const override;
-    void StoreLanguage(const CUnicodeString& language) override;
-
-private:
-    CPtr<IScript> m_object;
-};
-
+using CScriptHolder = CScriptObjectHolder<IScript>;
 // A holder of a global module ("ScriptingSupport.ScriptUnit").
-class CScriptUnitHolder : public CCommonScriptHolder
-{
-public:
-    CScriptUnitHolder(const CPtr<IScriptUnit>& object, const CUnicodeString& name, int32_t kind, bool readOnly);
-    bool Check(QStringList& errors) override;
-    CUnicodeString GetStoredText() const override;
-    void StoreText(const CUnicodeString& text) override;
-    CUnicodeString GetStoredLanguage() const override;
-    void StoreLanguage(const CUnicodeString& language) override;
+using CScriptUnitHolder = CScriptObjectHolder<IScriptUnit>;
 
-private:
-    CPtr<IScriptUnit> m_object;
-};
+extern template class CScriptObjectHolder<IScript>;
+extern template class CScriptObjectHolder<IScriptUnit>;
