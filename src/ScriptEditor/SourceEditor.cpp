@@ -578,10 +578,14 @@ void CSourceEditor::OpenFindDialog()
     if (!m_findDialog) {
         m_findDialog = new CSourceEditorFindDialog(this);
         m_findDialog->move(m_findPosition.value_or(QCursor::pos()));
-        connect(m_findDialog, &CSourceEditorFindDialog::Closed, this,
-                [this](QPoint position) { m_findPosition = position; });
+        // The selection shows active while the dialog is open.
+        connect(m_findDialog, &CSourceEditorFindDialog::Closed, this, [this](QPoint position) {
+            m_findPosition = position;
+            viewport()->update();
+        });
     }
     m_findDialog->show();
+    viewport()->update();
     m_findDialog->SetFindText(start);
     m_findDialog->activateWindow();
 }

@@ -225,3 +225,45 @@ TEST_F(SourceEditorTest, FindReplaceAndGoToLine)
     EXPECT_EQ(editor->Model().GetCaret(), 11);
     EXPECT_EQ(editor->GetLineNumber(), 2);
 }
+
+TEST_F(SourceEditorTest, TheMouseMovesTheCaretAndSelectsWords)
+{
+    editor->SetText(u"alpha beta\r\ngamma"_s);
+    CFormattedText& text = editor->Model().Text();
+    const auto point = [&](int32_t pos) {
+        const CFormatRow row = text.GetRow(text.RowFromPosition(pos));
+        return QPoint(text.CursorX(pos) + 1, row.Top + row.Height / 2);
+    };
+    QWidget* view = editor->viewport();
+    QTest::mouseClick(view, Qt::LeftButton, {}, point(2));
+    EXPECT_EQ(editor->Model().GetCaret(), 2);
+    EXPECT_FALSE(editor->Model().HasSelection());
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, point(8));
+    EXPECT_EQ(editor->Model().GetSelectedText(), u"pha be"_s);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, point(7));
+    EXPECT_EQ(editor->Model().GetSelectedText(), u"beta"_s);
+    // A click past the end of a line puts the caret at its end.
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(400, point(0).y()));
+    EXPECT_EQ(editor->Model().GetCaret(), 10);
+    QTest::mouseDClick(view, Qt::LeftButton, {}, point(13));
+    EXPECT_EQ(editor->Model().GetSelectedText(), u"gamma"_s);
+}
+
+TEST_F(SourceEditorTest, ShortMemberListsHaveNoScrollBar)
+{
+    struct Case
+    {
+        QString typed;
+        bool scrolls;
+    };
+    const std::vector<Case> cases = {{u"Batches."_s, false}, {u"ScriptProperties."_s, false}, {u"."_s, true}};
+    for (const Case& c : cases) {
+        editor->SetText({});
+        QTest::keyClicks(editor.get(), c.typed);
+        CMemberInfoList* list = editor->GetMemberList();
+        ASSERT_TRUE(list->isVisible()) << c.typed.toStdString();
+        EXPECT_EQ(list->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn, c.scrolls) << c.typed.toStdString();
+        QTest::keyClick(list, Qt::Key_Escape);
+        EXPECT_FALSE(list->isVisible());
+    }
+}
