@@ -5,6 +5,7 @@
 #include "Platform/Objects/Warning.h"
 #include "ScriptEditor/Model/MemberCatalogue.h"
 #include "ScriptEditor/Model/MemberInfoProvider.h"
+#include "ScriptEditor/Model/ScriptHolderLists.h"
 #include "Shared/AppSettings.h"
 
 #include <QAction>
@@ -464,4 +465,20 @@ void RunScriptEditor(QWidget* parent, const CPointerArray<CCommonScriptHolder>& 
 {
     CScriptEditor editor(parent, holders);
     editor.exec();
+}
+
+bool EditBatchTypeScripts(QWidget* parent, CBatchTypeScripts& scripts, int32_t chosen)
+{
+    CPointerArray<CCommonScriptHolder> holders;
+    MakeBatchTypeScriptHolders(scripts, chosen, holders);
+    RunScriptEditor(parent, holders);
+    return StoreBatchTypeScripts(holders, scripts, chosen);
+}
+
+bool EditExportScripts(QWidget* parent, CScriptExportOptions& options)
+{
+    CPointerArray<CCommonScriptHolder> holders;
+    MakeExportScriptHolders(options, holders);
+    RunScriptEditor(parent, holders);
+    return StoreExportScripts(holders, options);
 }

@@ -86,9 +86,14 @@ private:
     bool m_closing = false;
 };
 
+class CBatchTypeScripts;
+class CScriptExportOptions;
+
 // Opens the script editor over the holders and returns when the operator closed it; the scripts that
-// were saved are written into the holders' script objects, where the caller reads them back. The order
-// of the holders: from the batch-type scripts, the chosen script (kind 2), the batch type's global module
-// (kind 4, named by MSG_PY_WORKSPACE_SCRIPT_MODULE), then the other scripts read-only; from the export
-// options, the export script (kind 1, MSG_PY_EXPORT_SCRIPT), then the export's global module (kind 3).
+// were saved are written into the holders' script objects, where the caller reads them back.
 void RunScriptEditor(QWidget* parent, const CPointerArray<CCommonScriptHolder>& holders);
+// The editor for the batch-type scripts page: the chosen named script (index from 1) with the global
+// module, the others to read. What was saved goes into the records; true when anything changed.
+bool EditBatchTypeScripts(QWidget* parent, CBatchTypeScripts& scripts, int32_t chosen);
+// The editor for the export-by-script options: the export script and its global module.
+bool EditExportScripts(QWidget* parent, CScriptExportOptions& options);

@@ -1,5 +1,10 @@
 #include "ScriptEditor/Model/MemberCatalogue.h"
 #include "ScriptEditor/Model/ScriptHolder.h"
+#include "ScriptEditor/Model/ScriptHolderLists.h"
+
+#include "Platform/Objects/Messages.h"
+#include "Shared/ExportOptions.h"
+#include "Workspace/BatchTypeScript.h"
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/ObjectFactory.h"
@@ -139,4 +144,53 @@ TEST_F(ScriptHolderTest, CompletionOffersWhatTheObjectsAnswerTo)
     }
     // A type without a script class yet offers nothing.
     EXPECT_TRUE(CMemberCatalogue::Members(16, 2, "JavaScript").empty());
+}
+
+TEST_F(ScriptHolderTest, TheCallersListsOfHoldersAndTheWayBack)
+{
+    CBatchTypeScripts scripts;
+    scripts.SetSize(4);
+    scripts[0].Script = "function Shared() {}";
+    scripts[0].Language = ScriptLanguage::JavaScript;
+    for (int32_t i = 1; i < 4; ++i) {
+        scripts[i].Name = QString("Script %1").arg(i);
+        scripts[i].Script = QString("Dim x%1").arg(i);
+        scripts[i].Language = ScriptLanguage::VBScript;
+    }
+    CPointerArray<CCommonScriptHolder> holders;
+    MakeBatchTypeScriptHolders(scripts, 2, holders);
+    ASSERT_EQ(holders.GetSize(), 4);
+    const std::vector<std::tuple<QString, int32_t, bool>> expected = {
+        {"Script 2", 2, false}, {Messages::Text("MSG_PY_WORKSPACE_SCRIPT_MODULE"), 4, false},
+        {"Script 1", 2, true}, {"Script 3", 2, true}};
+    for (int32_t i = 0; i < holders.GetSize(); ++i) {
+        EXPECT_EQ(holders[i]->GetName(), std::get<0>(expected[size_t(i)]));
+        EXPECT_EQ(holders[i]->GetScriptKind(), std::get<1>(expected[size_t(i)]));
+        EXPECT_EQ(holders[i]->IsReadOnly(), std::get<2>(expected[size_t(i)]));
+    }
+    EXPECT_EQ(holders[0]->GetLanguage(), "VBScript");
+    EXPECT_FALSE(StoreBatchTypeScripts(holders, scripts, 2));
+    // Only what was saved comes back.
+    holders[0]->SetText("Dim changed");
+    holders[1]->SetLanguage("VBScript");
+    holders[1]->SetText("Sub Shared()\r\nEnd Sub");
+    holders[1]->Commit();
+    EXPECT_TRUE(StoreBatchTypeScripts(holders, scripts, 2));
+    EXPECT_EQ(scripts[2].Script, "Dim x2");
+    EXPECT_EQ(scripts[0].Script, "Sub Shared()\r\nEnd Sub");
+    EXPECT_EQ(scripts[0].Language, ScriptLanguage::VBScript);
+
+    CScriptExportOptions options;
+    options.Script = "var a;";
+    options.ModuleScript = "function m() {}";
+    CPointerArray<CCommonScriptHolder> exportHolders;
+    MakeExportScriptHolders(options, exportHolders);
+    ASSERT_EQ(exportHolders.GetSize(), 2);
+    EXPECT_EQ(exportHolders[0]->GetName(), Messages::Text("MSG_PY_EXPORT_SCRIPT"));
+    EXPECT_EQ(exportHolders[0]->GetScriptKind(), 1);
+    EXPECT_EQ(exportHolders[1]->GetScriptKind(), 3);
+    exportHolders[0]->SetText("var b;");
+    exportHolders[0]->Commit();
+    EXPECT_TRUE(StoreExportScripts(exportHolders, options));
+    EXPECT_EQ(options.Script, "var b;");
 }
