@@ -83,6 +83,14 @@ CSourceEditor::CSourceEditor(QWidget* parent, CSourceEditorPrompts prompts)
     setAttribute(Qt::WA_InputMethodEnabled, false);
     m_memberList = new CMemberInfoList(this);
     CreateActions();
+    // The clipboard is asked when it changes, not on every keystroke (asking may wait for its owner).
+    const auto clipboardChanged = [this] {
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        m_clipboardHasText = data && data->hasText();
+        UpdateActions();
+    };
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, clipboardChanged);
+    clipboardChanged();
 }
 
 CSourceEditor::~CSourceEditor()
@@ -140,12 +148,11 @@ void CSourceEditor::UpdateActions()
     const bool text = m_model.HasText();
     const bool readOnly = m_model.IsReadOnly();
     const bool selection = m_model.HasSelection();
-    const QMimeData* clipboard = QApplication::clipboard()->mimeData();
     Action(EditorCommand::Undo)->setEnabled(m_model.CanUndo());
     Action(EditorCommand::Redo)->setEnabled(m_model.CanRedo());
     Action(EditorCommand::Copy)->setEnabled(selection);
     Action(EditorCommand::Cut)->setEnabled(!readOnly && selection);
-    Action(EditorCommand::Paste)->setEnabled(!readOnly && clipboard && clipboard->hasText());
+    Action(EditorCommand::Paste)->setEnabled(!readOnly && m_clipboardHasText);
     Action(EditorCommand::Delete)->setEnabled(m_model.CanDelete());
     Action(EditorCommand::SelectAll)->setEnabled(text && m_model.Text().GetLength() > 0);
     Action(EditorCommand::ShowMemberList)->setEnabled(!readOnly);

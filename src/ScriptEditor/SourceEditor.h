@@ -123,4 +123,5 @@ private:
     QMenu* m_contextMenu = nullptr;
     // Where the caret was last drawn, in the viewport.
     QRect m_paintedCaret;
+    bool m_clipboardHasText = false;
 };

@@ -94,6 +94,14 @@ TEST_F(ScriptEditorTest, ClosingWithoutChangesAsksNothingAndKeepsThePlacement)
     EXPECT_EQ(dialog->Editor()->GetText(), u"var a = 1;"_s);
     EXPECT_EQ(dialog->LineText(), u"Ln 1"_s);
     EXPECT_FALSE(dialog->SaveAllAction()->isEnabled());
+    // The debugging switch is the setting's.
+    const QList<QAction*> actions = dialog->findChildren<QAction*>();
+    const auto debugging = std::find_if(actions.begin(), actions.end(),
+                                        [](QAction* action) { return action->isCheckable(); });
+    ASSERT_NE(debugging, actions.end());
+    EXPECT_FALSE((*debugging)->isChecked());
+    (*debugging)->trigger();
+    EXPECT_TRUE(settings.DisableDebugging);
     dialog->close();
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_FALSE(dialog->isVisible());
