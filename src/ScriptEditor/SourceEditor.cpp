@@ -236,19 +236,14 @@ bool CSourceEditor::IsMemberListShown() const
     return m_memberList->isVisible();
 }
 
-bool CSourceEditor::IsCaretShown() const
+bool CSourceEditor::IsActive() const
 {
     return hasFocus() || IsMemberListShown() || (m_findDialog && m_findDialog->isVisible());
 }
 
-bool CSourceEditor::IsSelectionActive() const
+QRect CSourceEditor::CaretRect()
 {
-    return hasFocus() || IsMemberListShown() || (m_findDialog && m_findDialog->isVisible());
-}
-
-QRect CSourceEditor::CaretRect() const
-{
-    auto& model = const_cast<CSourceEditorModel&>(m_model);
+    CSourceEditorModel& model = m_model;
     if (!model.HasText())
         return {};
     CFormattedText& text = model.Text();
@@ -276,7 +271,7 @@ void CSourceEditor::InvalidateRows(int32_t top, int32_t bottom)
 
 void CSourceEditor::OnCaretMoved()
 {
-    if (IsCaretShown())
+    if (IsActive())
         EnsureCaretVisible();
     // Only the caret's old and new places are painted again; edits and selections report their rows.
     const QRect caret = CaretRect();
@@ -328,7 +323,7 @@ void CSourceEditor::paintEvent(QPaintEvent* event)
     CFormattedText& text = m_model.Text();
     const int32_t dx = horizontalScrollBar()->value();
     const int32_t dy = verticalScrollBar()->value();
-    const bool active = IsSelectionActive();
+    const bool active = IsActive();
     int32_t selectionStart = -1;
     int32_t selectionEnd = -1;
     if (m_model.HasSelection())
@@ -370,7 +365,7 @@ void CSourceEditor::paintEvent(QPaintEvent* event)
         if (paragraph.Layout)
             paragraph.Layout->draw(&painter, QPointF(-dx, paragraph.Top - dy), formats);
     }
-    if (IsCaretShown()) {
+    if (IsActive()) {
         m_paintedCaret = CaretRect();
         painter.fillRect(m_paintedCaret, colours.color(QPalette::Active, QPalette::Text));
     }

@@ -74,7 +74,7 @@ public:
     // The editor's handling of a key, also for the keys the member list passes on.
     void ProcessKey(QKeyEvent* event);
     // The caret in the viewport's coordinates (block-shaped in overwrite mode without a selection).
-    QRect CaretRect() const;
+    QRect CaretRect();
 
     // ISourceEditorView
     void InvalidateRows(int32_t top, int32_t bottom) override;
@@ -102,8 +102,9 @@ protected:
 
 private:
     void CreateActions();
-    bool IsCaretShown() const;
-    bool IsSelectionActive() const;
+    // The caret shows, and the selection in its active colours, while the editor, its member list or its
+    // find dialog has the keyboard.
+    bool IsActive() const;
     int32_t PositionFromPoint(QPoint point);
     static int32_t Flags(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
     void EnsureCaretVisible();
