@@ -337,31 +337,27 @@ void CSourceEditorModel::MoveCaret(Move move, int32_t flags, int32_t clientHeigh
     };
     switch (move) {
     case Move::Left:
-        if (!HasSelection() && m_caret == 0)
+    case Move::Right: {
+        // Without a selection or with a modifier the caret moves by a stop (a word with Ctrl, which
+        // then selects nothing itself); a selection alone collapses to its end on that side.
+        const bool forward = move == Move::Right;
+        const int32_t limit = forward ? length : 0;
+        if (!HasSelection() && m_caret == limit)
             return;
         if (!HasSelection() || modifier) {
-            const int32_t stop = m_caret == 0 ? 0 : text.PrevStop(m_caret, (flags & EditorFlags::Ctrl) != 0);
-            SetCaret(std::max(stop, 0), m_caret == 0 ? flags : flags & ~EditorFlags::Ctrl);
+            const bool words = (flags & EditorFlags::Ctrl) != 0;
+            int32_t stop = limit;
+            if (m_caret != limit)
+                stop = forward ? text.NextStop(m_caret, words) : text.PrevStop(m_caret, words);
+            SetCaret(stop < 0 ? limit : stop, m_caret == limit ? flags : flags & ~EditorFlags::Ctrl);
         } else {
             int32_t start = 0;
             int32_t end = 0;
             GetSelectionRange(start, end);
-            SetCaret(start, 0);
+            SetCaret(forward ? end : start, 0);
         }
         return;
-    case Move::Right:
-        if (!HasSelection() && m_caret == length)
-            return;
-        if (!HasSelection() || modifier) {
-            int32_t stop = m_caret == length ? length : text.NextStop(m_caret, (flags & EditorFlags::Ctrl) != 0);
-            SetCaret(stop < 0 ? length : stop, m_caret == length ? flags : flags & ~EditorFlags::Ctrl);
-        } else {
-            int32_t start = 0;
-            int32_t end = 0;
-            GetSelectionRange(start, end);
-            SetCaret(end, 0);
-        }
-        return;
+    }
     case Move::Up:
         if (row > 0)
             moveToRow(row - 1);
