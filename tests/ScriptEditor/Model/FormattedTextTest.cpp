@@ -268,3 +268,16 @@ TEST(TextEditTest, TypingLaysOutOnlyItsParagraphAndMovesTheRowsBelowOnlyWhenNeed
     EXPECT_EQ(text.GetParagraphCount(), 3);
     EXPECT_EQ(text.GetParagraph(2).Top, thirdTop);
 }
+
+TEST(FormattedTextTest, RightToLeftTextRunsLeftwardsInsideALeftToRightRow)
+{
+    RecordingSite site;
+    // "ab " then three Hebrew letters: logical order runs right to left inside the Hebrew run.
+    CFormattedText text(QStringLiteral("ab \u05D0\u05D1\u05D2"), &site);
+    EXPECT_LT(text.CursorX(1), text.CursorX(2));
+    EXPECT_GT(text.CursorX(4), text.CursorX(5));
+    EXPECT_GT(text.CursorX(3), text.CursorX(2));
+    // The position under each letter's caret edge is that letter's.
+    for (int32_t pos : {1, 4, 5})
+        EXPECT_EQ(text.PositionInRow(0, text.CursorX(pos)), pos) << pos;
+}
