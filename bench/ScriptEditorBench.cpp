@@ -56,8 +56,7 @@ int main(int argc, char* argv[])
     }
     const double typing = Since(start);
 
-    // The word stands twice on every fourth line; whole-word matches of "target" number 5,000 there as
-    // "target " (the variable names are followed by digits).
+    // The comment "// target" ends every fourth line: 5,000 matches.
     start = std::chrono::steady_clock::now();
     const bool found = model.ReplaceAll(QStringLiteral("// target"), QStringLiteral("// aim"), true);
     editor.viewport()->repaint();

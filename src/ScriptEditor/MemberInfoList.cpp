@@ -186,6 +186,8 @@ void CMemberInfoList::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_Up:
     case Qt::Key_Down: {
+        if (count() == 0)
+            return;
         const int step = event->key() == Qt::Key_Up ? -1 : 1;
         const int current = currentRow();
         const bool selected = current >= 0 && item(current)->isSelected();
