@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -91,6 +92,16 @@ CSourceEditor::CSourceEditor(QWidget* parent, CSourceEditorPrompts prompts)
     };
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, clipboardChanged);
     clipboardChanged();
+    m_blink = new QTimer(this);
+    const int flash = QApplication::cursorFlashTime();
+    if (flash > 0) {
+        m_blink->setInterval(flash / 2);
+        connect(m_blink, &QTimer::timeout, this, [this] {
+            m_caretOn = !m_caretOn;
+            viewport()->update(m_paintedCaret);
+        });
+        m_blink->start();
+    }
 }
 
 CSourceEditor::~CSourceEditor()
@@ -278,6 +289,9 @@ void CSourceEditor::OnCaretMoved()
     viewport()->update(m_paintedCaret);
     viewport()->update(caret);
     m_paintedCaret = caret;
+    m_caretOn = true;
+    if (m_blink->isActive())
+        m_blink->start();
     emit CaretMoved();
 }
 
@@ -367,7 +381,8 @@ void CSourceEditor::paintEvent(QPaintEvent* event)
     }
     if (IsActive()) {
         m_paintedCaret = CaretRect();
-        painter.fillRect(m_paintedCaret, colours.color(QPalette::Active, QPalette::Text));
+        if (m_caretOn)
+            painter.fillRect(m_paintedCaret, colours.color(QPalette::Active, QPalette::Text));
     }
 }
 

@@ -12,6 +12,7 @@
 
 class QAction;
 class QMenu;
+class QTimer;
 class CMemberInfoList;
 class CSourceEditorFindDialog;
 
@@ -125,4 +126,7 @@ private:
     // Where the caret was last drawn, in the viewport.
     QRect m_paintedCaret;
     bool m_clipboardHasText = false;
+    // The caret blinks at the system's rate; each move shows it at once.
+    QTimer* m_blink = nullptr;
+    bool m_caretOn = true;
 };
