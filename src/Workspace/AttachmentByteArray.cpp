@@ -39,7 +39,7 @@ void CAttachmentByteArray::Change(const std::function<void(QByteArray&)>& change
     m_item->Modified = true;
 }
 
-const CMemberTable& CAttachmentByteArray::Members() const
+const CMemberTable& CAttachmentByteArray::MemberTable()
 {
     using Self = CAttachmentByteArray;
     using Args = std::span<const CVariant>;

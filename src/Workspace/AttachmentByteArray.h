@@ -19,7 +19,12 @@ public:
     void MarkAlive() { m_deleted = false; }
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     // The loaded content; ERR_PY_OBJECT_DELETED while the mark is set or when another view of the item

@@ -208,7 +208,7 @@ void CAttachments::DeleteAll()
     m_item->Modified = true;
 }
 
-const CMemberTable& CAttachments::Members() const
+const CMemberTable& CAttachments::MemberTable()
 {
     using Self = CAttachments;
     using Args = std::span<const CVariant>;

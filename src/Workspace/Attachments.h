@@ -28,7 +28,12 @@ public:
     void DeleteAll();
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     // The attachment's identifier; ERR_PY_ATTACHMENT_ABSENT when the item has none of the name.

@@ -52,7 +52,7 @@ CUnicodeString CScriptBatchInfo::GetExportError() const
     return {};
 }
 
-const CMemberTable& CScriptBatchInfo::Members() const
+const CMemberTable& CScriptBatchInfo::MemberTable()
 {
     using Self = CScriptBatchInfo;
     static const CMemberTable table =

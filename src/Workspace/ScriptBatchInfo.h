@@ -15,7 +15,12 @@ public:
     CScriptBatchInfo(CBatch* batch, CWorkspaceScriptObject* run);
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     CBatch& Batch() const;

@@ -39,7 +39,7 @@ CPtr<CScriptBatchType> CScriptBatchTypes::ItemByUID(const CUnicodeString& uid) c
     return m_entries[*found];
 }
 
-const CMemberTable& CScriptBatchTypes::Members() const
+const CMemberTable& CScriptBatchTypes::MemberTable()
 {
     using Self = CScriptBatchTypes;
     using Args = std::span<const CVariant>;

@@ -26,7 +26,12 @@ public:
     CPtr<CScriptBatchType> ItemByUID(const CUnicodeString& uid) const;
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     QList<CPtr<CScriptBatchType>> m_entries;

@@ -17,7 +17,7 @@ CDocument& CScriptDocumentInfo::Document() const
     return *m_document;
 }
 
-const CMemberTable& CScriptDocumentInfo::Members() const
+const CMemberTable& CScriptDocumentInfo::MemberTable()
 {
     using Self = CScriptDocumentInfo;
     static const CMemberTable table =

@@ -12,7 +12,12 @@ public:
     explicit CScriptDocumentInfo(CDocument* document);
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     CDocument& Document() const;

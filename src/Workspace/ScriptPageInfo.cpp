@@ -36,7 +36,7 @@ CPage& CScriptPageInfo::MeasuredPage() const
     return *m_page;
 }
 
-const CMemberTable& CScriptPageInfo::Members() const
+const CMemberTable& CScriptPageInfo::MemberTable()
 {
     using Self = CScriptPageInfo;
     static const CMemberTable table =

@@ -17,7 +17,12 @@ public:
     void MarkAlive();
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     // The page, its geometry known; ERR_PY_OBJECT_DELETED while the mark is set.

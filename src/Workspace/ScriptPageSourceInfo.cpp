@@ -24,7 +24,7 @@ void CScriptPageSourceInfo::Change(const std::function<void(CPageSourceInfo&)>& 
     m_page->GetWorkspace().OnItemModified(m_page);
 }
 
-const CMemberTable& CScriptPageSourceInfo::Members() const
+const CMemberTable& CScriptPageSourceInfo::MemberTable()
 {
     using Self = CScriptPageSourceInfo;
     static const CMemberTable table =

@@ -16,7 +16,12 @@ public:
     void MarkAlive() { m_deleted = false; }
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     CPageSourceInfo& Info() const;

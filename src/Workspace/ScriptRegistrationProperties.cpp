@@ -197,7 +197,7 @@ void CScriptRegistrationProperties::DeleteAll()
     Remove(0, Params().GetSize());
 }
 
-const CMemberTable& CScriptRegistrationProperties::Members() const
+const CMemberTable& CScriptRegistrationProperties::MemberTable()
 {
     using Self = CScriptRegistrationProperties;
     using Args = std::span<const CVariant>;

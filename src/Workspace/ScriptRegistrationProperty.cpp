@@ -98,7 +98,7 @@ const CPtr<CScriptValues>& CScriptRegistrationProperty::GetPossibleValues() cons
     return m_possibleValues;
 }
 
-const CMemberTable& CScriptRegistrationProperty::Members() const
+const CMemberTable& CScriptRegistrationProperty::MemberTable()
 {
     using Self = CScriptRegistrationProperty;
     static const CMemberTable table =

@@ -29,7 +29,12 @@ public:
     const CPtr<CScriptValues>& GetPossibleValues() const;
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     // The bound parameter; ERR_PY_OBJECT_DELETED while the mark is set.

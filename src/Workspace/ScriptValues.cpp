@@ -72,7 +72,7 @@ void CScriptValues::DeleteAll()
     Edit([&] { values.SetSize(0); });
 }
 
-const CMemberTable& CScriptValues::Members() const
+const CMemberTable& CScriptValues::MemberTable()
 {
     using Args = std::span<const CVariant>;
     static const CMemberTable table =

@@ -31,7 +31,12 @@ public:
     void DeleteAll();
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
     void CheckAlive() const;
 
 private:

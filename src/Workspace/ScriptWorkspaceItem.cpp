@@ -265,7 +265,7 @@ void CScriptWorkspaceItem::Transform(int32_t kind, std::span<const CVariant> arg
     TransformItemPages(item, kind, ScriptTransformParams(*item, kind, arguments));
 }
 
-const CMemberTable& CScriptWorkspaceItem::Members() const
+const CMemberTable& CScriptWorkspaceItem::MemberTable()
 {
     using Self = CScriptWorkspaceItem;
     static const CMemberTable table = [] {

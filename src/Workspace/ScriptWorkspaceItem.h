@@ -51,7 +51,12 @@ public:
     void Transform(int32_t kind, std::span<const CVariant> arguments);
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     // The item of the kind; ERR_PY_SCRIPT_INVALID_BATCH_ITEM_TYPE for another kind.

@@ -46,7 +46,7 @@ CPtr<CScriptWorkspaceItem> CScriptWorkspaceItemContainer::Item(int32_t index) co
     return m_items[index];
 }
 
-const CMemberTable& CScriptWorkspaceItemContainer::Members() const
+const CMemberTable& CScriptWorkspaceItemContainer::MemberTable()
 {
     using Self = CScriptWorkspaceItemContainer;
     using Args = std::span<const CVariant>;

@@ -20,7 +20,12 @@ public:
     CPtr<CScriptWorkspaceItem> Item(int32_t index) const;
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
     void CheckIndex(int32_t index) const;
 
     QList<CPtr<CScriptWorkspaceItem>> m_items;

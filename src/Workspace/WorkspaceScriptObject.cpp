@@ -223,7 +223,7 @@ void CWorkspaceScriptObject::OnClosing()
     m_batches->MarkDeleted();
 }
 
-const CMemberTable& CWorkspaceScriptObject::Members() const
+const CMemberTable& CWorkspaceScriptObject::MemberTable()
 {
     static const CMemberTable table =
         CMembers<CWorkspaceScriptObject>()

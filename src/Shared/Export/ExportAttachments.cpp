@@ -26,7 +26,7 @@ int32_t CExportAttachmentByteArray::GetByte(int32_t index) const
     return uint8_t(m_bytes[index]);
 }
 
-const CMemberTable& CExportAttachmentByteArray::Members() const
+const CMemberTable& CExportAttachmentByteArray::MemberTable()
 {
     using Self = CExportAttachmentByteArray;
     using Args = std::span<const CVariant>;
@@ -98,7 +98,7 @@ void CExportAttachments::SaveToFile(const CUnicodeString& name, const CUnicodeSt
         FileSystem::WriteFileSafely(path, QByteArray());
 }
 
-const CMemberTable& CExportAttachments::Members() const
+const CMemberTable& CExportAttachments::MemberTable()
 {
     using Self = CExportAttachments;
     using Args = std::span<const CVariant>;

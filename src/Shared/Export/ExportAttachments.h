@@ -19,7 +19,12 @@ public:
     int32_t GetByte(int32_t index) const;
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     QByteArray m_bytes;
@@ -44,7 +49,12 @@ public:
     void SaveToFile(const CUnicodeString& name, const CUnicodeString& path) const;
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     int32_t GetId(const CUnicodeString& name) const;

@@ -67,7 +67,7 @@ void CExportBatch::CheckCanceled() const
     m_context->Exporter().CheckCancel();
 }
 
-const CMemberTable& CExportBatch::Members() const
+const CMemberTable& CExportBatch::MemberTable()
 {
     using Self = CExportBatch;
     using Args = std::span<const CVariant>;

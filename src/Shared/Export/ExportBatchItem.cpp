@@ -129,7 +129,7 @@ void CExportBatchItem::SaveAs(const CUnicodeString& fileName, const CVariant& op
         SavePagesToImageFile(pages, fileName, options);
 }
 
-const CMemberTable& CExportBatchItem::Members() const
+const CMemberTable& CExportBatchItem::MemberTable()
 {
     using Self = CExportBatchItem;
     using Args = std::span<const CVariant>;

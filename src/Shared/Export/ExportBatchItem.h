@@ -44,7 +44,12 @@ public:
     void SaveAs(const CUnicodeString& fileName, const CVariant& options) const;
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     CWorkspaceItem& Item() const;

@@ -56,7 +56,7 @@ CExportBatchItem* CExportBatchItems::GetOwner() const
     return m_owner;
 }
 
-const CMemberTable& CExportBatchItems::Members() const
+const CMemberTable& CExportBatchItems::MemberTable()
 {
     using Self = CExportBatchItems;
     using Args = std::span<const CVariant>;

@@ -37,7 +37,7 @@ CPtr<CExportRegistrationProperties> CExportDocumentInfo::GetRegistrationProperti
     return m_registrationProperties;
 }
 
-const CMemberTable& CExportDocumentInfo::Members() const
+const CMemberTable& CExportDocumentInfo::MemberTable()
 {
     using Self = CExportDocumentInfo;
     static const CMemberTable table =

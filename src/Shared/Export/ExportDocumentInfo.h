@@ -20,7 +20,12 @@ public:
     CPtr<CExportRegistrationProperties> GetRegistrationProperties() const;
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     const CDocument& Document() const;

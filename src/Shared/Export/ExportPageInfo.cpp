@@ -20,7 +20,7 @@ CExportPageSourceInfo::CExportPageSourceInfo(const CPageSourceInfo& source)
 {
 }
 
-const CMemberTable& CExportPageSourceInfo::Members() const
+const CMemberTable& CExportPageSourceInfo::MemberTable()
 {
     using Self = CExportPageSourceInfo;
     static const CMemberTable table =
@@ -45,7 +45,7 @@ CExportPageInfo::CExportPageInfo(CPage* page)
     }
 }
 
-const CMemberTable& CExportPageInfo::Members() const
+const CMemberTable& CExportPageInfo::MemberTable()
 {
     using Self = CExportPageInfo;
     static const CMemberTable table =

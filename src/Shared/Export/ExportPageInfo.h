@@ -17,7 +17,12 @@ public:
     const int32_t FilePageIndex;
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 };
 
 // The size and resolution of an exported page's image, read once when the export's objects are made:
@@ -34,5 +39,10 @@ public:
     const CPtr<CExportPageSourceInfo> SourceInfo;
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 };

@@ -19,7 +19,7 @@ const CRegistrationParam& CExportRegistrationProperty::Parameter() const
     return (*m_parameters)[m_index];
 }
 
-const CMemberTable& CExportRegistrationProperty::Members() const
+const CMemberTable& CExportRegistrationProperty::MemberTable()
 {
     using Self = CExportRegistrationProperty;
     static const CMemberTable table =
@@ -75,7 +75,7 @@ CUnicodeString CExportRegistrationProperties::GetValue(const CUnicodeString& nam
     return parameter->Value;
 }
 
-const CMemberTable& CExportRegistrationProperties::Members() const
+const CMemberTable& CExportRegistrationProperties::MemberTable()
 {
     using Self = CExportRegistrationProperties;
     using Args = std::span<const CVariant>;

@@ -15,7 +15,12 @@ public:
     const CRegistrationParam& Parameter() const;
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     TExportScriptContext m_context;
@@ -36,7 +41,12 @@ public:
     CUnicodeString GetValue(const CUnicodeString& name) const;
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     const CRegistrationParam* Find(const CUnicodeString& name) const;

@@ -2,7 +2,7 @@
 
 using namespace Qt::StringLiterals;
 
-const CMemberTable& CScriptBatchType::Members() const
+const CMemberTable& CScriptBatchType::MemberTable()
 {
     static const CMemberTable table =
         CMembers<CScriptBatchType>()

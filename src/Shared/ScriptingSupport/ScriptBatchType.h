@@ -12,5 +12,10 @@ public:
     const CUnicodeString UID;
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 };

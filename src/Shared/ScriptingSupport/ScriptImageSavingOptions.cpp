@@ -140,7 +140,7 @@ void CScriptImageSavingOptions::SetQuality(int32_t ratio)
     m_options.JpgQuality = ratio;
 }
 
-const CMemberTable& CScriptImageSavingOptions::Members() const
+const CMemberTable& CScriptImageSavingOptions::MemberTable()
 {
     using Self = CScriptImageSavingOptions;
     static const CMemberTable table =

@@ -29,7 +29,12 @@ public:
     void SetRect(const CScriptPageRect& rect) { m_rect->CopyFrom(rect); }
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     CImageSavingOptions m_options;

@@ -10,7 +10,7 @@ void CScriptPageRect::CopyFrom(const CScriptPageRect& other)
     Bottom = other.Bottom;
 }
 
-const CMemberTable& CScriptPageRect::Members() const
+const CMemberTable& CScriptPageRect::MemberTable()
 {
     static const CMemberTable table = [] {
         CMembers<CScriptPageRect> members;

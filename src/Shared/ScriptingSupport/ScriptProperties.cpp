@@ -71,7 +71,7 @@ void CScriptProperties::DeleteAll()
     m_map->DeleteAll();
 }
 
-const CMemberTable& CScriptProperties::Members() const
+const CMemberTable& CScriptProperties::MemberTable()
 {
     using Args = std::span<const CVariant>;
     static const CMemberTable table =

@@ -25,7 +25,12 @@ public:
     bool IsEmpty() const;
 
 protected:
-    const CMemberTable& Members() const override;
+public:
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     void CheckAlive() const;

@@ -2,7 +2,7 @@
 
 using namespace Qt::StringLiterals;
 
-const CMemberTable& CScriptResult::Members() const
+const CMemberTable& CScriptResult::MemberTable()
 {
     static const CMemberTable table =
         CMembers<CScriptResult>()
