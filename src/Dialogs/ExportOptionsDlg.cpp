@@ -2,6 +2,7 @@
 
 #include "Dialogs/FTPExportOptionsControls.h"
 #include "Dialogs/FolderExportOptionsControls.h"
+#include "Dialogs/ScriptExportOptionsControls.h"
 #include "Platform/Objects/Messages.h"
 #include "Shared/ExportOptions.h"
 
@@ -18,7 +19,9 @@ CExportOptionsDlg::CExportOptionsDlg(CExportOptions* record, int32_t destination
     const auto add = [this](COptionsPage* page) { m_pages->addTab(page, page->GetTitle()); };
     add(new CFolderExportOptionsPage(&record->ToFolder, m_pages));
     add(new CFTPExportOptionsPage(&record->ToFTP, m_pages));
-    m_pages->setCurrentIndex(destinationType == ExportDestination::FTP ? 1 : 0);
+    add(new CScriptExportOptionsPage(&record->ByScript, m_pages));
+    const int page = destinationType == ExportDestination::FTP ? 1 : destinationType == ExportDestination::Script ? 2 : 0;
+    m_pages->setCurrentIndex(page);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

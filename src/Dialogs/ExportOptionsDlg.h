@@ -8,8 +8,8 @@ class CExportOptions;
 class COptionsPage;
 class QTabWidget;
 
-// The sheet of the default export options: a page per destination that has one here (folder and FTP
-// server), opened on the page of the given destination (the folder page for one without a page).
+// The sheet of the default export options: a page per destination that has one here (folder, FTP server
+// and script), opened on the page of the given destination (the folder page for one without a page).
 class CExportOptionsDlg : public QDialog
 {
 public:

@@ -5,6 +5,7 @@
 #include "Dialogs/FTPExportOptionsControls.h"
 #include "Dialogs/FolderExportOptionsControls.h"
 #include "Dialogs/HVExportOptionsControls.h"
+#include "Dialogs/ScriptExportOptionsControls.h"
 #include "Frame/MainToolBar.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
@@ -296,8 +297,10 @@ bool CMainFrame::ShowExportOptionsDialog(int32_t type, CExportOptions& options, 
     case ExportDestination::HV:
         dialog = std::make_unique<CHVExportOptionsDlg>(&options.ToHalvern, this);
         break;
+    case ExportDestination::Script:
+        dialog = std::make_unique<CScriptExportOptionsDlg>(&options.ByScript, this);
+        break;
     default:
-        // The script destination has no form here yet: its options stay as the batch type has them.
         return true;
     }
     dialog->setWindowTitle(dialog->windowTitle() + u" - "_s + batch.GetName());
