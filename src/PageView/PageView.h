@@ -75,7 +75,7 @@ public:
     QSize GetTileSize() const;
     QSize GetTotalSize() const { return m_totalSize; }
     CViewRect GetVisibleRect() const;
-    bool IsLoading() const { return m_imageTimer.isActive(); }
+    bool IsLoading() const { return m_imageTimer.isActive() || m_storage->IsLoading(); }
 
 signals:
     // The scale changed through zooming or showing one page.
