@@ -2,6 +2,7 @@
 
 #include "Frame/BatchTreeDelegate.h"
 #include "Frame/BatchTreeIcons.h"
+#include "Unsup/WorkspaceDrops.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Warning.h"
 #include "Workspace/ApplicationShell.h"
@@ -586,77 +587,30 @@ void CBatchTreeView::EndRubberBand()
 
 void CBatchTreeView::StartDrag()
 {
-    const int32_t kind = m_workspace.GetSelectionType();
-    if (kind != ItemType::Page && kind != ItemType::Document)
-        return;
-    m_workspace.SetDragInProgress(true);
-    auto* drag = new QDrag(this);
-    drag->setMimeData(new QMimeData);
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-    if (m_workspace.IsDragInProgress())
-        m_workspace.SetDragInProgress(false);
+    WorkspaceDrops::RunItemDrag(this, m_workspace);
 }
-
-namespace
-{
-bool CtrlHeld(const QDropEvent* event)
-{
-    return event->modifiers() & Qt::ControlModifier;
-}
-
-Qt::DropAction ToDropAction(int32_t effect)
-{
-    return effect == DropEffect::Move ? Qt::MoveAction : effect == DropEffect::Copy ? Qt::CopyAction : Qt::IgnoreAction;
-}
-} // namespace
 
 void CBatchTreeView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (m_workspace.IsDragInProgress() || event->mimeData()->hasUrls()) {
-        event->acceptProposedAction();
-        dragMoveEvent(event);
-    } else
-        event->ignore();
+    WorkspaceDrops::DragEnter(m_dropTarget, &m_workspace, event);
 }
 
 void CBatchTreeView::dragMoveEvent(QDragMoveEvent* event)
 {
-    const int32_t effect = m_dropTarget.OnDragOver(event->mimeData()->hasUrls(), CtrlHeld(event), event->position().toPoint());
-    if (effect == DropEffect::None) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(ToDropAction(effect));
-    event->accept();
-    startAutoScroll();
+    if (WorkspaceDrops::DragMove(m_dropTarget, event))
+        startAutoScroll();
 }
 
 void CBatchTreeView::dragLeaveEvent(QDragLeaveEvent*)
 {
     stopAutoScroll();
-    m_dropTarget.OnDragLeave();
+    WorkspaceDrops::DragLeave(m_dropTarget);
 }
 
 void CBatchTreeView::dropEvent(QDropEvent* event)
 {
     stopAutoScroll();
-    CArray<CUnicodeString> files;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            files.Add(url.toLocalFile());
-    }
-    const int32_t proposed = m_workspace.IsDragInProgress() ? (CtrlHeld(event) ? DropEffect::Copy : DropEffect::Move)
-                                                            : DropEffect::Copy;
-    int32_t effect = DropEffect::None;
-    try {
-        effect = m_dropTarget.OnDrop(files, CtrlHeld(event), IsDragOver() ? proposed : DropEffect::None);
-    } catch (const CException& exception) {
-        Warning(exception);
-    }
-    if (m_workspace.IsDragInProgress())
-        m_workspace.SetDragInProgress(false);
-    event->setDropAction(ToDropAction(effect));
-    event->accept();
+    WorkspaceDrops::Drop(m_dropTarget, &m_workspace, IsDragOver(), event);
 }
 
 bool CBatchTreeView::TrackDropPosition(const QPoint& point)

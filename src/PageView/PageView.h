@@ -3,6 +3,7 @@
 #include "PageView/Model/DragTool.h"
 #include "PageView/Model/PageTiles.h"
 #include "PageView/Model/ThumbnailImageStorage.h"
+#include "Workspace/WorkspaceDropTarget.h"
 #include "Workspace/WorkspaceItem.h"
 
 #include <QAbstractScrollArea>
@@ -19,7 +20,7 @@ class QPainter;
 // The pages of the active batch as tiles: a grid at one of five scales, or one page enlarged step by
 // step (free zoom). The main window hands it the batch and forwards the workspace's changes; the view
 // asks the workspace for every change of the selection and follows its notifications.
-class CPageView : public QAbstractScrollArea, public IThumbnailStorageHost, public IDragToolHost
+class CPageView : public QAbstractScrollArea, public IThumbnailStorageHost, public IDragToolHost, public IViewDropTarget
 {
     Q_OBJECT
 
@@ -54,20 +55,21 @@ public:
     void DropDragTool();
     CDragTool* GetDragTool() const { return m_dragTool.get(); }
 
-    // The view as a drop target of the workspace's own items (points in viewport coordinates).
-    bool CanAcceptDrop() const;
+    // The view as a drop target of the workspace's items and of files (points in viewport coordinates);
+    // the drop target it shares with the batch tree calls these.
+    CWorkspace* GetWorkspace() override;
+    bool CanAcceptDrop() override;
+    bool IsPointInView(const QPoint& point) override;
     // Moves the insertion mark to the point; true when a mark is shown.
-    bool TrackDropPosition(QPoint point);
-    void ClearDropPosition();
-    // Where a drop at the mark puts the items: after the target, or as its first children (inside).
-    // False without a mark.
-    bool GetDropPosition(CWorkspaceItem*& target, bool& inside) const;
-    // A drop of the workspace's dragged selection at the point: moved there as one undo step. False
-    // when no place is there or no items are dragged.
-    bool DropSelection(QPoint point);
+    bool TrackDropPosition(const QPoint& point) override;
+    void ClearDropPosition() override;
+    // Where a drop at the mark puts the items: after the target, or as its first children. No target
+    // without a mark.
+    void GetDropPosition(CWorkspaceItem*& target, bool& asFirstChild) override;
+    void OnBeginDragScroll() override {}
+    void OnEndDragScroll() override {}
     bool IsDragOver() const { return m_insertKind != PageViewGeometry::InsertMark::None; }
-    // The MIME type that marks a drag of the workspace's selection.
-    static QString GetItemsMimeType();
+    CWorkspaceDropTarget& GetDropTarget() { return m_dropTarget; }
 
     // For the tests and the benchmark.
     const CPageTiles& GetTiles() const { return m_tiles; }
@@ -151,6 +153,7 @@ private:
     std::unique_ptr<CThumbnailImageStorage> m_storage;
     std::unique_ptr<CDragTool> m_dragTool;
     CPageTiles m_tiles;
+    CWorkspaceDropTarget m_dropTarget;
     QSize m_totalSize{0, 0};
     QSize m_zoomedSize;
     bool m_loadingForward = true;

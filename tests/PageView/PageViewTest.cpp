@@ -1,9 +1,16 @@
 #include "PageView/Model/PageViewModelTestSupport.h"
 #include "PageView/PageView.h"
 
+#include "Platform/Objects/CheckedCast.h"
+
+#include <QMimeData>
 #include <QScrollBar>
-#include <QToolTip>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -305,7 +312,7 @@ TEST_F(PageViewTest, DropsInsertBesideOrIntoDocumentsAndMoveWithUndo)
         ASSERT_TRUE(pageView.TrackDropPosition(c.point)) << c.name;
         CWorkspaceItem* target = nullptr;
         bool inside = false;
-        ASSERT_TRUE(pageView.GetDropPosition(target, inside)) << c.name;
+        pageView.GetDropPosition(target, inside);
         EXPECT_EQ(target, c.target) << c.name;
         EXPECT_EQ(inside, c.inside) << c.name;
     }
@@ -320,11 +327,12 @@ TEST_F(PageViewTest, DropsInsertBesideOrIntoDocumentsAndMoveWithUndo)
     workspace->SetDragInProgress(false);
     pageView.ClearDropPosition();
 
-    // P4 dropped as D1's first page, then undone.
+    // P4 dropped as D1's first page through the drop target the view shares with the tree, then undone.
     workspace->SelectItem(p4, false, false);
     workspace->SetDragInProgress(true);
-    EXPECT_TRUE(pageView.DropSelection(at(1, 20)));
-    workspace->SetDragInProgress(false);
+    EXPECT_EQ(pageView.GetDropTarget().OnDragOver(false, false, at(1, 20)), DropEffect::Move);
+    EXPECT_EQ(pageView.GetDropTarget().OnDrop({}, false, DropEffect::Move), DropEffect::Move);
+    EXPECT_FALSE(workspace->IsDragInProgress());
     EXPECT_EQ(warnings.warnings, QStringList());
     EXPECT_EQ(p4->Parent(), d1);
     EXPECT_EQ(d1->First(), p4);
@@ -387,4 +395,65 @@ TEST_F(PageViewTest, AViewThatStartsInFreeZoomFallsBackToOnePageOnItsFirstSize)
     pageView.Zoom(true);
     EXPECT_EQ(settings.ThumbnailScale, PageViewGeometry::Scale::Zoom);
     EXPECT_GT(pageView.GetTileSize().height(), client.height());
+}
+
+TEST_F(PageViewTest, DragsFromTheTreeAndImageFilesDropThroughTheSharedDropTarget)
+{
+    RecordingWarningSink warnings;
+    CPageView& pageView = Show(2);
+    CPage* first = CheckedCast<CPage>(batch->First());
+    CPage* second = CheckedCast<CPage>(batch->Last());
+    QTemporaryDir files;
+    const QString a = files.filePath(u"a.tif"_s);
+    const QString b = files.filePath(u"b.tif"_s);
+    WriteImages(a, {Pattern(Image::CT_Gray, 120, 170)});
+    WriteImages(b, {Pattern(Image::CT_Gray, 130, 170)});
+    // The left half of the first tile: before the first page.
+    const QPoint before = OnPicture(0) - QPoint(Tile(0)->GetImageRect().Width() / 4, 0);
+
+    const auto dragAndDrop = [&](QMimeData& data, Qt::KeyboardModifiers modifiers) {
+        QDragEnterEvent enter(before, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(pageView.viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_TRUE(pageView.IsDragOver());
+        QDropEvent drop(QPointF(before), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(pageView.viewport(), &drop);
+        EXPECT_FALSE(pageView.IsDragOver());
+        return drop.dropAction();
+    };
+
+    // Files, in the order of their names, before the first page.
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(b), QUrl::fromLocalFile(a)});
+    EXPECT_EQ(dragAndDrop(dropped, Qt::NoModifier), Qt::CopyAction);
+    ASSERT_EQ(batch->GetPageCount(), 4);
+    EXPECT_EQ(CheckedCast<CPage>(batch->First())->SourceInfo.SourceFile, u"a.tif"_s);
+    EXPECT_EQ(CheckedCast<CPage>(batch->First()->Next())->SourceInfo.SourceFile, u"b.tif"_s);
+    // What the main window passes on.
+    pageView.OnPagesAdded({batch->First(), batch->First()->Next()});
+
+    // A drag of the tree's selection carries no data: the workspace's flag marks it.
+    workspace->SelectItem(second, false, false);
+    workspace->SetDragInProgress(true);
+    QMimeData fromTree;
+    EXPECT_EQ(dragAndDrop(fromTree, Qt::NoModifier), Qt::MoveAction);
+    EXPECT_FALSE(workspace->IsDragInProgress());
+    EXPECT_EQ(batch->First(), second);
+    EXPECT_EQ(batch->GetPageCount(), 4);
+    workspace->UndoStack.Undo();
+    EXPECT_EQ(batch->Last(), second);
+
+    // With Ctrl the pages are copied.
+    workspace->SelectItem(first, false, false);
+    workspace->SetDragInProgress(true);
+    EXPECT_EQ(dragAndDrop(fromTree, Qt::ControlModifier), Qt::CopyAction);
+    EXPECT_EQ(batch->GetPageCount(), 5);
+    EXPECT_EQ(warnings.warnings, QStringList());
+
+    // Nothing the program knows: refused.
+    QMimeData text;
+    text.setText(u"words"_s);
+    QDragEnterEvent enter(before, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pageView.viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
