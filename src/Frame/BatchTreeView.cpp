@@ -2,9 +2,10 @@
 
 #include "Frame/BatchTreeDelegate.h"
 #include "Frame/BatchTreeIcons.h"
-#include "Unsup/WorkspaceDrops.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Warning.h"
+#include "Shell/ContextMenuTable.h"
+#include "Unsup/WorkspaceDrops.h"
 #include "Workspace/ApplicationShell.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Page.h"
@@ -272,18 +273,9 @@ CWorkspaceItem* CBatchTreeView::GetNavigationTarget(int key)
 
 const char* CBatchTreeView::GetContextMenuName(int32_t selectionKind)
 {
-    switch (selectionKind) {
-    case ItemType::Workspace:
-        return "IDR_PY_WORKSPACE_LOCAL";
-    case ItemType::Batch:
-        return "IDR_PY_BATCH_LOCAL";
-    case ItemType::Document:
-        return "IDR_PY_DOCUMENT_LOCAL";
-    case ItemType::Page:
-        return "IDR_PY_PAGE_LOCAL";
-    default:
-        PY_INTERNAL_ERROR();
-    }
+    const char* menu = ContextMenus::MenuOfSelection(selectionKind, true);
+    PY_ASSERT(menu);
+    return menu;
 }
 
 bool CBatchTreeView::IsBusy() const

@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 
+#include <functional>
 #include <memory>
 
 class CBatch;
@@ -71,6 +72,9 @@ public:
     bool IsDragOver() const { return m_insertKind != PageViewGeometry::InsertMark::None; }
     CWorkspaceDropTarget& GetDropTarget() { return m_dropTarget; }
 
+    // Set by the main window: shows the context menu of that name ("IDR_PY_PAGE_LOCAL" …) at a screen point.
+    std::function<void(const char* menu, const QPoint& globalPos)> ShowContextMenu;
+
     // For the tests and the benchmark.
     const CPageTiles& GetTiles() const { return m_tiles; }
     CThumbnailImageStorage& GetStorage() { return *m_storage; }
@@ -78,6 +82,7 @@ public:
     QSize GetTotalSize() const { return m_totalSize; }
     CViewRect GetVisibleRect() const;
     bool IsLoading() const { return m_imageTimer.isActive() || m_storage->IsLoading(); }
+    bool IsRubberBandActive() const { return m_rubberBand.has_value(); }
 
 signals:
     // The scale changed through zooming or showing one page.
@@ -97,6 +102,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

@@ -2,17 +2,20 @@
 
 #include "PageView/Model/PageThumbnail.h"
 #include "Shared/AppSettings.h"
+#include "Shell/ContextMenuTable.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Document.h"
 #include "Workspace/Page.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 using namespace PageViewGeometry;
@@ -404,6 +407,41 @@ void CPageView::focusOutEvent(QFocusEvent* event)
         EndRubberBand();
     }
     QAbstractScrollArea::focusOutEvent(event);
+}
+
+bool CPageView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // Alt ends a rubber band and cancels a tool's drag; Esc ends a rubber band.
+        if (key == Qt::Key_Alt) {
+            EndRubberBand();
+            if (m_dragTool)
+                m_dragTool->Cancel();
+        } else if (key == Qt::Key_Escape) {
+            EndRubberBand();
+        }
+        // While a rubber band is dragged no key of the window fires: the view takes the key and drops it.
+        if (m_rubberBand) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void CPageView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_dragTool && m_dragTool->GetState() == CDragTool::Dragging)
+        return;
+    EndRubberBand();
+    m_captured = false;
+    if (!GetBatch() || !ShowContextMenu)
+        return;
+    if (const char* menu = ContextMenus::MenuOfSelection(GetWorkspace()->GetSelectionType(), false)) {
+        // The menu key gives no point of its own: the menu opens at the mouse.
+        ShowContextMenu(menu, event->reason() == QContextMenuEvent::Keyboard ? QCursor::pos() : event->globalPos());
+    }
 }
 
 bool CPageView::viewportEvent(QEvent* event)

@@ -3,6 +3,8 @@
 
 #include "Platform/Objects/CheckedCast.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -456,4 +458,50 @@ TEST_F(PageViewTest, DragsFromTheTreeAndImageFilesDropThroughTheSharedDropTarget
     QDragEnterEvent enter(before, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(pageView.viewport(), &enter);
     EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(PageViewTest, RightClicksOpenTheMenuOfTheSelectionAndAltEndsARubberBand)
+{
+    Show(3);
+    QStringList menus;
+    view->ShowContextMenu = [&](const char* menu, const QPoint&) { menus << QString::fromLatin1(menu); };
+    const auto rightClick = [&](QPoint point) {
+        QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, point);
+        QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, point);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, point, view->viewport()->mapToGlobal(point));
+        QCoreApplication::sendEvent(view->viewport(), &menu);
+    };
+    // An unselected page is selected alone before its menu opens.
+    rightClick(OnPicture(1));
+    EXPECT_EQ(Selected(), (QList<int>{1}));
+    // Below every tile: the selection goes, and the batch takes it.
+    const CViewRect last = Tile(2)->GetTileRect();
+    rightClick(QPoint(10, last.bottom + 10));
+    EXPECT_EQ(Selected(), QList<int>());
+    EXPECT_TRUE(batch->IsSelected());
+    // The menu key opens the menu of what is selected.
+    workspace->SelectItem(Tile(0)->GetItem(), false, false);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1));
+    QCoreApplication::sendEvent(view->viewport(), &key);
+    EXPECT_EQ(menus, (QStringList{u"IDR_PY_PAGE_LOCAL"_s, u"IDR_PY_BATCH_LOCAL"_s, u"IDR_PY_PAGE_LOCAL"_s}));
+
+    // While a rubber band is dragged, the window's keys do not fire; Alt ends the band.
+    int selectAll = 0;
+    QAction action(view.get());
+    action.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    QObject::connect(&action, &QAction::triggered, [&] { ++selectAll; });
+    view->addAction(&action);
+    view->setFocus();
+    const QPoint below(10, last.bottom + 10);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+    QTest::mouseMove(view->viewport(), Centre(Tile(2)->GetImageRect()));
+    ASSERT_TRUE(view->IsRubberBandActive());
+    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selectAll, 0);
+    QTest::keyPress(view.get(), Qt::Key_Alt);
+    EXPECT_FALSE(view->IsRubberBandActive());
+    QTest::keyRelease(view.get(), Qt::Key_Alt);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, Centre(Tile(2)->GetImageRect()));
+    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selectAll, 1);
 }
