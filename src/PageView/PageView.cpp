@@ -30,6 +30,7 @@ bool IsPageInTree(const CPageThumbnail* tile)
 CPageView::CPageView(QWidget* parent)
     : QAbstractScrollArea(parent),
       m_storage(std::make_unique<CThumbnailImageStorage>(*this, CreateThumbnailLoader())),
+      m_serverImages(PageServerImage::CreateDownload()),
       m_tiles(*m_storage),
       m_dropTarget(this)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PageView/Model/DragTool.h"
+#include "PageView/Model/PageServerImage.h"
 #include "PageView/Model/PageTiles.h"
 #include "PageView/Model/ThumbnailImageStorage.h"
 #include "Workspace/WorkspaceDropTarget.h"
@@ -72,8 +73,17 @@ public:
     bool IsDragOver() const { return m_insertKind != PageViewGeometry::InsertMark::None; }
     CWorkspaceDropTarget& GetDropTarget() { return m_dropTarget; }
 
+    // Set by the main window: loads the documents of an empty batch's server batch into it (the link of
+    // the prompt that such a batch shows).
+    std::function<void(CBatch& batch)> LoadInitialDocuments;
     // Set by the main window: shows the context menu of that name ("IDR_PY_PAGE_LOCAL" …) at a screen point.
     std::function<void(const char* menu, const QPoint& globalPos)> ShowContextMenu;
+
+    // How pages of the server get their images on a double click.
+    void SetServerImageDownload(std::unique_ptr<PageServerImage::IDownload> download)
+    {
+        m_serverImages = std::move(download);
+    }
 
     // For the tests and the benchmark.
     const CPageTiles& GetTiles() const { return m_tiles; }
@@ -153,12 +163,16 @@ private:
     void DrawLabelSegment(QPainter& painter, const QString& text, CViewRect rect, bool first, bool last);
     void DrawOverlays(QPainter& painter);
     void DrawDragTool(QPainter& painter);
+    // An empty batch bound to a server batch shows a prompt whose second line loads its documents.
+    bool ShowsRescanPrompt() const;
+    void DrawRescanPrompt(QPainter& painter);
     void UpdateToolCursor(QPoint document);
     // The tool is made anew when its tile may have moved, or dropped when it no longer fits the selection.
     void RenewDragTool(bool keepWithoutSelection);
 
     std::unique_ptr<CThumbnailImageStorage> m_storage;
     std::unique_ptr<CDragTool> m_dragTool;
+    std::unique_ptr<PageServerImage::IDownload> m_serverImages;
     CPageTiles m_tiles;
     CWorkspaceDropTarget m_dropTarget;
     QSize m_totalSize{0, 0};
@@ -173,6 +187,8 @@ private:
     QList<QPair<CViewRect, QString>> m_cutLabels;
     CPageThumbnail* m_insertTile = nullptr;
     int32_t m_insertKind = PageViewGeometry::InsertMark::None;
+    // Where the link of the rescan prompt was last drawn, in viewport coordinates.
+    QRect m_linkRect;
     // The keys held at the last mouse event.
     Qt::KeyboardModifiers m_modifiers;
 };

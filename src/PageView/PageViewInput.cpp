@@ -72,6 +72,11 @@ void CPageView::mousePressEvent(QMouseEvent* event)
         m_captured = true;
         if (!GetBatch())
             return;
+        if (ShowsRescanPrompt() && m_linkRect.contains(event->position().toPoint())) {
+            if (LoadInitialDocuments)
+                LoadInitialDocuments(*GetBatch());
+            return;
+        }
         if (m_dragTool) {
             CPageThumbnail* tile = m_tiles.HitTest(document, m_totalSize);
             if (tile && !tile->IsPlaceholder() && !tile->GetItem()->IsSelected()) {
@@ -192,6 +197,11 @@ void CPageView::mouseMoveEvent(QMouseEvent* event)
         }
         return;
     }
+    // A hand over the prompt's link.
+    if (ShowsRescanPrompt() && m_linkRect.contains(event->position().toPoint()))
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        viewport()->unsetCursor();
     if (!GetBatch() || !m_captured || !(event->buttons() & (Qt::LeftButton | Qt::RightButton)))
         return;
     if (m_rubberBand) {
@@ -295,9 +305,23 @@ void CPageView::mouseDoubleClickEvent(QMouseEvent* event)
             m_dragTool->Apply();
         return;
     }
-    CPageThumbnail* tile = m_tiles.HitTest(ToDocument(event->position().toPoint()), m_totalSize);
-    if (tile && !tile->IsPlaceholder())
-        GetWorkspace()->NotifyItemChanged(tile->GetItem());
+    const QPoint document = ToDocument(event->position().toPoint());
+    CPageThumbnail* tile = m_tiles.HitTest(document, m_totalSize);
+    if (!tile || tile->IsPlaceholder())
+        return;
+    CPage* page = tile->GetItem();
+    // A page of the server that is here as a thumbnail only fetches its image.
+    if (PageServerImage::IsPending(*page) && tile->GetImageRect().Contains(document)) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool fetched = PageServerImage::Fetch(*page, *m_serverImages);
+        QApplication::restoreOverrideCursor();
+        if (fetched) {
+            tile->UpdateImageRect();
+            InvalidateTile(tile);
+            return;
+        }
+    }
+    GetWorkspace()->NotifyItemChanged(page);
 }
 
 void CPageView::wheelEvent(QWheelEvent* event)

@@ -505,3 +505,90 @@ TEST_F(PageViewTest, RightClicksOpenTheMenuOfTheSelectionAndAltEndsARubberBand)
     QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(selectAll, 1);
 }
+
+TEST_F(PageViewTest, AnEmptyServerBatchShowsAPromptWhoseLinkLoadsItsDocuments)
+{
+    CPageView& pageView = Show(0);
+    CBatch* loaded = nullptr;
+    pageView.LoadInitialDocuments = [&](CBatch& b) { loaded = &b; };
+    const auto inkInTheMiddle = [&] {
+        const QImage picture = Grab();
+        const QRect middle(picture.width() / 4, picture.height() / 2 - 30, picture.width() / 2, 60);
+        int ink = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x)
+                ink += picture.pixelColor(x, y) != QColor(236, 236, 236);
+        return ink;
+    };
+    EXPECT_EQ(inkInTheMiddle(), 0) << "a batch that is not the server's shows nothing";
+
+    batch->QVBatchID = 12;
+    pageView.viewport()->repaint();
+    EXPECT_GT(inkInTheMiddle(), 50);
+    // The link is the second line, below the middle.
+    const QPoint link = pageView.viewport()->rect().center() + QPoint(0, 25);
+    QTest::mouseMove(pageView.viewport(), link);
+    EXPECT_EQ(pageView.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(pageView.viewport(), QPoint(5, 5));
+    EXPECT_EQ(pageView.viewport()->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseClick(pageView.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(loaded, nullptr);
+    QTest::mouseClick(pageView.viewport(), Qt::LeftButton, Qt::NoModifier, link);
+    EXPECT_EQ(loaded, batch);
+}
+
+namespace
+{
+// Writes the image as the file the page view asks for, or answers that the server has none.
+class CFakeServerImages : public PageServerImage::IDownload
+{
+public:
+    bool Download(const CBatch&, const CPage& page, const CUnicodeString& localPath) override
+    {
+        asked << page.QVPageID;
+        if (!has)
+            return false;
+        PageImageTest::WriteImages(localPath, {PageImageTest::Pattern(Image::CT_Gray, 300, 420)});
+        return true;
+    }
+    bool has = true;
+    QList<int32_t> asked;
+};
+} // namespace
+
+TEST_F(PageViewTest, ADoubleClickFetchesTheImageOfAServerPageThatIsHereAsAThumbnailOnly)
+{
+    RecordingWarningSink warnings;
+    CPageView& pageView = Show(1);
+    batch->QVBatchID = 4;
+    CPage* page = NewPage(batch);
+    page->QVPageID = 21;
+    page->RawId = workspace->AllocateRawImageID(1);
+    page->MarkImageMissing();
+    pageView.OnPagesAdded({page});
+    auto download = std::make_unique<CFakeServerImages>();
+    CFakeServerImages* server = download.get();
+    pageView.SetServerImageDownload(std::move(download));
+
+    const struct
+    {
+        const char* name;
+        bool has;
+        bool missing;
+    } cases[] = {
+        // The server has none: the page is announced to be shown alone, as any page would be.
+        {"not on the server", false, true},
+        {"fetched", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->has = c.has;
+        QTest::mouseDClick(pageView.viewport(), Qt::LeftButton, Qt::NoModifier, OnPicture(1));
+        EXPECT_EQ(page->IsImageMissing, c.missing);
+    }
+    EXPECT_EQ(server->asked, (QList<int32_t>{21, 21}));
+    EXPECT_EQ(page->ImageRect.size(), QSize(300, 420));
+    // With its image here, a double click shows the page like any other.
+    QTest::mouseDClick(pageView.viewport(), Qt::LeftButton, Qt::NoModifier, OnPicture(1));
+    EXPECT_EQ(server->asked.size(), 2);
+}
