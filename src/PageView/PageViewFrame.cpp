@@ -29,6 +29,8 @@ CPageViewFrame::CPageViewFrame(QWidget* parent)
     m_pageView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_navigation->setObjectName(QStringLiteral("PageNavigationToolBar"));
     m_navigation->setOrientation(Qt::Vertical);
+    // As high as its buttons: the scroll bar above it takes the rest.
+    m_navigation->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_navigation->setIconSize(QSize(12, 12));
     m_navigation->setContentsMargins(0, 0, 0, 0);
     m_navigation->layout()->setContentsMargins(0, 0, 0, 0);
