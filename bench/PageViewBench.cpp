@@ -1,5 +1,5 @@
 // Opens a batch of 2,000 colour A4 pages at 300 dots per inch whose previews are not made yet in a page
-// view of 1280 by 1024 and times: the first screen of tiny thumbnails shown, scrolling to the end with all
+// view of 1280 by 1024 (the pictures made by the view's loader threads) and times: the first screen of tiny thumbnails shown, scrolling to the end with all
 // visible thumbnails drawn (once while the previews are made, once more when they exist), a change of
 // scale, and the memory the thumbnail storage holds. Prints ms per screen, MB last.
 
@@ -76,13 +76,14 @@ bool ScreenDrawn(CPageView& view)
     return true;
 }
 
-// Milliseconds until the screen is drawn, events running as in the program.
+// Milliseconds until the screen is drawn, events running as in the program: the loop sleeps until the
+// next event (a timer tick, a picture handed back), so that it does not take a core from the loader.
 double WaitDrawn(CPageView& view)
 {
     QElapsedTimer timer;
     timer.start();
     while (!ScreenDrawn(view))
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return double(timer.nsecsElapsed()) / 1e6;
 }
 

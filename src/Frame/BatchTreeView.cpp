@@ -4,6 +4,8 @@
 #include "Frame/BatchTreeIcons.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Warning.h"
+#include "Shell/ContextMenuTable.h"
+#include "Unsup/WorkspaceDrops.h"
 #include "Workspace/ApplicationShell.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Page.h"
@@ -271,18 +273,9 @@ CWorkspaceItem* CBatchTreeView::GetNavigationTarget(int key)
 
 const char* CBatchTreeView::GetContextMenuName(int32_t selectionKind)
 {
-    switch (selectionKind) {
-    case ItemType::Workspace:
-        return "IDR_PY_WORKSPACE_LOCAL";
-    case ItemType::Batch:
-        return "IDR_PY_BATCH_LOCAL";
-    case ItemType::Document:
-        return "IDR_PY_DOCUMENT_LOCAL";
-    case ItemType::Page:
-        return "IDR_PY_PAGE_LOCAL";
-    default:
-        PY_INTERNAL_ERROR();
-    }
+    const char* menu = ContextMenus::MenuOfSelection(selectionKind, true);
+    PY_ASSERT(menu);
+    return menu;
 }
 
 bool CBatchTreeView::IsBusy() const
@@ -586,77 +579,30 @@ void CBatchTreeView::EndRubberBand()
 
 void CBatchTreeView::StartDrag()
 {
-    const int32_t kind = m_workspace.GetSelectionType();
-    if (kind != ItemType::Page && kind != ItemType::Document)
-        return;
-    m_workspace.SetDragInProgress(true);
-    auto* drag = new QDrag(this);
-    drag->setMimeData(new QMimeData);
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-    if (m_workspace.IsDragInProgress())
-        m_workspace.SetDragInProgress(false);
+    WorkspaceDrops::RunItemDrag(this, m_workspace);
 }
-
-namespace
-{
-bool CtrlHeld(const QDropEvent* event)
-{
-    return event->modifiers() & Qt::ControlModifier;
-}
-
-Qt::DropAction ToDropAction(int32_t effect)
-{
-    return effect == DropEffect::Move ? Qt::MoveAction : effect == DropEffect::Copy ? Qt::CopyAction : Qt::IgnoreAction;
-}
-} // namespace
 
 void CBatchTreeView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (m_workspace.IsDragInProgress() || event->mimeData()->hasUrls()) {
-        event->acceptProposedAction();
-        dragMoveEvent(event);
-    } else
-        event->ignore();
+    WorkspaceDrops::DragEnter(m_dropTarget, &m_workspace, event);
 }
 
 void CBatchTreeView::dragMoveEvent(QDragMoveEvent* event)
 {
-    const int32_t effect = m_dropTarget.OnDragOver(event->mimeData()->hasUrls(), CtrlHeld(event), event->position().toPoint());
-    if (effect == DropEffect::None) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(ToDropAction(effect));
-    event->accept();
-    startAutoScroll();
+    if (WorkspaceDrops::DragMove(m_dropTarget, event))
+        startAutoScroll();
 }
 
 void CBatchTreeView::dragLeaveEvent(QDragLeaveEvent*)
 {
     stopAutoScroll();
-    m_dropTarget.OnDragLeave();
+    WorkspaceDrops::DragLeave(m_dropTarget);
 }
 
 void CBatchTreeView::dropEvent(QDropEvent* event)
 {
     stopAutoScroll();
-    CArray<CUnicodeString> files;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            files.Add(url.toLocalFile());
-    }
-    const int32_t proposed = m_workspace.IsDragInProgress() ? (CtrlHeld(event) ? DropEffect::Copy : DropEffect::Move)
-                                                            : DropEffect::Copy;
-    int32_t effect = DropEffect::None;
-    try {
-        effect = m_dropTarget.OnDrop(files, CtrlHeld(event), IsDragOver() ? proposed : DropEffect::None);
-    } catch (const CException& exception) {
-        Warning(exception);
-    }
-    if (m_workspace.IsDragInProgress())
-        m_workspace.SetDragInProgress(false);
-    event->setDropAction(ToDropAction(effect));
-    event->accept();
+    WorkspaceDrops::Drop(m_dropTarget, &m_workspace, IsDragOver(), event);
 }
 
 bool CBatchTreeView::TrackDropPosition(const QPoint& point)

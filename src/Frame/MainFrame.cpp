@@ -157,6 +157,7 @@ void CMainFrame::Create()
     CreateMenus();
     CreateToolBars();
     CreatePanes();
+    ConnectViewMenus();
     m_created = true;
     OnBatchTypesChanged();
     if (BatchTypesLocked())

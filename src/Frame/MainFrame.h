@@ -35,6 +35,7 @@ class CTipPanel;
 class CWorkspace;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QToolBar;
 class QToolButton;
@@ -68,6 +69,9 @@ public:
     void CloseWorkspace();
 
     CCommandRegistry& GetCommands() { return *m_commands; }
+    // A view's context menu ("IDR_PY_PAGE_LOCAL" …) of the registry's actions, states up to date; null for
+    // an unknown name.
+    std::unique_ptr<QMenu> MakeContextMenu(const char* name);
     // The idle pass's command update, at once.
     void UpdateCommands();
     // The batch-type drop-down list shows when there is more than one batch type; the script toolbar
@@ -228,6 +232,9 @@ private:
     void OnIdle();
     // Whether the page view shows the batch of the item.
     bool PageViewShowsBatchOf(const CWorkspaceItem* item) const;
+    // The views' context menus and the page view's navigation toolbar, from the command registry.
+    void ConnectViewMenus();
+    void PopUpContextMenu(const char* name, const QPoint& globalPos);
 
     std::unique_ptr<CWorkspace> m_workspace;
     std::unique_ptr<CExportEngine> m_exportEngine;

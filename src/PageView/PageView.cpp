@@ -28,7 +28,11 @@ bool IsPageInTree(const CPageThumbnail* tile)
 } // namespace
 
 CPageView::CPageView(QWidget* parent)
-    : QAbstractScrollArea(parent), m_storage(std::make_unique<CThumbnailImageStorage>(*this)), m_tiles(*m_storage)
+    : QAbstractScrollArea(parent),
+      m_storage(std::make_unique<CThumbnailImageStorage>(*this, CreateThumbnailLoader())),
+      m_serverImages(PageServerImage::CreateDownload()),
+      m_tiles(*m_storage),
+      m_dropTarget(this)
 {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);

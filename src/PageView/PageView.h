@@ -1,13 +1,16 @@
 #pragma once
 
 #include "PageView/Model/DragTool.h"
+#include "PageView/Model/PageServerImage.h"
 #include "PageView/Model/PageTiles.h"
 #include "PageView/Model/ThumbnailImageStorage.h"
+#include "Workspace/WorkspaceDropTarget.h"
 #include "Workspace/WorkspaceItem.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 
+#include <functional>
 #include <memory>
 
 class CBatch;
@@ -19,7 +22,7 @@ class QPainter;
 // The pages of the active batch as tiles: a grid at one of five scales, or one page enlarged step by
 // step (free zoom). The main window hands it the batch and forwards the workspace's changes; the view
 // asks the workspace for every change of the selection and follows its notifications.
-class CPageView : public QAbstractScrollArea, public IThumbnailStorageHost, public IDragToolHost
+class CPageView : public QAbstractScrollArea, public IThumbnailStorageHost, public IDragToolHost, public IViewDropTarget
 {
     Q_OBJECT
 
@@ -54,20 +57,33 @@ public:
     void DropDragTool();
     CDragTool* GetDragTool() const { return m_dragTool.get(); }
 
-    // The view as a drop target of the workspace's own items (points in viewport coordinates).
-    bool CanAcceptDrop() const;
+    // The view as a drop target of the workspace's items and of files (points in viewport coordinates);
+    // the drop target it shares with the batch tree calls these.
+    CWorkspace* GetWorkspace() override;
+    bool CanAcceptDrop() override;
+    bool IsPointInView(const QPoint& point) override;
     // Moves the insertion mark to the point; true when a mark is shown.
-    bool TrackDropPosition(QPoint point);
-    void ClearDropPosition();
-    // Where a drop at the mark puts the items: after the target, or as its first children (inside).
-    // False without a mark.
-    bool GetDropPosition(CWorkspaceItem*& target, bool& inside) const;
-    // A drop of the workspace's dragged selection at the point: moved there as one undo step. False
-    // when no place is there or no items are dragged.
-    bool DropSelection(QPoint point);
+    bool TrackDropPosition(const QPoint& point) override;
+    void ClearDropPosition() override;
+    // Where a drop at the mark puts the items: after the target, or as its first children. No target
+    // without a mark.
+    void GetDropPosition(CWorkspaceItem*& target, bool& asFirstChild) override;
+    void OnBeginDragScroll() override {}
+    void OnEndDragScroll() override {}
     bool IsDragOver() const { return m_insertKind != PageViewGeometry::InsertMark::None; }
-    // The MIME type that marks a drag of the workspace's selection.
-    static QString GetItemsMimeType();
+    CWorkspaceDropTarget& GetDropTarget() { return m_dropTarget; }
+
+    // Set by the main window: loads the documents of an empty batch's server batch into it (the link of
+    // the prompt that such a batch shows).
+    std::function<void(CBatch& batch)> LoadInitialDocuments;
+    // Set by the main window: shows the context menu of that name ("IDR_PY_PAGE_LOCAL" …) at a screen point.
+    std::function<void(const char* menu, const QPoint& globalPos)> ShowContextMenu;
+
+    // How pages of the server get their images on a double click.
+    void SetServerImageDownload(std::unique_ptr<PageServerImage::IDownload> download)
+    {
+        m_serverImages = std::move(download);
+    }
 
     // For the tests and the benchmark.
     const CPageTiles& GetTiles() const { return m_tiles; }
@@ -75,7 +91,8 @@ public:
     QSize GetTileSize() const;
     QSize GetTotalSize() const { return m_totalSize; }
     CViewRect GetVisibleRect() const;
-    bool IsLoading() const { return m_imageTimer.isActive(); }
+    bool IsLoading() const { return m_imageTimer.isActive() || m_storage->IsLoading(); }
+    bool IsRubberBandActive() const { return m_rubberBand.has_value(); }
 
 signals:
     // The scale changed through zooming or showing one page.
@@ -95,6 +112,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -144,13 +163,18 @@ private:
     void DrawLabelSegment(QPainter& painter, const QString& text, CViewRect rect, bool first, bool last);
     void DrawOverlays(QPainter& painter);
     void DrawDragTool(QPainter& painter);
+    // An empty batch bound to a server batch shows a prompt whose second line loads its documents.
+    bool ShowsRescanPrompt() const;
+    void DrawRescanPrompt(QPainter& painter);
     void UpdateToolCursor(QPoint document);
     // The tool is made anew when its tile may have moved, or dropped when it no longer fits the selection.
     void RenewDragTool(bool keepWithoutSelection);
 
     std::unique_ptr<CThumbnailImageStorage> m_storage;
     std::unique_ptr<CDragTool> m_dragTool;
+    std::unique_ptr<PageServerImage::IDownload> m_serverImages;
     CPageTiles m_tiles;
+    CWorkspaceDropTarget m_dropTarget;
     QSize m_totalSize{0, 0};
     QSize m_zoomedSize;
     bool m_loadingForward = true;
@@ -163,6 +187,8 @@ private:
     QList<QPair<CViewRect, QString>> m_cutLabels;
     CPageThumbnail* m_insertTile = nullptr;
     int32_t m_insertKind = PageViewGeometry::InsertMark::None;
+    // Where the link of the rescan prompt was last drawn, in viewport coordinates.
+    QRect m_linkRect;
     // The keys held at the last mouse event.
     Qt::KeyboardModifiers m_modifiers;
 };

@@ -3,6 +3,7 @@
 #include "PageView/Model/PageThumbnail.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Warning.h"
+#include "Unsup/WorkspaceDrops.h"
 #include "Workspace/ApplicationShell.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Document.h"
@@ -10,35 +11,24 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/Workspace.h"
 
-#include <QDrag>
-#include <QDragEnterEvent>
-#include <QMimeData>
 #include <QScrollBar>
+
+#include <utility>
 
 using namespace PageViewGeometry;
 
-QString CPageView::GetItemsMimeType()
-{
-    return QStringLiteral("application/x-pellary-workspace-items");
-}
-
 void CPageView::StartDrag()
 {
-    CWorkspace* workspace = GetWorkspace();
-    const int32_t kind = workspace->GetSelectionType();
-    PY_ASSERT(kind == ItemType::Page || kind == ItemType::Document);
     m_captured = false;
-    // The dragged items are the workspace's selection; the drop targets know the drag by its flag.
-    workspace->SetDragInProgress(true);
-    auto* drag = new QDrag(this);
-    auto* data = new QMimeData;
-    data->setData(GetItemsMimeType(), QByteArray());
-    drag->setMimeData(data);
-    drag->exec(Qt::MoveAction, Qt::MoveAction);
-    workspace->SetDragInProgress(false);
+    WorkspaceDrops::RunItemDrag(this, *GetWorkspace());
 }
 
-bool CPageView::CanAcceptDrop() const
+CWorkspace* CPageView::GetWorkspace()
+{
+    return std::as_const(*this).GetWorkspace();
+}
+
+bool CPageView::CanAcceptDrop()
 {
     CBatch* batch = GetBatch();
     if (!batch)
@@ -46,6 +36,11 @@ bool CPageView::CanAcceptDrop() const
     if (GetApplicationShell().AreBatchTypesLocked())
         return !batch->GetTypeUID(false).isEmpty();
     return true;
+}
+
+bool CPageView::IsPointInView(const QPoint& point)
+{
+    return viewport()->rect().contains(point);
 }
 
 CViewRect CPageView::GetInsertMarkRect() const
@@ -62,7 +57,7 @@ void CPageView::InvalidateInsertMark()
         InvalidateDocumentRect(GetInsertMarkRect().Inflated(2, 2));
 }
 
-bool CPageView::TrackDropPosition(QPoint point)
+bool CPageView::TrackDropPosition(const QPoint& point)
 {
     const QPoint document = ToDocument(point);
     const CArray<CTilePlace> places = m_tiles.GetTilePlaces();
@@ -91,7 +86,7 @@ void CPageView::ClearDropPosition()
     m_insertKind = InsertMark::None;
 }
 
-bool CPageView::GetDropPosition(CWorkspaceItem*& target, bool& inside) const
+void CPageView::GetDropPosition(CWorkspaceItem*& target, bool& inside)
 {
     target = nullptr;
     inside = false;
@@ -100,7 +95,7 @@ bool CPageView::GetDropPosition(CWorkspaceItem*& target, bool& inside) const
     CDocument* document = item ? item->GetDocument() : nullptr;
     switch (m_insertKind) {
     case InsertMark::None:
-        return false;
+        return;
     case InsertMark::Before: {
         PY_ASSERT(item);
         CWorkspaceItem* before = item;
@@ -112,7 +107,7 @@ bool CPageView::GetDropPosition(CWorkspaceItem*& target, bool& inside) const
             target = GetBatch();
             inside = true;
         }
-        return true;
+        return;
     }
     case InsertMark::After:
         if (!item) {
@@ -121,12 +116,12 @@ bool CPageView::GetDropPosition(CWorkspaceItem*& target, bool& inside) const
         } else {
             target = document && (placeholder || !item->Next()) ? static_cast<CWorkspaceItem*>(document) : item;
         }
-        return true;
+        return;
     case InsertMark::DocumentStart:
         PY_ASSERT(document);
         target = document;
         inside = true;
-        return true;
+        return;
     case InsertMark::DocumentEnd:
         PY_ASSERT(document);
         if (placeholder) {
@@ -135,62 +130,27 @@ bool CPageView::GetDropPosition(CWorkspaceItem*& target, bool& inside) const
         } else {
             target = item;
         }
-        return true;
+        return;
     }
     PY_INTERNAL_ERROR();
 }
 
 void CPageView::dragEnterEvent(QDragEnterEvent* event)
 {
-    CWorkspace* workspace = GetWorkspace();
-    if (!event->mimeData()->hasFormat(GetItemsMimeType()) || !workspace || !workspace->IsDragInProgress() ||
-        !CanAcceptDrop()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
+    WorkspaceDrops::DragEnter(m_dropTarget, GetWorkspace(), event);
 }
 
 void CPageView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (TrackDropPosition(event->position().toPoint()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    WorkspaceDrops::DragMove(m_dropTarget, event);
 }
 
-void CPageView::dragLeaveEvent(QDragLeaveEvent* event)
+void CPageView::dragLeaveEvent(QDragLeaveEvent*)
 {
-    ClearDropPosition();
-    QAbstractScrollArea::dragLeaveEvent(event);
+    WorkspaceDrops::DragLeave(m_dropTarget);
 }
 
 void CPageView::dropEvent(QDropEvent* event)
 {
-    if (DropSelection(event->position().toPoint()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-bool CPageView::DropSelection(QPoint point)
-{
-    CWorkspaceItem* target = nullptr;
-    bool inside = false;
-    const bool placed = TrackDropPosition(point) && GetDropPosition(target, inside);
-    ClearDropPosition();
-    CWorkspace* workspace = GetWorkspace();
-    if (!placed || !workspace || !workspace->IsDragInProgress())
-        return false;
-    CWorkspaceItemArray items;
-    workspace->GetSelection(items);
-    try {
-        // One undo step; a refusal is shown by the workspace and leaves the tree as it was.
-        const CUndoGroupGuard group(workspace->UndoStack);
-        if (workspace->MoveItems(items, target, inside, true))
-            workspace->Save();
-    } catch (const CException& e) {
-        Warning(e);
-    }
-    return true;
+    WorkspaceDrops::Drop(m_dropTarget, GetWorkspace(), IsDragOver(), event);
 }

@@ -4,11 +4,14 @@
 #include "PageView/PageView.h"
 
 #include <QLabel>
+#include <QLayout>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 CPageViewFrame::CPageViewFrame(QWidget* parent)
     : QWidget(parent), m_caption(new QLabel(this)), m_taskPanel(new CCommentPanel(true, this)),
-      m_documentPanel(new CCommentPanel(false, this)), m_pageView(new CPageView(this))
+      m_documentPanel(new CCommentPanel(false, this)), m_pageView(new CPageView(this)),
+      m_navigation(new QToolBar(m_pageView))
 {
     m_caption->setTextFormat(Qt::PlainText);
     m_caption->setContentsMargins(4, 2, 4, 2);
@@ -21,6 +24,18 @@ CPageViewFrame::CPageViewFrame(QWidget* parent)
     layout->addWidget(m_taskPanel);
     layout->addWidget(m_documentPanel);
     layout->addWidget(m_pageView, 1);
+    // Both bars stay, so that the toolbar under the vertical one has its place.
+    m_pageView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_pageView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_navigation->setObjectName(QStringLiteral("PageNavigationToolBar"));
+    m_navigation->setOrientation(Qt::Vertical);
+    // As high as its buttons: the scroll bar above it takes the rest.
+    m_navigation->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_navigation->setIconSize(QSize(12, 12));
+    m_navigation->setContentsMargins(0, 0, 0, 0);
+    m_navigation->layout()->setContentsMargins(0, 0, 0, 0);
+    m_navigation->layout()->setSpacing(0);
+    m_pageView->addScrollBarWidget(m_navigation, Qt::AlignBottom);
     // A panel without text takes no room.
     m_taskPanel->hide();
     m_documentPanel->hide();

@@ -2,17 +2,20 @@
 
 #include "PageView/Model/PageThumbnail.h"
 #include "Shared/AppSettings.h"
+#include "Shell/ContextMenuTable.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Document.h"
 #include "Workspace/Page.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 using namespace PageViewGeometry;
@@ -69,6 +72,11 @@ void CPageView::mousePressEvent(QMouseEvent* event)
         m_captured = true;
         if (!GetBatch())
             return;
+        if (ShowsRescanPrompt() && m_linkRect.contains(event->position().toPoint())) {
+            if (LoadInitialDocuments)
+                LoadInitialDocuments(*GetBatch());
+            return;
+        }
         if (m_dragTool) {
             CPageThumbnail* tile = m_tiles.HitTest(document, m_totalSize);
             if (tile && !tile->IsPlaceholder() && !tile->GetItem()->IsSelected()) {
@@ -189,6 +197,11 @@ void CPageView::mouseMoveEvent(QMouseEvent* event)
         }
         return;
     }
+    // A hand over the prompt's link.
+    if (ShowsRescanPrompt() && m_linkRect.contains(event->position().toPoint()))
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        viewport()->unsetCursor();
     if (!GetBatch() || !m_captured || !(event->buttons() & (Qt::LeftButton | Qt::RightButton)))
         return;
     if (m_rubberBand) {
@@ -292,9 +305,23 @@ void CPageView::mouseDoubleClickEvent(QMouseEvent* event)
             m_dragTool->Apply();
         return;
     }
-    CPageThumbnail* tile = m_tiles.HitTest(ToDocument(event->position().toPoint()), m_totalSize);
-    if (tile && !tile->IsPlaceholder())
-        GetWorkspace()->NotifyItemChanged(tile->GetItem());
+    const QPoint document = ToDocument(event->position().toPoint());
+    CPageThumbnail* tile = m_tiles.HitTest(document, m_totalSize);
+    if (!tile || tile->IsPlaceholder())
+        return;
+    CPage* page = tile->GetItem();
+    // A page of the server that is here as a thumbnail only fetches its image.
+    if (PageServerImage::IsPending(*page) && tile->GetImageRect().Contains(document)) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool fetched = PageServerImage::Fetch(*page, *m_serverImages);
+        QApplication::restoreOverrideCursor();
+        if (fetched) {
+            tile->UpdateImageRect();
+            InvalidateTile(tile);
+            return;
+        }
+    }
+    GetWorkspace()->NotifyItemChanged(page);
 }
 
 void CPageView::wheelEvent(QWheelEvent* event)
@@ -404,6 +431,41 @@ void CPageView::focusOutEvent(QFocusEvent* event)
         EndRubberBand();
     }
     QAbstractScrollArea::focusOutEvent(event);
+}
+
+bool CPageView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // Alt ends a rubber band and cancels a tool's drag; Esc ends a rubber band.
+        if (key == Qt::Key_Alt) {
+            EndRubberBand();
+            if (m_dragTool)
+                m_dragTool->Cancel();
+        } else if (key == Qt::Key_Escape) {
+            EndRubberBand();
+        }
+        // While a rubber band is dragged no key of the window fires: the view takes the key and drops it.
+        if (m_rubberBand) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void CPageView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_dragTool && m_dragTool->GetState() == CDragTool::Dragging)
+        return;
+    EndRubberBand();
+    m_captured = false;
+    if (!GetBatch() || !ShowContextMenu)
+        return;
+    if (const char* menu = ContextMenus::MenuOfSelection(GetWorkspace()->GetSelectionType(), false)) {
+        // The menu key gives no point of its own: the menu opens at the mouse.
+        ShowContextMenu(menu, event->reason() == QContextMenuEvent::Keyboard ? QCursor::pos() : event->globalPos());
+    }
 }
 
 bool CPageView::viewportEvent(QEvent* event)

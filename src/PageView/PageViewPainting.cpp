@@ -2,6 +2,7 @@
 
 #include "PageView/Model/PageThumbnail.h"
 #include "PageView/Model/ThumbnailImageNode.h"
+#include "Platform/Objects/Messages.h"
 #include "Shared/AppSettings.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Document.h"
@@ -12,7 +13,10 @@
 #include <QPaintEvent>
 #include <QSet>
 
+#include <array>
+
 using namespace PageViewGeometry;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -73,6 +77,39 @@ void DrawDeletedPicture(QPainter& painter, const QRect& image, const CPage& page
                          painter.fontMetrics().elidedText(name, Qt::ElideMiddle, text.width()));
     }
 }
+// The three server-state icons: a changed server page (orange, a pencil stroke), a new page in a server
+// document (green, a plus), a page outside the server's documents (blue, a star of two strokes).
+const QImage& ServerStateIcon(int32_t index)
+{
+    static const std::array<QImage, 3> icons = [] {
+        std::array<QImage, 3> made;
+        const QColor colours[] = {QColor(0xE0, 0x80, 0x20), QColor(0x30, 0xA0, 0x40), QColor(0x30, 0x70, 0xD0)};
+        for (int32_t i = 0; i < 3; ++i) {
+            QImage icon(14, 14, QImage::Format_ARGB32_Premultiplied);
+            icon.fill(Qt::transparent);
+            QPainter painter(&icon);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(Qt::white, 1));
+            painter.setBrush(colours[i]);
+            painter.drawEllipse(QRectF(0.5, 0.5, 13, 13));
+            painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+            if (i == 0) {
+                painter.drawLine(QPointF(4, 10), QPointF(10, 4));
+            } else {
+                painter.drawLine(QPointF(7, 3.5), QPointF(7, 10.5));
+                painter.drawLine(QPointF(3.5, 7), QPointF(10.5, 7));
+                if (i == 2) {
+                    painter.setPen(QPen(Qt::white, 1.2, Qt::SolidLine, Qt::RoundCap));
+                    painter.drawLine(QPointF(4.5, 4.5), QPointF(9.5, 9.5));
+                    painter.drawLine(QPointF(9.5, 4.5), QPointF(4.5, 9.5));
+                }
+            }
+            made[size_t(i)] = icon;
+        }
+        return made;
+    }();
+    return icons[size_t(index)];
+}
 } // namespace
 
 void CPageView::paintEvent(QPaintEvent* event)
@@ -84,6 +121,11 @@ void CPageView::paintEvent(QPaintEvent* event)
     const CViewRect clip{clipRect.left(), clipRect.top(), clipRect.left() + clipRect.width(),
                          clipRect.top() + clipRect.height()};
     painter.fillRect(clipRect, BackgroundColor);
+    if (ShowsRescanPrompt()) {
+        painter.translate(scroll);
+        DrawRescanPrompt(painter);
+        painter.translate(-scroll);
+    }
 
     const CViewRect visible = GetVisibleRect();
     const bool freeZoom = GetAppSettings().ThumbnailScale == Scale::Zoom;
@@ -112,6 +154,40 @@ void CPageView::paintEvent(QPaintEvent* event)
     if (!documents.isEmpty())
         DrawDocumentLabels(painter, documents);
     DrawOverlays(painter);
+}
+
+bool CPageView::ShowsRescanPrompt() const
+{
+    const CBatch* batch = GetBatch();
+    return batch && !batch->First() && batch->QVBatchID != -1;
+}
+
+void CPageView::DrawRescanPrompt(QPainter& painter)
+{
+    const QRect client = viewport()->rect();
+    const auto box = [&](const QString& text, const QFont& font, QPoint centre) {
+        const QFontMetrics metrics(font);
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, client.width());
+        const QSize size(metrics.horizontalAdvance(shown), metrics.height());
+        return std::pair{shown, QRect(centre.x() - size.width() / 2 - 1, centre.y() - size.height() / 2,
+                                      size.width() + 2, size.height())};
+    };
+    const QFont textFont = ArialFont(12, false);
+    QFont linkFont = textFont;
+    linkFont.setUnderline(true);
+    const auto [first, firstBox] = box(Messages::Text(u"MSG_PY_ENTIRE_BATCH_RESCAN_PROMPT"_s), textFont, client.center());
+    const QFontMetrics linkMetrics(linkFont);
+    const QPoint linkCentre = client.center() + QPoint(0, firstBox.height() / 2 + linkMetrics.height() / 2 + 5);
+    const auto [link, linkBox] = box(Messages::Text(u"MSG_PY_LOAD_INIT_DOCUMENTS_PROMPT"_s), linkFont, linkCentre);
+    painter.save();
+    painter.setFont(textFont);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(firstBox, Qt::AlignCenter | Qt::TextSingleLine, first);
+    painter.setFont(linkFont);
+    painter.setPen(palette().color(QPalette::Link));
+    painter.drawText(linkBox, Qt::AlignCenter | Qt::TextSingleLine, link);
+    painter.restore();
+    m_linkRect = linkBox;
 }
 
 void CPageView::DrawTile(QPainter& painter, CPageThumbnail* tile)
@@ -167,8 +243,8 @@ void CPageView::DrawTile(QPainter& painter, CPageThumbnail* tile)
     painter.setPen(Qt::black);
     const QString number = QString::number(page->GetIndexInBatch() + 1);
     const QFontMetrics metrics(painter.font());
-    painter.drawText(QPoint(image.right() - metrics.horizontalAdvance(number) - 1, image.bottom() - metrics.descent()),
-                     number);
+    const int numberWidth = metrics.horizontalAdvance(number);
+    painter.drawText(QPoint(image.right() - numberWidth - 1, image.bottom() - metrics.descent()), number);
     painter.restore();
 
     // The frame ring and its shadow, around the picture.
@@ -182,6 +258,14 @@ void CPageView::DrawTile(QPainter& painter, CPageThumbnail* tile)
     QRegion frameRegion = QRegion(frame).subtracted(QRegion(image));
     for (const QRect& r : frameRegion)
         painter.fillRect(r, selected ? SelectedFrameColor : FrameColor);
+
+    if (const int32_t icon = tile->GetServerStateIcon(); icon >= 0) {
+        const CViewRect& picture = tile->GetImageRect();
+        const CViewRect numberRect{picture.right - numberWidth - 1, picture.bottom - metrics.height(), picture.right - 1,
+                                   picture.bottom};
+        const QImage& iconImage = ServerStateIcon(icon);
+        painter.drawImage(tile->GetServerStateIconPosition(numberRect, iconImage.size()), iconImage);
+    }
 }
 
 void CPageView::DrawDocumentBand(QPainter& painter, CPageThumbnail* tile)

@@ -76,6 +76,8 @@ public:
     // The tiny or small preview: made from the image on the first request and kept as a file of the page
     // identifier. Null without an image.
     CPtr<Image::IImage> GetPreviewImage(bool tiny);
+    // The image file was found with this geometry: the page is no longer missing.
+    void TakeOverGeometry(const Image::CImageInfo& info);
     // The image is missing: the geometry comes from the server thumbnail, or is the placeholder.
     void MarkImageMissing();
     // The bitmap of the server thumbnail, read on first use; only for a page with HasServerThumbnail.

@@ -13,6 +13,7 @@
 #include <optional>
 
 using namespace PageImageLibrary;
+using namespace PagePreviews;
 
 namespace
 {
@@ -32,38 +33,9 @@ CPtr<Image::IImage> OpenPage(Image::IImageServices& services, int32_t id, TPageF
     return services.OpenImageFile(GetWorkspaceItemFilePath(id, kind), 0)->GetPage(page);
 }
 
-// Where the page image lies: the file, the page in it and how to open it.
-struct CImageSource
+std::optional<PagePreviews::CImageSource> FindImageSource(Image::IImageServices& services, const CPage& page)
 {
-    CUnicodeString Path;
-    int32_t Page = 0;
-    uint32_t Flags = 0;
-};
-
-// The best file of the page image: the processed image, else the page of the raw file, else the plain
-// page image. None when no file exists or the raw file cannot be an image.
-std::optional<CImageSource> FindImageSource(Image::IImageServices& services, const CPage& page)
-{
-    if (Exists(page.Id, PageFileProcessed))
-        return CImageSource{GetWorkspaceItemFilePath(page.Id, PageFileProcessed)};
-    if (page.RawId != -1 && Exists(page.RawId, PageFileRaw)) {
-        const CUnicodeString raw = GetWorkspaceItemFilePath(page.RawId, PageFileRaw);
-        if (services.GetFileKind(raw) == Image::FK_NotImage)
-            return std::nullopt;
-        return CImageSource{raw, page.RawIndex};
-    }
-    if (Exists(page.Id, PageFileImage))
-        return CImageSource{GetWorkspaceItemFilePath(page.Id, PageFileImage), 0, Image::OF_SingleImage};
-    return std::nullopt;
-}
-
-void TakeOverGeometry(CPage& page, const Image::CImageInfo& info)
-{
-    page.IsImageMissing = false;
-    page.FreeThumbnailBitmap();
-    page.ImageRect = QRect(0, 0, info.Width, info.Height);
-    page.IsGeometryKnown = true;
-    page.XResolution = info.XResolution;
+    return PagePreviews::FindImageSource(services, PagePreviews::PageImageFiles(page.Id, page.RawId, page.RawIndex));
 }
 
 // The geometry from the headers of the image file, without decoding it; false when they cannot be read.
@@ -73,43 +45,16 @@ bool ReadGeometry(Image::IImageServices& services, CPage& page)
         const std::optional<CImageSource> source = FindImageSource(services, page);
         if (!source)
             return false;
-        TakeOverGeometry(page, services.OpenImageFile(source->Path, source->Flags)->GetPageInfo(source->Page));
+        page.TakeOverGeometry(services.OpenImageFile(source->Path, source->Flags)->GetPageInfo(source->Page));
         return true;
     } catch (const CException&) {
         return false;
     }
 }
 
-// The size of the preview of a page of the size: the page scaled to fit the box, keeping its aspect.
-QSize PreviewSize(const Image::CImageInfo& page, int32_t boxWidth, int32_t boxHeight)
+void WritePreview(Image::IImageServices& services, int32_t id, TPageFileKind kind, const Image::IImage& preview)
 {
-    const double factor = std::min(double(boxWidth) / page.Width, double(boxHeight) / page.Height);
-    return {int(std::max<int64_t>(1, std::llround(page.Width * factor))),
-            int(std::max<int64_t>(1, std::llround(page.Height * factor)))};
-}
-
-QSize PreviewSize(const Image::CImageInfo& page, bool tiny)
-{
-    return tiny ? PreviewSize(page, kTinyWidth, kTinyHeight) : PreviewSize(page, kSmallWidth, kSmallHeight);
-}
-
-// A document whose one page is the image.
-CPtr<Image::IImageDocument> ImageDocument(Image::IImageServices& services, const Image::IImage& image)
-{
-    return services.CreateDocument(image, *CreateDocumentMode(), {}, 0);
-}
-
-// Writes the image as the preview file of the kind; a failure leaves no part of the file behind.
-void WritePreview(Image::IImageServices& services, int32_t id, TPageFileKind kind, const Image::IImage& preview,
-                  const Image::IImageSaveParams& params)
-{
-    const CUnicodeString path = GetWorkspaceItemFilePath(id, kind);
-    try {
-        WriteImageFile(services, path, preview, params);
-    } catch (...) {
-        RemoveFileIgnoreErrors(path);
-        throw;
-    }
+    PagePreviews::WritePreviewFile(services, GetWorkspaceItemFilePath(id, kind), preview);
 }
 
 } // namespace
@@ -120,14 +65,9 @@ CPtr<Image::IImage> PagePreviews::MakePreview(Image::IImageServices& services, i
     const Image::CImageInfo info = document.GetPageInfo(page);
     const QSize size = PreviewSize(info, tiny);
     const CPtr<Image::IImage> preview = document.GetPreview(page, size.width(), size.height());
-    const CPtr<Image::IImageSaveParams> params =
-        SaveParams(services, Image::FF_Png, preview->GetColorType() == Image::CT_Color ? 12 : 8);
-    WritePreview(services, id, tiny ? PageFileTinyThumbnail : PageFileSmallThumbnail, *preview, *params);
-    if (!tiny && !Exists(id, PageFileTinyThumbnail)) {
-        const QSize tinySize = PreviewSize(info, true);
-        WritePreview(services, id, PageFileTinyThumbnail,
-                     *ImageDocument(services, *preview)->GetPreview(0, tinySize.width(), tinySize.height()), *params);
-    }
+    WritePreview(services, id, tiny ? PageFileTinyThumbnail : PageFileSmallThumbnail, *preview);
+    if (!tiny && !Exists(id, PageFileTinyThumbnail))
+        WritePreview(services, id, PageFileTinyThumbnail, *TinyFromSmall(services, *preview, info));
     return preview;
 }
 
@@ -135,6 +75,76 @@ CPtr<Image::IImage> PagePreviews::MakePreview(Image::IImageServices& services, i
                                               bool tiny)
 {
     return MakePreview(services, id, *ImageDocument(services, image), 0, tiny);
+}
+
+namespace PagePreviews
+{
+CPageImageFiles PageImageFiles(int32_t id, int32_t rawId, int32_t rawIndex)
+{
+    CPageImageFiles files;
+    files.Processed = GetWorkspaceItemFilePath(id, PageFileProcessed);
+    if (rawId != -1)
+        files.Raw = GetWorkspaceItemFilePath(rawId, PageFileRaw);
+    files.RawIndex = rawIndex;
+    files.Image = GetWorkspaceItemFilePath(id, PageFileImage);
+    return files;
+}
+
+std::optional<CImageSource> FindImageSource(Image::IImageServices& services, const CPageImageFiles& files)
+{
+    if (FileSystem::Exists(files.Processed))
+        return CImageSource{files.Processed};
+    if (!files.Raw.isEmpty() && FileSystem::Exists(files.Raw)) {
+        if (services.GetFileKind(files.Raw) == Image::FK_NotImage)
+            return std::nullopt;
+        return CImageSource{files.Raw, files.RawIndex};
+    }
+    if (FileSystem::Exists(files.Image))
+        return CImageSource{files.Image, 0, Image::OF_SingleImage};
+    return std::nullopt;
+}
+
+QSize PreviewSize(const Image::CImageInfo& page, bool tiny)
+{
+    const int32_t boxWidth = tiny ? kTinyWidth : kSmallWidth;
+    const int32_t boxHeight = tiny ? kTinyHeight : kSmallHeight;
+    const double factor = std::min(double(boxWidth) / page.Width, double(boxHeight) / page.Height);
+    return {int(std::max<int64_t>(1, std::llround(page.Width * factor))),
+            int(std::max<int64_t>(1, std::llround(page.Height * factor)))};
+}
+
+CPtr<Image::IImageDocument> ImageDocument(Image::IImageServices& services, const Image::IImage& image)
+{
+    return services.CreateDocument(image, *PageImageLibrary::CreateDocumentMode(), {}, 0);
+}
+
+CPtr<Image::IImage> TinyFromSmall(Image::IImageServices& services, const Image::IImage& small,
+                                  const Image::CImageInfo& page)
+{
+    const QSize size = PreviewSize(page, true);
+    return ImageDocument(services, small)->GetPreview(0, size.width(), size.height());
+}
+
+void WritePreviewFile(Image::IImageServices& services, const CUnicodeString& path, const Image::IImage& preview)
+{
+    const CPtr<Image::IImageSaveParams> params =
+        SaveParams(services, Image::FF_Png, preview.GetColorType() == Image::CT_Color ? 12 : 8);
+    try {
+        WriteImageFile(services, path, preview, *params);
+    } catch (...) {
+        RemoveFileIgnoreErrors(path);
+        throw;
+    }
+}
+} // namespace PagePreviews
+
+void CPage::TakeOverGeometry(const Image::CImageInfo& info)
+{
+    IsImageMissing = false;
+    FreeThumbnailBitmap();
+    ImageRect = QRect(0, 0, info.Width, info.Height);
+    IsGeometryKnown = true;
+    XResolution = info.XResolution;
 }
 
 CPtr<Image::IImage> CPage::GetImage()
@@ -155,7 +165,7 @@ CPtr<Image::IImage> CPage::GetImage()
         MarkImageMissing();
         return nullptr;
     }
-    TakeOverGeometry(*this, image->GetImageInfo());
+    TakeOverGeometry(image->GetImageInfo());
     return image;
 }
 
@@ -170,7 +180,7 @@ std::optional<Image::CEncodedPage> CPage::GetEncodedImage()
         return std::nullopt;
     }
     if (encoded)
-        TakeOverGeometry(*this, {encoded->Width, encoded->Height, encoded->XResolution, encoded->YResolution});
+        TakeOverGeometry({encoded->Width, encoded->Height, encoded->XResolution, encoded->YResolution});
     return encoded;
 }
 

@@ -206,6 +206,40 @@ TEST_F(MainWindowTest, ActionsFollowTheWorkspace)
     EXPECT_TRUE(enabled(Command::EditRedo));
 }
 
+// The views' context menus are the registry's actions with their current states; the page view's navigation
+// toolbar holds the page-stepping commands.
+TEST_F(MainWindowTest, ContextMenusAndTheNavigationToolbarUseTheRegistry)
+{
+    CreateFrame();
+    ASSERT_TRUE(m_frame->AddDroppedFiles({WriteImage(u"a.png"_s, 30)}));
+    CCommandRegistry& commands = m_frame->GetCommands();
+    for (const char* name : {"IDR_PY_WORKSPACE_LOCAL", "IDR_PY_BATCH_LOCAL", "IDR_PY_DOCUMENT_LOCAL", "IDR_PY_PAGE_LOCAL"}) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<QMenu> menu = m_frame->MakeContextMenu(name);
+        ASSERT_TRUE(menu);
+        int32_t items = 0;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            ++items;
+            const int32_t id = action->data().toInt();
+            EXPECT_EQ(action, commands.Action(id));
+            if (!commands.HasHandler(id))
+                EXPECT_FALSE(action->isEnabled()) << id;
+        }
+        EXPECT_GT(items, 0);
+    }
+    EXPECT_FALSE(m_frame->MakeContextMenu("IDR_PY_UNKNOWN"));
+    // The page just added is selected: cutting it is offered at once.
+    const std::unique_ptr<QMenu> pageMenu = m_frame->MakeContextMenu("IDR_PY_PAGE_LOCAL");
+    EXPECT_TRUE(pageMenu->actions().contains(commands.Action(Command::EditCut)));
+    EXPECT_TRUE(commands.Action(Command::EditCut)->isEnabled());
+
+    const QToolBar* navigation = m_frame->GetPageViewFrame()->GetNavigationToolBar();
+    EXPECT_EQ(navigation->actions(),
+              (QList<QAction*>{commands.Action(Command::PreviousPage), commands.Action(Command::NextPage)}));
+}
+
 // Files dropped on the window become pages of the active batch in the order of their names; folders and
 // files that are gone are passed over, and the workspace is saved.
 TEST_F(MainWindowTest, DroppedFilesBecomePages)

@@ -1,9 +1,18 @@
 #include "PageView/Model/PageViewModelTestSupport.h"
 #include "PageView/PageView.h"
 
+#include "Platform/Objects/CheckedCast.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMimeData>
 #include <QScrollBar>
-#include <QToolTip>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -305,7 +314,7 @@ TEST_F(PageViewTest, DropsInsertBesideOrIntoDocumentsAndMoveWithUndo)
         ASSERT_TRUE(pageView.TrackDropPosition(c.point)) << c.name;
         CWorkspaceItem* target = nullptr;
         bool inside = false;
-        ASSERT_TRUE(pageView.GetDropPosition(target, inside)) << c.name;
+        pageView.GetDropPosition(target, inside);
         EXPECT_EQ(target, c.target) << c.name;
         EXPECT_EQ(inside, c.inside) << c.name;
     }
@@ -320,11 +329,12 @@ TEST_F(PageViewTest, DropsInsertBesideOrIntoDocumentsAndMoveWithUndo)
     workspace->SetDragInProgress(false);
     pageView.ClearDropPosition();
 
-    // P4 dropped as D1's first page, then undone.
+    // P4 dropped as D1's first page through the drop target the view shares with the tree, then undone.
     workspace->SelectItem(p4, false, false);
     workspace->SetDragInProgress(true);
-    EXPECT_TRUE(pageView.DropSelection(at(1, 20)));
-    workspace->SetDragInProgress(false);
+    EXPECT_EQ(pageView.GetDropTarget().OnDragOver(false, false, at(1, 20)), DropEffect::Move);
+    EXPECT_EQ(pageView.GetDropTarget().OnDrop({}, false, DropEffect::Move), DropEffect::Move);
+    EXPECT_FALSE(workspace->IsDragInProgress());
     EXPECT_EQ(warnings.warnings, QStringList());
     EXPECT_EQ(p4->Parent(), d1);
     EXPECT_EQ(d1->First(), p4);
@@ -387,4 +397,198 @@ TEST_F(PageViewTest, AViewThatStartsInFreeZoomFallsBackToOnePageOnItsFirstSize)
     pageView.Zoom(true);
     EXPECT_EQ(settings.ThumbnailScale, PageViewGeometry::Scale::Zoom);
     EXPECT_GT(pageView.GetTileSize().height(), client.height());
+}
+
+TEST_F(PageViewTest, DragsFromTheTreeAndImageFilesDropThroughTheSharedDropTarget)
+{
+    RecordingWarningSink warnings;
+    CPageView& pageView = Show(2);
+    CPage* first = CheckedCast<CPage>(batch->First());
+    CPage* second = CheckedCast<CPage>(batch->Last());
+    QTemporaryDir files;
+    const QString a = files.filePath(u"a.tif"_s);
+    const QString b = files.filePath(u"b.tif"_s);
+    WriteImages(a, {Pattern(Image::CT_Gray, 120, 170)});
+    WriteImages(b, {Pattern(Image::CT_Gray, 130, 170)});
+    // The left half of the first tile: before the first page.
+    const QPoint before = OnPicture(0) - QPoint(Tile(0)->GetImageRect().Width() / 4, 0);
+
+    const auto dragAndDrop = [&](QMimeData& data, Qt::KeyboardModifiers modifiers) {
+        QDragEnterEvent enter(before, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(pageView.viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_TRUE(pageView.IsDragOver());
+        QDropEvent drop(QPointF(before), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(pageView.viewport(), &drop);
+        EXPECT_FALSE(pageView.IsDragOver());
+        return drop.dropAction();
+    };
+
+    // Files, in the order of their names, before the first page.
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(b), QUrl::fromLocalFile(a)});
+    EXPECT_EQ(dragAndDrop(dropped, Qt::NoModifier), Qt::CopyAction);
+    ASSERT_EQ(batch->GetPageCount(), 4);
+    EXPECT_EQ(CheckedCast<CPage>(batch->First())->SourceInfo.SourceFile, u"a.tif"_s);
+    EXPECT_EQ(CheckedCast<CPage>(batch->First()->Next())->SourceInfo.SourceFile, u"b.tif"_s);
+    // What the main window passes on.
+    pageView.OnPagesAdded({batch->First(), batch->First()->Next()});
+
+    // A drag of the tree's selection carries no data: the workspace's flag marks it.
+    workspace->SelectItem(second, false, false);
+    workspace->SetDragInProgress(true);
+    QMimeData fromTree;
+    EXPECT_EQ(dragAndDrop(fromTree, Qt::NoModifier), Qt::MoveAction);
+    EXPECT_FALSE(workspace->IsDragInProgress());
+    EXPECT_EQ(batch->First(), second);
+    EXPECT_EQ(batch->GetPageCount(), 4);
+    workspace->UndoStack.Undo();
+    EXPECT_EQ(batch->Last(), second);
+
+    // With Ctrl the pages are copied.
+    workspace->SelectItem(first, false, false);
+    workspace->SetDragInProgress(true);
+    EXPECT_EQ(dragAndDrop(fromTree, Qt::ControlModifier), Qt::CopyAction);
+    EXPECT_EQ(batch->GetPageCount(), 5);
+    EXPECT_EQ(warnings.warnings, QStringList());
+
+    // Nothing the program knows: refused.
+    QMimeData text;
+    text.setText(u"words"_s);
+    QDragEnterEvent enter(before, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pageView.viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(PageViewTest, RightClicksOpenTheMenuOfTheSelectionAndAltEndsARubberBand)
+{
+    Show(3);
+    QStringList menus;
+    view->ShowContextMenu = [&](const char* menu, const QPoint&) { menus << QString::fromLatin1(menu); };
+    const auto rightClick = [&](QPoint point) {
+        QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, point);
+        QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, point);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, point, view->viewport()->mapToGlobal(point));
+        QCoreApplication::sendEvent(view->viewport(), &menu);
+    };
+    // An unselected page is selected alone before its menu opens.
+    rightClick(OnPicture(1));
+    EXPECT_EQ(Selected(), (QList<int>{1}));
+    // Below every tile: the selection goes, and the batch takes it.
+    const CViewRect last = Tile(2)->GetTileRect();
+    rightClick(QPoint(10, last.bottom + 10));
+    EXPECT_EQ(Selected(), QList<int>());
+    EXPECT_TRUE(batch->IsSelected());
+    // The menu key opens the menu of what is selected.
+    workspace->SelectItem(Tile(0)->GetItem(), false, false);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1));
+    QCoreApplication::sendEvent(view->viewport(), &key);
+    EXPECT_EQ(menus, (QStringList{u"IDR_PY_PAGE_LOCAL"_s, u"IDR_PY_BATCH_LOCAL"_s, u"IDR_PY_PAGE_LOCAL"_s}));
+
+    // While a rubber band is dragged, the window's keys do not fire; Alt ends the band.
+    int selectAll = 0;
+    QAction action(view.get());
+    action.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    QObject::connect(&action, &QAction::triggered, [&] { ++selectAll; });
+    view->addAction(&action);
+    view->setFocus();
+    const QPoint below(10, last.bottom + 10);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+    QTest::mouseMove(view->viewport(), Centre(Tile(2)->GetImageRect()));
+    ASSERT_TRUE(view->IsRubberBandActive());
+    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selectAll, 0);
+    QTest::keyPress(view.get(), Qt::Key_Alt);
+    EXPECT_FALSE(view->IsRubberBandActive());
+    QTest::keyRelease(view.get(), Qt::Key_Alt);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, Centre(Tile(2)->GetImageRect()));
+    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selectAll, 1);
+}
+
+TEST_F(PageViewTest, AnEmptyServerBatchShowsAPromptWhoseLinkLoadsItsDocuments)
+{
+    CPageView& pageView = Show(0);
+    CBatch* loaded = nullptr;
+    pageView.LoadInitialDocuments = [&](CBatch& b) { loaded = &b; };
+    const auto inkInTheMiddle = [&] {
+        const QImage picture = Grab();
+        const QRect middle(picture.width() / 4, picture.height() / 2 - 30, picture.width() / 2, 60);
+        int ink = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x)
+                ink += picture.pixelColor(x, y) != QColor(236, 236, 236);
+        return ink;
+    };
+    EXPECT_EQ(inkInTheMiddle(), 0) << "a batch that is not the server's shows nothing";
+
+    batch->QVBatchID = 12;
+    pageView.viewport()->repaint();
+    EXPECT_GT(inkInTheMiddle(), 50);
+    // The link is the second line, below the middle.
+    const QPoint link = pageView.viewport()->rect().center() + QPoint(0, 25);
+    QTest::mouseMove(pageView.viewport(), link);
+    EXPECT_EQ(pageView.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(pageView.viewport(), QPoint(5, 5));
+    EXPECT_EQ(pageView.viewport()->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseClick(pageView.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(loaded, nullptr);
+    QTest::mouseClick(pageView.viewport(), Qt::LeftButton, Qt::NoModifier, link);
+    EXPECT_EQ(loaded, batch);
+}
+
+namespace
+{
+// Writes the image as the file the page view asks for, or answers that the server has none.
+class CFakeServerImages : public PageServerImage::IDownload
+{
+public:
+    bool Download(const CBatch&, const CPage& page, const CUnicodeString& localPath) override
+    {
+        asked << page.QVPageID;
+        if (!has)
+            return false;
+        PageImageTest::WriteImages(localPath, {PageImageTest::Pattern(Image::CT_Gray, 300, 420)});
+        return true;
+    }
+    bool has = true;
+    QList<int32_t> asked;
+};
+} // namespace
+
+TEST_F(PageViewTest, ADoubleClickFetchesTheImageOfAServerPageThatIsHereAsAThumbnailOnly)
+{
+    RecordingWarningSink warnings;
+    CPageView& pageView = Show(1);
+    batch->QVBatchID = 4;
+    CPage* page = NewPage(batch);
+    page->QVPageID = 21;
+    page->RawId = workspace->AllocateRawImageID(1);
+    page->MarkImageMissing();
+    pageView.OnPagesAdded({page});
+    auto download = std::make_unique<CFakeServerImages>();
+    CFakeServerImages* server = download.get();
+    pageView.SetServerImageDownload(std::move(download));
+
+    const struct
+    {
+        const char* name;
+        bool has;
+        bool missing;
+    } cases[] = {
+        // The server has none: the page is announced to be shown alone, as any page would be.
+        {"not on the server", false, true},
+        {"fetched", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->has = c.has;
+        QTest::mouseDClick(pageView.viewport(), Qt::LeftButton, Qt::NoModifier, OnPicture(1));
+        EXPECT_EQ(page->IsImageMissing, c.missing);
+    }
+    EXPECT_EQ(server->asked, (QList<int32_t>{21, 21}));
+    EXPECT_EQ(page->ImageRect.size(), QSize(300, 420));
+    // With its image here, a double click shows the page like any other.
+    QTest::mouseDClick(pageView.viewport(), Qt::LeftButton, Qt::NoModifier, OnPicture(1));
+    EXPECT_EQ(server->asked.size(), 2);
 }

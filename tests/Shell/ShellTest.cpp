@@ -1,5 +1,6 @@
 #include "Shell/CommandTable.h"
 #include "Shell/CommandTexts.h"
+#include "Shell/ContextMenuTable.h"
 #include "Shell/FocusRing.h"
 #include "Shell/MainToolBarTable.h"
 #include "Shell/WindowLayout.h"
@@ -352,4 +353,34 @@ TEST(WindowLayoutTest, BandPositionsAreApplied)
     EXPECT_EQ(applied[0], (CReBarBandPosition{3, 200, true, true}));
     EXPECT_EQ(applied[2], (CReBarBandPosition{1, 120, false, false}));
     EXPECT_EQ(applied[1], created[0]); // index 1 was the missing band's turn
+}
+
+// Each view offers the menu of its selection's kind; the page view has none for the workspace. Every item is
+// a command of the window.
+TEST(ContextMenuTableTest, MenusFollowTheSelectionAndHoldWindowCommands)
+{
+    const struct
+    {
+        int32_t kind;
+        bool workspaceMenu;
+        const char* menu;
+    } cases[] = {
+        {0, true, "IDR_PY_WORKSPACE_LOCAL"}, {0, false, nullptr},
+        {1, false, "IDR_PY_BATCH_LOCAL"},    {2, false, "IDR_PY_DOCUMENT_LOCAL"},
+        {3, true, "IDR_PY_PAGE_LOCAL"},      {4, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* menu = ContextMenus::MenuOfSelection(c.kind, c.workspaceMenu);
+        EXPECT_EQ(QString::fromLatin1(menu), QString::fromLatin1(c.menu)) << c.kind << c.workspaceMenu;
+    }
+    QSet<int32_t> known;
+    for (const CCommandEntry& entry : GetCommandTable())
+        known << entry.id;
+    for (const char* name : {"IDR_PY_WORKSPACE_LOCAL", "IDR_PY_BATCH_LOCAL", "IDR_PY_DOCUMENT_LOCAL", "IDR_PY_PAGE_LOCAL"}) {
+        const std::span<const int32_t> commands = ContextMenus::GetMenuCommands(name);
+        EXPECT_FALSE(commands.empty()) << name;
+        for (const int32_t id : commands)
+            EXPECT_TRUE(id == 0 || known.contains(id)) << name << " " << id;
+    }
+    EXPECT_TRUE(ContextMenus::GetMenuCommands("IDR_PY_UNKNOWN").empty());
 }

@@ -78,6 +78,27 @@ bool CPageThumbnail::IsImageSmall() const
     return PageViewGeometry::IsSmallImage(m_imageRect);
 }
 
+int32_t CPageThumbnail::GetServerStateIcon() const
+{
+    if (IsPlaceholder() || m_item->GetBatch()->QVTaskID == -1)
+        return -1;
+    const CDocument* document = GetDocument();
+    if (!document || document->QVDocumentID == -1 || document->IsRescanConfirmed())
+        return 2;
+    if (m_item->QVPageID == -1)
+        return 1;
+    if (m_item->ModificationNumber > 0)
+        return 0;
+    return -1;
+}
+
+QPoint CPageThumbnail::GetServerStateIconPosition(const CViewRect& number, QSize icon) const
+{
+    const int32_t y = std::max(m_imageRect.bottom + 2 - icon.height(), m_tileRect.Centre().y());
+    const int32_t x = std::max(std::min(number.left - icon.width(), m_imageRect.left - 2), m_tileRect.left);
+    return {x, y};
+}
+
 CViewRect CPageThumbnail::GetDocumentBandRect(const CPageThumbnail* previous, const CPageThumbnail* next) const
 {
     CDocument* document = GetDocument();

@@ -37,6 +37,13 @@ public:
     // knows it, the page's placeholder size stands for it.
     void UpdateImageRect();
 
+    // In a batch that fulfils a rescan task, the icon of the page's state on the server: 0 a server page
+    // that was changed, 1 a new page in a server document, 2 a page outside the server's documents (directly
+    // in the batch, in a new document or in one whose rescan is confirmed). -1: no icon.
+    int32_t GetServerStateIcon() const;
+    // Where that icon stands, given the rectangle of the page number.
+    QPoint GetServerStateIconPosition(const CViewRect& number, QSize icon) const;
+
     // The document band (empty without a document); the neighbouring tiles of the view's list decide
     // where it is inset.
     CViewRect GetDocumentBandRect(const CPageThumbnail* previous, const CPageThumbnail* next) const;

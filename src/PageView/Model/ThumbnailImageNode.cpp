@@ -1,6 +1,7 @@
 #include "PageView/Model/ThumbnailImageNode.h"
 
 #include "PageView/Model/PageThumbnail.h"
+#include "PageView/Model/ThumbnailLoader.h"
 #include "Platform/Objects/Exceptions.h"
 
 CThumbnailNodeList::~CThumbnailNodeList()
@@ -37,6 +38,16 @@ CThumbnailImageNode::~CThumbnailImageNode()
 
 void CThumbnailImageNode::LeaveList()
 {
+    SetJob(nullptr);
     if (m_list)
         m_list->Remove(this);
+}
+
+void CThumbnailImageNode::SetJob(CThumbnailJob* job)
+{
+    if (m_job)
+        m_job->Node = nullptr;
+    m_job = job;
+    if (job)
+        job->Node = this;
 }

@@ -6,6 +6,7 @@
 
 class CPageThumbnail;
 class CThumbnailImageNode;
+class CThumbnailJob;
 
 // One of the thumbnail storage's lists of nodes. A node is in at most one list and leaves it when it is
 // deleted.
@@ -43,7 +44,11 @@ public:
 
     CPageThumbnail* GetTile() const { return m_tile; }
     CThumbnailNodeList* GetList() const { return m_list; }
+    // Leaves its list; a job running for it no longer reports to it.
     void LeaveList();
+    // The job running for the node while it waits in a pending list; null when none runs.
+    CThumbnailJob* GetJob() const { return m_job; }
+    void SetJob(CThumbnailJob* job);
     // Bytes held by the two pictures.
     int64_t GetMemoryBytes() const { return Scaled.sizeInBytes() + Preview.sizeInBytes(); }
 
@@ -55,5 +60,6 @@ private:
     friend class CThumbnailNodeList;
     CPageThumbnail* m_tile;
     CThumbnailNodeList* m_list = nullptr;
+    CThumbnailJob* m_job = nullptr;
     std::list<CThumbnailImageNode*>::iterator m_position;
 };

@@ -8,19 +8,10 @@
 #include "Shared/AppSettings.h"
 #include "Workspace/Page.h"
 
-namespace
+CThumbnailImageStorage::CThumbnailImageStorage(IThumbnailStorageHost& host, std::unique_ptr<IThumbnailLoader> loader)
+    : m_host(host), m_loader(std::move(loader))
 {
-QImage RenderPreview(CPage& page, bool tiny)
-{
-    const CPtr<Image::IImage> image = page.GetPreviewImage(tiny);
-    if (!image)
-        return {};
-    return Image::CreateImageServices()->CreateBitmap(*image);
-}
-} // namespace
-
-CThumbnailImageStorage::CThumbnailImageStorage(IThumbnailStorageHost& host) : m_host(host)
-{
+    PY_ASSERT(m_loader);
 }
 
 CThumbnailImageStorage::~CThumbnailImageStorage() = default;
@@ -49,10 +40,9 @@ void CThumbnailImageStorage::Enqueue(CThumbnailImageNode* node, bool urgent)
     m_pendingPreview.Append(node);
     CPageThumbnail* tile = node->GetTile();
     if (urgent && tile->GetTileRect().Intersects(m_host.GetLoadingRect())) {
-        LoadPreview(node);
-        // The node is gone when the page gave no preview.
-        if (tile->GetImageNode() == node && !node->PreviewOnly)
-            LoadScaledImage(node);
+        const std::shared_ptr<CThumbnailJob> job = MakeJob(node);
+        job->Run();
+        Finish(*job);
         return;
     }
     m_host.StartImageTimer();
@@ -69,25 +59,86 @@ bool CThumbnailImageStorage::LoadNext()
             delete node;
         return true;
     }
+    if (m_running >= m_loader->GetCapacity())
+        return true;
     const CViewRect loading = m_host.GetLoadingRect();
     if (CThumbnailImageNode* node = FindFirstVisible(m_pendingPreview, loading))
-        LoadPreview(node);
+        Start(node);
     else if (CThumbnailImageNode* scaled = FindFirstVisible(m_pendingScale, loading))
-        LoadScaledImage(scaled);
-    return m_pendingPreview.IsEmpty() && m_pendingScale.IsEmpty();
+        Start(scaled);
+    return !CanStart();
 }
 
+bool CThumbnailImageStorage::CanStart() const
+{
+    if (m_running >= m_loader->GetCapacity())
+        return false;
+    for (const CThumbnailNodeList* list : {&m_pendingPreview, &m_pendingScale}) {
+        for (const CThumbnailImageNode* node : list->GetNodes()) {
+            if (!node->GetJob())
+                return true;
+        }
+    }
+    return false;
+}
+
+// Nodes whose job runs stay where they are; the walk passes over them.
 CThumbnailImageNode* CThumbnailImageStorage::FindFirstVisible(CThumbnailNodeList& list, const CViewRect& loading)
 {
-    while (CThumbnailImageNode* node = list.GetFirst()) {
-        if (node->GetTile()->GetTileRect().Intersects(loading))
+    for (CThumbnailImageNode* node : list.GetNodes()) {
+        if (node->GetTile()->GetTileRect().Intersects(loading)) {
+            if (node->GetJob())
+                continue;
             return node;
+        }
         if (node->Preview.isNull())
             delete node;
         else
             Evict(node);
     }
     return nullptr;
+}
+
+std::shared_ptr<CThumbnailJob> CThumbnailImageStorage::MakeJob(CThumbnailImageNode* node)
+{
+    const bool preview = node->GetList() == &m_pendingPreview;
+    PY_ASSERT(preview || node->GetList() == &m_pendingScale);
+    // A preview already there was kept by a node that now wants its scaled picture too.
+    const bool wantPreview = preview && node->Preview.isNull();
+    auto job = std::make_shared<CThumbnailJob>(node, *node->GetTile()->GetItem(), wantPreview, !node->PreviewOnly,
+                                               node->GetTile()->GetTileRect());
+    node->SetJob(job.get());
+    return job;
+}
+
+void CThumbnailImageStorage::Start(CThumbnailImageNode* node)
+{
+    std::shared_ptr<CThumbnailJob> job = MakeJob(node);
+    ++m_running;
+    CThumbnailJob* finished = job.get();
+    m_loader->Start(std::move(job), [this, finished] {
+        --m_running;
+        Finish(*finished);
+        if (CanStart())
+            m_host.StartImageTimer();
+    });
+}
+
+void CThumbnailImageStorage::Finish(CThumbnailJob& job)
+{
+    CThumbnailImageNode* node = job.Node;
+    if (!node)
+        return;
+    node->SetJob(nullptr);
+    CPageThumbnail* tile = node->GetTile();
+    if (!job.Previews.Apply(*tile->GetItem())) {
+        // The page has other files now; its change notification renews the tile's request.
+        return;
+    }
+    if (node->GetList() == &m_pendingPreview)
+        FinishPreview(node, job);
+    else
+        FinishScaledImage(node, job);
 }
 
 void CThumbnailImageStorage::DropNode(CThumbnailImageNode* node)
@@ -98,12 +149,11 @@ void CThumbnailImageStorage::DropNode(CThumbnailImageNode* node)
     m_host.InvalidateTile(tile);
 }
 
-void CThumbnailImageStorage::LoadPreview(CThumbnailImageNode* node)
+void CThumbnailImageStorage::FinishPreview(CThumbnailImageNode* node, CThumbnailJob& job)
 {
-    PY_ASSERT(node->GetList() == &m_pendingPreview);
     CPageThumbnail* tile = node->GetTile();
     if (node->Preview.isNull()) {
-        node->Preview = RenderPreview(*tile->GetItem(), true);
+        node->Preview = job.Previews.Tiny;
         if (node->Preview.isNull()) {
             DropNode(node);
             return;
@@ -119,27 +169,23 @@ void CThumbnailImageStorage::LoadPreview(CThumbnailImageNode* node)
     }
     tile->UpdateImageRect();
     m_host.InvalidateTile(tile);
+    // The same decoded page brought the scaled picture.
+    if (node->GetList() == &m_pendingScale)
+        FinishScaledImage(node, job);
 }
 
-void CThumbnailImageStorage::LoadScaledImage(CThumbnailImageNode* node)
+void CThumbnailImageStorage::FinishScaledImage(CThumbnailImageNode* node, CThumbnailJob& job)
 {
-    PY_ASSERT(node->GetList() == &m_pendingScale);
     CPageThumbnail* tile = node->GetTile();
-    const QSize target = tile->GetImageRect().Size();
-    const QImage full = RenderPreview(*tile->GetItem(), false);
-    if (full.isNull() || target.isEmpty()) {
+    if (job.Scaled.isNull()) {
         DropNode(node);
         return;
     }
-    // The smaller of target width / w and target height / h.
-    int64_t num = target.width();
-    int32_t den = full.width();
-    if (int64_t(target.height()) * full.width() < int64_t(target.width()) * full.height()) {
-        num = target.height();
-        den = full.height();
-    }
-    const QSize size(std::max(1, RoundDiv(full.width() * num, den)), std::max(1, RoundDiv(full.height() * num, den)));
-    node->Scaled = full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The page may have told its size only now. A picture made for another size waits for the next one.
+    tile->UpdateImageRect();
+    if (job.Target != tile->GetImageRect().Size())
+        return;
+    node->Scaled = job.Scaled;
     MakeReady(node);
     m_host.InvalidateTile(tile);
 }

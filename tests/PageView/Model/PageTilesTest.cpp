@@ -1,5 +1,9 @@
 #include "PageViewModelTestSupport.h"
 
+#include "Workspace/Document.h"
+
+#include <functional>
+
 // P1 | D1 (P2, P3) | D2 empty | P4
 class PageTilesTest : public PageViewModelTest
 {
@@ -112,4 +116,40 @@ TEST_F(PageTilesTest, ItemsOfAnotherBatchAreRefused)
     CPage* stranger = NewPage(other);
     EXPECT_THROW(tiles->OnPagesAdded({stranger}), CInternalError);
     EXPECT_THROW(tiles->OnPagesAdded({}), CInternalError);
+}
+
+// P1 | D1 (P2, P3) | D2 empty | P4, the batch fulfilling a rescan task, D1 a server document.
+TEST_F(PageTilesTest, ServerStateIconsShowOnlyInRescanTaskBatches)
+{
+    d1->QVDocumentID = 7;
+    p2->QVPageID = 11;
+    p3->QVPageID = -1;
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        int32_t tile;
+        int32_t icon;
+    } cases[] = {
+        {"no rescan task", [] {}, 0, -1},
+        {"page of the batch", [this] { batch->QVTaskID = 3; }, 0, 2},
+        {"unchanged server page", [] {}, 1, -1},
+        {"new page of a server document", [] {}, 2, 1},
+        {"empty document", [] {}, 3, -1},
+        {"changed server page", [this] { p2->ModificationNumber = 1; }, 1, 0},
+        {"confirmed document", [this] { d1->SetRescanConfirmed(true); }, 1, 2},
+        {"new document", [this] { d1->QVDocumentID = -1; }, 2, 2},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        EXPECT_EQ(tiles->GetTile(c.tile)->GetServerStateIcon(), c.icon) << c.name;
+    }
+
+    // Beside the picture's bottom-left corner, but never above the tile's middle or left of the tile.
+    const CPageThumbnail* tile = tiles->GetTile(0);
+    const CViewRect& image = tile->GetImageRect();
+    const CViewRect number{image.right - 10, image.bottom - 12, image.right - 1, image.bottom};
+    EXPECT_EQ(tile->GetServerStateIconPosition(number, {14, 14}),
+              QPoint(std::max(image.left - 2, tile->GetTileRect().left),
+                     std::max(image.bottom + 2 - 14, tile->GetTileRect().Centre().y())));
 }

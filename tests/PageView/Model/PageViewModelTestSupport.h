@@ -8,6 +8,9 @@
 
 #include <QList>
 
+#include <functional>
+#include <memory>
+
 // The page view's side of the storage: a loading rectangle the test moves, and what the storage asked.
 class CFakeStorageHost : public IThumbnailStorageHost
 {
@@ -19,6 +22,30 @@ public:
     CViewRect loading{0, 0, 1 << 30, 1 << 30};
     int32_t timerStarts = 0;
     QList<CPageThumbnail*> invalidated;
+};
+
+// Runs the storage's jobs on the test's thread when the test says so.
+class CManualThumbnailLoader : public IThumbnailLoader
+{
+public:
+    int32_t GetCapacity() const override { return capacity; }
+    void Start(std::shared_ptr<CThumbnailJob> job, std::function<void()> done) override
+    {
+        queued.append({std::move(job), std::move(done)});
+    }
+    // Runs the jobs started so far and hands them back; how many there were.
+    int32_t Finish()
+    {
+        const auto jobs = std::exchange(queued, {});
+        for (const auto& [job, done] : jobs) {
+            job->Run();
+            done();
+        }
+        return int32_t(jobs.size());
+    }
+
+    int32_t capacity = 1;
+    QList<QPair<std::shared_ptr<CThumbnailJob>, std::function<void()>>> queued;
 };
 
 // A workspace with a batch of pages with real image files, and a storage and tile list over a fake view.
@@ -40,7 +67,9 @@ protected:
 
     CPageTiles& ShowBatch(QSize tileSize = {150, 266}, int32_t clientWidth = 1200)
     {
-        storage = std::make_unique<CThumbnailImageStorage>(host);
+        auto manual = std::make_unique<CManualThumbnailLoader>();
+        loader = manual.get();
+        storage = std::make_unique<CThumbnailImageStorage>(host, std::move(manual));
         tiles = std::make_unique<CPageTiles>(*storage);
         tiles->SetBatch(batch);
         tiles->Layout(0, tileSize, clientWidth);
@@ -53,16 +82,15 @@ protected:
         return NewImagePage(Pattern(Image::CT_Color, width, width * 3508 / 2480), parent);
     }
 
-    // Steps the storage until it has nothing left, at most `limit` steps; the number of steps taken.
-    int32_t LoadAll(int32_t limit = 10000)
+    // Steps the storage and finishes its jobs until it has nothing left, at most `limit` steps.
+    void LoadAll(int32_t limit = 10000)
     {
-        int32_t steps = 0;
-        while (steps < limit) {
-            ++steps;
-            if (storage->LoadNext())
-                break;
+        for (int32_t steps = 0; steps < limit; ++steps) {
+            const bool idle = storage->LoadNext();
+            if (loader->Finish() == 0 && idle)
+                return;
         }
-        return steps;
+        ADD_FAILURE() << "the storage did not finish";
     }
 
     // Names of the tiles' key items in display order; a placeholder as "[document]".
@@ -79,6 +107,7 @@ protected:
 
     CAppSettings settings;
     CFakeStorageHost host;
+    CManualThumbnailLoader* loader = nullptr;
     std::unique_ptr<CThumbnailImageStorage> storage;
     std::unique_ptr<CPageTiles> tiles;
 };
