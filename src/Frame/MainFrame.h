@@ -32,7 +32,6 @@ class CPageView;
 class CPageViewFrame;
 class CBatchPropertiesDlg;
 class CRegParamsFrame;
-class QDialog;
 class CPellaryBRClient;
 class CTipPanel;
 class CWorkspace;
@@ -134,8 +133,6 @@ public:
     // Where the edit commands (cut, copy, paste, select all, undo) act first: the registration pane's
     // focused edit box, else null.
     QLineEdit* GetRoutingEdit() const;
-    // Runs the item and options dialogs modally; tests answer them through this.
-    void SetDialogRunner(std::function<int(QDialog&)> runner) { m_runDialog = std::move(runner); }
     CPageViewFrame* GetPageViewFrame() const { return m_pageViewFrame; }
     CActiveBatchFrame* GetActiveBatchFrame() const { return m_activeBatchFrame; }
 
@@ -252,7 +249,6 @@ private:
     void OnItemProperties();
     void OnRenameItem();
     void OnOptions();
-    int RunDialog(QDialog& dialog);
     // The idle pass: scanned files go to the workspace, which is saved once the scan has ended.
     void OnIdle();
     // Whether the page view shows the batch of the item.
@@ -283,7 +279,6 @@ private:
     CTipPanel* m_tipPanel = nullptr;
     CRegParamsFrame* m_regParamsFrame = nullptr;
     CBatchPropertiesDlg* m_batchPropertiesDlg = nullptr;
-    std::function<int(QDialog&)> m_runDialog;
     int32_t m_prevBatchListWidth = 0;
     TDialogRunner m_runDialog;
     std::unique_ptr<CPageProcessProgress> m_progress;

@@ -28,11 +28,6 @@ void CMainFrame::RegisterItemCommands(CCommandRegistry& commands)
     commands.SetHandler(Command::Options, [this] { OnOptions(); });
 }
 
-int CMainFrame::RunDialog(QDialog& dialog)
-{
-    return m_runDialog ? m_runDialog(dialog) : dialog.exec();
-}
-
 void CMainFrame::OnItemProperties()
 {
     if (m_workspace->GetSelectionCount() != 1)

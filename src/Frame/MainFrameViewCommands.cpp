@@ -5,6 +5,7 @@
 #include "Frame/BatchTreeView.h"
 #include "Frame/BatchTypeToolBar.h"
 #include "Frame/MainToolBar.h"
+#include "Frame/RegParamsPanel.h"
 #include "PageView/PageView.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Shared/AppSettings.h"
@@ -120,10 +121,9 @@ void CMainFrame::OnToggleRegParams()
 
 void CMainFrame::OnShowRegParamsTab(bool documents)
 {
-    // The panel follows the setting when it shows its tabs.
-    CAppSettings& settings = GetAppSettings();
-    if (settings.ShowDocumentRegParams != documents)
-        settings.ShowDocumentRegParams = documents;
+    // The panel's tab change stores the setting and shows the other item.
+    if (GetAppSettings().ShowDocumentRegParams != documents)
+        m_regParamsFrame->SwitchTab();
 }
 
 void CMainFrame::SetThumbnailScale(int32_t scale)
