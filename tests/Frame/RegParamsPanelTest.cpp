@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -342,4 +343,17 @@ TEST_F(RegParamsPanelTest, OptionsCommandOpensTheOptions)
         EXPECT_EQ(title, Messages::Text(u"MSG_PY_OPTIONS_TITLE"_s));
         EXPECT_EQ(QFile::exists(file), answer == QDialog::Accepted);
     }
+}
+
+// Ctrl and the wheel over the panel zoom the page view, as over the tree.
+TEST_F(RegParamsPanelTest, CtrlWheelOverThePanelZoomsThePageView)
+{
+    m_settings.ThumbnailScale = 1;
+    Panel().FocusField(0);
+    QWidget* viewport = Panel().viewport();
+    const QPointF at(5, 5);
+    QWheelEvent turn(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &turn);
+    EXPECT_EQ(m_settings.ThumbnailScale, 2);
 }
