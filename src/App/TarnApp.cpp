@@ -371,6 +371,12 @@ int32_t CTarnApp::GetInPlaceExportTaskId(const CBatch& batch) const
     return engine ? engine->GetInPlaceExportTaskId(batch) : -1;
 }
 
+void CTarnApp::ShowRegParamsPanel(bool documents)
+{
+    if (m_mainFrame)
+        m_mainFrame->ShowRegParams(documents);
+}
+
 bool CTarnApp::CreateMainWindow()
 {
     m_mainFrame->Create();

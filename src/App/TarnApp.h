@@ -92,7 +92,7 @@ public:
     // IApplicationShell
     bool AreBatchTypesWriteLocked() const override { return m_externalBatchTypesFile; }
     int32_t GetInPlaceExportTaskId(const CBatch& batch) const override;
-    void ShowRegParamsPanel(bool) override {}
+    void ShowRegParamsPanel(bool documents) override;
     bool AreBatchTypesLocked() const override { return m_batchTypesLocked; }
     // Storing false also clears the external-file flag.
     void SetBatchTypesLocked(bool locked) override;

@@ -1,6 +1,7 @@
 #include "Frame/MainFrame.h"
 
 #include "BackgroundClient/PellaryBRClient.h"
+#include "Dialogs/BatchPropertiesDlg.h"
 #include "Dialogs/PageProcessProgress.h"
 #include "Dialogs/ScanDialog.h"
 #include "Dialogs/ScriptDialogs.h"
@@ -8,6 +9,7 @@
 #include "Frame/BatchTreeFrame.h"
 #include "Frame/BatchTreeView.h"
 #include "Frame/BatchTypeToolBar.h"
+#include "Frame/RegParamsPanel.h"
 #include "Frame/MainToolBar.h"
 #include "Frame/ProductArt.h"
 #include "Frame/TipPanel.h"
@@ -23,6 +25,7 @@
 #include "Shared/ServerSession.h"
 #include "Shell/CommandTexts.h"
 #include "Shell/FocusRing.h"
+#include "Shell/RegParamsRules.h"
 #include "Shell/WindowLayout.h"
 #include "Shell/WorkspaceCommandState.h"
 #include "Workspace/ApplicationShell.h"
@@ -354,11 +357,9 @@ void CMainFrame::CreatePanes()
     m_activeBatchFrame = new CActiveBatchFrame(m_splitter);
     m_pageViewFrame = new CPageViewFrame(m_activeBatchFrame);
     m_pageView = m_pageViewFrame->GetPageView();
-    // The registration-parameter panel takes this place once it is there.
-    auto* regParams = new QFrame(m_activeBatchFrame);
-    regParams->setObjectName(u"RegParamsPane"_s);
-    regParams->setFrameShape(QFrame::StyledPanel);
-    m_activeBatchFrame->Create(m_pageViewFrame, regParams, width());
+    m_regParamsFrame = new CRegParamsFrame(*m_workspace, m_activeBatchFrame);
+    m_regParamsFrame->OnClose = [this] { m_activeBatchFrame->OnCaptionClose(); };
+    m_activeBatchFrame->Create(m_pageViewFrame, m_regParamsFrame, width());
     m_splitter->addWidget(m_activeBatchFrame);
     m_batchTreePane = m_treeView;
     m_activeBatchPane = m_pageView;
@@ -413,6 +414,7 @@ void CMainFrame::ConnectHandlers()
     RegisterExportCommands(c);
     RegisterViewCommands(c);
     RegisterScriptCommands(c);
+    RegisterItemCommands(c);
 }
 
 void CMainFrame::UpdateScaleControl()
@@ -494,6 +496,8 @@ void CMainFrame::UpdateCommands()
         const CAppSettings& settings = GetAppSettings();
         state.batchListOpen = m_splitter->sizes().value(0) > 0;
         state.showDocumentRegParams = settings.ShowDocumentRegParams;
+        state.batchTreeFocused = m_treeView->hasFocus();
+        state.focusItemRenamable = m_treeView->CanRenameFocusItem();
         state.statusBarShown = statusBar()->isVisible() || settings.ShowStatusBar;
         state.thumbnailScale = settings.ThumbnailScale;
         state.regParamsOpen = m_activeBatchFrame && m_activeBatchFrame->GetRegParamsWidth() > 0;
@@ -536,6 +540,7 @@ void CMainFrame::OnActiveBatchChanged()
     }
     m_pageView->SetBatch(batch);
     m_pageViewFrame->SetCaptionText(batch ? batch->GetName() : CUnicodeString());
+    m_regParamsFrame->GetPanel().Rebuild(false);
     if (batch && batch->GetTypeUID(false) != m_workspace->GetCurrentBatchTypeUID()) {
         m_workspace->OnBatchTypeChanged(batch->GetTypeUID(false));
         m_batchTypeList->setCurrentIndex(m_batchTypeList->findData(m_workspace->GetCurrentBatchTypeUID()));
@@ -554,6 +559,9 @@ void CMainFrame::OnItemsRemoving(const CWorkspaceItemArray& items)
     if (!m_created)
         return;
     m_treeView->OnItemsRemoved(items);
+    m_regParamsFrame->GetPanel().OnItemsRemoved(items);
+    if (m_batchPropertiesDlg && m_batchPropertiesDlg->GetBatch() && items.Has(m_batchPropertiesDlg->GetBatch()))
+        m_batchPropertiesDlg->OnBatchRemoved();
     const int32_t kind = items[0]->GetType();
     if (PageViewShowsBatchOf(items[0])) {
         if (kind == ItemType::Page)
@@ -584,6 +592,9 @@ void CMainFrame::OnItemsChanged(const CWorkspaceItemArray& items)
     if (!m_created)
         return;
     m_treeView->OnItemsChanged(items);
+    m_regParamsFrame->GetPanel().OnItemsChanged(items);
+    if (m_batchPropertiesDlg && m_batchPropertiesDlg->GetBatch() && items.Has(m_batchPropertiesDlg->GetBatch()))
+        m_batchPropertiesDlg->OnBatchChanged();
     const int32_t kind = items[0]->GetType();
     if (PageViewShowsBatchOf(items[0])) {
         if (kind == ItemType::Page)
@@ -601,6 +612,7 @@ void CMainFrame::OnSelectionChanged(const CWorkspaceItemArray& items, bool)
     if (!m_created)
         return;
     m_treeView->OnSelectionChanged(items);
+    m_regParamsFrame->GetPanel().Rebuild(false);
     const int32_t kind = items[0]->GetType();
     if (PageViewShowsBatchOf(items[0])) {
         if (kind == ItemType::Page)
@@ -656,6 +668,7 @@ void CMainFrame::DestroyViews()
     m_batchTreeFrame = nullptr;
     m_treeView = nullptr;
     m_activeBatchFrame = nullptr;
+    m_regParamsFrame = nullptr;
     m_pageViewFrame = nullptr;
     m_pageView = nullptr;
     m_batchTreePane = nullptr;
@@ -875,6 +888,9 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         m_workspace->GetClipboardItems(marked);
         if (!marked.IsEmpty() && marked[0]->GetClipboardMark() == ClipboardMark::Cut)
             m_workspace->ClearClipboardMarks();
+    } else if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->modifiers()) {
+        if (HandleRegParamsEnter())
+            return true;
     } else if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         if (HandleTab(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)))
@@ -885,14 +901,27 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 
 bool CMainFrame::HandleTab(bool forward)
 {
+    CRegParamsPanel& panel = m_regParamsFrame->GetPanel();
+    const bool panelOpen = IsRegParamsPaneOpen();
     CFocusRing ring;
     ring.batchTypeList = m_workspace->BatchTypes.Types.GetSize() > 1 && m_batchTypeToolBar->isVisible();
     ring.batchTree = m_splitter->sizes().value(0) > 0;
-    if (!ring.IsActive(false))
+    ring.valueFields = panelOpen && panel.HasEnabledField() ? panel.GetFieldCount() : 0;
+    if (!ring.IsActive(panelOpen))
         return false;
-    const CFocusTarget now{FocusPlaceOf(QApplication::focusWidget(), m_batchTreePane, m_activeBatchPane,
-                                        m_batchTypeList),
-                           -1};
+    CFocusTarget now{FocusPlaceOf(QApplication::focusWidget(), m_batchTreePane, m_activeBatchPane,
+                                  m_batchTypeList),
+                     -1};
+    if (panelOpen && now.place == FocusPlace::Other && panel.isAncestorOf(QApplication::focusWidget())) {
+        // Within the panel Tab walks its enabled fields; past the last (or before the first) the ring goes on.
+        if (panel.MoveFocus(!forward))
+            return true;
+        now = {FocusPlace::ValueField, forward ? ring.valueFields - 1 : 0};
+    } else if (panelOpen && QApplication::focusWidget() == &panel) {
+        if (panel.MoveFocus(!forward))
+            return true;
+        now = {FocusPlace::Panel, forward ? ring.valueFields - 1 : 0};
+    }
     const CFocusTarget next = NextFocus(ring, now, forward);
     switch (next.place) {
     case FocusPlace::BatchTypeList:
@@ -901,9 +930,62 @@ bool CMainFrame::HandleTab(bool forward)
     case FocusPlace::BatchTree:
         m_batchTreePane->setFocus(Qt::TabFocusReason);
         break;
+    case FocusPlace::ValueField:
+        // Entering the panel: its first enabled field, or its last one going backwards.
+        if (!panel.MoveFocus(!forward))
+            panel.setFocus(Qt::TabFocusReason);
+        break;
     default:
         m_activeBatchPane->setFocus(Qt::TabFocusReason);
         break;
+    }
+    return true;
+}
+
+bool CMainFrame::IsRegParamsPaneOpen() const
+{
+    return m_activeBatchFrame && m_activeBatchFrame->GetRegParamsWidth() > 0;
+}
+
+void CMainFrame::ShowRegParams(bool documents)
+{
+    if (!m_created)
+        return;
+    if (!IsRegParamsPaneOpen())
+        m_activeBatchFrame->ToggleRegParamsPanel();
+    if (documents != GetAppSettings().ShowDocumentRegParams)
+        m_regParamsFrame->SwitchTab();
+}
+
+bool CMainFrame::HandleRegParamsEnter()
+{
+    if (!IsRegParamsPaneOpen())
+        return false;
+    CRegParamsPanel& panel = m_regParamsFrame->GetPanel();
+    if (panel.GetFocusedFieldIndex() < 0)
+        return false;
+    try {
+        // The value typed is stored before anything moves.
+        panel.CommitValue({});
+        const bool documents = GetAppSettings().ShowDocumentRegParams;
+        while (!panel.MoveFocus(false)) {
+            CWorkspaceItem* next = FindNextItemToFill(*m_workspace, documents);
+            if (!next) {
+                if (documents) {
+                    m_workspace->SelectItem(m_workspace->GetActiveBatch(), false, false);
+                } else {
+                    m_workspace->ClearSelection();
+                    m_workspace->SetActiveBatch(nullptr);
+                }
+                break;
+            }
+            m_workspace->SelectItem(next, false, false);
+            panel.Rebuild(false);
+            // An item without fields to fill is passed over by the next round.
+            panel.setFocus(Qt::OtherFocusReason);
+        }
+    } catch (const CException& error) {
+        Warning(error);
     }
     return true;
 }

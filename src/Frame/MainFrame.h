@@ -30,11 +30,14 @@ class CBatchTypeToolBar;
 class CMainToolBar;
 class CPageView;
 class CPageViewFrame;
+class CBatchPropertiesDlg;
+class CRegParamsFrame;
 class CPellaryBRClient;
 class CTipPanel;
 class CWorkspace;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QSplitter;
 class QToolBar;
@@ -103,8 +106,9 @@ public:
     bool ExportBatch(CBatch* batch, int32_t command, bool silent);
     // The export of the batch of a rescan task, asked for by the rescan task list.
     void ExportRescanTaskBatch(int32_t taskId);
-    // True when the batch and its documents have every required registration value; else the first item
-    // without one is selected, the operator told which parameter is empty, and false.
+    // True when the batch and its documents have every required registration value (the one being typed in
+    // the registration pane counts); else the first item without one is selected and shown in the pane, the
+    // operator told which parameter is empty, its field focused, and false.
     bool CheckRequiredRegParams(CBatch& batch);
     // The image files the operator picks to import, in the folder used last; none when cancelled.
     QStringList ChooseImageFiles();
@@ -119,6 +123,20 @@ public:
     bool ScanWithScanner(const CUnicodeString& scannerName) override;
 
     CBatchTreeFrame* GetBatchTreeFrame() const { return m_batchTreeFrame; }
+    CRegParamsFrame* GetRegParamsFrame() const { return m_regParamsFrame; }
+    // The registration-parameter pane is open (it has width).
+    bool IsRegParamsPaneOpen() const;
+    // Opens the pane when closed and shows the batch's (false) or the document's values.
+    void ShowRegParams(bool documents);
+    // The value being typed in the registration pane is stored (nothing when the pane is closed).
+    void CommitRegParamsPane();
+    // The pane shows the item (the current one) with the field of the parameter focused.
+    void FocusRegParamField(CWorkspaceItem& item, const CUnicodeString& parameter);
+    // The batch property sheet while it is open, for exports of its batch to update; else null.
+    CBatchPropertiesDlg* GetBatchPropertiesDlg() const { return m_batchPropertiesDlg; }
+    // Where the edit commands (cut, copy, paste, select all, undo) act first: the registration pane's
+    // focused edit box, else null.
+    QLineEdit* GetRoutingEdit() const;
     CPageViewFrame* GetPageViewFrame() const { return m_pageViewFrame; }
     CActiveBatchFrame* GetActiveBatchFrame() const { return m_activeBatchFrame; }
 
@@ -228,6 +246,13 @@ private:
     // The registered messages of the helper and the start-up.
     void OnRegisteredMessage(QEvent::Type type, quintptr wParam, qintptr lParam);
     bool HandleTab(bool forward);
+    // Enter in a value field of the registration panel: the next field, else the next item to fill in.
+    bool HandleRegParamsEnter();
+    // The item, renaming and options commands.
+    void RegisterItemCommands(CCommandRegistry& commands);
+    void OnItemProperties();
+    void OnRenameItem();
+    void OnOptions();
     // The idle pass: scanned files go to the workspace, which is saved once the scan has ended.
     void OnIdle();
     // Whether the page view shows the batch of the item.
@@ -259,6 +284,8 @@ private:
     CPageViewFrame* m_pageViewFrame = nullptr;
     CPageView* m_pageView = nullptr;
     CTipPanel* m_tipPanel = nullptr;
+    CRegParamsFrame* m_regParamsFrame = nullptr;
+    CBatchPropertiesDlg* m_batchPropertiesDlg = nullptr;
     int32_t m_prevBatchListWidth = 0;
     TDialogRunner m_runDialog;
     std::unique_ptr<CPageProcessProgress> m_progress;

@@ -81,12 +81,16 @@ void CMainFrame::RegisterExportCommands(CCommandRegistry& c)
 
 bool CMainFrame::CheckRequiredRegParams(CBatch& batch)
 {
+    // The value being typed in the registration pane counts.
+    CommitRegParamsPane();
     CUnicodeString parameter;
     CWorkspaceItem* item = FindMissingRequiredValue(batch, parameter);
     if (!item)
         return true;
     m_workspace->SelectItem(item, false, false);
+    ShowRegParams(item->GetType() == ItemType::Document);
     Warning(Messages::Format(u"MSG_PY_EMPTY_REQUIRED_REGPARAM"_s, {parameter}));
+    FocusRegParamField(*item, parameter);
     return false;
 }
 

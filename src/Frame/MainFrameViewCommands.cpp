@@ -5,6 +5,7 @@
 #include "Frame/BatchTreeView.h"
 #include "Frame/BatchTypeToolBar.h"
 #include "Frame/MainToolBar.h"
+#include "Frame/RegParamsPanel.h"
 #include "PageView/PageView.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Shared/AppSettings.h"
@@ -28,13 +29,15 @@ constexpr int32_t ViewBandToggles[] = {Command::ToggleTreeToolbar, Command::Togg
                                        Command::ToggleRescanToolbar};
 
 // The pane a widget belongs to.
-TWheelPane PaneOf(const QObject* object, const QWidget* tree, const QWidget* pageView)
+TWheelPane PaneOf(const QObject* object, const QWidget* tree, const QWidget* pageView, const QWidget* regParams)
 {
     for (; object; object = object->parent()) {
         if (object == tree)
             return TWheelPane::BatchTree;
         if (object == pageView)
             return TWheelPane::PageView;
+        if (object == regParams)
+            return TWheelPane::RegParams;
     }
     return TWheelPane::Other;
 }
@@ -120,10 +123,9 @@ void CMainFrame::OnToggleRegParams()
 
 void CMainFrame::OnShowRegParamsTab(bool documents)
 {
-    // The panel follows the setting when it shows its tabs.
-    CAppSettings& settings = GetAppSettings();
-    if (settings.ShowDocumentRegParams != documents)
-        settings.ShowDocumentRegParams = documents;
+    // The panel's tab change stores the setting and shows the other item.
+    if (GetAppSettings().ShowDocumentRegParams != documents)
+        m_regParamsFrame->SwitchTab();
 }
 
 void CMainFrame::SetThumbnailScale(int32_t scale)
@@ -152,17 +154,21 @@ bool CMainFrame::RouteMouseWheel(QObject* watched, QWheelEvent* event)
     CWheelTurn turn;
     // The pane with the focus receives the turn, as the system delivers it; without one, the pane under the
     // pointer does.
-    turn.underPointer = PaneOf(watched, m_treeView, m_pageView);
-    turn.receiver = PaneOf(QApplication::focusWidget(), m_treeView, m_pageView);
+    CRegParamsPanel* panel = m_regParamsFrame ? &m_regParamsFrame->GetPanel() : nullptr;
+    turn.underPointer = PaneOf(watched, m_treeView, m_pageView, panel);
+    turn.receiver = PaneOf(QApplication::focusWidget(), m_treeView, m_pageView, panel);
     if (turn.receiver == TWheelPane::Other)
         turn.receiver = turn.underPointer;
     turn.ctrl = event->modifiers() & Qt::ControlModifier;
     turn.pageViewCanScroll = CanScrollOneLine(m_pageView->verticalScrollBar(), delta);
+    turn.regParamsCanScroll = panel && CanScrollOneLine(panel->verticalScrollBar(), delta);
     const TWheelPane target = RouteWheelTurn(turn);
     // Where the turn goes anyway: the pane under the pointer.
     if (target == TWheelPane::Other || target == turn.underPointer)
         return false;
-    QWidget* to = target == TWheelPane::PageView ? m_pageView->viewport() : m_treeView->viewport();
+    QWidget* to = target == TWheelPane::PageView    ? m_pageView->viewport()
+                  : target == TWheelPane::RegParams ? panel->viewport()
+                                                    : m_treeView->viewport();
     QWheelEvent copy(to->mapFromGlobal(event->globalPosition()), event->globalPosition(), event->pixelDelta(),
                      event->angleDelta(), event->buttons(), event->modifiers(), event->phase(), event->inverted());
     m_routingWheel = true;

@@ -170,6 +170,8 @@ bool IsCommandEnabled(int32_t id, const CCommandState& s)
         return PagesSelected(s) && LockAllowsPageWork(s);
     case ItemProperties:
         return s.selectedCount == 1 && !s.exportInPlace;
+    case RenameItem:
+        return s.batchTreeFocused && s.focusItemRenamable && s.selectedCount <= 1;
     case EditUndo:
         return !s.scriptObjectsConnected && s.canUndo;
     case EditRedo:
@@ -203,8 +205,8 @@ bool IsCommandEnabled(int32_t id, const CCommandState& s)
     case CustomizeScriptToolbar:
         return !s.exportInPlace && !s.scanning && s.currentTypeHasScripts;
     default:
-        // The Halvern server is not offered; new document, crop and erase tools, server images, renaming,
-        // rescan tasks and waiting documents decide on the items and views.
+        // The Halvern server is not offered; new document, crop and erase tools, server images, rescan
+        // tasks and waiting documents decide on the items and views.
         return false;
     }
 }

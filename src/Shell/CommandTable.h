@@ -153,6 +153,9 @@ struct CCommandState
     bool nextPageEnabled = false;
     bool previousDocumentEnabled = false;
     bool nextDocumentEnabled = false;
+    // The batch tree has the keyboard focus; its focus item may take a new name.
+    bool batchTreeFocused = false;
+    bool focusItemRenamable = false;
     // Undo and the clipboard marks (kind 2 documents, 3 pages; 0 none).
     bool canUndo = false;
     bool canRedo = false;

@@ -55,9 +55,13 @@ void CUndoStack::EndGroup()
         return;
     CUndoEvent* list = m_target->Parent();
     m_target = list;
-    if (!list->Last()->HasChildren())
+    if (!list->Last()->HasChildren()) {
         delete list->Last()->Detach();
-    else if (CountGroups(*list) > MaxGroups)
+        return;
+    }
+    if (list == &m_undoList && !m_replaying)
+        ++m_recordedGroups;
+    if (CountGroups(*list) > MaxGroups)
         delete list->First()->Detach();
 }
 
@@ -97,6 +101,13 @@ void CUndoStack::Replay(CUndoEvent& from, CUndoEvent& to)
     if (succeeded)
         delete group->Detach();
     m_replaying = false;
+}
+
+void CUndoStack::RollBack()
+{
+    Undo();
+    if (m_redoList.HasChildren())
+        delete m_redoList.Last()->Detach();
 }
 
 void CUndoStack::Clear()

@@ -26,6 +26,11 @@ public:
     void Undo();
     void Redo();
     void Clear();
+    // Undoes the newest group and forgets it, leaving no step to redo: a change that failed half-way takes
+    // back what it recorded. Only outside a group.
+    void RollBack();
+    // Counts the groups recorded on the undo list outside replays; a change that recorded something moved it.
+    int64_t GetRecordedGroupCount() const { return m_recordedGroups; }
 
     bool CanUndo() const { return m_undoList.HasChildren(); }
     bool CanRedo() const { return m_redoList.HasChildren(); }
@@ -44,6 +49,7 @@ private:
     CUndoEvent* m_target;
     bool m_replaying = false;
     int32_t m_depth = 0;
+    int64_t m_recordedGroups = 0;
 };
 
 // Holds one undo group open for a command's whole run, so that an exception still closes it.

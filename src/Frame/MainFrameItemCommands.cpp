@@ -1,0 +1,119 @@
+#include "Frame/MainFrame.h"
+
+#include "Dialogs/BatchPropertiesDlg.h"
+#include "Dialogs/DocumentPropertiesDlg.h"
+#include "Dialogs/OptionsDlg.h"
+#include "Dialogs/PagePropertiesDlg.h"
+#include "Frame/BatchTreeFrame.h"
+#include "Frame/BatchTreeView.h"
+#include "Frame/RegParamsPanel.h"
+#include "Platform/Objects/Exceptions.h"
+#include "Shared/AppSettings.h"
+#include "Shell/RegParamsRules.h"
+#include "Shell/ServerPageImage.h"
+#include "Workspace/ApplicationShell.h"
+#include "Workspace/Batch.h"
+#include "Workspace/Document.h"
+#include "Workspace/Page.h"
+#include "Workspace/Workspace.h"
+
+#include <QApplication>
+#include <QScopeGuard>
+
+void CMainFrame::RegisterItemCommands(CCommandRegistry& commands)
+{
+    // The dialogs store their changes as their own undo step and save on OK.
+    commands.SetHandler(Command::ItemProperties, [this] { OnItemProperties(); });
+    commands.SetHandler(Command::RenameItem, [this] { OnRenameItem(); });
+    commands.SetHandler(Command::Options, [this] { OnOptions(); });
+}
+
+void CMainFrame::OnItemProperties()
+{
+    if (m_workspace->GetSelectionCount() != 1)
+        PY_INTERNAL_ERROR();
+    // A value being typed in the registration panel is stored first, as its own step.
+    CommitRegParamsPane();
+    CWorkspaceItemArray selection;
+    m_workspace->GetSelection(selection);
+    CWorkspaceItem* item = selection[0];
+    // The item is held while its dialog is open; an export resumed from the batch's sheet may remove the
+    // batch, so it is found again before it is let go.
+    const CWorkspaceItemKey key = item->GetItemKey();
+    item->Lock();
+    const auto release = qScopeGuard([this, key] {
+        if (CWorkspaceItem* held = m_workspace ? m_workspace->FindItem(key) : nullptr)
+            held->Unlock();
+    });
+    switch (item->GetType()) {
+    case ItemType::Batch: {
+        CBatchPropertiesHooks hooks;
+        hooks.resume = [this](int32_t taskId) { m_exportEngine->ResumeExportTask(taskId); };
+        CBatchPropertiesDlg sheet(static_cast<CBatch*>(item), this, hooks);
+        m_batchPropertiesDlg = &sheet;
+        const auto forget = qScopeGuard([this] { m_batchPropertiesDlg = nullptr; });
+        if (RunDialog(sheet) == QDialog::Accepted)
+            m_workspace->Save();
+        break;
+    }
+    case ItemType::Document: {
+        CDocumentPropertiesDlg sheet(static_cast<CDocument*>(item), this);
+        if (RunDialog(sheet) == QDialog::Accepted)
+            m_workspace->Save();
+        break;
+    }
+    case ItemType::Page: {
+        auto* page = static_cast<CPage*>(item);
+        if (NeedsServerPageImage(*page)) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+            LoadServerPageImage(*page);
+        }
+        CPagePropertiesDlg dialog(page, this);
+        RunDialog(dialog);
+        break;
+    }
+    default:
+        PY_INTERNAL_ERROR();
+    }
+}
+
+void CMainFrame::CommitRegParamsPane()
+{
+    if (IsRegParamsPaneOpen())
+        m_regParamsFrame->GetPanel().CommitValue({});
+}
+
+void CMainFrame::FocusRegParamField(CWorkspaceItem& item, const CUnicodeString& parameter)
+{
+    CRegParamsPanel& panel = m_regParamsFrame->GetPanel();
+    panel.Rebuild(false);
+    const int32_t index = IndexOfRegistrationParam(RegParamsOf(item), parameter);
+    if (panel.GetShownItem() == &item && index >= 0 && index < panel.GetFieldCount())
+        panel.FocusField(index);
+}
+
+QLineEdit* CMainFrame::GetRoutingEdit() const
+{
+    return IsRegParamsPaneOpen() ? m_regParamsFrame->GetPanel().GetFocusedEdit() : nullptr;
+}
+
+void CMainFrame::OnRenameItem()
+{
+    if (!m_batchTreeFrame)
+        PY_INTERNAL_ERROR();
+    m_treeView->EditFocusItemLabel();
+}
+
+void CMainFrame::OnOptions()
+{
+    COptionsDlg dialog(GetAppSettings(), HasApplicationShell() && GetApplicationShell().AreBatchTypesLocked(), this);
+    if (RunDialog(dialog) != QDialog::Accepted)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    repaint();
+    RebuildScriptToolBar();
+    m_workspace->Save();
+    m_workspace->UpdateBatchTypes(true);
+}

@@ -1,0 +1,433 @@
+#include "Frame/RegParamsPanel.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/Messages.h"
+#include "Platform/Objects/Warning.h"
+#include "Shared/AppSettings.h"
+#include "Shell/RegParamsRules.h"
+#include "Workspace/ItemNames.h"
+#include "Workspace/Workspace.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace RegParamsPanelLayout;
+
+namespace
+{
+QFont PanelFont(int pixels)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// A value field stores its text when it loses the focus; a refusal is shown and the field keeps its text.
+void CommitField(CRegParamsPanel* panel, const CUnicodeString& name)
+{
+    try {
+        panel->CommitValue(name);
+    } catch (const CException& error) {
+        Warning(error);
+    }
+}
+} // namespace
+
+template <class Control>
+CRegParamField<Control>::CRegParamField(CRegParamsPanel* panel, int32_t index, const CUnicodeString& name,
+                                        QWidget* parent)
+    : Control(parent), m_panel(panel), m_index(index), m_name(name)
+{
+    PY_ASSERT(panel);
+}
+
+template <class Control>
+void CRegParamField<Control>::focusInEvent(QFocusEvent* event)
+{
+    m_panel->ShowComment(m_index);
+    Control::focusInEvent(event);
+}
+
+template <class Control>
+void CRegParamField<Control>::focusOutEvent(QFocusEvent* event)
+{
+    Control::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason)
+        CommitField(m_panel, m_name);
+}
+
+template class CRegParamField<QLineEdit>;
+template class CRegParamField<QComboBox>;
+
+CRegParamsPanel::CRegParamsPanel(CWorkspace& workspace, QPlainTextEdit* commentBox, QWidget* parent)
+    : QScrollArea(parent), m_workspace(workspace), m_commentBox(commentBox), m_content(new QWidget),
+      m_valueFont(PanelFont(13)), m_titleFont(PanelFont(14))
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::ClickFocus);
+    setBackgroundRole(QPalette::Base);
+    m_content->setBackgroundRole(QPalette::Base);
+    m_content->setAutoFillBackground(true);
+    setWidget(m_content);
+    // The empty state: the title alone.
+    auto* title = new QLabel(Messages::Text(u"MSG_PY_NO_SELECTED_ITEM"_s), m_content);
+    title->setFont(m_titleFont);
+    title->setGeometry(Margin, Margin, RowWidth(width()), LineHeight);
+    m_staticWindows.push_back(title);
+    m_content->resize(viewport()->width(), Margin + LineHeight + Margin);
+}
+
+CRegParamsPanel::~CRegParamsPanel()
+{
+    // The fields go with the panel: nothing is stored any more.
+    m_shownItem = nullptr;
+    m_isClearing = true;
+}
+
+QLabel* CRegParamsPanel::GetTitle() const
+{
+    return m_staticWindows.empty() ? nullptr : qobject_cast<QLabel*>(m_staticWindows.front());
+}
+
+bool CRegParamsPanel::PanelHasFocus() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus == this || focus == viewport() || focus == m_content;
+}
+
+void CRegParamsPanel::Rebuild(bool force)
+{
+    if (m_isClearing)
+        return;
+    if (m_committing) {
+        // A value being stored changed the item: rebuild once the field's focus change is over.
+        if (!m_rebuildPosted) {
+            m_rebuildPosted = true;
+            QTimer::singleShot(0, this, [this] {
+                m_rebuildPosted = false;
+                Rebuild(true);
+            });
+        }
+        return;
+    }
+    CWorkspaceItem* item = ChooseRegParamsItem(m_workspace, GetAppSettings().ShowDocumentRegParams);
+    if (item == m_shownItem && !force)
+        return;
+    const bool sameKind = item && m_shownItem && item->GetType() == m_shownItem->GetType();
+    int32_t focusedField = sameKind ? GetFocusedFieldIndex() : -1;
+    const bool hadFocus = PanelHasFocus() || GetFocusedFieldIndex() >= 0;
+    setUpdatesEnabled(false);
+    Clear();
+    m_shownItem = item;
+
+    const int32_t rowWidth = RowWidth(viewport()->width());
+    QRect rect(Margin, Margin, rowWidth, LineHeight);
+    auto* title = new QLabel(item ? item->GetCaption() : Messages::Text(u"MSG_PY_NO_SELECTED_ITEM"_s), m_content);
+    title->setFont(m_titleFont);
+    title->setGeometry(rect);
+    m_staticWindows.push_back(title);
+    rect.translate(0, LineHeight);
+    auto* separator = new QFrame(m_content);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    separator->setGeometry(rect.x(), rect.y(), rect.width(), SeparatorHeight);
+    m_staticWindows.push_back(separator);
+    rect.translate(0, SeparatorHeight);
+    if (item) {
+        const CRegistrationParams& params = RegParamsOf(*item);
+        for (int32_t i = 0; i < params.GetSize(); ++i) {
+            const CRegistrationParam& param = params[i];
+            auto* caption = new QLabel(RegParamCaption(param), m_content);
+            caption->setFont(m_valueFont);
+            caption->setGeometry(rect);
+            m_staticWindows.push_back(caption);
+            rect.translate(0, LineHeight);
+            QWidget* control;
+            if (param.Type == RegistrationParamType::Text) {
+                auto* edit = new CRegParamEditBox(this, i, param.Name, m_content);
+                edit->setMaxLength(MaxRegistrationValueLength);
+                edit->setText(param.Value);
+                edit->setCursorPosition(0);
+                control = edit;
+            } else {
+                auto* list = new CRegParamComboBox(this, i, param.Name, m_content);
+                list->setMaxVisibleItems(10);
+                CArray<CUnicodeString> entries;
+                entries.Add(u" "_s);
+                for (const CUnicodeString& value : param.PossibleValues)
+                    entries.Add(value);
+                for (const CUnicodeString& entry : entries)
+                    list->addItem(entry);
+                list->setCurrentIndex(std::max(FindRegParamEntry(entries, param.Value), 0));
+                control = list;
+            }
+            control->setFont(m_valueFont);
+            control->setGeometry(rect);
+            control->setEnabled(!param.IsReadOnly);
+            control->show();
+            m_valueControls.push_back(control);
+            rect.translate(0, ControlStep);
+        }
+    }
+    for (QWidget* window : m_staticWindows)
+        window->show();
+    m_content->resize(viewport()->width(), ScrollHeight(int32_t(m_valueControls.size())));
+    setUpdatesEnabled(true);
+    if (hadFocus) {
+        if (focusedField >= 0 && focusedField < GetFieldCount() && GetField(focusedField)->isEnabled())
+            FocusField(focusedField);
+        else
+            MoveFocus(false);
+    }
+}
+
+void CRegParamsPanel::OnItemsRemoved(const CWorkspaceItemArray& items)
+{
+    const auto holdsShownItem = [this](const CWorkspaceItem* removed) {
+        for (const CWorkspaceItem* item = m_shownItem; item; item = item->Parent())
+            if (item == removed)
+                return true;
+        return false;
+    };
+    if (!m_shownItem || std::none_of(items.begin(), items.end(), holdsShownItem))
+        return;
+    m_shownItem = nullptr;
+    Clear();
+    m_content->resize(viewport()->width(), Margin + LineHeight + SeparatorHeight);
+    viewport()->update();
+}
+
+void CRegParamsPanel::OnItemsChanged(const CWorkspaceItemArray& items)
+{
+    if (!m_shownItem || !items.Has(m_shownItem))
+        return;
+    // The item's values changed elsewhere (an undo, a script, a dialog): the focused field's old text must
+    // not be written back over them when the field goes.
+    m_keepItemValues = true;
+    const auto restore = qScopeGuard([this] { m_keepItemValues = false; });
+    Rebuild(true);
+}
+
+void CRegParamsPanel::CommitValue(const CUnicodeString& name)
+{
+    if (!m_shownItem || m_isClearing || m_keepItemValues)
+        return;
+    const CRegistrationParams& params = RegParamsOf(*m_shownItem);
+    const int32_t index = name.isEmpty() ? GetFocusedFieldIndex() : IndexOfRegistrationParam(params, name);
+    if (index < 0 || index >= GetFieldCount())
+        return;
+    QWidget* control = GetField(index);
+    const CUnicodeString text = qobject_cast<QComboBox*>(control) ? static_cast<QComboBox*>(control)->currentText()
+                                                                  : static_cast<QLineEdit*>(control)->text();
+    m_committing = true;
+    try {
+        CommitRegParamValue(*m_shownItem, index, text);
+    } catch (...) {
+        m_committing = false;
+        throw;
+    }
+    m_committing = false;
+}
+
+void CRegParamsPanel::ShowComment(int32_t index)
+{
+    PY_ASSERT(m_shownItem && index >= 0 && index < RegParamsOf(*m_shownItem).GetSize());
+    if (m_isClearing || !m_commentBox)
+        return;
+    m_commentBox->setPlainText(RegParamsOf(*m_shownItem)[index].Comment);
+}
+
+int32_t CRegParamsPanel::GetFocusedFieldIndex() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    for (size_t i = 0; i < m_valueControls.size(); ++i)
+        if (focus && (focus == m_valueControls[i] || m_valueControls[i]->isAncestorOf(focus)))
+            return int32_t(i);
+    return -1;
+}
+
+QLineEdit* CRegParamsPanel::GetFocusedEdit() const
+{
+    const int32_t index = GetFocusedFieldIndex();
+    return index >= 0 ? qobject_cast<QLineEdit*>(GetField(index)) : nullptr;
+}
+
+bool CRegParamsPanel::HasEnabledField() const
+{
+    return std::any_of(m_valueControls.begin(), m_valueControls.end(), [](QWidget* c) { return c->isEnabled(); });
+}
+
+bool CRegParamsPanel::MoveFocus(bool backward)
+{
+    if (!HasEnabledField()) {
+        if (PanelHasFocus())
+            return false;
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    if (PanelHasFocus()) {
+        if (backward)
+            return false;
+        for (int32_t i = 0; i < GetFieldCount(); ++i) {
+            if (GetField(i)->isEnabled()) {
+                FocusField(i);
+                return true;
+            }
+        }
+        return false;
+    }
+    int32_t index = GetFocusedFieldIndex();
+    if (index < 0 && backward)
+        index = GetFieldCount();
+    for (index += backward ? -1 : 1; index >= 0 && index < GetFieldCount(); index += backward ? -1 : 1) {
+        if (GetField(index)->isEnabled()) {
+            FocusField(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CRegParamsPanel::FocusField(int32_t index)
+{
+    PY_ASSERT(index >= 0 && index < GetFieldCount());
+    QWidget* control = GetField(index);
+    control->setFocus(Qt::TabFocusReason);
+    ScrollIntoView(control);
+}
+
+void CRegParamsPanel::ScrollIntoView(QWidget* control)
+{
+    const int viewHeight = viewport()->height();
+    if (viewHeight >= m_content->height())
+        return;
+    const QRect rect = control->geometry().adjusted(-2, -2, 2, 2);
+    QScrollBar* bar = verticalScrollBar();
+    const int top = bar->value();
+    if (rect.top() < top) {
+        // The caption above the field stays in view when there is room for it.
+        bar->setValue(viewHeight >= 2 * rect.height() ? rect.top() - rect.height() : rect.top());
+    } else if (rect.bottom() > top + viewHeight) {
+        bar->setValue(rect.bottom() - viewHeight);
+    }
+}
+
+void CRegParamsPanel::Clear()
+{
+    PY_ASSERT(!m_isClearing);
+    // The focused field's text goes to the item shown so far (through the field's focus loss) before the
+    // field goes; with no item shown any more nothing is stored.
+    if (GetFocusedFieldIndex() >= 0)
+        setFocus(Qt::OtherFocusReason);
+    m_isClearing = true;
+    if (m_commentBox)
+        m_commentBox->clear();
+    for (QWidget* window : m_staticWindows)
+        delete window;
+    m_staticWindows.clear();
+    for (QWidget* control : m_valueControls)
+        delete control;
+    m_valueControls.clear();
+    m_isClearing = false;
+}
+
+void CRegParamsPanel::LayOutWidths()
+{
+    m_content->resize(viewport()->width(), m_content->height());
+    const int32_t rowWidth = RowWidth(viewport()->width());
+    for (QWidget* window : m_staticWindows)
+        window->resize(rowWidth, window->height());
+    for (QWidget* control : m_valueControls)
+        control->resize(rowWidth, control->height());
+}
+
+void CRegParamsPanel::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    LayOutWidths();
+    verticalScrollBar()->setSingleStep(std::max(viewport()->height() / 5, 1));
+}
+
+void CRegParamsPanel::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    QScrollArea::mousePressEvent(event);
+}
+
+CRegParamsTabHeader::CRegParamsTabHeader(CRegParamsPanel& panel, QWidget* parent) : QTabBar(parent), m_panel(panel)
+{
+    setObjectName(u"RegParamsTabs"_s);
+    addTab(Messages::Format(u"MSG_PY_BATCH_PARAMS_TAB_TITLE"_s, {u"0"_s}));
+    addTab(Messages::Format(u"MSG_PY_DOCUMENT_PARAMS_TAB_TITLE"_s, {u"0"_s}));
+    setCurrentIndex(GetAppSettings().ShowDocumentRegParams ? 1 : 0);
+    setExpanding(false);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QTabBar::currentChanged, this, [this](int tab) { OnActiveTabChanged(tab); });
+}
+
+void CRegParamsTabHeader::OnActiveTabChanged(int tab)
+{
+    m_panel.setFocus(Qt::OtherFocusReason);
+    const bool documents = tab == 1;
+    if (documents != GetAppSettings().ShowDocumentRegParams) {
+        GetAppSettings().ShowDocumentRegParams = documents;
+        m_panel.Rebuild(false);
+    }
+}
+
+CRegParamsFrame::CRegParamsFrame(CWorkspace& workspace, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(u"RegParamsPane"_s);
+    auto* caption = new QWidget(this);
+    caption->setBackgroundRole(QPalette::Mid);
+    caption->setAutoFillBackground(true);
+    auto* captionLayout = new QHBoxLayout(caption);
+    captionLayout->setContentsMargins(4, 1, 1, 1);
+    captionLayout->addWidget(new QLabel(Messages::Text(u"MSG_PY_REG_PARAMS_PANEL_TITLE"_s), caption), 1);
+    auto* close = new QToolButton(caption);
+    close->setObjectName(u"RegParamsClose"_s);
+    close->setAutoRaise(true);
+    close->setText(u"\u00d7"_s);
+    close->setFocusPolicy(Qt::NoFocus);
+    captionLayout->addWidget(close);
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (OnClose)
+            OnClose();
+    });
+
+    m_commentBox = new QPlainTextEdit(this);
+    m_commentBox->setReadOnly(true);
+    m_commentBox->setFixedHeight(50);
+    m_commentBox->setFont(PanelFont(13));
+    m_commentBox->setFocusPolicy(Qt::NoFocus);
+    m_commentBox->setBackgroundRole(QPalette::Button);
+    m_panel = new CRegParamsPanel(workspace, m_commentBox, this);
+    m_tabs = new CRegParamsTabHeader(*m_panel, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(caption);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_panel, 1);
+    layout->addWidget(m_commentBox);
+}
+
+void CRegParamsFrame::SwitchTab()
+{
+    m_tabs->setCurrentIndex(GetAppSettings().ShowDocumentRegParams ? 0 : 1);
+}

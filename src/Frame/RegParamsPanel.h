@@ -1,0 +1,133 @@
+#pragma once
+
+#include "Workspace/WorkspaceItem.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTabBar>
+
+#include <functional>
+#include <vector>
+
+class CRegParamsPanel;
+class CWorkspace;
+class QLabel;
+class QPlainTextEdit;
+
+// A value field of the panel: shows its parameter's comment while it has the focus and stores its text
+// when it loses the focus (not when its own list or context menu opens).
+template <class Control>
+class CRegParamField : public Control
+{
+public:
+    CRegParamField(CRegParamsPanel* panel, int32_t index, const CUnicodeString& name, QWidget* parent);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    CRegParamsPanel* m_panel;
+    int32_t m_index;
+    CUnicodeString m_name;
+};
+
+// The value field of a free-text parameter.
+class CRegParamEditBox : public CRegParamField<QLineEdit>
+{
+public:
+    using CRegParamField::CRegParamField;
+};
+
+// The value field of a parameter with a list of possible values (the first entry is a blank).
+class CRegParamComboBox : public CRegParamField<QComboBox>
+{
+public:
+    using CRegParamField::CRegParamField;
+};
+
+// The scrolling panel with one caption and one value field per registration parameter of the current batch
+// or document (the tab decides which). A value is stored when its field loses the focus, as an undoable
+// change; the panel keeps no values of its own and is rebuilt when the item or its values change.
+class CRegParamsPanel : public QScrollArea
+{
+public:
+    CRegParamsPanel(CWorkspace& workspace, QPlainTextEdit* commentBox, QWidget* parent);
+    ~CRegParamsPanel() override;
+
+    // Shows the current item's parameters; unless forced, nothing happens while it stays the same item.
+    void Rebuild(bool force);
+    void OnItemsRemoved(const CWorkspaceItemArray& items);
+    void OnItemsChanged(const CWorkspaceItemArray& items);
+    // Stores the text of the field of the parameter named (empty: the focused field) into the shown item.
+    void CommitValue(const CUnicodeString& name);
+    void ShowComment(int32_t index);
+    int32_t GetFocusedFieldIndex() const;
+    // The focused field when it is an edit box, else null.
+    QLineEdit* GetFocusedEdit() const;
+    // Tab over the enabled fields: true when the focus moved (or went to the panel itself).
+    bool MoveFocus(bool backward);
+    void FocusField(int32_t index);
+    bool HasEnabledField() const;
+    int32_t GetFieldCount() const { return int32_t(m_valueControls.size()); }
+    QWidget* GetField(int32_t index) const { return m_valueControls.at(size_t(index)); }
+    CWorkspaceItem* GetShownItem() const { return m_shownItem; }
+    QLabel* GetTitle() const;
+    void Clear();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    bool PanelHasFocus() const;
+    void ScrollIntoView(QWidget* control);
+    void LayOutWidths();
+
+    CWorkspace& m_workspace;
+    QPlainTextEdit* m_commentBox;
+    QWidget* m_content;
+    CWorkspaceItem* m_shownItem = nullptr;
+    QFont m_valueFont;
+    QFont m_titleFont;
+    std::vector<QWidget*> m_staticWindows;
+    std::vector<QWidget*> m_valueControls;
+    bool m_isClearing = false;
+    bool m_committing = false;
+    bool m_keepItemValues = false;
+    bool m_rebuildPosted = false;
+};
+
+// The tabs over the panel: the batch's values (tab 0) and the document's (tab 1).
+class CRegParamsTabHeader : public QTabBar
+{
+public:
+    CRegParamsTabHeader(CRegParamsPanel& panel, QWidget* parent);
+
+private:
+    void OnActiveTabChanged(int tab);
+
+    CRegParamsPanel& m_panel;
+};
+
+// The registration-parameter pane beside the page view: a caption with a close button, the tabs, the panel
+// and the comment of the focused value.
+class CRegParamsFrame : public QWidget
+{
+public:
+    CRegParamsFrame(CWorkspace& workspace, QWidget* parent);
+
+    CRegParamsPanel& GetPanel() const { return *m_panel; }
+    CRegParamsTabHeader& GetTabs() const { return *m_tabs; }
+    QPlainTextEdit* GetCommentBox() const { return m_commentBox; }
+    // Shows the other tab than the one the setting names.
+    void SwitchTab();
+    // The caption's close button.
+    std::function<void()> OnClose;
+
+private:
+    QPlainTextEdit* m_commentBox;
+    CRegParamsPanel* m_panel;
+    CRegParamsTabHeader* m_tabs;
+};

@@ -1,0 +1,156 @@
+#include "Shell/RegParamsRules.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Workspace/Batch.h"
+#include "Workspace/BatchEvents.h"
+#include "Workspace/Document.h"
+#include "Workspace/DocumentEvents.h"
+#include "Workspace/ItemNames.h"
+#include "Workspace/Workspace.h"
+
+using namespace Qt::StringLiterals;
+
+CWorkspaceItem* ChooseRegParamsItem(const CWorkspace& workspace, bool showDocument)
+{
+    CWorkspaceItemArray selection;
+    workspace.GetSelection(selection);
+    if (!showDocument) {
+        if (selection.GetSize() > 1 && selection[0]->GetType() == ItemType::Batch)
+            return nullptr;
+        return workspace.GetActiveBatch();
+    }
+    if (selection.IsEmpty())
+        return nullptr;
+    CWorkspaceItem* first = selection[0];
+    if (first->GetType() == ItemType::Document)
+        return selection.GetSize() == 1 ? first : nullptr;
+    if (first->GetType() != ItemType::Page)
+        return nullptr;
+    CWorkspaceItem* parent = first->Parent();
+    if (!parent || parent->GetType() != ItemType::Document)
+        return nullptr;
+    for (int32_t i = 1; i < selection.GetSize(); ++i)
+        if (selection[i]->Parent() != parent)
+            return nullptr;
+    return parent;
+}
+
+CRegistrationParams& RegParamsOf(CWorkspaceItem& item)
+{
+    if (item.GetType() == ItemType::Batch)
+        return static_cast<CBatch&>(item).RegistrationParameters;
+    PY_ASSERT(item.GetType() == ItemType::Document);
+    return static_cast<CDocument&>(item).RegistrationParameters;
+}
+
+bool CommitRegParamValue(CWorkspaceItem& item, int32_t index, const CUnicodeString& text)
+{
+    CRegistrationParams& params = RegParamsOf(item);
+    PY_ASSERT(index >= 0 && index < params.GetSize());
+    const CUnicodeString value = text.trimmed().left(MaxRegistrationValueLength);
+    if (value == params[index].Value)
+        return false;
+    CBatch* batch = item.GetBatch();
+    batch->CheckNotExporting();
+    CWorkspace& workspace = item.GetWorkspace();
+    if (item.GetType() == ItemType::Batch) {
+        CUndoGroupGuard group(workspace.UndoStack);
+        workspace.UndoStack.AddEvent(new CBatchChangeRegParamsEvent(batch));
+        params[index].Value = value;
+        if (!batch->GetNameSchema().isEmpty())
+            workspace.MakeUniqueName(batch);
+        workspace.OnItemModified(batch);
+    } else {
+        auto* document = static_cast<CDocument*>(&item);
+        workspace.UndoStack.AddEvent(new CDocumentChangeRegParamsEvent(document));
+        params[index].Value = value;
+        workspace.OnItemModified(document);
+    }
+    return true;
+}
+
+int32_t NextEditableRow(const CRegistrationParams& params, int32_t row, bool forward)
+{
+    const int32_t count = params.GetSize();
+    if (count < 2 || row < 0 || row >= count)
+        return -1;
+    for (int32_t next = (row + (forward ? 1 : count - 1)) % count; next != row;
+         next = (next + (forward ? 1 : count - 1)) % count)
+        if (!params[next].IsReadOnly)
+            return next;
+    return -1;
+}
+
+int32_t FindMissingRequiredValue(const CRegistrationParams& params)
+{
+    for (int32_t i = 0; i < params.GetSize(); ++i)
+        if (params[i].IsRequired && params[i].Value.isEmpty())
+            return i;
+    return -1;
+}
+
+CUnicodeString RegParamListName(const CRegistrationParam& param)
+{
+    return param.IsRequired ? param.Name + u'*' : param.Name;
+}
+
+CUnicodeString RegParamCaption(const CRegistrationParam& param)
+{
+    return RegParamListName(param) + u':';
+}
+
+int32_t FindRegParamEntry(const CArray<CUnicodeString>& entries, const CUnicodeString& value)
+{
+    const int32_t count = entries.GetSize();
+    const CUnicodeString wanted = value.isEmpty() ? u" "_s : value;
+    for (int32_t step = 1; step <= count; ++step) {
+        const int32_t i = step % count;
+        if (entries[i].startsWith(wanted, Qt::CaseInsensitive))
+            return i;
+    }
+    return -1;
+}
+
+CWorkspaceItem* FindNextItemToFill(const CWorkspace& workspace, bool showDocument)
+{
+    CBatch* active = workspace.GetActiveBatch();
+    PY_ASSERT(active);
+    if (!showDocument)
+        return active->Next();
+    if (workspace.GetSelectionType() == ItemType::Batch)
+        return active->GetFirstDocument();
+    CWorkspaceItem* last = active->FindLastSelected();
+    return last ? active->GetNextDocument(last) : active->GetFirstDocument();
+}
+
+bool IsRegParamFlagLocked(const CRegistrationParam& param, int column)
+{
+    PY_ASSERT(column == RegParamColumn::Required || column == RegParamColumn::ReadOnly);
+    if (column == RegParamColumn::ReadOnly && param.Type == RegistrationParamType::DropdownList)
+        return true;
+    if (param.Value.isEmpty())
+        return column == RegParamColumn::Required ? param.IsReadOnly : param.IsRequired;
+    return false;
+}
+
+bool IsRegParamNameAcceptable(const CRegistrationParams& params, const CUnicodeString& name)
+{
+    return !name.isEmpty() && name.size() <= MaxRegistrationValueLength && IndexOfRegistrationParam(params, name) < 0;
+}
+
+bool IsRegParamValueAcceptable(const CRegistrationParam& param, const CUnicodeString& value)
+{
+    return !value.isEmpty() || !(param.IsRequired && param.IsReadOnly);
+}
+
+CRegParamCell NextRegParamCell(CRegParamCell cell, int32_t rowCount, bool forward)
+{
+    PY_ASSERT(cell.column == RegParamColumn::Name || cell.column == RegParamColumn::Value);
+    PY_ASSERT(rowCount > 0 && cell.row >= 0 && cell.row < rowCount);
+    if (forward && cell.column == RegParamColumn::Value)
+        cell.row = (cell.row + 1) % rowCount;
+    else if (!forward && cell.column == RegParamColumn::Name)
+        cell.row = (cell.row + rowCount - 1) % rowCount;
+    cell.column = cell.column == RegParamColumn::Name ? RegParamColumn::Value : RegParamColumn::Name;
+    return cell;
+}
