@@ -16,6 +16,18 @@ bool CPropertyPage::UpdateData(bool save)
     return done;
 }
 
+bool CPropertyPage::Validate()
+{
+    return CDataExchange::RunPass(this, CDataExchange::ValidateControls,
+                                  [this](CDataExchange& exchange) { DoDataExchange(exchange); });
+}
+
+void CPropertyPage::Save()
+{
+    CDataExchange::RunPass(this, CDataExchange::SaveControls,
+                           [this](CDataExchange& exchange) { DoDataExchange(exchange); });
+}
+
 CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent)
     : QDialog(parent), m_tabs(new QTabWidget(this)),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
@@ -44,6 +56,12 @@ void CPropertySheet::SetActivePage(CPropertyPage* page)
     m_tabs->setCurrentWidget(page);
 }
 
+void CPropertySheet::HideTabs()
+{
+    m_tabs->setTabBarAutoHide(true);
+    m_tabs->setDocumentMode(true);
+}
+
 void CPropertySheet::LoadPages()
 {
     for (CPropertyPage* page : m_pages)
@@ -56,16 +74,12 @@ bool CPropertySheet::Apply()
     for (CPropertyPage* page : m_pages) {
         // Shown first, so that a refused control can take the focus.
         SetActivePage(page);
-        const bool valid = CDataExchange::RunPass(page, CDataExchange::ValidateControls,
-                                                  [page](CDataExchange& exchange) { page->DoDataExchange(exchange); });
-        if (!valid)
+        if (!page->Validate())
             return false;
     }
     SetActivePage(active);
-    for (CPropertyPage* page : m_pages) {
-        CDataExchange::RunPass(page, CDataExchange::SaveControls,
-                               [page](CDataExchange& exchange) { page->DoDataExchange(exchange); });
-    }
+    for (CPropertyPage* page : m_pages)
+        page->Save();
     for (CPropertyPage* page : m_pages) {
         if (!page->OnApply()) {
             SetActivePage(page);

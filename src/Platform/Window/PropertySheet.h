@@ -26,7 +26,12 @@ public:
     // Enables and disables the controls after the operator's changes and after loading.
     virtual void UpdateControls() {}
 
+    // Loads the controls, or validates them and, when every value is accepted, saves them.
     bool UpdateData(bool save);
+    // Checks the controls' values; false when one was refused (it was shown and focused).
+    bool Validate();
+    // Copies the controls' values, once validated, into the data.
+    void Save();
 
 private:
     QString m_title;
@@ -54,6 +59,8 @@ public:
     void accept() override;
 
 protected:
+    // Shows the pages without their tab bar and frame (a sheet of one page reads as a plain dialog).
+    void HideTabs();
     // After every page has saved and applied.
     virtual void OnApply() {}
 
