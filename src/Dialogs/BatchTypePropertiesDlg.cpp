@@ -1,5 +1,6 @@
 #include "Dialogs/BatchTypePropertiesDlg.h"
 
+#include "Dialogs/BatchExportOptionsPage.h"
 #include "Dialogs/BatchTypeGeneralPage.h"
 #include "Dialogs/ImageProcessingOptionsPage.h"
 #include "Dialogs/PageSizeCheckingOptionsPage.h"
@@ -12,6 +13,7 @@ CBatchTypePropertiesDlg::CBatchTypePropertiesDlg(CBatchType& edited, const CBatc
 {
     AddPage(new CBatchTypeGeneralPage(m_copy, list));
     AddPage(new CImageProcessingOptionsPage(m_copy.ImageProcessing));
+    AddPage(new CBatchExportOptionsPage(m_copy));
     AddPage(new CPageSizeCheckingOptionsPage(m_copy.PageSizeChecking));
     LoadPages();
 }

@@ -1,6 +1,10 @@
 #include "Dialogs/BatchTypePropertiesDlg.h"
 
+#include "Dialogs/BatchExportOptionsPage.h"
 #include "Dialogs/BatchTypeGeneralPage.h"
+#include "Dialogs/DestinationOptionsControls.h"
+#include "Dialogs/FTPExportOptionsControls.h"
+#include "Dialogs/FolderExportOptionsControls.h"
 #include "Dialogs/ImageProcessingOptionsPage.h"
 #include "Dialogs/PageSizeCheckingOptionsPage.h"
 #include "Platform/Objects/Messages.h"
@@ -15,7 +19,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QDir>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace
@@ -58,6 +64,14 @@ protected:
         auto* combo = DialogControl<QComboBox>(dialog, id);
         combo->setCurrentIndex(combo->findData(value));
         ASSERT_GE(combo->currentIndex(), 0);
+    }
+
+    // A control of one destination's area on the export page.
+    template <class T>
+    static T* ExportControl(CBatchTypePropertiesDlg& dialog, int32_t destination, int id)
+    {
+        auto* page = dialog.findChild<CBatchExportOptionsPage*>();
+        return page ? DialogControl<T>(page->GetDestinationArea(destination), id) : nullptr;
     }
 
     CFakeBatchTypesHost m_host;
@@ -270,5 +284,173 @@ TEST_F(BatchTypePropertiesDlgTest, RefusedNamesAndCancelChangeNothing)
     EXPECT_FALSE(m_list.Types[1]->Modified);
     m_list.Save(FilePath(), nullptr, {}, true);
     EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(BatchTypePropertiesDlgTest, ExportPageValuesReachTheFileAndBack)
+{
+    using EP = CBatchExportOptionsPage;
+    const QString folder = Path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case
+    {
+        const char* name;
+        int32_t storedType;
+        std::function<void(CBatchTypePropertiesDlg&)> edit;
+        std::function<void(const CBatchType&)> expect;
+    };
+    const Case cases[] = {
+        {"own options, folder", ExportDestination::Script,
+         [&](CBatchTypePropertiesDlg& d) {
+             SetCombo(&d, EP::DestinationId, ExportDestination::Folder);
+             ExportControl<QLineEdit>(d, ExportDestination::Folder, FolderExportControlId::Path)->setText(" " + folder);
+             ExportControl<QCheckBox>(d, ExportDestination::Folder, ShowBeforeExportControlId)->setChecked(false);
+         },
+         [&](const CBatchType& t) {
+             EXPECT_TRUE(t.UseTypeExportOptions);
+             EXPECT_EQ(t.ExportType, ExportDestination::Folder);
+             EXPECT_EQ(t.ExportOptions.ToFolder.Path, folder);
+             EXPECT_FALSE(t.ExportOptions.ToFolder.ShowBeforeExport);
+         }},
+        {"own options, anonymous FTP", ExportDestination::Folder,
+         [](CBatchTypePropertiesDlg& d) {
+             SetCombo(&d, EP::DestinationId, ExportDestination::FTP);
+             ExportControl<QLineEdit>(d, ExportDestination::FTP, FtpExportControlId::Address)->setText("host/in");
+             ExportControl<QCheckBox>(d, ExportDestination::FTP, FtpExportControlId::Anonymous)->setChecked(true);
+             ExportControl<QCheckBox>(d, ExportDestination::FTP, ShowBeforeExportControlId)->setChecked(false);
+         },
+         [](const CBatchType& t) {
+             EXPECT_EQ(t.ExportType, ExportDestination::FTP);
+             EXPECT_EQ(t.ExportOptions.ToFTP.URL, QStringLiteral("ftp://host/in"));
+             EXPECT_EQ(t.ExportOptions.ToFTP.LoginType, FtpLoginType::Anonymous);
+             EXPECT_EQ(t.ExportOptions.ToFTP.Password, QStringLiteral("secret"));
+         }},
+        {"data-capture server, asked before export no more", ExportDestination::Folder,
+         [](CBatchTypePropertiesDlg& d) {
+             SetCombo(&d, EP::DestinationId, ExportDestination::QV);
+             ExportControl<QCheckBox>(d, ExportDestination::QV, ShowBeforeExportControlId)->setChecked(false);
+         },
+         [](const CBatchType& t) {
+             EXPECT_EQ(t.ExportType, ExportDestination::QV);
+             EXPECT_FALSE(t.ExportOptions.ToQantivo.ShowBeforeExport);
+             EXPECT_EQ(t.ExportOptions.ToQantivo.BatchTypeID, 9);
+         }},
+        {"no own options: nothing of the destinations is checked", ExportDestination::Folder,
+         [](CBatchTypePropertiesDlg& d) {
+             SetCheck(&d, EP::UseTypeOptionsId, false);
+             SetCombo(&d, EP::DestinationId, ExportDestination::FTP);
+             ExportControl<QLineEdit>(d, ExportDestination::FTP, FtpExportControlId::Address)->clear();
+             ExportControl<QCheckBox>(d, ExportDestination::FTP, ShowBeforeExportControlId)->setChecked(false);
+         },
+         [](const CBatchType& t) {
+             EXPECT_FALSE(t.UseTypeExportOptions);
+             EXPECT_EQ(t.ExportType, ExportDestination::FTP);
+         }},
+        {"a Halvern type opens on the folder and stores it", ExportDestination::HV,
+         [](CBatchTypePropertiesDlg& d) {
+             EXPECT_EQ(DialogControl<QComboBox>(&d, EP::DestinationId)->currentData(), ExportDestination::Folder);
+         },
+         [](const CBatchType& t) {
+             EXPECT_EQ(t.ExportType, ExportDestination::Folder);
+             EXPECT_EQ(t.ExportOptions.ToHalvern.Workflow, QStringLiteral("Mail"));
+         }},
+    };
+    CBatchType& edited = *m_list.Types[1];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edited.ExportType = c.storedType;
+        edited.UseTypeExportOptions = true;
+        CBatchTypePropertiesDlg dialog(edited, m_list, [] {});
+        c.edit(dialog);
+        dialog.accept();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        ASSERT_TRUE(m_warnings.warnings.isEmpty()) << m_warnings.warnings.join('\n').toStdString();
+        c.expect(edited);
+        c.expect(Reread(edited.UID));
+    }
+}
+
+TEST_F(BatchTypePropertiesDlgTest, TheExportPageChecksOnlyTheShownDestination)
+{
+    using EP = CBatchExportOptionsPage;
+    const QString empty = Messages::Text(QStringLiteral("MSG_ZEPH_NEED_NOT_EMPTY_TEXT"));
+    struct Case
+    {
+        const char* name;
+        int32_t destination;
+        bool showBeforeExport;
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        {"folder missing", ExportDestination::Folder, false, Path(QStringLiteral("none")),
+         Messages::Format(QStringLiteral("MSG_PY_DIRECTORY_NAME_DOESNOT_EXISTS"), {Path(QStringLiteral("none"))})},
+        {"folder empty", ExportDestination::Folder, false, QString(), empty},
+        {"folder empty but asked before export", ExportDestination::Folder, true, QString(), QString()},
+        {"FTP without an address", ExportDestination::FTP, false, QString(), empty},
+        {"FTP shown, the folder's empty path not checked", ExportDestination::FTP, true, QString(), QString()},
+    };
+    const CBatchType original = *m_list.Types[1];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_warnings.warnings.clear();
+        m_updates = 0;
+        CBatchTypePropertiesDlg dialog(*m_list.Types[1], m_list, [this] { ++m_updates; });
+        dialog.show();
+        SetCombo(&dialog, EP::DestinationId, c.destination);
+        ExportControl<QLineEdit>(dialog, ExportDestination::Folder, FolderExportControlId::Path)->setText(c.path);
+        ExportControl<QLineEdit>(dialog, ExportDestination::FTP, FtpExportControlId::Address)->clear();
+        ExportControl<QCheckBox>(dialog, c.destination, ShowBeforeExportControlId)->setChecked(c.showBeforeExport);
+        dialog.accept();
+        EXPECT_EQ(m_warnings.warnings, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(dialog.isVisible(), !c.message.isEmpty());
+        EXPECT_EQ(m_updates, c.message.isEmpty() ? 1 : 0);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(m_list.Types[1]->ExportType, c.destination);
+        } else {
+            // Refused: the export page stays in front and the type keeps every value.
+            EXPECT_EQ(dialog.GetActivePage(), dialog.findChild<EP*>());
+            EXPECT_EQ(m_list.Types[1]->ExportType, original.ExportType);
+            EXPECT_EQ(m_list.Types[1]->ExportOptions.ToFolder.Path, original.ExportOptions.ToFolder.Path);
+            EXPECT_EQ(m_list.Types[1]->ExportOptions.ToFTP.ShowBeforeExport, original.ExportOptions.ToFTP.ShowBeforeExport);
+        }
+        *m_list.Types[1] = original;
+    }
+}
+
+TEST_F(BatchTypePropertiesDlgTest, TheExportPageFollowsTheOwnOptionsAndTheDestination)
+{
+    using EP = CBatchExportOptionsPage;
+    CBatchTypePropertiesDlg dialog(*m_list.Types[1], m_list, [] {});
+    auto* page = dialog.findChild<EP*>();
+    ASSERT_NE(page, nullptr);
+    // The script's own editor and the server's connection dialog are not here yet: their buttons say so.
+    for (const auto& [destination, id] : {std::pair{ExportDestination::Script, 1266}, {ExportDestination::QV, 1143}}) {
+        auto* button = DialogControl<QPushButton>(page->GetDestinationArea(destination), id);
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_FALSE(button->toolTip().isEmpty());
+    }
+    EXPECT_EQ(page->GetDestinationArea(ExportDestination::Script)->findChild<QPlainTextEdit*>()->toPlainText(),
+              QStringLiteral("Export();"));
+    const struct
+    {
+        bool own;
+        int32_t destination;
+        bool imageSavingShown;
+    } cases[] = {
+        {true, ExportDestination::Script, false},
+        {true, ExportDestination::Folder, true},
+        {false, ExportDestination::FTP, true},
+        {true, ExportDestination::QV, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination);
+        SetCheck(&dialog, EP::UseTypeOptionsId, c.own);
+        SetCombo(&dialog, EP::DestinationId, c.destination);
+        EXPECT_EQ(DialogControl<QComboBox>(&dialog, EP::DestinationId)->isEnabled(), c.own);
+        QWidget* area = page->GetDestinationArea(c.destination);
+        EXPECT_TRUE(area->isVisibleTo(page));
+        EXPECT_EQ(area->isEnabled(), c.own);
+        EXPECT_EQ(DialogControl<QPushButton>(page, EP::ImageSavingId)->isVisibleTo(page), c.imageSavingShown);
+    }
 }
 } // namespace
