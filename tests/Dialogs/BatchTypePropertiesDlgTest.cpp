@@ -1,6 +1,7 @@
 #include "Dialogs/BatchTypePropertiesDlg.h"
 
 #include "Dialogs/BatchExportOptionsPage.h"
+#include "Dialogs/BatchSeparationOptionsPage.h"
 #include "Dialogs/BatchTypeGeneralPage.h"
 #include "Dialogs/DestinationOptionsControls.h"
 #include "Dialogs/FTPExportOptionsControls.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 
 namespace
@@ -451,6 +453,97 @@ TEST_F(BatchTypePropertiesDlgTest, TheExportPageFollowsTheOwnOptionsAndTheDestin
         EXPECT_TRUE(area->isVisibleTo(page));
         EXPECT_EQ(area->isEnabled(), c.own);
         EXPECT_EQ(DialogControl<QPushButton>(page, EP::ImageSavingId)->isVisibleTo(page), c.imageSavingShown);
+    }
+}
+
+TEST_F(BatchTypePropertiesDlgTest, SeparationValuesReachTheFileAndBack)
+{
+    using SP = CBatchSeparationOptionsPage;
+    const auto radio = [](QWidget* d, int id) { DialogControl<QRadioButton>(d, id)->setChecked(true); };
+    struct Case
+    {
+        const char* name;
+        std::function<void(QWidget*)> edit;
+        std::function<void(const CSeparationOptions&)> expect;
+    };
+    const Case cases[] = {
+        {"every so many pages, priorities",
+         [&](QWidget* d) {
+             SetCombo(d, SP::BatchPriorityId, ItemPriority::High);
+             SetCombo(d, SP::DocumentPriorityId, ItemPriority::Lowest);
+             radio(d, SP::BatchEveryNId);
+             SetEdit(d, SP::PagesInBatchId, "7");
+             radio(d, SP::DocumentEveryNId);
+             SetEdit(d, SP::PagesInDocumentId, "2147483647");
+             // Not counted while documents go by pages.
+             SetCheck(d, SP::DeleteSeparatorsId, true);
+             SetCombo(d, SP::DocumentEventId, 1);
+         },
+         [](const CSeparationOptions& o) {
+             EXPECT_EQ(o.BatchPriority, ItemPriority::High);
+             EXPECT_EQ(o.DocumentPriority, ItemPriority::Lowest);
+             EXPECT_EQ(o.BatchSeparationType, BatchSeparation::EveryNPages);
+             EXPECT_EQ(o.PagesInBatchCount, 7);
+             EXPECT_EQ(o.DocSeparationType, DocSeparation::EveryNPages);
+             EXPECT_EQ(o.PagesInDocCount, 2147483647);
+             EXPECT_FALSE(o.DeleteSeparationPages);
+             EXPECT_EQ(o.DocSeparationEvent, DocSeparationOn::NewDocument);
+         }},
+        {"documents on an empty separator page, deleted",
+         [&](QWidget* d) {
+             radio(d, SP::BatchNeverId);
+             SetEdit(d, SP::PagesInBatchId, "x");
+             radio(d, SP::DocumentOnEventId);
+             SetCombo(d, SP::DocumentEventId, 1);
+             SetCheck(d, SP::DeleteSeparatorsId, true);
+         },
+         [](const CSeparationOptions& o) {
+             EXPECT_EQ(o.BatchSeparationType, BatchSeparation::Never);
+             EXPECT_EQ(o.PagesInBatchCount, 7);
+             EXPECT_EQ(o.DocSeparationType, DocSeparation::Event);
+             EXPECT_EQ(o.DocSeparationEvent, 1);
+             EXPECT_TRUE(o.DeleteSeparationPages);
+             EXPECT_EQ(o.PagesInDocCount, 2147483647);
+         }},
+    };
+    CBatchType& edited = *m_list.Types[1];
+    edited.Separation.DocSeparationEvent = DocSeparationOn::NewDocument;
+    edited.Separation.DeleteSeparationPages = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBatchTypePropertiesDlg dialog(edited, m_list, [] {});
+        c.edit(&dialog);
+        dialog.accept();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        ASSERT_TRUE(m_warnings.warnings.isEmpty()) << m_warnings.warnings.join('\n').toStdString();
+        c.expect(edited.Separation);
+        c.expect(Reread(edited.UID).Separation);
+    }
+
+    // Counts are whole numbers from one; a refused count keeps the separation page in front.
+    const struct
+    {
+        int radio;
+        int edit;
+        QString typed;
+        QString warning;
+    } refused[] = {
+        {SP::BatchEveryNId, SP::PagesInBatchId, "0", Messages::Format(QStringLiteral("MSG_ZEPH_VALUE_OUT_OF_RANGE_MIN"), {"1"})},
+        {SP::DocumentEveryNId, SP::PagesInDocumentId, "", Messages::Text(QStringLiteral("MSG_ZEPH_NEED_NOT_EMPTY_TEXT"))},
+    };
+    const CSeparationOptions before = edited.Separation;
+    for (const auto& c : refused) {
+        m_warnings.warnings.clear();
+        CBatchTypePropertiesDlg dialog(edited, m_list, [] {});
+        dialog.show();
+        radio(&dialog, c.radio);
+        SetEdit(&dialog, c.edit, c.typed);
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(m_warnings.warnings, QStringList{c.warning});
+        EXPECT_EQ(dialog.GetActivePage(), dialog.findChild<SP*>());
+        EXPECT_EQ(edited.Separation.BatchSeparationType, before.BatchSeparationType);
+        EXPECT_EQ(edited.Separation.DocSeparationType, before.DocSeparationType);
     }
 }
 } // namespace

@@ -95,3 +95,10 @@ void CPropertySheet::accept()
     if (Apply())
         QDialog::accept();
 }
+
+CPageDialog::CPageDialog(CPropertyPage* page, QWidget* parent) : CPropertySheet(page->GetTitle(), parent)
+{
+    HideTabs();
+    AddPage(page);
+    LoadPages();
+}

@@ -69,3 +69,12 @@ private:
     QDialogButtonBox* m_buttons;
     std::vector<CPropertyPage*> m_pages;
 };
+
+// A modal dialog of one page, shown without tabs and loaded at once: OK validates and saves the page,
+// Cancel changes nothing. The dialog owns the page.
+class CPageDialog : public CPropertySheet
+{
+    Q_OBJECT
+public:
+    explicit CPageDialog(CPropertyPage* page, QWidget* parent = nullptr);
+};

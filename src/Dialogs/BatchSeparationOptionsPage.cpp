@@ -1,0 +1,200 @@
+#include "Dialogs/BatchSeparationOptionsPage.h"
+
+#include "Dialogs/BarcodePageSettingsDialog.h"
+#include "Dialogs/EmptyPageSettingsDialog.h"
+#include "Platform/Objects/Messages.h"
+#include "Shared/ExportOptions.h"
+#include "Workspace/SeparationOptions.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <limits>
+
+namespace
+{
+constexpr int32_t kMaximumCount = std::numeric_limits<int32_t>::max();
+// What the count edits show until a type separates by pages.
+constexpr int32_t kShownPagesInBatch = 20;
+constexpr int32_t kShownPagesInDocument = 5;
+// The separator pages offered here.
+constexpr int32_t kBarcodeSeparator = 0;
+constexpr int32_t kEmptyPageSeparator = 1;
+
+QString Text(const char* id)
+{
+    return Messages::Text(QString::fromLatin1(id));
+}
+
+QComboBox* PriorityList(QWidget* parent)
+{
+    auto* list = new QComboBox(parent);
+    list->addItem(Text("MSG_PY_BATCH_PRIORITY_LOWEST"), ItemPriority::Lowest);
+    list->addItem(Text("MSG_PY_BATCH_PRIORITY_LOW"), ItemPriority::Low);
+    list->addItem(Text("MSG_PY_BATCH_PRIORITY_NORMAL"), ItemPriority::Normal);
+    list->addItem(Text("MSG_PY_BATCH_PRIORITY_HIGH"), ItemPriority::High);
+    list->addItem(Text("MSG_PY_BATCH_PRIORITY_HIGHEST"), ItemPriority::Highest);
+    return list;
+}
+
+void RunSettingsDialog(QWidget* parent, CSeparationOptions& options, int32_t event)
+{
+    if (event == kBarcodeSeparator) {
+        CBarcodePageSettingsDialog dialog(options, parent);
+        dialog.exec();
+    } else if (event == kEmptyPageSeparator) {
+        CEmptyPageSettingsDialog dialog(options.EmptyPageDetection, parent);
+        dialog.exec();
+    }
+}
+} // namespace
+
+CBatchSeparationOptionsPage::CBatchSeparationOptionsPage(CSeparationOptions& options, QWidget* parent,
+                                                         TSettingsDialog settings)
+    : CPropertyPage(Text("MSG_PY_SEPARATION_PAGE_TITLE"), parent), m_options(options), m_settings(settings ? std::move(settings) : RunSettingsDialog),
+      m_pagesInBatch(new QLineEdit(this)), m_batchEvent(new QComboBox(this)), m_pagesInDocument(new QLineEdit(this)),
+      m_documentEvent(new QComboBox(this)),
+      m_deleteSeparators(new QCheckBox(Text("MSG_PY_DELETE_SEPARATOR_PAGES"), this)),
+      m_separatorSettings(new QPushButton(Text("MSG_PY_SEPARATOR_SETTINGS_BUTTON"), this))
+{
+    auto* batchPriority = PriorityList(this);
+    auto* documentPriority = PriorityList(this);
+    SetControlId(batchPriority, BatchPriorityId);
+    SetControlId(documentPriority, DocumentPriorityId);
+    SetControlId(m_pagesInBatch, PagesInBatchId);
+    SetControlId(m_batchEvent, BatchEventId);
+    SetControlId(m_pagesInDocument, PagesInDocumentId);
+    SetControlId(m_documentEvent, DocumentEventId);
+    SetControlId(m_deleteSeparators, DeleteSeparatorsId);
+    SetControlId(m_separatorSettings, SeparatorSettingsId);
+    m_batchEvent->addItem(Text("MSG_PY_NEW_BATCH_EVENT"), BatchSeparationOn::NewBatch);
+    m_batchEvent->addItem(Text("MSG_PY_EMPTY_FEEDER_EVENT"), BatchSeparationOn::EmptyFeeder);
+    m_documentEvent->addItem(Text("MSG_PY_DOC_SEPARATOR_BARCODE"), kBarcodeSeparator);
+    m_documentEvent->addItem(Text("MSG_PY_DOC_SEPARATOR_EMPTY_PAGE"), kEmptyPageSeparator);
+    m_pagesInBatch->setText(QString::number(kShownPagesInBatch));
+    m_pagesInDocument->setText(QString::number(kShownPagesInDocument));
+
+    auto* batches = new QGroupBox(Text("MSG_PY_SEPARATION_BATCHES"), this);
+    auto* batchGrid = new QGridLayout(batches);
+    auto* batchRadios = new QButtonGroup(batches);
+    const auto addBatchRadio = [&](int id, const char* caption, int row) {
+        QRadioButton* radio = AddRadio(id, Text(caption));
+        radio->setParent(batches);
+        batchRadios->addButton(radio);
+        batchGrid->addWidget(radio, row, 0);
+        return radio;
+    };
+    batchGrid->addWidget(new QLabel(Text("MSG_PY_PRIORITY_LABEL"), batches), 0, 0);
+    batchGrid->addWidget(batchPriority, 0, 1);
+    addBatchRadio(BatchNeverId, "MSG_PY_BATCH_SEPARATION_NEVER", 1)->setChecked(true);
+    addBatchRadio(BatchOnScanId, "MSG_PY_BATCH_SEPARATION_ON_SCAN", 2);
+    m_batchEveryN = addBatchRadio(BatchEveryNId, "MSG_PY_SEPARATION_EVERY_N_PAGES", 3);
+    batchGrid->addWidget(m_pagesInBatch, 3, 1);
+    m_batchOnEvent = addBatchRadio(BatchOnEventId, "MSG_PY_SEPARATION_ON_EVENT", 4);
+    batchGrid->addWidget(m_batchEvent, 4, 1);
+
+    auto* documents = new QGroupBox(Text("MSG_PY_SEPARATION_DOCUMENTS"), this);
+    auto* documentGrid = new QGridLayout(documents);
+    auto* documentRadios = new QButtonGroup(documents);
+    const auto addDocumentRadio = [&](int id, const char* caption, int row) {
+        QRadioButton* radio = AddRadio(id, Text(caption));
+        radio->setParent(documents);
+        documentRadios->addButton(radio);
+        documentGrid->addWidget(radio, row, 0);
+        return radio;
+    };
+    documentGrid->addWidget(new QLabel(Text("MSG_PY_PRIORITY_LABEL"), documents), 0, 0);
+    documentGrid->addWidget(documentPriority, 0, 1);
+    addDocumentRadio(DocumentNeverId, "MSG_PY_DOCUMENT_SEPARATION_NEVER", 1)->setChecked(true);
+    addDocumentRadio(DocumentPerBatchId, "MSG_PY_DOCUMENT_SEPARATION_PER_BATCH", 2);
+    m_documentEveryN = addDocumentRadio(DocumentEveryNId, "MSG_PY_SEPARATION_EVERY_N_PAGES", 3);
+    documentGrid->addWidget(m_pagesInDocument, 3, 1);
+    m_documentOnEvent = addDocumentRadio(DocumentOnEventId, "MSG_PY_DOCUMENT_SEPARATION_ON_SEPARATOR", 4);
+    documentGrid->addWidget(m_documentEvent, 4, 1);
+    documentGrid->addWidget(m_separatorSettings, 4, 2);
+    documentGrid->addWidget(m_deleteSeparators, 5, 0, 1, 3);
+
+    // The naming dialogs come with the naming templates' editors.
+    auto* batchNaming = new QPushButton(Text("MSG_PY_BATCH_NAMING_BUTTON"), this);
+    auto* documentNaming = new QPushButton(Text("MSG_PY_DOCUMENT_NAMING_BUTTON"), this);
+    SetControlId(batchNaming, BatchNamingId);
+    SetControlId(documentNaming, DocumentNamingId);
+    for (QPushButton* naming : {batchNaming, documentNaming}) {
+        naming->setEnabled(false);
+        naming->setToolTip(Text("MSG_PY_NAMING_DIALOG_MISSING"));
+    }
+    auto* naming = new QHBoxLayout;
+    naming->addWidget(batchNaming);
+    naming->addWidget(documentNaming);
+    naming->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(batches);
+    layout->addWidget(documents);
+    layout->addLayout(naming);
+    layout->addStretch();
+
+    for (QRadioButton* radio : findChildren<QRadioButton*>())
+        connect(radio, &QRadioButton::toggled, this, [this] { UpdateControls(); });
+    connect(m_documentEvent, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
+    connect(m_separatorSettings, &QPushButton::clicked, this, [this] { EditSeparatorSettings(); });
+}
+
+QRadioButton* CBatchSeparationOptionsPage::AddRadio(int id, const QString& caption)
+{
+    auto* radio = new QRadioButton(caption, this);
+    SetControlId(radio, id);
+    return radio;
+}
+
+void CBatchSeparationOptionsPage::DoDataExchange(CDataExchange& exchange)
+{
+    // Values whose controls do not count in the chosen separation are neither checked nor changed.
+    exchange.ItemValue(BatchPriorityId, m_options.BatchPriority);
+    exchange.ItemValue(DocumentPriorityId, m_options.DocumentPriority);
+    exchange.Radio({BatchNeverId, BatchOnScanId, BatchEveryNId, BatchOnEventId},
+                   {BatchSeparation::Never, BatchSeparation::ScanningIsInitiated, BatchSeparation::EveryNPages,
+                    BatchSeparation::Event},
+                   m_options.BatchSeparationType);
+    exchange.Radio({DocumentNeverId, DocumentPerBatchId, DocumentEveryNId, DocumentOnEventId},
+                   {DocSeparation::Never, DocSeparation::OnePerBatch, DocSeparation::EveryNPages, DocSeparation::Event},
+                   m_options.DocSeparationType);
+    if (m_batchEveryN->isChecked())
+        exchange.IntValue(PagesInBatchId, m_options.PagesInBatchCount, 1, kMaximumCount);
+    else if (m_batchOnEvent->isChecked())
+        exchange.ItemValue(BatchEventId, m_options.BatchSeparationEvent);
+    if (m_documentEveryN->isChecked()) {
+        exchange.IntValue(PagesInDocumentId, m_options.PagesInDocCount, 1, kMaximumCount);
+    } else if (m_documentOnEvent->isChecked()) {
+        exchange.ItemValue(DocumentEventId, m_options.DocSeparationEvent);
+        exchange.Check(DeleteSeparatorsId, m_options.DeleteSeparationPages);
+    }
+}
+
+void CBatchSeparationOptionsPage::UpdateControls()
+{
+    m_pagesInBatch->setEnabled(m_batchEveryN->isChecked());
+    m_batchEvent->setEnabled(m_batchOnEvent->isChecked());
+    // A batch event can only be shown as stored: nothing here sends one.
+    m_batchOnEvent->setEnabled(false);
+    m_pagesInDocument->setEnabled(m_documentEveryN->isChecked());
+    m_documentEvent->setEnabled(m_documentOnEvent->isChecked());
+    m_deleteSeparators->setEnabled(m_documentOnEvent->isChecked());
+    const int32_t event = m_documentEvent->currentData().isValid() ? m_documentEvent->currentData().toInt() : -1;
+    m_separatorSettings->setEnabled(m_documentOnEvent->isChecked() &&
+                                    (event == kBarcodeSeparator || event == kEmptyPageSeparator));
+}
+
+void CBatchSeparationOptionsPage::EditSeparatorSettings()
+{
+    // The list's choice counts at the moment of the click, before the page saved it.
+    m_settings(this, m_options, m_documentEvent->currentData().toInt());
+}
