@@ -1,6 +1,8 @@
 #include "Dialogs/BatchSeparationOptionsPage.h"
 
 #include "Dialogs/BarcodePageSettingsDialog.h"
+#include "Dialogs/BatchNamingDlg.h"
+#include "Dialogs/DocumentNamingDlg.h"
 #include "Dialogs/EmptyPageSettingsDialog.h"
 #include "Platform/Objects/Messages.h"
 #include "Shared/ExportOptions.h"
@@ -57,9 +59,11 @@ void RunSettingsDialog(QWidget* parent, CSeparationOptions& options, int32_t eve
 }
 } // namespace
 
-CBatchSeparationOptionsPage::CBatchSeparationOptionsPage(CSeparationOptions& options, QWidget* parent,
+CBatchSeparationOptionsPage::CBatchSeparationOptionsPage(CSeparationOptions& options,
+                                                         const CRegistrationParams& batchParameters, QWidget* parent,
                                                          TSettingsDialog settings)
-    : CPropertyPage(Text("MSG_PY_SEPARATION_PAGE_TITLE"), parent), m_options(options), m_settings(settings ? std::move(settings) : RunSettingsDialog),
+    : CPropertyPage(Text("MSG_PY_SEPARATION_PAGE_TITLE"), parent), m_options(options),
+      m_batchParameters(batchParameters), m_settings(settings ? std::move(settings) : RunSettingsDialog),
       m_pagesInBatch(new QLineEdit(this)), m_batchEvent(new QComboBox(this)), m_pagesInDocument(new QLineEdit(this)),
       m_documentEvent(new QComboBox(this)),
       m_deleteSeparators(new QCheckBox(Text("MSG_PY_DELETE_SEPARATOR_PAGES"), this)),
@@ -122,15 +126,18 @@ CBatchSeparationOptionsPage::CBatchSeparationOptionsPage(CSeparationOptions& opt
     documentGrid->addWidget(m_separatorSettings, 4, 2);
     documentGrid->addWidget(m_deleteSeparators, 5, 0, 1, 3);
 
-    // The naming dialogs come with the naming templates' editors.
     auto* batchNaming = new QPushButton(Text("MSG_PY_BATCH_NAMING_BUTTON"), this);
     auto* documentNaming = new QPushButton(Text("MSG_PY_DOCUMENT_NAMING_BUTTON"), this);
     SetControlId(batchNaming, BatchNamingId);
     SetControlId(documentNaming, DocumentNamingId);
-    for (QPushButton* naming : {batchNaming, documentNaming}) {
-        naming->setEnabled(false);
-        naming->setToolTip(Text("MSG_PY_NAMING_DIALOG_MISSING"));
-    }
+    connect(batchNaming, &QPushButton::clicked, this, [this] {
+        CBatchNamingDlg dialog(this, m_options.BatchNamingSchema, m_batchParameters);
+        dialog.exec();
+    });
+    connect(documentNaming, &QPushButton::clicked, this, [this] {
+        CDocumentNamingDlg dialog(this, m_options.DocumentNamingSchema);
+        dialog.exec();
+    });
     auto* naming = new QHBoxLayout;
     naming->addWidget(batchNaming);
     naming->addWidget(documentNaming);

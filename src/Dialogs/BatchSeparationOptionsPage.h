@@ -2,6 +2,8 @@
 
 #include "Platform/Window/PropertySheet.h"
 
+#include "Shared/RegistrationParam.h"
+
 #include <functional>
 
 class CSeparationOptions;
@@ -42,8 +44,9 @@ public:
     using TSettingsDialog = std::function<void(QWidget* parent, CSeparationOptions& options, int32_t event)>;
 
     // Without a settings function the page runs the barcode or empty-page settings dialog.
-    explicit CBatchSeparationOptionsPage(CSeparationOptions& options, QWidget* parent = nullptr,
-                                         TSettingsDialog settings = {});
+    // The batch registration parameters are those whose tags the batch naming template may hold.
+    CBatchSeparationOptionsPage(CSeparationOptions& options, const CRegistrationParams& batchParameters,
+                                QWidget* parent = nullptr, TSettingsDialog settings = {});
 
     void DoDataExchange(CDataExchange& exchange) override;
     void UpdateControls() override;
@@ -53,6 +56,7 @@ private:
     void EditSeparatorSettings();
 
     CSeparationOptions& m_options;
+    const CRegistrationParams& m_batchParameters;
     TSettingsDialog m_settings;
     QRadioButton* m_batchEveryN = nullptr;
     QRadioButton* m_batchOnEvent = nullptr;

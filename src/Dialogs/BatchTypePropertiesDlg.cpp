@@ -13,7 +13,7 @@ CBatchTypePropertiesDlg::CBatchTypePropertiesDlg(CBatchType& edited, const CBatc
       m_edited(edited), m_copy(edited), m_updateAllBatchTypes(std::move(updateAllBatchTypes))
 {
     AddPage(new CBatchTypeGeneralPage(m_copy, list));
-    AddPage(new CBatchSeparationOptionsPage(m_copy.Separation));
+    AddPage(new CBatchSeparationOptionsPage(m_copy.Separation, m_copy.RegistrationParameters));
     AddPage(new CImageProcessingOptionsPage(m_copy.ImageProcessing));
     AddPage(new CBatchExportOptionsPage(m_copy));
     AddPage(new CPageSizeCheckingOptionsPage(m_copy.PageSizeChecking));

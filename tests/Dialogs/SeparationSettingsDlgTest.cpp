@@ -210,8 +210,9 @@ TEST_F(SeparationSettingsDlgTest, TheSeparationPageEnablesByTheChosenSeparation)
 {
     using P = CBatchSeparationOptionsPage;
     CSeparationOptions options;
+    const CRegistrationParams parameters;
     std::vector<int32_t> opened;
-    P page(options, nullptr, [&](QWidget*, CSeparationOptions& edited, int32_t event) {
+    P page(options, parameters, nullptr, [&](QWidget*, CSeparationOptions& edited, int32_t event) {
         EXPECT_EQ(&edited, &options);
         opened.push_back(event);
     });

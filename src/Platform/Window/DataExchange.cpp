@@ -36,8 +36,13 @@ QWidget* CDataExchange::PrepareCtrl(int controlId) const
 
 void CDataExchange::Fail(const CUnicodeString& messageId, const QStringList& params, int controlId) const
 {
+    FailWithText(Messages::Format(messageId, params), controlId);
+}
+
+void CDataExchange::FailWithText(const CUnicodeString& text, int controlId) const
+{
     QWidget* control = PrepareCtrl(controlId);
-    Warning(Messages::Format(messageId, params));
+    Warning(text);
     control->setFocus(Qt::OtherFocusReason);
     if (auto* edit = qobject_cast<QLineEdit*>(control))
         edit->selectAll();

@@ -37,6 +37,8 @@ public:
 
     // Shows the message, focuses the control and stops the pass.
     [[noreturn]] void Fail(const CUnicodeString& messageId, const QStringList& params, int controlId) const;
+    // The same with a text already made.
+    [[noreturn]] void FailWithText(const CUnicodeString& text, int controlId) const;
 
     // A whole number in a line edit, within minimum..maximum (the smallest and largest 32-bit numbers
     // leave that side open).
