@@ -19,6 +19,7 @@
 #include "Workspace/Workspace.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <memory>
 #include <vector>
@@ -232,6 +233,16 @@ CUnicodeString CompleteBatchTypesLocation(const CUnicodeString& location)
     if (location == root || location == root + u'/' || location == root + u'\\')
         return root + u"/BatchTypes.xml"_s;
     return location;
+}
+
+bool IsUsableBatchTypesFile(const CUnicodeString& path, bool import)
+{
+    if (path.isEmpty() || FileSystem::IsFolder(path))
+        return false;
+    if (import)
+        return FileSystem::Exists(path);
+    const QFileInfo file(path);
+    return !file.fileName().isEmpty() && FileSystem::IsFolder(file.absolutePath());
 }
 
 bool ImportBatchTypes(CWorkspace& workspace, const CUnicodeString& location)

@@ -54,6 +54,10 @@ CUnicodeString GetInitialBatchTypesLocation(const CUnicodeString& serverSource, 
 // A server address that is only the root (with or without one "/" or "\") names the set "BatchTypes.xml".
 CUnicodeString CompleteBatchTypesLocation(const CUnicodeString& location);
 
+// Whether a file location can be used: an existing file to import from, or a new or existing file in an
+// existing folder to export to.
+bool IsUsableBatchTypesFile(const CUnicodeString& path, bool import);
+
 // Replaces the workspace's batch types by those of a file or of a server address, then writes the list and
 // the workspace. False when the file could not be read (the load showed why): nothing changed then.
 bool ImportBatchTypes(CWorkspace& workspace, const CUnicodeString& location);

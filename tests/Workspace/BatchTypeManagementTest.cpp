@@ -153,6 +153,21 @@ TEST_F(BatchTypeManagementTest, LocationsOfTheStorageDialog)
     };
     for (const auto& c : completed)
         EXPECT_EQ(CompleteBatchTypesLocation(c.typed), c.completed) << c.typed.toStdString();
+
+    WriteFile(Path(u"types.xml"_s));
+    const struct
+    {
+        QString path;
+        bool import;
+        bool usable;
+    } files[] = {
+        {Path(u"types.xml"_s), true, true},   {Path(u"none.xml"_s), true, false},
+        {Path(u"none.xml"_s), false, true},   {Path(u"types.xml"_s), false, true},
+        {Path(u"no/such.xml"_s), false, false}, {Path(QString()), false, false},
+        {QString(), true, false},
+    };
+    for (const auto& c : files)
+        EXPECT_EQ(IsUsableBatchTypesFile(c.path, c.import), c.usable) << c.path.toStdString() << c.import;
 }
 
 TEST_F(BatchTypeManagementTest, ExportedTypesImportWithTheirPassword)
