@@ -413,6 +413,7 @@ void CMainFrame::ConnectHandlers()
     RegisterExportCommands(c);
     RegisterViewCommands(c);
     RegisterScriptCommands(c);
+    RegisterBatchTypeCommands(c);
 }
 
 void CMainFrame::UpdateScaleControl()
