@@ -138,6 +138,10 @@ CBatchSeparationOptionsPage::CBatchSeparationOptionsPage(CSeparationOptions& opt
         CDocumentNamingDlg dialog(this, m_options.DocumentNamingSchema);
         dialog.exec();
     });
+    for (QGridLayout* grid : {batchGrid, documentGrid}) {
+        grid->setColumnMinimumWidth(0, 180);
+        grid->setColumnStretch(1, 1);
+    }
     auto* naming = new QHBoxLayout;
     naming->addWidget(batchNaming);
     naming->addWidget(documentNaming);
