@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <array>
 #include <limits>
 
 namespace
@@ -45,6 +46,33 @@ QComboBox* PriorityList(QWidget* parent)
     list->addItem(Text("MSG_PY_BATCH_PRIORITY_HIGH"), ItemPriority::High);
     list->addItem(Text("MSG_PY_BATCH_PRIORITY_HIGHEST"), ItemPriority::Highest);
     return list;
+}
+
+struct RadioRow
+{
+    int Id;
+    const char* CaptionId;
+};
+
+// A group box of one separation: its priority row, then one radio button per row, the first ticked.
+QGridLayout* MakeSeparationGroup(QWidget* page, const char* titleId, QComboBox* priority,
+                                 const std::array<RadioRow, 4>& rows, std::array<QRadioButton*, 4>& radios)
+{
+    auto* group = new QGroupBox(Text(titleId), page);
+    auto* grid = new QGridLayout(group);
+    auto* buttons = new QButtonGroup(group);
+    grid->addWidget(new QLabel(Text("MSG_PY_PRIORITY_LABEL"), group), 0, 0);
+    grid->addWidget(priority, 0, 1);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        radios[i] = new QRadioButton(Text(rows[i].CaptionId), group);
+        SetControlId(radios[i], rows[i].Id);
+        buttons->addButton(radios[i]);
+        grid->addWidget(radios[i], int(i) + 1, 0);
+    }
+    radios[0]->setChecked(true);
+    grid->setColumnMinimumWidth(0, 180);
+    grid->setColumnStretch(1, 1);
+    return grid;
 }
 
 void RunSettingsDialog(QWidget* parent, CSeparationOptions& options, int32_t event)
@@ -86,42 +114,27 @@ CBatchSeparationOptionsPage::CBatchSeparationOptionsPage(CSeparationOptions& opt
     m_pagesInBatch->setText(QString::number(kShownPagesInBatch));
     m_pagesInDocument->setText(QString::number(kShownPagesInDocument));
 
-    auto* batches = new QGroupBox(Text("MSG_PY_SEPARATION_BATCHES"), this);
-    auto* batchGrid = new QGridLayout(batches);
-    auto* batchRadios = new QButtonGroup(batches);
-    const auto addBatchRadio = [&](int id, const char* caption, int row) {
-        QRadioButton* radio = AddRadio(id, Text(caption));
-        radio->setParent(batches);
-        batchRadios->addButton(radio);
-        batchGrid->addWidget(radio, row, 0);
-        return radio;
-    };
-    batchGrid->addWidget(new QLabel(Text("MSG_PY_PRIORITY_LABEL"), batches), 0, 0);
-    batchGrid->addWidget(batchPriority, 0, 1);
-    addBatchRadio(BatchNeverId, "MSG_PY_BATCH_SEPARATION_NEVER", 1)->setChecked(true);
-    addBatchRadio(BatchOnScanId, "MSG_PY_BATCH_SEPARATION_ON_SCAN", 2);
-    m_batchEveryN = addBatchRadio(BatchEveryNId, "MSG_PY_SEPARATION_EVERY_N_PAGES", 3);
+    std::array<QRadioButton*, 4> radios{};
+    QGridLayout* batchGrid = MakeSeparationGroup(this, "MSG_PY_SEPARATION_BATCHES", batchPriority,
+                                                 {{{BatchNeverId, "MSG_PY_BATCH_SEPARATION_NEVER"},
+                                                   {BatchOnScanId, "MSG_PY_BATCH_SEPARATION_ON_SCAN"},
+                                                   {BatchEveryNId, "MSG_PY_SEPARATION_EVERY_N_PAGES"},
+                                                   {BatchOnEventId, "MSG_PY_SEPARATION_ON_EVENT"}}},
+                                                 radios);
+    m_batchEveryN = radios[2];
+    m_batchOnEvent = radios[3];
     batchGrid->addWidget(m_pagesInBatch, 3, 1);
-    m_batchOnEvent = addBatchRadio(BatchOnEventId, "MSG_PY_SEPARATION_ON_EVENT", 4);
     batchGrid->addWidget(m_batchEvent, 4, 1);
 
-    auto* documents = new QGroupBox(Text("MSG_PY_SEPARATION_DOCUMENTS"), this);
-    auto* documentGrid = new QGridLayout(documents);
-    auto* documentRadios = new QButtonGroup(documents);
-    const auto addDocumentRadio = [&](int id, const char* caption, int row) {
-        QRadioButton* radio = AddRadio(id, Text(caption));
-        radio->setParent(documents);
-        documentRadios->addButton(radio);
-        documentGrid->addWidget(radio, row, 0);
-        return radio;
-    };
-    documentGrid->addWidget(new QLabel(Text("MSG_PY_PRIORITY_LABEL"), documents), 0, 0);
-    documentGrid->addWidget(documentPriority, 0, 1);
-    addDocumentRadio(DocumentNeverId, "MSG_PY_DOCUMENT_SEPARATION_NEVER", 1)->setChecked(true);
-    addDocumentRadio(DocumentPerBatchId, "MSG_PY_DOCUMENT_SEPARATION_PER_BATCH", 2);
-    m_documentEveryN = addDocumentRadio(DocumentEveryNId, "MSG_PY_SEPARATION_EVERY_N_PAGES", 3);
+    QGridLayout* documentGrid = MakeSeparationGroup(this, "MSG_PY_SEPARATION_DOCUMENTS", documentPriority,
+                                                    {{{DocumentNeverId, "MSG_PY_DOCUMENT_SEPARATION_NEVER"},
+                                                      {DocumentPerBatchId, "MSG_PY_DOCUMENT_SEPARATION_PER_BATCH"},
+                                                      {DocumentEveryNId, "MSG_PY_SEPARATION_EVERY_N_PAGES"},
+                                                      {DocumentOnEventId, "MSG_PY_DOCUMENT_SEPARATION_ON_SEPARATOR"}}},
+                                                    radios);
+    m_documentEveryN = radios[2];
+    m_documentOnEvent = radios[3];
     documentGrid->addWidget(m_pagesInDocument, 3, 1);
-    m_documentOnEvent = addDocumentRadio(DocumentOnEventId, "MSG_PY_DOCUMENT_SEPARATION_ON_SEPARATOR", 4);
     documentGrid->addWidget(m_documentEvent, 4, 1);
     documentGrid->addWidget(m_separatorSettings, 4, 2);
     documentGrid->addWidget(m_deleteSeparators, 5, 0, 1, 3);
@@ -138,18 +151,14 @@ CBatchSeparationOptionsPage::CBatchSeparationOptionsPage(CSeparationOptions& opt
         CDocumentNamingDlg dialog(this, m_options.DocumentNamingSchema);
         dialog.exec();
     });
-    for (QGridLayout* grid : {batchGrid, documentGrid}) {
-        grid->setColumnMinimumWidth(0, 180);
-        grid->setColumnStretch(1, 1);
-    }
     auto* naming = new QHBoxLayout;
     naming->addWidget(batchNaming);
     naming->addWidget(documentNaming);
     naming->addStretch();
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(batches);
-    layout->addWidget(documents);
+    layout->addWidget(batchGrid->parentWidget());
+    layout->addWidget(documentGrid->parentWidget());
     layout->addLayout(naming);
     layout->addStretch();
 
@@ -157,13 +166,6 @@ CBatchSeparationOptionsPage::CBatchSeparationOptionsPage(CSeparationOptions& opt
         connect(radio, &QRadioButton::toggled, this, [this] { UpdateControls(); });
     connect(m_documentEvent, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
     connect(m_separatorSettings, &QPushButton::clicked, this, [this] { EditSeparatorSettings(); });
-}
-
-QRadioButton* CBatchSeparationOptionsPage::AddRadio(int id, const QString& caption)
-{
-    auto* radio = new QRadioButton(caption, this);
-    SetControlId(radio, id);
-    return radio;
 }
 
 void CBatchSeparationOptionsPage::DoDataExchange(CDataExchange& exchange)

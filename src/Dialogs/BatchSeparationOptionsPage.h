@@ -52,7 +52,6 @@ public:
     void UpdateControls() override;
 
 private:
-    QRadioButton* AddRadio(int id, const QString& caption);
     void EditSeparatorSettings();
 
     CSeparationOptions& m_options;

@@ -7,6 +7,7 @@
 #include "ScanSupport/ScanSourceChoice.h"
 #include "Shared/Setup.h"
 #include "Support/RecordingWarningSink.h"
+#include "Workspace/BatchTypeSamples.h"
 #include "Workspace/BatchTypesExchange.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
@@ -134,13 +135,7 @@ protected:
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             list->topLevelItem(i)->setSelected(names.contains(list->topLevelItem(i)->text(0)));
     }
-    QStringList TypeNames() const
-    {
-        QStringList names;
-        for (int32_t i = 1; i < workspace->BatchTypes.Types.GetSize(); ++i)
-            names << workspace->BatchTypes.Types[i]->Name;
-        return names;
-    }
+    QStringList TypeNames() const { return OperatorBatchTypeNames(workspace->BatchTypes); }
     QByteArray ListFile() const
     {
         QFile file(GetApplicationDataPath() + u"/BatchTypes.xml"_s);

@@ -59,6 +59,20 @@ protected:
         return back ? *back : CBatchType();
     }
 
+    // Opens the sheet over the type, lets the case edit it, confirms, and checks the type and what the
+    // batch-types file gives back.
+    void ExpectRoundTrip(CBatchType& edited, const std::function<void(CBatchTypePropertiesDlg&)>& edit,
+                         const std::function<void(const CBatchType&)>& expect)
+    {
+        CBatchTypePropertiesDlg dialog(edited, m_list, [] {});
+        edit(dialog);
+        dialog.accept();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        ASSERT_TRUE(m_warnings.warnings.isEmpty()) << m_warnings.warnings.join('\n').toStdString();
+        expect(edited);
+        expect(Reread(edited.UID));
+    }
+
     static void SetEdit(QWidget* dialog, int id, const QString& text) { DialogControl<QLineEdit>(dialog, id)->setText(text); }
     static void SetCheck(QWidget* dialog, int id, bool on) { DialogControl<QCheckBox>(dialog, id)->setChecked(on); }
     static void SetCombo(QWidget* dialog, int id, int value)
@@ -184,13 +198,7 @@ TEST_F(BatchTypePropertiesDlgTest, ImageProcessingAndPageSizeValuesReachTheFileA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CBatchTypePropertiesDlg dialog(edited, m_list, [] {});
-        c.edit(&dialog);
-        dialog.accept();
-        ASSERT_EQ(dialog.result(), QDialog::Accepted);
-        ASSERT_TRUE(m_warnings.warnings.isEmpty()) << m_warnings.warnings.join('\n').toStdString();
-        c.expect(edited);
-        c.expect(Reread(edited.UID));
+        ExpectRoundTrip(edited, [&c](CBatchTypePropertiesDlg& d) { c.edit(&d); }, c.expect);
     }
 }
 
@@ -361,13 +369,7 @@ TEST_F(BatchTypePropertiesDlgTest, ExportPageValuesReachTheFileAndBack)
         SCOPED_TRACE(c.name);
         edited.ExportType = c.storedType;
         edited.UseTypeExportOptions = true;
-        CBatchTypePropertiesDlg dialog(edited, m_list, [] {});
-        c.edit(dialog);
-        dialog.accept();
-        ASSERT_EQ(dialog.result(), QDialog::Accepted);
-        ASSERT_TRUE(m_warnings.warnings.isEmpty()) << m_warnings.warnings.join('\n').toStdString();
-        c.expect(edited);
-        c.expect(Reread(edited.UID));
+        ExpectRoundTrip(edited, c.edit, c.expect);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Shared/ServerCustomFiles.h"
 #include "Support/RecordingWarningSink.h"
+#include "Workspace/BatchTypeSamples.h"
 #include "Workspace/ApplicationShell.h"
 #include "Workspace/BatchTypesExchange.h"
 #include "WorkspaceTestSupport.h"
@@ -95,13 +96,7 @@ protected:
         return batch;
     }
 
-    QStringList TypeNames() const
-    {
-        QStringList names;
-        for (int32_t i = 1; i < workspace->BatchTypes.Types.GetSize(); ++i)
-            names << workspace->BatchTypes.Types[i]->Name;
-        return names;
-    }
+    QStringList TypeNames() const { return OperatorBatchTypeNames(workspace->BatchTypes); }
 
     CLockShell shell;
     RecordingWarningSink warnings;
