@@ -9,6 +9,7 @@
 #include "Platform/Objects/Warning.h"
 #include "Platform/Window/DataExchange.h"
 #include "ScanSupport/ScanSourceChoice.h"
+#include "ScanSupport/ScanSupport.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/Setup.h"
 #include "Workspace/ApplicationShell.h"
@@ -70,7 +71,7 @@ public:
     bool EditProperties(CBatchType& type) override
     {
         CBatchTypePropertiesDlg sheet(type, m_workspace.BatchTypes, [this] { m_workspace.UpdateAllBatchTypes(); },
-                                      m_parent);
+                                      m_parent, HasScanSupport() ? &GetScanSupport() : nullptr);
         return sheet.exec() == QDialog::Accepted;
     }
     bool ChooseStorage(bool import, CUnicodeString& location, bool& requiredSet) override

@@ -6,6 +6,7 @@
 #include "Frame/BatchTreeView.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Exceptions.h"
+#include "ScanSupport/ScanSupport.h"
 #include "Workspace/ApplicationShell.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Workspace.h"
@@ -37,7 +38,7 @@ void CMainFrame::OnCurrentBatchTypeProperties()
     CBatchType* type = m_workspace->BatchTypes.FindByUID(uid);
     PY_ASSERT(type);
     CBatchTypePropertiesDlg sheet(*type, m_workspace->BatchTypes, [this] { m_workspace->UpdateAllBatchTypes(); },
-                                  this);
+                                  this, HasScanSupport() ? &GetScanSupport() : nullptr);
     if (sheet.exec() != QDialog::Accepted)
         return;
     GetApplicationShell().OnBatchTypesChanged();
