@@ -36,3 +36,10 @@ void CBatchScanningOptionsPage::UpdateControls()
 {
     m_controls->UpdateControls(m_useSource->isChecked());
 }
+
+CScanSourceOptions CBatchScanningOptionsPage::GetChosenSource() const
+{
+    CScanSourceOptions chosen = m_options;
+    m_controls->GetChosenSource(m_useSource->isChecked(), chosen.SourceType, chosen.SourceName);
+    return chosen;
+}

@@ -23,6 +23,8 @@ public:
                               QWidget* parent = nullptr);
 
     CScanSourceControls* GetSourceControls() const { return m_controls; }
+    // The scan source as the page would store it now.
+    CScanSourceOptions GetChosenSource() const;
 
     void DoDataExchange(CDataExchange& exchange) override;
     void UpdateControls() override;

@@ -2,6 +2,7 @@
 
 #include "Dialogs/BatchTypePasswordDlg.h"
 #include "Dialogs/BatchTypePropertiesDlg.h"
+#include "Dialogs/BatchTypeWizard.h"
 #include "Dialogs/ExportBatchTypeDlg.h"
 #include "Dialogs/SelectBatchTypesStorageDlg.h"
 #include "Platform/Objects/Exceptions.h"
@@ -68,6 +69,11 @@ public:
         return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
     }
     bool AskPassword() override { return AskBatchTypesPassword(m_parent, m_workspace); }
+    bool RunWizard(CBatchType& type) override
+    {
+        CBatchTypeWizard wizard(type, m_workspace.BatchTypes, m_parent, HasScanSupport() ? &GetScanSupport() : nullptr);
+        return wizard.exec() == QDialog::Accepted;
+    }
     bool EditProperties(CBatchType& type) override
     {
         CBatchTypePropertiesDlg sheet(type, m_workspace.BatchTypes, [this] { m_workspace.UpdateAllBatchTypes(); },
@@ -124,8 +130,6 @@ CBatchTypeListDlg::CBatchTypeListDlg(CWorkspace& workspace, QWidget* parent,
         return b;
     };
     auto* newType = button(NewId, "MSG_PY_BATCH_TYPE_NEW");
-    newType->setEnabled(false);
-    newType->setToolTip(Messages::Text(u"MSG_PY_BATCH_TYPE_WIZARD_MISSING"_s));
     m_copy = button(CopyId, "MSG_PY_BATCH_TYPE_COPY");
     m_properties = button(PropertiesId, "MSG_PY_BATCH_TYPE_PROPERTIES");
     m_delete = button(DeleteId, "MSG_PY_BATCH_TYPE_DELETE");
@@ -149,6 +153,7 @@ CBatchTypeListDlg::CBatchTypeListDlg(CWorkspace& workspace, QWidget* parent,
     layout->addWidget(close);
 
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(newType, &QPushButton::clicked, this, [this] { OnNew(); });
     connect(m_copy, &QPushButton::clicked, this, [this] { OnCopy(); });
     connect(m_properties, &QPushButton::clicked, this, [this] { OnProperties(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
@@ -263,6 +268,28 @@ void CBatchTypeListDlg::Run(const std::function<void()>& command)
         Warning(failure);
     }
     UpdateButtons();
+}
+
+void CBatchTypeListDlg::OnNew()
+{
+    Run([this] {
+        if (!PassLock(false))
+            return;
+        CBatchTypes& list = m_workspace.BatchTypes;
+        std::unique_ptr<CBatchType> type = MakeNewBatchType(list);
+        if (!m_prompts->RunWizard(*type)) {
+            DiscardNewBatchType(list, std::move(type));
+            return;
+        }
+        CBatchType* added = type.release();
+        list.Add(added, false);
+        m_list->clearSelection();
+        QTreeWidgetItem* row = AddRow(added);
+        row->setSelected(true);
+        m_list->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+        Sort();
+        SaveList();
+    });
 }
 
 void CBatchTypeListDlg::OnCopy()

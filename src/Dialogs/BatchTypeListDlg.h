@@ -22,6 +22,8 @@ public:
     virtual bool Confirm(const CUnicodeString& text, bool yesNo) = 0;
     // The batch types' password; true when it was given (the list is then unlocked).
     virtual bool AskPassword() = 0;
+    // The batch-type wizard over a new type; true when the operator finished it.
+    virtual bool RunWizard(CBatchType& type) = 0;
     // The properties sheet over the type; true when the operator confirmed it.
     virtual bool EditProperties(CBatchType& type) = 0;
     // Where to import from or export to; false when cancelled.
@@ -59,6 +61,7 @@ public:
     // The batch types of the selected rows, in row order.
     std::vector<CBatchType*> GetSelectedTypes() const;
 
+    void OnNew();
     void OnCopy();
     void OnProperties();
     void OnDelete();

@@ -247,14 +247,12 @@ void CScanSourceControls::DoDataExchange(CDataExchange& dx, bool inUse)
         const CScanSourceEntry& row = SelectedRow();
         m_options->RemoveLoadedFiles = m_removeLoadedFiles->isChecked();
         m_options->ShowOptionsBeforeScanning = m_showOptions->isChecked();
-        m_options->SourceType = inUse ? row.Type : int32_t(ScanSourceType::VirtualScan);
+        GetChosenSource(inUse, m_options->SourceType, m_options->SourceName);
         if (m_options->SourceType == ScanSourceType::VirtualScan) {
             if (m_options->ScanID >= 0)
                 m_host.FreeScanProfileID(m_options->ScanID);
             m_options->ScanID = -1;
-            m_options->SourceName = inUse ? m_folder->text().trimmed() : CUnicodeString();
         } else {
-            m_options->SourceName = row.Name;
             // The options take the edited profile; their old one goes with the dialog.
             std::swap(m_options->ScanID, m_temporaryProfileId);
             m_options->ScanUIType = m_native->isChecked() ? ScanUI::Native : ScanUI::Qantivo;
@@ -264,4 +262,14 @@ void CScanSourceControls::DoDataExchange(CDataExchange& dx, bool inUse)
     default:
         PY_INTERNAL_ERROR();
     }
+}
+
+void CScanSourceControls::GetChosenSource(bool inUse, int32_t& sourceType, CUnicodeString& sourceName) const
+{
+    const CScanSourceEntry& row = SelectedRow();
+    sourceType = inUse ? row.Type : int32_t(ScanSourceType::VirtualScan);
+    if (sourceType == ScanSourceType::VirtualScan)
+        sourceName = inUse ? m_folder->text().trimmed() : CUnicodeString();
+    else
+        sourceName = row.Name;
 }

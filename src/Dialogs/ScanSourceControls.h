@@ -51,6 +51,8 @@ public:
     // Without a source in use, nothing is validated and the options keep no source (the virtual scanner
     // without a folder).
     void DoDataExchange(CDataExchange& dx, bool inUse);
+    // The source type and name that saving would store, without storing them.
+    void GetChosenSource(bool inUse, int32_t& sourceType, CUnicodeString& sourceName) const;
     // The controls follow the source and its abilities; all are off while no source is in use.
     void UpdateControls(bool inUse);
 

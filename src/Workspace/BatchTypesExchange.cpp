@@ -200,11 +200,46 @@ void UnlockBatchTypes(CWorkspace& workspace)
     workspace.Save();
 }
 
-CBatchType& CopyBatchType(CBatchTypes& list, const CBatchType& source)
+namespace
+{
+// A copy with profile and toolbar bitmap files of its own.
+std::unique_ptr<CBatchType> MakeIndependentCopy(CBatchTypes& list, const CBatchType& source)
 {
     auto copy = std::make_unique<CBatchType>(source);
     DuplicateScanProfile(copy->ScanSource.ScanID, list.GetHost());
     DuplicateToolbarBitmap(copy->ScriptToolbar, list.GetHost());
+    return copy;
+}
+} // namespace
+
+std::unique_ptr<CBatchType> MakeNewBatchType(CBatchTypes& list)
+{
+    PY_ASSERT(!list.Types.IsEmpty());
+    return MakeIndependentCopy(list, *list.Types[0]);
+}
+
+void DiscardNewBatchType(CBatchTypes& list, std::unique_ptr<CBatchType> type)
+{
+    if (type->ScanSource.ScanID != -1)
+        list.GetHost().FreeScanProfileID(type->ScanSource.ScanID);
+    if (type->ScriptToolbar.BitmapID != -1)
+        list.GetHost().FreeToolbarBitmapID(type->ScriptToolbar.BitmapID);
+}
+
+CUnicodeString SuggestBatchTypeName(const CBatchTypes& list, const CScanSourceOptions& source)
+{
+    const bool virtualScanner = source.SourceType == ScanSourceType::VirtualScan;
+    if (virtualScanner && source.SourceName.isEmpty())
+        return MakeUniqueBatchTypeName(list, {});
+    const CUnicodeString base =
+        Messages::Format(virtualScanner ? u"MSG_PY_DEFAULT_VIRTUAL_SCAN_PROFILE_NAME"_s : u"MSG_PY_DEFAULT_SCAN_PROFILE_NAME"_s,
+                         {source.SourceName});
+    return MakeUniqueBatchTypeName(list, base);
+}
+
+CBatchType& CopyBatchType(CBatchTypes& list, const CBatchType& source)
+{
+    std::unique_ptr<CBatchType> copy = MakeIndependentCopy(list, source);
     copy->Name = MakeUniqueBatchTypeName(list, source.Name);
     CBatchType& added = *copy;
     list.Add(copy.release(), false);

@@ -3,7 +3,10 @@
 #include "Platform/Objects/Array.h"
 #include "Platform/Objects/UnicodeString.h"
 
+#include <memory>
+
 class CBatchType;
+class CScanSourceOptions;
 class CBatchTypes;
 class CWorkspace;
 
@@ -44,6 +47,14 @@ void UnlockBatchTypes(CWorkspace& workspace);
 // Adds an independent copy of the type (its own profile and toolbar bitmap files, a new UID) under a name
 // no other type has.
 CBatchType& CopyBatchType(CBatchTypes& list, const CBatchType& source);
+// A type for the batch-type wizard: a copy of the unsorted type with its own profile and toolbar bitmap
+// files, not yet in the list.
+std::unique_ptr<CBatchType> MakeNewBatchType(CBatchTypes& list);
+// Gives back the identifiers of a type that never joined the list (its files go with them).
+void DiscardNewBatchType(CBatchTypes& list, std::unique_ptr<CBatchType> type);
+// The name the wizard suggests for a new type of that scan source: made from the folder of the virtual
+// scanner or from the scanner's name, or "Batch type n" without a source; numbered until it is free.
+CUnicodeString SuggestBatchTypeName(const CBatchTypes& list, const CScanSourceOptions& source);
 // Writes the application's batch-types file and the workspace file.
 void SaveBatchTypesAndWorkspace(CWorkspace& workspace);
 

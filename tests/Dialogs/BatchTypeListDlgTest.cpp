@@ -58,6 +58,13 @@ public:
             UnlockBatchTypes(m_workspace);
         return password;
     }
+    bool RunWizard(CBatchType& type) override
+    {
+        asked << u"wizard"_s;
+        if (!newName.isEmpty())
+            type.Name = newName;
+        return !newName.isEmpty();
+    }
     bool EditProperties(CBatchType& type) override
     {
         asked << u"properties "_s + type.Name;
@@ -167,9 +174,23 @@ TEST_F(BatchTypeListDlgTest, RowsShowNameAndSourceSortedByAColumnWithoutRegardTo
     Select(*dialog, {u"Archive"_s, u"Letters"_s});
     EXPECT_TRUE(enabled(CBatchTypeListDlg::CopyId) && enabled(CBatchTypeListDlg::DeleteId));
     EXPECT_FALSE(enabled(CBatchTypeListDlg::PropertiesId));
-    // New batch types come with the wizard: until then its button says so.
-    EXPECT_FALSE(enabled(CBatchTypeListDlg::NewId));
-    EXPECT_FALSE(DialogControl<QPushButton>(dialog.get(), CBatchTypeListDlg::NewId)->toolTip().isEmpty());
+    EXPECT_TRUE(enabled(CBatchTypeListDlg::NewId));
+}
+
+TEST_F(BatchTypeListDlgTest, NewTypesComeFromTheWizard)
+{
+    auto dialog = MakeDialog();
+    // Cancelled: nothing joins the list.
+    dialog->OnNew();
+    EXPECT_EQ(prompts->asked, QStringList{u"wizard"_s});
+    EXPECT_EQ(TypeNames().size(), 3);
+    prompts->newName = u"Mail"_s;
+    dialog->OnNew();
+    EXPECT_EQ(TypeNames().last(), u"Mail"_s);
+    ASSERT_EQ(dialog->GetList()->selectedItems().size(), 1);
+    EXPECT_EQ(dialog->GetList()->selectedItems()[0]->text(0), u"Mail"_s);
+    EXPECT_TRUE(ListFile().contains("Mail"));
+    EXPECT_NE(workspace->BatchTypes.FindByName(u"Mail"_s)->UID, QString());
 }
 
 TEST_F(BatchTypeListDlgTest, CopyPropertiesAndDeleteChangeTheListAndItsFile)

@@ -5,6 +5,7 @@
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/BatchTypeSamples.h"
 #include "Workspace/ApplicationShell.h"
+#include "Workspace/BatchTypeFiles.h"
 #include "Workspace/BatchTypesExchange.h"
 #include "WorkspaceTestSupport.h"
 
@@ -119,6 +120,40 @@ TEST_F(BatchTypeManagementTest, CopiesGetFreeNamesAndNewUids)
     EXPECT_EQ(MakeUniqueBatchTypeName(list, QString()), Messages::Format(u"MSG_PY_BATCH_TYPE_NAME"_s, {u"2"_s}));
     // The unsorted type's display name is taken as well.
     EXPECT_EQ(MakeUniqueBatchTypeName(list, GetUnsortedBatchTypeName()), GetUnsortedBatchTypeName() + u" 1"_s);
+}
+
+TEST_F(BatchTypeManagementTest, NewTypesCopyTheUnsortedTypeWithFilesOfTheirOwn)
+{
+    CBatchTypes& list = workspace->BatchTypes;
+    list.Types[0]->ScanSource.ScanID = workspace->AllocateScanProfileID();
+    WriteFile(GetScanProfilePath(list.Types[0]->ScanSource.ScanID, 0), "profile");
+    std::unique_ptr<CBatchType> type = MakeNewBatchType(list);
+    const int32_t id = type->ScanSource.ScanID;
+    EXPECT_NE(id, list.Types[0]->ScanSource.ScanID);
+    EXPECT_EQ(ReadAll(GetScanProfilePath(id, 0)), QByteArray("profile"));
+    DiscardNewBatchType(list, std::move(type));
+    EXPECT_FALSE(QFile::exists(GetScanProfilePath(id, 0)));
+    EXPECT_TRUE(QFile::exists(GetScanProfilePath(list.Types[0]->ScanSource.ScanID, 0)));
+
+    const QString scans = Messages::Format(u"MSG_PY_DEFAULT_SCAN_PROFILE_NAME"_s, {u"Scanner"_s});
+    Add(scans, u"uid-scans"_s);
+    const struct
+    {
+        int32_t type;
+        QString name;
+        QString suggested;
+    } cases[] = {
+        {ScanSourceType::VirtualScan, QString(), Messages::Format(u"MSG_PY_BATCH_TYPE_NAME"_s, {u"1"_s})},
+        {ScanSourceType::VirtualScan, u"/in"_s, Messages::Format(u"MSG_PY_DEFAULT_VIRTUAL_SCAN_PROFILE_NAME"_s, {u"/in"_s})},
+        {ScanSourceType::Twain, u"Other"_s, Messages::Format(u"MSG_PY_DEFAULT_SCAN_PROFILE_NAME"_s, {u"Other"_s})},
+        {ScanSourceType::Twain, u"Scanner"_s, scans + u" 1"_s},
+    };
+    for (const auto& c : cases) {
+        CScanSourceOptions source;
+        source.SourceType = c.type;
+        source.SourceName = c.name;
+        EXPECT_EQ(SuggestBatchTypeName(list, source), c.suggested) << c.name.toStdString();
+    }
 }
 
 TEST_F(BatchTypeManagementTest, LocationsOfTheStorageDialog)

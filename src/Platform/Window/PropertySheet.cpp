@@ -70,17 +70,22 @@ void CPropertySheet::LoadPages()
 
 bool CPropertySheet::Apply()
 {
+    return ApplyPages(m_pages);
+}
+
+bool CPropertySheet::ApplyPages(const std::vector<CPropertyPage*>& pages)
+{
     CPropertyPage* const active = GetActivePage();
-    for (CPropertyPage* page : m_pages) {
+    for (CPropertyPage* page : pages) {
         // Shown first, so that a refused control can take the focus.
         SetActivePage(page);
         if (!page->Validate())
             return false;
     }
     SetActivePage(active);
-    for (CPropertyPage* page : m_pages)
+    for (CPropertyPage* page : pages)
         page->Save();
-    for (CPropertyPage* page : m_pages) {
+    for (CPropertyPage* page : pages) {
         if (!page->OnApply()) {
             SetActivePage(page);
             return false;

@@ -61,6 +61,9 @@ public:
 protected:
     // Shows the pages without their tab bar and frame (a sheet of one page reads as a plain dialog).
     void HideTabs();
+    // What Apply does, over the given pages only.
+    bool ApplyPages(const std::vector<CPropertyPage*>& pages);
+    QDialogButtonBox* GetButtonBox() const { return m_buttons; }
     // After every page has saved and applied.
     virtual void OnApply() {}
 
