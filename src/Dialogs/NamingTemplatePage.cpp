@@ -3,36 +3,22 @@
 #include "Dialogs/InsertOrRemoveTag.h"
 #include "Workspace/ItemNames.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 CNamingTemplatePage::CNamingTemplatePage(const CUnicodeString& title, CUnicodeString& namingTemplate, int editId,
                                          const std::vector<TagButton>& tags, TCheck check,
                                          const CRegistrationParams* parameters)
     : CPropertyPage(title), m_template(namingTemplate), m_editId(editId), m_check(std::move(check)),
-      m_edit(new QLineEdit(this))
+      m_edit(new QLineEdit(this)), m_tagButtons(new CTagButtons(m_edit, tags, this))
 {
     SetControlId(m_edit, editId);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(tr("Template:"), this));
     layout->addWidget(m_edit);
-    auto* buttons = new QHBoxLayout;
-    for (const TagButton& tag : tags) {
-        const CUnicodeString text = QString::fromUtf16(tag.Tag);
-        auto* button = new QPushButton(text, this);
-        button->setCheckable(true);
-        SetControlId(button, tag.ControlId);
-        buttons->addWidget(button);
-        m_tagButtons.emplace_back(button, text);
-        connect(button, &QPushButton::clicked, this,
-                [this, text](bool ticked) { InsertOrRemoveTag(m_edit, text, !ticked); });
-    }
-    buttons->addStretch();
-    layout->addLayout(buttons);
+    layout->addLayout(m_tagButtons->GetLayout());
     if (parameters) {
         m_parameters = new QListWidget(this);
         SetControlId(m_parameters, ParametersId);
@@ -52,8 +38,6 @@ CNamingTemplatePage::CNamingTemplatePage(const CUnicodeString& title, CUnicodeSt
 void CNamingTemplatePage::FollowText()
 {
     const CUnicodeString text = m_edit->text();
-    for (const auto& [button, tag] : m_tagButtons)
-        button->setChecked(text.contains(tag));
     for (size_t i = 0; i < m_parameterTicked.size(); ++i) {
         m_parameterTicked[i] = text.contains(FormatRegParamTag(int32_t(i) + 1));
         m_parameters->item(int(i))->setCheckState(m_parameterTicked[i] ? Qt::Checked : Qt::Unchecked);

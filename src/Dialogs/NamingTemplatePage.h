@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dialogs/TagButtons.h"
 #include "Platform/Window/PropertySheet.h"
 #include "Shared/RegistrationParam.h"
 
@@ -9,7 +10,6 @@
 
 class QLineEdit;
 class QListWidget;
-class QPushButton;
 
 // A naming template with a button per tag: a ticked button shows that the template holds its tag, ticking
 // inserts the tag at the caret and clearing removes every occurrence. A batch template also lists the
@@ -22,11 +22,7 @@ public:
     // The list of registration parameters of a batch template.
     static constexpr int ParametersId = 1211;
 
-    struct TagButton
-    {
-        const char16_t* Tag;
-        int ControlId;
-    };
+    using TagButton = CTagButtons::CTag;
     // Nothing when the template is accepted, else the text that tells why.
     using TCheck = std::function<std::optional<CUnicodeString>(const CUnicodeString& text)>;
 
@@ -43,7 +39,7 @@ private:
     int m_editId;
     TCheck m_check;
     QLineEdit* m_edit;
-    std::vector<std::pair<QPushButton*, CUnicodeString>> m_tagButtons;
+    CTagButtons* m_tagButtons;
     QListWidget* m_parameters = nullptr;
     // Whether the template held each parameter's tag when the list was last brought in line.
     std::vector<bool> m_parameterTicked;
