@@ -1,6 +1,7 @@
 #include "Dialogs/BatchTypePropertiesDlg.h"
 
 #include "Dialogs/BatchExportOptionsPage.h"
+#include "Dialogs/BatchRegParamsPage.h"
 #include "Dialogs/BatchScanningOptionsPage.h"
 #include "Dialogs/BatchSeparationOptionsPage.h"
 #include "Dialogs/BatchTypeGeneralPage.h"
@@ -24,6 +25,9 @@ CBatchTypePropertiesDlg::CBatchTypePropertiesDlg(CBatchType& edited, const CBatc
     AddPage(new CBatchSeparationOptionsPage(m_copy.Separation, m_copy.RegistrationParameters));
     AddPage(new CImageProcessingOptionsPage(m_copy.ImageProcessing));
     AddPage(new CBatchExportOptionsPage(m_copy));
+    AddPage(new CBatchRegParamsPage(m_copy.RegistrationParameters, m_copy.Separation.BatchNamingSchema, false));
+    AddPage(new CBatchRegParamsPage(m_copy.DocumentRegistrationParameters, m_copy.Separation.DocumentNamingSchema,
+                                    true));
     AddPage(new CPageSizeCheckingOptionsPage(m_copy.PageSizeChecking));
     LoadPages();
     if (scanning && edited.ScanSource.SourceName.isEmpty())

@@ -1,6 +1,7 @@
 #include "Dialogs/BatchTypeWizard.h"
 
 #include "Dialogs/BatchExportOptionsPage.h"
+#include "Dialogs/BatchRegParamsPage.h"
 #include "Dialogs/BatchScanningOptionsPage.h"
 #include "Dialogs/BatchSeparationOptionsPage.h"
 #include "Dialogs/BatchTypeGeneralPage.h"
@@ -50,6 +51,11 @@ CBatchTypeWizard::CBatchTypeWizard(CBatchType& target, const CBatchTypes& list, 
                   "MSG_PY_WIZ_BATCH_TYPE_SEPARATION_OPTIONS");
     AddWizardPage(new CImageProcessingOptionsPage(m_copy.ImageProcessing), "MSG_PY_WIZ_BATCH_TYPE_IMAGE_PROCESSING_PAGE");
     AddWizardPage(new CBatchExportOptionsPage(m_copy), "MSG_PY_WIZ_BATCH_TYPE_EXPORT_OPTIONS_PAGE");
+    AddWizardPage(new CBatchRegParamsPage(m_copy.RegistrationParameters, m_copy.Separation.BatchNamingSchema, false),
+                  "MSG_PY_WIZ_BATCH_TYPE_REG_PARAMS_PAGE");
+    AddWizardPage(new CBatchRegParamsPage(m_copy.DocumentRegistrationParameters,
+                                          m_copy.Separation.DocumentNamingSchema, true),
+                  "MSG_PY_WIZ_BATCH_TYPE_DOC_REG_PARAMS_PAGE");
     AddWizardPage(new CPageSizeCheckingOptionsPage(m_copy.PageSizeChecking), "MSG_PY_WIZ_BATCH_TYPE_SIZE_CONTROL_PAGE");
     m_namePage = new CBatchTypeGeneralPage(m_copy, list);
     AddWizardPage(m_namePage, "MSG_PY_WIZ_BATCH_TYPE_NAME_PAGE");
