@@ -1,6 +1,7 @@
 #include "Dialogs/BatchTypePropertiesDlg.h"
 
 #include "Dialogs/BatchExportOptionsPage.h"
+#include "Dialogs/BatchRegParamsPage.h"
 #include "Dialogs/BatchSeparationOptionsPage.h"
 #include "Dialogs/BatchTypeGeneralPage.h"
 #include "Dialogs/DestinationOptionsControls.h"
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace
@@ -547,5 +549,25 @@ TEST_F(BatchTypePropertiesDlgTest, SeparationValuesReachTheFileAndBack)
         EXPECT_EQ(edited.Separation.BatchSeparationType, before.BatchSeparationType);
         EXPECT_EQ(edited.Separation.DocSeparationType, before.DocSeparationType);
     }
+}
+
+TEST_F(BatchTypePropertiesDlgTest, RegistrationParameterCommentsReachTheFileAndBack)
+{
+    CBatchType& edited = *m_list.Types[1];
+    ASSERT_GT(edited.RegistrationParameters.GetSize(), 0);
+    ExpectRoundTrip(
+        edited,
+        [](CBatchTypePropertiesDlg& d) {
+            // The batch parameters' page comes before the documents'.
+            CBatchRegParamsPage* batchPage = nullptr;
+            for (CPropertyPage* page : d.GetPages()) {
+                if (!batchPage)
+                    batchPage = qobject_cast<CBatchRegParamsPage*>(page);
+            }
+            ASSERT_NE(batchPage, nullptr);
+            batchPage->GetList()->topLevelItem(0)->setSelected(true);
+            DialogControl<QLineEdit>(batchPage, CBatchRegParamsPage::CommentId)->setText(QStringLiteral("checked"));
+        },
+        [](const CBatchType& t) { EXPECT_EQ(t.RegistrationParameters[0].Comment, QStringLiteral("checked")); });
 }
 } // namespace
