@@ -7,6 +7,7 @@
 #include "Dialogs/BatchTypeGeneralPage.h"
 #include "Dialogs/ImageProcessingOptionsPage.h"
 #include "Dialogs/PageSizeCheckingOptionsPage.h"
+#include "Dialogs/ScriptsOptionsPage.h"
 #include "Platform/Objects/Messages.h"
 #include "Workspace/BatchTypes.h"
 
@@ -25,6 +26,7 @@ CBatchTypePropertiesDlg::CBatchTypePropertiesDlg(CBatchType& edited, const CBatc
     AddPage(new CBatchSeparationOptionsPage(m_copy.Separation, m_copy.RegistrationParameters));
     AddPage(new CImageProcessingOptionsPage(m_copy.ImageProcessing));
     AddPage(new CBatchExportOptionsPage(m_copy));
+    AddPage(new CScriptsOptionsPage(m_copy));
     AddPage(new CBatchRegParamsPage(m_copy.RegistrationParameters, m_copy.Separation.BatchNamingSchema, false));
     AddPage(new CBatchRegParamsPage(m_copy.DocumentRegistrationParameters, m_copy.Separation.DocumentNamingSchema,
                                     true));

@@ -7,6 +7,7 @@
 #include "Dialogs/BatchTypeGeneralPage.h"
 #include "Dialogs/ImageProcessingOptionsPage.h"
 #include "Dialogs/PageSizeCheckingOptionsPage.h"
+#include "Dialogs/ScriptsOptionsPage.h"
 #include "Platform/Objects/Messages.h"
 #include "Workspace/BatchTypes.h"
 #include "Workspace/BatchTypesExchange.h"
@@ -51,6 +52,7 @@ CBatchTypeWizard::CBatchTypeWizard(CBatchType& target, const CBatchTypes& list, 
                   "MSG_PY_WIZ_BATCH_TYPE_SEPARATION_OPTIONS");
     AddWizardPage(new CImageProcessingOptionsPage(m_copy.ImageProcessing), "MSG_PY_WIZ_BATCH_TYPE_IMAGE_PROCESSING_PAGE");
     AddWizardPage(new CBatchExportOptionsPage(m_copy), "MSG_PY_WIZ_BATCH_TYPE_EXPORT_OPTIONS_PAGE");
+    AddWizardPage(new CScriptsOptionsPage(m_copy), "MSG_PY_WIZ_SCRIPTS_PAGE");
     AddWizardPage(new CBatchRegParamsPage(m_copy.RegistrationParameters, m_copy.Separation.BatchNamingSchema, false),
                   "MSG_PY_WIZ_BATCH_TYPE_REG_PARAMS_PAGE");
     AddWizardPage(new CBatchRegParamsPage(m_copy.DocumentRegistrationParameters,
