@@ -26,7 +26,7 @@ CBatchTypePropertiesDlg::CBatchTypePropertiesDlg(CBatchType& edited, const CBatc
     AddPage(new CBatchSeparationOptionsPage(m_copy.Separation, m_copy.RegistrationParameters));
     AddPage(new CImageProcessingOptionsPage(m_copy.ImageProcessing));
     AddPage(new CBatchExportOptionsPage(m_copy));
-    AddPage(new CScriptsOptionsPage(m_copy));
+    AddPage(new CScriptsOptionsPage(m_copy, list.GetHost()));
     AddPage(new CBatchRegParamsPage(m_copy.RegistrationParameters, m_copy.Separation.BatchNamingSchema, false));
     AddPage(new CBatchRegParamsPage(m_copy.DocumentRegistrationParameters, m_copy.Separation.DocumentNamingSchema,
                                     true));

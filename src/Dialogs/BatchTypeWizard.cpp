@@ -52,7 +52,7 @@ CBatchTypeWizard::CBatchTypeWizard(CBatchType& target, const CBatchTypes& list, 
                   "MSG_PY_WIZ_BATCH_TYPE_SEPARATION_OPTIONS");
     AddWizardPage(new CImageProcessingOptionsPage(m_copy.ImageProcessing), "MSG_PY_WIZ_BATCH_TYPE_IMAGE_PROCESSING_PAGE");
     AddWizardPage(new CBatchExportOptionsPage(m_copy), "MSG_PY_WIZ_BATCH_TYPE_EXPORT_OPTIONS_PAGE");
-    AddWizardPage(new CScriptsOptionsPage(m_copy), "MSG_PY_WIZ_SCRIPTS_PAGE");
+    AddWizardPage(new CScriptsOptionsPage(m_copy, list.GetHost()), "MSG_PY_WIZ_SCRIPTS_PAGE");
     AddWizardPage(new CBatchRegParamsPage(m_copy.RegistrationParameters, m_copy.Separation.BatchNamingSchema, false),
                   "MSG_PY_WIZ_BATCH_TYPE_REG_PARAMS_PAGE");
     AddWizardPage(new CBatchRegParamsPage(m_copy.DocumentRegistrationParameters,

@@ -4,10 +4,12 @@
 #include "Platform/Window/PropertySheet.h"
 
 class CBatchType;
+class IBatchTypesHost;
 class QPushButton;
 
-// The event and toolbar scripts of a batch type in the script list, with new, edit and delete. The script
-// editor and the toolbar customisation come with their own dialogs; until then their buttons say so.
+// The event and toolbar scripts of a batch type in the script list, with new, edit and delete, and the
+// customisation of its script toolbar, whose bitmap is edited as a copy the type takes on save. The script
+// editor comes with its own dialog; until then its button says so.
 class CScriptsOptionsPage : public CPropertyPage
 {
     Q_OBJECT
@@ -21,15 +23,24 @@ public:
         CustomizeId = 1175,
     };
 
-    explicit CScriptsOptionsPage(CBatchType& type, QWidget* parent = nullptr,
-                                 CScriptListCtrl::TNewScript newScript = {}, CScriptListCtrl::TConfirm confirm = {});
+    CScriptsOptionsPage(CBatchType& type, IBatchTypesHost& host, QWidget* parent = nullptr,
+                        CScriptListCtrl::TNewScript newScript = {}, CScriptListCtrl::TConfirm confirm = {});
+    ~CScriptsOptionsPage() override;
 
     CScriptListCtrl* GetList() const { return m_list; }
 
-    void DoDataExchange(CDataExchange&) override {}
+    int32_t GetBitmapId() const { return m_bitmapId; }
+    void OnCustomizeToolbar();
+
+    void DoDataExchange(CDataExchange& exchange) override;
     void UpdateControls() override;
 
 private:
+    CBatchType& m_type;
+    IBatchTypesHost& m_host;
+    // The copy of the toolbar bitmap the page edits; after saving, the type's former one.
+    int32_t m_bitmapId;
+    QPushButton* m_customize;
     CScriptListCtrl* m_list;
     QPushButton* m_delete;
 };
