@@ -1,5 +1,6 @@
 #include "Dialogs/CustomizeScriptToolbarDlg.h"
 
+#include "Dialogs/SelectScriptDlg.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
@@ -7,9 +8,7 @@
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/BatchTypesHost.h"
 
-#include <QComboBox>
 #include <QFileDialog>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QListWidget>
@@ -251,8 +250,14 @@ private:
     {
         if (m_select)
             return m_select(this, names, chosen);
-        CSelectScriptDlg dialog(this, names, chosen);
-        return dialog.exec() == QDialog::Accepted;
+        CArray<CUnicodeString> choices;
+        for (const QString& name : names)
+            choices.Add(name);
+        CSelectScriptDlg dialog(this, choices, chosen);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        chosen = dialog.GetSelectedIndex();
+        return true;
     }
 
     bool Confirm(const CUnicodeString& text)
@@ -324,27 +329,6 @@ CCustomizePage* PageOf(const CPropertySheet& sheet)
     return static_cast<CCustomizePage*>(sheet.GetPages()[0]);
 }
 
-class CSelectScriptPage : public CPropertyPage
-{
-public:
-    CSelectScriptPage(const QStringList& names, int& chosen)
-        : CPropertyPage(Text(u"MSG_PY_RUN_SCRIPT_TITLE")), m_chosen(chosen), m_list(new QComboBox(this))
-    {
-        SetControlId(m_list, CSelectScriptDlg::ScriptId);
-        for (int i = 0; i < names.size(); ++i)
-            m_list->addItem(names[i], i);
-        auto* layout = new QFormLayout(this);
-        layout->addRow(m_list);
-    }
-    void DoDataExchange(CDataExchange& exchange) override
-    {
-        exchange.ItemValue(CSelectScriptDlg::ScriptId, m_chosen);
-    }
-
-private:
-    int32_t& m_chosen;
-    QComboBox* m_list;
-};
 } // namespace
 
 std::vector<QImage> LoadScriptToolbarImages(const CUnicodeString& path)
@@ -394,9 +378,4 @@ void CCustomizeScriptToolbarDlg::DeleteSelected()
 void CCustomizeScriptToolbarDlg::LoadBitmap(const CUnicodeString& path)
 {
     PageOf(*this)->LoadBitmap(path);
-}
-
-CSelectScriptDlg::CSelectScriptDlg(QWidget* parent, const QStringList& names, int& chosen)
-    : CPageDialog(new CSelectScriptPage(names, chosen), parent)
-{
 }

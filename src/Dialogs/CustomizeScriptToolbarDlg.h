@@ -49,15 +49,3 @@ public:
     // The images of the bitmap file replace the toolbar's; no button keeps an image. A bad file is shown.
     void LoadBitmap(const CUnicodeString& path);
 };
-
-// Picks one script name, from a list.
-class CSelectScriptDlg : public CPageDialog
-{
-    Q_OBJECT
-public:
-    enum ControlId : int
-    {
-        ScriptId = 1173,
-    };
-    CSelectScriptDlg(QWidget* parent, const QStringList& names, int& chosen);
-};
