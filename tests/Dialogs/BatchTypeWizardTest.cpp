@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -89,6 +90,7 @@ TEST_F(BatchTypeWizardTest, TheNamePageSuggestsANameFromTheSource)
     auto wizard = Wizard();
     ASSERT_NE(m_scanning, nullptr);
     EXPECT_EQ(wizard->GetActivePage(), m_scanning) << "the wizard starts on the scanning page";
+    EXPECT_FALSE(wizard->findChild<QTabBar*>()->isVisibleTo(wizard.get())) << "pages change by Next and Back only";
     EXPECT_EQ(wizard->GetHeaderText(), Messages::Text(u"MSG_PY_WIZ_BATCH_TYPE_SCANNER_SOURCE_OPTIONS"_s));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

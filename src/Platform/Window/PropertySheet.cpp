@@ -1,6 +1,7 @@
 #include "Platform/Window/PropertySheet.h"
 
 #include <QDialogButtonBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -44,6 +45,8 @@ void CPropertySheet::AddPage(CPropertyPage* page)
 {
     m_pages.push_back(page);
     m_tabs->addTab(page, page->GetTitle());
+    if (m_tabsHidden)
+        m_tabs->tabBar()->hide();
 }
 
 CPropertyPage* CPropertySheet::GetActivePage() const
@@ -58,7 +61,8 @@ void CPropertySheet::SetActivePage(CPropertyPage* page)
 
 void CPropertySheet::HideTabs()
 {
-    m_tabs->setTabBarAutoHide(true);
+    m_tabsHidden = true;
+    m_tabs->tabBar()->hide();
     m_tabs->setDocumentMode(true);
 }
 

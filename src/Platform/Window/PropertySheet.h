@@ -71,6 +71,7 @@ private:
     QTabWidget* m_tabs;
     QDialogButtonBox* m_buttons;
     std::vector<CPropertyPage*> m_pages;
+    bool m_tabsHidden = false;
 };
 
 // A modal dialog of one page, shown without tabs and loaded at once: OK validates and saves the page,
