@@ -4,6 +4,7 @@
 #include "Dialogs/NamingTemplatePage.h"
 #include "Platform/Objects/Messages.h"
 #include "Support/RecordingWarningSink.h"
+#include "Workspace/BatchTypeSamples.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,17 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-CRegistrationParams TwoParameters()
-{
-    CRegistrationParams parameters;
-    for (const QString& name : {u"Customer"_s, u"Year"_s}) {
-        CRegistrationParam parameter;
-        parameter.Name = name;
-        parameters.Add(parameter);
-    }
-    return parameters;
-}
-
 class NamingDlgTest : public ::testing::Test
 {
 protected:
@@ -54,7 +44,7 @@ TEST_F(NamingDlgTest, TemplatesAreCheckedWithSampleValuesAndStoredTrimmed)
         {"registration tag in a document", false, u"<V><R:1>"_s, badLess},
         {"batch name and barcode in a document", false, u"<B>-<V>"_s, QString()},
     };
-    const CRegistrationParams parameters = TwoParameters();
+    const CRegistrationParams parameters = RegParamsNamed({u"Customer"_s, u"Year"_s});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_warnings.warnings.clear();
@@ -77,7 +67,7 @@ TEST_F(NamingDlgTest, TemplatesAreCheckedWithSampleValuesAndStoredTrimmed)
 TEST_F(NamingDlgTest, TagButtonsAndParameterChecksFollowTheTemplate)
 {
     using D = CBatchNamingDlg;
-    const CRegistrationParams parameters = TwoParameters();
+    const CRegistrationParams parameters = RegParamsNamed({u"Customer"_s, u"Year"_s});
     CUnicodeString stored = u"<N>-<R:2>"_s;
     D dialog(nullptr, stored, parameters);
     auto* edit = DialogControl<QLineEdit>(&dialog, D::TemplateId);

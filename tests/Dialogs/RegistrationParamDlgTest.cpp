@@ -4,6 +4,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
+#include "Workspace/BatchTypeSamples.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,17 +22,6 @@ using D = CRegistrationParamDlg;
 
 namespace
 {
-CRegistrationParams Params(std::initializer_list<QString> names)
-{
-    CRegistrationParams list;
-    for (const QString& name : names) {
-        CRegistrationParam parameter;
-        parameter.Name = name;
-        list.Add(parameter);
-    }
-    return list;
-}
-
 void SetType(D& dialog, int32_t type)
 {
     auto* types = DialogControl<QComboBox>(&dialog, D::TypeId);
@@ -123,7 +113,7 @@ TEST_F(RegistrationParamDlgTest, DefinitionsAreStoredByTheirType)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_warnings.warnings.clear();
-        CRegistrationParams list = Params({u"Customer"_s, u"Branch"_s});
+        CRegistrationParams list = RegParamsNamed({u"Customer"_s, u"Branch"_s});
         list[1].IsReadOnly = true;
         D dialog(nullptr, list, 1, Answers());
         c.edit(dialog);
@@ -137,7 +127,7 @@ TEST_F(RegistrationParamDlgTest, DefinitionsAreStoredByTheirType)
     }
 
     // A list switched back to text keeps no values.
-    CRegistrationParams list = Params({u"Region"_s});
+    CRegistrationParams list = RegParamsNamed({u"Region"_s});
     list[0].Type = RegistrationParamType::DropdownList;
     list[0].PossibleValues = {u"North"_s, u"South"_s};
     list[0].Value = u"South"_s;
@@ -151,7 +141,7 @@ TEST_F(RegistrationParamDlgTest, DefinitionsAreStoredByTheirType)
 
 TEST_F(RegistrationParamDlgTest, ValuesAreKeptUniqueAndImportedFromTextFiles)
 {
-    CRegistrationParams list = Params({u"Region"_s});
+    CRegistrationParams list = RegParamsNamed({u"Region"_s});
     list[0].Type = RegistrationParamType::DropdownList;
     list[0].PossibleValues = {u"North"_s, u"South"_s, u"East"_s};
     D dialog(nullptr, list, 0, Answers());
@@ -233,7 +223,7 @@ protected:
 
 TEST_F(BatchRegParamsPageTest, TagsOfTheTemplateFollowAddedAndDeletedParameters)
 {
-    CRegistrationParams record = Params({u"A"_s, u"B"_s, u"C"_s});
+    CRegistrationParams record = RegParamsNamed({u"A"_s, u"B"_s, u"C"_s});
     CUnicodeString namingTemplate = u"<R:1>-<R:2>-<R:3>"_s;
     auto page = Page(record, namingTemplate);
     // Cancelled: list and template stay.

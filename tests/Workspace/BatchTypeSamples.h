@@ -99,3 +99,15 @@ inline QStringList OperatorBatchTypeNames(const CBatchTypes& list)
         names << list.Types[i]->Name;
     return names;
 }
+
+// Registration-parameter definitions of those names, with their defaults.
+inline CRegistrationParams RegParamsNamed(std::initializer_list<QString> names)
+{
+    CRegistrationParams list;
+    for (const QString& name : names) {
+        CRegistrationParam parameter;
+        parameter.Name = name;
+        list.Add(parameter);
+    }
+    return list;
+}

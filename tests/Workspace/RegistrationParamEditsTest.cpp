@@ -1,4 +1,5 @@
 #include "Platform/Objects/Messages.h"
+#include "Workspace/BatchTypeSamples.h"
 #include "Workspace/RegistrationParamEdits.h"
 
 #include <gtest/gtest.h>
@@ -7,17 +8,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-CRegistrationParams Params(std::initializer_list<QString> names)
-{
-    CRegistrationParams list;
-    for (const QString& name : names) {
-        CRegistrationParam parameter;
-        parameter.Name = name;
-        list.Add(parameter);
-    }
-    return list;
-}
-
 QStringList Names(const CRegistrationParams& list)
 {
     QStringList names;
@@ -49,7 +39,7 @@ TEST(RegistrationParamEditsTest, TemplateTagsFollowTheirParameters)
         {"all", {0, 1, 2}, u"abc"_s, {}},
     };
     for (const auto& c : cases) {
-        CRegistrationParams list = Params({u"A"_s, u"B"_s, u"C"_s});
+        CRegistrationParams list = RegParamsNamed({u"A"_s, u"B"_s, u"C"_s});
         CUnicodeString namingTemplate = u"a<R:1>b<R:2>c<R:3>"_s;
         DeleteRegParams(list, namingTemplate, c.deleted);
         EXPECT_EQ(namingTemplate, c.expectedTemplate) << c.name;
@@ -60,7 +50,7 @@ TEST(RegistrationParamEditsTest, TemplateTagsFollowTheirParameters)
 TEST(RegistrationParamEditsTest, DefinitionsAreCheckedBeforeTheyAreStored)
 {
     using R = CRegParamRefusal;
-    const CRegistrationParams list = Params({u"Customer"_s, u"Year"_s});
+    const CRegistrationParams list = RegParamsNamed({u"Customer"_s, u"Year"_s});
     const struct
     {
         const char* name;
