@@ -9,6 +9,7 @@
 #include "Dialogs/FolderExportOptionsControls.h"
 #include "Dialogs/ImageProcessingOptionsPage.h"
 #include "Dialogs/PageSizeCheckingOptionsPage.h"
+#include "Dialogs/ScriptsOptionsPage.h"
 #include "Platform/Objects/Messages.h"
 #include "Dialogs/DialogControl.h"
 #include "Support/RecordingWarningSink.h"
@@ -569,5 +570,36 @@ TEST_F(BatchTypePropertiesDlgTest, RegistrationParameterCommentsReachTheFileAndB
             DialogControl<QLineEdit>(batchPage, CBatchRegParamsPage::CommentId)->setText(QStringLiteral("checked"));
         },
         [](const CBatchType& t) { EXPECT_EQ(t.RegistrationParameters[0].Comment, QStringLiteral("checked")); });
+}
+
+TEST_F(BatchTypePropertiesDlgTest, ScriptsAndTheirToolbarReachTheFileAndBack)
+{
+    CBatchType& edited = *m_list.Types[1];
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        int32_t pageBitmap = -1;
+        {
+            CBatchTypePropertiesDlg dialog(edited, m_list, [] {});
+            auto* page = dialog.findChild<CScriptsOptionsPage*>();
+            ASSERT_NE(page, nullptr);
+            pageBitmap = page->GetBitmapId();
+            CScriptListCtrl* list = page->GetList();
+            ASSERT_EQ(list->topLevelItemCount(), 1);
+            list->topLevelItem(0)->setText(0, QStringLiteral("Seal"));
+            list->SetEvent(0, ScriptEvent::OnBatchCreated);
+            if (ok)
+                dialog.accept();
+            else
+                dialog.reject();
+        }
+        // The page's bitmap copy goes on Cancel; on OK the type takes it and its former one goes.
+        EXPECT_EQ(m_host.freedToolbarBitmapIds.last(), ok ? 7 : pageBitmap);
+        EXPECT_EQ(edited.ScriptToolbar.BitmapID, ok ? pageBitmap : 7);
+        const CBatchType back = ok ? Reread(edited.UID) : edited;
+        EXPECT_EQ(back.Scripts[1].Name, ok ? QStringLiteral("Seal") : QStringLiteral("Stamp"));
+        EXPECT_EQ(back.Scripts[1].Event, ok ? ScriptEvent::OnBatchCreated : 4);
+        EXPECT_EQ(back.ScriptToolbar.Buttons[0].Script, ok ? QStringLiteral("Seal") : QStringLiteral("Stamp"));
+        EXPECT_EQ(back.Scripts[0].Script, QStringLiteral("var shared = 1;"));
+    }
 }
 } // namespace
