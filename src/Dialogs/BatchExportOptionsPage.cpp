@@ -4,6 +4,7 @@
 #include "Dialogs/FTPExportOptionsControls.h"
 #include "Dialogs/FolderExportOptionsControls.h"
 #include "Dialogs/ImageSavingOptionsControls.h"
+#include "Dialogs/ScriptExportOptionsControls.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Workspace/BatchType.h"
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -26,9 +26,9 @@ class CPendingDestinationControls : public CDestinationOptionsControls
 {
 public:
     CPendingDestinationControls(bool* showBeforeExport, const CUnicodeString& buttonId,
-                                const CUnicodeString& missingId, int buttonControlId, const CUnicodeString* script)
+                                const CUnicodeString& missingId, int buttonControlId)
         : CDestinationOptionsControls(true), m_record(showBeforeExport), m_buttonId(buttonId), m_missingId(missingId),
-          m_buttonControlId(buttonControlId), m_script(script)
+          m_buttonControlId(buttonControlId)
     {
     }
 
@@ -36,12 +36,6 @@ public:
     {
         auto* layout = new QFormLayout(area);
         layout->setContentsMargins(0, 0, 0, 0);
-        if (m_script) {
-            auto* text = new QPlainTextEdit(area);
-            text->setReadOnly(true);
-            text->setPlainText(*m_script);
-            layout->addRow(text);
-        }
         auto* button = new QPushButton(Messages::Format(m_buttonId, {}), area);
         SetControlId(button, m_buttonControlId);
         button->setEnabled(false);
@@ -59,11 +53,9 @@ private:
     CUnicodeString m_buttonId;
     CUnicodeString m_missingId;
     int m_buttonControlId;
-    const CUnicodeString* m_script;
 };
 
 constexpr int ServerConnectionId = 1143;
-constexpr int EditScriptId = 1266;
 } // namespace
 
 CBatchExportOptionsPage::CBatchExportOptionsPage(CBatchType& type, QWidget* parent)
@@ -92,12 +84,8 @@ CBatchExportOptionsPage::CBatchExportOptionsPage(CBatchType& type, QWidget* pare
                    std::make_unique<CPendingDestinationControls>(&options.ToQantivo.ShowBeforeExport,
                                                                  u"MSG_PY_QV_EXPORT_CONNECTION"_s,
                                                                  u"MSG_PY_QV_CONNECTION_DIALOG_MISSING"_s,
-                                                                 ServerConnectionId, nullptr));
-    AddDestination(ExportDestination::Script,
-                   std::make_unique<CPendingDestinationControls>(&options.ByScript.ShowBeforeExport,
-                                                                 u"MSG_PY_EDIT_EXPORT_SCRIPT"_s,
-                                                                 u"MSG_PY_SCRIPT_EDITOR_MISSING"_s, EditScriptId,
-                                                                 &options.ByScript.Script));
+                                                                 ServerConnectionId));
+    AddDestination(ExportDestination::Script, std::make_unique<CScriptExportOptionsControls>(&options.ByScript, true));
     for (const Destination& destination : m_destinations)
         destination.Controls->LoadData();
 

@@ -1,6 +1,7 @@
 #include "Dialogs/ScriptListCtrl.h"
 
 #include "Dialogs/NewScriptDlg.h"
+#include "ScriptEditor/ScriptEditor.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
@@ -49,10 +50,15 @@ private:
 } // namespace
 
 CScriptListCtrl::CScriptListCtrl(CBatchTypeScripts& scripts, CScriptToolbar& toolbar, QWidget* parent,
-                                 TNewScript newScript, TConfirm confirm)
+                                 TNewScript newScript, TConfirm confirm, TEditScripts editScripts)
     : QTreeWidget(parent), m_scripts(scripts), m_toolbar(toolbar), m_newScript(std::move(newScript)),
-      m_confirm(std::move(confirm))
+      m_confirm(std::move(confirm)), m_editScripts(std::move(editScripts))
 {
+    if (!m_editScripts) {
+        m_editScripts = [](QWidget* parent, CBatchTypeScripts& scripts, int32_t index) {
+            EditBatchTypeScripts(parent, scripts, index);
+        };
+    }
     if (!m_newScript) {
         m_newScript = [this](QWidget* parent, CUnicodeString& name, int32_t& event) {
             CNewScriptDlg dialog(parent, m_scripts, name, event);
@@ -72,6 +78,10 @@ CScriptListCtrl::CScriptListCtrl(CBatchTypeScripts& scripts, CScriptToolbar& too
     header()->setSectionResizeMode(QHeaderView::Stretch);
     setItemDelegateForColumn(kEventColumn, new CEventDelegate(this));
     connect(this, &QTreeWidget::itemChanged, this, &CScriptListCtrl::OnRenamed);
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int column) {
+        if (column == kNameColumn && selectedItems().size() == 1)
+            EditScript();
+    });
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* row, int column) {
         if (column == kEventColumn)
             editItem(row, kEventColumn);
@@ -164,6 +174,17 @@ void CScriptListCtrl::AddScript()
     QTreeWidgetItem* added = topLevelItem(index - 1);
     added->setSelected(true);
     setCurrentItem(added, 0, QItemSelectionModel::NoUpdate);
+    EditScript();
+}
+
+void CScriptListCtrl::EditScript()
+{
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (topLevelItem(i)->isSelected()) {
+            m_editScripts(this, m_scripts, i + 1);
+            return;
+        }
+    }
 }
 
 void CScriptListCtrl::DeleteScripts()

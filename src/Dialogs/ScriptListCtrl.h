@@ -18,16 +18,20 @@ public:
     using TNewScript = std::function<bool(QWidget* parent, CUnicodeString& name, int32_t& event)>;
     // A question with Yes and No; true for Yes.
     using TConfirm = std::function<bool(const CUnicodeString& text)>;
+    // The script editor over the scripts, on the named script of the index (from 1).
+    using TEditScripts = std::function<void(QWidget* parent, CBatchTypeScripts& scripts, int32_t index)>;
 
-    // Without functions the list runs the new-script dialog and message boxes.
+    // Without functions the list runs the new-script dialog, the script editor and message boxes.
     CScriptListCtrl(CBatchTypeScripts& scripts, CScriptToolbar& toolbar, QWidget* parent = nullptr,
-                    TNewScript newScript = {}, TConfirm confirm = {});
+                    TNewScript newScript = {}, TConfirm confirm = {}, TEditScripts editScripts = {});
 
     static QString GetEventCaption(int32_t event);
 
     void FillList();
-    // Inserts a new script after the last selected row (at the end without a selection).
+    // Inserts a new script after the last selected row (at the end without a selection), then edits it.
     void AddScript();
+    // Opens the script editor on the first selected script.
+    void EditScript();
     // Deletes the selected scripts after the question.
     void DeleteScripts();
     // The script of the row takes the event (another script loses it).
@@ -44,5 +48,6 @@ private:
     CScriptToolbar& m_toolbar;
     TNewScript m_newScript;
     TConfirm m_confirm;
+    TEditScripts m_editScripts;
     bool m_filling = false;
 };

@@ -19,6 +19,7 @@ CScriptsOptionsPage::CScriptsOptionsPage(CBatchType& type, IBatchTypesHost& host
                                          CScriptListCtrl::TNewScript newScript, CScriptListCtrl::TConfirm confirm)
     : CPropertyPage(Messages::Text(u"MSG_PY_SCRIPTS_PAGE_TITLE"_s), parent), m_type(type), m_host(host),
       m_bitmapId(host.AllocateToolbarBitmapID()), m_customize(new QPushButton(tr("Toolbar…"), this)),
+      m_edit(new QPushButton(tr("Edit…"), this)),
       m_list(new CScriptListCtrl(type.Scripts, type.ScriptToolbar, this, std::move(newScript), std::move(confirm))),
       m_delete(new QPushButton(tr("Delete"), this))
 {
@@ -26,15 +27,13 @@ CScriptsOptionsPage::CScriptsOptionsPage(CBatchType& type, IBatchTypesHost& host
     if (type.ScriptToolbar.BitmapID != -1 && FileSystem::Exists(bitmap))
         CopyFileKeepWritable(GetScriptToolbarBitmapPath(m_bitmapId), bitmap);
     auto* add = new QPushButton(tr("New…"), this);
-    auto* edit = new QPushButton(tr("Edit…"), this);
+    QPushButton* edit = m_edit;
     QPushButton* customize = m_customize;
     SetControlId(m_list, ListId);
     SetControlId(add, NewId);
     SetControlId(edit, EditId);
     SetControlId(m_delete, DeleteId);
     SetControlId(customize, CustomizeId);
-    edit->setEnabled(false);
-    edit->setToolTip(Messages::Text(u"MSG_PY_SCRIPT_EDITOR_MISSING"_s));
     auto* buttons = new QHBoxLayout;
     for (QPushButton* button : {add, edit, m_delete, customize})
         buttons->addWidget(button);
@@ -44,6 +43,7 @@ CScriptsOptionsPage::CScriptsOptionsPage(CBatchType& type, IBatchTypesHost& host
     layout->addLayout(buttons);
     connect(add, &QPushButton::clicked, this, [this] { m_list->AddScript(); UpdateControls(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { m_list->DeleteScripts(); UpdateControls(); });
+    connect(edit, &QPushButton::clicked, this, [this] { m_list->EditScript(); });
     connect(customize, &QPushButton::clicked, this, [this] { OnCustomizeToolbar(); });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
 }
@@ -76,5 +76,6 @@ void CScriptsOptionsPage::DoDataExchange(CDataExchange& exchange)
 void CScriptsOptionsPage::UpdateControls()
 {
     m_delete->setEnabled(!m_list->selectedItems().isEmpty());
+    m_edit->setEnabled(m_list->selectedItems().size() == 1);
     m_customize->setEnabled(m_type.Scripts.GetSize() > 1);
 }

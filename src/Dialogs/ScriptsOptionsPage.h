@@ -7,9 +7,9 @@ class CBatchType;
 class IBatchTypesHost;
 class QPushButton;
 
-// The event and toolbar scripts of a batch type in the script list, with new, edit and delete, and the
-// customisation of its script toolbar, whose bitmap is edited as a copy the type takes on save. The script
-// editor comes with its own dialog; until then its button says so.
+// The event and toolbar scripts of a batch type in the script list, with new, edit (in the script editor)
+// and delete, and the customisation of its script toolbar, whose bitmap is edited as a copy the type takes
+// on save.
 class CScriptsOptionsPage : public CPropertyPage
 {
     Q_OBJECT
@@ -41,6 +41,7 @@ private:
     // The copy of the toolbar bitmap the page edits; after saving, the type's former one.
     int32_t m_bitmapId;
     QPushButton* m_customize;
+    QPushButton* m_edit;
     CScriptListCtrl* m_list;
     QPushButton* m_delete;
 };

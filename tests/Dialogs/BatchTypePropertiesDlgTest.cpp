@@ -430,12 +430,10 @@ TEST_F(BatchTypePropertiesDlgTest, TheExportPageFollowsTheOwnOptionsAndTheDestin
     CBatchTypePropertiesDlg dialog(*m_list.Types[1], m_list, [] {});
     auto* page = dialog.findChild<EP*>();
     ASSERT_NE(page, nullptr);
-    // The script's own editor and the server's connection dialog are not here yet: their buttons say so.
-    for (const auto& [destination, id] : {std::pair{ExportDestination::Script, 1266}, {ExportDestination::QV, 1143}}) {
-        auto* button = DialogControl<QPushButton>(page->GetDestinationArea(destination), id);
-        EXPECT_FALSE(button->isEnabled());
-        EXPECT_FALSE(button->toolTip().isEmpty());
-    }
+    // The server's connection dialog is not here yet: its button says so.
+    auto* connection = DialogControl<QPushButton>(page->GetDestinationArea(ExportDestination::QV), 1143);
+    EXPECT_FALSE(connection->isEnabled());
+    EXPECT_FALSE(connection->toolTip().isEmpty());
     EXPECT_EQ(page->GetDestinationArea(ExportDestination::Script)->findChild<QPlainTextEdit*>()->toPlainText(),
               QStringLiteral("Export();"));
     const struct

@@ -38,7 +38,8 @@ protected:
                 event = m_newEvent;
                 return !m_newName.isEmpty();
             },
-            [this](const CUnicodeString&) { return m_yes; });
+            [this](const CUnicodeString&) { return m_yes; },
+            [this](QWidget*, CBatchTypeScripts&, int32_t index) { m_edited.push_back(index); });
     }
     static QStringList Rows(const CScriptListCtrl& list)
     {
@@ -53,6 +54,7 @@ protected:
     QString m_newName;
     int32_t m_newEvent = 0;
     bool m_yes = true;
+    std::vector<int32_t> m_edited;
     RecordingWarningSink m_warnings;
 };
 } // namespace
@@ -71,6 +73,7 @@ TEST_F(ScriptListCtrlTest, RowsFollowTheScriptsTheirEventsAndNames)
     list->AddScript();
     EXPECT_EQ(Rows(*list), (QStringList{u"Stamp|"_s, u"Mail|"_s + scanned, u"Check|"_s}));
     EXPECT_TRUE(list->topLevelItem(1)->isSelected());
+    EXPECT_EQ(m_edited, std::vector<int32_t>{2}) << "a new script opens in the editor";
     EXPECT_EQ(m_scripts[3].Event, 0);
     list->SetEvent(0, 5);
     EXPECT_EQ(m_scripts[1].Event, 5);
