@@ -42,3 +42,12 @@ void CBatchTypeGeneralPage::DoDataExchange(CDataExchange& exchange)
         break;
     }
 }
+
+void CBatchTypeGeneralPage::SuggestName(const CUnicodeString& suggestion)
+{
+    auto* name = qobject_cast<QLineEdit*>(CDataExchange(this, CDataExchange::LoadControls).PrepareCtrl(NameId));
+    if (name->text() != m_lastSuggestion || suggestion == m_lastSuggestion)
+        return;
+    m_lastSuggestion = suggestion;
+    name->setText(suggestion);
+}

@@ -16,8 +16,11 @@ public:
     CBatchTypeGeneralPage(CBatchType& type, const CBatchTypes& list, QWidget* parent = nullptr);
 
     void DoDataExchange(CDataExchange& exchange) override;
+    // Shows the suggested name unless the operator typed one of his own since the last suggestion.
+    void SuggestName(const CUnicodeString& suggestion);
 
 private:
+    CUnicodeString m_lastSuggestion;
     CBatchType& m_type;
     const CBatchTypes& m_list;
 };

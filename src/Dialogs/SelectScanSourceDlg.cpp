@@ -1,273 +1,31 @@
 #include "Dialogs/SelectScanSourceDlg.h"
 
-#include "Dialogs/ScanDialog.h"
-#include "Platform/Objects/Exceptions.h"
-#include "Platform/Objects/Messages.h"
-#include "Platform/Objects/Warning.h"
 #include "Platform/Window/DataExchange.h"
-#include "ScanSupport/ScanSourceChoice.h"
-#include "Shared/AppFolders.h"
-#include "Workspace/BatchTypeFiles.h"
-#include "Workspace/BatchTypesHost.h"
-#include "Workspace/ScanSourceOptions.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QGridLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
-using namespace Imbrel;
 using namespace Qt::StringLiterals;
-
-namespace
-{
-constexpr int kFolderEditId = 1040;
-
-// The wait cursor while a source is looked up.
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-} // namespace
 
 CSelectScanSourceDlg::CSelectScanSourceDlg(CScanSourceOptions* options, CScanSupport& scanSupport,
                                            IBatchTypesHost& host, QWidget* parent,
                                            const CUnicodeString& requestedSource)
-    : QDialog(parent), m_options(options), m_scanSupport(scanSupport), m_host(host),
-      m_runScanDialog([](CScanDialog& dialog) { dialog.exec(); })
+    : QDialog(parent), m_controls(new CScanSourceControls(options, scanSupport, host, this, requestedSource))
 {
-    PY_ASSERT(options);
-    m_temporaryProfileId = m_host.AllocateScanProfileID();
-    if (m_options->ScanID >= 0) {
-        try {
-            CopyScanProfileFiles({}, m_temporaryProfileId, {}, m_options->ScanID);
-        } catch (const CException& error) {
-            Warning(error);
-        }
-    }
-
     setWindowTitle(u"Scan source"_s);
-    m_sourceList = new QComboBox(this);
-    m_native = new QRadioButton(u"Use the scanner driver's window"_s, this);
-    m_ownDialog = new QRadioButton(u"Use the scan dialog of this workstation"_s, this);
-    m_settings = new QPushButton(u"Scanner settings..."_s, this);
-    m_showOptions = new QCheckBox(u"Show the settings before scanning"_s, this);
-    m_folderCaption = new QLabel(u"Image folder:"_s, this);
-    m_folder = new QLineEdit(this);
-    SetControlId(m_folder, kFolderEditId);
-    m_browse = new QPushButton(u"Browse..."_s, this);
-    m_removeLoadedFiles = new QCheckBox(u"Remove the files once they are loaded"_s, this);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-
-    auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(u"Source:"_s, this), 0, 0);
-    grid->addWidget(m_sourceList, 0, 1, 1, 2);
-    grid->addWidget(m_native, 1, 1, 1, 2);
-    grid->addWidget(m_ownDialog, 2, 1, 1, 2);
-    grid->addWidget(m_showOptions, 3, 1);
-    grid->addWidget(m_settings, 3, 2);
-    grid->addWidget(m_folderCaption, 4, 0);
-    grid->addWidget(m_folder, 4, 1);
-    grid->addWidget(m_browse, 4, 2);
-    grid->addWidget(m_removeLoadedFiles, 5, 1, 1, 2);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
+    layout->addWidget(m_controls);
     layout->addStretch();
     layout->addWidget(buttons);
     setMinimumWidth(520);
-
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_sourceList, &QComboBox::activated, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { OnSourceChanged(); }, Qt::QueuedConnection);
-    });
-    connect(m_settings, &QPushButton::clicked, this, [this] {
-        try {
-            OnSourceSettings();
-        } catch (const CException& error) {
-            Warning(error);
-        }
-    });
-    connect(m_browse, &QPushButton::clicked, this, [this] { OnBrowseFolder(); });
-    for (QRadioButton* button : {m_native, m_ownDialog})
-        connect(button, &QRadioButton::toggled, this, [this] { UpdateControls(); });
-
-    // The rows: the virtual scanner is always there.
-    m_scanSupport.GetScanSources(m_sources);
-    PY_ASSERT(!m_sources.IsEmpty());
-    for (int32_t row = 0; row < m_sources.GetSize(); ++row)
-        m_sourceList->addItem(m_sources[row].Name + GetScanSourceTypeSuffix(m_sources[row].Type), row);
-    m_sourceList->setCurrentIndex(PreselectScanSource(m_sources, *m_options, requestedSource));
-    CDataExchange::UpdateData(this, false, [this](CDataExchange& dx) { DoDataExchange(dx); });
-    OnSourceChanged();
-}
-
-CSelectScanSourceDlg::~CSelectScanSourceDlg()
-{
-    m_source.Release();
-    try {
-        if (m_temporaryProfileId >= 0)
-            m_host.FreeScanProfileID(m_temporaryProfileId);
-    } catch (const CException& error) {
-        Warning(error);
-    }
-}
-
-const CScanSourceEntry& CSelectScanSourceDlg::SelectedRow() const
-{
-    return m_sources[m_sourceList->currentData().toInt()];
-}
-
-bool CSelectScanSourceDlg::IsVirtualSelected() const
-{
-    return SelectedRow().Type == ScanSourceType::VirtualScan;
-}
-
-void CSelectScanSourceDlg::OnSourceChanged()
-{
-    if (m_busy)
-        return;
-    const bool virtualScanner = IsVirtualSelected();
-    for (QWidget* control : {static_cast<QWidget*>(m_folderCaption), static_cast<QWidget*>(m_folder),
-                             static_cast<QWidget*>(m_browse), static_cast<QWidget*>(m_removeLoadedFiles)}) {
-        control->setEnabled(virtualScanner);
-        control->setVisible(virtualScanner);
-    }
-    for (QWidget* control : {static_cast<QWidget*>(m_native), static_cast<QWidget*>(m_ownDialog),
-                             static_cast<QWidget*>(m_settings), static_cast<QWidget*>(m_showOptions)}) {
-        control->setEnabled(!virtualScanner);
-        control->setVisible(!virtualScanner);
-    }
-    m_canScanWithoutWindow = false;
-    if (virtualScanner) {
-        m_source.Release();
-        UpdateControls();
-        return;
-    }
-    const CScanSourceEntry& row = SelectedRow();
-    if (!row.SupportsOwnDialog) {
-        m_ownDialog->setEnabled(false);
-        m_native->setChecked(true);
-    }
-    if (!row.SupportsNativeDialog) {
-        m_native->setEnabled(false);
-        m_ownDialog->setChecked(true);
-    }
-    {
-        const CWaitCursor wait;
-        m_busy = true;
-        try {
-            m_source = m_scanSupport.FindScanSource(row.Type, row.Name);
-            CPtr<IScanSourceCapabilities> capabilities = m_source ? m_source->GetCapabilities() : nullptr;
-            if (!capabilities)
-                GenerateCheck(u"ERR_PY_SCAN_DIALOG_SCANNER_FAILURE"_s);
-            m_canScanWithoutWindow = capabilities->CanScanWithoutWindow();
-        } catch (const CException& error) {
-            Warning(error);
-        }
-        m_busy = false;
-    }
-    UpdateControls();
-}
-
-void CSelectScanSourceDlg::UpdateControls()
-{
-    const bool enabled = !IsVirtualSelected() && (m_ownDialog->isChecked() || m_canScanWithoutWindow);
-    m_settings->setEnabled(enabled);
-    m_showOptions->setEnabled(enabled);
-    if (!enabled)
-        m_showOptions->setChecked(true);
-}
-
-void CSelectScanSourceDlg::OnSourceSettings()
-{
-    CPtr<IScanSourceCapabilities> capabilities = m_source ? m_source->GetCapabilities() : nullptr;
-    if (!capabilities)
-        GenerateCheck(u"ERR_PY_SCAN_DIALOG_SCANNER_FAILURE"_s);
-    const CScanSourceEntry& row = SelectedRow();
-    if (m_ownDialog->isChecked()) {
-        CPtr<IScanSettings> settings = m_scanSupport.LoadScanSettings(m_temporaryProfileId, row.Name, row.Type);
-        settings->SetMultiPage(false);
-        settings->SetWindowMode(WM_OwnDialog);
-        CScanDialog dialog(m_scanSupport, m_temporaryProfileId, m_source.Get(), settings.Get(),
-                           GetApplicationDataPath(), nullptr, QGuiApplication::applicationDisplayName(), this);
-        m_runScanDialog(dialog);
-        return;
-    }
-    if (!capabilities->CanScanWithoutWindow())
-        GenerateCheck(u"ERR_PY_SCAN_DIALOG_SCANNER_FAILURE"_s);
-    m_source->EditNativeProfile(GetScanProfilePath(m_temporaryProfileId, 1), quintptr(winId()));
-}
-
-void CSelectScanSourceDlg::OnBrowseFolder()
-{
-    QString start = m_folder->text().trimmed();
-    if (start.isEmpty())
-        start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    start = QDir(start).absolutePath();
-    if (!QDir(start).exists())
-        start.clear();
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, Messages::Text(u"MSG_PY_BROWSE_FOR_FOLDER_PROMPT"_s), start, QFileDialog::ShowDirsOnly);
-    if (!folder.isEmpty())
-        m_folder->setText(QDir::toNativeSeparators(folder));
 }
 
 void CSelectScanSourceDlg::accept()
 {
     // The options and the profiles change only once every value has been accepted.
-    if (CDataExchange::UpdateData(this, true, [this](CDataExchange& dx) { DoDataExchange(dx); }))
+    if (CDataExchange::UpdateData(this, true, [this](CDataExchange& dx) { m_controls->DoDataExchange(dx, true); }))
         QDialog::accept();
-}
-
-void CSelectScanSourceDlg::DoDataExchange(CDataExchange& dx)
-{
-    switch (dx.GetStatus()) {
-    case CDataExchange::LoadControls:
-        m_removeLoadedFiles->setChecked(m_options->RemoveLoadedFiles);
-        m_showOptions->setChecked(m_options->ShowOptionsBeforeScanning);
-        if (m_options->SourceType == ScanSourceType::VirtualScan)
-            m_folder->setText(m_options->SourceName);
-        m_native->setChecked(m_options->ScanUIType == ScanUI::Native);
-        m_ownDialog->setChecked(m_options->ScanUIType == ScanUI::Qantivo);
-        break;
-    case CDataExchange::ValidateControls:
-        if (IsVirtualSelected()) {
-            const CIntTextCheck check = CheckFolderPath(m_folder->text());
-            if (!check.IsAccepted())
-                dx.Fail(check.MessageId, check.Params, kFolderEditId);
-        }
-        break;
-    case CDataExchange::SaveControls: {
-        const CScanSourceEntry& row = SelectedRow();
-        m_options->RemoveLoadedFiles = m_removeLoadedFiles->isChecked();
-        m_options->ShowOptionsBeforeScanning = m_showOptions->isChecked();
-        m_options->SourceType = row.Type;
-        if (row.Type == ScanSourceType::VirtualScan) {
-            if (m_options->ScanID >= 0)
-                m_host.FreeScanProfileID(m_options->ScanID);
-            m_options->ScanID = -1;
-            m_options->SourceName = m_folder->text().trimmed();
-        } else {
-            m_options->SourceName = row.Name;
-            // The options take the edited profile; their old one goes with the dialog.
-            std::swap(m_options->ScanID, m_temporaryProfileId);
-            m_options->ScanUIType = m_native->isChecked() ? ScanUI::Native : ScanUI::Qantivo;
-        }
-        break;
-    }
-    default:
-        PY_INTERNAL_ERROR();
-    }
 }

@@ -1,78 +1,37 @@
 #pragma once
 
-#include "Platform/Objects/Array.h"
-#include "Platform/Objects/Object.h"
-#include "ScanSupport/ScanSupport.h"
+#include "Dialogs/ScanSourceControls.h"
 
 #include <QDialog>
 
-#include <functional>
-
-class CDataExchange;
-class CScanDialog;
-class CScanSourceOptions;
-class IBatchTypesHost;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-
-// The dialog in which the operator chooses the scan source of a batch type: a scanner (through its
-// driver's window or the workstation's scan dialog) or the virtual scanner with its image folder. The
-// scanner's settings are edited under a temporary profile: OK hands it to the options, Cancel deletes it,
-// and the batch type's own profile is touched only once OK has been accepted.
+// The dialog in which the operator chooses the scan source of a batch type (see CScanSourceControls):
+// OK hands the choice and the edited profile to the options once every value has been accepted; Cancel
+// leaves them as they were.
 class CSelectScanSourceDlg : public QDialog
 {
 public:
-    // Runs the scan dialog of the scanner settings modally (exec by default).
-    using TScanDialogRunner = std::function<void(CScanDialog&)>;
+    using TScanDialogRunner = CScanSourceControls::TScanDialogRunner;
 
     // The options must be given; the requested source (a scanner's name) may be empty.
     CSelectScanSourceDlg(CScanSourceOptions* options, CScanSupport& scanSupport, IBatchTypesHost& host,
                          QWidget* parent, const CUnicodeString& requestedSource = {});
-    ~CSelectScanSourceDlg() override;
 
     void accept() override;
 
-    int32_t GetTemporaryProfileId() const { return m_temporaryProfileId; }
-    QComboBox* SourceList() const { return m_sourceList; }
-    QRadioButton* NativeButton() const { return m_native; }
-    QRadioButton* OwnDialogButton() const { return m_ownDialog; }
-    QPushButton* SettingsButton() const { return m_settings; }
-    QCheckBox* ShowOptionsBox() const { return m_showOptions; }
-    QLineEdit* FolderEdit() const { return m_folder; }
-    QCheckBox* RemoveLoadedFilesBox() const { return m_removeLoadedFiles; }
-    void SetScanDialogRunner(TScanDialogRunner runner) { m_runScanDialog = std::move(runner); }
+    int32_t GetTemporaryProfileId() const { return m_controls->GetTemporaryProfileId(); }
+    QComboBox* SourceList() const { return m_controls->SourceList(); }
+    QRadioButton* NativeButton() const { return m_controls->NativeButton(); }
+    QRadioButton* OwnDialogButton() const { return m_controls->OwnDialogButton(); }
+    QPushButton* SettingsButton() const { return m_controls->SettingsButton(); }
+    QCheckBox* ShowOptionsBox() const { return m_controls->ShowOptionsBox(); }
+    QLineEdit* FolderEdit() const { return m_controls->FolderEdit(); }
+    QCheckBox* RemoveLoadedFilesBox() const { return m_controls->RemoveLoadedFilesBox(); }
+    void SetScanDialogRunner(TScanDialogRunner runner) { m_controls->SetScanDialogRunner(std::move(runner)); }
 
-    void OnSourceChanged();
-    void OnSourceSettings();
-    void OnBrowseFolder();
+    void OnSourceChanged() { m_controls->OnSourceChanged(); }
+    void OnSourceSettings() { m_controls->OnSourceSettings(); }
+    void OnBrowseFolder() { m_controls->OnBrowseFolder(); }
 
 private:
-    void DoDataExchange(CDataExchange& dx);
-    void UpdateControls();
-    bool IsVirtualSelected() const;
-    const CScanSourceEntry& SelectedRow() const;
-
-    CScanSourceOptions* m_options;
-    CScanSupport& m_scanSupport;
-    IBatchTypesHost& m_host;
-    CArray<CScanSourceEntry> m_sources;
-    CPtr<Imbrel::IScanSource> m_source;
-    int32_t m_temporaryProfileId;
-    bool m_canScanWithoutWindow = false;
-    bool m_busy = false;
-    TScanDialogRunner m_runScanDialog;
-
-    QComboBox* m_sourceList;
-    QRadioButton* m_native;
-    QRadioButton* m_ownDialog;
-    QPushButton* m_settings;
-    QCheckBox* m_showOptions;
-    QLabel* m_folderCaption;
-    QLineEdit* m_folder;
-    QPushButton* m_browse;
-    QCheckBox* m_removeLoadedFiles;
+    CScanSourceControls* m_controls;
 };

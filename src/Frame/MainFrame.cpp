@@ -415,6 +415,7 @@ void CMainFrame::ConnectHandlers()
     RegisterViewCommands(c);
     RegisterScriptCommands(c);
     RegisterItemCommands(c);
+    RegisterBatchTypeCommands(c);
 }
 
 void CMainFrame::UpdateScaleControl()

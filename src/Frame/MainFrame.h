@@ -208,6 +208,7 @@ private:
     void RegisterExportCommands(CCommandRegistry& commands);
     void RegisterViewCommands(CCommandRegistry& commands);
     void RegisterScriptCommands(CCommandRegistry& commands);
+    void RegisterBatchTypeCommands(CCommandRegistry& commands);
 
     // Scanning.
     void OnScan(int32_t command);
@@ -230,6 +231,10 @@ private:
     void RunScriptOnSelection(int32_t scriptIndex);
     // The operator chose an entry of the batch-type list.
     void OnBatchTypeChosen(int index);
+    // Batch types: the manager, the current type's properties and the tree's batch-type filter.
+    void OnBatchTypeList();
+    void OnCurrentBatchTypeProperties();
+    void OnBatchTypeFilter();
 
     void CreateMenus();
     void CreateToolBars();

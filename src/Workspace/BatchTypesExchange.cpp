@@ -2,13 +2,24 @@
 
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/Archive.h"
+#include "Platform/Objects/File.h"
 #include "Platform/Objects/HashTable.h"
+#include "Platform/Objects/Messages.h"
+#include "Platform/Objects/Warning.h"
+#include "Shared/AppFolders.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/ServerCustomFiles.h"
+#include "Shared/ServerLogin.h"
+#include "Shared/ServerSession.h"
+#include "Shared/WorkspaceFiles.h"
 #include "Workspace/ApplicationShell.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchTypeFiles.h"
 #include "Workspace/Workspace.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <memory>
 #include <vector>
@@ -17,10 +28,15 @@ using namespace Qt::StringLiterals;
 
 CUnicodeString MakeUniqueBatchTypeName(const CBatchTypes& list, const CUnicodeString& name)
 {
-    CUnicodeString unique = name;
-    for (int32_t n = 1; list.NameExists(unique); ++n)
-        unique = name + u' ' + QString::number(n);
-    return unique;
+    if (!name.isEmpty() && !list.NameExists(name))
+        return name;
+    for (int32_t n = 1;; ++n) {
+        const CUnicodeString candidate = name.isEmpty()
+                                             ? Messages::Format(u"MSG_PY_BATCH_TYPE_NAME"_s, {QString::number(n)})
+                                             : name + u' ' + QString::number(n);
+        if (!list.NameExists(candidate))
+            return candidate;
+    }
 }
 
 namespace
@@ -88,12 +104,7 @@ void ReplaceWorkspaceBatchTypes(CWorkspace& workspace, const CBatchTypes& source
         list.Add(copy.release(), true);
     }
 
-    for (CWorkspaceItem* child = workspace.First(); child; child = child->Next())
-        CheckedCast<CBatch>(child)->UpdateTypeExists();
-    if (const CBatch* active = workspace.GetActiveBatch())
-        workspace.OnBatchTypeChanged(active->GetTypeUID(false));
-    else if (!list.FindByUID(workspace.GetCurrentBatchTypeUID()))
-        workspace.OnBatchTypeChanged({});
+    RefreshBatchTypeUsers(workspace);
 
     list.PublicationRecords = source.PublicationRecords;
     list.Password = source.Password;
@@ -107,4 +118,247 @@ void ReplaceWorkspaceBatchTypes(CWorkspace& workspace, const CBatchTypes& source
     else if (shell.AreBatchTypesLocked())
         shell.SetBatchTypesLocked(false);
     shell.OnBatchTypesChanged();
+}
+
+const CUnicodeString RequiredBatchTypesFileName = u"PellaryRequiredBatchTypes.txt"_s;
+
+namespace
+{
+CUnicodeString TemporaryBatchTypesPath()
+{
+    return FileSystem::MergePath(GetApplicationDataPath(), u"TmpBatchTypes.xml"_s);
+}
+
+void RemoveWithProfiles(const CUnicodeString& path)
+{
+    RemoveFileIgnoreErrors(path);
+    QDir(GetScanProfilesFolder(path)).removeRecursively();
+}
+
+// The name of a server address below its root.
+CUnicodeString ServerName(const CUnicodeString& address, const CUnicodeString& root)
+{
+    return address.mid(root.size() + 1);
+}
+} // namespace
+
+CUnicodeString ReadRequiredBatchTypesPath(const CUnicodeString& serverRoot)
+{
+    CArray<CUnicodeString> names;
+    GetServerCustomFileNames(serverRoot, names, RequiredBatchTypesFileName);
+    if (names.IsEmpty() || names[0] != RequiredBatchTypesFileName)
+        return {};
+    const CUnicodeString local = FileSystem::MergePath(GetApplicationDataPath(), RequiredBatchTypesFileName);
+    CUnicodeString path;
+    try {
+        DownloadServerCustomFile(serverRoot, RequiredBatchTypesFileName, local);
+        CFile file(local, CFile::OpenRead);
+        CArchive archive(file, CArchive::Load);
+        path = archive.ReadString();
+    } catch (...) {
+        RemoveFileIgnoreErrors(local);
+        throw;
+    }
+    RemoveFileIgnoreErrors(local);
+    return path;
+}
+
+bool LoadBatchTypesFromServer(CBatchTypes& types, const CUnicodeString& address)
+{
+    const CUnicodeString temp = TemporaryBatchTypesPath();
+    // A file left by an earlier run must not stand in for a download that brought nothing.
+    RemoveWithProfiles(temp);
+    bool loaded = false;
+    try {
+        DownloadBatchTypesFile(address, temp);
+        if (!FileSystem::Exists(temp))
+            GenerateCheck(u"ERR_FILE_NOT_FOUND"_s, address);
+        loaded = types.Load(temp);
+    } catch (...) {
+        RemoveWithProfiles(temp);
+        throw;
+    }
+    RemoveWithProfiles(temp);
+    return loaded;
+}
+
+void RefreshBatchTypeUsers(CWorkspace& workspace)
+{
+    for (CWorkspaceItem* child = workspace.First(); child; child = child->Next())
+        CheckedCast<CBatch>(child)->UpdateTypeExists();
+    if (const CBatch* active = workspace.GetActiveBatch())
+        workspace.OnBatchTypeChanged(active->GetTypeUID(false));
+    else if (!workspace.BatchTypes.FindByUID(workspace.GetCurrentBatchTypeUID()))
+        workspace.OnBatchTypeChanged({});
+}
+
+void UnlockBatchTypes(CWorkspace& workspace)
+{
+    GetApplicationShell().SetBatchTypesLocked(false);
+    workspace.BatchTypesPassword = workspace.BatchTypes.Password;
+    workspace.Modified = true;
+    workspace.Save();
+}
+
+namespace
+{
+// A copy with profile and toolbar bitmap files of its own.
+std::unique_ptr<CBatchType> MakeIndependentCopy(CBatchTypes& list, const CBatchType& source)
+{
+    auto copy = std::make_unique<CBatchType>(source);
+    DuplicateScanProfile(copy->ScanSource.ScanID, list.GetHost());
+    DuplicateToolbarBitmap(copy->ScriptToolbar, list.GetHost());
+    return copy;
+}
+} // namespace
+
+std::unique_ptr<CBatchType> MakeNewBatchType(CBatchTypes& list)
+{
+    PY_ASSERT(!list.Types.IsEmpty());
+    return MakeIndependentCopy(list, *list.Types[0]);
+}
+
+void DiscardNewBatchType(CBatchTypes& list, std::unique_ptr<CBatchType> type)
+{
+    if (type->ScanSource.ScanID != -1)
+        list.GetHost().FreeScanProfileID(type->ScanSource.ScanID);
+    if (type->ScriptToolbar.BitmapID != -1)
+        list.GetHost().FreeToolbarBitmapID(type->ScriptToolbar.BitmapID);
+}
+
+CUnicodeString SuggestBatchTypeName(const CBatchTypes& list, const CScanSourceOptions& source)
+{
+    const bool virtualScanner = source.SourceType == ScanSourceType::VirtualScan;
+    if (virtualScanner && source.SourceName.isEmpty())
+        return MakeUniqueBatchTypeName(list, {});
+    const CUnicodeString base =
+        Messages::Format(virtualScanner ? u"MSG_PY_DEFAULT_VIRTUAL_SCAN_PROFILE_NAME"_s : u"MSG_PY_DEFAULT_SCAN_PROFILE_NAME"_s,
+                         {source.SourceName});
+    return MakeUniqueBatchTypeName(list, base);
+}
+
+CBatchType& CopyBatchType(CBatchTypes& list, const CBatchType& source)
+{
+    std::unique_ptr<CBatchType> copy = MakeIndependentCopy(list, source);
+    copy->Name = MakeUniqueBatchTypeName(list, source.Name);
+    CBatchType& added = *copy;
+    list.Add(copy.release(), false);
+    return added;
+}
+
+void SaveBatchTypesAndWorkspace(CWorkspace& workspace)
+{
+    workspace.BatchTypes.Save({}, nullptr, {}, false);
+    workspace.Save();
+}
+
+CUnicodeString GetInitialBatchTypesLocation(const CUnicodeString& serverSource, const CUnicodeString& logServer)
+{
+    if (!GetServerRootFromUrl(serverSource).isEmpty())
+        return serverSource;
+    const CUnicodeString root = GetServerRootFromUrl(logServer);
+    return root.isEmpty() ? CUnicodeString() : root + u'/' + serverSource;
+}
+
+CUnicodeString CompleteBatchTypesLocation(const CUnicodeString& location)
+{
+    const CUnicodeString root = GetServerRootFromUrl(location);
+    if (root.isEmpty())
+        return location;
+    if (location == root || location == root + u'/' || location == root + u'\\')
+        return root + u"/BatchTypes.xml"_s;
+    return location;
+}
+
+bool IsUsableBatchTypesFile(const CUnicodeString& path, bool import)
+{
+    if (path.isEmpty() || FileSystem::IsFolder(path))
+        return false;
+    if (import)
+        return FileSystem::Exists(path);
+    const QFileInfo file(path);
+    return !file.fileName().isEmpty() && FileSystem::IsFolder(file.absolutePath());
+}
+
+bool ImportBatchTypes(CWorkspace& workspace, const CUnicodeString& location)
+{
+    CBatchTypes loaded(workspace);
+    const bool fromServer = !GetServerRootFromUrl(location).isEmpty();
+    if (!(fromServer ? LoadBatchTypesFromServer(loaded, location) : loaded.Load(location)))
+        return false;
+    ReplaceWorkspaceBatchTypes(workspace, loaded);
+    SaveBatchTypesAndWorkspace(workspace);
+    return true;
+}
+
+void ExportBatchTypes(CWorkspace& workspace, const CUnicodeString& location, const CArray<CBatchType*>* selection,
+                      const CUnicodeString& password, bool requiredSet)
+{
+    CBatchTypes& list = workspace.BatchTypes;
+    const CUnicodeString root = GetServerRootFromUrl(location);
+    const CUnicodeString target = root.isEmpty() ? location : TemporaryBatchTypesPath();
+    list.AddPublicationRecord(location);
+    list.Save(target, selection, password, false);
+    if (!root.isEmpty()) {
+        const CUnicodeString name = ServerName(location, root);
+        CUnicodeString login;
+        CUnicodeString loginPassword;
+        LoadServersAuth(login, loginPassword);
+        CServerSession session(root, login, loginPassword);
+        session.SaveCustomFile(name, target);
+        const CUnicodeString folder = GetScanProfilesFolder(target);
+        if (FileSystem::IsFolder(folder)) {
+            for (const QString& file : FileSystem::ListFiles(folder, u"*.*"_s)) {
+                const CUnicodeString path = FileSystem::MergePath(folder, file);
+                session.SaveCustomFile(name + u'_' + file, path);
+                RemoveFileIgnoreErrors(path);
+            }
+        }
+        RemoveWithProfiles(target);
+        const CUnicodeString pointer = FileSystem::MergePath(GetApplicationDataPath(), RequiredBatchTypesFileName);
+        {
+            CFile file(pointer, CFile::OpenWrite | CFile::OpenCreate);
+            if (requiredSet) {
+                CArchive archive(file, CArchive::Store);
+                archive.WriteString(name);
+                archive.Close();
+            }
+        }
+        session.SaveCustomFile(RequiredBatchTypesFileName, pointer);
+        RemoveFileIgnoreErrors(pointer);
+    }
+    SaveBatchTypesAndWorkspace(workspace);
+}
+
+void ResetBatchTypes(CWorkspace& workspace, const CUnicodeString& logServerRoot)
+{
+    CBatchTypes& list = workspace.BatchTypes;
+    list.Password = DefaultBatchTypesPassword;
+    list.Modified = true;
+    workspace.BatchTypesPassword = DefaultBatchTypesPassword;
+    workspace.Modified = true;
+    GetApplicationShell().SetBatchTypesLocked(false);
+    for (int32_t i = list.Types.GetSize() - 1; i >= 1; --i)
+        list.Remove(list.Types[i]);
+
+    CUnicodeString required;
+    if (!logServerRoot.isEmpty()) {
+        try {
+            required = ReadRequiredBatchTypesPath(logServerRoot);
+        } catch (const CException&) {
+            // No server, no pointer or an unreadable one: no set is required.
+        }
+    }
+    if (!required.isEmpty()) {
+        try {
+            CBatchTypes loaded(workspace);
+            LoadBatchTypesFromServer(loaded, logServerRoot + u'/' + required);
+            ReplaceWorkspaceBatchTypes(workspace, loaded);
+        } catch (const CException& failure) {
+            Warning(Messages::Format(u"MSG_PY_UPDATE_BATCH_TYPES_FAILED"_s, {failure.GetMessage()}));
+        }
+    }
+    RefreshBatchTypeUsers(workspace);
+    GetApplicationShell().OnBatchTypesChanged();
+    SaveBatchTypesAndWorkspace(workspace);
 }

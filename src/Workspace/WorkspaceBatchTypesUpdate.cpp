@@ -20,31 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// The server's pointer to its required set of batch types: an archive of one string, the set's path below
-// the server root.
-const CUnicodeString RequiredBatchTypesFileName = u"PellaryRequiredBatchTypes.txt"_s;
-
-CUnicodeString ReadRequiredSetPath(const CUnicodeString& serverRoot)
-{
-    CArray<CUnicodeString> names;
-    GetServerCustomFileNames(serverRoot, names, RequiredBatchTypesFileName);
-    if (names.IsEmpty() || names[0] != RequiredBatchTypesFileName)
-        return {};
-    const CUnicodeString local = FileSystem::MergePath(GetApplicationDataPath(), RequiredBatchTypesFileName);
-    CUnicodeString path;
-    try {
-        DownloadServerCustomFile(serverRoot, RequiredBatchTypesFileName, local);
-        CFile file(local, CFile::OpenRead);
-        CArchive archive(file, CArchive::Load);
-        path = archive.ReadString();
-    } catch (...) {
-        RemoveFileIgnoreErrors(local);
-        throw;
-    }
-    RemoveFileIgnoreErrors(local);
-    return path;
-}
-
 // The address of the batch-types file of a server source; empty when there is no server to ask.
 CUnicodeString ServerSourceAddress(const CUnicodeString& source, const CUnicodeString& logServerRoot)
 {
@@ -58,30 +33,6 @@ CUnicodeString ServerSourceAddress(const CUnicodeString& source, const CUnicodeS
         return source;
     return sourceRoot + u"/BatchTypes.xml"_s;
 }
-
-// Downloads the set into the list; the temporary file and its profiles folder go whatever happens.
-bool LoadFromServer(CBatchTypes& types, const CUnicodeString& address)
-{
-    const CUnicodeString temp = FileSystem::MergePath(GetApplicationDataPath(), u"TmpBatchTypes.xml"_s);
-    const auto cleanUp = [&temp] {
-        RemoveFileIgnoreErrors(temp);
-        QDir(GetScanProfilesFolder(temp)).removeRecursively();
-    };
-    // A file left by an earlier run must not stand in for a download that brought nothing.
-    cleanUp();
-    bool loaded = false;
-    try {
-        DownloadBatchTypesFile(address, temp);
-        if (!FileSystem::Exists(temp))
-            GenerateCheck(u"ERR_FILE_NOT_FOUND"_s, address);
-        loaded = types.Load(temp);
-    } catch (...) {
-        cleanUp();
-        throw;
-    }
-    cleanUp();
-    return loaded;
-}
 } // namespace
 
 void CWorkspace::UpdateBatchTypes(bool skipAutoImportPath)
@@ -93,7 +44,7 @@ void CWorkspace::UpdateBatchTypes(bool skipAutoImportPath)
 
     if (!logServerRoot.isEmpty()) {
         try {
-            const CUnicodeString required = ReadRequiredSetPath(logServerRoot);
+            const CUnicodeString required = ReadRequiredBatchTypesPath(logServerRoot);
             if (!required.isEmpty()) {
                 followServer.Set(true);
                 serverSource.Set(logServerRoot + u'/' + required);
@@ -122,7 +73,7 @@ void CWorkspace::UpdateBatchTypes(bool skipAutoImportPath)
                 fail(Messages::Text(u"MSG_PY_INVALID_SOURCE"_s));
                 return;
             }
-            loaded = LoadFromServer(types, from);
+            loaded = LoadBatchTypesFromServer(types, from);
         } else {
             from = localPath;
             if (!FileSystem::Exists(localPath))

@@ -1,8 +1,15 @@
 #include "Dialogs/BatchTypePropertiesDlg.h"
 
+#include "Dialogs/BatchExportOptionsPage.h"
+#include "Dialogs/BatchRegParamsPage.h"
+#include "Dialogs/BatchSeparationOptionsPage.h"
 #include "Dialogs/BatchTypeGeneralPage.h"
+#include "Dialogs/DestinationOptionsControls.h"
+#include "Dialogs/FTPExportOptionsControls.h"
+#include "Dialogs/FolderExportOptionsControls.h"
 #include "Dialogs/ImageProcessingOptionsPage.h"
 #include "Dialogs/PageSizeCheckingOptionsPage.h"
+#include "Dialogs/ScriptsOptionsPage.h"
 #include "Platform/Objects/Messages.h"
 #include "Dialogs/DialogControl.h"
 #include "Support/RecordingWarningSink.h"
@@ -15,7 +22,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QDir>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace
@@ -51,6 +62,20 @@ protected:
         return back ? *back : CBatchType();
     }
 
+    // Opens the sheet over the type, lets the case edit it, confirms, and checks the type and what the
+    // batch-types file gives back.
+    void ExpectRoundTrip(CBatchType& edited, const std::function<void(CBatchTypePropertiesDlg&)>& edit,
+                         const std::function<void(const CBatchType&)>& expect)
+    {
+        CBatchTypePropertiesDlg dialog(edited, m_list, [] {});
+        edit(dialog);
+        dialog.accept();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        ASSERT_TRUE(m_warnings.warnings.isEmpty()) << m_warnings.warnings.join('\n').toStdString();
+        expect(edited);
+        expect(Reread(edited.UID));
+    }
+
     static void SetEdit(QWidget* dialog, int id, const QString& text) { DialogControl<QLineEdit>(dialog, id)->setText(text); }
     static void SetCheck(QWidget* dialog, int id, bool on) { DialogControl<QCheckBox>(dialog, id)->setChecked(on); }
     static void SetCombo(QWidget* dialog, int id, int value)
@@ -58,6 +83,14 @@ protected:
         auto* combo = DialogControl<QComboBox>(dialog, id);
         combo->setCurrentIndex(combo->findData(value));
         ASSERT_GE(combo->currentIndex(), 0);
+    }
+
+    // A control of one destination's area on the export page.
+    template <class T>
+    static T* ExportControl(CBatchTypePropertiesDlg& dialog, int32_t destination, int id)
+    {
+        auto* page = dialog.findChild<CBatchExportOptionsPage*>();
+        return page ? DialogControl<T>(page->GetDestinationArea(destination), id) : nullptr;
     }
 
     CFakeBatchTypesHost m_host;
@@ -168,13 +201,7 @@ TEST_F(BatchTypePropertiesDlgTest, ImageProcessingAndPageSizeValuesReachTheFileA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CBatchTypePropertiesDlg dialog(edited, m_list, [] {});
-        c.edit(&dialog);
-        dialog.accept();
-        ASSERT_EQ(dialog.result(), QDialog::Accepted);
-        ASSERT_TRUE(m_warnings.warnings.isEmpty()) << m_warnings.warnings.join('\n').toStdString();
-        c.expect(edited);
-        c.expect(Reread(edited.UID));
+        ExpectRoundTrip(edited, [&c](CBatchTypePropertiesDlg& d) { c.edit(&d); }, c.expect);
     }
 }
 
@@ -270,5 +297,307 @@ TEST_F(BatchTypePropertiesDlgTest, RefusedNamesAndCancelChangeNothing)
     EXPECT_FALSE(m_list.Types[1]->Modified);
     m_list.Save(FilePath(), nullptr, {}, true);
     EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(BatchTypePropertiesDlgTest, ExportPageValuesReachTheFileAndBack)
+{
+    using EP = CBatchExportOptionsPage;
+    const QString folder = Path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case
+    {
+        const char* name;
+        int32_t storedType;
+        std::function<void(CBatchTypePropertiesDlg&)> edit;
+        std::function<void(const CBatchType&)> expect;
+    };
+    const Case cases[] = {
+        {"own options, folder", ExportDestination::Script,
+         [&](CBatchTypePropertiesDlg& d) {
+             SetCombo(&d, EP::DestinationId, ExportDestination::Folder);
+             ExportControl<QLineEdit>(d, ExportDestination::Folder, FolderExportControlId::Path)->setText(" " + folder);
+             ExportControl<QCheckBox>(d, ExportDestination::Folder, ShowBeforeExportControlId)->setChecked(false);
+         },
+         [&](const CBatchType& t) {
+             EXPECT_TRUE(t.UseTypeExportOptions);
+             EXPECT_EQ(t.ExportType, ExportDestination::Folder);
+             EXPECT_EQ(t.ExportOptions.ToFolder.Path, folder);
+             EXPECT_FALSE(t.ExportOptions.ToFolder.ShowBeforeExport);
+         }},
+        {"own options, anonymous FTP", ExportDestination::Folder,
+         [](CBatchTypePropertiesDlg& d) {
+             SetCombo(&d, EP::DestinationId, ExportDestination::FTP);
+             ExportControl<QLineEdit>(d, ExportDestination::FTP, FtpExportControlId::Address)->setText("host/in");
+             ExportControl<QCheckBox>(d, ExportDestination::FTP, FtpExportControlId::Anonymous)->setChecked(true);
+             ExportControl<QCheckBox>(d, ExportDestination::FTP, ShowBeforeExportControlId)->setChecked(false);
+         },
+         [](const CBatchType& t) {
+             EXPECT_EQ(t.ExportType, ExportDestination::FTP);
+             EXPECT_EQ(t.ExportOptions.ToFTP.URL, QStringLiteral("ftp://host/in"));
+             EXPECT_EQ(t.ExportOptions.ToFTP.LoginType, FtpLoginType::Anonymous);
+             EXPECT_EQ(t.ExportOptions.ToFTP.Password, QStringLiteral("secret"));
+         }},
+        {"data-capture server, asked before export no more", ExportDestination::Folder,
+         [](CBatchTypePropertiesDlg& d) {
+             SetCombo(&d, EP::DestinationId, ExportDestination::QV);
+             ExportControl<QCheckBox>(d, ExportDestination::QV, ShowBeforeExportControlId)->setChecked(false);
+         },
+         [](const CBatchType& t) {
+             EXPECT_EQ(t.ExportType, ExportDestination::QV);
+             EXPECT_FALSE(t.ExportOptions.ToQantivo.ShowBeforeExport);
+             EXPECT_EQ(t.ExportOptions.ToQantivo.BatchTypeID, 9);
+         }},
+        {"no own options: nothing of the destinations is checked", ExportDestination::Folder,
+         [](CBatchTypePropertiesDlg& d) {
+             SetCheck(&d, EP::UseTypeOptionsId, false);
+             SetCombo(&d, EP::DestinationId, ExportDestination::FTP);
+             ExportControl<QLineEdit>(d, ExportDestination::FTP, FtpExportControlId::Address)->clear();
+             ExportControl<QCheckBox>(d, ExportDestination::FTP, ShowBeforeExportControlId)->setChecked(false);
+         },
+         [](const CBatchType& t) {
+             EXPECT_FALSE(t.UseTypeExportOptions);
+             EXPECT_EQ(t.ExportType, ExportDestination::FTP);
+         }},
+        {"a Halvern type opens on the folder and stores it", ExportDestination::HV,
+         [](CBatchTypePropertiesDlg& d) {
+             EXPECT_EQ(DialogControl<QComboBox>(&d, EP::DestinationId)->currentData(), ExportDestination::Folder);
+         },
+         [](const CBatchType& t) {
+             EXPECT_EQ(t.ExportType, ExportDestination::Folder);
+             EXPECT_EQ(t.ExportOptions.ToHalvern.Workflow, QStringLiteral("Mail"));
+         }},
+    };
+    CBatchType& edited = *m_list.Types[1];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edited.ExportType = c.storedType;
+        edited.UseTypeExportOptions = true;
+        ExpectRoundTrip(edited, c.edit, c.expect);
+    }
+}
+
+TEST_F(BatchTypePropertiesDlgTest, TheExportPageChecksOnlyTheShownDestination)
+{
+    using EP = CBatchExportOptionsPage;
+    const QString empty = Messages::Text(QStringLiteral("MSG_ZEPH_NEED_NOT_EMPTY_TEXT"));
+    struct Case
+    {
+        const char* name;
+        int32_t destination;
+        bool showBeforeExport;
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        {"folder missing", ExportDestination::Folder, false, Path(QStringLiteral("none")),
+         Messages::Format(QStringLiteral("MSG_PY_DIRECTORY_NAME_DOESNOT_EXISTS"), {Path(QStringLiteral("none"))})},
+        {"folder empty", ExportDestination::Folder, false, QString(), empty},
+        {"folder empty but asked before export", ExportDestination::Folder, true, QString(), QString()},
+        {"FTP without an address", ExportDestination::FTP, false, QString(), empty},
+        {"FTP shown, the folder's empty path not checked", ExportDestination::FTP, true, QString(), QString()},
+    };
+    const CBatchType original = *m_list.Types[1];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_warnings.warnings.clear();
+        m_updates = 0;
+        CBatchTypePropertiesDlg dialog(*m_list.Types[1], m_list, [this] { ++m_updates; });
+        dialog.show();
+        SetCombo(&dialog, EP::DestinationId, c.destination);
+        ExportControl<QLineEdit>(dialog, ExportDestination::Folder, FolderExportControlId::Path)->setText(c.path);
+        ExportControl<QLineEdit>(dialog, ExportDestination::FTP, FtpExportControlId::Address)->clear();
+        ExportControl<QCheckBox>(dialog, c.destination, ShowBeforeExportControlId)->setChecked(c.showBeforeExport);
+        dialog.accept();
+        EXPECT_EQ(m_warnings.warnings, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(dialog.isVisible(), !c.message.isEmpty());
+        EXPECT_EQ(m_updates, c.message.isEmpty() ? 1 : 0);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(m_list.Types[1]->ExportType, c.destination);
+        } else {
+            // Refused: the export page stays in front and the type keeps every value.
+            EXPECT_EQ(dialog.GetActivePage(), dialog.findChild<EP*>());
+            EXPECT_EQ(m_list.Types[1]->ExportType, original.ExportType);
+            EXPECT_EQ(m_list.Types[1]->ExportOptions.ToFolder.Path, original.ExportOptions.ToFolder.Path);
+            EXPECT_EQ(m_list.Types[1]->ExportOptions.ToFTP.ShowBeforeExport, original.ExportOptions.ToFTP.ShowBeforeExport);
+        }
+        *m_list.Types[1] = original;
+    }
+}
+
+TEST_F(BatchTypePropertiesDlgTest, TheExportPageFollowsTheOwnOptionsAndTheDestination)
+{
+    using EP = CBatchExportOptionsPage;
+    CBatchTypePropertiesDlg dialog(*m_list.Types[1], m_list, [] {});
+    auto* page = dialog.findChild<EP*>();
+    ASSERT_NE(page, nullptr);
+    // The server's connection dialog is not here yet: its button says so.
+    auto* connection = DialogControl<QPushButton>(page->GetDestinationArea(ExportDestination::QV), 1143);
+    EXPECT_FALSE(connection->isEnabled());
+    EXPECT_FALSE(connection->toolTip().isEmpty());
+    EXPECT_EQ(page->GetDestinationArea(ExportDestination::Script)->findChild<QPlainTextEdit*>()->toPlainText(),
+              QStringLiteral("Export();"));
+    const struct
+    {
+        bool own;
+        int32_t destination;
+        bool imageSavingShown;
+    } cases[] = {
+        {true, ExportDestination::Script, false},
+        {true, ExportDestination::Folder, true},
+        {false, ExportDestination::FTP, true},
+        {true, ExportDestination::QV, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination);
+        SetCheck(&dialog, EP::UseTypeOptionsId, c.own);
+        SetCombo(&dialog, EP::DestinationId, c.destination);
+        EXPECT_EQ(DialogControl<QComboBox>(&dialog, EP::DestinationId)->isEnabled(), c.own);
+        QWidget* area = page->GetDestinationArea(c.destination);
+        EXPECT_TRUE(area->isVisibleTo(page));
+        EXPECT_EQ(area->isEnabled(), c.own);
+        EXPECT_EQ(DialogControl<QPushButton>(page, EP::ImageSavingId)->isVisibleTo(page), c.imageSavingShown);
+    }
+}
+
+TEST_F(BatchTypePropertiesDlgTest, SeparationValuesReachTheFileAndBack)
+{
+    using SP = CBatchSeparationOptionsPage;
+    const auto radio = [](QWidget* d, int id) { DialogControl<QRadioButton>(d, id)->setChecked(true); };
+    struct Case
+    {
+        const char* name;
+        std::function<void(QWidget*)> edit;
+        std::function<void(const CSeparationOptions&)> expect;
+    };
+    const Case cases[] = {
+        {"every so many pages, priorities",
+         [&](QWidget* d) {
+             SetCombo(d, SP::BatchPriorityId, ItemPriority::High);
+             SetCombo(d, SP::DocumentPriorityId, ItemPriority::Lowest);
+             radio(d, SP::BatchEveryNId);
+             SetEdit(d, SP::PagesInBatchId, "7");
+             radio(d, SP::DocumentEveryNId);
+             SetEdit(d, SP::PagesInDocumentId, "2147483647");
+             // Not counted while documents go by pages.
+             SetCheck(d, SP::DeleteSeparatorsId, true);
+             SetCombo(d, SP::DocumentEventId, 1);
+         },
+         [](const CSeparationOptions& o) {
+             EXPECT_EQ(o.BatchPriority, ItemPriority::High);
+             EXPECT_EQ(o.DocumentPriority, ItemPriority::Lowest);
+             EXPECT_EQ(o.BatchSeparationType, BatchSeparation::EveryNPages);
+             EXPECT_EQ(o.PagesInBatchCount, 7);
+             EXPECT_EQ(o.DocSeparationType, DocSeparation::EveryNPages);
+             EXPECT_EQ(o.PagesInDocCount, 2147483647);
+             EXPECT_FALSE(o.DeleteSeparationPages);
+             EXPECT_EQ(o.DocSeparationEvent, DocSeparationOn::NewDocument);
+         }},
+        {"documents on an empty separator page, deleted",
+         [&](QWidget* d) {
+             radio(d, SP::BatchNeverId);
+             SetEdit(d, SP::PagesInBatchId, "x");
+             radio(d, SP::DocumentOnEventId);
+             SetCombo(d, SP::DocumentEventId, 1);
+             SetCheck(d, SP::DeleteSeparatorsId, true);
+         },
+         [](const CSeparationOptions& o) {
+             EXPECT_EQ(o.BatchSeparationType, BatchSeparation::Never);
+             EXPECT_EQ(o.PagesInBatchCount, 7);
+             EXPECT_EQ(o.DocSeparationType, DocSeparation::Event);
+             EXPECT_EQ(o.DocSeparationEvent, 1);
+             EXPECT_TRUE(o.DeleteSeparationPages);
+             EXPECT_EQ(o.PagesInDocCount, 2147483647);
+         }},
+    };
+    CBatchType& edited = *m_list.Types[1];
+    edited.Separation.DocSeparationEvent = DocSeparationOn::NewDocument;
+    edited.Separation.DeleteSeparationPages = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBatchTypePropertiesDlg dialog(edited, m_list, [] {});
+        c.edit(&dialog);
+        dialog.accept();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        ASSERT_TRUE(m_warnings.warnings.isEmpty()) << m_warnings.warnings.join('\n').toStdString();
+        c.expect(edited.Separation);
+        c.expect(Reread(edited.UID).Separation);
+    }
+
+    // Counts are whole numbers from one; a refused count keeps the separation page in front.
+    const struct
+    {
+        int radio;
+        int edit;
+        QString typed;
+        QString warning;
+    } refused[] = {
+        {SP::BatchEveryNId, SP::PagesInBatchId, "0", Messages::Format(QStringLiteral("MSG_ZEPH_VALUE_OUT_OF_RANGE_MIN"), {"1"})},
+        {SP::DocumentEveryNId, SP::PagesInDocumentId, "", Messages::Text(QStringLiteral("MSG_ZEPH_NEED_NOT_EMPTY_TEXT"))},
+    };
+    const CSeparationOptions before = edited.Separation;
+    for (const auto& c : refused) {
+        m_warnings.warnings.clear();
+        CBatchTypePropertiesDlg dialog(edited, m_list, [] {});
+        dialog.show();
+        radio(&dialog, c.radio);
+        SetEdit(&dialog, c.edit, c.typed);
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(m_warnings.warnings, QStringList{c.warning});
+        EXPECT_EQ(dialog.GetActivePage(), dialog.findChild<SP*>());
+        EXPECT_EQ(edited.Separation.BatchSeparationType, before.BatchSeparationType);
+        EXPECT_EQ(edited.Separation.DocSeparationType, before.DocSeparationType);
+    }
+}
+
+TEST_F(BatchTypePropertiesDlgTest, RegistrationParameterCommentsReachTheFileAndBack)
+{
+    CBatchType& edited = *m_list.Types[1];
+    ASSERT_GT(edited.RegistrationParameters.GetSize(), 0);
+    ExpectRoundTrip(
+        edited,
+        [](CBatchTypePropertiesDlg& d) {
+            // The batch parameters' page comes before the documents'.
+            CBatchRegParamsPage* batchPage = nullptr;
+            for (CPropertyPage* page : d.GetPages()) {
+                if (!batchPage)
+                    batchPage = qobject_cast<CBatchRegParamsPage*>(page);
+            }
+            ASSERT_NE(batchPage, nullptr);
+            batchPage->GetList()->topLevelItem(0)->setSelected(true);
+            DialogControl<QLineEdit>(batchPage, CBatchRegParamsPage::CommentId)->setText(QStringLiteral("checked"));
+        },
+        [](const CBatchType& t) { EXPECT_EQ(t.RegistrationParameters[0].Comment, QStringLiteral("checked")); });
+}
+
+TEST_F(BatchTypePropertiesDlgTest, ScriptsAndTheirToolbarReachTheFileAndBack)
+{
+    CBatchType& edited = *m_list.Types[1];
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        int32_t pageBitmap = -1;
+        {
+            CBatchTypePropertiesDlg dialog(edited, m_list, [] {});
+            auto* page = dialog.findChild<CScriptsOptionsPage*>();
+            ASSERT_NE(page, nullptr);
+            pageBitmap = page->GetBitmapId();
+            CScriptListCtrl* list = page->GetList();
+            ASSERT_EQ(list->topLevelItemCount(), 1);
+            list->topLevelItem(0)->setText(0, QStringLiteral("Seal"));
+            list->SetEvent(0, ScriptEvent::OnBatchCreated);
+            if (ok)
+                dialog.accept();
+            else
+                dialog.reject();
+        }
+        // The page's bitmap copy goes on Cancel; on OK the type takes it and its former one goes.
+        EXPECT_EQ(m_host.freedToolbarBitmapIds.last(), ok ? 7 : pageBitmap);
+        EXPECT_EQ(edited.ScriptToolbar.BitmapID, ok ? pageBitmap : 7);
+        const CBatchType back = ok ? Reread(edited.UID) : edited;
+        EXPECT_EQ(back.Scripts[1].Name, ok ? QStringLiteral("Seal") : QStringLiteral("Stamp"));
+        EXPECT_EQ(back.Scripts[1].Event, ok ? ScriptEvent::OnBatchCreated : 4);
+        EXPECT_EQ(back.ScriptToolbar.Buttons[0].Script, ok ? QStringLiteral("Seal") : QStringLiteral("Stamp"));
+        EXPECT_EQ(back.Scripts[0].Script, QStringLiteral("var shared = 1;"));
+    }
 }
 } // namespace

@@ -81,8 +81,10 @@ TEST_F(DestinationOptionsDlgTest, TheFolderFormsRoundTripAndCheckThePath)
         if (c.page) {
             auto* page = static_cast<CFolderExportOptionsPage*>(form.get());
             accepted = page->Validate();
-            if (accepted)
-                page->Commit();
+            if (accepted) {
+                page->Save();
+                page->OnApply();
+            }
         } else {
             auto* dialog = static_cast<CFolderExportOptionsDlg*>(form.get());
             dialog->accept();
@@ -134,8 +136,10 @@ TEST_F(DestinationOptionsDlgTest, TheFtpFormsStoreAnAddressAndTheLogin)
                 Type(form.get(), FtpExportControlId::Password, c.password);
             }
             if (page) {
-                ASSERT_TRUE(static_cast<COptionsPage*>(form.get())->Validate());
-                static_cast<COptionsPage*>(form.get())->Commit();
+                auto* optionsPage = static_cast<COptionsPage*>(form.get());
+                ASSERT_TRUE(optionsPage->Validate());
+                optionsPage->Save();
+                optionsPage->OnApply();
             } else {
                 static_cast<QDialog*>(form.get())->accept();
             }

@@ -1,7 +1,9 @@
 #include "Dialogs/OptionsDlg.h"
 
 #include "Dialogs/ColorButtonEx.h"
+#include "Dialogs/BatchSeparationOptionsPage.h"
 #include "Dialogs/ExportOptionPage.h"
+#include "Dialogs/ImageProcessingOptionsPage.h"
 #include "Dialogs/GeneralOptionPage.h"
 #include "Dialogs/ServerOptionPage.h"
 #include "Platform/Objects/Messages.h"
@@ -13,12 +15,15 @@
 #include "Dialogs/DialogControl.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
+#include "Workspace/BatchTypes.h"
+#include "Workspace/FakeBatchTypesHost.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QApplication>
 #include <QKeyEvent>
@@ -231,5 +236,36 @@ TEST_F(OptionsDlgTest, ColourButtonsTakeTheChosenColourOnlyOnOk)
     EXPECT_EQ(m_settings.EraserColor, 0x00332211u);
     ASSERT_TRUE(page.OnApply());
     EXPECT_EQ(m_settings.EraserColor, 0x000C0B0Au);
+}
+
+// With a batch-type list the unsorted type's pages come between the general and the export pages; the
+// type takes their values only on OK.
+TEST_F(OptionsDlgTest, TheUnsortedTypesPagesEditACopy)
+{
+    CFakeBatchTypesHost host;
+    CBatchTypes list(host);
+    list.Types.Add(new CBatchType);
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        int updates = 0;
+        list.Types[0]->Modified = false;
+        COptionsDlg dialog(m_settings, false, nullptr, &list, [&updates] { ++updates; });
+        QStringList titles;
+        for (CPropertyPage* page : dialog.GetPages())
+            titles << page->GetTitle();
+        ASSERT_EQ(titles.size(), 7);
+        EXPECT_EQ(titles[0], dialog.GetGeneralPage()->GetTitle());
+        EXPECT_EQ(titles[5], dialog.GetExportPage()->GetTitle());
+        DialogControl<QCheckBox>(&dialog, CImageProcessingOptionsPage::DespeckleId)->setChecked(true);
+        DialogControl<QRadioButton>(&dialog, CBatchSeparationOptionsPage::DocumentPerBatchId)->setChecked(true);
+        if (ok)
+            dialog.accept();
+        else
+            dialog.reject();
+        EXPECT_EQ(list.Types[0]->ImageProcessing.Despeckle, ok);
+        EXPECT_EQ(list.Types[0]->Separation.DocSeparationType, ok ? DocSeparation::OnePerBatch : DocSeparation::Never);
+        EXPECT_EQ(list.Types[0]->Modified, ok);
+        EXPECT_EQ(updates, ok ? 1 : 0);
+    }
 }
 } // namespace

@@ -43,8 +43,8 @@ protected:
             auto* options = static_cast<COptionsPage*>(form);
             if (!options->Validate())
                 return false;
-            options->Commit();
-            return true;
+            options->Save();
+            return options->OnApply();
         }
         auto* dialog = static_cast<QDialog*>(form);
         dialog->accept();

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Workspace/BatchType.h"
+#include "Workspace/BatchTypes.h"
+
+#include <QStringList>
 
 #include <sstream>
 #include <string>
@@ -86,4 +89,25 @@ inline std::string WrittenText(CBatchType type)
     pugi::xml_node element = document.append_child("Type");
     type.Serialize(element, false);
     return XmlText(element);
+}
+
+// The names of the operator's types (from entry 1), in list order.
+inline QStringList OperatorBatchTypeNames(const CBatchTypes& list)
+{
+    QStringList names;
+    for (int32_t i = 1; i < list.Types.GetSize(); ++i)
+        names << list.Types[i]->Name;
+    return names;
+}
+
+// Registration-parameter definitions of those names, with their defaults.
+inline CRegistrationParams RegParamsNamed(std::initializer_list<QString> names)
+{
+    CRegistrationParams list;
+    for (const QString& name : names) {
+        CRegistrationParam parameter;
+        parameter.Name = name;
+        list.Add(parameter);
+    }
+    return list;
 }

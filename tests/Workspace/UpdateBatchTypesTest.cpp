@@ -5,6 +5,7 @@
 #include "Shared/ServerCustomFiles.h"
 #include "Shared/Setup.h"
 #include "Support/RecordingWarningSink.h"
+#include "Workspace/BatchTypeSamples.h"
 #include "Workspace/ApplicationShell.h"
 #include "Workspace/BatchTypeFiles.h"
 #include "Workspace/BatchTypesExchange.h"
@@ -155,13 +156,7 @@ protected:
         return batch;
     }
 
-    QStringList TypeNames() const
-    {
-        QStringList names;
-        for (int32_t i = 1; i < workspace->BatchTypes.Types.GetSize(); ++i)
-            names << workspace->BatchTypes.Types[i]->Name;
-        return names;
-    }
+    QStringList TypeNames() const { return OperatorBatchTypeNames(workspace->BatchTypes); }
 
     QString LocalFile(const QByteArray& content)
     {

@@ -1,6 +1,7 @@
 #include "Platform/Window/PropertySheet.h"
 
 #include <QDialogButtonBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -14,6 +15,18 @@ bool CPropertyPage::UpdateData(bool save)
     if (!save)
         UpdateControls();
     return done;
+}
+
+bool CPropertyPage::Validate()
+{
+    return CDataExchange::RunPass(this, CDataExchange::ValidateControls,
+                                  [this](CDataExchange& exchange) { DoDataExchange(exchange); });
+}
+
+void CPropertyPage::Save()
+{
+    CDataExchange::RunPass(this, CDataExchange::SaveControls,
+                           [this](CDataExchange& exchange) { DoDataExchange(exchange); });
 }
 
 CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent)
@@ -32,6 +45,8 @@ void CPropertySheet::AddPage(CPropertyPage* page)
 {
     m_pages.push_back(page);
     m_tabs->addTab(page, page->GetTitle());
+    if (m_tabsHidden)
+        m_tabs->tabBar()->hide();
 }
 
 CPropertyPage* CPropertySheet::GetActivePage() const
@@ -44,6 +59,13 @@ void CPropertySheet::SetActivePage(CPropertyPage* page)
     m_tabs->setCurrentWidget(page);
 }
 
+void CPropertySheet::HideTabs()
+{
+    m_tabsHidden = true;
+    m_tabs->tabBar()->hide();
+    m_tabs->setDocumentMode(true);
+}
+
 void CPropertySheet::LoadPages()
 {
     for (CPropertyPage* page : m_pages)
@@ -52,21 +74,22 @@ void CPropertySheet::LoadPages()
 
 bool CPropertySheet::Apply()
 {
+    return ApplyPages(m_pages);
+}
+
+bool CPropertySheet::ApplyPages(const std::vector<CPropertyPage*>& pages)
+{
     CPropertyPage* const active = GetActivePage();
-    for (CPropertyPage* page : m_pages) {
+    for (CPropertyPage* page : pages) {
         // Shown first, so that a refused control can take the focus.
         SetActivePage(page);
-        const bool valid = CDataExchange::RunPass(page, CDataExchange::ValidateControls,
-                                                  [page](CDataExchange& exchange) { page->DoDataExchange(exchange); });
-        if (!valid)
+        if (!page->Validate())
             return false;
     }
     SetActivePage(active);
-    for (CPropertyPage* page : m_pages) {
-        CDataExchange::RunPass(page, CDataExchange::SaveControls,
-                               [page](CDataExchange& exchange) { page->DoDataExchange(exchange); });
-    }
-    for (CPropertyPage* page : m_pages) {
+    for (CPropertyPage* page : pages)
+        page->Save();
+    for (CPropertyPage* page : pages) {
         if (!page->OnApply()) {
             SetActivePage(page);
             return false;
@@ -80,4 +103,11 @@ void CPropertySheet::accept()
 {
     if (Apply())
         QDialog::accept();
+}
+
+CPageDialog::CPageDialog(CPropertyPage* page, QWidget* parent) : CPropertySheet(page->GetTitle(), parent)
+{
+    HideTabs();
+    AddPage(page);
+    LoadPages();
 }

@@ -26,7 +26,12 @@ public:
     // Enables and disables the controls after the operator's changes and after loading.
     virtual void UpdateControls() {}
 
+    // Loads the controls, or validates them and, when every value is accepted, saves them.
     bool UpdateData(bool save);
+    // Checks the controls' values; false when one was refused (it was shown and focused).
+    bool Validate();
+    // Copies the controls' values, once validated, into the data.
+    void Save();
 
 private:
     QString m_title;
@@ -54,6 +59,11 @@ public:
     void accept() override;
 
 protected:
+    // Shows the pages without their tab bar and frame (a sheet of one page reads as a plain dialog).
+    void HideTabs();
+    // What Apply does, over the given pages only.
+    bool ApplyPages(const std::vector<CPropertyPage*>& pages);
+    QDialogButtonBox* GetButtonBox() const { return m_buttons; }
     // After every page has saved and applied.
     virtual void OnApply() {}
 
@@ -61,4 +71,14 @@ private:
     QTabWidget* m_tabs;
     QDialogButtonBox* m_buttons;
     std::vector<CPropertyPage*> m_pages;
+    bool m_tabsHidden = false;
+};
+
+// A modal dialog of one page, shown without tabs and loaded at once: OK validates and saves the page,
+// Cancel changes nothing. The dialog owns the page.
+class CPageDialog : public CPropertySheet
+{
+    Q_OBJECT
+public:
+    explicit CPageDialog(CPropertyPage* page, QWidget* parent = nullptr);
 };

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Platform/Window/PropertySheet.h"
+#include "Shared/RegistrationParam.h"
+
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+// The registration-parameter definitions of a batch type's batches or documents: added, edited in the
+// parameter dialog and deleted, with the comment of the selected one edited below the list. The tags of
+// the naming template follow the parameters they name.
+class CBatchRegParamsPage : public CPropertyPage
+{
+    Q_OBJECT
+public:
+    enum ControlId : int
+    {
+        ListId = 1146,
+        CommentId = 1029,
+        AddId = 1195,
+        EditId = 1197,
+        DeleteId = 1174,
+    };
+    // The parameter dialog over the list and the index; true for OK.
+    using TParamDialog = std::function<bool(QWidget* parent, CRegistrationParams& list, int32_t index)>;
+    // A question with Yes and No; true for Yes.
+    using TConfirm = std::function<bool(const CUnicodeString& text)>;
+
+    // Without functions the page runs the parameter dialog and a message box.
+    CBatchRegParamsPage(CRegistrationParams& record, CUnicodeString& namingTemplate, bool documents,
+                        QWidget* parent = nullptr, TParamDialog paramDialog = {}, TConfirm confirm = {});
+
+    QTreeWidget* GetList() const { return m_list; }
+    // Shows the record's list again (after something else replaced it).
+    void Reload();
+
+    void OnAdd();
+    void OnEdit();
+    void OnDelete();
+
+    void DoDataExchange(CDataExchange& exchange) override;
+    void UpdateControls() override;
+
+private:
+    void Fill(int32_t selected);
+    // The comment edit's text goes into the parameter it shows.
+    void CommitComment();
+    std::vector<int32_t> SelectedIndexes() const;
+
+    CRegistrationParams& m_record;
+    CUnicodeString& m_template;
+    CRegistrationParams m_params;
+    TParamDialog m_paramDialog;
+    TConfirm m_confirm;
+    int32_t m_commentOf = -1;
+    QTreeWidget* m_list;
+    QLineEdit* m_comment;
+    QPushButton* m_edit;
+    QPushButton* m_delete;
+};

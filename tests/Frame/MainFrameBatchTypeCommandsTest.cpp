@@ -1,0 +1,207 @@
+#include "Dialogs/BatchTypeListDlg.h"
+#include "Dialogs/BatchTypePasswordDlg.h"
+#include "Dialogs/BatchTypePropertiesDlg.h"
+#include "Dialogs/DialogControl.h"
+#include "Frame/BatchTreeView.h"
+#include "Frame/MainFrame.h"
+#include "FrameTestSupport.h"
+#include "Platform/Image/ImageClasses.h"
+#include "Shared/AppSettings.h"
+#include "Shell/CommandTable.h"
+#include "Support/RecordingWarningSink.h"
+#include "Workspace/Batch.h"
+#include "Workspace/BatchTypes.h"
+#include "Workspace/FakeApplicationShell.h"
+#include "Workspace/Workspace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+class CLockShell : public CFakeApplicationShell
+{
+public:
+    bool AreBatchTypesLocked() const override { return locked; }
+    void SetBatchTypesLocked(bool lock) override { locked = lock; }
+    void OnBatchTypesChanged() override { ++refreshes; }
+
+    bool locked = false;
+    int refreshes = 0;
+};
+
+// Answers each modal dialog as it opens, in order; the dialogs the list does not name stay unanswered.
+class CModalAnswers : public QObject
+{
+public:
+    using TAnswer = std::function<void(QDialog*)>;
+    explicit CModalAnswers(std::vector<TAnswer> answers) : m_answers(std::move(answers))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog == m_answered || m_next >= m_answers.size())
+                return;
+            m_answered = dialog;
+            opened << QString::fromLatin1(dialog->metaObject()->className());
+            m_answers[m_next++](dialog);
+        });
+        m_timer.start(0);
+    }
+
+    QStringList opened;
+
+private:
+    std::vector<TAnswer> m_answers;
+    size_t m_next = 0;
+    QDialog* m_answered = nullptr;
+    QTimer m_timer;
+};
+
+class MainFrameBatchTypeCommandsTest : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        Image::RegisterImageClasses();
+        FileSystem::CreateFolder(GetApplicationDataPath());
+        m_settings.Load();
+        SetAppSettings(&m_settings);
+        SetApplicationShell(&m_shell);
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->OpenWorkspace();
+        m_frame->Create();
+        m_frame->UpdateCommands();
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        SetApplicationShell(nullptr);
+        SetAppSettings(nullptr);
+        FrameTest::TearDown();
+    }
+
+    CWorkspace& Workspace() const { return *m_frame->GetWorkspace(); }
+    CBatchType* AddType(const QString& name)
+    {
+        auto* type = new CBatchType;
+        type->Name = name;
+        Workspace().BatchTypes.Add(type, false);
+        return type;
+    }
+    QByteArray ListFile() const
+    {
+        QFile file(GetApplicationDataPath() + u"/BatchTypes.xml"_s);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool Enabled(int32_t id)
+    {
+        m_frame->UpdateCommands();
+        return m_frame->GetCommands().Action(id)->isEnabled();
+    }
+
+    CAppSettings m_settings;
+    CLockShell m_shell;
+    std::unique_ptr<CMainFrame> m_frame;
+    RecordingWarningSink m_warnings;
+};
+} // namespace
+
+TEST_F(MainFrameBatchTypeCommandsTest, ClosingTheManagerRefreshesTheTypesAndWritesTheirFile)
+{
+    AddType(u"Invoices"_s);
+    ASSERT_FALSE(ListFile().contains("Invoices"));
+    ASSERT_TRUE(Enabled(Command::BatchTypes));
+    CModalAnswers answers({[](QDialog* dialog) { dialog->reject(); }});
+    ASSERT_TRUE(m_frame->GetCommands().Run(Command::BatchTypes));
+    EXPECT_EQ(answers.opened, QStringList{u"CBatchTypeListDlg"_s});
+    EXPECT_EQ(m_shell.refreshes, 1);
+    EXPECT_TRUE(ListFile().contains("Invoices"));
+}
+
+TEST_F(MainFrameBatchTypeCommandsTest, PropertiesOfTheCurrentTypeAskTheLockedPasswordFirst)
+{
+    CBatchType* type = AddType(u"Invoices"_s);
+    Workspace().BatchTypes.Password = u"Secret"_s;
+    Workspace().OnBatchTypeChanged(type->UID);
+    // Without a current type the command is off.
+    Workspace().SetCurrentBatchTypeUID({});
+    EXPECT_FALSE(Enabled(Command::BatchTypeProperties));
+    Workspace().SetCurrentBatchTypeUID(type->UID);
+    ASSERT_TRUE(Enabled(Command::BatchTypeProperties));
+
+    const struct
+    {
+        const char* name;
+        QString password;
+        bool sheetOpens;
+        bool unlocked;
+    } cases[] = {
+        {"wrong password, then cancelled", u"secret"_s, false, false},
+        {"right password, sheet cancelled", u"Secret"_s, true, true},
+    };
+    const CUnicodeString remembered = Workspace().BatchTypesPassword;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_shell.locked = true;
+        m_shell.refreshes = 0;
+        m_warnings.warnings.clear();
+        const auto typePassword = [&c](QDialog* dialog) {
+            DialogControl<QLineEdit>(dialog, CBatchTypePasswordDlg::PasswordId)->setText(c.password);
+            dialog->accept();
+            // A refused password keeps the dialog open; the operator gives up.
+            if (dialog->isVisible())
+                dialog->reject();
+        };
+        CModalAnswers answers({typePassword, [](QDialog* dialog) { dialog->reject(); }});
+        ASSERT_TRUE(m_frame->GetCommands().Run(Command::BatchTypeProperties));
+        QStringList expected{u"CBatchTypePasswordDlg"_s};
+        if (c.sheetOpens)
+            expected << u"CBatchTypePropertiesDlg"_s;
+        EXPECT_EQ(answers.opened, expected);
+        EXPECT_EQ(m_shell.locked, !c.unlocked);
+        EXPECT_EQ(Workspace().BatchTypesPassword, c.unlocked ? u"Secret"_s : remembered);
+        // A cancelled sheet changes nothing and refreshes nothing.
+        EXPECT_EQ(m_shell.refreshes, 0);
+        EXPECT_EQ(type->Name, u"Invoices"_s);
+    }
+    // The workspace file keeps the password the operator gave.
+    EXPECT_FALSE(Workspace().Modified);
+}
+
+TEST_F(MainFrameBatchTypeCommandsTest, TheFilterLeavesOnlyTheCurrentTypesBatchesSelected)
+{
+    // Only the unsorted type: nothing to filter by.
+    EXPECT_FALSE(Enabled(Command::BatchTypeFilter));
+    EXPECT_FALSE(m_frame->GetCommands().Action(Command::BatchTypeFilter)->isChecked());
+
+    CBatchType* type = AddType(u"Invoices"_s);
+    CWorkspace& workspace = Workspace();
+    const auto addBatch = [&](const QString& uid) {
+        return workspace.AddBatch(static_cast<CBatch*>(workspace.Last()), workspace.AllocateBatchItemID(), uid, -1,
+                                  false, {}, nullptr, {}, {}, nullptr, nullptr, false);
+    };
+    CBatch* unsorted = addBatch({});
+    CBatch* invoices = addBatch(type->UID);
+    workspace.OnBatchTypeChanged(type->UID);
+    workspace.SelectItem(unsorted, false, false);
+    workspace.SelectItem(invoices, true, false);
+    ASSERT_TRUE(Enabled(Command::BatchTypeFilter));
+    ASSERT_TRUE(m_frame->GetCommands().Run(Command::BatchTypeFilter));
+    EXPECT_TRUE(Enabled(Command::BatchTypeFilter));
+    EXPECT_TRUE(m_frame->GetCommands().Action(Command::BatchTypeFilter)->isChecked());
+    EXPECT_FALSE(unsorted->IsSelected());
+    EXPECT_TRUE(invoices->IsSelected());
+    // Off again: the selection stays as it is.
+    ASSERT_TRUE(m_frame->GetCommands().Run(Command::BatchTypeFilter));
+    m_frame->UpdateCommands();
+    EXPECT_FALSE(m_frame->GetCommands().Action(Command::BatchTypeFilter)->isChecked());
+    EXPECT_TRUE(invoices->IsSelected());
+}
