@@ -8,6 +8,7 @@
 #include "Frame/BatchTreeView.h"
 #include "Frame/RegParamsPanel.h"
 #include "Platform/Objects/Exceptions.h"
+#include "ScanSupport/ScanSupport.h"
 #include "Shared/AppSettings.h"
 #include "Shell/RegParamsRules.h"
 #include "Shell/ServerPageImage.h"
@@ -107,7 +108,11 @@ void CMainFrame::OnRenameItem()
 
 void CMainFrame::OnOptions()
 {
-    COptionsDlg dialog(GetAppSettings(), HasApplicationShell() && GetApplicationShell().AreBatchTypesLocked(), this);
+    const bool locked = HasApplicationShell() && GetApplicationShell().AreBatchTypesLocked();
+    // The unsorted type's pages are offered only while no script holds the workspace.
+    const bool typePages = !locked && m_workspace->GetScriptObjects().IsEmpty();
+    COptionsDlg dialog(GetAppSettings(), locked, this, typePages ? &m_workspace->BatchTypes : nullptr,
+                       [this] { m_workspace->UpdateAllBatchTypes(); }, HasScanSupport() ? &GetScanSupport() : nullptr);
     if (RunDialog(dialog) != QDialog::Accepted)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

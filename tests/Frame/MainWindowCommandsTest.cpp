@@ -2,6 +2,7 @@
 
 #include "FrameTestSupport.h"
 
+#include "Dialogs/OptionsDlg.h"
 #include "Dialogs/PageProcessProgress.h"
 #include "Frame/ActiveBatchFrame.h"
 #include "Frame/BatchTreeFrame.h"
@@ -26,6 +27,7 @@
 #include "Workspace/BatchTypeScript.h"
 #include "Workspace/Document.h"
 #include "Workspace/FakeApplicationShell.h"
+#include "Workspace/ScriptWorkspace.h"
 #include "Workspace/Workspace.h"
 
 #include <QAction>
@@ -700,4 +702,39 @@ TEST_F(MainWindowCommandsTest, PageProgressIsShownInTheStatusBar)
     EXPECT_EQ(bar->value() * 5, bar->maximum() * 2);
     callback.Hide();
     EXPECT_EQ(m_frame->GetPageProcessProgress()->ProgressBar(), nullptr);
+}
+
+// The options dialog edits the unsorted type as well, unless the batch types are locked or a script holds
+// the workspace.
+TEST_F(MainWindowCommandsTest, OptionsShowTheUnsortedTypesPagesOnlyWhenTheyMayChange)
+{
+    struct IdleScriptObject : CScriptWorkspace {
+        void OnItemRemoving(CWorkspaceItem*) override {}
+        void OnItemDeleted(CWorkspaceItem*) override {}
+        void OnItemAdded(CWorkspaceItem*) override {}
+        void OnItemModified(CWorkspaceItem*) override {}
+        void OnClosing() override {}
+    };
+    const struct {
+        bool locked;
+        bool scriptHolds;
+        bool typePages;
+    } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "locked " << c.locked << ", script " << c.scriptHolds);
+        m_shell.batchTypesLocked = c.locked;
+        IdleScriptObject script;
+        if (c.scriptHolds)
+            Workspace().RegisterScriptObject(&script);
+        size_t pages = 0;
+        onDialog = [&](QDialog& dialog) {
+            if (auto* options = qobject_cast<COptionsDlg*>(&dialog))
+                pages = options->GetPages().size();
+        };
+        answer = QDialog::Rejected;
+        EXPECT_TRUE(Run(Command::Options));
+        if (c.scriptHolds)
+            Workspace().UnregisterScriptObject(&script);
+        EXPECT_EQ(pages > 3, c.typePages) << pages;
+    }
 }
