@@ -36,6 +36,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -322,9 +323,11 @@ void CMainFrame::CreateStatusBar()
     m_scaleControl->setObjectName(u"ScaleControl"_s);
     m_scaleControl->setPopupMode(QToolButton::MenuButtonPopup);
     m_scaleControl->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // One scale is shown at a time: the menus mark it as one choice among the others.
+    auto* scales = new QActionGroup(m_scaleControl);
     auto* menu = new QMenu(m_scaleControl);
     for (int32_t id : ScaleCommands)
-        menu->addAction(m_commands->Action(id));
+        menu->addAction(scales->addAction(m_commands->Action(id)));
     m_scaleControl->setMenu(menu);
     connect(m_scaleControl, &QToolButton::clicked, this, [this] { m_commands->Run(Command::NextScale); });
     statusBar()->addPermanentWidget(m_scaleControl);
@@ -871,6 +874,12 @@ void CMainFrame::OnRegisteredMessage(QEvent::Type type, quintptr wParam, qintptr
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // The scale menu opens above its button, at the bottom of the window.
+    if (event->type() == QEvent::Show && m_scaleControl && watched == m_scaleControl->menu()) {
+        auto* menu = static_cast<QMenu*>(watched);
+        const QPoint corner = m_scaleControl->mapToGlobal(QPoint(0, 0));
+        menu->move(corner.x(), std::max(menu->screen()->availableGeometry().top(), corner.y() - menu->height()));
+    }
     // A double click on the splitter bar shows or hides the batch list.
     if (event->type() == QEvent::MouseButtonDblClick && m_splitter && watched == m_splitter->handle(1)) {
         m_commands->Run(Command::ToggleBatchList);

@@ -22,6 +22,7 @@
 #include "Workspace/Workspace.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
@@ -34,6 +35,7 @@
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -346,6 +348,38 @@ TEST_F(MainWindowTest, TipPanelClosesAndKeepsItsButtonRightOfTheLink)
     panel->GetCloseButton()->click();
     EXPECT_TRUE(panel->isHidden());
     EXPECT_FALSE(m_settings.TipPanelVisible);
+}
+
+// The scale menu opens above its button in the status bar and marks the scale shown as one choice.
+TEST_F(MainWindowTest, ScaleMenuOpensAboveItsButtonWithTheScaleMarked)
+{
+    m_settings.ThumbnailScale = 2;
+    CreateFrame();
+    auto* button = m_frame->findChild<QToolButton*>(u"ScaleControl"_s);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), Messages::Text(u"MSG_PY_SCALE_MEDIUM"_s));
+    QMenu* menu = button->menu();
+    QList<int32_t> marked;
+    for (const QAction* action : menu->actions()) {
+        ASSERT_TRUE(action->actionGroup());
+        EXPECT_TRUE(action->actionGroup()->isExclusive());
+        if (action->isChecked())
+            marked << action->data().toInt();
+    }
+    EXPECT_EQ(marked, QList<int32_t>{Command::ScaleMedium});
+
+    // The status bar lays its panes out first.
+    QApplication::processEvents();
+    QRect shown;
+    QPoint corner;
+    QTimer::singleShot(0, menu, [&] {
+        shown = menu->geometry();
+        corner = button->mapToGlobal(QPoint(0, 0));
+        menu->close();
+    });
+    button->showMenu();
+    EXPECT_EQ(shown.left(), corner.x());
+    EXPECT_EQ(shown.bottom() + 1, corner.y());
 }
 
 // A second batch type shows the batch-type list; the script toolbar holds the current type's buttons,
