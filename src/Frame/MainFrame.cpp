@@ -241,7 +241,7 @@ void CMainFrame::CreateMenus()
                 {EditCut, QKeySequence::Cut},          {EditCopy, QKeySequence::Copy},
                 {EditPaste, QKeySequence::Paste},      {EditDelete, QKeySequence::Delete},
                 {EditSelectAll, QKeySequence::SelectAll}, {ZoomIn, QKeySequence::ZoomIn},
-                {ZoomOut, QKeySequence::ZoomOut},      {ExportDefault, QKeySequence(Qt::CTRL | Qt::Key_E)},
+                {ZoomOut, QKeySequence::ZoomOut},
                 {Scan, QKeySequence(Qt::Key_F5)},      {NewBatch, QKeySequence(Qt::CTRL | Qt::Key_B)},
                 {ItemProperties, QKeySequence(Qt::ALT | Qt::Key_Return)}, {RenameItem, QKeySequence(Qt::Key_F2)}};
     for (const auto& key : keys)
@@ -474,17 +474,37 @@ void CMainFrame::RebuildScriptToolBar()
     }
 }
 
-void CMainFrame::UpdateMainToolBar()
+int32_t CMainFrame::ShownExportCommand() const
 {
     const CBatch* active = m_workspace->GetActiveBatch();
     const CBatchTypes& types = m_workspace->BatchTypes;
     const CBatchType* type = types.FindByUID(m_workspace->GetCurrentBatchTypeUID());
     if (type && !type->UseTypeExportOptions && !types.Types.IsEmpty())
         type = types.Types[0];
-    const int32_t exportCommand =
-        ActiveBatchExportCommand(active && active->QVTaskID != -1, type ? type->ExportType : 0);
+    return ActiveBatchExportCommand(active && active->QVTaskID != -1, type ? type->ExportType : 0);
+}
+
+void CMainFrame::UpdateMainToolBar()
+{
+    const int32_t exportCommand = ShownExportCommand();
     m_mainToolBar->UpdateButtons(HasScanSupport() && GetScanSupport().IsScanning(), exportCommand,
                                  GetAppSettings().LastRescanTasks.GetSize());
+    UpdateExportAccelerator(exportCommand);
+}
+
+void CMainFrame::UpdateExportAccelerator(int32_t command)
+{
+    if (command == m_exportKeyCommand)
+        return;
+    // Ctrl+E exports to the destination the export button shows; the default export command shows the
+    // key too, but Qt fires no key that two actions share, so it is not bound there.
+    const QKeySequence key(Qt::CTRL | Qt::Key_E);
+    if (m_exportKeyCommand != 0)
+        m_commands->Action(m_exportKeyCommand)->setShortcut({});
+    m_commands->Action(command)->setShortcut(key);
+    m_commands->Action(Command::ExportDefault)
+        ->setText(GetCommandText(Command::ExportDefault) + u'\t' + key.toString(QKeySequence::NativeText));
+    m_exportKeyCommand = command;
 }
 
 void CMainFrame::UpdateCommands()

@@ -327,6 +327,42 @@ TEST_F(MainWindowTest, MainToolBarFollowsTheBatchType)
     EXPECT_EQ(menu->defaultAction(), m_frame->GetCommands().Action(Command::Scan));
 }
 
+// Ctrl+E is the key of the export command the export button shows: the batch type's destination, or the
+// capture server for a rescan task's batch; one action holds it at a time, and the default export command
+// shows it beside its text.
+TEST_F(MainWindowTest, CtrlEExportsToTheShownDestination)
+{
+    CreateFrame();
+    CBatchType& unsorted = *m_frame->GetWorkspace()->BatchTypes.Types[0];
+    CBatch* batch = ActiveBatch();
+    ASSERT_TRUE(batch);
+    const QKeySequence key(Qt::CTRL | Qt::Key_E);
+    const struct
+    {
+        int32_t destination;
+        int32_t taskId;
+        int32_t command;
+    } cases[] = {
+        {0, -1, Command::ExportToFolder}, {1, -1, Command::ExportToFtp}, {4, -1, Command::ExportByScript},
+        {2, -1, Command::ExportToServer}, {0, 7, Command::ExportToServer}, {0, -1, Command::ExportToFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "destination " << c.destination << ", task " << c.taskId);
+        unsorted.ExportType = c.destination;
+        batch->QVTaskID = c.taskId;
+        m_frame->UpdateCommands();
+        EXPECT_EQ(m_frame->GetMainToolBar()->GetButtonCommand(MainToolBarPlace::Export), c.command);
+        QList<int32_t> holders;
+        for (const CCommandEntry& entry : GetCommandTable())
+            if (m_frame->GetCommands().Action(entry.id)->shortcut() == key)
+                holders << entry.id;
+        EXPECT_EQ(holders, QList<int32_t>{c.command});
+    }
+    batch->QVTaskID = -1;
+    EXPECT_TRUE(m_frame->GetCommands().Action(Command::ExportDefault)->text().endsWith(
+        u'\t' + key.toString(QKeySequence::NativeText)));
+}
+
 // The tip panel shows above the panes; its close button hides it and the setting forgets it; a narrow
 // panel keeps the close button right of the link.
 TEST_F(MainWindowTest, TipPanelClosesAndKeepsItsButtonRightOfTheLink)
