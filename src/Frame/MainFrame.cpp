@@ -60,6 +60,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <span>
 
 using namespace Qt::StringLiterals;
 
@@ -246,6 +247,15 @@ void CMainFrame::CreateMenus()
                 {ItemProperties, QKeySequence(Qt::ALT | Qt::Key_Return)}, {RenameItem, QKeySequence(Qt::Key_F2)}};
     for (const auto& key : keys)
         m_commands->Action(key.id)->setShortcut(key.key);
+    // One scale and one tab of the registration values at a time: the menus mark them as choices.
+    const auto markAsChoices = [this](std::span<const int32_t> ids) {
+        auto* group = new QActionGroup(this);
+        for (int32_t id : ids)
+            group->addAction(m_commands->Action(id));
+    };
+    markAsChoices(ScaleCommands);
+    const int32_t regParamsTabs[] = {ShowBatchRegParams, ShowDocumentRegParams};
+    markAsChoices(regParamsTabs);
 }
 
 void CMainFrame::CreateToolBars()
@@ -323,11 +333,9 @@ void CMainFrame::CreateStatusBar()
     m_scaleControl->setObjectName(u"ScaleControl"_s);
     m_scaleControl->setPopupMode(QToolButton::MenuButtonPopup);
     m_scaleControl->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    // One scale is shown at a time: the menus mark it as one choice among the others.
-    auto* scales = new QActionGroup(m_scaleControl);
     auto* menu = new QMenu(m_scaleControl);
     for (int32_t id : ScaleCommands)
-        menu->addAction(scales->addAction(m_commands->Action(id)));
+        menu->addAction(m_commands->Action(id));
     m_scaleControl->setMenu(menu);
     connect(m_scaleControl, &QToolButton::clicked, this, [this] { m_commands->Run(Command::NextScale); });
     statusBar()->addPermanentWidget(m_scaleControl);

@@ -386,7 +386,8 @@ TEST_F(MainWindowTest, TipPanelClosesAndKeepsItsButtonRightOfTheLink)
     EXPECT_FALSE(m_settings.TipPanelVisible);
 }
 
-// The scale menu opens above its button in the status bar and marks the scale shown as one choice.
+// The scale menu opens above its button in the status bar and marks the scale shown as one choice; the
+// tabs of the registration values are one choice too.
 TEST_F(MainWindowTest, ScaleMenuOpensAboveItsButtonWithTheScaleMarked)
 {
     m_settings.ThumbnailScale = 2;
@@ -403,6 +404,11 @@ TEST_F(MainWindowTest, ScaleMenuOpensAboveItsButtonWithTheScaleMarked)
             marked << action->data().toInt();
     }
     EXPECT_EQ(marked, QList<int32_t>{Command::ScaleMedium});
+    // So are the tabs of the registration values.
+    const QAction* documents = m_frame->GetCommands().Action(Command::ShowDocumentRegParams);
+    ASSERT_TRUE(documents->actionGroup());
+    EXPECT_TRUE(documents->actionGroup()->isExclusive());
+    EXPECT_EQ(documents->actionGroup(), m_frame->GetCommands().Action(Command::ShowBatchRegParams)->actionGroup());
 
     // The status bar lays its panes out first.
     QApplication::processEvents();
