@@ -295,7 +295,8 @@ void CMainFrame::CreateToolBars()
     });
     addToolBar(Qt::TopToolBarArea, m_batchTypeToolBar);
 
-    // The view toolbars on their own row, in the order and visibility the settings keep.
+    // The view toolbars on their own row, in the order and visibility the settings keep; the script toolbar
+    // starts a row of its own.
     m_viewToolBars[0] = makeBar(u"BatchTreeToolBar"_s, {NewBatch, AddImageFiles, EditDelete, 0, CollapseAll});
     m_viewToolBars[1] = makeBar(u"PageViewToolBar"_s, {RotateLeft, RotateRight, Rotate180, 0, CropTool,
                                                          EraseTool, 0, ZoomIn, ZoomOut});
@@ -305,7 +306,7 @@ void CMainFrame::CreateToolBars()
     m_viewToolBars[4] = makeBar(u"RescanToolBar"_s, {PreviousWaitingDocument, NextWaitingDocument, ConfirmRescan});
     CArray<CReBarBandPosition> bands;
     for (int32_t id : ViewBandOrder)
-        bands.Add({id, 0, id != 3, id == 0});
+        bands.Add({id, 0, id != 3, id == 0 || id == 3});
     CAppSettings& settings = GetAppSettings();
     addToolBarBreak(Qt::TopToolBarArea);
     m_viewBands = ApplyBandPositions(bands, settings.ToolbarPositions);

@@ -424,6 +424,24 @@ TEST_F(MainWindowTest, ScaleMenuOpensAboveItsButtonWithTheScaleMarked)
     EXPECT_EQ(shown.bottom() + 1, corner.y());
 }
 
+// Without stored positions the script toolbar, once shown, starts a row of its own below the other view
+// toolbars, and is stored so.
+TEST_F(MainWindowTest, ScriptToolbarStartsARowOfItsOwn)
+{
+    CreateFrame();
+    ASSERT_TRUE(m_frame->GetCommands().Run(Command::ToggleScriptToolbar));
+    QApplication::processEvents();
+    const QToolBar* scripts = m_frame->GetViewToolBar(3);
+    EXPECT_FALSE(scripts->isHidden());
+    for (int32_t band : {0, 1, 2, 4})
+        EXPECT_GT(scripts->y(), m_frame->GetViewToolBar(band)->y()) << band;
+    m_frame->close();
+    ASSERT_EQ(m_settings.ToolbarPositions.GetSize(), 5);
+    EXPECT_EQ(m_settings.ToolbarPositions[4].id, 3);
+    EXPECT_TRUE(m_settings.ToolbarPositions[4].lineBreak);
+    EXPECT_FALSE(m_settings.ToolbarPositions[3].lineBreak);
+}
+
 // A second batch type shows the batch-type list; the script toolbar holds the current type's buttons,
 // numbered past its separators, with their status texts; the lock hides the editing toolbars.
 TEST_F(MainWindowTest, BatchTypesFillTheListAndTheScriptToolbar)
