@@ -4,7 +4,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QImage>
 #include <QPixmap>
+#include <QtMath>
+
+#include <cmath>
 
 namespace
 {
@@ -37,16 +41,27 @@ void Plus(QPainter& p, QPointF c, const QColor& colour)
     p.drawLine(c + QPointF(0, -5), c + QPointF(0, 5));
 }
 
+// A page under a curved arrow turning right (clockwise) or left over the given span.
 void Turn(QPainter& p, bool right, int spanDegrees)
 {
-    Page(p, QRectF(10, 10, 14, 18));
-    p.setPen(QPen(Green, 3, Qt::SolidLine, Qt::RoundCap));
+    Page(p, QRectF(11, 12, 10, 15));
+    p.setPen(QPen(Green, 2.5, Qt::SolidLine, Qt::FlatCap));
     p.setBrush(Qt::NoBrush);
-    const QRectF arc(4, 3, 24, 20);
-    p.drawArc(arc, (right ? 150 : 30) * 16, (right ? -1 : 1) * spanDegrees * 16);
-    const QPointF tip = right ? QPointF(26, 10) : QPointF(6, 10);
-    p.drawLine(tip, tip + QPointF(right ? -5 : 5, -2));
-    p.drawLine(tip, tip + QPointF(0, -6));
+    const QPointF centre(16, 15);
+    const double rx = 12, ry = 11;
+    const int start = right ? 180 : 0;
+    const int span = right ? -spanDegrees : spanDegrees;
+    p.drawArc(QRectF(centre.x() - rx, centre.y() - ry, 2 * rx, 2 * ry), start * 16, span * 16);
+    // The head at the arc's end, pointing along the turn.
+    const double end = qDegreesToRadians(double(start + span));
+    const QPointF tip(centre.x() + rx * std::cos(end), centre.y() - ry * std::sin(end));
+    const double sign = right ? 1 : -1;
+    QPointF along(sign * std::sin(end), sign * std::cos(end));
+    along /= std::hypot(along.x(), along.y());
+    const QPointF across(-along.y(), along.x());
+    p.setPen(Qt::NoPen);
+    p.setBrush(Green);
+    p.drawPolygon(QPolygonF({tip + along * 5, tip - along * 2 + across * 5, tip - along * 2 - across * 5}));
 }
 
 // A triangle pointing left or right, doubled for a step by document.
@@ -61,16 +76,11 @@ void Step(QPainter& p, bool forward, bool twice, const QColor& colour)
         p.drawPolygon(triangle);
     }
 }
-} // namespace
 
-QIcon GetCommandIcon(int32_t command, int size)
+// Draws the command's picture on the 32-unit square; false for a command without one.
+bool Draw(QPainter& p, int32_t command)
 {
     using namespace Command;
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
     switch (command) {
     case Scan:
         Page(p);
@@ -173,8 +183,42 @@ QIcon GetCommandIcon(int32_t command, int size)
         p.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(13, 24), QPointF(26, 8)}));
         break;
     default:
-        return {};
+        return false;
     }
-    p.end();
-    return QIcon(pixmap);
+    return true;
+}
+
+// The greyed form: every colour becomes a light grey of its brightness, so no line stays dark.
+QPixmap Greyed(const QPixmap& pixmap)
+{
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = 150 + qGray(line[x]) * 95 / 255;
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+} // namespace
+
+QIcon GetCommandIcon(int32_t command)
+{
+    QIcon icon;
+    // The menus', the view toolbars' and the main toolbar's sizes, each drawn for its own size.
+    for (const int size : {16, 20, 24, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 32.0, size / 32.0);
+        const bool drawn = Draw(p, command);
+        p.end();
+        if (!drawn)
+            return {};
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(Greyed(pixmap), QIcon::Disabled);
+    }
+    return icon;
 }

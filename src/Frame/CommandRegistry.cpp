@@ -19,7 +19,7 @@ CCommandRegistry::CCommandRegistry(ICommandHost& host, QObject* parent) : QObjec
         auto* action = new QAction(GetCommandText(entry.id), this);
         action->setData(entry.id);
         action->setToolTip(GetCommandTip(entry.id));
-        action->setIcon(GetCommandIcon(entry.id, 32));
+        action->setIcon(GetCommandIcon(entry.id));
         action->setEnabled(false);
         const int32_t id = entry.id;
         connect(action, &QAction::triggered, this, [this, id] { Run(id); });

@@ -36,6 +36,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -59,6 +60,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <span>
 
 using namespace Qt::StringLiterals;
 
@@ -240,11 +242,20 @@ void CMainFrame::CreateMenus()
                 {EditCut, QKeySequence::Cut},          {EditCopy, QKeySequence::Copy},
                 {EditPaste, QKeySequence::Paste},      {EditDelete, QKeySequence::Delete},
                 {EditSelectAll, QKeySequence::SelectAll}, {ZoomIn, QKeySequence::ZoomIn},
-                {ZoomOut, QKeySequence::ZoomOut},      {ExportDefault, QKeySequence(Qt::CTRL | Qt::Key_E)},
+                {ZoomOut, QKeySequence::ZoomOut},
                 {Scan, QKeySequence(Qt::Key_F5)},      {NewBatch, QKeySequence(Qt::CTRL | Qt::Key_B)},
                 {ItemProperties, QKeySequence(Qt::ALT | Qt::Key_Return)}, {RenameItem, QKeySequence(Qt::Key_F2)}};
     for (const auto& key : keys)
         m_commands->Action(key.id)->setShortcut(key.key);
+    // One scale and one tab of the registration values at a time: the menus mark them as choices.
+    const auto markAsChoices = [this](std::span<const int32_t> ids) {
+        auto* group = new QActionGroup(this);
+        for (int32_t id : ids)
+            group->addAction(m_commands->Action(id));
+    };
+    markAsChoices(ScaleCommands);
+    const int32_t regParamsTabs[] = {ShowBatchRegParams, ShowDocumentRegParams};
+    markAsChoices(regParamsTabs);
 }
 
 void CMainFrame::CreateToolBars()
@@ -284,7 +295,8 @@ void CMainFrame::CreateToolBars()
     });
     addToolBar(Qt::TopToolBarArea, m_batchTypeToolBar);
 
-    // The view toolbars on their own row, in the order and visibility the settings keep.
+    // The view toolbars on their own row, in the order and visibility the settings keep; the script toolbar
+    // starts a row of its own.
     m_viewToolBars[0] = makeBar(u"BatchTreeToolBar"_s, {NewBatch, AddImageFiles, EditDelete, 0, CollapseAll});
     m_viewToolBars[1] = makeBar(u"PageViewToolBar"_s, {RotateLeft, RotateRight, Rotate180, 0, CropTool,
                                                          EraseTool, 0, ZoomIn, ZoomOut});
@@ -294,7 +306,7 @@ void CMainFrame::CreateToolBars()
     m_viewToolBars[4] = makeBar(u"RescanToolBar"_s, {PreviousWaitingDocument, NextWaitingDocument, ConfirmRescan});
     CArray<CReBarBandPosition> bands;
     for (int32_t id : ViewBandOrder)
-        bands.Add({id, 0, id != 3, id == 0});
+        bands.Add({id, 0, id != 3, id == 0 || id == 3});
     CAppSettings& settings = GetAppSettings();
     addToolBarBreak(Qt::TopToolBarArea);
     m_viewBands = ApplyBandPositions(bands, settings.ToolbarPositions);
@@ -471,17 +483,37 @@ void CMainFrame::RebuildScriptToolBar()
     }
 }
 
-void CMainFrame::UpdateMainToolBar()
+int32_t CMainFrame::ShownExportCommand() const
 {
     const CBatch* active = m_workspace->GetActiveBatch();
     const CBatchTypes& types = m_workspace->BatchTypes;
     const CBatchType* type = types.FindByUID(m_workspace->GetCurrentBatchTypeUID());
     if (type && !type->UseTypeExportOptions && !types.Types.IsEmpty())
         type = types.Types[0];
-    const int32_t exportCommand =
-        ActiveBatchExportCommand(active && active->QVTaskID != -1, type ? type->ExportType : 0);
+    return ActiveBatchExportCommand(active && active->QVTaskID != -1, type ? type->ExportType : 0);
+}
+
+void CMainFrame::UpdateMainToolBar()
+{
+    const int32_t exportCommand = ShownExportCommand();
     m_mainToolBar->UpdateButtons(HasScanSupport() && GetScanSupport().IsScanning(), exportCommand,
                                  GetAppSettings().LastRescanTasks.GetSize());
+    UpdateExportAccelerator(exportCommand);
+}
+
+void CMainFrame::UpdateExportAccelerator(int32_t command)
+{
+    if (command == m_exportKeyCommand)
+        return;
+    // Ctrl+E exports to the destination the export button shows; the default export command shows the
+    // key too, but Qt fires no key that two actions share, so it is not bound there.
+    const QKeySequence key(Qt::CTRL | Qt::Key_E);
+    if (m_exportKeyCommand != 0)
+        m_commands->Action(m_exportKeyCommand)->setShortcut({});
+    m_commands->Action(command)->setShortcut(key);
+    m_commands->Action(Command::ExportDefault)
+        ->setText(GetCommandText(Command::ExportDefault) + u'\t' + key.toString(QKeySequence::NativeText));
+    m_exportKeyCommand = command;
 }
 
 void CMainFrame::UpdateCommands()
@@ -871,6 +903,12 @@ void CMainFrame::OnRegisteredMessage(QEvent::Type type, quintptr wParam, qintptr
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // The scale menu opens above its button, at the bottom of the window.
+    if (event->type() == QEvent::Show && m_scaleControl && watched == m_scaleControl->menu()) {
+        auto* menu = static_cast<QMenu*>(watched);
+        const QPoint corner = m_scaleControl->mapToGlobal(QPoint(0, 0));
+        menu->move(corner.x(), std::max(menu->screen()->availableGeometry().top(), corner.y() - menu->height()));
+    }
     // A double click on the splitter bar shows or hides the batch list.
     if (event->type() == QEvent::MouseButtonDblClick && m_splitter && watched == m_splitter->handle(1)) {
         m_commands->Run(Command::ToggleBatchList);

@@ -47,7 +47,7 @@ void CMainToolBar::UpdateButtons(bool scanning, int32_t exportCommand, int32_t r
         const int32_t command = GetMainToolBarCommand(place, scanning, exportCommand);
         if (command != m_commands[place]) {
             m_commands[place] = command;
-            button->setIcon(GetCommandIcon(command, 32));
+            button->setIcon(GetCommandIcon(command));
             button->setToolTip(GetCommandTip(command));
         }
         QString label;

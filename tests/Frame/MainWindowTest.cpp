@@ -22,6 +22,7 @@
 #include "Workspace/Workspace.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
@@ -34,6 +35,7 @@
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -325,6 +327,42 @@ TEST_F(MainWindowTest, MainToolBarFollowsTheBatchType)
     EXPECT_EQ(menu->defaultAction(), m_frame->GetCommands().Action(Command::Scan));
 }
 
+// Ctrl+E is the key of the export command the export button shows: the batch type's destination, or the
+// capture server for a rescan task's batch; one action holds it at a time, and the default export command
+// shows it beside its text.
+TEST_F(MainWindowTest, CtrlEExportsToTheShownDestination)
+{
+    CreateFrame();
+    CBatchType& unsorted = *m_frame->GetWorkspace()->BatchTypes.Types[0];
+    CBatch* batch = ActiveBatch();
+    ASSERT_TRUE(batch);
+    const QKeySequence key(Qt::CTRL | Qt::Key_E);
+    const struct
+    {
+        int32_t destination;
+        int32_t taskId;
+        int32_t command;
+    } cases[] = {
+        {0, -1, Command::ExportToFolder}, {1, -1, Command::ExportToFtp}, {4, -1, Command::ExportByScript},
+        {2, -1, Command::ExportToServer}, {0, 7, Command::ExportToServer}, {0, -1, Command::ExportToFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "destination " << c.destination << ", task " << c.taskId);
+        unsorted.ExportType = c.destination;
+        batch->QVTaskID = c.taskId;
+        m_frame->UpdateCommands();
+        EXPECT_EQ(m_frame->GetMainToolBar()->GetButtonCommand(MainToolBarPlace::Export), c.command);
+        QList<int32_t> holders;
+        for (const CCommandEntry& entry : GetCommandTable())
+            if (m_frame->GetCommands().Action(entry.id)->shortcut() == key)
+                holders << entry.id;
+        EXPECT_EQ(holders, QList<int32_t>{c.command});
+    }
+    batch->QVTaskID = -1;
+    EXPECT_TRUE(m_frame->GetCommands().Action(Command::ExportDefault)->text().endsWith(
+        u'\t' + key.toString(QKeySequence::NativeText)));
+}
+
 // The tip panel shows above the panes; its close button hides it and the setting forgets it; a narrow
 // panel keeps the close button right of the link.
 TEST_F(MainWindowTest, TipPanelClosesAndKeepsItsButtonRightOfTheLink)
@@ -346,6 +384,62 @@ TEST_F(MainWindowTest, TipPanelClosesAndKeepsItsButtonRightOfTheLink)
     panel->GetCloseButton()->click();
     EXPECT_TRUE(panel->isHidden());
     EXPECT_FALSE(m_settings.TipPanelVisible);
+}
+
+// The scale menu opens above its button in the status bar and marks the scale shown as one choice; the
+// tabs of the registration values are one choice too.
+TEST_F(MainWindowTest, ScaleMenuOpensAboveItsButtonWithTheScaleMarked)
+{
+    m_settings.ThumbnailScale = 2;
+    CreateFrame();
+    auto* button = m_frame->findChild<QToolButton*>(u"ScaleControl"_s);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), Messages::Text(u"MSG_PY_SCALE_MEDIUM"_s));
+    QMenu* menu = button->menu();
+    QList<int32_t> marked;
+    for (const QAction* action : menu->actions()) {
+        ASSERT_TRUE(action->actionGroup());
+        EXPECT_TRUE(action->actionGroup()->isExclusive());
+        if (action->isChecked())
+            marked << action->data().toInt();
+    }
+    EXPECT_EQ(marked, QList<int32_t>{Command::ScaleMedium});
+    // So are the tabs of the registration values.
+    const QAction* documents = m_frame->GetCommands().Action(Command::ShowDocumentRegParams);
+    ASSERT_TRUE(documents->actionGroup());
+    EXPECT_TRUE(documents->actionGroup()->isExclusive());
+    EXPECT_EQ(documents->actionGroup(), m_frame->GetCommands().Action(Command::ShowBatchRegParams)->actionGroup());
+
+    // The status bar lays its panes out first.
+    QApplication::processEvents();
+    QRect shown;
+    QPoint corner;
+    QTimer::singleShot(0, menu, [&] {
+        shown = menu->geometry();
+        corner = button->mapToGlobal(QPoint(0, 0));
+        menu->close();
+    });
+    button->showMenu();
+    EXPECT_EQ(shown.left(), corner.x());
+    EXPECT_EQ(shown.bottom() + 1, corner.y());
+}
+
+// Without stored positions the script toolbar, once shown, starts a row of its own below the other view
+// toolbars, and is stored so.
+TEST_F(MainWindowTest, ScriptToolbarStartsARowOfItsOwn)
+{
+    CreateFrame();
+    ASSERT_TRUE(m_frame->GetCommands().Run(Command::ToggleScriptToolbar));
+    QApplication::processEvents();
+    const QToolBar* scripts = m_frame->GetViewToolBar(3);
+    EXPECT_FALSE(scripts->isHidden());
+    for (int32_t band : {0, 1, 2, 4})
+        EXPECT_GT(scripts->y(), m_frame->GetViewToolBar(band)->y()) << band;
+    m_frame->close();
+    ASSERT_EQ(m_settings.ToolbarPositions.GetSize(), 5);
+    EXPECT_EQ(m_settings.ToolbarPositions[4].id, 3);
+    EXPECT_TRUE(m_settings.ToolbarPositions[4].lineBreak);
+    EXPECT_FALSE(m_settings.ToolbarPositions[3].lineBreak);
 }
 
 // A second batch type shows the batch-type list; the script toolbar holds the current type's buttons,
