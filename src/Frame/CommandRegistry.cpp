@@ -19,6 +19,7 @@ CCommandRegistry::CCommandRegistry(ICommandHost& host, QObject* parent) : QObjec
         auto* action = new QAction(GetCommandText(entry.id), this);
         action->setData(entry.id);
         action->setToolTip(GetCommandTip(entry.id));
+        action->setStatusTip(GetCommandStatusText(entry.id));
         action->setIcon(GetCommandIcon(entry.id));
         action->setEnabled(false);
         const int32_t id = entry.id;

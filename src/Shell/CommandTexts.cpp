@@ -19,6 +19,12 @@ CUnicodeString GetCommandTip(int32_t id)
     return text;
 }
 
+CUnicodeString GetCommandStatusText(int32_t id)
+{
+    const CUnicodeString key = u"STATUS_PY_%1"_s.arg(id);
+    return Messages::Has(key) ? Messages::Text(key) : CUnicodeString();
+}
+
 void CleanPopupCommands(CArray<int32_t>& commands)
 {
     for (int32_t i = commands.GetSize() - 1; i >= 0; --i) {

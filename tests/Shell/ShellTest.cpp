@@ -123,8 +123,10 @@ TEST(CommandTableTest, EveryCommandOnceWithItsUpdateEntry)
         EXPECT_EQ(entry.hasUpdate, !withoutUpdate) << entry.id;
         if (IsScriptButtonCommand(entry.id))
             ++scriptButtons;
-        else
+        else {
             EXPECT_FALSE(GetCommandText(entry.id).isEmpty()) << entry.id;
+            EXPECT_FALSE(GetCommandStatusText(entry.id).isEmpty()) << entry.id;
+        }
     }
     EXPECT_EQ(scriptButtons, 30);
     EXPECT_EQ(seen.size() - scriptButtons, 78);
