@@ -24,6 +24,7 @@
 #include "Shared/RegisteredMessages.h"
 #include "Shared/ServerSession.h"
 #include "Shell/CommandTexts.h"
+#include "Shell/CommentLines.h"
 #include "Shell/FocusRing.h"
 #include "Shell/RegParamsRules.h"
 #include "Shell/WindowLayout.h"
@@ -639,13 +640,17 @@ void CMainFrame::OnItemsChanged(const CWorkspaceItemArray& items)
     }
 }
 
-void CMainFrame::OnSelectionChanged(const CWorkspaceItemArray& items, bool)
+void CMainFrame::OnSelectionChanged(const CWorkspaceItemArray& items, bool updateDetails)
 {
     PY_ASSERT(!items.IsEmpty());
     if (!m_created)
         return;
     m_treeView->OnSelectionChanged(items);
-    m_regParamsFrame->GetPanel().Rebuild(false);
+    if (updateDetails) {
+        const CCommentLines comments = MakeCommentLines(*m_workspace);
+        m_pageViewFrame->SetComments(comments.task, comments.document);
+        m_regParamsFrame->GetPanel().Rebuild(false);
+    }
     const int32_t kind = items[0]->GetType();
     if (PageViewShowsBatchOf(items[0])) {
         if (kind == ItemType::Page)
