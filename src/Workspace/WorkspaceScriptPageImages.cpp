@@ -165,12 +165,22 @@ void CWorkspaceScriptObject::SetPageImage(const CVariant& page, const CUnicodeSt
     } else if (index != 0) {
         GenerateCheck(u"ERR_PY_SCRIPT_INDEX_OUT_OF_THE_RANGE"_s);
     }
+    // A failed copy gives its identifiers back; the page keeps its image.
     const int32_t pageId = m_workspace.AllocatePageID();
-    if (kind == Image::FK_MultiPage) {
-        rawId = m_workspace.AllocateRawImageID(1);
-        FileSystem::CopyFile(GetWorkspaceItemFilePath(rawId, PageFileRaw), fileName);
-    } else {
-        FileSystem::CopyFile(GetWorkspaceItemFilePath(pageId, PageFileImage), fileName);
+    try {
+        if (kind == Image::FK_MultiPage) {
+            rawId = m_workspace.AllocateRawImageID(1);
+            const CUnicodeString copy = GetWorkspaceItemFilePath(rawId, PageFileRaw);
+            FileSystem::CreateFolder(FileSystem::GetDrivePath(copy));
+            CopyFileKeepWritable(copy, fileName);
+        } else {
+            CopyFileKeepWritable(GetWorkspaceItemFilePath(pageId, PageFileImage), fileName);
+        }
+    } catch (...) {
+        if (rawId != -1)
+            m_workspace.ReleaseRawImage(rawId);
+        m_workspace.FreePageID(pageId);
+        throw;
     }
     target->SetRawID(rawId, index, pageId, CPageSourceInfo(fileName, index), -1);
 }
