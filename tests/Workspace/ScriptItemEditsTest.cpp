@@ -1,7 +1,4 @@
 // Adding and deleting items from scripts, with the event scripts of the batch type running for real.
-#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
-#include "Platform/Objects/ObjectFactory.h"
-#include "Workspace/BatchType.h"
 #include "Workspace/PageAnalysisTestSupport.h"
 #include "Workspace/ScriptObjectsTestSupport.h"
 
@@ -22,7 +19,6 @@ protected:
     {
         ScriptTreeTest::SetUp();
         Image::RegisterImageClasses();
-        RegisterScriptingSupportClasses();
         using namespace PageAnalysisTest;
         const CPixPtr a = WhitePage(200, 300), b = WhitePage(210, 300), c = WhitePage(220, 300);
         threePages = Path(u"three.tif"_s);
@@ -30,27 +26,15 @@ protected:
         notAnImage = Path(u"notes.txt"_s);
         WriteFile(notAnImage, "not an image");
     }
-    void TearDown() override
-    {
-        for (const CUnicodeString& name : {ScriptHostClass::ScriptingEnvironment, ScriptHostClass::ScriptUnit,
-                                           ScriptHostClass::Script, ScriptHostClass::ExportScriptModule})
-            UnregisterCreateObjectFunction(name);
-        ScriptTreeTest::TearDown();
-    }
-
     // The unsorted type runs the JScript text on the event.
     void SetEventScript(int32_t event, const QString& text)
     {
-        CBatchTypeScript script;
-        script.Name = u"On"_s + QString::number(event);
-        script.Event = event;
-        script.Script = text;
-        script.Language = ScriptLanguage::JavaScript;
-        workspace->BatchTypes.FindByUID({})->Scripts.Add(script);
+        AddBatchTypeScript(*workspace->BatchTypes.FindByUID({}), u"On"_s + QString::number(event), event, text);
     }
 
     QString Quoted(const QString& path) const { return u'\'' + path + u'\''; }
 
+    CRegisteredScriptHost host;
     QString threePages;
     QString notAnImage;
     RecordingWarningSink warnings;
