@@ -24,6 +24,7 @@
 #include "Shared/ProgramEntry.h"
 #include "Shared/RegisteredMessages.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "ScanSupport/ScanSupport.h"
 #include "Shared/Setup.h"
 #include "Shared/SharedDefs.h"
 #include "Shared/WorkspaceFiles.h"
@@ -288,6 +289,17 @@ void CTarnApp::BringToFront()
 bool CTarnApp::ScanWithScanner(const CUnicodeString& scannerName)
 {
     return m_mainFrame && m_scanSupportStarted && m_mainFrame->ScanWithScanner(scannerName);
+}
+
+bool CTarnApp::IsScanning() const
+{
+    return m_scanSupportStarted && HasScanSupport() && GetScanSupport().IsScanning();
+}
+
+void CTarnApp::ScanWithCurrentBatchType()
+{
+    if (m_mainFrame && m_scanSupportStarted && m_mainFrame->GetWorkspace())
+        GetScanSupport().Scan(m_mainFrame->GetWorkspace(), m_mainFrame.get(), 0);
 }
 
 bool CTarnApp::StartBackgroundClient()

@@ -98,6 +98,11 @@ public:
     void SetBatchTypesLocked(bool locked) override;
     // The main window's batch-type list and script toolbar follow.
     void OnBatchTypesChanged() override;
+    bool IsMainWindowAlive() const override { return m_mainFrame != nullptr; }
+    bool IsScanning() const override;
+    // A scan into the main window's workspace with its current batch type, its pages processed for the
+    // main window.
+    void ScanWithCurrentBatchType() override;
 
 private:
     struct CStep;

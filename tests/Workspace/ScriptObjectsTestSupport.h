@@ -122,15 +122,21 @@ public:
     CRegisteredScriptHost& operator=(const CRegisteredScriptHost&) = delete;
 };
 
-// Adds a script to the batch type: run on the event, or by its name from a toolbar or RunScript.
-inline void AddBatchTypeScript(CBatchType& type, const QString& name, int32_t event, const QString& text,
-                               int32_t language = ScriptLanguage::JavaScript)
+// A script of a batch type: run on the event, or by its name from a toolbar or RunScript.
+inline CBatchTypeScript BatchTypeScript(const QString& name, int32_t event, const QString& text,
+                                        int32_t language = ScriptLanguage::JavaScript)
 {
     CBatchTypeScript script;
     script.Name = name;
     script.Event = event;
     script.Script = text;
     script.Language = language;
-    type.Scripts.Add(script);
+    return script;
+}
+
+inline void AddBatchTypeScript(CBatchType& type, const QString& name, int32_t event, const QString& text,
+                               int32_t language = ScriptLanguage::JavaScript)
+{
+    type.Scripts.Add(BatchTypeScript(name, event, text, language));
 }
 
