@@ -1,7 +1,7 @@
 // Times the page-added event script of an import against the size of the workspace: for batches of
 // 1,000, 10,000 and 50,000 pages, pages are added one by one after the last page, each running a JScript
-// page-added script through the script host that reads its page, the page's parent and the batch's first
-// page. Prints the time per page (the best of three runs) with the workspace saved after each run, as the
+// page-added script through the script host that reads its page, the page's parent and the page before
+// it. Prints the time per page (the best of three runs) with the workspace saved after each run, as the
 // event-script dispatch does, and without that save (the script's own part, which must not grow with the
 // workspace); the last line is the ratio of the script's own part at 50,000 to 1,000 pages (goal: 2 at most).
 
@@ -36,8 +36,8 @@ constexpr int kSizes[] = {1000, 10000, 50000};
 constexpr int kAdded = 100;
 constexpr int kRepeats = 3;
 
-const QString kScript = u"var p = ScriptItems.Item(0); var n = p.Name + p.Parent.Name + p.IsPage; "
-                        u"var first = Batches.Item(0).Children.Item(0).Name;"_s;
+const QString kScript = u"var p = ScriptItems.Item(0); var n = p.Name + p.Parent.Name + p.IsPage + p.Prev.Name; "
+                        u"p.PageInfo;"_s;
 
 double Seconds(const std::function<void()>& work)
 {
