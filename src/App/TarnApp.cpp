@@ -291,6 +291,16 @@ bool CTarnApp::ScanWithScanner(const CUnicodeString& scannerName)
     return m_mainFrame && m_scanSupportStarted && m_mainFrame->ScanWithScanner(scannerName);
 }
 
+bool CTarnApp::CloseMainWindow()
+{
+    return m_mainFrame && m_mainFrame->close();
+}
+
+void CTarnApp::QuitApplication()
+{
+    QCoreApplication::exit(0);
+}
+
 bool CTarnApp::IsScanning() const
 {
     return m_scanSupportStarted && HasScanSupport() && GetScanSupport().IsScanning();

@@ -99,6 +99,8 @@ public:
     // The main window's batch-type list and script toolbar follow.
     void OnBatchTypesChanged() override;
     bool IsMainWindowAlive() const override { return m_mainFrame != nullptr; }
+    bool CloseMainWindow() override;
+    void QuitApplication() override;
     bool IsScanning() const override;
     // A scan into the main window's workspace with its current batch type, its pages processed for the
     // main window.

@@ -42,8 +42,9 @@ public:
     // window cannot close.
     // False once the main window is gone (a script waiting lets the operator close it).
     virtual bool IsMainWindowAlive() const { return true; }
-    // Asks the main window whether it may close (its checks and the closing event script run).
-    virtual bool CanCloseMainWindow() { return false; }
+    // Closes the main window as the operator does (its checks and the closing event script may keep it
+    // open); true when it closed.
+    virtual bool CloseMainWindow() { return false; }
     // Ends the application when control returns to its event loop.
     virtual void QuitApplication() {}
     virtual bool IsScanning() const { return false; }

@@ -331,7 +331,7 @@ bool CWorkspaceScriptObject::Exit()
 {
     CheckOpen();
     CheckNoDrag();
-    if (!HasApplicationShell() || !GetApplicationShell().CanCloseMainWindow())
+    if (!HasApplicationShell() || !GetApplicationShell().CloseMainWindow())
         return false;
     m_workspace.SetClosing();
     GetApplicationShell().QuitApplication();

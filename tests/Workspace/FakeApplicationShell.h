@@ -19,7 +19,7 @@ public:
     void ShowRegParamsPanel(bool) override {}
 
     bool IsMainWindowAlive() const override { return true; }
-    bool CanCloseMainWindow() override { return mayClose; }
+    bool CloseMainWindow() override { return mayClose; }
     void QuitApplication() override { ++quits; }
     bool IsScanning() const override { return scanning; }
     void ScanWithCurrentBatchType() override
