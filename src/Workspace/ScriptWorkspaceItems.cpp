@@ -27,10 +27,8 @@ void CScriptWorkspaceItems::Read() const
         return;
     m_children.clear();
     m_positions.clear();
-    for (CWorkspaceItem* child = m_treeItem->First(); child; child = child->Next()) {
-        m_positions.insert(child, int32_t(m_children.size()));
+    for (CWorkspaceItem* child = m_treeItem->First(); child; child = child->Next())
         m_children.push_back(child);
-    }
     m_read = true;
 }
 
@@ -51,6 +49,12 @@ CPtr<CScriptWorkspaceItem> CScriptWorkspaceItems::Item(int32_t index) const
 int32_t CScriptWorkspaceItems::IndexOf(const CWorkspaceItem* child) const
 {
     Read();
+    // The positions are mapped on the first question after a change.
+    if (m_positions.isEmpty()) {
+        m_positions.reserve(qsizetype(m_children.size()));
+        for (size_t i = 0; i < m_children.size(); ++i)
+            m_positions.insert(m_children[i], int32_t(i));
+    }
     return m_positions.value(child, -1);
 }
 
