@@ -148,3 +148,17 @@ TEST_F(ScriptItemEditsTest, LockedOrExportingItemsAreNotDeleted)
     RunCases(NewRun(), {{VB, u"DeleteItem Batches(0).Children(0)"_s, ScriptError(u"ERR_PY_MODIFY_EXPORTING_BATCH"_s)}});
     EXPECT_EQ(Tree(batch), u"Letter[p%1 p%2] p%3"_s.arg(first->Id).arg(second->Id).arg(loose->Id));
 }
+
+TEST_F(ScriptItemEditsTest, WhileBatchTypesAreLockedABatchOfAnUnknownTypeTakesNoPages)
+{
+    auto* old = new CBatch(workspace->AllocateBatchItemID(), u"{gone}"_s, u"Old"_s, {}, 2, -1, false, {});
+    workspace->AppendChild(old);
+    workspace->RegisterBatch(old);
+    old->UpdateTypeExists();
+    applicationShell.typesLocked = true;
+    const QString add = u"AddPages("_s + Quoted(threePages) + u", Batches.Item(2))"_s;
+    RunCases(NewRun(), {{JS, add, ScriptError(u"ERR_PY_UNAVAILABLE_FOR_OPERATOR"_s)},
+                        {JS, u"SendToFolder(Batches.Item(2))"_s, ScriptError(u"ERR_PY_UNAVAILABLE_FOR_OPERATOR"_s)}});
+    applicationShell.typesLocked = false;
+    RunCases(NewRun(), {{JS, u"r = "_s + add + u".Count"_s, u"3"_s}});
+}
