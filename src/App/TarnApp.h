@@ -105,6 +105,9 @@ public:
     // A scan into the main window's workspace with its current batch type, its pages processed for the
     // main window.
     void ScanWithCurrentBatchType() override;
+    // The main window's export commands: its rule for the batch and command, and its export of the batch.
+    bool CanExportBatch(const CBatch& batch, ExportCommand command) const override;
+    void ExportBatch(CBatch& batch, ExportCommand command, bool skipOptions) override;
 
 private:
     struct CStep;

@@ -155,10 +155,10 @@ TEST_F(ScriptItemEditsTest, WhileBatchTypesAreLockedABatchOfAnUnknownTypeTakesNo
     workspace->AppendChild(old);
     workspace->RegisterBatch(old);
     old->UpdateTypeExists();
-    applicationShell.typesLocked = true;
+    applicationShell.batchTypesLocked = true;
     const QString add = u"AddPages("_s + Quoted(threePages) + u", Batches.Item(2))"_s;
     RunCases(NewRun(), {{JS, add, ScriptError(u"ERR_PY_UNAVAILABLE_FOR_OPERATOR"_s)},
                         {JS, u"SendToFolder(Batches.Item(2))"_s, ScriptError(u"ERR_PY_UNAVAILABLE_FOR_OPERATOR"_s)}});
-    applicationShell.typesLocked = false;
+    applicationShell.batchTypesLocked = false;
     RunCases(NewRun(), {{JS, u"r = "_s + add + u".Count"_s, u"3"_s}});
 }

@@ -47,7 +47,7 @@ TEST_F(ScriptOperationsTest, ScanFromAFolderLeavesTheTypesOwnSource)
     applicationShell.scanning = true;
     RunCases(NewRun(), {{JS, u"Scan()"_s, ScriptError(u"ERR_PY_SCAN_ALREADY_STARTED"_s)}});
     applicationShell.scanning = false;
-    applicationShell.typesLocked = true;
+    applicationShell.batchTypesLocked = true;
     RunCases(NewRun(), {{JS, u"Scan()"_s, ScriptError(u"ERR_PY_UNAVAILABLE_FOR_OPERATOR"_s)}});
     EXPECT_EQ(seen, QStringList());
 }
