@@ -10,7 +10,7 @@ CScriptBarcodeFindingOptions::CScriptBarcodeFindingOptions()
 {
 }
 
-const CMemberTable& CScriptBarcodeFindingOptions::Members() const
+const CMemberTable& CScriptBarcodeFindingOptions::MemberTable()
 {
     using Self = CScriptBarcodeFindingOptions;
     static const CMemberTable table =

@@ -16,8 +16,11 @@ public:
     const CArray<CUnicodeString>& GetTypes() const { return m_types->Values(); }
     const CArray<CUnicodeString>& GetOrientations() const { return m_orientations->Values(); }
 
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
 protected:
-    const CMemberTable& Members() const override;
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     CPtr<CScriptPageRect> m_rect;

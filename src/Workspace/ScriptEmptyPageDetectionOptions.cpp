@@ -14,7 +14,7 @@ void CopyScriptPageRect(const CVariant& from, CScriptPageRect& to)
 
 CScriptEmptyPageDetectionOptions::CScriptEmptyPageDetectionOptions() : m_kernelRect(MakeObject<CScriptPageRect>()) {}
 
-const CMemberTable& CScriptEmptyPageDetectionOptions::Members() const
+const CMemberTable& CScriptEmptyPageDetectionOptions::MemberTable()
 {
     using Self = CScriptEmptyPageDetectionOptions;
     static const CMemberTable table = [] {

@@ -16,8 +16,11 @@ public:
     int32_t MaxTextObjectsCount = -1;
     int32_t MaxBlacknessPercentage = -1;
 
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
 protected:
-    const CMemberTable& Members() const override;
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     CPtr<CScriptPageRect> m_kernelRect;

@@ -15,7 +15,7 @@ CScriptFoundBarcode::CScriptFoundBarcode(const VexaBarcodes::CFoundBarcode& foun
     m_rect->Bottom = found.Rect.Bottom;
 }
 
-const CMemberTable& CScriptFoundBarcode::Members() const
+const CMemberTable& CScriptFoundBarcode::MemberTable()
 {
     using Self = CScriptFoundBarcode;
     static const CMemberTable table =

@@ -21,8 +21,11 @@ public:
     const CUnicodeString& GetType() const { return m_type; }
     const CUnicodeString& GetOrientation() const { return m_orientation; }
 
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
 protected:
-    const CMemberTable& Members() const override;
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     CUnicodeString m_orientation;

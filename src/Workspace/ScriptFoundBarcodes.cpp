@@ -19,7 +19,7 @@ CPtr<CScriptFoundBarcode> CScriptFoundBarcodes::Item(int32_t index) const
     return m_barcodes[index];
 }
 
-const CMemberTable& CScriptFoundBarcodes::Members() const
+const CMemberTable& CScriptFoundBarcodes::MemberTable()
 {
     using Self = CScriptFoundBarcodes;
     static const CMemberTable table =

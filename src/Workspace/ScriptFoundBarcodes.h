@@ -14,8 +14,11 @@ public:
     // ERR_PY_SCRIPT_INDEX_OUT_OF_THE_RANGE outside the list.
     CPtr<CScriptFoundBarcode> Item(int32_t index) const;
 
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
 protected:
-    const CMemberTable& Members() const override;
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     QList<CPtr<CScriptFoundBarcode>> m_barcodes;

@@ -58,7 +58,7 @@ int32_t CScriptWorkspaceItems::IndexOf(const CWorkspaceItem* child) const
     return m_positions.value(child, -1);
 }
 
-const CMemberTable& CScriptWorkspaceItems::Members() const
+const CMemberTable& CScriptWorkspaceItems::MemberTable()
 {
     using Self = CScriptWorkspaceItems;
     static const CMemberTable table =

@@ -32,8 +32,11 @@ public:
     // The position of the child, or -1.
     int32_t IndexOf(const CWorkspaceItem* child) const;
 
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
 protected:
-    const CMemberTable& Members() const override;
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
     void Read() const;
