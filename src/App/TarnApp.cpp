@@ -24,6 +24,9 @@
 #include "Shared/ProgramEntry.h"
 #include "Shared/RegisteredMessages.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "ScanSupport/ScanSupport.h"
+#include "Shell/CommandTable.h"
+#include "Shell/ExportCommandRules.h"
 #include "Shared/Setup.h"
 #include "Shared/SharedDefs.h"
 #include "Shared/WorkspaceFiles.h"
@@ -288,6 +291,63 @@ void CTarnApp::BringToFront()
 bool CTarnApp::ScanWithScanner(const CUnicodeString& scannerName)
 {
     return m_mainFrame && m_scanSupportStarted && m_mainFrame->ScanWithScanner(scannerName);
+}
+
+namespace
+{
+int32_t CommandOf(ExportCommand command)
+{
+    switch (command) {
+    case ExportCommand::Default:
+        return Command::ExportDefault;
+    case ExportCommand::CaptureServer:
+        return Command::ExportToServer;
+    case ExportCommand::Halvern:
+        return Command::ExportToHalvern;
+    case ExportCommand::Folder:
+        return Command::ExportToFolder;
+    case ExportCommand::Ftp:
+        return Command::ExportToFtp;
+    case ExportCommand::Script:
+        return Command::ExportByScript;
+    }
+    PY_INTERNAL_ERROR();
+}
+} // namespace
+
+bool CTarnApp::CanExportBatch(const CBatch& batch, ExportCommand command) const
+{
+    if (!m_mainFrame || !m_mainFrame->GetWorkspace() || !m_mainFrame->GetExportEngine())
+        return false;
+    return MayExportBatch(batch, CommandOf(command), m_mainFrame->GetExportEngine()->IsExportRunning(),
+                          m_batchTypesLocked, m_mainFrame->GetWorkspace()->BatchTypes);
+}
+
+void CTarnApp::ExportBatch(CBatch& batch, ExportCommand command, bool skipOptions)
+{
+    PY_ASSERT(m_mainFrame);
+    m_mainFrame->ExportBatch(&batch, CommandOf(command), skipOptions);
+}
+
+bool CTarnApp::CloseMainWindow()
+{
+    return m_mainFrame && m_mainFrame->close();
+}
+
+void CTarnApp::QuitApplication()
+{
+    QCoreApplication::exit(0);
+}
+
+bool CTarnApp::IsScanning() const
+{
+    return m_scanSupportStarted && HasScanSupport() && GetScanSupport().IsScanning();
+}
+
+void CTarnApp::ScanWithCurrentBatchType()
+{
+    if (m_mainFrame && m_scanSupportStarted && m_mainFrame->GetWorkspace())
+        GetScanSupport().Scan(m_mainFrame->GetWorkspace(), m_mainFrame.get(), 0);
 }
 
 bool CTarnApp::StartBackgroundClient()

@@ -98,6 +98,16 @@ public:
     void SetBatchTypesLocked(bool locked) override;
     // The main window's batch-type list and script toolbar follow.
     void OnBatchTypesChanged() override;
+    bool IsMainWindowAlive() const override { return m_mainFrame != nullptr; }
+    bool CloseMainWindow() override;
+    void QuitApplication() override;
+    bool IsScanning() const override;
+    // A scan into the main window's workspace with its current batch type, its pages processed for the
+    // main window.
+    void ScanWithCurrentBatchType() override;
+    // The main window's export commands: its rule for the batch and command, and its export of the batch.
+    bool CanExportBatch(const CBatch& batch, ExportCommand command) const override;
+    void ExportBatch(CBatch& batch, ExportCommand command, bool skipOptions) override;
 
 private:
     struct CStep;

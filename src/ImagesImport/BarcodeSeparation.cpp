@@ -1,6 +1,6 @@
 #include "ImagesImport/BarcodeSeparation.h"
 
-#include "ImagesImport/PageAnalysis.h"
+#include "Workspace/PageAnalysis.h"
 #include "Platform/Barcode/BarcodeAnalyzer.h"
 #include "Platform/Barcode/BarcodeParameters.h"
 #include "Platform/Barcode/BarcodeTypes.h"
@@ -12,35 +12,6 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
-
-namespace
-{
-void SetTwoDimensionalCodes(bool on)
-{
-    CreateAnalysisObject<FormAnalyzer::IGlobalFormAnalyzerParams>(u"VexaForms.GlobalFormAnalyzerParams"_s)
-        ->SetTwoDimensionalCodes(on);
-}
-} // namespace
-
-CTwoDimensionalCodesSwitch::CTwoDimensionalCodesSwitch(uint32_t barcodeTypes)
-{
-    if (barcodeTypes != VexaBarcodes::DefaultBarcodeTypes
-        && (barcodeTypes & VexaBarcodes::TwoDimensionalBarcodeTypes) != 0) {
-        SetTwoDimensionalCodes(true);
-        m_switchedOn = true;
-    }
-}
-
-CTwoDimensionalCodesSwitch::~CTwoDimensionalCodesSwitch()
-{
-    if (!m_switchedOn)
-        return;
-    try {
-        SetTwoDimensionalCodes(false);
-    } catch (const CException& e) {
-        Warning(e);
-    }
-}
 
 bool FindPageBarcode(int32_t rawId, int32_t pageIndex, int32_t pageImageId, uint32_t barcodeTypes,
                      CUnicodeString& text)

@@ -20,18 +20,3 @@ bool FindPageBarcode(int32_t rawId, int32_t pageIndex, int32_t pageImageId, uint
 // that last literal that overlap one found before it are not tried, so "*aa" does not match "aaa" (batch
 // types have relied on that reading); every other literal may stand wherever it occurs.
 bool MatchWildcard(const CUnicodeString& text, const CUnicodeString& pattern);
-
-// Turns the process-wide reading of two-dimensional codes on for its lifetime when the type set asks for
-// one of them and is not the default set (whose two-dimensional bits are left to the switch as it is), and
-// off again at its end. Switching on raises on failure; a failure of switching off is shown as a warning.
-class CTwoDimensionalCodesSwitch
-{
-public:
-    explicit CTwoDimensionalCodesSwitch(uint32_t barcodeTypes);
-    ~CTwoDimensionalCodesSwitch();
-    CTwoDimensionalCodesSwitch(const CTwoDimensionalCodesSwitch&) = delete;
-    CTwoDimensionalCodesSwitch& operator=(const CTwoDimensionalCodesSwitch&) = delete;
-
-private:
-    bool m_switchedOn = false;
-};

@@ -1,6 +1,6 @@
 #include "ImagesImport/EmptyPageDetection.h"
 
-#include "ImagesImport/PageAnalysis.h"
+#include "Workspace/PageAnalysis.h"
 #include "Platform/Forms/EmptyPageDetectionParams.h"
 #include "Platform/Forms/FormAnalyzer.h"
 #include "Platform/Forms/RestrictionRect.h"

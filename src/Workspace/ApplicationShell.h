@@ -6,6 +6,18 @@
 
 class CBatch;
 
+// The export commands of the main window that scripts use: the batch type's default destination, or one
+// destination.
+enum class ExportCommand : int32_t
+{
+    Default,
+    CaptureServer,
+    Halvern,
+    Folder,
+    Ftp,
+    Script,
+};
+
 // What the workspace and its items need of the application object and the main window beyond the
 // workspace callback. The program sets it at start-up.
 class IApplicationShell
@@ -25,6 +37,23 @@ public:
     // the locked state in the main window; clearing it also clears the write lock.
     virtual bool AreBatchTypesLocked() const { return false; }
     virtual void SetBatchTypesLocked(bool /*locked*/) {}
+
+    // What scripts start through the main window. Without one nothing is scanned or exported and the
+    // window cannot close.
+    // False once the main window is gone (a script waiting lets the operator close it).
+    virtual bool IsMainWindowAlive() const { return true; }
+    // Closes the main window as the operator does (its checks and the closing event script may keep it
+    // open); true when it closed.
+    virtual bool CloseMainWindow() { return false; }
+    // Ends the application when control returns to its event loop.
+    virtual void QuitApplication() {}
+    virtual bool IsScanning() const { return false; }
+    // Scans into the workspace with the current batch type, as the operator's scan command does.
+    virtual void ScanWithCurrentBatchType() {}
+    // Whether the main window would export the batch with the command now.
+    virtual bool CanExportBatch(const CBatch& /*batch*/, ExportCommand /*command*/) const { return false; }
+    // Exports the batch as the command does; skipOptions: the destination's options dialog is not shown.
+    virtual void ExportBatch(CBatch& /*batch*/, ExportCommand /*command*/, bool /*skipOptions*/) {}
 };
 
 void SetApplicationShell(IApplicationShell* shell);

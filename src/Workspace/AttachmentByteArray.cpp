@@ -45,15 +45,13 @@ const CMemberTable& CAttachmentByteArray::MemberTable()
     using Args = std::span<const CVariant>;
     static const CMemberTable table =
         CMembers<Self>()
-            .Get(u"_NewEnum"_s, DISPID_NEWENUM, [](Self& self) { return CVariant(MakeByteEnum(self.Data())); })
-            .Get(u"Item"_s, DISPID_VALUE, {{VarType::I4}},
-                 [](Self& self, Args a) {
-                     const QByteArray& data = self.Data();
-                     const int64_t index = a[0].IntValue();
-                     CheckIndex(index >= 0 && index < data.size());
-                     return CVariant::Integer(VarType::UI1, uint8_t(data.at(qsizetype(index))));
-                 })
-            .Get(u"Count"_s, 0x60020002, [](Self& self) { return CVariant(int32_t(self.Data().size())); })
+            .Collection([](Self& self) { return CVariant(MakeByteEnum(self.Data())); },
+                        [](Self& self, int32_t index) {
+                            const QByteArray& data = self.Data();
+                            CheckIndex(index >= 0 && index < data.size());
+                            return CVariant::Integer(VarType::UI1, uint8_t(data.at(qsizetype(index))));
+                        },
+                        [](Self& self) { return CVariant(int32_t(self.Data().size())); })
             .Get(u"Name"_s, 0x60020003,
                  [](Self& self) {
                      CheckNotDeleted(self.m_deleted);

@@ -29,6 +29,7 @@ TDelivery CImageFileAdder::DeliverPage(const CImageFilePage& page)
         m_target = added;
         m_inside = false;
         m_locked.AddLocked(added);
+        m_added.Add(added);
         if (m_interactive) {
             m_workspace.SelectItem(added, m_anySelected, false);
             m_anySelected = true;

@@ -26,6 +26,8 @@ public:
 
     CImageFilePipeline::COutcome AddFile(const CUnicodeString& path) { return m_pipeline.AddFile(path, false); }
     int32_t GetPagesAdded() const { return m_pagesAdded; }
+    // The pages made, in order (a page the batch did not take is not among them).
+    const CWorkspaceItemArray& GetAddedPages() const { return m_added; }
 
 private:
     ImageFilePage::TDelivery DeliverPage(const CImageFilePage& page) override;
@@ -41,6 +43,7 @@ private:
     bool m_inside;
     bool m_interactive;
     int32_t m_pagesAdded = 0;
+    CWorkspaceItemArray m_added;
     bool m_anySelected = false;
     CImageFilePipeline m_pipeline;
 };

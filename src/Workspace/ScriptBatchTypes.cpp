@@ -45,10 +45,9 @@ const CMemberTable& CScriptBatchTypes::MemberTable()
     using Args = std::span<const CVariant>;
     static const CMemberTable table =
         CMembers<Self>()
-            .Get(u"_NewEnum"_s, DISPID_NEWENUM, [](Self& self) { return CVariant(MakeObjectEnum(self.m_entries)); })
-            .Get(u"Item"_s, DISPID_VALUE, {{VarType::I4}},
-                 [](Self& self, Args a) { return CVariant(self.GetItem(int32_t(a[0].IntValue()))); })
-            .Get(u"Count"_s, 0x60020002, [](Self& self) { return CVariant(self.GetCount()); })
+            .Collection([](Self& self) { return CVariant(MakeObjectEnum(self.m_entries)); },
+                        [](Self& self, int32_t index) { return CVariant(self.GetItem(index)); },
+                        [](Self& self) { return CVariant(self.GetCount()); })
             .Method(u"has"_s, 0x60020003, {{VarType::String}},
                     [](Self& self, Args a) { return CVariant(self.Has(a[0].StringValue())); })
             .Get(u"UID"_s, 0x60020004, {{VarType::String}},

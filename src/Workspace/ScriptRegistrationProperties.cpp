@@ -203,14 +203,13 @@ const CMemberTable& CScriptRegistrationProperties::MemberTable()
     using Args = std::span<const CVariant>;
     static const CMemberTable table =
         CMembers<Self>()
-            .Get(u"_NewEnum"_s, DISPID_NEWENUM,
-                 [](Self& self) {
-                     CheckNotDeleted(self.m_deleted);
-                     return CVariant(MakeObjectEnum(self.m_properties));
-                 })
-            .Get(u"Item"_s, DISPID_VALUE, {{VarType::I4}},
-                 [](Self& self, Args a) { return CVariant(self.Item(int32_t(a[0].IntValue()))); })
-            .Get(u"Count"_s, 0x60020002, [](Self& self) { return CVariant(self.Count()); })
+            .Collection(
+                [](Self& self) {
+                    CheckNotDeleted(self.m_deleted);
+                    return CVariant(MakeObjectEnum(self.m_properties));
+                },
+                [](Self& self, int32_t index) { return CVariant(self.Item(index)); },
+                [](Self& self) { return CVariant(self.Count()); })
             .Method(u"has"_s, 0x60020003, {{VarType::String}},
                     [](Self& self, Args a) { return CVariant(self.Has(a[0].StringValue())); })
             .Get(u"value"_s, 0x60020004, {{VarType::String}},

@@ -77,14 +77,13 @@ const CMemberTable& CScriptValues::MemberTable()
     using Args = std::span<const CVariant>;
     static const CMemberTable table =
         CMembers<CScriptValues>()
-            .Get(u"_NewEnum"_s, DISPID_NEWENUM,
-                 [](CScriptValues& self) {
-                     const CArray<CUnicodeString>& values = self.List();
-                     return CVariant(MakeStringEnum(QStringList(values.begin(), values.end())));
-                 })
-            .Get(u"Item"_s, DISPID_VALUE, {{VarType::I4}},
-                 [](CScriptValues& self, Args a) { return CVariant(self.Item(int32_t(a[0].IntValue()))); })
-            .Get(u"Count"_s, 0x60020002, [](CScriptValues& self) { return CVariant(self.Count()); })
+            .Collection(
+                [](CScriptValues& self) {
+                    const CArray<CUnicodeString>& values = self.List();
+                    return CVariant(MakeStringEnum(QStringList(values.begin(), values.end())));
+                },
+                [](CScriptValues& self, int32_t index) { return CVariant(self.Item(index)); },
+                [](CScriptValues& self) { return CVariant(self.Count()); })
             .Method(u"has"_s, 0x60020003, {{VarType::String}},
                     [](CScriptValues& self, Args a) { return CVariant(self.Has(a[0].StringValue())); })
             .Method(u"Add"_s, 0x60020004, {{VarType::String, true, CVariant(CUnicodeString())}},

@@ -18,18 +18,15 @@
 
 using namespace Qt::StringLiterals;
 
-CScriptWorkspaceItem::CScriptWorkspaceItem(CWorkspaceItem* item, CScriptWorkspaceItems* container, int32_t index,
-                                           CWorkspaceScriptObject* run)
-    : m_item(item), m_container(container), m_index(index), m_run(run)
+CScriptWorkspaceItem::CScriptWorkspaceItem(CWorkspaceItem* item, CWorkspaceScriptObject* run)
+    : m_item(item), m_run(run)
 {
-    PY_ASSERT(item && container && run);
+    PY_ASSERT(item && run);
     switch (item->GetType()) {
     case ItemType::Batch:
-        m_children = MakeObject<CScriptWorkspaceItems>(item, run, this);
         m_batchInfo = MakeObject<CScriptBatchInfo>(CheckedCast<CBatch>(item), run);
         break;
     case ItemType::Document:
-        m_children = MakeObject<CScriptWorkspaceItems>(item, run, this);
         m_documentInfo = MakeObject<CScriptDocumentInfo>(CheckedCast<CDocument>(item));
         break;
     case ItemType::Page:
@@ -62,17 +59,20 @@ CWorkspaceItem* CScriptWorkspaceItem::GetItemOfKind(int32_t kind) const
     return item;
 }
 
-void CScriptWorkspaceItem::SetContainer(CScriptWorkspaceItems* container)
+CScriptWorkspaceItems* CScriptWorkspaceItem::GetChildren()
 {
-    PY_ASSERT(container);
-    m_container = container;
+    if (!m_children && m_item->GetType() != ItemType::Page) {
+        m_children = MakeObject<CScriptWorkspaceItems>(m_item, m_run);
+        if (m_deleted)
+            m_children->MarkDeleted();
+    }
+    return m_children.Get();
 }
 
-void CScriptWorkspaceItem::SetIndex(int32_t index, bool topOnly)
+int32_t CScriptWorkspaceItem::GetIndex() const
 {
-    m_index = index;
-    if (!topOnly && m_children)
-        m_children->Renumber(nullptr, false);
+    const CWorkspaceItem* item = GetItem();
+    return m_run->ChildrenOf(item->Parent())->IndexOf(item);
 }
 
 void CScriptWorkspaceItem::OnItemModified()
@@ -241,7 +241,7 @@ CPtr<CScriptWorkspaceItem> CScriptWorkspaceItem::Copy(const CVariant& target, co
     CWorkspaceItem* copy = place;
     workspace.InsertPages({item}, copy, intoTarget, true);
     // When the operator gave the copy up, the place still names the target: there is no copy to give.
-    CPtr<CScriptWorkspaceItem> wrapper = copy == place ? nullptr : m_run->WrapItem(copy->GetItemKey());
+    CPtr<CScriptWorkspaceItem> wrapper = copy == place ? nullptr : m_run->WrapItem(copy);
     copy->GetBatch()->RemoveEmptyDocuments(false, false);
     if (workspace.GetSelectionCount() == 0)
         workspace.SelectItem(copy->GetBatch(), false, false);
@@ -295,29 +295,15 @@ const CMemberTable& CScriptWorkspaceItem::MemberTable()
             .Get(u"Children"_s, 0x60020006,
                  [](Self& self) {
                      self.GetItem();
-                     return self.m_children ? CVariant(self.m_children) : CVariant(CPtr<IObject>());
+                     return CVariant(CPtr<IObject>(self.GetChildren()));
                  })
             .Get(u"Parent"_s, 0x60020007,
-                 [](Self& self) {
-                     self.GetItem();
-                     CScriptWorkspaceItem* parent = self.m_container->GetOwner();
-                     return CVariant(CPtr<IObject>(parent));
-                 })
+                 [](Self& self) { return CVariant(CPtr<IObject>(self.m_run->WrapItem(self.GetItem()->Parent()))); })
             .Get(u"Prev"_s, 0x60020008,
-                 [](Self& self) {
-                     self.GetItem();
-                     return CVariant(CPtr<IObject>(self.m_container->GetPrev(self.m_index).Get()));
-                 })
+                 [](Self& self) { return CVariant(CPtr<IObject>(self.m_run->WrapItem(self.GetItem()->Prev()))); })
             .Get(u"Next"_s, 0x60020009,
-                 [](Self& self) {
-                     self.GetItem();
-                     return CVariant(CPtr<IObject>(self.m_container->GetNext(self.m_index).Get()));
-                 })
-            .Get(u"index"_s, 0x6002000a,
-                 [](Self& self) {
-                     self.GetItem();
-                     return CVariant(self.m_index);
-                 })
+                 [](Self& self) { return CVariant(CPtr<IObject>(self.m_run->WrapItem(self.GetItem()->Next()))); })
+            .Get(u"index"_s, 0x6002000a, [](Self& self) { return CVariant(self.GetIndex()); })
             .Get(u"Name"_s, 0x6002000b, [](Self& self) { return CVariant(self.GetItem()->GetName()); })
             .Put(u"Name"_s, 0x6002000b, VarType::String,
                  [](Self& self, const CVariant& v) { self.SetName(v.StringValue()); })

@@ -12,27 +12,24 @@ class CWorkspaceItem;
 class CWorkspaceScriptObject;
 
 // A batch, document or page of the workspace tree as a script sees it. Wrappers are made and kept by the
-// run's item collections, one per tree item: the wrapper of an item that is moved follows it, the
-// wrapper of an item that leaves the tree for good stays marked deleted and then refuses every member
-// with ERR_PY_OBJECT_DELETED, touching nothing. The wrapper holds its item, container and run without
+// run, one per tree item, when a script first reaches the item: the wrapper of an item that is moved
+// follows it, the wrapper of an item that leaves the tree for good stays marked deleted and then refuses
+// every member with ERR_PY_OBJECT_DELETED, touching nothing. The wrapper holds its item and run without
 // references; the marks keep it from reaching them once they may be gone.
 class CScriptWorkspaceItem : public CDispatchImpl
 {
 public:
-    CScriptWorkspaceItem(CWorkspaceItem* item, CScriptWorkspaceItems* container, int32_t index,
-                         CWorkspaceScriptObject* run);
+    CScriptWorkspaceItem(CWorkspaceItem* item, CWorkspaceScriptObject* run);
     ~CScriptWorkspaceItem() override;
 
     // The wrapped item; ERR_PY_OBJECT_DELETED while the mark is set.
     CWorkspaceItem* GetItem() const;
-    // The children collection of a batch or document; null for a page.
-    CScriptWorkspaceItems* GetChildren() const { return m_children.Get(); }
-    void SetContainer(CScriptWorkspaceItems* container);
-    // Stores the position; unless topOnly, the children collection renumbers itself too.
-    void SetIndex(int32_t index, bool topOnly);
-    int32_t GetIndex() const { return m_index; }
+    // The children collection of a batch or document, made on first use; null for a page.
+    CScriptWorkspaceItems* GetChildren();
+    // The position among the item's siblings.
+    int32_t GetIndex() const;
     void OnItemModified();
-    // Set or clear the marks of the wrapper and of everything it handed out, children included.
+    // Set or clear the marks of the wrapper and of everything it handed out.
     void MarkDeleted();
     void MarkAlive();
     bool IsDeleted() const { return m_deleted; }
@@ -67,8 +64,6 @@ private:
     int32_t GetTaskId(const CWorkspaceItem& item) const;
 
     CWorkspaceItem* m_item;
-    CScriptWorkspaceItems* m_container;
-    int32_t m_index;
     CWorkspaceScriptObject* m_run;
     CPtr<CScriptWorkspaceItems> m_children;
     CPtr<CScriptProperties> m_scriptProperties;

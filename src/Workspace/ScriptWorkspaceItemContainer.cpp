@@ -49,17 +49,15 @@ CPtr<CScriptWorkspaceItem> CScriptWorkspaceItemContainer::Item(int32_t index) co
 const CMemberTable& CScriptWorkspaceItemContainer::MemberTable()
 {
     using Self = CScriptWorkspaceItemContainer;
-    using Args = std::span<const CVariant>;
     static const CMemberTable table =
         CMembers<Self>()
-            .Get(u"_NewEnum"_s, DISPID_NEWENUM,
-                 [](Self& self) {
-                     CheckNotDeleted(self.m_deleted);
-                     return CVariant(MakeObjectEnum(self.m_items));
-                 })
-            .Get(u"Item"_s, DISPID_VALUE, {{VarType::I4}},
-                 [](Self& self, Args a) { return CVariant(self.Item(int32_t(a[0].IntValue()))); })
-            .Get(u"Count"_s, 0x60020002, [](Self& self) { return CVariant(self.Count()); })
+            .Collection(
+                [](Self& self) {
+                    CheckNotDeleted(self.m_deleted);
+                    return CVariant(MakeObjectEnum(self.m_items));
+                },
+                [](Self& self, int32_t index) { return CVariant(self.Item(index)); },
+                [](Self& self) { return CVariant(self.Count()); })
             .Table();
     return table;
 }

@@ -1,54 +1,50 @@
 #pragma once
 
-#include "Workspace/ScriptWorkspaceItemContainer.h"
-#include "Workspace/WorkspaceItemKey.h"
+#include "Shared/ScriptingSupport/DispatchImpl.h"
 
 #include <QHash>
 
-class CBatch;
+#include <vector>
+
+class CScriptWorkspaceItem;
 class CWorkspaceItem;
 class CWorkspaceScriptObject;
 
-// The wrappers of the children of one tree item (the batches of the workspace, or the children of a
-// batch or document), in tree order, with maps from the children's identifiers to their positions. With
-// the collections below it, it is the run's cache of wrappers: one wrapper per tree item, the same one
-// every time. The run keeps it in step with the tree from the workspace's notifications.
-class CScriptWorkspaceItems : public CScriptWorkspaceItemContainer
+// The children of one tree item (the workspace's batches, or the children of a batch or document) as
+// scripts see them: a view of the tree, not a copy. Its wrappers are the run's, one per item, made when a
+// script first reaches the item. The order of the children is read from the tree on first use after the
+// run heard of a change below the item, so that a run that looks at nothing costs nothing.
+class CScriptWorkspaceItems : public CDispatchImpl
 {
 public:
-    // Makes a wrapper for every child, and so for the whole subtree. owner: the wrapper of the tree item
-    // (null for the workspace's batches); it holds this collection.
-    CScriptWorkspaceItems(CWorkspaceItem* treeItem, CWorkspaceScriptObject* run, CScriptWorkspaceItem* owner);
-    ~CScriptWorkspaceItems() override;
+    CScriptWorkspaceItems(CWorkspaceItem* treeItem, CWorkspaceScriptObject* run);
 
-    CScriptWorkspaceItem* GetOwner() const { return m_owner; }
-    // The wrapper before or after the index (null at the ends).
-    CPtr<CScriptWorkspaceItem> GetPrev(int32_t index) const;
-    CPtr<CScriptWorkspaceItem> GetNext(int32_t index) const;
+    // Set while the tree item is out of the tree (or the run closed): every member then fails with
+    // ERR_PY_OBJECT_DELETED.
+    void MarkDeleted() { m_deleted = true; }
+    void MarkAlive();
+    bool IsDeleted() const { return m_deleted; }
+    // A child entered or left: the order is read again when next asked for.
+    void Invalidate() { m_read = false; }
 
-    // The position of the child that the key names at this level, or -1.
-    int32_t IndexOfKey(const CWorkspaceItemKey& key) const;
-    // The wrapper of the item of the key, searched from this level down; null when absent.
-    CScriptWorkspaceItem* FindByKey(const CWorkspaceItemKey& key) const;
-    // Appends the wrappers of the selected items of the kind, depth first, until the list holds limit.
-    void CollectSelected(int32_t kind, int32_t limit, CScriptWorkspaceItemContainer& list) const;
+    int32_t Count() const;
+    CPtr<CScriptWorkspaceItem> Item(int32_t index) const;
+    // The position of the child, or -1.
+    int32_t IndexOf(const CWorkspaceItem* child) const;
 
-    // Takes the wrapper of the key out of this list (the caller renumbers).
-    void RemoveByKey(const CWorkspaceItemKey& key);
-    // Puts the wrapper of an item that entered the tree into this list after its previous sibling: the
-    // wrapper the run remembered for it when it left, else a new one.
-    void InsertItem(CWorkspaceItem* item);
-    // Positions and maps again. With a batch, only the children of that batch's wrapper; topOnly leaves
-    // the collections below alone.
-    void Renumber(const CBatch* batch, bool topOnly);
+    // The class's members, also without an object (the script editor offers them for completion).
+    static const CMemberTable& MemberTable();
+
+protected:
+    const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
-    QHash<int32_t, int32_t>& GetIdMap(int32_t kind);
-    const QHash<int32_t, int32_t>& GetIdMap(int32_t kind) const;
+    void Read() const;
 
+    CWorkspaceItem* m_treeItem;
     CWorkspaceScriptObject* m_run;
-    CScriptWorkspaceItem* m_owner;
-    QHash<int32_t, int32_t> m_batchIds;
-    QHash<int32_t, int32_t> m_documentIds;
-    QHash<int32_t, int32_t> m_pageIds;
+    bool m_deleted = false;
+    mutable bool m_read = false;
+    mutable std::vector<CWorkspaceItem*> m_children;
+    mutable QHash<const CWorkspaceItem*, int32_t> m_positions;
 };

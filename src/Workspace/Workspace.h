@@ -187,9 +187,10 @@ public:
     // Image files added as pages at the target (ImageFileAdder.h), as one undo step; the caller saves.
     // AddImageFiles puts each failing file to the operator (abort, retry, ignore), reports progress and
     // selects the pages added. AddImageFile returns the file's page count, -1 for a file that is no image,
-    // and raises its failures.
+    // and raises its failures; added receives the pages made, in the file's order.
     void AddImageFiles(const CArray<CUnicodeString>& files, CWorkspaceItem* target, bool inside);
-    int32_t AddImageFile(const CUnicodeString& path, CWorkspaceItem* target, bool inside);
+    int32_t AddImageFile(const CUnicodeString& path, CWorkspaceItem* target, bool inside,
+                         CWorkspaceItemArray* added = nullptr);
 
     // Replaces the batch types by the set the data-capture server requires, or else by the file of
     // "Shell"/"BatchTypesAutoImportPath" (unless skipAutoImportPath). A set that cannot be fetched or read

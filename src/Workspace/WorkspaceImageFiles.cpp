@@ -25,10 +25,14 @@ void CWorkspace::AddImageFiles(const CArray<CUnicodeString>& files, CWorkspaceIt
         m_callback->HideProgress();
 }
 
-int32_t CWorkspace::AddImageFile(const CUnicodeString& path, CWorkspaceItem* target, bool inside)
+int32_t CWorkspace::AddImageFile(const CUnicodeString& path, CWorkspaceItem* target, bool inside,
+                                 CWorkspaceItemArray* added)
 {
     PY_ASSERT(target);
     CheckRescanTaskTarget(target, inside);
     CImageFileAdder adder(*this, target, inside, false);
-    return adder.AddFile(path).PageCount;
+    const int32_t count = adder.AddFile(path).PageCount;
+    if (added)
+        *added = adder.GetAddedPages();
+    return count;
 }

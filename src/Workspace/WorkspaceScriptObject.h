@@ -1,13 +1,16 @@
 #pragma once
 
 #include "Shared/ScriptingSupport/DispatchImpl.h"
+#include "Shared/ScriptingSupport/ScriptProperties.h"
 #include "Shared/ScriptingSupport/ScriptResult.h"
+#include "Workspace/ApplicationShell.h"
 #include "Workspace/ScriptWorkspace.h"
 #include "Workspace/WorkspaceItem.h"
 
 #include <QHash>
 
 class CBatch;
+class CPage;
 class CScriptBatchType;
 class CScriptBatchTypes;
 class CScriptWorkspaceItem;
@@ -25,9 +28,9 @@ public:
 // The workspace object that one script run receives: the event that raised the run (0 outside events),
 // its information text, the items concerned and, for the export events, the export record and text. The
 // script reports how it ended in Result. While the object lives it is registered with the workspace, so
-// that items deleted from the tree leave its item list too, and its cache of item wrappers follows the
-// tree: one wrapper per item, which follows the item when it is moved and is marked deleted for good when
-// the item is deleted. Scripts see it as their `this`.
+// that items deleted from the tree leave its item list too, and its wrappers follow the tree: one wrapper
+// per item, made when a script first reaches the item, which follows the item when it is moved and is
+// marked deleted for good when the item is deleted. Scripts see it as their `this`.
 class CWorkspaceScriptObject : public CDispatchImpl, public CScriptWorkspace
 {
 public:
@@ -61,18 +64,35 @@ public:
     // The entry of the UID in the batch types the run was given; the empty UID is the unsorted type.
     CPtr<CScriptBatchType> GetBatchType(const CUnicodeString& uid) const;
 
-    // The cache of item wrappers, the workspace's batches at its top.
+    // The workspace's batches as scripts see them.
     const CPtr<CScriptWorkspaceItems>& GetBatches() const { return m_batches; }
-    // The wrapper of the item of the key; null when the cache has none.
-    CScriptWorkspaceItem* WrapItem(const CWorkspaceItemKey& key) const;
-    // The wrapper remembered for an item that left the tree, forgotten here; null when there is none.
-    CPtr<CScriptWorkspaceItem> TakeRemovedItemWrapper(CWorkspaceItem* item);
+    // The wrapper of a batch, document or page, made on first use; null for none or the workspace.
+    CScriptWorkspaceItem* WrapItem(CWorkspaceItem* item);
+    // The children collection of the workspace or of a batch or document.
+    CScriptWorkspaceItems* ChildrenOf(CWorkspaceItem* parent);
 
     void OnItemRemoving(CWorkspaceItem* item) override;
     void OnItemDeleted(CWorkspaceItem* item) override;
     void OnItemAdded(CWorkspaceItem* item) override;
     void OnItemModified(CWorkspaceItem* item) override;
     void OnClosing() override;
+
+    // The members that change the tree (WorkspaceScriptItemEdits.cpp).
+    CScriptWorkspaceItem* AddBatch(const CVariant& target, const CUnicodeString& name, const CVariant& type);
+    CScriptWorkspaceItem* AddDocument(const CVariant& page, const CUnicodeString& name);
+    CPtr<CScriptWorkspaceItemContainer> AddPages(const CUnicodeString& fileName, const CVariant& target,
+                                                 const CVariant& inside);
+    void DeleteItem(const CVariant& item);
+
+    // The members that look at or replace a page's image (WorkspaceScriptPageImages.cpp).
+    CPtr<IDispatch> FindPageBarcodes(const CVariant& page, const CVariant& options);
+    bool DetectPageEmpty(const CVariant& page, const CVariant& options);
+    void SetPageImage(const CVariant& page, const CUnicodeString& fileName, const CVariant& filePageIndex);
+
+    // Scanning, exporting and nested scripts (WorkspaceScriptOperations.cpp).
+    void Scan(const CVariant& folder);
+    CPtr<CScriptResult> RunNestedScript(const CUnicodeString& name, const CVariant& info, const CVariant& skipShowError);
+    void SendBatch(const CVariant& batch, ExportCommand command, const CVariant& skipShowExportOptions);
 
 protected:
 public:
@@ -83,6 +103,24 @@ protected:
     const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
+    // ERR_PY_OBJECT_DELETED once the workspace closed the object.
+    void CheckOpen() const;
+    // ERR_PY_MODIFYING_FORBIDDEN while the operator drags items.
+    void CheckNoDrag() const;
+    // The item of a wrapper argument; a null one fails with ERR_PY_INVALID_ARGUMENT "0", a deleted one with
+    // ERR_PY_OBJECT_DELETED, one of another kind (when a kind is given) with
+    // ERR_PY_SCRIPT_INVALID_BATCH_ITEM_TYPE.
+    static CWorkspaceItem* ItemArgument(const CVariant& argument, int32_t kind = -1);
+    // The common start of the page-image members: open object, and the page of the argument.
+    CPage* PageArgument(const CVariant& page) const;
+    void SetCurrentBatchType(const CVariant& type);
+    void SetActiveBatch(const CVariant& batch);
+    void ClearSelection();
+    void Wait(int32_t milliseconds);
+    bool Exit();
+    // Marks the wrappers of the item and of the items below it.
+    void MarkSubtree(CWorkspaceItem* item, bool deleted);
+
     CWorkspace& m_workspace;
     int32_t m_event;
     CUnicodeString m_info;
@@ -92,9 +130,12 @@ private:
     CPtr<CScriptResult> m_result;
     bool m_closing;
     int32_t m_exportTaskId = -1;
+    CUnicodeString m_sourceId;
     CPtr<CScriptBatchTypes> m_batchTypes;
+    CPtr<CScriptProperties> m_scriptProperties;
     CPtr<CScriptWorkspaceItems> m_batches;
     CPtr<CScriptWorkspaceItemContainer> m_scriptItems;
-    // Wrappers of items that left the tree, until the items come back or are destroyed.
-    QHash<CWorkspaceItem*, CPtr<CScriptWorkspaceItem>> m_removedWrappers;
+    // Every wrapper made, of items in the tree and of items that left it until they come back or are
+    // destroyed.
+    QHash<CWorkspaceItem*, CPtr<CScriptWorkspaceItem>> m_wrappers;
 };

@@ -19,7 +19,9 @@
 #include "Workspace/BatchType.h"
 #include "Workspace/BatchTypeFiles.h"
 #include "Workspace/BatchTypes.h"
+#include "Workspace/Batch.h"
 #include "Workspace/BatchTypesHost.h"
+#include "Workspace/Page.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>
@@ -390,4 +392,30 @@ TEST_F(TarnAppTest, ScriptDebuggingFollowsTheSettingUnlessFirstRun)
         EXPECT_EQ(GetAppSettings().DisableDebugging, c.disabled && !c.firstRun);
         app.ExitInstance();
     }
+}
+
+// Scripts reach the main window's export commands through the application: the window's rule for the
+// batch and command decides, and nothing is scanned while no scan runs.
+TEST_F(TarnAppTest, ScriptsExportByTheMainWindowsRules)
+{
+    CApplicationServices services(warningBox);
+    CTarnApp app(services, Environment());
+    ASSERT_TRUE(app.InitInstance());
+    CWorkspace& workspace = *app.GetMainFrame()->GetWorkspace();
+    auto* batch = new CBatch(workspace.AllocateBatchItemID(), {}, QStringLiteral("Exported"), {}, 2, -1, false, {});
+    workspace.AppendChild(batch);
+    workspace.RegisterBatch(batch);
+    EXPECT_FALSE(app.CanExportBatch(*batch, ExportCommand::Folder));
+    auto* page = new CPage(workspace.AllocatePageItemID(), -1, 0, workspace.AllocatePageID(), 0, CPageSourceInfo(), -1, -1);
+    batch->AppendChild(page);
+    batch->RegisterItem(page);
+    batch->UpdatePageIndices(true);
+    EXPECT_TRUE(app.CanExportBatch(*batch, ExportCommand::Folder));
+    EXPECT_TRUE(app.CanExportBatch(*batch, ExportCommand::Default));
+    batch->SetExportStage(ExportStage::Process);
+    EXPECT_FALSE(app.CanExportBatch(*batch, ExportCommand::Default));
+    batch->SetExportStage(ExportStage::Before);
+    EXPECT_FALSE(app.IsScanning());
+    EXPECT_TRUE(app.IsMainWindowAlive());
+    app.ExitInstance();
 }

@@ -1,6 +1,6 @@
 #include "ImagesImport/BarcodeSeparation.h"
 
-#include "ImagesImport/PageAnalysisTestSupport.h"
+#include "Workspace/PageAnalysisTestSupport.h"
 #include "Platform/Barcode/BarcodeAnalyzer.h"
 #include "Platform/Barcode/BarcodeTypes.h"
 #include "Platform/Objects/ObjectFactory.h"

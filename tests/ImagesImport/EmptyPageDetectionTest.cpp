@@ -1,6 +1,6 @@
 #include "ImagesImport/EmptyPageDetection.h"
 
-#include "ImagesImport/PageAnalysisTestSupport.h"
+#include "Workspace/PageAnalysisTestSupport.h"
 #include "Platform/Forms/EmptyPageDetectionParams.h"
 #include "Platform/Forms/FormAnalyzer.h"
 #include "Platform/Forms/RestrictionRect.h"

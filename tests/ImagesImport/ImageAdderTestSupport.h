@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ImagesImport/ImageAdder.h"
-#include "ImagesImport/PageAnalysisTestSupport.h"
+#include "Workspace/PageAnalysisTestSupport.h"
 #include "ImagesImport/PageProcessCallback.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Objects/CheckedCast.h"

@@ -1,6 +1,6 @@
 #include "ImagesImport/ImageFiles.h"
 
-#include "ImagesImport/PageAnalysisTestSupport.h"
+#include "Workspace/PageAnalysisTestSupport.h"
 #include "Platform/Image/ImageClasses.h"
 
 #include <QDir>

@@ -9,6 +9,7 @@
 #include "Shared/Setup.h"
 #include "Workspace/EditsTestSupport.h"
 #include "Workspace/EventScriptRunner.h"
+#include "Workspace/ScriptObjectsTestSupport.h"
 #include "Workspace/WorkspaceScriptObject.h"
 
 #include <gtest/gtest.h>
@@ -141,17 +142,6 @@ private:
     QHash<QString, CPtr<IScriptSpace>> m_spaces;
 };
 
-CBatchTypeScript Script(const QString& name, int32_t event, const QString& text,
-                        int32_t language = ScriptLanguage::JavaScript)
-{
-    CBatchTypeScript script;
-    script.Name = name;
-    script.Event = event;
-    script.Script = text;
-    script.Language = language;
-    return script;
-}
-
 void Fail(CWorkspaceScriptObject& object, const QString& message)
 {
     object.GetResult()->Succeeded = false;
@@ -167,11 +157,11 @@ protected:
         auto* type = new CBatchType;
         type->UID = u"{T}"_s;
         type->Name = u"Letters"_s;
-        type->Scripts[0] = Script({}, ScriptEvent::None, u"var shared;"_s, ScriptLanguage::VBScript);
-        type->Scripts.Add(Script(u"First"_s, ScriptEvent::OnPageAdded, u"first"_s));
-        type->Scripts.Add(Script(u"Second"_s, ScriptEvent::OnPageAdded, u"second"_s));
-        type->Scripts.Add(Script(u"Transforming"_s, ScriptEvent::OnPageTransforming, u"transforming"_s));
-        type->Scripts.Add(Script(u"Started"_s, ScriptEvent::OnStationStarted, u"started"_s));
+        type->Scripts[0] = BatchTypeScript({}, ScriptEvent::None, u"var shared;"_s, ScriptLanguage::VBScript);
+        type->Scripts.Add(BatchTypeScript(u"First"_s, ScriptEvent::OnPageAdded, u"first"_s));
+        type->Scripts.Add(BatchTypeScript(u"Second"_s, ScriptEvent::OnPageAdded, u"second"_s));
+        type->Scripts.Add(BatchTypeScript(u"Transforming"_s, ScriptEvent::OnPageTransforming, u"transforming"_s));
+        type->Scripts.Add(BatchTypeScript(u"Started"_s, ScriptEvent::OnStationStarted, u"started"_s));
         workspace->BatchTypes.Add(type, true);
         letters = new CBatch(workspace->AllocateBatchItemID(), u"{T}"_s, u"Letters 1"_s, {}, ItemPriority::Normal, -1,
                              false, {});
@@ -419,28 +409,21 @@ protected:
     void SetUp() override
     {
         EditsTest::SetUp();
-        RegisterScriptingSupportClasses();
         auto* type = new CBatchType;
         type->UID = u"{R}"_s;
         type->Name = u"Real"_s;
-        type->Scripts[0] = Script({}, ScriptEvent::None, u"function Reason(info) { return 'refused: ' + info; }"_s);
+        type->Scripts[0] = BatchTypeScript({}, ScriptEvent::None, u"function Reason(info) { return 'refused: ' + info; }"_s);
         workspace->BatchTypes.Add(type, true);
         workspace->SetCurrentBatchTypeUID(u"{R}"_s);
-    }
-    ~RealScriptHostTest() override
-    {
-        UnregisterCreateObjectFunction(ScriptHostClass::ScriptingEnvironment);
-        UnregisterCreateObjectFunction(ScriptHostClass::ScriptUnit);
-        UnregisterCreateObjectFunction(ScriptHostClass::Script);
-        UnregisterCreateObjectFunction(ScriptHostClass::ExportScriptModule);
     }
 
     void SetStartedScript(const QString& text)
     {
         CBatchType* type = workspace->BatchTypes.FindByUID(u"{R}"_s);
-        type->Scripts.Add(Script(u"Starting"_s, ScriptEvent::OnStationStarted, text));
+        type->Scripts.Add(BatchTypeScript(u"Starting"_s, ScriptEvent::OnStationStarted, text));
     }
 
+    CRegisteredScriptHost host;
     RecordingWarningSink sink;
 };
 } // namespace
@@ -471,7 +454,7 @@ TEST_F(RealScriptHostTest, ScriptErrorsAndTimeOutsAreReportedAndTheWorkspaceGoes
     for (const auto& c : cases) {
         CBatchType* type = workspace->BatchTypes.FindByUID(u"{R}"_s);
         CUnicodeString message;
-        EXPECT_FALSE(workspace->RunScript(Script(u"Starting"_s, ScriptEvent::OnStationStarted, c.text),
+        EXPECT_FALSE(workspace->RunScript(BatchTypeScript(u"Starting"_s, ScriptEvent::OnStationStarted, c.text),
                                           type->Scripts[0], ScriptEvent::OnStationStarted, {}, {}, true, message,
                                           nullptr, {}));
         EXPECT_EQ(message, c.expected);
@@ -482,7 +465,7 @@ TEST_F(RealScriptHostTest, VBScriptEventScriptsRunAsJScriptOnesDo)
 {
     CSetup<int32_t>(u"Shell/Script"_s, u"DefaultScriptTimeout"_s, 0).Set(300);
     CBatchType* type = workspace->BatchTypes.FindByUID(u"{R}"_s);
-    type->Scripts[0] = Script({}, ScriptEvent::None, u"Function Reason(info)\n  Reason = \"refused: \" & info\nEnd Function"_s,
+    type->Scripts[0] = BatchTypeScript({}, ScriptEvent::None, u"Function Reason(info)\n  Reason = \"refused: \" & info\nEnd Function"_s,
                               ScriptLanguage::VBScript);
     const struct
     {
@@ -495,7 +478,7 @@ TEST_F(RealScriptHostTest, VBScriptEventScriptsRunAsJScriptOnesDo)
     };
     for (const auto& c : cases) {
         CUnicodeString message;
-        EXPECT_FALSE(workspace->RunScript(Script(u"Starting"_s, ScriptEvent::OnStationStarted, c.text, ScriptLanguage::VBScript),
+        EXPECT_FALSE(workspace->RunScript(BatchTypeScript(u"Starting"_s, ScriptEvent::OnStationStarted, c.text, ScriptLanguage::VBScript),
                                           type->Scripts[0], ScriptEvent::OnStationStarted, u"now"_s, {}, true, message,
                                           nullptr, {}));
         EXPECT_EQ(message, c.expected);

@@ -330,17 +330,17 @@ protected:
 
     // The wrappers of the list stand for the children of the item, in order, each with its position and
     // found by its key.
-    static void ExpectMirrors(const CScriptWorkspaceItems& list, const CWorkspaceItem* parent)
+    static void ExpectMirrors(CWorkspaceScriptObject& run, const CScriptWorkspaceItems& list, CWorkspaceItem* parent)
     {
         int32_t i = 0;
-        for (const CWorkspaceItem* child = parent->First(); child; child = child->Next(), ++i) {
+        for (CWorkspaceItem* child = parent->First(); child; child = child->Next(), ++i) {
             ASSERT_LT(i, list.Count());
             const CPtr<CScriptWorkspaceItem> wrapper = list.Item(i);
             ASSERT_EQ(wrapper->GetItem(), child);
             EXPECT_EQ(wrapper->GetIndex(), i);
-            EXPECT_EQ(list.FindByKey(child->GetItemKey()), wrapper.Get());
+            EXPECT_EQ(run.WrapItem(child), wrapper.Get());
             if (CScriptWorkspaceItems* children = wrapper->GetChildren())
-                ExpectMirrors(*children, child);
+                ExpectMirrors(run, *children, child);
         }
         EXPECT_EQ(list.Count(), i);
     }
@@ -383,7 +383,7 @@ TEST_F(RandomEditsTest, TheWrappersOfAScriptFollowTheTree)
                                                                                   CUnicodeString());
         for (int step = 0; step < 150 && !HasFailure(); ++step) {
             Step();
-            ExpectMirrors(*run->GetBatches(), workspace.get());
+            ExpectMirrors(*run, *run->GetBatches(), workspace.get());
             ASSERT_FALSE(HasFailure()) << "seed " << seed << " after: " << steps.join(u"; "_s).toStdString();
         }
     }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "Platform/Objects/Messages.h"
+#include "Platform/Objects/ObjectFactory.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/ScriptingSupport/Script.h"
 #include "Shared/ScriptingSupport/ScriptResult.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Workspace/Batch.h"
+#include "Workspace/BatchType.h"
 #include "Workspace/Document.h"
 #include "Workspace/Page.h"
 #include "Workspace/EditsTestSupport.h"
@@ -102,3 +105,38 @@ protected:
     CPage* loose = nullptr;
     CBatch* fax = nullptr;
 };
+
+// The script host's classes registered while it lives, so that event scripts and the scripts they start
+// run through the host as they do in the program.
+class CRegisteredScriptHost
+{
+public:
+    CRegisteredScriptHost() { RegisterScriptingSupportClasses(); }
+    ~CRegisteredScriptHost()
+    {
+        for (const CUnicodeString& name : {ScriptHostClass::ScriptingEnvironment, ScriptHostClass::ScriptUnit,
+                                           ScriptHostClass::Script, ScriptHostClass::ExportScriptModule})
+            UnregisterCreateObjectFunction(name);
+    }
+    CRegisteredScriptHost(const CRegisteredScriptHost&) = delete;
+    CRegisteredScriptHost& operator=(const CRegisteredScriptHost&) = delete;
+};
+
+// A script of a batch type: run on the event, or by its name from a toolbar or RunScript.
+inline CBatchTypeScript BatchTypeScript(const QString& name, int32_t event, const QString& text,
+                                        int32_t language = ScriptLanguage::JavaScript)
+{
+    CBatchTypeScript script;
+    script.Name = name;
+    script.Event = event;
+    script.Script = text;
+    script.Language = language;
+    return script;
+}
+
+inline void AddBatchTypeScript(CBatchType& type, const QString& name, int32_t event, const QString& text,
+                               int32_t language = ScriptLanguage::JavaScript)
+{
+    type.Scripts.Add(BatchTypeScript(name, event, text, language));
+}
+

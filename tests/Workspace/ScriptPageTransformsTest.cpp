@@ -223,14 +223,21 @@ TEST_F(ScriptPageTransformsTest, EraseFillsWithTheGivenColourOrTheSetting)
 
 TEST_F(ScriptPageTransformsTest, EachPageRunsItsEventsWhileThePagesWaitingStayLocked)
 {
-    CFakeEventScriptRunner scripts;
-    QList<bool> colourLocked;
-    scripts.actions[ScriptEvent::OnPageTransforming] = [&] { colourLocked << colour->IsLocked(); };
+    // The batch type's scripts, run by the script host, log their runs in the workspace's properties; the
+    // transforming script tries to delete the page that waits for its turn.
+    const CRegisteredScriptHost host;
+    const QString log = u"var log = ScriptProperties.Has('runs') ? ScriptProperties.Value('runs') + ';' : ''; "
+                        u"var p = ScriptItems.Item(0); "_s;
+    CBatchType& type = *workspace->BatchTypes.FindByUID({});
+    AddBatchTypeScript(type, u"Transforming"_s, ScriptEvent::OnPageTransforming,
+                       log + u"var waiting = ''; if (p.Next !== null) { try { DeleteItem(p.Next); waiting = ' deleted'; } "
+                             u"catch (e) { waiting = ' locked'; } } "
+                             u"ScriptProperties.Set('runs', log + '8 ' + ScriptEnvInfo + ':' + p.Name + waiting);"_s);
+    AddBatchTypeScript(type, u"Transformed"_s, ScriptEvent::OnPageTransformed,
+                       log + u"ScriptProperties.Set('runs', log + '9 ' + ScriptEnvInfo + ':' + p.Name);"_s);
     RunCases(NewRun(), {{u"JScript"_s, JPrefix + u"L.FlipVertical(); r = 1"_s, u"1"_s}});
-    EXPECT_EQ(colourLocked, QList<bool>{true});
-    EXPECT_EQ(scripts.runs,
-              (QStringList{u"8 FlipVertical:Page 1!"_s, u"9 FlipVertical:Page 1"_s, u"8 FlipVertical:Page 2!"_s,
-                           u"9 FlipVertical:Page 2"_s}));
+    EXPECT_EQ(workspace->CustomProperties.Get(u"runs"_s),
+              u"8 FlipVertical:Page 1 locked;9 FlipVertical:Page 1;8 FlipVertical:Page 2;9 FlipVertical:Page 2"_s);
     EXPECT_FALSE(colour->IsLocked());
     EXPECT_FALSE(bw->IsLocked());
 }

@@ -17,7 +17,10 @@
 #include "Workspace/Attachments.h"
 #include "Workspace/ScriptBatchInfo.h"
 #include "Workspace/ScriptBatchTypes.h"
+#include "Workspace/ScriptBarcodeFindingOptions.h"
 #include "Workspace/ScriptDocumentInfo.h"
+#include "Workspace/ScriptEmptyPageDetectionOptions.h"
+#include "Workspace/ScriptFoundBarcodes.h"
 #include "Workspace/ScriptPageInfo.h"
 #include "Workspace/ScriptPageSourceInfo.h"
 #include "Workspace/ScriptRegistrationProperties.h"
@@ -131,6 +134,14 @@ std::vector<MemberTableFunction> ClassesOf(int32_t type, bool extra)
         return {&CScriptBatchTypes::MemberTable};
     case 14:
         return {&CScriptPageSourceInfo::MemberTable};
+    case 15:
+        return {&CScriptEmptyPageDetectionOptions::MemberTable};
+    case 16:
+        return {&CScriptBarcodeFindingOptions::MemberTable};
+    case 17:
+        return {&CScriptFoundBarcodes::MemberTable};
+    case 18:
+        return {&CScriptFoundBarcode::MemberTable};
     case 19:
         return {&CScriptValues::MemberTable};
     case 20:

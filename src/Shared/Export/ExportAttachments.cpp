@@ -29,15 +29,11 @@ int32_t CExportAttachmentByteArray::GetByte(int32_t index) const
 const CMemberTable& CExportAttachmentByteArray::MemberTable()
 {
     using Self = CExportAttachmentByteArray;
-    using Args = std::span<const CVariant>;
     static const CMemberTable table =
         CMembers<Self>()
-            .Get(u"_NewEnum"_s, DISPID_NEWENUM, [](Self& self) { return CVariant(MakeByteEnum(self.m_bytes)); })
-            .Get(u"Item"_s, DISPID_VALUE, {{VarType::I4}},
-                 [](Self& self, Args a) {
-                     return CVariant::Integer(VarType::UI1, self.GetByte(int32_t(a[0].IntValue())));
-                 })
-            .Get(u"Count"_s, 0x60020002, [](Self& self) { return CVariant(int32_t(self.m_bytes.size())); })
+            .Collection([](Self& self) { return CVariant(MakeByteEnum(self.m_bytes)); },
+                        [](Self& self, int32_t index) { return CVariant::Integer(VarType::UI1, self.GetByte(index)); },
+                        [](Self& self) { return CVariant(int32_t(self.m_bytes.size())); })
             .Get(u"Name"_s, 0x60020003, [](Self& self) { return CVariant(self.Name); })
             .Table();
     return table;

@@ -59,17 +59,15 @@ CExportBatchItem* CExportBatchItems::GetOwner() const
 const CMemberTable& CExportBatchItems::MemberTable()
 {
     using Self = CExportBatchItems;
-    using Args = std::span<const CVariant>;
     static const CMemberTable table =
         CMembers<Self>()
-            .Get(u"_NewEnum"_s, DISPID_NEWENUM,
-                 [](Self& self) {
-                     self.m_context->CheckAttached();
-                     return CVariant(MakeObjectEnum(self.m_items));
-                 })
-            .Get(u"Item"_s, DISPID_VALUE, {{VarType::I4}},
-                 [](Self& self, Args a) { return CVariant(self.GetItem(int32_t(a[0].IntValue()))); })
-            .Get(u"Count"_s, 0x60020002, [](Self& self) { return CVariant(self.GetCount()); })
+            .Collection(
+                [](Self& self) {
+                    self.m_context->CheckAttached();
+                    return CVariant(MakeObjectEnum(self.m_items));
+                },
+                [](Self& self, int32_t index) { return CVariant(self.GetItem(index)); },
+                [](Self& self) { return CVariant(self.GetCount()); })
             .Table();
     return table;
 }

@@ -81,14 +81,13 @@ const CMemberTable& CExportRegistrationProperties::MemberTable()
     using Args = std::span<const CVariant>;
     static const CMemberTable table =
         CMembers<Self>()
-            .Get(u"_NewEnum"_s, DISPID_NEWENUM,
-                 [](Self& self) {
-                     self.m_context->CheckAttached();
-                     return CVariant(MakeObjectEnum(self.m_properties));
-                 })
-            .Get(u"Item"_s, DISPID_VALUE, {{VarType::I4}},
-                 [](Self& self, Args a) { return CVariant(self.GetItem(int32_t(a[0].IntValue()))); })
-            .Get(u"Count"_s, 0x60020002, [](Self& self) { return CVariant(self.GetCount()); })
+            .Collection(
+                [](Self& self) {
+                    self.m_context->CheckAttached();
+                    return CVariant(MakeObjectEnum(self.m_properties));
+                },
+                [](Self& self, int32_t index) { return CVariant(self.GetItem(index)); },
+                [](Self& self) { return CVariant(self.GetCount()); })
             .Method(u"has"_s, 0x60020003, {{VarType::String}},
                     [](Self& self, Args a) { return CVariant(self.Has(a[0].StringValue())); })
             .Get(u"value"_s, 0x60020004, {{VarType::String}},

@@ -82,6 +82,18 @@ public:
     {
         return Add(name, id, MemberKind::Put, std::move(params), std::move(body));
     }
+    // The three members of every collection: _NewEnum (an enumerator over a snapshot), Item (the default
+    // member, by zero-based index) and Count.
+    CMembers& Collection(std::function<CVariant(T&)> newEnum, std::function<CVariant(T&, int32_t)> item,
+                         std::function<CVariant(T&)> count)
+    {
+        Get(QStringLiteral("_NewEnum"), DISPID_NEWENUM, std::move(newEnum));
+        Get(QStringLiteral("Item"), DISPID_VALUE, {{VarType::I4}},
+            [item = std::move(item)](T& self, std::span<const CVariant> a) {
+                return item(self, int32_t(a[0].IntValue()));
+            });
+        return Get(QStringLiteral("Count"), 0x60020002, std::move(count));
+    }
     CMemberTable Table() { return std::move(m_table); }
 
 private:

@@ -4,7 +4,11 @@
 
 #include "Platform/Objects/Messages.h"
 #include "Shared/ExportOptions.h"
+#include "Platform/Barcode/FoundBarcode.h"
 #include "Workspace/BatchTypeScript.h"
+#include "Workspace/ScriptBarcodeFindingOptions.h"
+#include "Workspace/ScriptEmptyPageDetectionOptions.h"
+#include "Workspace/ScriptFoundBarcodes.h"
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/ObjectFactory.h"
@@ -130,6 +134,10 @@ TEST_F(ScriptHolderTest, CompletionOffersWhatTheObjectsAnswerTo)
         {32, [] { return CPtr<IDispatch>(new CScriptImageSavingOptions()); }},
         {33, [] { return CPtr<IDispatch>(new CScriptBatchType("name", "uid")); }},
         {34, [&] { return CPtr<IDispatch>(new CScriptProperties(properties)); }},
+        {15, [] { return CPtr<IDispatch>(new CScriptEmptyPageDetectionOptions()); }},
+        {16, [] { return CPtr<IDispatch>(new CScriptBarcodeFindingOptions()); }},
+        {17, [] { return CPtr<IDispatch>(new CScriptFoundBarcodes({})); }},
+        {18, [] { return CPtr<IDispatch>(new CScriptFoundBarcode({{1, 2, 3, 4}, QStringLiteral("v"), 0x20, 1})); }},
     };
     for (const auto& [type, make] : objects) {
         const CPtr<IDispatch> object = make();
@@ -142,8 +150,6 @@ TEST_F(ScriptHolderTest, CompletionOffersWhatTheObjectsAnswerTo)
         for (const CStringIntPair& entry : offered)
             EXPECT_NE(object->GetIDOfName(entry.String), DISPID_UNKNOWN) << type << " " << entry.String.toStdString();
     }
-    // A type without a script class yet offers nothing.
-    EXPECT_TRUE(CMemberCatalogue::Members(16, 2, "JavaScript").empty());
 }
 
 TEST_F(ScriptHolderTest, TheCallersListsOfHoldersAndTheWayBack)

@@ -695,7 +695,7 @@ CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExp
     }
     case VBName::SelfMember: {
         std::vector<CVariant> args = EvalArgs(argExprs, frame, true);
-        return InvokeHost(*frame.self, name.index, kGet, args);
+        return InvokeHostMember(*frame.self, name.index, kGet, args);
     }
     case VBName::NamedItem: {
         std::vector<CVariant> args = EvalArgs(argExprs, frame, true);
@@ -766,14 +766,19 @@ CVariant CVBInterpreter::InvokeObject(const CVariant& object, const CUnicodeStri
         if (id == DISPID_UNKNOWN)
             ThrowVBError(VBErrors::NoSuchMember, name);
     }
+    return InvokeHostMember(*dispatch, id, flags, args);
+}
+
+CVariant CVBInterpreter::InvokeHostMember(IDispatch& object, DISPID id, uint16_t flags, std::span<CVariant> args)
+{
     // Arguments to a property without parameters index its value: Items(2) is Items.Item(2).
-    if (!args.empty() && !(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && dispatch->IsPropertyRead(id) &&
+    if (!args.empty() && !(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && object.IsPropertyRead(id) &&
         id != DISPID_VALUE) {
-        const CVariant value = InvokeHost(*dispatch, id, DISPATCH_PROPERTYGET, {});
+        const CVariant value = InvokeHost(object, id, DISPATCH_PROPERTYGET, {});
         if (value.Type() == VarType::Object || VBIsArray(value))
             return Index(value, args);
     }
-    return InvokeHost(*dispatch, id, flags, args);
+    return InvokeHost(object, id, flags, args);
 }
 
 CVariant CVBInterpreter::InvokeHost(IDispatch& object, DISPID id, uint16_t flags, std::span<CVariant> args)

@@ -115,6 +115,8 @@ private:
     void AssignIndexed(const CVBExpr& target, CVariant value, bool isSet, CVBFrame& frame);
     CVariant InvokeObject(const CVariant& object, const CUnicodeString& name, uint16_t flags, std::span<CVariant> args,
                           bool fromInside);
+    // A member of a host object; arguments to a property without parameters index its value.
+    CVariant InvokeHostMember(IDispatch& object, DISPID id, uint16_t flags, std::span<CVariant> args);
     CVariant InvokeHost(IDispatch& object, DISPID id, uint16_t flags, std::span<CVariant> args);
     CPtr<IDispatch> NamedItem(const QString& key);
     IDispatch& RequiredNamedItem(const QString& key);

@@ -286,8 +286,17 @@ private:
             Next();
             return;
         }
-        CommaList([&] { call.args.push_back(ParseExpression()); });
+        CommaList([&] { call.args.push_back(ParseArgument()); });
         ExpectOp(u")"_s);
+    }
+
+    // An argument of a call; one left out between commas ("F a, , c") is passed as Empty, which the
+    // callee takes as not given.
+    VBExprPtr ParseArgument()
+    {
+        if (IsOp(u","_s) || IsOp(u")"_s) || AtStatementEnd())
+            return MakeExpr(VBExprKind::Literal, Peek());
+        return ParseExpression();
     }
 
     VBExprPtr ParseMemberName(VBExprPtr object)
@@ -592,7 +601,7 @@ private:
         } else {
             auto call = MakeExpr(VBExprKind::Call, at);
             call->left = std::move(target);
-            CommaList([&] { call->args.push_back(ParseExpression()); });
+            CommaList([&] { call->args.push_back(ParseArgument()); });
             stmt->target = std::move(call);
         }
         ExpectStatementEnd();

@@ -304,6 +304,12 @@ TEST(VBScriptCorpus, HostObjectsThroughTheDispatchLayer)
         {"With Host\n.Value = 3\nOut.Log .Value & .Children.Count\nEnd With", "33"},
         {"Out.Log Host.NoSuch", "!Object doesn't support this property or method: 'NoSuch' (line 1, pos 1)"},
         {"Out.Log Host.Tag()", "!Wrong number of arguments 'Tag'. (line 1, pos 1)"},
+        // Arguments left out between commas reach the member as not given.
+        {"Out.Log Host.Given(1, , 3)", "1,-,3,-"},
+        {"Out.Log Host.Given(, 2)", "-,2,-,-"},
+        {"Out.Log Host.Given(1, , , 4)", "1,-,-,4"},
+        {"Host.Given 1, , 3\nCall Host.Given(, , 3)\nOut.Log \"ok\"", "ok"},
+        {"Sub S(a, b, c)\nOut.Log IsEmpty(b) & c\nEnd Sub\nS 1, , 3", "True3"},
     });
 }
 

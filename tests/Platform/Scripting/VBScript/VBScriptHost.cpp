@@ -113,6 +113,16 @@ protected:
                                 parts << OutputText(element);
                             return CVariant(parts.join(u'+'));
                         })
+                // Tells which of its optional arguments were given: "-" for one left out.
+                .Method(u"Given"_s, 6,
+                        {{VarType::Variant, true}, {VarType::Variant, true}, {VarType::Variant, true},
+                         {VarType::Variant, true, CVariant(u"-"_s)}},
+                        [](CHost&, Args a) {
+                            QStringList parts;
+                            for (const CVariant& argument : a)
+                                parts << (argument.Deref().IsEmpty() ? u"-"_s : OutputText(argument.Deref()));
+                            return CVariant(parts.join(u','));
+                        })
                 .Table();
         return table;
     }

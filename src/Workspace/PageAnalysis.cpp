@@ -1,12 +1,17 @@
-#include "ImagesImport/PageAnalysis.h"
+#include "Workspace/PageAnalysis.h"
 
+#include "Platform/Barcode/BarcodeTypes.h"
+#include "Platform/Barcode/GlobalFormAnalyzerParams.h"
 #include "Platform/Image/CreateDocumentMode.h"
 #include "Platform/Image/ImageServices.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
+#include "Platform/Objects/Warning.h"
 #include "Shared/Log.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/PageImageLibrary.h"
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -56,4 +61,33 @@ void LogPageAnalysisFailure(const CUnicodeString& messageId, int32_t rawId, int3
     const QStringList params{QString::number(pageImageId), QString::number(rawId), QString::number(pageIndex),
                              failure};
     WriteLogRecord(Messages::Format(messageId, params), {}, true, true);
+}
+
+namespace
+{
+void SetTwoDimensionalCodes(bool on)
+{
+    CreateAnalysisObject<FormAnalyzer::IGlobalFormAnalyzerParams>(u"VexaForms.GlobalFormAnalyzerParams"_s)
+        ->SetTwoDimensionalCodes(on);
+}
+} // namespace
+
+CTwoDimensionalCodesSwitch::CTwoDimensionalCodesSwitch(uint32_t barcodeTypes)
+{
+    if (barcodeTypes != VexaBarcodes::DefaultBarcodeTypes
+        && (barcodeTypes & VexaBarcodes::TwoDimensionalBarcodeTypes) != 0) {
+        SetTwoDimensionalCodes(true);
+        m_switchedOn = true;
+    }
+}
+
+CTwoDimensionalCodesSwitch::~CTwoDimensionalCodesSwitch()
+{
+    if (!m_switchedOn)
+        return;
+    try {
+        SetTwoDimensionalCodes(false);
+    } catch (const CException& e) {
+        Warning(e);
+    }
 }

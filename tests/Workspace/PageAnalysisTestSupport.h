@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImagesImport/PageAnalysis.h"
+#include "Workspace/PageAnalysis.h"
 #include "Platform/Barcode/BarcodeClasses.h"
 #include "Platform/Barcode/GlobalFormAnalyzerParams.h"
 #include "Platform/Forms/FormsClasses.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-// What the barcode separation and the empty-page test share: the analysis libraries and the page image
-// they look at.
+// What the barcode separation, the empty-page test and the scripts share: the analysis libraries and the
+// page image they look at.
 
 // The image of a page as the analysis sees it, found from the page's files (raw identifier -1: none):
 // - the processed image file, first page, made black and white (a page without a resolution is given
@@ -34,3 +34,18 @@ CPtr<T> CreateAnalysisObject(const CUnicodeString& className)
 // page index and the failure's text.
 void LogPageAnalysisFailure(const CUnicodeString& messageId, int32_t rawId, int32_t pageIndex, int32_t pageImageId,
                             const CUnicodeString& failure);
+
+// Turns the process-wide reading of two-dimensional codes on for its lifetime when the type set asks for
+// one of them and is not the default set (whose two-dimensional bits are left to the switch as it is), and
+// off again at its end. Switching on raises on failure; a failure of switching off is shown as a warning.
+class CTwoDimensionalCodesSwitch
+{
+public:
+    explicit CTwoDimensionalCodesSwitch(uint32_t barcodeTypes);
+    ~CTwoDimensionalCodesSwitch();
+    CTwoDimensionalCodesSwitch(const CTwoDimensionalCodesSwitch&) = delete;
+    CTwoDimensionalCodesSwitch& operator=(const CTwoDimensionalCodesSwitch&) = delete;
+
+private:
+    bool m_switchedOn = false;
+};

@@ -1,6 +1,6 @@
-#include "ImagesImport/PageAnalysis.h"
+#include "Workspace/PageAnalysis.h"
 
-#include "ImagesImport/PageAnalysisTestSupport.h"
+#include "Workspace/PageAnalysisTestSupport.h"
 
 #include <gtest/gtest.h>
 
