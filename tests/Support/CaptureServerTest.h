@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureServerProcess.h"
+#include "Support/CaptureServerProcess.h"
 #include "Support/TempHomeTest.h"
 
 #include <QFile>
