@@ -22,6 +22,7 @@
 #include "Shared/AppSettings.h"
 #include "Shared/Export/ExportEventScripts.h"
 #include "Shared/RegisteredMessages.h"
+#include "Shared/RescanTaskRules.h"
 #include "Shared/ServerSession.h"
 #include "Shell/CommandTexts.h"
 #include "Shell/CommentLines.h"
@@ -418,7 +419,6 @@ void CMainFrame::ConnectHandlers()
             names.Add(file);
         m_workspace->AddImageFiles(names, selection.IsEmpty() ? nullptr : selection[0], true);
     }, CommandRules::EditsItems | CommandRules::ActiveBatch);
-    c.SetHandler(CancelScan, [] { GetScanSupport().CancelScan(); });
     c.SetHandler(EditUndo, [this] { m_workspace->UndoStack.Undo(); }, CommandRules::ReplaysUndo);
     c.SetHandler(EditRedo, [this] { m_workspace->UndoStack.Redo(); }, CommandRules::ReplaysUndo);
     c.SetHandler(EditCut, [this] { m_workspace->CutSelection(); });
@@ -429,6 +429,7 @@ void CMainFrame::ConnectHandlers()
     RegisterScriptCommands(c);
     RegisterItemCommands(c);
     RegisterBatchTypeCommands(c);
+    RegisterRescanCommands(c);
 }
 
 void CMainFrame::UpdateScaleControl()
@@ -528,6 +529,7 @@ void CMainFrame::UpdateCommands()
         state.scanning = HasScanSupport() && GetScanSupport().IsScanning();
         state.exportInPlace = m_exportEngine && m_exportEngine->IsExportRunning();
         const CAppSettings& settings = GetAppSettings();
+        state.rescanServerKnown = !GetRescanServerRoot(settings.RescanTaskServer).isEmpty();
         state.batchListOpen = m_splitter->sizes().value(0) > 0;
         state.showDocumentRegParams = settings.ShowDocumentRegParams;
         state.batchTreeFocused = m_treeView->hasFocus();

@@ -242,6 +242,8 @@ private:
     void CreatePanes();
     void DestroyViews();
     void ConnectHandlers();
+    // Scanning and rescan tasks: cancelling a scan, walking and confirming the waiting server documents.
+    void RegisterRescanCommands(CCommandRegistry& commands);
     void StoreLayout();
     void RebuildScriptToolBar();
     void UpdateMainToolBar();
