@@ -7,9 +7,10 @@
 
 #include <memory>
 
-// A test with its own home and the local capture-server peer, started once for the suite; every test
-// starts from empty server data.
-class CaptureServerTest : public TempHomeTest
+// A test fixture with the local capture-server peer, started once for the suite; every test starts from
+// empty server data. Base is the fixture it extends (a temporary home, or one with a workspace).
+template <class Base>
+class CaptureServerFixture : public Base
 {
 protected:
     static void SetUpTestSuite()
@@ -22,7 +23,7 @@ protected:
 
     void SetUp() override
     {
-        TempHomeTest::SetUp();
+        Base::SetUp();
         ASSERT_TRUE(s_server) << "the capture-server test peer did not start";
         s_server->Load({});
         s_server->TakeRequests();
@@ -30,6 +31,13 @@ protected:
 
     static CCaptureServerProcess& Server() { return *s_server; }
 
+    inline static std::unique_ptr<CCaptureServerProcess> s_server;
+};
+
+// A test with its own home and the capture-server peer.
+class CaptureServerTest : public CaptureServerFixture<TempHomeTest>
+{
+protected:
     QString WriteFile(const QString& name, const QByteArray& bytes) const
     {
         const QString path = Path(name);
@@ -44,6 +52,4 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-
-    inline static std::unique_ptr<CCaptureServerProcess> s_server;
 };

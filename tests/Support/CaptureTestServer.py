@@ -152,7 +152,8 @@ class State:
         for s in data.get("streams", []):
             key = (s["objectType"], s["projectId"], s["batchId"], s["objectId"], s["streamName"])
             self.streams[key] = {"version": 1, "bytes": base64.b64decode(s["bytes"])}
-        self.attachments = {}
+        self.attachments = {tuple(int(x) for x in k.split("/")): set(v)
+                            for k, v in data.get("attachments", {}).items()}
         self.sessions = set(data.get("sessions", []))
         self.next_id = data.get("nextId", 100)
         self.log = []

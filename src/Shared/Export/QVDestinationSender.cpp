@@ -17,12 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// Owner kinds of attachments in the file service.
-namespace AttachmentOwner
-{
-enum : int32_t { Document = 9, Page = 10, Batch = 11 };
-}
-
 [[noreturn]] void LostDestination()
 {
     GenerateCheck(u"ERR_PY_LOST_PREV_EXPORT_DESTINATION"_s);

@@ -6,7 +6,7 @@
 #include "Shared/Export/ExportTestSupport.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/ServerSession.h"
-#include "Support/CaptureServerProcess.h"
+#include "Support/CaptureServerTest.h"
 #include "Workspace/Document.h"
 
 #include <gtest/gtest.h>
@@ -29,31 +29,20 @@ QJsonObject Document(int batchId, int id, const QList<int>& pageIds)
 
 const QJsonArray Projects{QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Sales"_s}, {u"Guid"_s, u"g-2"_s}}};
 
-class QVDestinationSenderTest : public ExportTest
+class QVDestinationSenderTest : public CaptureServerFixture<ExportTest>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = std::make_unique<CCaptureServerProcess>();
-        if (!s_server->Start())
-            s_server.reset();
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-
     void SetUp() override
     {
-        ExportTest::SetUp();
-        ASSERT_TRUE(s_server) << "the capture-server test peer did not start";
+        CaptureServerFixture::SetUp();
         Load({});
         options.ToQantivo.LocalProjectPath = Server().Root() + u"/g-2/Sales"_s;
     }
     void TearDown() override
     {
         ResetServerSession();
-        ExportTest::TearDown();
+        CaptureServerFixture::TearDown();
     }
-
-    static CCaptureServerProcess& Server() { return *s_server; }
 
     // Server data with the project "Sales" (2) and whatever else is given.
     static void Load(QJsonObject data)
@@ -142,7 +131,6 @@ protected:
                 {u"documents"_s, documents}};
     }
 
-    inline static std::unique_ptr<CCaptureServerProcess> s_server;
     CExportOptions options;
 };
 } // namespace
