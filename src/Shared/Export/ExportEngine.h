@@ -83,6 +83,12 @@ public:
     // written raises.
     void RunExportTask(CBatch* batch, int32_t type, CExportOptions& options, int32_t taskId);
 
+    // Sends the batch of a rescan task back to the server of the rescan tasks (the "RescanTaskServer"
+    // address given, else the log server's), continuing the batch's partly exported task when it has one.
+    // Refused while a document waits for its rescan ("ERR_PY_BATCH_HAS_NOT_CONFIRMED_DOCUMENTS"), without
+    // the task's server batch ("ERR_PY_TASK_NOT_SELECTED") and for a locked batch.
+    void SendTaskBatchToServer(CBatch* batch, const CUnicodeString& rescanTaskServer);
+
     // The resume request of a partly exported task: queued while an export runs, else the task is run
     // again and the workspace saved. A locked batch is refused ("ERR_PY_EXPORT_LOCKED_BATCH").
     void ResumeExportTask(int32_t taskId);
