@@ -42,6 +42,8 @@ void CQVExportOptionsControls::CreateControls(QWidget* form, QWidget* area)
     layout->setContentsMargins(0, 0, 0, 0);
     m_projects = new QComboBox(area);
     m_projects->setEditable(false);
+    m_projects->setMinimumContentsLength(28);
+    m_projects->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     auto* connection = new QPushButton(Messages::Text(u"MSG_PY_QV_EXPORT_CHOOSE_PROJECT"_s), area);
     m_batchTypes = new QComboBox(area);
     auto* imageOptions = new QPushButton(Messages::Text(u"MSG_PY_QV_EXPORT_IMAGE_OPTIONS"_s), area);

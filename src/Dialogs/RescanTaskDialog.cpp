@@ -120,15 +120,24 @@ CRescanTaskDialog::CRescanTaskDialog(IRescanTaskHost& host, QWidget* parent) : Q
     const int unitY = metrics.height();
     setMinimumSize(444 * unitX / 4, 140 * unitY / 8);
     resize(minimumSize());
-    const int width = m_list->viewport()->width() > 0 ? m_list->viewport()->width() : minimumWidth() * 3 / 4;
-    for (int i = 0; i < CRescanTaskSortOrder::ColumnCount; ++i)
-        m_list->setColumnWidth(i, width * ColumnWidths[i] / 42);
 
     RefreshTasks();
     SyncLocalBatches();
 }
 
 CRescanTaskDialog::~CRescanTaskDialog() = default;
+
+void CRescanTaskDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_columnsSized)
+        return;
+    // The columns share the list's width when it first shows.
+    m_columnsSized = true;
+    const int width = m_list->viewport()->width();
+    for (int i = 0; i < CRescanTaskSortOrder::ColumnCount; ++i)
+        m_list->setColumnWidth(i, width * ColumnWidths[i] / 42);
+}
 
 QPushButton* CRescanTaskDialog::Button(int controlId) const
 {

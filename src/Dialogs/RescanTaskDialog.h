@@ -51,6 +51,7 @@ public:
 
     void accept() override;
     void SendBack();
+    void showEvent(QShowEvent* event) override;
     void CancelTasks();
     void SendToException();
     void EditBatchInfo();
@@ -70,6 +71,7 @@ private:
     CUnicodeString m_password;
     CArray<CRescanTaskRecord> m_tasks;
     bool m_complete = false;
+    bool m_columnsSized = false;
     int32_t m_chosen = -1;
     CRescanTaskSortOrder m_order;
     QTreeWidget* m_list;
