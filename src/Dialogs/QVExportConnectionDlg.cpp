@@ -3,6 +3,7 @@
 #include "Dialogs/QVExportSecurityDlg.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
+#include "Platform/Window/WaitCursor.h"
 #include "Platform/Window/DataExchange.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/ServerOptions.h"
@@ -110,8 +111,7 @@ void CQVExportConnectionDlg::ListProjects()
         return;
     CArray<CStringPair> projects;
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const QScopeGuard restore([] { QApplication::restoreOverrideCursor(); });
+        const CWaitCursor wait;
         try {
             CServerSession* session = GetServerSession(root, m_user, m_password);
             PY_ASSERT(session);

@@ -6,6 +6,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
+#include "Platform/Window/WaitCursor.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/ServerOptions.h"
 #include "Shared/ServerSession.h"
@@ -206,8 +207,7 @@ void CQVExportOptionsControls::FillBatchTypeList(bool keepSelection)
         return;
     }
     try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const QScopeGuard restore([] { QApplication::restoreOverrideCursor(); });
+        const CWaitCursor wait;
         const CProjectPathParts parts = SplitProjectPath(projectPath);
         CServerSession* session = GetServerSession(GetServerRootFromUrl(parts.Address), parts.UserName, parts.Password);
         PY_ASSERT(session);

@@ -6,6 +6,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
 #include "Platform/Window/DataExchange.h"
+#include "Platform/Window/WaitCursor.h"
 #include "Shared/AppSettings.h"
 #include "Shared/ServerLogin.h"
 #include "Shell/RescanTaskBatches.h"
@@ -34,14 +35,6 @@ const char* const ColumnCaptions[] = {"MSG_PY_RESCAN_TASK_TIME_COL", "MSG_PY_RES
                                       "MSG_PY_RESCAN_TASK_PRIORITY_COL", "MSG_PY_RESCAN_TASK_INFO_COL",
                                       "MSG_PY_RESCAN_TASK_COMMENT_COL"};
 const int ColumnWidths[] = {8, 5, 5, 12, 12};
-
-// Runs the wait cursor for a scope.
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 void OpenTask(CServerSession& session, int32_t taskId)
 {
@@ -372,7 +365,7 @@ void CRescanTaskDialog::SendToException()
     if (dialog.exec() == QDialog::Accepted) {
         const CWaitCursor wait;
         CWorkspace& workspace = m_host.GetRescanWorkspace();
-        workspace.UndoStack.BeginGroup();
+        const CUndoGroupGuard group(workspace.UndoStack);
         try {
             const std::unique_ptr<CServerSession> session = OpenSession();
             for (const int32_t taskId : selected) {
@@ -392,7 +385,6 @@ void CRescanTaskDialog::SendToException()
         } catch (const CException& failure) {
             Warning(failure);
         }
-        workspace.UndoStack.EndGroup();
     }
     RefreshTasks();
     SyncLocalBatches();

@@ -5,6 +5,7 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
+#include "Platform/Window/WaitCursor.h"
 #include "ScanSupport/ScanSupport.h"
 #include "Shared/AppSettings.h"
 #include "Shared/RescanTaskRules.h"
@@ -38,17 +39,6 @@ std::unique_ptr<CServerSession> OpenRescanSession()
     LoadServersAuth(user, password);
     return std::make_unique<CServerSession>(GetRescanServerRoot(GetAppSettings().RescanTaskServer), user, password);
 }
-
-// Runs an undo group of the workspace for a scope.
-class CUndoGroup
-{
-public:
-    explicit CUndoGroup(CWorkspace& workspace) : m_workspace(workspace) { m_workspace.UndoStack.BeginGroup(); }
-    ~CUndoGroup() { m_workspace.UndoStack.EndGroup(); }
-
-private:
-    CWorkspace& m_workspace;
-};
 } // namespace
 
 void CMainFrame::RegisterRescanCommands(CCommandRegistry& c)
@@ -131,8 +121,7 @@ void CMainFrame::TakeRescanTask()
     }
     CBatch* batch = m_workspace->FindBatchByServerTaskID(task->taskId);
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const QScopeGuard restore([] { QApplication::restoreOverrideCursor(); });
+        const CWaitCursor wait;
         const std::unique_ptr<CServerSession> session = OpenRescanSession();
         if (batch) {
             if (batch->QVBatchID == -1) {
@@ -143,7 +132,7 @@ void CMainFrame::TakeRescanTask()
                 }
             }
         } else {
-            const CUndoGroup group(*m_workspace);
+            const CUndoGroupGuard group(m_workspace->UndoStack);
             batch = CreateRescanTaskBatch(*m_workspace, *session, *task,
                                           GetAppSettings().LoadRescanPagesWithSmallThumbnails);
         }
@@ -156,9 +145,8 @@ void CMainFrame::TakeRescanTask()
 void CMainFrame::LoadInitialDocuments(CBatch* batch)
 {
     PY_ASSERT(batch && batch->QVTaskID != -1 && !batch->First());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QScopeGuard restore([] { QApplication::restoreOverrideCursor(); });
-    const CUndoGroup group(*m_workspace);
+    const CWaitCursor wait;
+    const CUndoGroupGuard group(m_workspace->UndoStack);
     ::LoadInitialDocuments(*m_workspace, *batch, GetAppSettings().RescanTaskServer,
                            GetAppSettings().LoadRescanPagesWithSmallThumbnails);
 }
@@ -193,8 +181,7 @@ void CMainFrame::LoadServerPageImages()
     CWorkspaceItemPtrArray locked;
     for (CWorkspaceItem* item : selection)
         locked.AddLocked(item);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QScopeGuard restore([] { QApplication::restoreOverrideCursor(); });
+    const CWaitCursor wait;
     const CUnicodeString root = GetRescanServerRoot(GetAppSettings().RescanTaskServer);
     const std::unique_ptr<CServerSession> session = OpenRescanSession();
     const int32_t count = selection.GetSize();

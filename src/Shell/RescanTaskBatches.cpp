@@ -42,15 +42,9 @@ void SyncRescanTaskBatches(CWorkspace& workspace, const CArray<CRescanTaskRecord
         }
     }
     if (!doomed.IsEmpty()) {
-        workspace.UndoStack.BeginGroup();
-        try {
-            for (CBatch* batch : doomed)
-                workspace.DeleteBatch(batch, true);
-        } catch (...) {
-            workspace.UndoStack.EndGroup();
-            throw;
-        }
-        workspace.UndoStack.EndGroup();
+        const CUndoGroupGuard group(workspace.UndoStack);
+        for (CBatch* batch : doomed)
+            workspace.DeleteBatch(batch, true);
     }
     workspace.Save();
 }
