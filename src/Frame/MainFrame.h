@@ -184,6 +184,7 @@ public:
     void PostResumeRequest(int32_t taskId) override;
     bool ShowExportOptionsDialog(int32_t type, CExportOptions& options, CBatch& batch) override;
     void DeselectBatch(CBatch& batch) override;
+    void OnTaskBatchExported(int32_t qvTaskId, bool success) override;
 
     // Rescan tasks: a refresh with the list just read, or reading it from the rescan server (failures
     // give an empty list); the tip panel shows when a task is new or it was shown.

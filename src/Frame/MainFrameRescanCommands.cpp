@@ -158,13 +158,13 @@ void CMainFrame::ExportRescanTaskBatch(int32_t taskId)
         GenerateCheck(u"ERR_PY_TASK_BATCH_ABSENT"_s);
     m_exportEngine->SendTaskBatchToServer(batch, GetAppSettings().RescanTaskServer);
     m_workspace->Save();
-    // An export in place has ended here; one handed to the background reports later.
-    const CBatch* after = m_workspace->FindBatchByServerTaskID(taskId);
-    if (after && after->GetExportStage() == ExportStage::Process)
-        return;
+}
+
+void CMainFrame::OnTaskBatchExported(int32_t qvTaskId, bool success)
+{
     RefreshRescanTasks();
     if (m_rescanTaskDialog)
-        m_rescanTaskDialog->OnTaskBatchExported(taskId, !after || after->GetExportStage() == ExportStage::Complete);
+        m_rescanTaskDialog->OnTaskBatchExported(qvTaskId, success);
 }
 
 void CMainFrame::LoadServerPageImages()

@@ -169,6 +169,8 @@ TEST_F(MainWindowRescanTest, ATakenTaskIsRescannedConfirmedAndSentBack)
     const CBatch* sent = workspace.FindBatchByServerTaskID(61);
     EXPECT_TRUE(!sent || sent->GetExportStage() == ExportStage::Complete);
     EXPECT_TRUE(Server().State().value(u"postponed"_s).toArray().isEmpty());
+    // The tasks were looked for again: none is left.
+    EXPECT_TRUE(m_settings.LastRescanTasks.IsEmpty());
     EXPECT_TRUE(m_warnings.warnings.isEmpty()) << m_warnings.warnings.join(u'\n').toStdString();
 }
 

@@ -294,6 +294,7 @@ void CExportEngine::RunInPlace(CBatch* batch, int32_t type, const CExportOptions
 {
     batch->SetExportStage(ExportStage::Process);
     const CTime start = CTime::GetCurrentTime();
+    const int32_t qvTaskId = batch->QVTaskID;
     // Each export reports its own failure, never one of an earlier export.
     m_lastExportError.clear();
 
@@ -345,6 +346,8 @@ void CExportEngine::RunInPlace(CBatch* batch, int32_t type, const CExportOptions
     }
     if (!eventRan)
         RunExportedEvent(info, *batch, resultPath, m_lastExportError);
+    if (qvTaskId != -1)
+        m_host.OnTaskBatchExported(qvTaskId, success);
 }
 
 bool CExportEngine::DeleteExportedBatch(CBatch* batch, const CUnicodeString& info, const CUnicodeString& resultPath,
@@ -530,6 +533,7 @@ void CExportEngine::RemoveDroppedTaskLeftovers(const CBatch& batch, int32_t task
 
 void CExportEngine::ApplyResult(CBatch* batch, int32_t taskId, const CExportTaskResult& result)
 {
+    const int32_t qvTaskId = batch->QVTaskID;
     if (batch->GetExportTasks().Has(taskId))
         batch->RemoveExportTask(taskId);
     if (result.Success) {
@@ -557,6 +561,8 @@ void CExportEngine::ApplyResult(CBatch* batch, int32_t taskId, const CExportTask
     }
     if (!eventRan)
         RunExportedEvent(info, *batch, result.ResultPath, result.Notes);
+    if (qvTaskId != -1)
+        m_host.OnTaskBatchExported(qvTaskId, result.Success);
 }
 
 CWorkspaceItem* CExportEngine::MarkItemExported(int32_t taskId, int32_t number, bool exported)

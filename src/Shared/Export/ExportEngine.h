@@ -36,6 +36,8 @@ public:
     virtual void DeselectBatch(CBatch& batch) = 0;
     // Lets the user interface run between the steps of an export in place.
     virtual void PumpMessages() = 0;
+    // An export of the batch of a rescan task ended, in place or in the background.
+    virtual void OnTaskBatchExported(int32_t /*qvTaskId*/, bool /*success*/) {}
 };
 
 // Runs the batch type's export events ("OnBatchExporting", "OnBatchExported") with what the export hands

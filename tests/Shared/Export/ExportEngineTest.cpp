@@ -44,6 +44,10 @@ public:
         return dialogAnswer;
     }
     void DeselectBatch(CBatch&) override { ++deselected; }
+    void OnTaskBatchExported(int32_t qvTaskId, bool success) override
+    {
+        taskBatches << QString::number(qvTaskId) + (success ? u" sent"_s : u" failed"_s);
+    }
     void PumpMessages() override
     {
         if (onPump)
@@ -57,6 +61,7 @@ public:
     QList<int32_t> postedResumes;
     QStringList dialogs;
     int deselected = 0;
+    QStringList taskBatches;
     std::function<void()> onPump;
 };
 
@@ -810,4 +815,5 @@ TEST_F(TaskBatchExportTest, ASentBackBatchClosesItsTaskAndAFailedOneIsResumed)
     EXPECT_TRUE(state.value(u"postponed"_s).toArray().isEmpty());
     EXPECT_TRUE(state.value(u"openTasks"_s).toArray().isEmpty());
     EXPECT_EQ(ServerPages().size(), 1);
+    EXPECT_EQ(host.taskBatches, (QStringList{u"61 failed"_s, u"61 sent"_s}));
 }
