@@ -106,8 +106,6 @@ public:
     // silent showing the destination's options first when they ask for it. False when a required
     // registration value is empty (the operator was shown which). A locked batch is refused.
     bool ExportBatch(CBatch* batch, int32_t command, bool silent);
-    // The export of the batch of a rescan task, asked for by the rescan task list.
-    void ExportRescanTaskBatch(int32_t taskId);
     // True when the batch and its documents have every required registration value (the one being typed in
     // the registration pane counts); else the first item without one is selected and shown in the pane, the
     // operator told which parameter is empty, its field focused, and false.
@@ -195,6 +193,7 @@ public:
 
     // IRescanTaskHost
     CWorkspace& GetRescanWorkspace() override;
+    // The export of the batch of a rescan task, asked for by the rescan task list.
     void ExportRescanTaskBatch(int32_t taskId) override;
     void UpdateRescanTasks(const CArray<CRescanTaskRecord>& tasks) override { RefreshRescanTasks(&tasks); }
 

@@ -151,15 +151,6 @@ void CMainFrame::LoadInitialDocuments(CBatch* batch)
                            GetAppSettings().LoadRescanPagesWithSmallThumbnails);
 }
 
-void CMainFrame::ExportRescanTaskBatch(int32_t taskId)
-{
-    CBatch* batch = m_workspace->FindBatchByServerTaskID(taskId);
-    if (!batch || !batch->First())
-        GenerateCheck(u"ERR_PY_TASK_BATCH_ABSENT"_s);
-    m_exportEngine->SendTaskBatchToServer(batch, GetAppSettings().RescanTaskServer);
-    m_workspace->Save();
-}
-
 void CMainFrame::OnTaskBatchExported(int32_t qvTaskId, bool success)
 {
     RefreshRescanTasks();
