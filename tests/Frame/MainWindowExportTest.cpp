@@ -23,7 +23,7 @@
 #include <QImage>
 
 #include "Shared/ServerSession.h"
-#include "Support/CaptureServerProcess.h"
+#include "Support/CaptureServerTest.h"
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
@@ -139,11 +139,7 @@ TEST_F(MainWindowExportTest, ARescanTaskBatchGoesBackThroughTheHelper)
 {
     CCaptureServerProcess server;
     ASSERT_TRUE(server.Start());
-    server.Load({{u"tasks"_s, QJsonArray{QJsonObject{{u"Id"_s, 61}, {u"ProjectId"_s, 2}, {u"Status"_s, 4}}}},
-                 {u"taskDocuments"_s,
-                  QJsonObject{{u"61"_s, QJsonArray{QJsonObject{{u"BatchId"_s, 70}, {u"DocumentId"_s, 5}}}}}},
-                 {u"batches"_s, QJsonArray{QJsonObject{{u"Id"_s, 70}, {u"Name"_s, u"Returned"_s}}}},
-                 {u"documents"_s, QJsonArray{QJsonObject{{u"BatchId"_s, 70}, {u"Id"_s, 5}}}}});
+    server.Load(RescanTaskData({ServerDocument(70, 5)}));
     m_settings.RescanTaskServer = server.Root();
     CBatch* batch = BatchWithPage();
     batch->QVTaskID = 61;

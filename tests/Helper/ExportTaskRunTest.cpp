@@ -159,13 +159,10 @@ protected:
     void SetUp() override
     {
         CaptureServerFixture::SetUp();
-        Server().Load({{u"projects"_s, QJsonArray{QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Sales"_s}, {u"Guid"_s, u"g-2"_s}}}},
-                       {u"tasks"_s, QJsonArray{QJsonObject{{u"Id"_s, 61}, {u"ProjectId"_s, 2}, {u"Status"_s, 4}}}},
-                       {u"taskDocuments"_s,
-                        QJsonObject{{u"61"_s, QJsonArray{QJsonObject{{u"BatchId"_s, 70}, {u"DocumentId"_s, 5}}}}}},
-                       {u"batches"_s, QJsonArray{QJsonObject{{u"Id"_s, 70}, {u"Name"_s, u"Returned"_s}}}},
-                       {u"documents"_s, QJsonArray{QJsonObject{{u"BatchId"_s, 70}, {u"Id"_s, 5},
-                                                               {u"Pages"_s, QJsonArray{QJsonObject{{u"Id"_s, 8}}}}}}}});
+        QJsonObject data = RescanTaskData({ServerDocument(70, 5, {8})});
+        data.insert(u"projects"_s,
+                    QJsonArray{QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Sales"_s}, {u"Guid"_s, u"g-2"_s}}});
+        Server().Load(data);
     }
     void TearDown() override
     {

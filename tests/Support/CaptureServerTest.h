@@ -4,8 +4,35 @@
 #include "Support/TempHomeTest.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <memory>
+
+// A document of the server's data: its batch, its identifier and its pages.
+inline QJsonObject ServerDocument(int batchId, int id, const QList<int>& pageIds = {})
+{
+    QJsonArray pages;
+    for (const int pageId : pageIds)
+        pages.append(QJsonObject{{QStringLiteral("Id"), pageId}});
+    return {{QStringLiteral("BatchId"), batchId}, {QStringLiteral("Id"), id}, {QStringLiteral("Pages"), pages}};
+}
+
+// Server data of the rescan task 61 (project 2, taken: state 4) of the server batch 70 "Returned", whose
+// documents (of batch 70) the task all asks for again.
+inline QJsonObject RescanTaskData(const QJsonArray& documents)
+{
+    QJsonArray taskDocuments;
+    for (const QJsonValue document : documents)
+        taskDocuments.append(QJsonObject{{QStringLiteral("BatchId"), 70},
+                                         {QStringLiteral("DocumentId"), document.toObject().value(QStringLiteral("Id"))}});
+    return {{QStringLiteral("tasks"), QJsonArray{QJsonObject{{QStringLiteral("Id"), 61}, {QStringLiteral("ProjectId"), 2},
+                                                             {QStringLiteral("Status"), 4}}}},
+            {QStringLiteral("taskDocuments"), QJsonObject{{QStringLiteral("61"), taskDocuments}}},
+            {QStringLiteral("batches"),
+             QJsonArray{QJsonObject{{QStringLiteral("Id"), 70}, {QStringLiteral("Name"), QStringLiteral("Returned")}}}},
+            {QStringLiteral("documents"), documents}};
+}
 
 // A test fixture with the local capture-server peer, started once for the suite; every test starts from
 // empty server data. Base is the fixture it extends (a temporary home, or one with a workspace).

@@ -19,14 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-QJsonObject Document(int batchId, int id, const QList<int>& pageIds)
-{
-    QJsonArray pages;
-    for (const int pageId : pageIds)
-        pages.append(QJsonObject{{u"Id"_s, pageId}});
-    return {{u"BatchId"_s, batchId}, {u"Id"_s, id}, {u"Pages"_s, pages}};
-}
-
 const QJsonArray Projects{QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Sales"_s}, {u"Guid"_s, u"g-2"_s}}};
 
 class QVDestinationSenderTest : public CaptureServerFixture<ExportTest>
@@ -118,17 +110,6 @@ protected:
         page->QVPageID = serverPageId;
         page->ModificationNumber = modificationNumber;
         return page;
-    }
-
-    static QJsonObject TaskData(const QJsonArray& documents)
-    {
-        QJsonArray taskDocuments;
-        for (const QJsonValue document : documents)
-            taskDocuments.append(QJsonObject{{u"BatchId"_s, 70}, {u"DocumentId"_s, document.toObject().value(u"Id"_s)}});
-        return {{u"tasks"_s, QJsonArray{QJsonObject{{u"Id"_s, 61}, {u"ProjectId"_s, 2}, {u"Status"_s, 4}}}},
-                {u"taskDocuments"_s, QJsonObject{{u"61"_s, taskDocuments}}},
-                {u"batches"_s, QJsonArray{QJsonObject{{u"Id"_s, 70}, {u"Name"_s, u"Returned"_s}}}},
-                {u"documents"_s, documents}};
     }
 
     CExportOptions options;
@@ -283,7 +264,7 @@ TEST_F(QVDestinationSenderTest, AResumedExportClearsWhatTheKilledOneLeft)
     // The killed attempt left an empty document (5), a half-filled one named as its item to remove (6) and
     // a complete one (7).
     Load({{u"batches"_s, QJsonArray{QJsonObject{{u"Id"_s, 70}, {u"Name"_s, u"Mail"_s}}}},
-          {u"documents"_s, QJsonArray{Document(70, 5, {}), Document(70, 6, {60}), Document(70, 7, {70, 71})}}});
+          {u"documents"_s, QJsonArray{ServerDocument(70, 5, {}), ServerDocument(70, 6, {60}), ServerDocument(70, 7, {70, 71})}}});
     CBatch* batch = NewBatch(u"Mail"_s);
     NewImagePage(NewDocument(batch, u"Second"_s));
     CUnicodeString resultPath = u"QV: %1/Sales/Mail|0|2|70"_s.arg(Server().Root());
@@ -350,7 +331,7 @@ TEST_F(QVDestinationSenderTest, APageWithoutImageIsNeverTakenAsSent)
 
 TEST_F(QVDestinationSenderTest, ARescanTaskBringsItsServerBatchInLine)
 {
-    Load(TaskData({Document(70, 5, {8, 9, 11}), Document(70, 6, {12})}));
+    Load(RescanTaskData({ServerDocument(70, 5, {8, 9, 11}), ServerDocument(70, 6, {12})}));
     CBatch* batch = TaskBatch();
     CDocument* kept = NewDocument(batch, u"Kept"_s);
     kept->QVDocumentID = 5;
@@ -405,7 +386,7 @@ TEST_F(QVDestinationSenderTest, ARescanTaskRefusesPagesItCannotAccountFor)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Load(TaskData({Document(70, 5, c.serverPages)}));
+        Load(RescanTaskData({ServerDocument(70, 5, c.serverPages)}));
         exportCallback.questions.clear();
         CBatch* batch = TaskBatch();
         CDocument* kept = NewDocument(batch, u"Kept"_s);
@@ -422,7 +403,7 @@ TEST_F(QVDestinationSenderTest, ARescanTaskRefusesPagesItCannotAccountFor)
 
 TEST_F(QVDestinationSenderTest, ARescanTaskNeedsItsServerBatch)
 {
-    Load(TaskData({}));
+    Load(RescanTaskData({}));
     CBatch* batch = TaskBatch();
     batch->QVBatchID = 0;
     CUnicodeString resultPath;
