@@ -371,6 +371,7 @@ void CMainFrame::CreatePanes()
     m_activeBatchFrame = new CActiveBatchFrame(m_splitter);
     m_pageViewFrame = new CPageViewFrame(m_activeBatchFrame);
     m_pageView = m_pageViewFrame->GetPageView();
+    m_pageView->LoadInitialDocuments = [this](CBatch& batch) { LoadInitialDocumentsOfView(batch); };
     m_regParamsFrame = new CRegParamsFrame(*m_workspace, m_activeBatchFrame);
     m_regParamsFrame->OnClose = [this] { m_activeBatchFrame->OnCaptionClose(); };
     m_activeBatchFrame->Create(m_pageViewFrame, m_regParamsFrame, width());

@@ -261,6 +261,8 @@ private:
     void RegisterRescanCommands(CCommandRegistry& commands);
     void TakeRescanTask();
     void LoadServerPageImages();
+    // The page view's link in an empty task batch: failures are shown, the view goes on.
+    void LoadInitialDocumentsOfView(CBatch& batch);
     void StoreLayout();
     void RebuildScriptToolBar();
     void UpdateMainToolBar();

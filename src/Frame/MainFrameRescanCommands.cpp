@@ -151,6 +151,18 @@ void CMainFrame::LoadInitialDocuments(CBatch* batch)
                            GetAppSettings().LoadRescanPagesWithSmallThumbnails);
 }
 
+void CMainFrame::LoadInitialDocumentsOfView(CBatch& batch)
+{
+    if (IsBusy())
+        return;
+    try {
+        LoadInitialDocuments(&batch);
+        m_workspace->Save();
+    } catch (const CException& failure) {
+        Warning(failure);
+    }
+}
+
 void CMainFrame::OnTaskBatchExported(int32_t qvTaskId, bool success)
 {
     RefreshRescanTasks();

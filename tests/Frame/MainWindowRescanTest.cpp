@@ -4,6 +4,8 @@
 
 #include "Dialogs/RescanTaskDialog.h"
 #include "Frame/TipPanel.h"
+#include "PageView/PageView.h"
+#include "PageView/PageViewFrame.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/ImageServices.h"
 #include "Platform/Image/ImageTestSupport.h"
@@ -190,6 +192,28 @@ TEST_F(MainWindowRescanTest, ATaskAlreadyHereIsSelectedNotMadeAgain)
     // Closing the list takes nothing.
     ASSERT_TRUE(TakeTask(-1));
     EXPECT_EQ(workspace.GetBatchCount(), batches);
+}
+
+TEST_F(MainWindowRescanTest, AnEmptyTaskBatchLoadsItsDocumentsFromThePageView)
+{
+    // A batch of a task that asks for its whole server batch stays empty until the operator asks.
+    CWorkspace& workspace = m_frame->GetRescanWorkspace();
+    CBatch* batch = workspace.AddBatch(static_cast<CBatch*>(workspace.Last()), workspace.AllocateBatchItemID(), {},
+                                       61, true, {}, nullptr, u"Returned"_s, {}, nullptr, nullptr, false);
+    ASSERT_TRUE(batch);
+    batch->QVBatchID = 70;
+    ASSERT_TRUE(m_frame->GetPageViewFrame()->GetPageView()->LoadInitialDocuments);
+    m_frame->GetPageViewFrame()->GetPageView()->LoadInitialDocuments(*batch);
+    EXPECT_EQ(batch->GetPageCount(), 2);
+    EXPECT_TRUE(m_warnings.warnings.isEmpty()) << m_warnings.warnings.join(u'\n').toStdString();
+    // A server that fails is told, and the view goes on.
+    CBatch* second = workspace.AddBatch(batch, workspace.AllocateBatchItemID(), {}, 62, true, {}, nullptr,
+                                        u"Other"_s, {}, nullptr, nullptr, false);
+    ASSERT_TRUE(second);
+    Server().Fault({{u"match"_s, u"GetTaskInfo"_s}, {u"kind"_s, u"fault"_s}, {u"text"_s, u"gone"_s}});
+    m_frame->GetPageViewFrame()->GetPageView()->LoadInitialDocuments(*second);
+    EXPECT_EQ(second->GetPageCount(), 0);
+    ASSERT_EQ(m_warnings.warnings.size(), 1);
 }
 
 TEST_F(MainWindowRescanTest, NewTasksShowTheTipPanel)
