@@ -6,7 +6,7 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/FileService.h"
 #include "Shared/SharedDefs.h"
-#include "Shared/CaptureServerProcess.h" // the test peer's launcher, from tests/
+#include "Support/CaptureServerProcess.h" // the test peer's launcher, from tests/
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -37,7 +37,7 @@ constexpr int kRepeats = 3;
 
 double BestSeconds(const std::function<void()>& prepare, const std::function<void()>& work)
 {
-    return BestSeconds(prepare, work, kRepeats);
+    return ::BestSeconds(prepare, work, kRepeats);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "Dialogs/FTPExportOptionsControls.h"
 #include "Dialogs/FolderExportOptionsControls.h"
+#include "Dialogs/QVExportOptionsControls.h"
 #include "Dialogs/ScriptExportOptionsControls.h"
 #include "Platform/Objects/Messages.h"
 #include "Shared/ExportOptions.h"
@@ -13,13 +14,17 @@ CExportOptionsDlg::CExportOptionsDlg(CExportOptions* record, int32_t destination
 {
     auto* folder = new CFolderExportOptionsPage(&record->ToFolder);
     auto* ftp = new CFTPExportOptionsPage(&record->ToFTP);
+    auto* server = new CQVExportOptionsPage(&record->ToQantivo);
     auto* script = new CScriptExportOptionsPage(&record->ByScript);
     AddPage(folder);
     AddPage(ftp);
+    AddPage(server);
     AddPage(script);
     CPropertyPage* opened = folder;
     if (destinationType == ExportDestination::FTP)
         opened = ftp;
+    else if (destinationType == ExportDestination::QV)
+        opened = server;
     else if (destinationType == ExportDestination::Script)
         opened = script;
     SetActivePage(opened);

@@ -6,8 +6,9 @@
 
 class CExportOptions;
 
-// The sheet of the default export options: a page per destination that has one here (folder, FTP server
-// and script), opened on the page of the given destination (the folder page for one without a page).
+// The sheet of the default export options: a page per destination that has one here (folder, FTP server,
+// data-capture server and script), opened on the page of the given destination (the folder page for one
+// without a page).
 class CExportOptionsDlg : public CPropertySheet
 {
     Q_OBJECT

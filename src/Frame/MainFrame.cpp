@@ -22,6 +22,7 @@
 #include "Shared/AppSettings.h"
 #include "Shared/Export/ExportEventScripts.h"
 #include "Shared/RegisteredMessages.h"
+#include "Shared/RescanTaskRules.h"
 #include "Shared/ServerSession.h"
 #include "Shell/CommandTexts.h"
 #include "Shell/CommentLines.h"
@@ -370,6 +371,7 @@ void CMainFrame::CreatePanes()
     m_activeBatchFrame = new CActiveBatchFrame(m_splitter);
     m_pageViewFrame = new CPageViewFrame(m_activeBatchFrame);
     m_pageView = m_pageViewFrame->GetPageView();
+    m_pageView->LoadInitialDocuments = [this](CBatch& batch) { LoadInitialDocumentsOfView(batch); };
     m_regParamsFrame = new CRegParamsFrame(*m_workspace, m_activeBatchFrame);
     m_regParamsFrame->OnClose = [this] { m_activeBatchFrame->OnCaptionClose(); };
     m_activeBatchFrame->Create(m_pageViewFrame, m_regParamsFrame, width());
@@ -418,7 +420,6 @@ void CMainFrame::ConnectHandlers()
             names.Add(file);
         m_workspace->AddImageFiles(names, selection.IsEmpty() ? nullptr : selection[0], true);
     }, CommandRules::EditsItems | CommandRules::ActiveBatch);
-    c.SetHandler(CancelScan, [] { GetScanSupport().CancelScan(); });
     c.SetHandler(EditUndo, [this] { m_workspace->UndoStack.Undo(); }, CommandRules::ReplaysUndo);
     c.SetHandler(EditRedo, [this] { m_workspace->UndoStack.Redo(); }, CommandRules::ReplaysUndo);
     c.SetHandler(EditCut, [this] { m_workspace->CutSelection(); });
@@ -429,6 +430,7 @@ void CMainFrame::ConnectHandlers()
     RegisterScriptCommands(c);
     RegisterItemCommands(c);
     RegisterBatchTypeCommands(c);
+    RegisterRescanCommands(c);
 }
 
 void CMainFrame::UpdateScaleControl()
@@ -528,6 +530,7 @@ void CMainFrame::UpdateCommands()
         state.scanning = HasScanSupport() && GetScanSupport().IsScanning();
         state.exportInPlace = m_exportEngine && m_exportEngine->IsExportRunning();
         const CAppSettings& settings = GetAppSettings();
+        state.rescanServerKnown = !GetRescanServerRoot(settings.RescanTaskServer).isEmpty();
         state.batchListOpen = m_splitter->sizes().value(0) > 0;
         state.showDocumentRegParams = settings.ShowDocumentRegParams;
         state.batchTreeFocused = m_treeView->hasFocus();

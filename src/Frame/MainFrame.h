@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Automation/AutomationShell.h"
+#include "Dialogs/RescanTaskDialog.h"
 #include "Frame/CommandRegistry.h"
 #include "ImagesImport/PageProcessCallback.h"
 #include "ScanSupport/IScanDialog.h"
@@ -54,6 +55,7 @@ class CMainFrame : public QMainWindow,
                    public IPageProcessCallback,
                    public IAutomationShell,
                    public IExportEngineHost,
+                   public IRescanTaskHost,
                    private ICommandHost
 {
 public:
@@ -104,8 +106,6 @@ public:
     // silent showing the destination's options first when they ask for it. False when a required
     // registration value is empty (the operator was shown which). A locked batch is refused.
     bool ExportBatch(CBatch* batch, int32_t command, bool silent);
-    // The export of the batch of a rescan task, asked for by the rescan task list.
-    void ExportRescanTaskBatch(int32_t taskId);
     // True when the batch and its documents have every required registration value (the one being typed in
     // the registration pane counts); else the first item without one is selected and shown in the pane, the
     // operator told which parameter is empty, its field focused, and false.
@@ -182,6 +182,20 @@ public:
     void PostResumeRequest(int32_t taskId) override;
     bool ShowExportOptionsDialog(int32_t type, CExportOptions& options, CBatch& batch) override;
     void DeselectBatch(CBatch& batch) override;
+    void OnTaskBatchExported(int32_t qvTaskId, bool success) override;
+
+    // Rescan tasks: a refresh with the list just read, or reading it from the rescan server (failures
+    // give an empty list); the tip panel shows when a task is new or it was shown.
+    void RefreshRescanTasks(const CArray<CRescanTaskRecord>* tasks = nullptr);
+    // The empty batch of a rescan task receives its task's documents from the server, as one undo step.
+    void LoadInitialDocuments(CBatch* batch);
+    CRescanTaskDialog* GetRescanTaskDialog() const { return m_rescanTaskDialog; }
+
+    // IRescanTaskHost
+    CWorkspace& GetRescanWorkspace() override;
+    // The export of the batch of a rescan task, asked for by the rescan task list.
+    void ExportRescanTaskBatch(int32_t taskId) override;
+    void UpdateRescanTasks(const CArray<CRescanTaskRecord>& tasks) override { RefreshRescanTasks(&tasks); }
 
     // Adds the regular files among the paths as pages of the drop target's batch, after its last item, in the
     // order of their names; false when nothing was added (no batch, no regular file).
@@ -242,6 +256,13 @@ private:
     void CreatePanes();
     void DestroyViews();
     void ConnectHandlers();
+    // Scanning and rescan tasks: cancelling a scan, taking a rescan task, loading server images, walking and
+    // confirming the waiting server documents; the rescan tasks are looked for every ten minutes.
+    void RegisterRescanCommands(CCommandRegistry& commands);
+    void TakeRescanTask();
+    void LoadServerPageImages();
+    // The page view's link in an empty task batch: failures are shown, the view goes on.
+    void LoadInitialDocumentsOfView(CBatch& batch);
     void StoreLayout();
     void RebuildScriptToolBar();
     void UpdateMainToolBar();
@@ -296,6 +317,7 @@ private:
     CTipPanel* m_tipPanel = nullptr;
     CRegParamsFrame* m_regParamsFrame = nullptr;
     CBatchPropertiesDlg* m_batchPropertiesDlg = nullptr;
+    CRescanTaskDialog* m_rescanTaskDialog = nullptr;
     int32_t m_prevBatchListWidth = 0;
     // The export command that has Ctrl+E; 0 before the first update.
     int32_t m_exportKeyCommand = 0;

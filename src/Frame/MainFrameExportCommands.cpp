@@ -10,6 +10,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
+#include "Shared/AppSettings.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/Setup.h"
 #include "Shared/SharedDefs.h"
@@ -94,10 +95,9 @@ bool CMainFrame::CheckRequiredRegParams(CBatch& batch)
     return false;
 }
 
-void CMainFrame::SendTaskBatchToServer(CBatch&)
+void CMainFrame::SendTaskBatchToServer(CBatch& batch)
 {
-    // The data-capture server's sender is not there yet: the batch stays as it is.
-    RefuseDestination(ExportDestination::QV);
+    m_exportEngine->SendTaskBatchToServer(&batch, GetAppSettings().RescanTaskServer);
 }
 
 bool CMainFrame::ExportBatch(CBatch* batch, int32_t command, bool silent)

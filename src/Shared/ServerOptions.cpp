@@ -24,10 +24,7 @@ CServerOptions CServerOptions::Load(const CAppSettings& settings)
     CServerOptions options;
     options.Server = GetServerRootFromUrl(LogServerSetting().Get());
     LoadServersAuth(options.UserName, options.Password);
-    CArray<CUnicodeString> recent;
-    RecentServersSetting().Get(recent);
-    for (const CUnicodeString& address : recent)
-        options.RecentServers << address;
+    options.RecentServers = LoadRecentServers();
     options.UpdateBatchTypes = settings.UpdateBatchTypes;
     options.BatchTypesSource = settings.BatchTypesSource;
     options.LoadRescanPagesWithSmallThumbnails = settings.LoadRescanPagesWithSmallThumbnails;
@@ -46,10 +43,7 @@ void CServerOptions::Save(CAppSettings& settings)
     if (root.isEmpty())
         return;
     AddRecentServer(RecentServers, root);
-    CArray<CUnicodeString> recent;
-    for (const QString& address : RecentServers)
-        recent.Add(address);
-    RecentServersSetting().Set(recent);
+    SaveRecentServers(RecentServers);
 }
 
 std::optional<CServerOptions::CFailure> CServerOptions::Validate() const
@@ -80,4 +74,22 @@ void AddRecentServer(QStringList& recentServers, const CUnicodeString& root)
     recentServers.prepend(root);
     while (recentServers.size() > CServerOptions::MaxRecentServers)
         recentServers.removeLast();
+}
+
+QStringList LoadRecentServers()
+{
+    CArray<CUnicodeString> recent;
+    RecentServersSetting().Get(recent);
+    QStringList list;
+    for (const CUnicodeString& address : recent)
+        list << address;
+    return list;
+}
+
+void SaveRecentServers(const QStringList& recentServers)
+{
+    CArray<CUnicodeString> recent;
+    for (const QString& address : recentServers)
+        recent.Add(address);
+    RecentServersSetting().Set(recent);
 }

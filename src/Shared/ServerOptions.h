@@ -42,3 +42,6 @@ struct CServerOptions
 int FindRecentServer(const QStringList& recentServers, const CUnicodeString& root);
 // Puts the root in front, without a second copy, and keeps at most the longest list.
 void AddRecentServer(QStringList& recentServers, const CUnicodeString& root);
+// The recent server addresses ("Shell/URLs_List"/"URLStrs"), newest first.
+QStringList LoadRecentServers();
+void SaveRecentServers(const QStringList& recentServers);

@@ -12,6 +12,12 @@
 class CWebServiceClient;
 class CFileServiceClient;
 
+// Owner kinds of attachments in the file service.
+namespace AttachmentOwner
+{
+enum : int32_t { Document = 9, Page = 10, Batch = 11 };
+}
+
 // Client records of the web service's answers and requests.
 struct CStringPair
 {

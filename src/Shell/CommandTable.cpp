@@ -202,11 +202,20 @@ bool IsCommandEnabled(int32_t id, const CCommandState& s)
         return s.batchListOpen && s.treeHasExpandedItems;
     case RunScript:
         return s.currentTypeHasScripts;
+    case RescanTasks:
+        return !s.exportInPlace && !s.scanning && s.rescanServerKnown;
+    case LoadServerImages:
+        return PagesSelected(s) && s.activeBatchHasServerBatch && s.selectedPageHasOnlyServerThumbnail;
+    case NextWaitingDocument:
+    case PreviousWaitingDocument:
+        return s.activeBatchIsRescanTask && s.activeBatchHasWaitingDocument;
+    case ConfirmRescan:
+        return s.activeBatchIsRescanTask && s.confirmTargetWaits;
     case CustomizeScriptToolbar:
         return !s.exportInPlace && !s.scanning && s.currentTypeHasScripts;
     default:
-        // The Halvern server is not offered; new document, crop and erase tools, server images, rescan
-        // tasks and waiting documents decide on the items and views.
+        // The Halvern server is not offered; new document and the crop and erase tools decide on the items and
+        // views.
         return false;
     }
 }

@@ -136,6 +136,13 @@ struct CCommandState
     bool activeBatchNeedsRescanEntirely = false;
     bool activeBatchHasPages = false;
     bool activeBatchHasTypeName = false;
+    bool activeBatchHasServerBatch = false;      // its QVBatchID is set
+    bool activeBatchHasWaitingDocument = false;  // a server document whose rescan is not confirmed
+    // Rescan tasks: a server to ask is known; the selected pages hold one that has only its server
+    // thumbnail (unchanged here); the confirm command's document has pages and waits.
+    bool rescanServerKnown = false;
+    bool selectedPageHasOnlyServerThumbnail = false;
+    bool confirmTargetWaits = false;
     // The selection: count and kind (0 none, 1 batches, 2 documents, 3 pages).
     int32_t selectedCount = 0;
     int32_t selectionKind = 0;

@@ -2,8 +2,11 @@
 
 #include "Shell/ExportCommandRules.h"
 #include "Shell/NavigationWalk.h"
+#include "Shell/RescanTaskBatches.h"
 #include "Shell/ScanCommandRules.h"
 #include "Workspace/Batch.h"
+#include "Workspace/Document.h"
+#include "Workspace/Page.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceItemKey.h"
@@ -36,6 +39,16 @@ void ReadWorkspaceCommandState(const CWorkspace& workspace, bool batchTypesLocke
     state.activeBatchNeedsRescanEntirely = active && active->NeedRescanEntirely;
     state.activeBatchHasPages = active && active->GetPageCount() > 0;
     state.activeBatchHasTypeName = active && !active->GetTypeUID(false).isEmpty();
+    state.activeBatchHasServerBatch = active && active->QVBatchID != -1;
+    state.activeBatchHasWaitingDocument = false;
+    if (active && active->QVTaskID != -1) {
+        for (const CWorkspaceItem* item = active->First(); item && !state.activeBatchHasWaitingDocument;
+             item = item->Next())
+            state.activeBatchHasWaitingDocument =
+                item->GetType() == ItemType::Document && IsWaitingServerDocument(static_cast<const CDocument*>(item));
+    }
+    const CDocument* target = GetRescanConfirmTarget(workspace);
+    state.confirmTargetWaits = IsWaitingServerDocument(target) && target->First() != nullptr;
 
     state.selectedCount = workspace.GetSelectionCount();
     state.selectionKind = state.selectedCount > 0 ? workspace.GetSelectionType() : 0;
@@ -44,6 +57,7 @@ void ReadWorkspaceCommandState(const CWorkspace& workspace, bool batchTypesLocke
     state.singleSelectedIsLockedTaskBatch = false;
     state.selectedDocumentsOfLockedTaskBatch = false;
     state.selectedIsPageInDocument = false;
+    state.selectedPageHasOnlyServerThumbnail = false;
     if (state.selectedCount > 0) {
         CWorkspaceItemArray selection;
         workspace.GetSelection(selection);
@@ -54,6 +68,10 @@ void ReadWorkspaceCommandState(const CWorkspace& workspace, bool batchTypesLocke
                 state.selectedBatchInStage2 |= stage == ExportStage::PartlyExported;
             } else if (item->GetType() == ItemType::Document) {
                 state.selectedDocumentsOfLockedTaskBatch |= IsLockedTaskBatch(item->GetBatch());
+            } else if (item->GetType() == ItemType::Page) {
+                const auto* page = static_cast<const CPage*>(item);
+                state.selectedPageHasOnlyServerThumbnail |=
+                    page->QVPageID != -1 && page->ModificationNumber == 0 && page->HasServerThumbnail;
             }
         }
         CWorkspaceItem* first = selection.IsEmpty() ? nullptr : selection[0];

@@ -287,10 +287,9 @@ TEST_F(MainWindowCommandsTest, RescanBatchesAreNotSentSomewhereElse)
     Workspace().SelectItem(task, false, false);
     EXPECT_FALSE(Enabled(Command::ExportToFolder)) << "it may go back to its task only";
     ASSERT_TRUE(Enabled(Command::ExportDefault));
-    // Back to its task: the data-capture server's sender is not there yet, which the operator is told.
+    // Back to its task: without the task's server batch it cannot go, which the operator is told.
     ASSERT_TRUE(Run(Command::ExportDefault));
-    EXPECT_EQ(warnings.warnings, QStringList{Messages::Format(u"ERR_PY_EXPORT_DESTINATION_NOT_AVAILABLE"_s,
-                                                              {GetExportDestinationTypeName(ExportDestination::QV)})});
+    EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_TASK_NOT_SELECTED"_s)});
     EXPECT_EQ(task->GetExportStage(), ExportStage::Before);
     // Through the dispatch (as scripts export) another destination is refused with its own message.
     try {

@@ -22,6 +22,10 @@
 #include <QDirIterator>
 #include <QImage>
 
+#include "Shared/ServerSession.h"
+#include "Support/CaptureServerTest.h"
+
+#include <QJsonArray>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -127,6 +131,28 @@ TEST_F(MainWindowExportTest, ResultsOfTheHelperChangeTheBatch)
     m_frame->UpdateCommands();
     ASSERT_TRUE(m_frame->GetCommands().Run(Command::NewBatch));
     ASSERT_TRUE(SpinUntil([&] { return m_frame->GetWorkspace()->FindBatchByID(batchId) == nullptr; }));
+}
+
+// A rescan task's batch goes back to the data-capture server through the helper; its end refreshes the
+// rescan tasks.
+TEST_F(MainWindowExportTest, ARescanTaskBatchGoesBackThroughTheHelper)
+{
+    CCaptureServerProcess server;
+    ASSERT_TRUE(server.Start());
+    server.Load(RescanTaskData({ServerDocument(70, 5)}));
+    m_settings.RescanTaskServer = server.Root();
+    CBatch* batch = BatchWithPage();
+    batch->QVTaskID = 61;
+    batch->QVBatchID = 70;
+    m_settings.LastRescanTasks = {61};
+    m_frame->ExportRescanTaskBatch(61);
+    m_helper = m_client->GetServerProcessId();
+    ASSERT_TRUE(SpinUntil([&] { return batch->GetExportStage() != ExportStage::Process; }));
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
+    EXPECT_TRUE(batch->ExportResult.startsWith(u"QV: "_s)) << batch->ExportResult.toStdString();
+    EXPECT_TRUE(server.State().value(u"openTasks"_s).toArray().isEmpty());
+    EXPECT_TRUE(m_settings.LastRescanTasks.IsEmpty());
+    ResetServerSession();
 }
 
 // A result file of a task that no batch waits for is removed; the batches stay as they were.

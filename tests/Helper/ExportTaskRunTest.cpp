@@ -7,9 +7,14 @@
 #include "Shared/Export/ExportScriptSamples.h"
 #include "Shared/Export/ExportTestSupport.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/CaptureServerTest.h"
 #include "Support/FtpTestServer.h"
 #include "Support/SmallFileSystem.h"
 
+#include "Shared/ServerSession.h"
+#include "Workspace/Document.h"
+
+#include <QJsonArray>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -144,6 +149,86 @@ TEST_F(ExportTaskRunTest, ExportsToAHalvernServer)
     EXPECT_EQ(reported, (QList<int32_t>{1, 2, 5}));
     EXPECT_TRUE(ReadResult(7, *batch).Success);
     EXPECT_EQ(QString::fromUtf8(ReadFile(serverFolder + u"/journal.txt"_s)).count(u"SubmitJob Mail"_s), 2);
+}
+
+// The data-capture server's destination in the helper: project "Sales" (2), and the rescan task 61 of
+// the server batch 70 whose document 5 came back.
+class CaptureExportTaskRunTest : public CaptureServerFixture<ExportTaskRunTest>
+{
+protected:
+    void SetUp() override
+    {
+        CaptureServerFixture::SetUp();
+        QJsonObject data = RescanTaskData({ServerDocument(70, 5, {8})});
+        data.insert(u"projects"_s,
+                    QJsonArray{QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Sales"_s}, {u"Guid"_s, u"g-2"_s}}});
+        Server().Load(data);
+    }
+    void TearDown() override
+    {
+        ResetServerSession();
+        CaptureServerFixture::TearDown();
+    }
+
+    // The server's documents of the batch with their page counts.
+    static QMap<int, int> ServerDocuments(int batchId)
+    {
+        QMap<int, int> documents;
+        for (const QJsonValue value : Server().State().value(u"documents"_s).toArray()) {
+            const QJsonObject document = value.toObject();
+            if (document.value(u"BatchId"_s).toInt() == batchId)
+                documents.insert(document.value(u"Id"_s).toInt(), int(document.value(u"Pages"_s).toArray().size()));
+        }
+        return documents;
+    }
+};
+
+TEST_F(CaptureExportTaskRunTest, ANewBatchGoesToTheServer)
+{
+    CBatch* batch = MixedBatch();
+    CExportTaskResult task;
+    task.DestinationType = ExportDestination::QV;
+    task.ExportOptions.ToQantivo.LocalProjectPath = Server().Root() + u"/g-2/Sales"_s;
+    WriteTask(8, *batch, task, {});
+    {
+        CExportTaskRun run(8);
+        Run(run);
+    }
+    EXPECT_EQ(reported, (QList<int32_t>{1, 2, 5}));
+    const CExportTaskResult result = ReadResult(8, *batch);
+    EXPECT_TRUE(result.Success) << result.Notes.toStdString();
+    const QJsonArray batches = Server().State().value(u"batches"_s).toArray();
+    const int serverBatch = batches.last().toObject().value(u"Id"_s).toInt();
+    EXPECT_TRUE(result.ResultPath.endsWith(u"|0|2|"_s + QString::number(serverBatch))) << result.ResultPath.toStdString();
+    // The empty document makes no server document.
+    EXPECT_EQ(ServerDocuments(serverBatch).values(), (QList<int>{2, 1}));
+}
+
+TEST_F(CaptureExportTaskRunTest, ARescanTaskGoesBackFromTheHelper)
+{
+    CBatch* batch = NewBatch(u"Returned"_s);
+    batch->QVTaskID = 61;
+    batch->QVBatchID = 70;
+    CDocument* document = NewDocument(batch, u"Form"_s);
+    document->QVDocumentID = 5;
+    document->SetRescanConfirmed(true);
+    NewImagePage(document);
+    NewImagePage(document);
+    CExportTaskResult task;
+    task.DestinationType = ExportDestination::QV;
+    task.ExportOptions.ToQantivo.LocalProjectPath = Server().Root();
+    WriteTask(9, *batch, task, {});
+    {
+        CExportTaskRun run(9);
+        Run(run);
+    }
+    const CExportTaskResult result = ReadResult(9, *batch);
+    EXPECT_TRUE(result.Success) << result.Notes.toStdString();
+    EXPECT_EQ(result.ResultPath, u"QV: %1/|61|2|70"_s.arg(Server().Root()));
+    EXPECT_EQ(ServerDocuments(70), (QMap<int, int>{{5, 2}}));
+    const QJsonObject state = Server().State();
+    EXPECT_TRUE(state.value(u"openTasks"_s).toArray().isEmpty());
+    EXPECT_TRUE(state.value(u"postponed"_s).toArray().isEmpty());
 }
 
 TEST_F(ExportTaskRunTest, ACancelledOrFailedTaskReportsWhatItExported)

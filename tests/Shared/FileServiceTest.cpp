@@ -1,6 +1,6 @@
 #include "Shared/FileService.h"
 
-#include "CaptureServerTest.h"
+#include "Support/CaptureServerTest.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/File.h"
 #include "Platform/Objects/MemoryFile.h"

@@ -1,6 +1,6 @@
 #include "Shared/ServerSession.h"
 
-#include "CaptureServerTest.h"
+#include "Support/CaptureServerTest.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Shared/AppFolders.h"

@@ -203,6 +203,33 @@ TEST(CommandTableTest, EnabledStateFollowsTheWorkspace)
     const CCommandState failedBatch = with([](CCommandState& s) { s.selectedBatchInStage2 = true; });
     const CCommandState exportingBatch = with([](CCommandState& s) { s.selectedBatchInStage1 = true; });
     const CCommandState taskBatch = with([](CCommandState& s) { s.singleSelectedIsLockedTaskBatch = true; });
+    const CCommandState rescanServer = with([](CCommandState& s) { s.rescanServerKnown = true; });
+    const CCommandState rescanServerScanning = with([](CCommandState& s) {
+        s.rescanServerKnown = true;
+        s.scanning = true;
+    });
+    const CCommandState rescanServerExporting = with([](CCommandState& s) {
+        s.rescanServerKnown = true;
+        s.exportInPlace = true;
+    });
+    const CCommandState thumbnailPages = with([](CCommandState& s) {
+        s.selectionKind = 3;
+        s.activeBatchHasServerBatch = true;
+        s.selectedPageHasOnlyServerThumbnail = true;
+    });
+    const CCommandState thumbnailPagesNoServerBatch = with([](CCommandState& s) {
+        s.selectionKind = 3;
+        s.selectedPageHasOnlyServerThumbnail = true;
+    });
+    const CCommandState waiting = with([](CCommandState& s) {
+        s.activeBatchIsRescanTask = true;
+        s.activeBatchHasWaitingDocument = true;
+        s.confirmTargetWaits = true;
+    });
+    const CCommandState waitingOutsideTask = with([](CCommandState& s) {
+        s.activeBatchHasWaitingDocument = true;
+        s.confirmTargetWaits = true;
+    });
 
     const struct
     {
@@ -255,6 +282,19 @@ TEST(CommandTableTest, EnabledStateFollowsTheWorkspace)
         {"idle", idle, Options, true},
         {"idle", idle, ExportToHalvern, false},
         {"empty", empty, FirstScriptButton, true},
+        {"idle", idle, RescanTasks, false},
+        {"rescan server", rescanServer, RescanTasks, true},
+        {"rescan server, scanning", rescanServerScanning, RescanTasks, false},
+        {"rescan server, exporting", rescanServerExporting, RescanTasks, false},
+        {"pages with server thumbnails", thumbnailPages, LoadServerImages, true},
+        {"pages, batch without server batch", thumbnailPagesNoServerBatch, LoadServerImages, false},
+        {"pages without server thumbnails", pages, LoadServerImages, false},
+        {"waiting documents", waiting, NextWaitingDocument, true},
+        {"waiting documents", waiting, PreviousWaitingDocument, true},
+        {"waiting documents", waiting, ConfirmRescan, true},
+        {"idle", idle, NextWaitingDocument, false},
+        {"not a task batch", waitingOutsideTask, PreviousWaitingDocument, false},
+        {"not a task batch", waitingOutsideTask, ConfirmRescan, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsCommandEnabled(c.command, c.state), c.enabled) << c.name << ": " << c.command;

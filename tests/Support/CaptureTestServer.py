@@ -152,11 +152,13 @@ class State:
         for s in data.get("streams", []):
             key = (s["objectType"], s["projectId"], s["batchId"], s["objectId"], s["streamName"])
             self.streams[key] = {"version": 1, "bytes": base64.b64decode(s["bytes"])}
-        self.attachments = {}
+        self.attachments = {tuple(int(x) for x in k.split("/")): set(v)
+                            for k, v in data.get("attachments", {}).items()}
         self.sessions = set(data.get("sessions", []))
         self.next_id = data.get("nextId", 100)
         self.log = []
         self.open_tasks = set()
+        self.replaced = []
 
     def new_id(self):
         self.next_id += 1
@@ -167,6 +169,7 @@ class State:
             "sessions": sorted(self.sessions),
             "postponed": sorted(self.postponed),
             "openTasks": sorted(self.open_tasks),
+            "replaced": self.replaced,
             "log": self.log,
             "batches": list(self.batches.values()),
             "documents": [dict(d, BatchId=k[0]) for k, d in self.documents.items()],
@@ -262,7 +265,8 @@ def operate(state, op, p):
         did = state.new_id()
         state.documents[(bid, did)] = {"Id": did, "Pages": [], "ExternalId": doc.get("ExternalId"),
                                        "Properties": doc.get("Properties") or None,
-                                       "Priority": as_int(doc.get("Priority"))}
+                                       "Priority": as_int(doc.get("Priority")),
+                                       "Exclude": p.get("excludeFromAutomaticAssembling") == "true"}
         return [("return", "int", did)]
     if op == "GetDocument":
         key = (as_int(p["batchId"]), as_int(p["documentId"]))
@@ -287,6 +291,7 @@ def operate(state, op, p):
                                               "SourcePageNumber": as_int(page.get("SourcePageNumber"))})
         return [("return", "int", pid)]
     if op == "ReplacePageImage":
+        state.replaced.append(as_int(p["pageId"]))
         return []
     if op == "LoadCustomFile":
         name = p["fileName"]

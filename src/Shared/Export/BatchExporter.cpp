@@ -11,9 +11,11 @@
 #include "Shared/Export/FolderDestinationSender.h"
 #include "Shared/Export/HVDestinationSender.h"
 #include "Shared/Export/NetException.h"
+#include "Shared/Export/QVDestinationSender.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/Log.h"
 #include "Shared/ScriptingSupport/Script.h"
+#include "Shared/SoapException.h"
 #include "Shared/ScriptingSupport/ScriptResult.h"
 #include "Shared/ScriptingSupport/ScriptUnit.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
@@ -57,7 +59,7 @@ CPtr<IDestinationSender> CreateDestinationSender(CBatch& batch, int32_t type, co
     case ExportDestination::HV:
         return MakeObject<CHVDestinationSender>(&batch, &options.ToHalvern);
     case ExportDestination::QV:
-        GenerateCheck(u"ERR_PY_EXPORT_DESTINATION_NOT_AVAILABLE"_s, GetEnumName(type, ExportTypeNames));
+        return MakeObject<CQVDestinationSender>(&batch, &options.ToQantivo);
     default:
         PY_INTERNAL_ERROR();
     }
@@ -268,7 +270,10 @@ int32_t CBatchExporter::AskOnFailure(const CException& failure)
             c = u' ';
     }
     m_lastFailureText = text;
-    return m_callback->AskOnError(text, dynamic_cast<const CNetException*>(&failure) != nullptr);
+    const auto* soapFailure = dynamic_cast<const CSoapException*>(&failure);
+    const bool networkError =
+        dynamic_cast<const CNetException*>(&failure) != nullptr || (soapFailure && soapFailure->IsNetworkError());
+    return m_callback->AskOnError(text, networkError);
 }
 
 void CBatchExporter::Cleanup()

@@ -1,17 +1,21 @@
 #include "Shared/Export/ExportEngine.h"
 
+
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Time.h"
 #include "Platform/Objects/Warning.h"
+#include "Shared/AppSettings.h"
 #include "Shared/Export/ExportItemNumbers.h"
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/Export/FolderDestinationSender.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/Log.h"
+#include "Shared/RescanTaskRules.h"
 #include "Shared/Setup.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
+#include "Workspace/Document.h"
 #include "Workspace/EventScriptRunner.h"
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceItemPtrArray.h"
@@ -290,6 +294,7 @@ void CExportEngine::RunInPlace(CBatch* batch, int32_t type, const CExportOptions
 {
     batch->SetExportStage(ExportStage::Process);
     const CTime start = CTime::GetCurrentTime();
+    const int32_t qvTaskId = batch->QVTaskID;
     // Each export reports its own failure, never one of an earlier export.
     m_lastExportError.clear();
 
@@ -341,6 +346,8 @@ void CExportEngine::RunInPlace(CBatch* batch, int32_t type, const CExportOptions
     }
     if (!eventRan)
         RunExportedEvent(info, *batch, resultPath, m_lastExportError);
+    if (qvTaskId != -1)
+        m_host.OnTaskBatchExported(qvTaskId, success);
 }
 
 bool CExportEngine::DeleteExportedBatch(CBatch* batch, const CUnicodeString& info, const CUnicodeString& resultPath,
@@ -414,13 +421,34 @@ void CExportEngine::ResumeExportTask(int32_t taskId)
         return;
     if (batch->IsLocked())
         GenerateCheck(u"ERR_PY_EXPORT_LOCKED_BATCH"_s);
-    // Batches of the data-capture server's rescan tasks go back to the server, which this workstation
-    // cannot export to yet.
-    if (batch->QVTaskID != -1)
-        GenerateCheck(u"ERR_PY_EXPORT_DESTINATION_NOT_AVAILABLE"_s, GetExportDestinationTypeName(ExportDestination::QV));
-    CExportOptions options;
-    RunExportTask(batch, ExportDestination::Folder, options, taskId);
+    if (batch->QVTaskID != -1) {
+        SendTaskBatchToServer(batch, HasAppSettings() ? GetAppSettings().RescanTaskServer : CUnicodeString());
+    } else {
+        CExportOptions options;
+        RunExportTask(batch, ExportDestination::Folder, options, taskId);
+    }
     m_workspace.Save();
+}
+
+void CExportEngine::SendTaskBatchToServer(CBatch* batch, const CUnicodeString& rescanTaskServer)
+{
+    PY_ASSERT(batch && batch->QVTaskID != -1);
+    for (const CWorkspaceItem* item = batch->First(); item; item = item->Next()) {
+        if (item->GetType() != ItemType::Document)
+            continue;
+        const auto* document = static_cast<const CDocument*>(item);
+        if (document->QVDocumentID != -1 && !document->IsRescanConfirmed())
+            GenerateCheck(u"ERR_PY_BATCH_HAS_NOT_CONFIRMED_DOCUMENTS"_s);
+    }
+    if (batch->QVBatchID == -1)
+        GenerateCheck(u"ERR_PY_TASK_NOT_SELECTED"_s);
+    if (batch->IsLocked())
+        GenerateCheck(u"ERR_PY_EXPORT_LOCKED_BATCH"_s);
+    m_host.DeselectBatch(*batch);
+    CExportOptions options;
+    options.ToQantivo.LocalProjectPath = GetRescanServerRoot(rescanTaskServer);
+    const int32_t current = batch->GetCurrentExportTaskId();
+    RunExportTask(batch, ExportDestination::QV, options, batch->HasPartlyExportTask(current) ? current : -1);
 }
 
 void CExportEngine::ApplyExportTaskResult(int32_t taskId)
@@ -505,6 +533,7 @@ void CExportEngine::RemoveDroppedTaskLeftovers(const CBatch& batch, int32_t task
 
 void CExportEngine::ApplyResult(CBatch* batch, int32_t taskId, const CExportTaskResult& result)
 {
+    const int32_t qvTaskId = batch->QVTaskID;
     if (batch->GetExportTasks().Has(taskId))
         batch->RemoveExportTask(taskId);
     if (result.Success) {
@@ -532,6 +561,8 @@ void CExportEngine::ApplyResult(CBatch* batch, int32_t taskId, const CExportTask
     }
     if (!eventRan)
         RunExportedEvent(info, *batch, result.ResultPath, result.Notes);
+    if (qvTaskId != -1)
+        m_host.OnTaskBatchExported(qvTaskId, result.Success);
 }
 
 CWorkspaceItem* CExportEngine::MarkItemExported(int32_t taskId, int32_t number, bool exported)

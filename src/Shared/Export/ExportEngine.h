@@ -36,6 +36,8 @@ public:
     virtual void DeselectBatch(CBatch& batch) = 0;
     // Lets the user interface run between the steps of an export in place.
     virtual void PumpMessages() = 0;
+    // An export of the batch of a rescan task ended, in place or in the background.
+    virtual void OnTaskBatchExported(int32_t /*qvTaskId*/, bool /*success*/) {}
 };
 
 // Runs the batch type's export events ("OnBatchExporting", "OnBatchExported") with what the export hands
@@ -82,6 +84,12 @@ public:
     // Failures of the export itself are recorded on the batch, not raised; a task file that cannot be
     // written raises.
     void RunExportTask(CBatch* batch, int32_t type, CExportOptions& options, int32_t taskId);
+
+    // Sends the batch of a rescan task back to the server of the rescan tasks (the "RescanTaskServer"
+    // address given, else the log server's), continuing the batch's partly exported task when it has one.
+    // Refused while a document waits for its rescan ("ERR_PY_BATCH_HAS_NOT_CONFIRMED_DOCUMENTS"), without
+    // the task's server batch ("ERR_PY_TASK_NOT_SELECTED") and for a locked batch.
+    void SendTaskBatchToServer(CBatch* batch, const CUnicodeString& rescanTaskServer);
 
     // The resume request of a partly exported task: queued while an export runs, else the task is run
     // again and the workspace saved. A locked batch is refused ("ERR_PY_EXPORT_LOCKED_BATCH").

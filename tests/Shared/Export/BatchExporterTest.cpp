@@ -261,19 +261,3 @@ TEST_F(BatchExporterTest, WithoutACallbackEveryFailureAborts)
     EXPECT_EQ(calls.join(u','), u"Begin,Prepare,Item:Page 1,Page:Page 1,Abandon,Reset"_s);
 }
 
-TEST_F(BatchExporterTest, DestinationsNotBuiltYetAreRefusedClearly)
-{
-    for (const int32_t type : {ExportDestination::QV}) {
-        SCOPED_TRACE(type);
-        exportCallback.questions.clear();
-        CBatchExporter exporter(batch, &exportCallback, 7);
-        exporter.SetMessagePump([] {});
-        CHashTable<int32_t> exported;
-        CUnicodeString resultPath;
-        CUnicodeString itemToRemove;
-        EXPECT_FALSE(exporter.Export(type, options, resultPath, exported, itemToRemove));
-        ASSERT_EQ(exportCallback.questions.size(), 1);
-        EXPECT_EQ(exportCallback.questions.first(),
-                  Messages::Format(u"ERR_PY_EXPORT_DESTINATION_NOT_AVAILABLE"_s, {GetEnumName(type, ExportTypeNames)}));
-    }
-}

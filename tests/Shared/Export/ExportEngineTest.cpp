@@ -8,13 +8,18 @@
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/Export/ExportScriptSamples.h"
 #include "Shared/Export/ExportTestSupport.h"
+#include "Shared/ServerSession.h"
 #include "Shared/Setup.h"
+#include "Support/CaptureServerTest.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SmallFileSystem.h"
 #include "Workspace/BatchType.h"
+#include "Workspace/Document.h"
 #include "Workspace/EventScriptRunner.h"
 
 #include <gtest/gtest.h>
+
+#include <QJsonArray>
 
 #include <functional>
 
@@ -39,6 +44,10 @@ public:
         return dialogAnswer;
     }
     void DeselectBatch(CBatch&) override { ++deselected; }
+    void OnTaskBatchExported(int32_t qvTaskId, bool success) override
+    {
+        taskBatches << QString::number(qvTaskId) + (success ? u" sent"_s : u" failed"_s);
+    }
     void PumpMessages() override
     {
         if (onPump)
@@ -52,6 +61,7 @@ public:
     QList<int32_t> postedResumes;
     QStringList dialogs;
     int deselected = 0;
+    QStringList taskBatches;
     std::function<void()> onPump;
 };
 
@@ -708,4 +718,97 @@ TEST_F(ScriptExportEngineTest, AFailedScriptFailsTheExportWithItsTextAndLosesNot
         EXPECT_EQ(marks, c.marks);
         workspace->DeleteBatch(batch, false);
     }
+}
+
+namespace
+{
+// A local batch of the rescan task 61 of the server batch 70, whose document 5 came back for rescanning.
+class TaskBatchExportTest : public CaptureServerFixture<ExportEngineTest>
+{
+protected:
+    void SetUp() override
+    {
+        CaptureServerFixture::SetUp();
+        Server().Load(RescanTaskData({ServerDocument(70, 5, {8})}));
+        batch = NewBatch(u"Returned"_s);
+        batch->QVTaskID = 61;
+        batch->QVBatchID = 70;
+        document = NewDocument(batch, u"Form"_s);
+        document->QVDocumentID = 5;
+        NewImagePage(document);
+    }
+    void TearDown() override
+    {
+        ResetServerSession();
+        CaptureServerFixture::TearDown();
+    }
+
+    QJsonArray ServerPages() const
+    {
+        for (const QJsonValue value : Server().State().value(u"documents"_s).toArray()) {
+            if (value.toObject().value(u"Id"_s).toInt() == 5)
+                return value.toObject().value(u"Pages"_s).toArray();
+        }
+        return {};
+    }
+
+    CBatch* batch = nullptr;
+    CDocument* document = nullptr;
+};
+} // namespace
+
+TEST_F(TaskBatchExportTest, ATaskBatchGoesBackOnlyWhenReady)
+{
+    const struct
+    {
+        const char* name;
+        bool confirmed;
+        int32_t serverBatch;
+        QString error;
+    } cases[] = {
+        {"document waiting", false, 70, u"ERR_PY_BATCH_HAS_NOT_CONFIRMED_DOCUMENTS"_s},
+        {"no server batch", true, -1, u"ERR_PY_TASK_NOT_SELECTED"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document->SetRescanConfirmed(c.confirmed);
+        batch->QVBatchID = c.serverBatch;
+        try {
+            engine->SendTaskBatchToServer(batch, Server().Root());
+            ADD_FAILURE() << "sent";
+        } catch (const CException& refusal) {
+            EXPECT_EQ(refusal.GetMessage(), Messages::Text(c.error));
+        }
+        EXPECT_TRUE(Server().TakeOperations().isEmpty());
+    }
+}
+
+TEST_F(TaskBatchExportTest, ASentBackBatchClosesItsTaskAndAFailedOneIsResumed)
+{
+    document->SetRescanConfirmed(true);
+    const int32_t batchId = batch->GetId();
+    // The first attempt fails as the task is closed; the task goes back to the postponed ones.
+    Server().Fault({{u"match"_s, u"CloseTaskEx"_s}, {u"kind"_s, u"fault"_s}, {u"text"_s, u"server busy"_s}});
+    exportCallback.answers = {AbortRetryIgnore::Abort};
+    engine->SendTaskBatchToServer(batch, Server().Root() + u"/Service"_s);
+    ASSERT_EQ(workspace->FindBatchByID(batchId), batch);
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::PartlyExported);
+    ASSERT_EQ(batch->PartlyExportTasks.GetSize(), 1);
+    const int32_t taskId = batch->PartlyExportTasks[0].TaskID;
+    EXPECT_EQ(batch->PartlyExportTasks[0].ResultPath, u"QV: %1/|61|2|70"_s.arg(Server().Root()));
+    EXPECT_EQ(Server().State().value(u"postponed"_s).toArray(), QJsonArray{61});
+    // The page removed here (8) is gone from the server document, the new one is there.
+    const QJsonArray firstPages = ServerPages();
+    ASSERT_EQ(firstPages.size(), 1);
+    EXPECT_NE(firstPages[0].toObject().value(u"Id"_s).toInt(), 8);
+
+    // The resumed task sends the document again in place of what the first attempt left (no page twice),
+    // and closes the task.
+    engine->ResumeExportTask(taskId);
+    EXPECT_EQ(workspace->FindBatchByID(batchId), nullptr);
+    const QJsonObject state = Server().State();
+    EXPECT_TRUE(state.value(u"postponed"_s).toArray().isEmpty());
+    EXPECT_TRUE(state.value(u"openTasks"_s).toArray().isEmpty());
+    EXPECT_EQ(ServerPages().size(), 1);
+    EXPECT_EQ(host.taskBatches, (QStringList{u"61 failed"_s, u"61 sent"_s}));
 }

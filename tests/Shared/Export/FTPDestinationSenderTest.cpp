@@ -266,3 +266,61 @@ TEST_F(FTPDestinationSenderTest, PasswordsReachNeitherTheQuestionsNorTheFilesOfT
         }
     }
 }
+
+// A document counts as exported only once its file is on the server, and a failed upload is asked about
+// as the failure of its own document.
+TEST_F(FTPDestinationSenderTest, ADocumentCountsAsExportedOnlyOnceItsUploadEnded)
+{
+    const struct
+    {
+        const char* name;
+        QStringList documents; // "Broken…" fails to upload; "Missing…" has no page image
+        QList<int32_t> answers;
+        bool complete;
+        QStringList exported;
+        QStringList onServer;
+        int questions;
+    } cases[] = {
+        {"all go", {u"A"_s, u"B"_s, u"C"_s}, {}, true, {u"A"_s, u"B"_s, u"C"_s}, {u"A.tif"_s, u"B.tif"_s, u"C.tif"_s}, 0},
+        {"failed upload ignored", {u"Broken A"_s, u"B"_s}, {AbortRetryIgnore::Ignore}, false, {u"B"_s}, {u"B.tif"_s}, 1},
+        {"failed upload aborted", {u"A"_s, u"Broken B"_s, u"C"_s}, {AbortRetryIgnore::Abort}, false, {u"A"_s}, {u"A.tif"_s}, 1},
+        {"last upload fails", {u"A"_s, u"Broken B"_s}, {AbortRetryIgnore::Abort}, false, {u"A"_s}, {u"A.tif"_s}, 1},
+        {"document failing after one that went", {u"A"_s, u"Missing B"_s, u"C"_s}, {AbortRetryIgnore::Ignore}, false,
+         {u"A"_s, u"C"_s}, {u"A.tif"_s, u"C.tif"_s}, 1},
+        {"two documents failing", {u"Broken A"_s, u"Missing B"_s, u"C"_s},
+         {AbortRetryIgnore::Ignore, AbortRetryIgnore::Ignore}, false, {u"C"_s}, {u"C.tif"_s}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(ServerFolder()).removeRecursively();
+        QDir().mkpath(ServerFolder());
+        exportCallback.questions.clear();
+        exportCallback.answers = c.answers;
+        CBatch* batch = NewBatch(u"Run"_s);
+        QHash<int32_t, QString> names;
+        int32_t number = 1;
+        for (const QString& name : c.documents) {
+            CPage* page = NewImagePage(NewDocument(batch, name));
+            if (name.startsWith(u"Missing"_s))
+                QFile::remove(GetWorkspaceItemFilePath(page->Id, PageFileImage));
+            names.insert(number, name);
+            number += 2;
+        }
+        QStringList exported;
+        exportCallback.onItemExported = [&](int32_t, int32_t item, bool) {
+            exported << names.value(item);
+            // Reported only once the whole file is there.
+            EXPECT_EQ(PageCount(ServerFolder() + u"/Run/"_s + names.value(item) + u".tif"_s), 1) << names.value(item).toStdString();
+        };
+        CUnicodeString resultPath;
+        EXPECT_EQ(Export(batch, resultPath), c.complete) << exportCallback.questions.join(u'\n').toStdString();
+        exportCallback.onItemExported = {};
+        EXPECT_EQ(exportCallback.questions.size(), c.questions) << exportCallback.questions.join(u'\n').toStdString();
+        EXPECT_EQ(exported, c.exported);
+        QStringList files = QDir(ServerFolder() + u"/Run"_s).entryList(QDir::Files);
+        files.sort();
+        EXPECT_EQ(files, c.onServer);
+        EXPECT_TRUE(TemporaryFiles().isEmpty()) << TemporaryFiles().join(u' ').toStdString();
+        workspace->DeleteBatch(batch, true);
+    }
+}

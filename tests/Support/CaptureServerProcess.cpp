@@ -1,4 +1,4 @@
-#include "CaptureServerProcess.h"
+#include "Support/CaptureServerProcess.h"
 
 #include "Platform/Net/HttpClient.h"
 
