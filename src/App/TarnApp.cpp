@@ -446,6 +446,7 @@ bool CTarnApp::CreateMainWindow()
         m_backgroundClient->SetMainWindow(m_mainFrame.get());
         m_mainFrame->SetBackgroundClient(m_backgroundClient.Get());
     }
+    m_mainFrame->RefreshRescanTasks();
     return true;
 }
 

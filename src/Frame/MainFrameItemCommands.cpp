@@ -120,5 +120,6 @@ void CMainFrame::OnOptions()
     repaint();
     RebuildScriptToolBar();
     m_workspace->Save();
+    RefreshRescanTasks();
     m_workspace->UpdateBatchTypes(true);
 }
