@@ -450,6 +450,12 @@ bool CTarnApp::CreateMainWindow()
     return true;
 }
 
+void CTarnApp::RunIdleProcessing()
+{
+    if (m_mainFrame)
+        m_mainFrame->UpdateCommands();
+}
+
 bool CTarnApp::CheckBatchTypesLock()
 {
     CWorkspace& workspace = *m_mainFrame->GetWorkspace();

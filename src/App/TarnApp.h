@@ -99,6 +99,7 @@ public:
     // The main window's batch-type list and script toolbar follow.
     void OnBatchTypesChanged() override;
     bool IsMainWindowAlive() const override { return m_mainFrame != nullptr; }
+    void RunIdleProcessing() override;
     bool CloseMainWindow() override;
     void QuitApplication() override;
     bool IsScanning() const override;

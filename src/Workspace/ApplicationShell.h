@@ -42,6 +42,8 @@ public:
     // window cannot close.
     // False once the main window is gone (a script waiting lets the operator close it).
     virtual bool IsMainWindowAlive() const { return true; }
+    // Runs what the main window does when its event loop goes idle (command states, toolbars).
+    virtual void RunIdleProcessing() {}
     // Closes the main window as the operator does (its checks and the closing event script may keep it
     // open); true when it closed.
     virtual bool CloseMainWindow() { return false; }

@@ -319,8 +319,11 @@ void CWorkspaceScriptObject::Wait(int32_t milliseconds)
     // Other scripts may run, and even close the workstation, while this one waits.
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (HasApplicationShell() && !GetApplicationShell().IsMainWindowAlive())
-            GenerateCheck(u"ERR_PY_OBJECT_DELETED"_s);
+        if (HasApplicationShell()) {
+            GetApplicationShell().RunIdleProcessing();
+            if (!GetApplicationShell().IsMainWindowAlive())
+                GenerateCheck(u"ERR_PY_OBJECT_DELETED"_s);
+        }
         QThread::msleep(10);
         if (uint32_t(timer.elapsed()) >= uint32_t(milliseconds))
             return;

@@ -19,6 +19,7 @@ public:
     void ShowRegParamsPanel(bool) override {}
 
     bool IsMainWindowAlive() const override { return true; }
+    void RunIdleProcessing() override { ++idleRuns; }
     bool CloseMainWindow() override { return mayClose; }
     void QuitApplication() override { ++quits; }
     bool IsScanning() const override { return scanning; }
@@ -39,6 +40,7 @@ public:
     bool batchTypesLocked = false;
     bool mayClose = false;
     int quits = 0;
+    int idleRuns = 0;
     bool scanning = false;
     std::function<void()> scan;
     std::function<bool(const CBatch&, ExportCommand)> canExport;

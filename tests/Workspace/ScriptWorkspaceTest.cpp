@@ -38,6 +38,8 @@ TEST_F(ScriptWorkspaceTest, ContextAndCollectionsOfTheRun)
         {JS, u"Wait(1); r = 'waited'"_s, u"waited"_s},
     });
     EXPECT_EQ(workspace->CustomProperties.Get(u"k"_s), u"v"_s);
+    // The window stays alive while a script waits.
+    EXPECT_GT(applicationShell.idleRuns, 0);
 }
 
 TEST_F(ScriptWorkspaceTest, ActiveBatchSelectionAndTheBusyMainWindow)
