@@ -46,7 +46,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScreen>
@@ -122,6 +121,7 @@ CMainFrame::CMainFrame()
     resize(1024, 720);
     setAcceptDrops(true);
     m_commands = new CCommandRegistry(*this, this);
+    m_questions = MakeOperatorQuestions(this);
     ConnectHandlers();
 }
 
@@ -400,35 +400,15 @@ void CMainFrame::ConnectHandlers()
 {
     using namespace Command;
     CCommandRegistry& c = *m_commands;
-    c.SetHandler(NewBatch, [this] {
-        auto* last = static_cast<CBatch*>(m_workspace->Last());
-        if (CBatch* batch = m_workspace->AddBatch(last, m_workspace->AllocateBatchItemID(),
-                                                  m_workspace->GetCurrentBatchTypeUID(), -1, false, {}, nullptr, {},
-                                                  {}, nullptr, nullptr, false))
-            m_workspace->SelectItem(batch, false, false);
-    }, CommandRules::EditsItems);
-    c.SetHandler(AddImageFiles, [this] {
-        const QStringList files = ChooseImageFiles();
-        if (files.isEmpty())
-            return;
-        CWorkspaceItemArray selection;
-        m_workspace->GetSelection(selection);
-        CArray<CUnicodeString> names;
-        for (const QString& file : files)
-            names.Add(file);
-        m_workspace->AddImageFiles(names, selection.IsEmpty() ? nullptr : selection[0], true);
-    }, CommandRules::EditsItems | CommandRules::ActiveBatch);
     c.SetHandler(CancelScan, [] { GetScanSupport().CancelScan(); });
-    c.SetHandler(EditUndo, [this] { m_workspace->UndoStack.Undo(); }, CommandRules::ReplaysUndo);
-    c.SetHandler(EditRedo, [this] { m_workspace->UndoStack.Redo(); }, CommandRules::ReplaysUndo);
-    c.SetHandler(EditCut, [this] { m_workspace->CutSelection(); });
-    c.SetHandler(EditCopy, [this] { m_workspace->CopySelection(); });
     RegisterScanCommands(c);
     RegisterExportCommands(c);
     RegisterViewCommands(c);
     RegisterScriptCommands(c);
     RegisterItemCommands(c);
     RegisterBatchTypeCommands(c);
+    RegisterEditCommands(c);
+    RegisterImageCommands(c);
 }
 
 void CMainFrame::UpdateScaleControl()
@@ -539,6 +519,7 @@ void CMainFrame::UpdateCommands()
         state.batchTypeFilterOn = IsBatchTypeFilterOn();
         state.treeHasExpandedItems = m_treeView && m_treeView->HasExpandedItems();
         state.mainToolbarShown = !m_mainToolBar->isHidden();
+        ReadEditCommandState(state);
         for (int32_t band = 0; band < 5; ++band)
             state.viewBandShown[band] = !m_viewToolBars[band]->isHidden();
         m_commands->Update(state);
@@ -740,16 +721,12 @@ void CMainFrame::BringToFront()
 int32_t CMainFrame::AskOnError(CUnicodeString text, bool)
 {
     m_lastError = text;
-    QMessageBox box(QMessageBox::Critical, windowTitle(), text,
-                    QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, this);
-    switch (RunDialog(box)) {
-    case QMessageBox::Abort:
-        return AbortRetryIgnore::Abort;
-    case QMessageBox::Retry:
-        return AbortRetryIgnore::Retry;
-    default:
-        return AbortRetryIgnore::Ignore;
-    }
+    return m_questions.prompt(text, PromptButtons::AbortRetryIgnore);
+}
+
+bool CMainFrame::AskYesNo(const CUnicodeString& text)
+{
+    return m_questions.prompt(text, PromptButtons::YesNo) == PromptAnswer::Yes;
 }
 
 void CMainFrame::OnItemExportStateChanged(int32_t taskId, int32_t index, bool exported)

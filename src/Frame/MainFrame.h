@@ -2,6 +2,7 @@
 
 #include "Automation/AutomationShell.h"
 #include "Frame/CommandRegistry.h"
+#include "Frame/OperatorQuestions.h"
 #include "ImagesImport/PageProcessCallback.h"
 #include "ScanSupport/IScanDialog.h"
 #include "ScanSupport/ScanSupportShell.h"
@@ -9,6 +10,7 @@
 #include "Shared/ReBarBandPosition.h"
 #include "Shell/CommandTable.h"
 #include "Shell/NavigationWalk.h"
+#include "Workspace/SeparationOptions.h"
 #include "Workspace/WorkspaceCallback.h"
 
 #include <QEvent>
@@ -16,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CActiveBatchFrame;
 class CBatchTreeFrame;
@@ -93,6 +96,8 @@ public:
     void ShowTipPanel();
     void HideTipPanel();
     bool IsBusyFlagSet() const { return m_busy; }
+    // What the commands ask the operator; tests answer in place of the dialogs.
+    COperatorQuestions& GetQuestions() { return m_questions; }
 
     // Runs a modal dialog of the commands and gives its result (exec by default); tests answer the dialogs
     // through it without a modal loop.
@@ -154,6 +159,7 @@ public:
     void ShowProgressText(const CUnicodeString& text) override { ShowText(text); }
     void HideProgress() override { Hide(); }
     int32_t AskOnError(CUnicodeString text, bool networkError) override;
+    bool AskYesNo(const CUnicodeString& text) override;
     void OnItemExportStateChanged(int32_t taskId, int32_t index, bool exported) override;
     void UpdateViews() override;
     bool IsBusy() override;
@@ -242,6 +248,21 @@ private:
     void CreatePanes();
     void DestroyViews();
     void ConnectHandlers();
+    // The handlers of the editing, clipboard and undo commands (MainFrameEditCommands.cpp) and of the page
+    // image and batch rework commands (MainFrameImageCommands.cpp).
+    void RegisterEditCommands(CCommandRegistry& commands);
+    void RegisterImageCommands(CCommandRegistry& commands);
+    void ReadEditCommandState(CCommandState& state) const;
+    void AddImageFilesAtSelection();
+    void ReplayUndo(bool undo);
+    void MarkSelectionForClipboard(bool cut);
+    void OnClipboardChanged();
+    void PasteAtSelection();
+    void TransformSelectedPages(int32_t command);
+    void ChangeSelectedPagesResolution();
+    void ToggleDragTool(int32_t command);
+    void DeleteEmptyPagesOfChosenBatches();
+    void SeparateChosenBatchesAgain();
     void StoreLayout();
     void RebuildScriptToolBar();
     void UpdateMainToolBar();
@@ -314,4 +335,10 @@ private:
     bool m_updatingCommands = false;
     bool m_deletionsPosted = false;
     bool m_routingWheel = false;
+    COperatorQuestions m_questions;
+    // The clipboard: the empty data the window put there to own it, and whether it holds files.
+    const class QMimeData* m_ownClipboardData = nullptr;
+    bool m_clipboardHasFiles = false;
+    // The empty-page settings of the run, from their first use on.
+    std::optional<CEmptyPageDetectionOptions> m_emptyPageSettings;
 };

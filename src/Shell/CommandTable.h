@@ -153,9 +153,13 @@ struct CCommandState
     bool nextPageEnabled = false;
     bool previousDocumentEnabled = false;
     bool nextDocumentEnabled = false;
+<<<<<<< HEAD
     // The batch tree has the keyboard focus; its focus item may take a new name.
     bool batchTreeFocused = false;
     bool focusItemRenamable = false;
+=======
+    bool selectedPagesMakeDocument = false;  // consecutive sibling pages, not all of their document
+>>>>>>> ecb03dd (Main window: editing, clipboard, undo, select-all, page image and batch rework commands, with their decisions headless)
     // Undo and the clipboard marks (kind 2 documents, 3 pages; 0 none).
     bool canUndo = false;
     bool canRedo = false;
@@ -168,6 +172,8 @@ struct CCommandState
     bool statusBarShown = false;
     int32_t thumbnailScale = 0;
     bool treeHasExpandedItems = false;
+    bool hasPageView = false;
+    int32_t pageViewToolCommand = 0;          // the crop or erase command of the page view's tool; 0 none
     // Visibility of the main toolbar and of the view bands 0 to 4.
     bool mainToolbarShown = false;
     bool viewBandShown[5] = {};
