@@ -4,6 +4,7 @@
 
 #include "PageView/PageView.h"
 #include "PageView/PageViewFrame.h"
+#include "Platform/Forms/FormsClasses.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/ImageDocument.h"
 #include "Platform/Image/ImageServices.h"
@@ -313,17 +314,31 @@ TEST_F(MainWindowEditCommandsTest, CropToolSwitchesOnAndOff)
 // rest of the run, and start again from the type's after a restart.
 TEST_F(MainWindowEditCommandsTest, EmptyPageSettingsLastForTheRun)
 {
+    FormAnalyzer::RegisterFormsClasses();
     Workspace().BatchTypes.Types[0]->Separation.EmptyPageDetection.MaxBlackSquaresCount = 3;
-    m_files = {WriteImage(u"a.png"_s, 40, 40)};
+    // A page full of marks and a blank one, which goes.
+    QImage marks(200, 200, QImage::Format_RGB32);
+    marks.fill(Qt::white);
+    for (int y = 10; y < 200; y += 20)
+        for (int x = 10; x < 200; x += 20)
+            for (int i = 0; i < 16; ++i)
+                marks.setPixel(x + i % 4, y + i / 4, qRgb(0, 0, 0));
+    ASSERT_TRUE(marks.save(Path(u"a.png"_s), "PNG"));
+    QImage blank(200, 200, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    ASSERT_TRUE(blank.save(Path(u"b.png"_s), "PNG"));
+    m_files = {Path(u"a.png"_s), Path(u"b.png"_s)};
     Select({Batch()});
     ASSERT_TRUE(Run(Command::AddImageFiles));
     ASSERT_TRUE(Run(Command::DeleteEmptyPages));
+    EXPECT_EQ(Batch()->GetPageCount(), 1);
     ASSERT_TRUE(Run(Command::DeleteEmptyPages));
     EXPECT_EQ(m_shownBlackSquares, (QList<int32_t>{3, 7}));
     EXPECT_EQ(Batch()->GetPageCount(), 1);
+    EXPECT_TRUE(m_asked.isEmpty()) << m_asked.join(u'\n').toStdString();
     MakeFrame();
     Workspace().BatchTypes.Types[0]->Separation.EmptyPageDetection.MaxBlackSquaresCount = 3;
-    Select({Batch()});
+    Select({Workspace().First()});
     ASSERT_TRUE(Run(Command::DeleteEmptyPages));
     EXPECT_EQ(m_shownBlackSquares, (QList<int32_t>{3, 7, 3}));
 }
