@@ -1,8 +1,8 @@
 // Times the main window's page commands on a batch of 1,000 black and white A4 pages at 300 dots per inch
-// (text-like pages, every tenth a separator with a Code 128 symbol, every 25th blank): all pages turned by
-// 90 degrees, that turn undone, the batch separated again by barcode (every page searched, separators
-// deleted), and the empty pages removed. The turn is compared with Leptonica reading, turning and writing
-// the same files as G4 TIFF. The last line is the turn's pages per second.
+// with their previews (text-like pages, every tenth a separator with a Code 128 symbol, every 25th blank):
+// all pages turned by 90 degrees, that turn undone, the batch separated again by barcode (every page
+// searched, separators deleted), and the empty pages removed. The turn is compared with Leptonica reading,
+// turning and writing the same files as G4 TIFF. The last line is the turn's pages per second.
 
 #include "BenchServices.h"
 #include "BestTime.h"
@@ -101,6 +101,9 @@ int main(int argc, char* argv[])
         pages.Add(page);
     }
     batch->UpdatePageIndices(true);
+    // Pages come with their previews, as scanning and importing make them.
+    for (CWorkspaceItem* page : pages)
+        static_cast<CPage*>(page)->GetPreviewImage(false);
 
     CPageContentTests tests;
     tests.isEmpty = [](CPage& page, const CEmptyPageDetectionOptions& options) {
