@@ -46,6 +46,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScreen>
@@ -121,7 +122,6 @@ CMainFrame::CMainFrame()
     resize(1024, 720);
     setAcceptDrops(true);
     m_commands = new CCommandRegistry(*this, this);
-    m_questions = MakeOperatorQuestions(this);
     ConnectHandlers();
 }
 
@@ -721,12 +721,22 @@ void CMainFrame::BringToFront()
 int32_t CMainFrame::AskOnError(CUnicodeString text, bool)
 {
     m_lastError = text;
-    return m_questions.prompt(text, PromptButtons::AbortRetryIgnore);
+    QMessageBox box(QMessageBox::Critical, windowTitle(), text,
+                    QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, this);
+    switch (RunDialog(box)) {
+    case QMessageBox::Abort:
+        return AbortRetryIgnore::Abort;
+    case QMessageBox::Retry:
+        return AbortRetryIgnore::Retry;
+    default:
+        return AbortRetryIgnore::Ignore;
+    }
 }
 
 bool CMainFrame::AskYesNo(const CUnicodeString& text)
 {
-    return m_questions.prompt(text, PromptButtons::YesNo) == PromptAnswer::Yes;
+    QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, this);
+    return RunDialog(box) == QMessageBox::Yes;
 }
 
 void CMainFrame::OnItemExportStateChanged(int32_t taskId, int32_t index, bool exported)

@@ -2,7 +2,6 @@
 
 #include "Automation/AutomationShell.h"
 #include "Frame/CommandRegistry.h"
-#include "Frame/OperatorQuestions.h"
 #include "ImagesImport/PageProcessCallback.h"
 #include "ScanSupport/IScanDialog.h"
 #include "ScanSupport/ScanSupportShell.h"
@@ -96,8 +95,10 @@ public:
     void ShowTipPanel();
     void HideTipPanel();
     bool IsBusyFlagSet() const { return m_busy; }
-    // What the commands ask the operator; tests answer in place of the dialogs.
-    COperatorQuestions& GetQuestions() { return m_questions; }
+    // Asks for the empty-page settings (edited in place) before empty pages are removed; false when the
+    // operator cancelled. Without a question set, the settings are taken as they are.
+    using TEmptyPageSettingsQuestion = std::function<bool(CEmptyPageDetectionOptions&)>;
+    void SetEmptyPageSettingsQuestion(TEmptyPageSettingsQuestion question) { m_askEmptyPageSettings = std::move(question); }
 
     // Runs a modal dialog of the commands and gives its result (exec by default); tests answer the dialogs
     // through it without a modal loop.
@@ -335,7 +336,7 @@ private:
     bool m_updatingCommands = false;
     bool m_deletionsPosted = false;
     bool m_routingWheel = false;
-    COperatorQuestions m_questions;
+    TEmptyPageSettingsQuestion m_askEmptyPageSettings;
     // The clipboard: the empty data the window put there to own it, and whether it holds files.
     const class QMimeData* m_ownClipboardData = nullptr;
     bool m_clipboardHasFiles = false;

@@ -70,7 +70,7 @@ void CMainFrame::AddImageFilesAtSelection()
     QStringList files;
     {
         const CWorkspaceItemPtrArray targetLock(place.item);
-        files = m_questions.chooseImageFiles();
+        files = ChooseImageFiles();
     }
     CArray<CUnicodeString> names;
     for (const QString& file : files)

@@ -1,5 +1,6 @@
 #include "Frame/MainFrame.h"
 
+#include "Dialogs/ChangeResolutionDlg.h"
 #include "ImagesImport/BarcodeSeparation.h"
 #include "ImagesImport/EmptyPageDetection.h"
 #include "PageView/PageView.h"
@@ -71,7 +72,8 @@ void CMainFrame::ChangeSelectedPagesResolution()
     for (CWorkspaceItem* page : pages)
         locks.AddLocked(page);
     int32_t resolution = ProposePageResolution(pages);
-    if (!m_questions.askResolution(resolution))
+    CChangeResolutionDlg dialog(this, &resolution);
+    if (RunDialog(dialog) != QDialog::Accepted)
         return;
     locks.DeleteAll();
     TransformPages(*m_workspace, pages, PageTransformKind::ChangeResolution,
@@ -96,7 +98,7 @@ void CMainFrame::DeleteEmptyPagesOfChosenBatches()
         PY_ASSERT(!m_workspace->BatchTypes.Types.IsEmpty());
         m_emptyPageSettings = m_workspace->BatchTypes.Types[0]->Separation.EmptyPageDetection;
     }
-    if (!m_questions.askEmptyPageSettings(*m_emptyPageSettings))
+    if (m_askEmptyPageSettings && !m_askEmptyPageSettings(*m_emptyPageSettings))
         return;
     repaint();
     RemoveEmptyPages(*m_workspace, batches, *m_emptyPageSettings, MakePageContentTests());

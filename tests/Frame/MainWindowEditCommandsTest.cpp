@@ -9,6 +9,7 @@
 #include "Platform/Image/ImageDocument.h"
 #include "Platform/Image/ImageServices.h"
 #include "Workspace/PageImageLibrary.h"
+#include "Dialogs/ChangeResolutionDlg.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Messages.h"
 #include "Shared/AppSettings.h"
@@ -27,7 +28,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDirIterator>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QImage>
 #include <QMimeData>
 #include <QUrl>
@@ -67,22 +72,40 @@ protected:
         m_frame = std::make_unique<CMainFrame>();
         m_frame->OpenWorkspace();
         m_frame->Create();
-        COperatorQuestions& questions = m_frame->GetQuestions();
-        questions.prompt = [this](const CUnicodeString& text, int32_t) {
-            m_asked << text;
-            return m_answers.isEmpty() ? PromptAnswer::No : m_answers.takeFirst();
-        };
-        questions.chooseImageFiles = [this] { return m_files; };
-        questions.askResolution = [this](int32_t& resolution) {
-            m_proposals << resolution;
-            resolution = m_resolution;
-            return m_resolution > 0;
-        };
-        questions.askEmptyPageSettings = [this](CEmptyPageDetectionOptions& options) {
+        // The operator's answers: Yes or No in message boxes, the files in the open dialog, the resolution
+        // typed in its dialog (none: Cancel); other dialogs are confirmed.
+        m_frame->SetDialogRunner([this](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                m_asked << box->text();
+                return int(m_answers.isEmpty() ? QMessageBox::No : m_answers.takeFirst());
+            }
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+                if (m_files.isEmpty())
+                    return int(QDialog::Rejected);
+                files->setDirectory(Path({}));
+                QStringList names;
+                for (const QString& file : m_files)
+                    names << QFileInfo(file).fileName();
+                files->selectFile(u"\""_s + names.join(u"\" \""_s) + u'"');
+                QMetaObject::invokeMethod(files, "accept");
+                return files->result();
+            }
+            if (auto* resolution = dynamic_cast<CChangeResolutionDlg*>(&dialog)) {
+                m_proposals << resolution->GetResolutionList()->currentText();
+                if (m_resolution.isEmpty())
+                    return int(QDialog::Rejected);
+                resolution->GetResolutionList()->setEditText(m_resolution);
+                resolution->accept();
+                return resolution->result();
+            }
+            // Any other dialog (a destination's options) is confirmed as it stands.
+            return int(QDialog::Accepted);
+        });
+        m_frame->SetEmptyPageSettingsQuestion([this](CEmptyPageDetectionOptions& options) {
             m_shownBlackSquares << options.MaxBlackSquaresCount;
             options.MaxBlackSquaresCount = 7;
             return true;
-        };
+        });
         m_frame->UpdateCommands();
         if (!Workspace().GetActiveBatch())
             Run(Command::NewBatch);
@@ -145,10 +168,11 @@ protected:
     RecordingWarningSink m_warnings;
     std::unique_ptr<CMainFrame> m_frame;
     QStringList m_asked;
-    QList<int32_t> m_answers;
+    QList<QMessageBox::StandardButton> m_answers;
+    // Names of files in the temporary home.
     QStringList m_files;
-    QList<int32_t> m_proposals;
-    int32_t m_resolution = -1;
+    QStringList m_proposals;
+    QString m_resolution;
     QList<int32_t> m_shownBlackSquares;
 };
 } // namespace
@@ -190,8 +214,10 @@ TEST_F(MainWindowEditCommandsTest, AddNewDocumentRotateUndoExport)
     unsorted.ExportOptions.ToFolder.Path = folder;
     // In place, by the window itself.
     CSetup<bool>(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, false).Set(false);
-    m_frame->GetExportEngine()->ExportBatch(Batch(), ExportDestination::Folder, true);
-    EXPECT_EQ(Batch()->GetExportStage(), ExportStage::Complete) << m_warnings.warnings.join(u'\n').toStdString();
+    CBatch* batch = Batch();
+    Select({batch});
+    ASSERT_TRUE(Run(Command::ExportToFolder));
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete) << m_warnings.warnings.join(u'\n').toStdString();
 
     QStringList images;
     QStringList descriptions;
@@ -233,12 +259,12 @@ TEST_F(MainWindowEditCommandsTest, DeleteAsksTheOperator)
     Select({Batch()});
     ASSERT_TRUE(Run(Command::AddImageFiles));
     Select({Pages()[0]});
-    m_answers = {PromptAnswer::No};
+    m_answers = {QMessageBox::No};
     ASSERT_TRUE(Run(Command::EditDelete));
     EXPECT_EQ(m_asked, QStringList{Messages::Text(u"MSG_PY_DELETE_SELECTED_ITEMS_PROMPT"_s)});
     EXPECT_EQ(Batch()->GetPageCount(), 2);
     Select({Pages()[0]});
-    m_answers = {PromptAnswer::Yes};
+    m_answers = {QMessageBox::Yes};
     ASSERT_TRUE(Run(Command::EditDelete));
     EXPECT_EQ(Batch()->GetPageCount(), 1);
 }
@@ -277,13 +303,13 @@ TEST_F(MainWindowEditCommandsTest, ResolutionIsProposedAndChanged)
     ASSERT_TRUE(Run(Command::AddImageFiles));
     CWorkspaceItemArray pages = Pages();
     Select({pages[0], pages[1], pages[2]});
-    m_resolution = -1;
+    m_resolution.clear();
     ASSERT_TRUE(Run(Command::ChangeResolution));
     Select({pages[0], pages[1]});
     const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
-    m_resolution = 150;
+    m_resolution = u"150"_s;
     ASSERT_TRUE(Run(Command::ChangeResolution));
-    EXPECT_EQ(m_proposals, (QList<int32_t>{-1, 300}));
+    EXPECT_EQ(m_proposals, (QStringList{QString(), u"300"_s}));
     EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups + 1);
     pages = Pages();
     EXPECT_EQ(CheckedCast<CPage>(pages[0])->GetImage()->GetImageInfo().XResolution, 150);
