@@ -95,10 +95,6 @@ public:
     void ShowTipPanel();
     void HideTipPanel();
     bool IsBusyFlagSet() const { return m_busy; }
-    // Asks for the empty-page settings (edited in place) before empty pages are removed; false when the
-    // operator cancelled. Without a question set, the settings are taken as they are.
-    using TEmptyPageSettingsQuestion = std::function<bool(CEmptyPageDetectionOptions&)>;
-    void SetEmptyPageSettingsQuestion(TEmptyPageSettingsQuestion question) { m_askEmptyPageSettings = std::move(question); }
 
     // Runs a modal dialog of the commands and gives its result (exec by default); tests answer the dialogs
     // through it without a modal loop.
@@ -336,7 +332,6 @@ private:
     bool m_updatingCommands = false;
     bool m_deletionsPosted = false;
     bool m_routingWheel = false;
-    TEmptyPageSettingsQuestion m_askEmptyPageSettings;
     // The clipboard: the empty data the window put there to own it, and whether it holds files.
     const class QMimeData* m_ownClipboardData = nullptr;
     bool m_clipboardHasFiles = false;

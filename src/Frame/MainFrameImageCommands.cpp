@@ -1,6 +1,7 @@
 #include "Frame/MainFrame.h"
 
 #include "Dialogs/ChangeResolutionDlg.h"
+#include "Dialogs/EmptyPageSettingsDialog.h"
 #include "ImagesImport/BarcodeSeparation.h"
 #include "ImagesImport/EmptyPageDetection.h"
 #include "PageView/PageView.h"
@@ -98,7 +99,8 @@ void CMainFrame::DeleteEmptyPagesOfChosenBatches()
         PY_ASSERT(!m_workspace->BatchTypes.Types.IsEmpty());
         m_emptyPageSettings = m_workspace->BatchTypes.Types[0]->Separation.EmptyPageDetection;
     }
-    if (m_askEmptyPageSettings && !m_askEmptyPageSettings(*m_emptyPageSettings))
+    CEmptyPageSettingsDialog dialog(*m_emptyPageSettings, this);
+    if (RunDialog(dialog) != QDialog::Accepted)
         return;
     repaint();
     RemoveEmptyPages(*m_workspace, batches, *m_emptyPageSettings, MakePageContentTests());

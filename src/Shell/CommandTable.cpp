@@ -210,13 +210,8 @@ bool IsCommandEnabled(int32_t id, const CCommandState& s)
     case CustomizeScriptToolbar:
         return !s.exportInPlace && !s.scanning && s.currentTypeHasScripts;
     default:
-<<<<<<< HEAD
-        // The Halvern server is not offered; new document, crop and erase tools, server images, rescan
-        // tasks and waiting documents decide on the items and views.
-=======
-        // The Halvern server is not offered; server images, renaming, rescan tasks and waiting documents
-        // decide on the items and views.
->>>>>>> ecb03dd (Main window: editing, clipboard, undo, select-all, page image and batch rework commands, with their decisions headless)
+        // The Halvern server is not offered; server images, rescan tasks and waiting documents decide on
+        // the items and views.
         return false;
     }
 }

@@ -153,13 +153,10 @@ struct CCommandState
     bool nextPageEnabled = false;
     bool previousDocumentEnabled = false;
     bool nextDocumentEnabled = false;
-<<<<<<< HEAD
     // The batch tree has the keyboard focus; its focus item may take a new name.
     bool batchTreeFocused = false;
     bool focusItemRenamable = false;
-=======
     bool selectedPagesMakeDocument = false;  // consecutive sibling pages, not all of their document
->>>>>>> ecb03dd (Main window: editing, clipboard, undo, select-all, page image and batch rework commands, with their decisions headless)
     // Undo and the clipboard marks (kind 2 documents, 3 pages; 0 none).
     bool canUndo = false;
     bool canRedo = false;

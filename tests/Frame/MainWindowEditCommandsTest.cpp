@@ -10,6 +10,8 @@
 #include "Platform/Image/ImageServices.h"
 #include "Workspace/PageImageLibrary.h"
 #include "Dialogs/ChangeResolutionDlg.h"
+#include "Dialogs/EmptyPageSettingsDialog.h"
+#include "../Dialogs/DialogControl.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Messages.h"
 #include "Shared/AppSettings.h"
@@ -34,6 +36,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
 
@@ -98,13 +101,15 @@ protected:
                 resolution->accept();
                 return resolution->result();
             }
+            if (auto* settings = dynamic_cast<CEmptyPageSettingsDialog*>(&dialog)) {
+                auto* squares = DialogControl<QLineEdit>(settings, CEmptyPageSettingsDialog::BlackSquaresId);
+                m_shownBlackSquares << squares->text().toInt();
+                squares->setText(u"7"_s);
+                settings->accept();
+                return settings->result();
+            }
             // Any other dialog (a destination's options) is confirmed as it stands.
             return int(QDialog::Accepted);
-        });
-        m_frame->SetEmptyPageSettingsQuestion([this](CEmptyPageDetectionOptions& options) {
-            m_shownBlackSquares << options.MaxBlackSquaresCount;
-            options.MaxBlackSquaresCount = 7;
-            return true;
         });
         m_frame->UpdateCommands();
         if (!Workspace().GetActiveBatch())
