@@ -402,28 +402,6 @@ void CMainFrame::ConnectHandlers()
 {
     using namespace Command;
     CCommandRegistry& c = *m_commands;
-    c.SetHandler(NewBatch, [this] {
-        auto* last = static_cast<CBatch*>(m_workspace->Last());
-        if (CBatch* batch = m_workspace->AddBatch(last, m_workspace->AllocateBatchItemID(),
-                                                  m_workspace->GetCurrentBatchTypeUID(), -1, false, {}, nullptr, {},
-                                                  {}, nullptr, nullptr, false))
-            m_workspace->SelectItem(batch, false, false);
-    }, CommandRules::EditsItems);
-    c.SetHandler(AddImageFiles, [this] {
-        const QStringList files = ChooseImageFiles();
-        if (files.isEmpty())
-            return;
-        CWorkspaceItemArray selection;
-        m_workspace->GetSelection(selection);
-        CArray<CUnicodeString> names;
-        for (const QString& file : files)
-            names.Add(file);
-        m_workspace->AddImageFiles(names, selection.IsEmpty() ? nullptr : selection[0], true);
-    }, CommandRules::EditsItems | CommandRules::ActiveBatch);
-    c.SetHandler(EditUndo, [this] { m_workspace->UndoStack.Undo(); }, CommandRules::ReplaysUndo);
-    c.SetHandler(EditRedo, [this] { m_workspace->UndoStack.Redo(); }, CommandRules::ReplaysUndo);
-    c.SetHandler(EditCut, [this] { m_workspace->CutSelection(); });
-    c.SetHandler(EditCopy, [this] { m_workspace->CopySelection(); });
     RegisterScanCommands(c);
     RegisterExportCommands(c);
     RegisterViewCommands(c);
@@ -431,6 +409,8 @@ void CMainFrame::ConnectHandlers()
     RegisterItemCommands(c);
     RegisterBatchTypeCommands(c);
     RegisterRescanCommands(c);
+    RegisterEditCommands(c);
+    RegisterImageCommands(c);
 }
 
 void CMainFrame::UpdateScaleControl()
@@ -542,6 +522,7 @@ void CMainFrame::UpdateCommands()
         state.batchTypeFilterOn = IsBatchTypeFilterOn();
         state.treeHasExpandedItems = m_treeView && m_treeView->HasExpandedItems();
         state.mainToolbarShown = !m_mainToolBar->isHidden();
+        ReadEditCommandState(state);
         for (int32_t band = 0; band < 5; ++band)
             state.viewBandShown[band] = !m_viewToolBars[band]->isHidden();
         m_commands->Update(state);
@@ -753,6 +734,12 @@ int32_t CMainFrame::AskOnError(CUnicodeString text, bool)
     default:
         return AbortRetryIgnore::Ignore;
     }
+}
+
+bool CMainFrame::AskYesNo(const CUnicodeString& text)
+{
+    QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, this);
+    return RunDialog(box) == QMessageBox::Yes;
 }
 
 void CMainFrame::OnItemExportStateChanged(int32_t taskId, int32_t index, bool exported)

@@ -10,6 +10,7 @@
 #include "Shared/ReBarBandPosition.h"
 #include "Shell/CommandTable.h"
 #include "Shell/NavigationWalk.h"
+#include "Workspace/SeparationOptions.h"
 #include "Workspace/WorkspaceCallback.h"
 
 #include <QEvent>
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CActiveBatchFrame;
 class CBatchTreeFrame;
@@ -154,6 +156,7 @@ public:
     void ShowProgressText(const CUnicodeString& text) override { ShowText(text); }
     void HideProgress() override { Hide(); }
     int32_t AskOnError(CUnicodeString text, bool networkError) override;
+    bool AskYesNo(const CUnicodeString& text) override;
     void OnItemExportStateChanged(int32_t taskId, int32_t index, bool exported) override;
     void UpdateViews() override;
     bool IsBusy() override;
@@ -263,6 +266,21 @@ private:
     void LoadServerPageImages();
     // The page view's link in an empty task batch: failures are shown, the view goes on.
     void LoadInitialDocumentsOfView(CBatch& batch);
+    // The handlers of the editing, clipboard and undo commands (MainFrameEditCommands.cpp) and of the page
+    // image and batch rework commands (MainFrameImageCommands.cpp).
+    void RegisterEditCommands(CCommandRegistry& commands);
+    void RegisterImageCommands(CCommandRegistry& commands);
+    void ReadEditCommandState(CCommandState& state) const;
+    void AddImageFilesAtSelection();
+    void ReplayUndo(bool undo);
+    void MarkSelectionForClipboard(bool cut);
+    void OnClipboardChanged();
+    void PasteAtSelection();
+    void TransformSelectedPages(int32_t command);
+    void ChangeSelectedPagesResolution();
+    void ToggleDragTool(int32_t command);
+    void DeleteEmptyPagesOfChosenBatches();
+    void SeparateChosenBatchesAgain();
     void StoreLayout();
     void RebuildScriptToolBar();
     void UpdateMainToolBar();
@@ -336,4 +354,9 @@ private:
     bool m_updatingCommands = false;
     bool m_deletionsPosted = false;
     bool m_routingWheel = false;
+    // The clipboard: the empty data the window put there to own it, and whether it holds files.
+    const class QMimeData* m_ownClipboardData = nullptr;
+    bool m_clipboardHasFiles = false;
+    // The empty-page settings of the run, from their first use on.
+    std::optional<CEmptyPageDetectionOptions> m_emptyPageSettings;
 };

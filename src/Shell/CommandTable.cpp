@@ -97,6 +97,8 @@ bool IsCommandEnabled(int32_t id, const CCommandState& s)
         return !s.rescanTabActive && LockAllows(s);
     case AddImageFiles:
         return s.selectedCount == 1 && !s.scanning && LockAllows(s) && !s.singleSelectedIsLockedTaskBatch;
+    case NewDocument:
+        return ActiveBatchEditable(s) && LockAllows(s) && PagesSelected(s) && s.selectedPagesMakeDocument;
     case DissolveDocuments:
         return ActiveBatchEditable(s) && s.selectedCount > 0 && s.selectionKind == 2 && LockAllows(s);
     case EditDelete:
@@ -168,6 +170,9 @@ bool IsCommandEnabled(int32_t id, const CCommandState& s)
     case Despeckle:
     case ChangeResolution:
         return PagesSelected(s) && LockAllowsPageWork(s);
+    case CropTool:
+    case EraseTool:
+        return s.hasPageView && s.selectedCount == 1 && s.selectionKind == 3 && LockAllowsPageWork(s);
     case ItemProperties:
         return s.selectedCount == 1 && !s.exportInPlace;
     case RenameItem:
@@ -214,8 +219,7 @@ bool IsCommandEnabled(int32_t id, const CCommandState& s)
     case CustomizeScriptToolbar:
         return !s.exportInPlace && !s.scanning && s.currentTypeHasScripts;
     default:
-        // The Halvern server is not offered; new document and the crop and erase tools decide on the items and
-        // views.
+        // The Halvern server is not offered.
         return false;
     }
 }
@@ -248,6 +252,9 @@ std::optional<bool> GetCommandCheck(int32_t id, const CCommandState& s)
         return s.viewBandShown[4];
     case ToggleStatusBar:
         return s.statusBarShown;
+    case CropTool:
+    case EraseTool:
+        return s.pageViewToolCommand == id;
     case ScaleTiny:
     case ScaleSmall:
     case ScaleMedium:

@@ -163,6 +163,7 @@ struct CCommandState
     // The batch tree has the keyboard focus; its focus item may take a new name.
     bool batchTreeFocused = false;
     bool focusItemRenamable = false;
+    bool selectedPagesMakeDocument = false;  // consecutive sibling pages, not all of their document
     // Undo and the clipboard marks (kind 2 documents, 3 pages; 0 none).
     bool canUndo = false;
     bool canRedo = false;
@@ -175,6 +176,8 @@ struct CCommandState
     bool statusBarShown = false;
     int32_t thumbnailScale = 0;
     bool treeHasExpandedItems = false;
+    bool hasPageView = false;
+    int32_t pageViewToolCommand = 0;          // the crop or erase command of the page view's tool; 0 none
     // Visibility of the main toolbar and of the view bands 0 to 4.
     bool mainToolbarShown = false;
     bool viewBandShown[5] = {};

@@ -1,6 +1,7 @@
 #include "Shell/WorkspaceCommandState.h"
 
 #include "Shell/ExportCommandRules.h"
+#include "Shell/ItemEditCommands.h"
 #include "Shell/NavigationWalk.h"
 #include "Shell/RescanTaskBatches.h"
 #include "Shell/ScanCommandRules.h"
@@ -58,9 +59,11 @@ void ReadWorkspaceCommandState(const CWorkspace& workspace, bool batchTypesLocke
     state.selectedDocumentsOfLockedTaskBatch = false;
     state.selectedIsPageInDocument = false;
     state.selectedPageHasOnlyServerThumbnail = false;
+    state.selectedPagesMakeDocument = false;
     if (state.selectedCount > 0) {
         CWorkspaceItemArray selection;
         workspace.GetSelection(selection);
+        state.selectedPagesMakeDocument = state.selectionKind == ItemType::Page && CanMakeDocumentOfPages(selection);
         for (CWorkspaceItem* item : selection) {
             if (item->GetType() == ItemType::Batch) {
                 const int32_t stage = static_cast<const CBatch*>(item)->GetExportStage();

@@ -2,11 +2,8 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Workspace/Batch.h"
+#include "Workspace/ItemTransfer.h"
 #include "Workspace/Workspace.h"
-
-#include <QFileInfo>
-
-#include <algorithm>
 
 CWorkspaceDropTarget::CWorkspaceDropTarget(IViewDropTarget* view) : m_view(view)
 {
@@ -55,41 +52,14 @@ void CWorkspaceDropTarget::MoveOrCopyDraggedItems(CWorkspace& workspace, CWorksp
     workspace.SetDragInProgress(false);
     if (items.IsEmpty())
         return;
-    if (copy) {
-        workspace.InsertPages(items, target, asFirstChild, false);
-        CBatch* batch = target->GetBatch();
-        batch->RemoveEmptyDocuments(false, false);
-        if (workspace.GetSelectionCount() == 0)
-            workspace.SelectItem(batch, false, false);
-        return;
-    }
-    CUndoGroupGuard group(workspace.UndoStack);
-    CBatch* source = items[0]->GetBatch();
-    PY_ASSERT(source);
-    source->BusyFlag.Lock();
-    try {
-        workspace.MoveItems(items, target, asFirstChild, false);
-    } catch (...) {
-        source->BusyFlag.Unlock();
-        throw;
-    }
-    source->BusyFlag.Unlock();
-    source->RemoveEmptyDocuments(false, false);
-    if (workspace.GetSelectionCount() == 0)
-        workspace.SelectItem(source, false, false);
+    if (copy)
+        CopyItemsTo(items, target, asFirstChild);
+    else
+        MoveItemsTo(items, target, asFirstChild);
 }
 
 int32_t CWorkspaceDropTarget::AddDroppedFiles(CWorkspace& workspace, const CArray<CUnicodeString>& files,
                                               CWorkspaceItem* target, bool asFirstChild)
 {
-    CArray<CUnicodeString> names;
-    for (const CUnicodeString& file : files) {
-        if (!QFileInfo(file).isDir())
-            names.Add(file);
-    }
-    if (names.IsEmpty())
-        return DropEffect::None;
-    std::sort(names.begin(), names.end());
-    workspace.AddImageFiles(names, target, asFirstChild);
-    return DropEffect::Copy;
+    return AddImageFilesTo(workspace, files, target, asFirstChild) ? DropEffect::Copy : DropEffect::None;
 }

@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -59,7 +60,20 @@ public:
     void ShowProgress(int32_t, int32_t, bool) override {}
     void ShowProgressText(const CUnicodeString&) override {}
     void HideProgress() override {}
-    int32_t AskOnError(CUnicodeString, bool) override { return AbortRetryIgnore::Abort; }
+    // The questions are recorded and answered from the lists (Abort and No when they run out); an action
+    // may change things while the question is open, as the operator may.
+    int32_t AskOnError(CUnicodeString text, bool) override
+    {
+        questions << text;
+        if (onQuestion)
+            onQuestion();
+        return answers.isEmpty() ? AbortRetryIgnore::Abort : answers.takeFirst();
+    }
+    bool AskYesNo(const CUnicodeString& text) override
+    {
+        questions << text;
+        return !yesNoAnswers.isEmpty() && yesNoAnswers.takeFirst();
+    }
     void OnItemExportStateChanged(int32_t, int32_t, bool) override {}
     void UpdateViews() override {}
     bool IsBusy() override { return busy; }
@@ -76,6 +90,10 @@ public:
     }
 
     QStringList calls;
+    QStringList questions;
+    QList<int32_t> answers;
+    QList<bool> yesNoAnswers;
+    std::function<void()> onQuestion;
     QList<CWorkspaceItem*> collapsed;
     bool typeFilterOn = false;
     bool rescanTabActive = false;

@@ -33,8 +33,17 @@ void PackRow(const Pix* pix, int32_t y, uint8_t* out)
         }
         return;
     }
+    // Leptonica keeps the first pixel in a word's most significant byte: whole words go across turned round.
     const size_t bytes = PackedRowSize(pix);
-    for (size_t i = 0; i < bytes; ++i)
+    const size_t words = bytes / 4;
+    for (size_t i = 0; i < words; ++i) {
+        const uint32_t word = uint32_t(line[i]);
+        out[4 * i] = uint8_t(word >> 24);
+        out[4 * i + 1] = uint8_t(word >> 16);
+        out[4 * i + 2] = uint8_t(word >> 8);
+        out[4 * i + 3] = uint8_t(word);
+    }
+    for (size_t i = words * 4; i < bytes; ++i)
         out[i] = uint8_t(line[i / 4] >> (24 - 8 * (i % 4)));
 }
 

@@ -5,10 +5,39 @@
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace Image
 {
+namespace
+{
+// The black pixels of each byte of a 1-bit row: a lookup, since a baseline x86-64 build has no popcount
+// instruction and would call a library routine for every block.
+constexpr auto BitsSet = [] {
+    std::array<uint8_t, 256> counts{};
+    for (int value = 0; value < 256; ++value)
+        counts[size_t(value)] = uint8_t(std::popcount(unsigned(value)));
+    return counts;
+}();
+
+// The white of the blocks of R pixels that whole bytes of a 1-bit row hold, 8 / R blocks a byte; returns
+// the blocks done.
+template <int R>
+int32_t AddWholeBytes(const uint8_t* row, uint32_t* sum, int32_t blocks)
+{
+    constexpr int32_t perByte = 8 / R;
+    constexpr uint32_t mask = (1u << R) - 1;
+    const int32_t bytes = blocks / perByte;
+    for (int32_t i = 0; i < bytes; ++i, sum += perByte) {
+        const uint32_t byte = row[i];
+        for (int32_t k = 0; k < perByte; ++k)
+            sum[k] += 255u * uint32_t(R - BitsSet[(byte >> (8 - R * (k + 1))) & mask]);
+    }
+    return bytes * perByte;
+}
+} // namespace
+
 CRowReducer::CRowReducer(int32_t width, int32_t height, int bitsPerPixel, int32_t reduction)
     : m_width(width), m_height(height), m_bits(bitsPerPixel), m_shift(std::countr_zero(uint32_t(reduction)))
 {
@@ -36,17 +65,20 @@ void CRowReducer::AddRow(const uint8_t* row)
     if (m_bits == 1) {
         // A block's bits lie within one byte: white counts 255 for each pixel that is not black.
         const uint32_t blockMask = (1u << reduction) - 1;
-        for (int32_t block = 0; block < fullBlocks; ++block) {
+        const int32_t done = reduction == 2   ? AddWholeBytes<2>(row, sum, fullBlocks)
+                             : reduction == 4 ? AddWholeBytes<4>(row, sum, fullBlocks)
+                                              : AddWholeBytes<8>(row, sum, fullBlocks);
+        for (int32_t block = done; block < fullBlocks; ++block) {
             const int32_t bit = block << m_shift;
             const uint32_t bits = uint32_t(row[bit >> 3] >> (8 - reduction - (bit & 7))) & blockMask;
-            sum[block] += 255u * uint32_t(reduction - std::popcount(bits));
+            sum[block] += 255u * uint32_t(reduction - BitsSet[bits]);
         }
         const int32_t edge = m_width - (fullBlocks << m_shift);
         if (edge > 0) {
             const int32_t bit = fullBlocks << m_shift;
             const uint32_t bits = uint32_t(row[bit >> 3] >> (8 - reduction - (bit & 7))) & blockMask;
             const uint32_t edgeMask = blockMask & ~((1u << (reduction - edge)) - 1);
-            sum[fullBlocks] += 255u * uint32_t(edge - std::popcount(bits & edgeMask));
+            sum[fullBlocks] += 255u * uint32_t(edge - BitsSet[bits & edgeMask]);
         }
     } else {
         // Columns add up first, which vectorises; the blocks take their columns once per row of blocks.

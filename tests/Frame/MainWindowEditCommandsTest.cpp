@@ -1,0 +1,375 @@
+#include "Frame/MainFrame.h"
+
+#include "FrameTestSupport.h"
+
+#include "PageView/PageView.h"
+#include "PageView/PageViewFrame.h"
+#include "Platform/Forms/FormsClasses.h"
+#include "Platform/Image/ImageClasses.h"
+#include "Platform/Image/ImageDocument.h"
+#include "Platform/Image/ImageServices.h"
+#include "Workspace/PageImageLibrary.h"
+#include "Dialogs/ChangeResolutionDlg.h"
+#include "Dialogs/EmptyPageSettingsDialog.h"
+#include "../Dialogs/DialogControl.h"
+#include "Platform/Objects/CheckedCast.h"
+#include "Platform/Objects/Messages.h"
+#include "Shared/AppSettings.h"
+#include "Shared/ExportOptions.h"
+#include "Shared/Setup.h"
+#include "Shared/Export/ExportEngine.h"
+#include "Shell/CommandTable.h"
+#include "Support/RecordingWarningSink.h"
+#include "Workspace/Batch.h"
+#include "Workspace/BatchType.h"
+#include "Workspace/Document.h"
+#include "Workspace/FakeApplicationShell.h"
+#include "Workspace/Page.h"
+#include "Workspace/Workspace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// The main window over a workspace in a temporary home, with the operator's answers given by the test.
+class MainWindowEditCommandsTest : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        Image::RegisterImageClasses();
+        FileSystem::CreateFolder(GetApplicationDataPath());
+        m_settings.Load();
+        SetAppSettings(&m_settings);
+        SetApplicationShell(&m_shell);
+        MakeFrame();
+    }
+
+    void TearDown() override
+    {
+        m_frame.reset();
+        SetApplicationShell(nullptr);
+        SetAppSettings(nullptr);
+        FrameTest::TearDown();
+    }
+
+    void MakeFrame()
+    {
+        m_frame.reset();
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->OpenWorkspace();
+        m_frame->Create();
+        // The operator's answers: Yes or No in message boxes, the files in the open dialog, the resolution
+        // typed in its dialog (none: Cancel); other dialogs are confirmed.
+        m_frame->SetDialogRunner([this](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                m_asked << box->text();
+                return int(m_answers.isEmpty() ? QMessageBox::No : m_answers.takeFirst());
+            }
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+                if (m_files.isEmpty())
+                    return int(QDialog::Rejected);
+                files->setDirectory(Path({}));
+                QStringList names;
+                for (const QString& file : m_files)
+                    names << QFileInfo(file).fileName();
+                files->selectFile(u"\""_s + names.join(u"\" \""_s) + u'"');
+                QMetaObject::invokeMethod(files, "accept");
+                return files->result();
+            }
+            if (auto* resolution = dynamic_cast<CChangeResolutionDlg*>(&dialog)) {
+                m_proposals << resolution->GetResolutionList()->currentText();
+                if (m_resolution.isEmpty())
+                    return int(QDialog::Rejected);
+                resolution->GetResolutionList()->setEditText(m_resolution);
+                resolution->accept();
+                return resolution->result();
+            }
+            if (auto* settings = dynamic_cast<CEmptyPageSettingsDialog*>(&dialog)) {
+                auto* squares = DialogControl<QLineEdit>(settings, CEmptyPageSettingsDialog::BlackSquaresId);
+                m_shownBlackSquares << squares->text().toInt();
+                squares->setText(u"7"_s);
+                settings->accept();
+                return settings->result();
+            }
+            // Any other dialog (a destination's options) is confirmed as it stands.
+            return int(QDialog::Accepted);
+        });
+        m_frame->UpdateCommands();
+        if (!Workspace().GetActiveBatch())
+            Run(Command::NewBatch);
+    }
+
+    CWorkspace& Workspace() const { return *m_frame->GetWorkspace(); }
+    CBatch* Batch() const { return Workspace().GetActiveBatch(); }
+
+    // The command as the operator gives it: false when it was not enabled.
+    bool Run(int32_t id)
+    {
+        m_frame->UpdateCommands();
+        const bool ran = m_frame->GetCommands().Run(id);
+        m_frame->UpdateCommands();
+        return ran;
+    }
+
+    bool Enabled(int32_t id)
+    {
+        m_frame->UpdateCommands();
+        return m_frame->GetCommands().Action(id)->isEnabled();
+    }
+
+    void Select(const CWorkspaceItemArray& items)
+    {
+        for (int32_t i = 0; i < items.GetSize(); ++i)
+            Workspace().SelectItem(items[i], i > 0, false);
+    }
+
+    // A white image with a black bar, width by height at the resolution.
+    QString WriteImage(const QString& name, int width, int height, int dpi = 300)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int x = 0; x < width / 2; ++x)
+            image.setPixel(x, height / 2, qRgb(0, 0, 0));
+        image.setDotsPerMeterX(qRound(dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(dpi / 0.0254));
+        const QString path = Path(name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+
+    static QSize SizeOf(CWorkspaceItem* page)
+    {
+        const Image::CImageInfo info = CheckedCast<CPage>(page)->GetImage()->GetImageInfo();
+        return {info.Width, info.Height};
+    }
+
+    CWorkspaceItemArray Pages() const
+    {
+        CWorkspaceItemArray pages;
+        for (CPage* page = Batch()->GetFirstPage(); page; page = Batch()->GetNextPage(page))
+            pages.Add(page);
+        return pages;
+    }
+
+    CAppSettings m_settings;
+    CFakeApplicationShell m_shell;
+    RecordingWarningSink m_warnings;
+    std::unique_ptr<CMainFrame> m_frame;
+    QStringList m_asked;
+    QList<QMessageBox::StandardButton> m_answers;
+    // Names of files in the temporary home.
+    QStringList m_files;
+    QStringList m_proposals;
+    QString m_resolution;
+    QList<int32_t> m_shownBlackSquares;
+};
+} // namespace
+
+// The operator's day from the window: files added, a document made of two of them, the pages rotated and
+// the rotation undone, the batch exported to a folder; the exported files and the workspace file show the
+// document with its pages as they were.
+TEST_F(MainWindowEditCommandsTest, AddNewDocumentRotateUndoExport)
+{
+    m_files = {WriteImage(u"c.png"_s, 60, 40), WriteImage(u"a.png"_s, 80, 40), WriteImage(u"b.png"_s, 70, 40)};
+    Select({Batch()});
+    ASSERT_TRUE(Run(Command::AddImageFiles));
+    ASSERT_EQ(Batch()->GetPageCount(), 3);
+    CWorkspaceItemArray pages = Pages();
+    EXPECT_EQ(CheckedCast<CPage>(pages[0])->SourceInfo.SourceFile, u"a.png"_s);
+    EXPECT_EQ(SizeOf(pages[2]), QSize(60, 40));
+
+    Select({pages[0], pages[1]});
+    ASSERT_TRUE(Run(Command::NewDocument));
+    ASSERT_EQ(Batch()->GetDocumentCount(), 1);
+    CDocument* document = Batch()->GetFirstDocument();
+    EXPECT_EQ(document->First(), pages[0]);
+    EXPECT_EQ(document->Last(), pages[1]);
+
+    Select({pages[0], pages[1], pages[2]});
+    ASSERT_TRUE(Run(Command::RotateRight));
+    pages = Pages();
+    EXPECT_EQ(SizeOf(pages[0]), QSize(40, 80));
+    EXPECT_EQ(SizeOf(pages[2]), QSize(40, 60));
+    ASSERT_TRUE(Run(Command::EditUndo));
+    pages = Pages();
+    EXPECT_EQ(SizeOf(pages[0]), QSize(80, 40));
+    EXPECT_EQ(SizeOf(pages[2]), QSize(60, 40));
+    EXPECT_EQ(Batch()->GetDocumentCount(), 1);
+
+    const QString folder = Path(u"out"_s);
+    QDir().mkpath(folder);
+    CBatchType& unsorted = *Workspace().BatchTypes.Types[0];
+    unsorted.ExportOptions.ToFolder.Path = folder;
+    // In place, by the window itself.
+    CSetup<bool>(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, false).Set(false);
+    CBatch* batch = Batch();
+    Select({batch});
+    ASSERT_TRUE(Run(Command::ExportToFolder));
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete) << m_warnings.warnings.join(u'\n').toStdString();
+
+    QStringList images;
+    QStringList descriptions;
+    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        if (file.endsWith(u".xml"_s, Qt::CaseInsensitive))
+            descriptions << file;
+        else
+            images << file;
+    }
+    // The document's pages in one file, the loose page in its own.
+    ASSERT_EQ(images.size(), 2) << images.join(u' ').toStdString();
+    ASSERT_EQ(descriptions.size(), 1);
+    QList<QSize> sizes;
+    const CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
+    for (const QString& image : images) {
+        const CPtr<Image::IImageDocument> file = services->OpenImageFile(image, 0);
+        for (int32_t i = 0; i < file->GetPageCount(); ++i)
+            sizes << QSize(file->GetPageInfo(i).Width, file->GetPageInfo(i).Height);
+    }
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    EXPECT_EQ(sizes, (QList<QSize>{{60, 40}, {70, 40}, {80, 40}}));
+    QFile description(descriptions[0]);
+    ASSERT_TRUE(description.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(description.readAll().contains(document->GetName().toUtf8()));
+
+    QFile workspaceFile(FileSystem::MergePath(GetApplicationDataPath(), WorkspaceFileName));
+    ASSERT_TRUE(workspaceFile.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(workspaceFile.readAll());
+    EXPECT_EQ(saved.count(u"<Document"_s), 1);
+    EXPECT_EQ(saved.count(u"<Page"_s), 3);
+    EXPECT_TRUE(saved.contains(document->GetName()));
+}
+
+// Delete asks first; No keeps the pages.
+TEST_F(MainWindowEditCommandsTest, DeleteAsksTheOperator)
+{
+    m_files = {WriteImage(u"a.png"_s, 20, 20), WriteImage(u"b.png"_s, 20, 20)};
+    Select({Batch()});
+    ASSERT_TRUE(Run(Command::AddImageFiles));
+    Select({Pages()[0]});
+    m_answers = {QMessageBox::No};
+    ASSERT_TRUE(Run(Command::EditDelete));
+    EXPECT_EQ(m_asked, QStringList{Messages::Text(u"MSG_PY_DELETE_SELECTED_ITEMS_PROMPT"_s)});
+    EXPECT_EQ(Batch()->GetPageCount(), 2);
+    Select({Pages()[0]});
+    m_answers = {QMessageBox::Yes};
+    ASSERT_TRUE(Run(Command::EditDelete));
+    EXPECT_EQ(Batch()->GetPageCount(), 1);
+}
+
+// Cut marks go when another program puts something on the clipboard; files it puts there can be pasted.
+TEST_F(MainWindowEditCommandsTest, TheClipboardOfOtherProgramsClearsMarksAndGivesFiles)
+{
+    m_files = {WriteImage(u"a.png"_s, 20, 20), WriteImage(u"b.png"_s, 20, 20)};
+    Select({Batch()});
+    ASSERT_TRUE(Run(Command::AddImageFiles));
+    Select({Pages()[0]});
+    ASSERT_TRUE(Run(Command::EditCut));
+    EXPECT_EQ(Workspace().GetClipboardMarkCount(), 1);
+    EXPECT_TRUE(Enabled(Command::EditPaste));
+    QGuiApplication::clipboard()->setText(u"text of another program"_s);
+    EXPECT_EQ(Workspace().GetClipboardMarkCount(), 0);
+    Select({Pages()[1]});
+    EXPECT_FALSE(Enabled(Command::EditPaste));
+
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(WriteImage(u"c.png"_s, 30, 20))});
+    QGuiApplication::clipboard()->setMimeData(data);
+    Select({Batch()});
+    ASSERT_TRUE(Run(Command::EditPaste));
+    EXPECT_EQ(Batch()->GetPageCount(), 3);
+    QGuiApplication::clipboard()->clear();
+}
+
+// The change-resolution dialog proposes the pages' common resolution; Cancel changes nothing, OK gives
+// every page the one chosen as one undo step.
+TEST_F(MainWindowEditCommandsTest, ResolutionIsProposedAndChanged)
+{
+    m_files = {WriteImage(u"a.png"_s, 20, 20, 300), WriteImage(u"b.png"_s, 20, 20, 300),
+               WriteImage(u"c.png"_s, 20, 20, 200)};
+    Select({Batch()});
+    ASSERT_TRUE(Run(Command::AddImageFiles));
+    CWorkspaceItemArray pages = Pages();
+    Select({pages[0], pages[1], pages[2]});
+    m_resolution.clear();
+    ASSERT_TRUE(Run(Command::ChangeResolution));
+    Select({pages[0], pages[1]});
+    const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
+    m_resolution = u"150"_s;
+    ASSERT_TRUE(Run(Command::ChangeResolution));
+    EXPECT_EQ(m_proposals, (QStringList{QString(), u"300"_s}));
+    EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups + 1);
+    pages = Pages();
+    EXPECT_EQ(CheckedCast<CPage>(pages[0])->GetImage()->GetImageInfo().XResolution, 150);
+    EXPECT_EQ(CheckedCast<CPage>(pages[1])->GetImage()->GetImageInfo().YResolution, 150);
+}
+
+// The crop tool goes on and off again; its button shows checked only while it is on.
+TEST_F(MainWindowEditCommandsTest, CropToolSwitchesOnAndOff)
+{
+    m_files = {WriteImage(u"a.png"_s, 40, 40)};
+    Select({Batch()});
+    ASSERT_TRUE(Run(Command::AddImageFiles));
+    Select({Pages()[0]});
+    QAction* crop = m_frame->GetCommands().Action(Command::CropTool);
+    ASSERT_TRUE(Enabled(Command::CropTool));
+    EXPECT_FALSE(crop->isChecked());
+    ASSERT_TRUE(Run(Command::CropTool));
+    CPageView* view = m_frame->GetPageViewFrame()->GetPageView();
+    ASSERT_TRUE(view->GetDragTool());
+    EXPECT_TRUE(crop->isChecked());
+    EXPECT_FALSE(m_frame->GetCommands().Action(Command::EraseTool)->isChecked());
+    ASSERT_TRUE(Run(Command::CropTool));
+    EXPECT_FALSE(view->GetDragTool());
+    EXPECT_FALSE(crop->isChecked());
+}
+
+// The empty-page settings start from the unsorted batch type's, keep what the operator confirmed for the
+// rest of the run, and start again from the type's after a restart.
+TEST_F(MainWindowEditCommandsTest, EmptyPageSettingsLastForTheRun)
+{
+    FormAnalyzer::RegisterFormsClasses();
+    Workspace().BatchTypes.Types[0]->Separation.EmptyPageDetection.MaxBlackSquaresCount = 3;
+    // A page full of marks and a blank one, which goes.
+    QImage marks(200, 200, QImage::Format_RGB32);
+    marks.fill(Qt::white);
+    for (int y = 10; y < 200; y += 20)
+        for (int x = 10; x < 200; x += 20)
+            for (int i = 0; i < 16; ++i)
+                marks.setPixel(x + i % 4, y + i / 4, qRgb(0, 0, 0));
+    ASSERT_TRUE(marks.save(Path(u"a.png"_s), "PNG"));
+    QImage blank(200, 200, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    ASSERT_TRUE(blank.save(Path(u"b.png"_s), "PNG"));
+    m_files = {Path(u"a.png"_s), Path(u"b.png"_s)};
+    Select({Batch()});
+    ASSERT_TRUE(Run(Command::AddImageFiles));
+    ASSERT_TRUE(Run(Command::DeleteEmptyPages));
+    EXPECT_EQ(Batch()->GetPageCount(), 1);
+    ASSERT_TRUE(Run(Command::DeleteEmptyPages));
+    EXPECT_EQ(m_shownBlackSquares, (QList<int32_t>{3, 7}));
+    EXPECT_EQ(Batch()->GetPageCount(), 1);
+    EXPECT_TRUE(m_asked.isEmpty()) << m_asked.join(u'\n').toStdString();
+    MakeFrame();
+    Workspace().BatchTypes.Types[0]->Separation.EmptyPageDetection.MaxBlackSquaresCount = 3;
+    Select({Workspace().First()});
+    ASSERT_TRUE(Run(Command::DeleteEmptyPages));
+    EXPECT_EQ(m_shownBlackSquares, (QList<int32_t>{3, 7, 3}));
+}
