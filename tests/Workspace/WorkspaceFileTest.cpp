@@ -485,7 +485,7 @@ TEST_F(WorkspaceTest, ClosingLeavesTheMarkerAndTheTaskFilesOfPartlyExportedTasks
     } writer;
     SetExportTaskWriter(&writer);
 
-    CWorkspace& ws = Open();
+    Open();
     CBatch* batch = NewBatch(u"B"_s);
     CDocument* document = NewDocument(batch, u"D"_s);
     NewPage(document);
