@@ -3,6 +3,7 @@
 #include "PageView/Model/PageThumbnail.h"
 #include "PageView/Model/PageViewGeometry.h"
 #include "Platform/Objects/CheckedCast.h"
+#include "Platform/Objects/Warning.h"
 #include "Shared/AppSettings.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Document.h"
@@ -276,7 +277,8 @@ void CPageView::timerEvent(QTimerEvent* event)
         return;
     }
     m_imageTimer.stop();
-    if (!m_storage->LoadNext())
+    // Loading waits while a warning is on the screen and goes on once it is closed.
+    if (IsWarningShown() || !m_storage->LoadNext())
         m_imageTimer.start(ImageTimerPeriodMs, Qt::PreciseTimer, this);
 }
 

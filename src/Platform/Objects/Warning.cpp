@@ -14,6 +14,17 @@ public:
 
 CStderrSink g_stderrSink;
 IWarningSink* g_sink = &g_stderrSink;
+int g_shown = 0;
+
+// Counts the warnings being shown; a sink may show another inside its own message box's event loop.
+class CShowing
+{
+public:
+    CShowing() { ++g_shown; }
+    ~CShowing() { --g_shown; }
+    CShowing(const CShowing&) = delete;
+    CShowing& operator=(const CShowing&) = delete;
+};
 } // namespace
 
 IWarningSink* SetWarningSink(IWarningSink* sink)
@@ -30,10 +41,17 @@ void Warning(const CException& exception)
 
 void Warning(const CUnicodeString& text)
 {
+    const CShowing showing;
     g_sink->ShowWarning(text);
 }
 
 void Information(const CUnicodeString& text)
 {
+    const CShowing showing;
     g_sink->ShowInformation(text);
+}
+
+bool IsWarningShown()
+{
+    return g_shown > 0;
 }

@@ -21,3 +21,5 @@ IWarningSink* SetWarningSink(IWarningSink* sink);
 void Warning(const CException& exception);
 void Warning(const CUnicodeString& text);
 void Information(const CUnicodeString& text);
+// True while the sink shows a warning or an information (a message box may be open over the window).
+bool IsWarningShown();
