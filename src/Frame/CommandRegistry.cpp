@@ -44,6 +44,8 @@ bool CCommandRegistry::Run(int32_t id)
     const auto handler = m_handlers.constFind(id);
     if (handler == m_handlers.cend() || !m_actions.value(id)->isEnabled())
         return false;
+    if (m_router && m_router(id))
+        return true;
     if ((handler->rules & (CommandRules::EditsItems | CommandRules::ReplaysUndo)) && m_host.IsCommandBusy())
         return false;
     Execute(*handler);

@@ -54,6 +54,9 @@ public:
     void RunWithRules(std::function<void()> run, int32_t rules) { Execute({std::move(run), rules}); }
     // The idle pass: enabled and check states from the state.
     void Update(const CCommandState& state);
+    // A router that may take a command before its handler (the text being edited takes the edit commands);
+    // it answers true when it took the command.
+    void SetRouter(std::function<bool(int32_t)> router) { m_router = std::move(router); }
 
 private:
     struct CHandler
@@ -64,6 +67,7 @@ private:
     void Execute(const CHandler& handler);
 
     ICommandHost& m_host;
+    std::function<bool(int32_t)> m_router;
     QHash<int32_t, QAction*> m_actions;
     QHash<int32_t, CHandler> m_handlers;
 };

@@ -123,6 +123,7 @@ CMainFrame::CMainFrame()
     resize(1024, 720);
     setAcceptDrops(true);
     m_commands = new CCommandRegistry(*this, this);
+    m_commands->SetRouter([this](int32_t id) { return RouteEditCommand(id); });
     ConnectHandlers();
 }
 
@@ -526,6 +527,7 @@ void CMainFrame::UpdateCommands()
         for (int32_t band = 0; band < 5; ++band)
             state.viewBandShown[band] = !m_viewToolBars[band]->isHidden();
         m_commands->Update(state);
+        UpdateRoutedEditCommands();
         if (m_exportEngine && m_exportEngine->HasPendingDeletions() && !m_deletionsPosted) {
             m_deletionsPosted = true;
             QTimer::singleShot(0, this, [this] {

@@ -139,6 +139,9 @@ public:
     // Where the edit commands (cut, copy, paste, select all, undo) act first: the registration pane's
     // focused edit box, else null.
     QLineEdit* GetRoutingEdit() const;
+    // Cut, copy, paste, select all and undo act on the text being edited while there is one.
+    bool RouteEditCommand(int32_t id);
+    void UpdateRoutedEditCommands();
     CPageViewFrame* GetPageViewFrame() const { return m_pageViewFrame; }
     CActiveBatchFrame* GetActiveBatchFrame() const { return m_activeBatchFrame; }
 

@@ -19,6 +19,8 @@
 #include "Workspace/Workspace.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QScopeGuard>
 
 void CMainFrame::RegisterItemCommands(CCommandRegistry& commands)
@@ -96,7 +98,54 @@ void CMainFrame::FocusRegParamField(CWorkspaceItem& item, const CUnicodeString& 
 
 QLineEdit* CMainFrame::GetRoutingEdit() const
 {
+    // The tree's label being edited comes first, then the registration panel's focused value.
+    auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (focused && m_treeView && m_treeView->isAncestorOf(focused))
+        return focused;
     return IsRegParamsPaneOpen() ? m_regParamsFrame->GetPanel().GetFocusedEdit() : nullptr;
+}
+
+bool CMainFrame::RouteEditCommand(int32_t id)
+{
+    QLineEdit* edit = GetRoutingEdit();
+    if (!edit)
+        return false;
+    switch (id) {
+    case Command::EditCut:
+        edit->cut();
+        return true;
+    case Command::EditCopy:
+        edit->copy();
+        return true;
+    case Command::EditPaste:
+        edit->paste();
+        return true;
+    case Command::EditSelectAll:
+        edit->selectAll();
+        return true;
+    case Command::EditUndo:
+        edit->undo();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::UpdateRoutedEditCommands()
+{
+    const QLineEdit* edit = GetRoutingEdit();
+    if (!edit)
+        return;
+    const bool writable = !edit->isReadOnly();
+    const std::pair<int32_t, bool> states[] = {
+        {Command::EditCut, writable && edit->hasSelectedText()},
+        {Command::EditCopy, edit->hasSelectedText()},
+        {Command::EditPaste, writable && !QGuiApplication::clipboard()->text().isEmpty()},
+        {Command::EditSelectAll, !edit->text().isEmpty()},
+        {Command::EditUndo, writable && edit->isUndoAvailable()},
+    };
+    for (const auto& [id, enabled] : states)
+        m_commands->Action(id)->setEnabled(enabled);
 }
 
 void CMainFrame::OnRenameItem()

@@ -3,6 +3,7 @@
 #include "Dialogs/BatchPropertiesDlg.h"
 #include "Frame/BatchTreeFrame.h"
 #include "Frame/BatchTreeView.h"
+#include "Frame/CommandRegistry.h"
 #include "Frame/MainFrame.h"
 #include "FrameTestSupport.h"
 #include "Platform/Image/ImageClasses.h"
@@ -19,12 +20,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QWheelEvent>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -356,4 +360,27 @@ TEST_F(RegParamsPanelTest, CtrlWheelOverThePanelZoomsThePageView)
                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &turn);
     EXPECT_EQ(m_settings.ThumbnailScale, 2);
+}
+
+// While a value is being typed, the edit commands of the menus act on its text, not on the workspace's items.
+TEST_F(RegParamsPanelTest, EditCommandsActOnTheTextBeingTyped)
+{
+    CCommandRegistry& commands = frame->GetCommands();
+    Panel().FocusField(0);
+    Edit(0)->setText(u"ACME"_s);
+    frame->UpdateCommands();
+    EXPECT_FALSE(commands.Action(Command::EditCopy)->isEnabled());
+    ASSERT_TRUE(commands.Run(Command::EditSelectAll));
+    EXPECT_EQ(Edit(0)->selectedText(), u"ACME"_s);
+    frame->UpdateCommands();
+    ASSERT_TRUE(commands.Run(Command::EditCut));
+    EXPECT_EQ(Edit(0)->text(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"ACME"_s);
+    frame->UpdateCommands();
+    ASSERT_TRUE(commands.Run(Command::EditPaste));
+    EXPECT_EQ(Edit(0)->text(), u"ACME"_s);
+    frame->UpdateCommands();
+    ASSERT_TRUE(commands.Run(Command::EditUndo));
+    EXPECT_EQ(Edit(0)->text(), QString());
+    EXPECT_EQ(workspace->UndoStack.GetUndoGroupCount(), 0);
 }
