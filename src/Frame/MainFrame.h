@@ -360,6 +360,7 @@ private:
     // The clipboard: the empty data the window put there to own it, and whether it holds files.
     const class QMimeData* m_ownClipboardData = nullptr;
     bool m_clipboardHasFiles = false;
+    bool m_clipboardHasText = false;
     // The empty-page settings of the run, from their first use on.
     std::optional<CEmptyPageDetectionOptions> m_emptyPageSettings;
 };

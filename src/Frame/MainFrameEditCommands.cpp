@@ -53,6 +53,7 @@ void CMainFrame::RegisterEditCommands(CCommandRegistry& c)
     QClipboard* clipboard = QGuiApplication::clipboard();
     connect(clipboard, &QClipboard::dataChanged, this, &CMainFrame::OnClipboardChanged);
     m_clipboardHasFiles = !ClipboardFiles(clipboard->mimeData()).IsEmpty();
+    m_clipboardHasText = clipboard->mimeData() && clipboard->mimeData()->hasText();
 }
 
 void CMainFrame::ReadEditCommandState(CCommandState& state) const
@@ -109,6 +110,7 @@ void CMainFrame::OnClipboardChanged()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     m_clipboardHasFiles = !ClipboardFiles(data).IsEmpty();
+    m_clipboardHasText = data && data->hasText();
     if (data == m_ownClipboardData)
         return;
     m_ownClipboardData = nullptr;

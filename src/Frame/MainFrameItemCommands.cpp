@@ -19,7 +19,6 @@
 #include "Workspace/Workspace.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QLineEdit>
 #include <QScopeGuard>
 
@@ -140,7 +139,7 @@ void CMainFrame::UpdateRoutedEditCommands()
     const std::pair<int32_t, bool> states[] = {
         {Command::EditCut, writable && edit->hasSelectedText()},
         {Command::EditCopy, edit->hasSelectedText()},
-        {Command::EditPaste, writable && !QGuiApplication::clipboard()->text().isEmpty()},
+        {Command::EditPaste, writable && m_clipboardHasText},
         {Command::EditSelectAll, !edit->text().isEmpty()},
         {Command::EditUndo, writable && edit->isUndoAvailable()},
     };
