@@ -106,7 +106,8 @@ public:
 
     // Exports the batch with the command (a destination's, or the default of its batch type), unless
     // silent showing the destination's options first when they ask for it. False when a required
-    // registration value is empty (the operator was shown which). A locked batch is refused.
+    // registration value is empty (the operator was shown which) or the export to the data-capture server
+    // stopped the run. A locked batch is refused.
     bool ExportBatch(CBatch* batch, int32_t command, bool silent);
     // True when the batch and its documents have every required registration value (the one being typed in
     // the registration pane counts); else the first item without one is selected and shown in the pane, the
@@ -188,6 +189,8 @@ public:
     void PostResumeRequest(int32_t taskId) override;
     bool ShowExportOptionsDialog(int32_t type, CExportOptions& options, CBatch& batch) override;
     void DeselectBatch(CBatch& batch) override;
+    bool AskOkCancel(const CUnicodeString& text) override;
+    bool EditServerRegistrationValues(CRegistrationParams& values) override;
     void OnTaskBatchExported(int32_t qvTaskId, bool success) override;
 
     // Rescan tasks: a refresh with the list just read, or reading it from the rescan server (failures

@@ -1,10 +1,12 @@
 #include "Frame/MainFrame.h"
 
 #include "BackgroundClient/PellaryBRClient.h"
+#include "Dialogs/BatchRegParamsDlg.h"
 #include "Dialogs/ExportOptionsDlg.h"
 #include "Dialogs/FTPExportOptionsControls.h"
 #include "Dialogs/FolderExportOptionsControls.h"
 #include "Dialogs/HVExportOptionsControls.h"
+#include "Dialogs/QVExportOptionsControls.h"
 #include "Dialogs/ScriptExportOptionsControls.h"
 #include "Frame/MainToolBar.h"
 #include "Platform/Objects/Exceptions.h"
@@ -63,11 +65,6 @@ public:
 private:
     CWorkspaceItemArray m_items;
 };
-
-void RefuseDestination(int32_t type)
-{
-    GenerateCheck(u"ERR_PY_EXPORT_DESTINATION_NOT_AVAILABLE"_s, GetExportDestinationTypeName(type));
-}
 } // namespace
 
 void CMainFrame::RegisterExportCommands(CCommandRegistry& c)
@@ -120,7 +117,7 @@ bool CMainFrame::ExportBatch(CBatch* batch, int32_t command, bool silent)
         command = GetExportCommandOfType(owner.ExportType);
     const int32_t type = GetExportTypeOfCommand(command);
     if (type == ExportDestination::QV)
-        RefuseDestination(type);
+        return m_exportEngine->ExportBatchToQV(batch, silent);
     m_exportEngine->ExportBatch(batch, type, silent);
     return true;
 }
@@ -298,6 +295,15 @@ bool CMainFrame::ShowExportOptionsDialog(int32_t type, CExportOptions& options, 
     case ExportDestination::FTP:
         dialog = std::make_unique<CFTPExportOptionsDlg>(&options.ToFTP, this);
         break;
+    case ExportDestination::QV: {
+        CQVExportContext context;
+        const CUnicodeString currentType = m_workspace->GetCurrentBatchTypeUID();
+        context.hasCurrentBatchType = !currentType.isEmpty();
+        const CBatchType* current = m_workspace->BatchTypes.FindByUID(currentType);
+        context.showBeforeExportFixed = BatchTypesLocked() && current && current->UseTypeExportOptions;
+        dialog = std::make_unique<CQVExportOptionsDlg>(&options.ToQantivo, this, batch.GetName(), false, context);
+        break;
+    }
     case ExportDestination::HV:
         dialog = std::make_unique<CHVExportOptionsDlg>(&options.ToHalvern, this);
         break;
@@ -309,6 +315,19 @@ bool CMainFrame::ShowExportOptionsDialog(int32_t type, CExportOptions& options, 
     }
     dialog->setWindowTitle(dialog->windowTitle() + u" - "_s + batch.GetName());
     return RunDialog(*dialog) == QDialog::Accepted;
+}
+
+bool CMainFrame::AskOkCancel(const CUnicodeString& text)
+{
+    QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok | QMessageBox::Cancel, this);
+    return RunDialog(box) == QMessageBox::Ok;
+}
+
+bool CMainFrame::EditServerRegistrationValues(CRegistrationParams& values)
+{
+    CBatchRegParamsDlg dialog(this, &values, false);
+    dialog.setWindowTitle(Messages::Text(u"MSH_PY_EXPORT_QV_REG_PARAMS_TITLE"_s));
+    return RunDialog(dialog) == QDialog::Accepted;
 }
 
 void CMainFrame::DeselectBatch(CBatch& batch)

@@ -81,20 +81,24 @@ CArray<CServerBatchTypeEntry> MakeServerBatchTypeEntries(CArray<CBatchTypeInfo> 
     CArray<CServerBatchTypeEntry> entries;
     if (defaultAllowed)
         entries.Add({Messages::Text(u"MSG_PY_DEFAULT_BATCH_TYPE_NAME"_s), 0, {}});
-    for (const CBatchTypeInfo& type : types) {
-        CServerBatchTypeEntry entry{type.name, type.id, {}};
-        for (const CStringBoolPair& definition : type.propertyDefs) {
-            CRegistrationParam param;
-            param.Name = definition.first;
-            param.IsRequired = definition.second;
-            const int saved = IndexOfRegistrationParam(savedValues, definition.first);
-            if (saved >= 0) {
-                param.Value = savedValues[saved].Value;
-                param.IsReadOnly = savedValues[saved].IsReadOnly;
-            }
-            entry.params.Add(param);
-        }
-        entries.Add(std::move(entry));
-    }
+    for (const CBatchTypeInfo& type : types)
+        entries.Add({type.name, type.id, MakeServerBatchTypeParams(type, savedValues)});
     return entries;
+}
+
+CRegistrationParams MakeServerBatchTypeParams(const CBatchTypeInfo& type, const CRegistrationParams& savedValues)
+{
+    CRegistrationParams params;
+    for (const CStringBoolPair& definition : type.propertyDefs) {
+        CRegistrationParam param;
+        param.Name = definition.first;
+        param.IsRequired = definition.second;
+        const int saved = IndexOfRegistrationParam(savedValues, definition.first);
+        if (saved >= 0) {
+            param.Value = savedValues[saved].Value;
+            param.IsReadOnly = savedValues[saved].IsReadOnly;
+        }
+        params.Add(param);
+    }
+    return params;
 }

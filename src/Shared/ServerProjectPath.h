@@ -31,6 +31,9 @@ struct CServerBatchTypeEntry
     int32_t id = 0;
     CRegistrationParams params;
 };
+// The parameters of a server batch type's property definitions (name, required flag), each with the value
+// and read-only flag saved under its name.
+CRegistrationParams MakeServerBatchTypeParams(const CBatchTypeInfo& type, const CRegistrationParams& savedValues);
 // The default type first when the user may use it, then the server's types by name, ignoring case.
 CArray<CServerBatchTypeEntry> MakeServerBatchTypeEntries(CArray<CBatchTypeInfo> types, bool defaultAllowed,
                                                          const CRegistrationParams& savedValues);

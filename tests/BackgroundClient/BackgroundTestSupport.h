@@ -128,6 +128,8 @@ public:
     void PostResumeRequest(int32_t) override {}
     bool ShowExportOptionsDialog(int32_t, CExportOptions&, CBatch&) override { return true; }
     void DeselectBatch(CBatch&) override {}
+    bool AskOkCancel(const CUnicodeString&) override { return true; }
+    bool EditServerRegistrationValues(CRegistrationParams&) override { return true; }
     void PumpMessages() override {}
 
     CPellaryBRClient* client = nullptr;

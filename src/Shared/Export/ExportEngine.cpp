@@ -9,16 +9,24 @@
 #include "Shared/Export/ExportItemNumbers.h"
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/Export/FolderDestinationSender.h"
+#include "Shared/Export/QVExportChecks.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/Log.h"
 #include "Shared/RescanTaskRules.h"
+#include "Shared/ServerProjectPath.h"
+#include "Shared/ServerSession.h"
 #include "Shared/Setup.h"
+#include "Shared/SharedDefs.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/Document.h"
 #include "Workspace/EventScriptRunner.h"
+#include "Workspace/Page.h"
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceItemPtrArray.h"
+
+#include <QScopeGuard>
+#include <QSet>
 
 #include <optional>
 #include <utility>
@@ -203,6 +211,126 @@ void CExportEngine::ExportBatch(CBatch* batch, int32_t type, bool silent)
         owner.ExportType = type;
         owner.Modified = true;
     }
+}
+
+bool CExportEngine::ExportBatchToQV(CBatch* batch, bool silent)
+{
+    PY_ASSERT(batch);
+    PY_ASSERT(batch->QVTaskID == -1);
+    CBatchType& owner = GetOwnerBatchType(*batch);
+    CQVExportOptions& record = owner.ExportOptions.ToQantivo;
+    const CUnicodeString typeUID = batch->GetTypeUID(false);
+    const bool hasTypeUID = !typeUID.isEmpty();
+
+    // The record ends with the values it had: with those entered when the batch has no batch type (then
+    // only their names when the options carry none of their own), else its own again. Whatever ends the
+    // export, the batch's values never stay in the record of its batch type.
+    CRegistrationParams kept = record.RegistrationValues;
+    bool entered = false;
+    const QScopeGuard restore([&] {
+        record.RegistrationValues = kept;
+        if (!hasTypeUID && !record.SpecifyRegistrationParameters) {
+            for (CRegistrationParam& value : record.RegistrationValues)
+                value.Value.clear();
+        }
+        if (entered) {
+            record.BatchName.clear();
+            record.BatchDescription.clear();
+        }
+    });
+    if (hasTypeUID || !record.SpecifyRegistrationParameters)
+        record.RegistrationValues = batch->RegistrationParameters;
+
+    CRegistrationParams values;
+    {
+        CWorkspaceItemPtrArray held(batch);
+        if (!silent && record.ShowBeforeExport) {
+            if (!m_host.ShowExportOptionsDialog(ExportDestination::QV, owner.ExportOptions, *batch)) {
+                m_host.DeselectBatch(*batch);
+                return true;
+            }
+            entered = true;
+            CheckLogServerMatches(GetServerRootFromUrl(record.LocalProjectPath), batch->GetName());
+            owner.Modified = true;
+            values = record.RegistrationValues;
+        } else {
+            const CUnicodeString root = GetServerRootFromUrl(record.LocalProjectPath);
+            if (root.isEmpty()) {
+                Warning(Messages::Text(u"MSG_PY_INVALID_SERVER"_s));
+                return false;
+            }
+            const CProjectPathParts parts = SplitProjectPath(record.LocalProjectPath);
+            CheckLogServerMatches(root, batch->GetName());
+            {
+                CServerSession* session = GetServerSession(root, parts.UserName, parts.Password);
+                PY_ASSERT(session);
+                const QScopeGuard release([session] { session->ReleaseCurrentWork(); });
+                session->OpenProject(parts.RelativeProjectPath);
+                if (record.BatchTypeID != 0)
+                    values = MakeServerBatchTypeParams(session->GetBatchType(record.BatchTypeID),
+                                                       record.RegistrationValues);
+            }
+            if (!EnterServerRegistrationValues(values)) {
+                m_host.DeselectBatch(*batch);
+                return true;
+            }
+            entered = true;
+        }
+        if (!hasTypeUID)
+            kept = values;
+        if (!ConfirmServerPageSizes(*batch, record.ImageSavingOptions))
+            return false;
+        m_host.DeselectBatch(*batch);
+    }
+
+    QSet<CUnicodeString> names;
+    for (const CRegistrationParam& value : values)
+        names.insert(value.Name);
+    for (const CRegistrationParam& value : batch->RegistrationParameters) {
+        if (!names.contains(value.Name))
+            values.Add(value);
+    }
+    if (hasTypeUID) {
+        CRegistrationParam uid;
+        uid.Name = u"Pellary_BatchTypeUID"_s;
+        uid.Value = typeUID;
+        values.Add(uid);
+    }
+    record.RegistrationValues = values;
+    RunExportTask(batch, ExportDestination::QV, owner.ExportOptions, -1);
+    if (owner.ExportType != ExportDestination::QV) {
+        owner.ExportType = ExportDestination::QV;
+        owner.Modified = true;
+    }
+    return true;
+}
+
+bool CExportEngine::EnterServerRegistrationValues(CRegistrationParams& values)
+{
+    CUndoGroupGuard group(m_workspace.UndoStack);
+    if (AreRequiredRegValuesFilled(values))
+        return true;
+    CRegistrationParams edited = values;
+    if (!m_host.EditServerRegistrationValues(edited))
+        return false;
+    PY_ASSERT(edited.GetSize() == values.GetSize());
+    for (int32_t i = 0; i < values.GetSize(); ++i) {
+        if (!values[i].IsEqual(edited[i]))
+            values[i] = edited[i];
+    }
+    return true;
+}
+
+bool CExportEngine::ConfirmServerPageSizes(const CBatch& batch, const CImageSavingOptions& options)
+{
+    if (CSetup<bool>(SettingsSectionShell, SettingSkipExportWarnings, false).Get())
+        return true;
+    for (CPage* page = batch.GetFirstPage(); page; page = batch.GetNextPage(page)) {
+        if (EstimateSavedPageSize(page, options) > MaxServerPageImageSize &&
+            !m_host.AskOkCancel(Messages::Text(u"MSG_PY_SEND_TO_QV_IMAGE_SIZE_WARNING"_s)))
+            return false;
+    }
+    return true;
 }
 
 void CExportEngine::RunExportTask(CBatch* batch, int32_t type, CExportOptions& options, int32_t taskId)

@@ -5,6 +5,7 @@
 #include "Platform/Objects/Map.h"
 #include "Platform/Objects/UnicodeString.h"
 #include "Shared/Export/BatchExporter.h"
+#include "Shared/RegistrationParam.h"
 #include "Workspace/ExportResultReader.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 class CBatch;
 class CBatchType;
 class CExportOptions;
+class CImageSavingOptions;
 class CWorkspace;
 class CWorkspaceItem;
 class IWorkspaceCallback;
@@ -34,6 +36,11 @@ public:
     // the operator cancels it.
     virtual bool ShowExportOptionsDialog(int32_t type, CExportOptions& options, CBatch& batch) = 0;
     virtual void DeselectBatch(CBatch& batch) = 0;
+    // A warning question with OK and Cancel; true for OK.
+    virtual bool AskOkCancel(const CUnicodeString& text) = 0;
+    // The registration-values dialog over the values of a new server batch; false when the operator
+    // cancels it (the values are then as they were).
+    virtual bool EditServerRegistrationValues(CRegistrationParams& values) = 0;
     // Lets the user interface run between the steps of an export in place.
     virtual void PumpMessages() = 0;
     // An export of the batch of a rescan task ended, in place or in the background.
@@ -77,6 +84,14 @@ public:
     // destination's option dialog when its options ask for it; then a new export task with the options of
     // the batch's type, the batch's registration values and type name filled in for the run.
     void ExportBatch(CBatch* batch, int32_t type, bool silent);
+
+    // The export command of the data-capture server for a batch of no rescan task: unless silent, the
+    // server's option sheet when its options ask for it, else the values the server batch type needs,
+    // asked for when a required one is empty; a warning before pages that may be too large for the
+    // server; then a new export task with the registration values entered (and the batch's others). False
+    // when the export run is to stop: the options hold no server address, or the operator declined the
+    // size warning; a cancelled dialog goes on with the next batch.
+    bool ExportBatchToQV(CBatch* batch, bool silent);
 
     // Runs a new task (taskId -1) or resumes the partly exported task of that id, whose record then
     // supplies the destination, result path, item to remove and options (copied into options, which must
@@ -154,6 +169,11 @@ private:
     bool RunExportedEvent(const CUnicodeString& info, CBatch& batch, CUnicodeString resultPath,
                           const CUnicodeString& text);
     void PostQueuedResumes();
+    // Unless the values are complete, the operator fills them in a copy; false when cancelled.
+    bool EnterServerRegistrationValues(CRegistrationParams& values);
+    // Unless export warnings are skipped, asks about each page whose image may be too large for the
+    // server; false when the operator declined.
+    bool ConfirmServerPageSizes(const CBatch& batch, const CImageSavingOptions& options);
 
     CWorkspace& m_workspace;
     IWorkspaceCallback* m_callback;

@@ -10,6 +10,7 @@
 #include "Shared/Export/ExportTestSupport.h"
 #include "Shared/ServerSession.h"
 #include "Shared/Setup.h"
+#include "Shared/SharedDefs.h"
 #include "Support/CaptureServerTest.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SmallFileSystem.h"
@@ -20,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QScopeGuard>
+#include <QUrl>
 
 #include <functional>
 
@@ -44,6 +47,22 @@ public:
         return dialogAnswer;
     }
     void DeselectBatch(CBatch&) override { ++deselected; }
+    bool AskOkCancel(const CUnicodeString& text) override
+    {
+        questions << text;
+        return questionAnswer;
+    }
+    bool EditServerRegistrationValues(CRegistrationParams& values) override
+    {
+        editedValues << values;
+        if (!valuesTyped)
+            return false;
+        for (CRegistrationParam& value : values) {
+            if (value.Value.isEmpty())
+                value.Value = u"typed "_s + value.Name;
+        }
+        return true;
+    }
     void OnTaskBatchExported(int32_t qvTaskId, bool success) override
     {
         taskBatches << QString::number(qvTaskId) + (success ? u" sent"_s : u" failed"_s);
@@ -61,6 +80,11 @@ public:
     QList<int32_t> postedResumes;
     QStringList dialogs;
     int deselected = 0;
+    bool questionAnswer = true;
+    QStringList questions;
+    // Whether the operator fills the empty registration values and confirms them.
+    bool valuesTyped = true;
+    QList<CRegistrationParams> editedValues;
     QStringList taskBatches;
     std::function<void()> onPump;
 };
@@ -811,4 +835,258 @@ TEST_F(TaskBatchExportTest, ASentBackBatchClosesItsTaskAndAFailedOneIsResumed)
     EXPECT_TRUE(state.value(u"openTasks"_s).toArray().isEmpty());
     EXPECT_EQ(ServerPages().size(), 1);
     EXPECT_EQ(host.taskBatches, (QStringList{u"61 failed"_s, u"61 sent"_s}));
+}
+
+namespace
+{
+// Ordinary batches exported to the project "Sales" of the test server, whose batch type 9 "Invoices" asks
+// for the required "Region" and the optional "Desk".
+class QVBatchExportTest : public CaptureServerFixture<ExportEngineTest>
+{
+protected:
+    void SetUp() override
+    {
+        CaptureServerFixture::SetUp();
+        const QJsonArray definitions{QJsonObject{{u"Id"_s, 1}, {u"Name"_s, u"Region"_s}, {u"IsRequired"_s, true}},
+                                     QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Desk"_s}, {u"IsRequired"_s, false}}};
+        Server().Load(
+            {{u"projects"_s, QJsonArray{QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Sales"_s}, {u"Guid"_s, u"g-2"_s}}}},
+             {u"batchTypes"_s,
+              QJsonArray{QJsonObject{{u"Id"_s, 9}, {u"Name"_s, u"Invoices"_s}, {u"PropertyDefs"_s, definitions}}}}});
+        Record().LocalProjectPath = Server().Root() + u"/g-2/Sales"_s;
+        Record().ShowBeforeExport = false;
+    }
+    void TearDown() override
+    {
+        ResetServerSession();
+        CaptureServerFixture::TearDown();
+    }
+
+    CBatchType& Unsorted() const { return *workspace->BatchTypes.FindByUID({}); }
+    CQVExportOptions& Record() const { return Unsorted().ExportOptions.ToQantivo; }
+
+    // A batch of one small page, of the batch type "Letters" (which uses the unsorted type's export
+    // options) when typed.
+    CBatch* ServerBatch(const CUnicodeString& name, bool typed)
+    {
+        auto* batch = new CBatch(workspace->AllocateBatchItemID(), typed ? TypeUID() : CUnicodeString(), name, {}, 2,
+                                 -1, false, {});
+        workspace->AppendChild(batch);
+        workspace->RegisterBatch(batch);
+        NewImagePage(batch);
+        return batch;
+    }
+
+    CUnicodeString TypeUID()
+    {
+        if (!m_type) {
+            m_type = new CBatchType;
+            m_type->Name = u"Letters"_s;
+            workspace->BatchTypes.Add(m_type, false);
+        }
+        return m_type->UID;
+    }
+
+    // A batch whose one page is a colour image of that size, estimated as its uncompressed size when sent
+    // as BMP in colour.
+    CBatch* BatchOfColourPage(const CUnicodeString& name, int width, int height)
+    {
+        CBatch* batch = NewBatch(name);
+        CPage* page = NewPage(batch);
+        WriteImageFile(GetWorkspaceItemFilePath(page->Id, PageFileImage), MakeImage(Image::CT_Color, width, height));
+        Record().ImageSavingOptions.Format = ImageFormat::Bmp;
+        Record().ImageSavingOptions.Color = ImageColor::Color;
+        return batch;
+    }
+
+    static CRegistrationParam Value(const CUnicodeString& name, const CUnicodeString& value, bool required = false)
+    {
+        CRegistrationParam param;
+        param.Name = name;
+        param.Value = value;
+        param.IsRequired = required;
+        return param;
+    }
+
+    static QStringList Texts(const CRegistrationParams& values)
+    {
+        QStringList texts;
+        for (const CRegistrationParam& value : values)
+            texts << value.Name + u'=' + value.Value;
+        return texts;
+    }
+
+    // The server batches by name, each as its batch type and its values "name=value".
+    static QMap<QString, QStringList> ServerBatches()
+    {
+        QMap<QString, QStringList> batches;
+        for (const QJsonValue value : Server().State().value(u"batches"_s).toArray()) {
+            const QJsonObject batch = value.toObject();
+            QStringList texts{u"type %1"_s.arg(batch.value(u"BatchTypeId"_s).toInt())};
+            for (const QJsonValue property : batch.value(u"Properties"_s).toArray())
+                texts << property[u"Name"_s].toString() + u'=' + property[u"Value"_s].toString();
+            batches.insert(batch.value(u"Name"_s).toString(), texts);
+        }
+        return batches;
+    }
+
+    CBatchType* m_type = nullptr;
+};
+} // namespace
+
+// What the server batch is given and what the record keeps afterwards: the values of the server batch
+// type come from the batch, or from the options when they carry their own; an empty required one is asked
+// for; the batch's other values go along, and a typed batch names its type.
+TEST_F(QVBatchExportTest, AnOrdinaryBatchGoesToTheServerWithTheValuesOfItsServerBatchType)
+{
+    const struct
+    {
+        const char* name;
+        bool typed;
+        bool specify;
+        int32_t serverType;
+        CRegistrationParams batchValues;
+        QStringList sent;
+        QStringList recordAfter;
+        bool asked;
+    } cases[] = {
+        {"default server type", false, false, 0, {Value(u"Customer"_s, u"42"_s)}, {u"type 0"_s, u"Customer=42"_s}, {}, false},
+        {"values of the batch", false, false, 9, {Value(u"Customer"_s, u"42"_s), Value(u"Region"_s, u"North"_s)},
+         {u"type 9"_s, u"Region=North"_s, u"Desk="_s, u"Customer=42"_s}, {u"Region="_s, u"Desk="_s}, false},
+        // Without a batch type the record keeps what was entered.
+        {"values of the options", false, true, 9, {Value(u"Customer"_s, u"42"_s), Value(u"Region"_s, u"North"_s)},
+         {u"type 9"_s, u"Region=South"_s, u"Desk="_s, u"Customer=42"_s}, {u"Region=South"_s, u"Desk="_s}, false},
+        // A typed batch sends its own values; the record gets its earlier ones back.
+        {"typed batch", true, true, 9, {Value(u"Region"_s, u"North"_s)},
+         {u"type 9"_s, u"Region=North"_s, u"Desk="_s, u"Pellary_BatchTypeUID=%1"_s}, {u"Region=South"_s}, false},
+        {"required value asked for", false, false, 9, {Value(u"Customer"_s, u"42"_s)},
+         {u"type 9"_s, u"Region=typed Region"_s, u"Desk=typed Desk"_s, u"Customer=42"_s}, {u"Region="_s, u"Desk="_s},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        Record().SpecifyRegistrationParameters = c.specify;
+        Record().BatchTypeID = c.serverType;
+        Record().RegistrationValues = {Value(u"Region"_s, u"South"_s)};
+        Record().BatchName = u"Server "_s + name;
+        Unsorted().ExportType = ExportDestination::Folder;
+        host.editedValues.clear();
+        CBatch* batch = ServerBatch(name, c.typed);
+        batch->RegistrationParameters = c.batchValues;
+        const int32_t batchId = batch->GetId();
+
+        // The name kept in the options is the server batch's once, then forgotten.
+        ASSERT_TRUE(engine->ExportBatchToQV(batch, true)) << qPrintable(exportCallback.questions.join(u'\n'));
+        ASSERT_EQ(workspace->FindBatchByID(batchId), batch);
+        EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete) << qPrintable(engine->GetLastExportError());
+        EXPECT_TRUE(batch->ExportResult.startsWith(u"QV: "_s)) << qPrintable(batch->ExportResult);
+        QStringList sent = c.sent;
+        if (c.typed)
+            sent.last() = sent.last().arg(m_type->UID);
+        EXPECT_EQ(ServerBatches().value(u"Server "_s + name), sent);
+        EXPECT_EQ(Texts(Record().RegistrationValues), c.recordAfter);
+        EXPECT_EQ(host.editedValues.size(), c.asked ? 1 : 0);
+        EXPECT_TRUE(Record().BatchName.isEmpty());
+        EXPECT_EQ(Unsorted().ExportType, ExportDestination::QV);
+        EXPECT_TRUE(Unsorted().Modified);
+        EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
+    }
+}
+
+// A server address the options cannot give stops the export run; a cancelled dialog only leaves the batch
+// out. Nothing reaches the server, and the record of the batch's type keeps its own values.
+TEST_F(QVBatchExportTest, WhatEndsAnExportBeforeItRuns)
+{
+    const struct
+    {
+        const char* name;
+        CUnicodeString projectPath;
+        bool sheetShown;
+        bool sheetAccepted;
+        bool valuesTyped;
+        bool result;
+        QStringList warnings;
+        int deselected;
+    } cases[] = {
+        {"no server in the options", u"Sales"_s, false, true, true, false,
+         {Messages::Text(u"MSG_PY_INVALID_SERVER"_s)}, 0},
+        {"option sheet cancelled", {}, true, false, true, true, {}, 1},
+        {"values dialog cancelled", {}, false, true, false, true, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Record().LocalProjectPath = c.projectPath.isEmpty() ? Server().Root() + u"/g-2/Sales"_s : c.projectPath;
+        Record().ShowBeforeExport = c.sheetShown;
+        Record().BatchTypeID = 9;
+        Record().SpecifyRegistrationParameters = true;
+        Record().RegistrationValues = {Value(u"Region"_s, u"South"_s)};
+        Unsorted().ExportType = ExportDestination::Folder;
+        host.dialogAnswer = c.sheetAccepted;
+        host.valuesTyped = c.valuesTyped;
+        host.dialogs.clear();
+        host.deselected = 0;
+        warnings.warnings.clear();
+        CBatch* batch = ServerBatch(QString::fromLatin1(c.name), true);
+        batch->RegistrationParameters = {Value(u"Customer"_s, u"42"_s)};
+
+        EXPECT_EQ(engine->ExportBatchToQV(batch, false), c.result);
+        EXPECT_EQ(host.dialogs, c.sheetShown ? QStringList{u"2:"_s + QString::fromLatin1(c.name)} : QStringList{});
+        EXPECT_EQ(warnings.warnings, c.warnings);
+        EXPECT_EQ(host.deselected, c.deselected);
+        EXPECT_EQ(batch->GetExportStage(), ExportStage::Before);
+        EXPECT_TRUE(ServerBatches().isEmpty());
+        EXPECT_EQ(Texts(Record().RegistrationValues), QStringList{u"Region=South"_s});
+        EXPECT_EQ(Unsorted().ExportType, ExportDestination::Folder);
+    }
+}
+
+// Each page that may be too large for the server is asked about; a declined warning stops the run. A
+// page at the limit is not asked about, and with export warnings skipped neither the size nor a log
+// server elsewhere is mentioned.
+TEST_F(QVBatchExportTest, LargePagesAreAskedAboutUnlessWarningsAreSkipped)
+{
+    SetSetting(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, true);
+    // The log records of the exports go to a log server that takes them all.
+    struct CQuietLogServer : ILogServerSession
+    {
+        void WriteToLog(const CUnicodeString&, bool, uint64_t, int32_t, int32_t, int32_t) override {}
+    };
+    const auto logServer = std::make_shared<CQuietLogServer>();
+    SetLogServerSessionProvider([logServer] { return logServer; });
+    const QScopeGuard noLogServer([] { SetLogServerSessionProvider(nullptr); });
+    CSetup<CUnicodeString>(u"Shell"_s, u"LogServer"_s, {}).Set(u"http://log.example/Service"_s);
+    CBatch* atLimit = BatchOfColourPage(u"At the limit"_s, 4096, 2048);
+    CBatch* above = BatchOfColourPage(u"Above"_s, 4096, 2049);
+    const struct
+    {
+        const char* name;
+        CBatch* batch;
+        bool skipWarnings;
+        bool answer;
+        int questions;
+        bool result;
+    } cases[] = {
+        {"at the limit", atLimit, false, false, 0, true},
+        {"above, declined", above, false, false, 1, false},
+        {"above, accepted", above, false, true, 1, true},
+        {"warnings skipped", above, true, false, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSetting(SettingsSectionShell, SettingSkipExportWarnings, c.skipWarnings);
+        host.questionAnswer = c.answer;
+        host.questions.clear();
+        host.addedTasks.clear();
+        warnings.warnings.clear();
+
+        EXPECT_EQ(engine->ExportBatchToQV(c.batch, true), c.result);
+        EXPECT_EQ(host.questions,
+                  QStringList(c.questions, Messages::Text(u"MSG_PY_SEND_TO_QV_IMAGE_SIZE_WARNING"_s)));
+        EXPECT_EQ(host.addedTasks.size(), c.result ? 1 : 0);
+        const QString otherServer = Messages::Format(
+            u"MSG_PY_DIFFERENT_QV_SERVER"_s, {c.batch->GetName(), QUrl(Server().Root()).authority(), u"log.example"_s});
+        EXPECT_EQ(warnings.warnings, c.skipWarnings ? QStringList{} : QStringList{otherServer});
+    }
+    EXPECT_TRUE(ServerBatches().isEmpty());
 }
