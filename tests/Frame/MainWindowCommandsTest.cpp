@@ -277,6 +277,24 @@ TEST_F(MainWindowCommandsTest, ExportedBatchesAreExportedAgainOnlyWhenTheOperato
     EXPECT_GT(ExportedFiles().filter(done->GetName()).size(), 0);
 }
 
+// An export to the data-capture server that cannot start ends the run: the operator is told once, and no
+// batch after it is tried.
+TEST_F(MainWindowCommandsTest, AServerExportWithoutAServerEndsTheRun)
+{
+    CBatch* first = BatchWithPages(1);
+    CBatch* second = BatchWithPages(1);
+    Unsorted().ExportOptions.ToQantivo.LocalProjectPath.clear();
+    Unsorted().ExportOptions.ToQantivo.ShowBeforeExport = false;
+    Workspace().SelectItem(first, false, false);
+    Workspace().SelectItem(second, true, false);
+    ASSERT_TRUE(Enabled(Command::ExportToServer));
+    ASSERT_TRUE(Run(Command::ExportToServer));
+    EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"MSG_PY_INVALID_SERVER"_s)});
+    EXPECT_TRUE(dialogs.isEmpty()) << qPrintable(dialogs.join(u'\n'));
+    EXPECT_EQ(first->GetExportStage(), ExportStage::Before);
+    EXPECT_EQ(second->GetExportStage(), ExportStage::Before);
+}
+
 // A batch of a rescan task goes where the operator asked or is refused with a message, never silently to
 // the server; an empty batch is deselected and skipped.
 TEST_F(MainWindowCommandsTest, RescanBatchesAreNotSentSomewhereElse)

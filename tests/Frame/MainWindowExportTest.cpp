@@ -5,6 +5,7 @@
 #include "BackgroundClient/BackgroundTestSupport.h"
 #include "BackgroundClient/PellaryBRClient.h"
 #include "Platform/Image/ImageClasses.h"
+#include "Platform/Objects/Messages.h"
 #include "Shared/AppSettings.h"
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/ExportOptions.h"
@@ -195,4 +196,58 @@ TEST_F(MainWindowExportTest, FolderCommandExportsThroughTheHelper)
     for (QDirIterator it(m_exportFolder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
         pages += it.next().endsWith(u".xml"_s) ? 0 : 1;
     EXPECT_EQ(pages, 1);
+}
+
+// The server command sends an ordinary batch through the helper once the operator accepted the option
+// sheet, which shows the batch's name and its values for the server batch type.
+TEST_F(MainWindowExportTest, ServerCommandExportsAnOrdinaryBatchThroughTheHelper)
+{
+    CCaptureServerProcess server;
+    ASSERT_TRUE(server.Start());
+    const QJsonArray definitions{QJsonObject{{u"Id"_s, 1}, {u"Name"_s, u"Region"_s}, {u"IsRequired"_s, true}}};
+    server.Load({{u"projects"_s, QJsonArray{QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Sales"_s}, {u"Guid"_s, u"g-2"_s}}}},
+                 {u"batchTypes"_s, QJsonArray{QJsonObject{{u"Id"_s, 9}, {u"Name"_s, u"Invoices"_s},
+                                                          {u"PropertyDefs"_s, definitions}}}}});
+    CQVExportOptions& record = m_frame->GetWorkspace()->BatchTypes.FindByUID({})->ExportOptions.ToQantivo;
+    record.LocalProjectPath = server.Root() + u"/g-2/Sales"_s;
+    record.BatchTypeID = 9;
+    record.ShowBeforeExport = true;
+    CBatch* batch = BatchWithPage();
+    CRegistrationParam region;
+    region.Name = u"Region"_s;
+    region.Value = u"North"_s;
+    CRegistrationParam customer;
+    customer.Name = u"Customer"_s;
+    customer.Value = u"42"_s;
+    batch->RegistrationParameters = {region, customer};
+    QStringList titles;
+    m_frame->SetDialogRunner([&](QDialog& dialog) {
+        titles << dialog.windowTitle();
+        dialog.accept();
+        return dialog.result();
+    });
+
+    m_frame->GetWorkspace()->SelectItem(batch, false, false);
+    m_frame->UpdateCommands();
+    ASSERT_TRUE(m_frame->GetCommands().Run(Command::ExportToServer));
+    m_helper = m_client->GetServerProcessId();
+    EXPECT_EQ(titles, QStringList{Messages::Text(u"MSG_PY_EXPORT_QV_OPTIONS"_s) + u" - "_s + batch->GetName()});
+    ASSERT_EQ(batch->GetExportTasks().GetSize(), 1);
+    ASSERT_TRUE(SpinUntil([&] { return batch->GetExportStage() != ExportStage::Process; }));
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
+    EXPECT_TRUE(batch->ExportResult.startsWith(u"QV: "_s)) << batch->ExportResult.toStdString();
+
+    const QJsonArray batches = server.State().value(u"batches"_s).toArray();
+    ASSERT_EQ(batches.size(), 1);
+    const QJsonObject sent = batches[0].toObject();
+    EXPECT_EQ(sent.value(u"Name"_s).toString(), batch->GetName());
+    EXPECT_EQ(sent.value(u"BatchTypeId"_s).toInt(), 9);
+    QStringList values;
+    for (const QJsonValue property : sent.value(u"Properties"_s).toArray())
+        values << property[u"Name"_s].toString() + u'=' + property[u"Value"_s].toString();
+    EXPECT_EQ(values, (QStringList{u"Region=North"_s, u"Customer=42"_s}));
+    // The record of the unsorted type gives the batch's values back, keeping only their names.
+    ASSERT_EQ(record.RegistrationValues.GetSize(), 1);
+    EXPECT_TRUE(record.RegistrationValues[0].Value.isEmpty());
+    ResetServerSession();
 }
