@@ -6,6 +6,8 @@
 #include "BackgroundClient/PellaryBRClient.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/Messages.h"
+#include "Dialogs/BatchRegParamsDlg.h"
+#include "Dialogs/RegistrationParamsFillCtrl.h"
 #include "Shared/AppSettings.h"
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/ExportOptions.h"
@@ -199,7 +201,8 @@ TEST_F(MainWindowExportTest, FolderCommandExportsThroughTheHelper)
 }
 
 // The server command sends an ordinary batch through the helper once the operator accepted the option
-// sheet, which shows the batch's name and its values for the server batch type.
+// sheet (which shows the batch's name and its values for the server batch type), or, without the sheet,
+// filled the value of the server batch type that the batch lacks.
 TEST_F(MainWindowExportTest, ServerCommandExportsAnOrdinaryBatchThroughTheHelper)
 {
     CCaptureServerProcess server;
@@ -211,43 +214,65 @@ TEST_F(MainWindowExportTest, ServerCommandExportsAnOrdinaryBatchThroughTheHelper
     CQVExportOptions& record = m_frame->GetWorkspace()->BatchTypes.FindByUID({})->ExportOptions.ToQantivo;
     record.LocalProjectPath = server.Root() + u"/g-2/Sales"_s;
     record.BatchTypeID = 9;
-    record.ShowBeforeExport = true;
-    CBatch* batch = BatchWithPage();
-    CRegistrationParam region;
-    region.Name = u"Region"_s;
-    region.Value = u"North"_s;
-    CRegistrationParam customer;
-    customer.Name = u"Customer"_s;
-    customer.Value = u"42"_s;
-    batch->RegistrationParameters = {region, customer};
     QStringList titles;
     m_frame->SetDialogRunner([&](QDialog& dialog) {
         titles << dialog.windowTitle();
+        if (auto* values = dynamic_cast<CBatchRegParamsDlg*>(&dialog)) {
+            values->GetList()->BeginEdit(0);
+            values->GetList()->GetInPlaceEdit()->setText(u"South"_s);
+            values->GetList()->EndEdit(false);
+        }
         dialog.accept();
         return dialog.result();
     });
+    const struct
+    {
+        const char* name;
+        bool sheet;
+        bool withRegion;
+        QString title;
+        QString region;
+    } cases[] = {
+        {"option sheet", true, true, Messages::Text(u"MSG_PY_EXPORT_QV_OPTIONS"_s) + u" - %1"_s, u"North"_s},
+        {"values dialog", false, false, Messages::Text(u"MSH_PY_EXPORT_QV_REG_PARAMS_TITLE"_s), u"South"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        record.ShowBeforeExport = c.sheet;
+        titles.clear();
+        CBatch* batch = BatchWithPage();
+        CRegistrationParam region;
+        region.Name = u"Region"_s;
+        region.Value = u"North"_s;
+        CRegistrationParam customer;
+        customer.Name = u"Customer"_s;
+        customer.Value = u"42"_s;
+        batch->RegistrationParameters = {customer};
+        if (c.withRegion)
+            batch->RegistrationParameters.InsertAt(region, 0);
 
-    m_frame->GetWorkspace()->SelectItem(batch, false, false);
-    m_frame->UpdateCommands();
-    ASSERT_TRUE(m_frame->GetCommands().Run(Command::ExportToServer));
-    m_helper = m_client->GetServerProcessId();
-    EXPECT_EQ(titles, QStringList{Messages::Text(u"MSG_PY_EXPORT_QV_OPTIONS"_s) + u" - "_s + batch->GetName()});
-    ASSERT_EQ(batch->GetExportTasks().GetSize(), 1);
-    ASSERT_TRUE(SpinUntil([&] { return batch->GetExportStage() != ExportStage::Process; }));
-    EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
-    EXPECT_TRUE(batch->ExportResult.startsWith(u"QV: "_s)) << batch->ExportResult.toStdString();
+        m_frame->GetWorkspace()->SelectItem(batch, false, false);
+        m_frame->UpdateCommands();
+        ASSERT_TRUE(m_frame->GetCommands().Run(Command::ExportToServer));
+        m_helper = m_client->GetServerProcessId();
+        EXPECT_EQ(titles, QStringList{c.sheet ? c.title.arg(batch->GetName()) : c.title});
+        ASSERT_EQ(batch->GetExportTasks().GetSize(), 1);
+        ASSERT_TRUE(SpinUntil([&] { return batch->GetExportStage() != ExportStage::Process; }));
+        EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
+        EXPECT_TRUE(batch->ExportResult.startsWith(u"QV: "_s)) << batch->ExportResult.toStdString();
 
-    const QJsonArray batches = server.State().value(u"batches"_s).toArray();
-    ASSERT_EQ(batches.size(), 1);
-    const QJsonObject sent = batches[0].toObject();
-    EXPECT_EQ(sent.value(u"Name"_s).toString(), batch->GetName());
-    EXPECT_EQ(sent.value(u"BatchTypeId"_s).toInt(), 9);
-    QStringList values;
-    for (const QJsonValue property : sent.value(u"Properties"_s).toArray())
-        values << property[u"Name"_s].toString() + u'=' + property[u"Value"_s].toString();
-    EXPECT_EQ(values, (QStringList{u"Region=North"_s, u"Customer=42"_s}));
-    // The record of the unsorted type gives the batch's values back, keeping only their names.
-    ASSERT_EQ(record.RegistrationValues.GetSize(), 1);
-    EXPECT_TRUE(record.RegistrationValues[0].Value.isEmpty());
+        QStringList values;
+        for (const QJsonValue sent : server.State().value(u"batches"_s).toArray()) {
+            if (sent[u"Name"_s].toString() != batch->GetName())
+                continue;
+            values << u"type %1"_s.arg(sent[u"BatchTypeId"_s].toInt());
+            for (const QJsonValue property : sent[u"Properties"_s].toArray())
+                values << property[u"Name"_s].toString() + u'=' + property[u"Value"_s].toString();
+        }
+        EXPECT_EQ(values, (QStringList{u"type 9"_s, u"Region="_s + c.region, u"Customer=42"_s}));
+        // The record of the unsorted type gives the batch's values back, keeping only their names.
+        ASSERT_EQ(record.RegistrationValues.GetSize(), 1);
+        EXPECT_TRUE(record.RegistrationValues[0].Value.isEmpty());
+    }
     ResetServerSession();
 }
