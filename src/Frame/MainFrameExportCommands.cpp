@@ -299,7 +299,8 @@ bool CMainFrame::ShowExportOptionsDialog(int32_t type, CExportOptions& options, 
         CQVExportContext context;
         const CUnicodeString currentType = m_workspace->GetCurrentBatchTypeUID();
         context.hasCurrentBatchType = !currentType.isEmpty();
-        const CBatchType* current = m_workspace->BatchTypes.FindByUID(currentType);
+        const CBatchType* current =
+            context.hasCurrentBatchType ? m_workspace->BatchTypes.FindByUID(currentType) : nullptr;
         context.showBeforeExportFixed = BatchTypesLocked() && current && current->UseTypeExportOptions;
         dialog = std::make_unique<CQVExportOptionsDlg>(&options.ToQantivo, this, batch.GetName(), false, context);
         break;

@@ -27,6 +27,7 @@
 
 #include "Shared/ServerSession.h"
 #include "Support/CaptureServerTest.h"
+#include "Support/RegistrationParamMaker.h"
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
@@ -241,15 +242,9 @@ TEST_F(MainWindowExportTest, ServerCommandExportsAnOrdinaryBatchThroughTheHelper
         record.ShowBeforeExport = c.sheet;
         titles.clear();
         CBatch* batch = BatchWithPage();
-        CRegistrationParam region;
-        region.Name = u"Region"_s;
-        region.Value = u"North"_s;
-        CRegistrationParam customer;
-        customer.Name = u"Customer"_s;
-        customer.Value = u"42"_s;
-        batch->RegistrationParameters = {customer};
+        batch->RegistrationParameters = {MakeRegParam("Customer", false, false, "42")};
         if (c.withRegion)
-            batch->RegistrationParameters.InsertAt(region, 0);
+            batch->RegistrationParameters.InsertAt(MakeRegParam("Region", false, false, "North"), 0);
 
         m_frame->GetWorkspace()->SelectItem(batch, false, false);
         m_frame->UpdateCommands();

@@ -13,6 +13,7 @@
 #include "Shared/SharedDefs.h"
 #include "Support/CaptureServerTest.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/RegistrationParamMaker.h"
 #include "Support/SmallFileSystem.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/Document.h"
@@ -899,15 +900,6 @@ protected:
         return batch;
     }
 
-    static CRegistrationParam Value(const CUnicodeString& name, const CUnicodeString& value, bool required = false)
-    {
-        CRegistrationParam param;
-        param.Name = name;
-        param.Value = value;
-        param.IsRequired = required;
-        return param;
-    }
-
     static QStringList Texts(const CRegistrationParams& values)
     {
         QStringList texts;
@@ -939,6 +931,9 @@ protected:
 // for; the batch's other values go along, and a typed batch names its type.
 TEST_F(QVBatchExportTest, AnOrdinaryBatchGoesToTheServerWithTheValuesOfItsServerBatchType)
 {
+    const CRegistrationParam customer = MakeRegParam("Customer", false, false, "42");
+    const CRegistrationParam north = MakeRegParam("Region", false, false, "North");
+    const CRegistrationParam south = MakeRegParam("Region", false, false, "South");
     const struct
     {
         const char* name;
@@ -950,16 +945,16 @@ TEST_F(QVBatchExportTest, AnOrdinaryBatchGoesToTheServerWithTheValuesOfItsServer
         QStringList recordAfter;
         bool asked;
     } cases[] = {
-        {"default server type", false, false, 0, {Value(u"Customer"_s, u"42"_s)}, {u"type 0"_s, u"Customer=42"_s}, {}, false},
-        {"values of the batch", false, false, 9, {Value(u"Customer"_s, u"42"_s), Value(u"Region"_s, u"North"_s)},
+        {"default server type", false, false, 0, {customer}, {u"type 0"_s, u"Customer=42"_s}, {}, false},
+        {"values of the batch", false, false, 9, {customer, north},
          {u"type 9"_s, u"Region=North"_s, u"Desk="_s, u"Customer=42"_s}, {u"Region="_s, u"Desk="_s}, false},
         // Without a batch type the record keeps what was entered.
-        {"values of the options", false, true, 9, {Value(u"Customer"_s, u"42"_s), Value(u"Region"_s, u"North"_s)},
+        {"values of the options", false, true, 9, {customer, north},
          {u"type 9"_s, u"Region=South"_s, u"Desk="_s, u"Customer=42"_s}, {u"Region=South"_s, u"Desk="_s}, false},
         // A typed batch sends its own values; the record gets its earlier ones back.
-        {"typed batch", true, true, 9, {Value(u"Region"_s, u"North"_s)},
+        {"typed batch", true, true, 9, {north},
          {u"type 9"_s, u"Region=North"_s, u"Desk="_s, u"Pellary_BatchTypeUID=%1"_s}, {u"Region=South"_s}, false},
-        {"required value asked for", false, false, 9, {Value(u"Customer"_s, u"42"_s)},
+        {"required value asked for", false, false, 9, {customer},
          {u"type 9"_s, u"Region=typed Region"_s, u"Desk=typed Desk"_s, u"Customer=42"_s}, {u"Region="_s, u"Desk="_s},
          true},
     };
@@ -968,7 +963,7 @@ TEST_F(QVBatchExportTest, AnOrdinaryBatchGoesToTheServerWithTheValuesOfItsServer
         const QString name = QString::fromLatin1(c.name);
         Record().SpecifyRegistrationParameters = c.specify;
         Record().BatchTypeID = c.serverType;
-        Record().RegistrationValues = {Value(u"Region"_s, u"South"_s)};
+        Record().RegistrationValues = {south};
         Record().BatchName = u"Server "_s + name;
         Unsorted().ExportType = ExportDestination::Folder;
         host.editedValues.clear();
@@ -998,6 +993,8 @@ TEST_F(QVBatchExportTest, AnOrdinaryBatchGoesToTheServerWithTheValuesOfItsServer
 // out. Nothing reaches the server, and the record of the batch's type keeps its own values.
 TEST_F(QVBatchExportTest, WhatEndsAnExportBeforeItRuns)
 {
+    const CRegistrationParam customer = MakeRegParam("Customer", false, false, "42");
+    const CRegistrationParam south = MakeRegParam("Region", false, false, "South");
     const struct
     {
         const char* name;
@@ -1020,7 +1017,7 @@ TEST_F(QVBatchExportTest, WhatEndsAnExportBeforeItRuns)
         Record().ShowBeforeExport = c.sheetShown;
         Record().BatchTypeID = 9;
         Record().SpecifyRegistrationParameters = true;
-        Record().RegistrationValues = {Value(u"Region"_s, u"South"_s)};
+        Record().RegistrationValues = {south};
         Unsorted().ExportType = ExportDestination::Folder;
         host.dialogAnswer = c.sheetAccepted;
         host.valuesTyped = c.valuesTyped;
@@ -1028,7 +1025,7 @@ TEST_F(QVBatchExportTest, WhatEndsAnExportBeforeItRuns)
         host.deselected = 0;
         warnings.warnings.clear();
         CBatch* batch = ServerBatch(QString::fromLatin1(c.name), true);
-        batch->RegistrationParameters = {Value(u"Customer"_s, u"42"_s)};
+        batch->RegistrationParameters = {customer};
 
         EXPECT_EQ(engine->ExportBatchToQV(batch, false), c.result);
         EXPECT_EQ(host.dialogs, c.sheetShown ? QStringList{u"2:"_s + QString::fromLatin1(c.name)} : QStringList{});

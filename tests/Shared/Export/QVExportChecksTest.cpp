@@ -12,21 +12,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace
-{
-CImageSavingOptions Options(int32_t format, int32_t color, int32_t quality, int32_t codec = ImageCodec::Uncompressed,
-                            int32_t jpgQuality = 100)
-{
-    CImageSavingOptions options;
-    options.Format = format;
-    options.Color = color;
-    options.Quality = quality;
-    options.Codec = codec;
-    options.JpgQuality = jpgQuality;
-    return options;
-}
-} // namespace
-
 // A 100 × 100 image is 30000 bytes uncompressed.
 TEST(QVExportChecks, SavedSizeIsEstimatedFromTheFormTheImageWouldBeSavedIn)
 {
@@ -41,27 +26,26 @@ TEST(QVExportChecks, SavedSizeIsEstimatedFromTheFormTheImageWouldBeSavedIn)
         CImageSavingOptions options;
         int64_t size;
     } cases[] = {
-        {"colour bitmap", 100, 100, Image::CT_Color, Options(Bmp, Color, Best), 30000},
-        {"exactly the server's limit", 4096, 2048, Image::CT_Color, Options(Bmp, Color, Best), MaxServerPageImageSize},
-        {"gray bitmap", 100, 100, Image::CT_Color, Options(Dcx, Gray, Best), 10000},
-        {"black-and-white bitmap", 100, 100, Image::CT_Color, Options(Pcx, BlackWhite, Best), 1250},
-        {"a gray image is never saved in colour", 100, 100, Image::CT_Gray, Options(Bmp, Color, Best), 10000},
-        {"a black-and-white image goes as TIFF", 100, 100, Image::CT_BlackWhite, Options(Jpg, Color, Low), 200},
-        {"black-and-white asked", 100, 100, Image::CT_BlackWhite, Options(Jpg, BlackWhite, Normal), 1200},
-        {"PNG in colour", 100, 100, Image::CT_Color, Options(Png, Color, Low), 15000},
-        {"best gray TIFF", 100, 100, Image::CT_Gray, Options(Tif, Gray, Best), 6000},
-        {"best black-and-white PDF", 100, 100, Image::CT_Color, Options(Pdf, BlackWhite, Best), 200},
-        {"high TIFF", 100, 100, Image::CT_Gray, Options(Tif, Gray, High), 3000},
-        {"normal PDF", 100, 100, Image::CT_Color, Options(Pdf, Color, Normal), 1200},
-        {"low JPEG", 100, 100, Image::CT_Color, Options(Jpg, Color, Low), 600},
-        {"best JPEG 2000", 100, 100, Image::CT_Color, Options(J2k, Color, Best), 10000},
-        {"custom uncompressed is a bitmap", 100, 100, Image::CT_Color,
-         Options(Tif, Color, Custom, ImageCodec::Uncompressed), 30000},
-        {"custom LZW at its best", 100, 100, Image::CT_Color, Options(Tif, Color, Custom, ImageCodec::Lzw), 15000},
-        {"custom JPEG above 90", 100, 100, Image::CT_Color, Options(Tif, Color, Custom, ImageCodec::Jpeg, 91), 10000},
-        {"custom JPEG at 90", 100, 100, Image::CT_Color, Options(Tif, Color, Custom, ImageCodec::Jpeg, 90), 3000},
-        {"custom JPEG 2000 at 60", 100, 100, Image::CT_Color, Options(Pdf, Color, Custom, ImageCodec::J2k, 60), 1200},
-        {"custom JPEG at 30", 100, 100, Image::CT_Color, Options(Tif, Color, Custom, ImageCodec::Jpeg, 30), 600},
+        {"colour bitmap", 100, 100, Image::CT_Color, {Bmp, Color, Best}, 30000},
+        {"exactly the server's limit", 4096, 2048, Image::CT_Color, {Bmp, Color, Best}, MaxServerPageImageSize},
+        {"gray bitmap", 100, 100, Image::CT_Color, {Dcx, Gray, Best}, 10000},
+        {"black-and-white bitmap", 100, 100, Image::CT_Color, {Pcx, BlackWhite, Best}, 1250},
+        {"a gray image is never saved in colour", 100, 100, Image::CT_Gray, {Bmp, Color, Best}, 10000},
+        {"a black-and-white image goes as TIFF", 100, 100, Image::CT_BlackWhite, {Jpg, Color, Low}, 200},
+        {"black-and-white asked", 100, 100, Image::CT_BlackWhite, {Jpg, BlackWhite, Normal}, 1200},
+        {"PNG in colour", 100, 100, Image::CT_Color, {Png, Color, Low}, 15000},
+        {"best gray TIFF", 100, 100, Image::CT_Gray, {Tif, Gray, Best}, 6000},
+        {"best black-and-white PDF", 100, 100, Image::CT_Color, {Pdf, BlackWhite, Best}, 200},
+        {"high TIFF", 100, 100, Image::CT_Gray, {Tif, Gray, High}, 3000},
+        {"normal PDF", 100, 100, Image::CT_Color, {Pdf, Color, Normal}, 1200},
+        {"low JPEG", 100, 100, Image::CT_Color, {Jpg, Color, Low}, 600},
+        {"best JPEG 2000", 100, 100, Image::CT_Color, {J2k, Color, Best}, 10000},
+        {"custom uncompressed is a bitmap", 100, 100, Image::CT_Color, {Tif, Color, Custom}, 30000},
+        {"custom LZW at its best", 100, 100, Image::CT_Color, {Tif, Color, Custom, ImageCodec::Lzw, 100}, 15000},
+        {"custom JPEG above 90", 100, 100, Image::CT_Color, {Tif, Color, Custom, ImageCodec::Jpeg, 91}, 10000},
+        {"custom JPEG at 90", 100, 100, Image::CT_Color, {Tif, Color, Custom, ImageCodec::Jpeg, 90}, 3000},
+        {"custom JPEG 2000 at 60", 100, 100, Image::CT_Color, {Pdf, Color, Custom, ImageCodec::J2k, 60}, 1200},
+        {"custom JPEG at 30", 100, 100, Image::CT_Color, {Tif, Color, Custom, ImageCodec::Jpeg, 30}, 600},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,9 +55,9 @@ TEST(QVExportChecks, SavedSizeIsEstimatedFromTheFormTheImageWouldBeSavedIn)
 
 TEST(QVExportChecks, OptionsNoDialogOffersAreInternalErrors)
 {
-    const CImageSavingOptions unknownCodec = Options(ImageFormat::Tif, ImageColor::Color, ImageQuality::Custom, 7);
+    const CImageSavingOptions unknownCodec = {ImageFormat::Tif, ImageColor::Color, ImageQuality::Custom, 7, 100};
     EXPECT_THROW(EstimateSavedImageSize(10, 10, Image::CT_Color, unknownCodec), CException);
-    const CImageSavingOptions unknownQuality = Options(ImageFormat::Jpg, ImageColor::Color, 50);
+    const CImageSavingOptions unknownQuality = {ImageFormat::Jpg, ImageColor::Color, 50};
     EXPECT_THROW(EstimateSavedImageSize(10, 10, Image::CT_Color, unknownQuality), CException);
 }
 
