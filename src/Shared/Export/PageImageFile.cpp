@@ -4,6 +4,7 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/SafeFileWrite.h"
 #include "Shared/Export/ImageSaver.h"
+#include "Shared/Export/ImageSavingChoices.h"
 #include "Shared/ScriptingSupport/ScriptImageSavingOptions.h"
 #include "Workspace/Page.h"
 #include "Workspace/PageImageFileSaver.h"
@@ -11,14 +12,6 @@
 #include "Workspace/ScriptArguments.h"
 
 using namespace Qt::StringLiterals;
-
-namespace
-{
-bool IsMultipageFormat(int32_t format)
-{
-    return format == ImageFormat::Tif || format == ImageFormat::Dcx || format == ImageFormat::Pdf;
-}
-} // namespace
 
 CPtr<Image::IImage> OpenPageImage(CPage* page)
 {
@@ -56,7 +49,7 @@ void SavePagesToImageFile(const CArray<CPage*>& pages, CUnicodeString fileName, 
     }
     if (!overwrite && FileSystem::Exists(fileName))
         GenerateCheck(u"ERR_PY_IMAGE_FILE_EXISTS"_s, fileName);
-    if (pages.GetSize() > 1 && !IsMultipageFormat(savingOptions.Format))
+    if (pages.GetSize() > 1 && !ImageSavingChoices::IsMultipageFormat(savingOptions.Format))
         GenerateCheck(u"ERR_PY_SCRIPT_BAD_IMAGE_FILE_FORMAT"_s);
 
     // The file is made beside the target and takes its place only when complete.
