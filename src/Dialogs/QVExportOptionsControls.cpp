@@ -63,7 +63,7 @@ void CQVExportOptionsControls::CreateControls(QWidget* form, QWidget* area)
         m_note->setWordWrap(true);
         SetControlId(m_note, QVExportControlId::RegParamsNote);
         layout->addRow(m_note);
-    } else {
+    } else if (HasOwnGrid()) {
         auto* specify = new QCheckBox(Messages::Text(u"MSG_PY_QV_EXPORT_SPECIFY_REG_PARAMS"_s), area);
         SetControlId(specify, QVExportControlId::SpecifyRegParams);
         specify->setEnabled(!m_context.hasCurrentBatchType);
@@ -99,7 +99,8 @@ void CQVExportOptionsControls::LoadData()
     if (!m_projectPath.isEmpty())
         AddToHistory(m_projectPath);
     FillProjects();
-    FillBatchTypeList(true);
+    if (!m_context.batchTypePage)
+        FillBatchTypeList(true);
 }
 
 void CQVExportOptionsControls::AddToHistory(const CUnicodeString& projectPath)
@@ -139,12 +140,12 @@ void CQVExportOptionsControls::DoDataExchange(CDataExchange& exchange)
     } else if (!ExchangeShowBeforeExport(exchange)) {
         return;
     }
-    if (!IsSheetForm())
+    if (HasOwnGrid())
         exchange.Check(QVExportControlId::SpecifyRegParams, m_specifyRegParams);
     if (validating) {
         if (SelectedProjectPath().isEmpty())
             exchange.Fail(u"MSG_PY_BAD_PROJECT_PATH"_s, {}, QVExportControlId::Project);
-        if (!IsSheetForm() &&
+        if (HasOwnGrid() &&
             qobject_cast<QCheckBox*>(exchange.PrepareCtrl(QVExportControlId::SpecifyRegParams))->isChecked()) {
             const int missing = m_grid->FindMissingRequiredValue();
             if (missing >= 0) {
@@ -180,7 +181,7 @@ void CQVExportOptionsControls::SaveData()
 void CQVExportOptionsControls::DoUpdateUI()
 {
     m_batchTypes->setEnabled(m_projects->currentIndex() >= 0);
-    if (!IsSheetForm()) {
+    if (HasOwnGrid()) {
         const QWidget* specify = CDataExchange(m_form, CDataExchange::LoadControls).PrepareCtrl(QVExportControlId::SpecifyRegParams);
         m_grid->setEnabled(static_cast<const QCheckBox*>(specify)->isChecked());
     }
