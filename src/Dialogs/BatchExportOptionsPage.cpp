@@ -54,7 +54,7 @@ CBatchExportOptionsPage::CBatchExportOptionsPage(CBatchType& type, QWidget* pare
     layout->addLayout(top);
     layout->addWidget(m_areas);
     layout->addWidget(m_imageSaving, 0, Qt::AlignLeft);
-    layout->addStretch();
+    layout->addStretch(1);
 
     CExportOptions& options = m_type.ExportOptions;
     AddDestination(ExportDestination::Folder, std::make_unique<CFolderExportOptionsControls>(&options.ToFolder, true));
@@ -68,6 +68,7 @@ CBatchExportOptionsPage::CBatchExportOptionsPage(CBatchType& type, QWidget* pare
     QWidget* serverArea = GetDestinationArea(ExportDestination::QV);
     m_takeRegParams = new QPushButton(Messages::Text(u"MSG_PY_TAKE_SERVER_REG_PARAMS"_s), serverArea);
     SetControlId(m_takeRegParams, TakeRegParamsId);
+    m_takeRegParams->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto* serverLayout = static_cast<QFormLayout*>(serverArea->layout());
     auto* serverTypes = ServerControl<QComboBox>(serverArea, QVExportControlId::BatchType);
     int typesRow = 0;
@@ -152,6 +153,11 @@ void CBatchExportOptionsPage::UpdateControls()
     const Destination& selected = Selected();
     m_destinationList->setEnabled(own);
     m_areas->setCurrentWidget(selected.Area);
+    // The stack is as tall as the shown area, so what follows it stays close below.
+    for (const Destination& destination : m_destinations) {
+        const auto policy = destination.Area == selected.Area ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        destination.Area->setSizePolicy(policy, policy);
+    }
     m_areas->setEnabled(own);
     // The server's area has the button of its own.
     m_imageSaving->setVisible(selected.Type == ExportDestination::Folder || selected.Type == ExportDestination::FTP);

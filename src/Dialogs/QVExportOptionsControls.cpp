@@ -48,6 +48,7 @@ void CQVExportOptionsControls::CreateControls(QWidget* form, QWidget* area)
     auto* connection = new QPushButton(Messages::Text(u"MSG_PY_QV_EXPORT_CHOOSE_PROJECT"_s), area);
     m_batchTypes = new QComboBox(area);
     auto* imageOptions = new QPushButton(Messages::Text(u"MSG_PY_QV_EXPORT_IMAGE_OPTIONS"_s), area);
+    imageOptions->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     SetControlId(m_projects, QVExportControlId::Project);
     SetControlId(connection, QVExportControlId::Connection);
     SetControlId(m_batchTypes, QVExportControlId::BatchType);
