@@ -71,16 +71,7 @@ protected:
     QString FilePath() const { return Path(u"types.xml"_s); }
     CBatchType& Edited() { return *m_list.Types[1]; }
 
-    CBatchType Reread(const CUnicodeString& uid)
-    {
-        m_list.Save(FilePath(), nullptr, {}, true);
-        CFakeBatchTypesHost host;
-        CBatchTypes reread(host);
-        EXPECT_TRUE(reread.Load(FilePath()));
-        const CBatchType* back = reread.FindByUID(uid);
-        EXPECT_NE(back, nullptr);
-        return back ? *back : CBatchType();
-    }
+    CBatchType Reread(const CUnicodeString& uid) { return SaveAndReread(m_list, FilePath(), uid); }
 
     static QWidget* ServerArea(QWidget* dialog)
     {

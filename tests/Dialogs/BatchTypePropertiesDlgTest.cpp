@@ -51,16 +51,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    CBatchType Reread(const CUnicodeString& uid)
-    {
-        m_list.Save(FilePath(), nullptr, {}, true);
-        CFakeBatchTypesHost host;
-        CBatchTypes reread(host);
-        EXPECT_TRUE(reread.Load(FilePath()));
-        const CBatchType* back = reread.FindByUID(uid);
-        EXPECT_NE(back, nullptr);
-        return back ? *back : CBatchType();
-    }
+    CBatchType Reread(const CUnicodeString& uid) { return SaveAndReread(m_list, FilePath(), uid); }
 
     // Opens the sheet over the type, lets the case edit it, confirms, and checks the type and what the
     // batch-types file gives back.
