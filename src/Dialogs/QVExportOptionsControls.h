@@ -44,7 +44,8 @@ struct CQVExportContext
 // The project part of the data-capture server's options: the project (from the history, or chosen on the
 // server through the connection dialog), the server batch type with its registration values, the
 // image-saving options and "show before export". Alone (a page of the sheet of all destinations) it has
-// its own values grid; in the sheet of the server's export it shares the grid of the registration page.
+// its own values grid; in the sheet of the server's export it shares the grid of the registration page; on
+// a batch type's export page it has none.
 // The project history keeps no passwords: an entry is given back its password only while this form
 // knows it (the record's own project, or one just chosen).
 class CQVExportOptionsControls : public CDestinationOptionsControls
