@@ -4,6 +4,7 @@
 #include "Dialogs/FTPExportOptionsControls.h"
 #include "Dialogs/FolderExportOptionsControls.h"
 #include "Dialogs/ImageSavingOptionsControls.h"
+#include "Dialogs/QVExportOptionsControls.h"
 #include "Dialogs/ScriptExportOptionsControls.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -20,51 +22,28 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// A destination whose own option controls come with its export dialogs: the page shows its
-// "show before export" choice, and the button of the dialog that edits the rest stays disabled.
-class CPendingDestinationControls : public CDestinationOptionsControls
+template <class T>
+T* ServerControl(QWidget* area, int id)
 {
-public:
-    CPendingDestinationControls(bool* showBeforeExport, const CUnicodeString& buttonId,
-                                const CUnicodeString& missingId, int buttonControlId)
-        : CDestinationOptionsControls(true), m_record(showBeforeExport), m_buttonId(buttonId), m_missingId(missingId),
-          m_buttonControlId(buttonControlId)
-    {
-    }
-
-    void CreateControls(QWidget*, QWidget* area) override
-    {
-        auto* layout = new QFormLayout(area);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* button = new QPushButton(Messages::Format(m_buttonId, {}), area);
-        SetControlId(button, m_buttonControlId);
-        button->setEnabled(false);
-        button->setToolTip(Messages::Format(m_missingId, {}));
-        layout->addRow(button);
-        AddShowBeforeExport(layout, area);
-    }
-    void LoadData() override { m_showBeforeExport = *m_record; }
-    void DoDataExchange(CDataExchange& exchange) override { ExchangeShowBeforeExport(exchange); }
-    void SaveData() override { *m_record = m_showBeforeExport; }
-    void DoUpdateUI() override {}
-
-private:
-    bool* m_record;
-    CUnicodeString m_buttonId;
-    CUnicodeString m_missingId;
-    int m_buttonControlId;
-};
-
-constexpr int ServerConnectionId = 1143;
+    auto* control = qobject_cast<T*>(CDataExchange(area, CDataExchange::LoadControls).PrepareCtrl(id));
+    PY_ASSERT(control);
+    return control;
+}
 } // namespace
 
-CBatchExportOptionsPage::CBatchExportOptionsPage(CBatchType& type, QWidget* parent)
+CBatchExportOptionsPage::CBatchExportOptionsPage(CBatchType& type, QWidget* parent, TAskOkCancel ask)
     : CPropertyPage(Messages::Format(u"MSG_PY_BATCH_TYPE_EXPORT_PAGE_TITLE"_s, {}), parent), m_type(type),
       m_destination(type.ExportType == ExportDestination::HV ? ExportDestination::Folder : type.ExportType),
       m_useTypeOptions(new QCheckBox(Messages::Format(u"MSG_PY_USE_TYPE_EXPORT_OPTIONS"_s, {}), this)),
       m_destinationList(new QComboBox(this)), m_areas(new QStackedWidget(this)),
-      m_imageSaving(new QPushButton(Messages::Format(u"MSG_PY_IMAGE_SAVING_OPTIONS_BUTTON"_s, {}), this))
+      m_imageSaving(new QPushButton(Messages::Format(u"MSG_PY_IMAGE_SAVING_OPTIONS_BUTTON"_s, {}), this)),
+      m_ask(std::move(ask))
 {
+    if (!m_ask) {
+        m_ask = [this](const CUnicodeString& text) {
+            return QMessageBox::question(this, QString(), text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+        };
+    }
     SetControlId(m_useTypeOptions, UseTypeOptionsId);
     SetControlId(m_destinationList, DestinationId);
     SetControlId(m_imageSaving, ImageSavingId);
@@ -75,16 +54,27 @@ CBatchExportOptionsPage::CBatchExportOptionsPage(CBatchType& type, QWidget* pare
     layout->addLayout(top);
     layout->addWidget(m_areas);
     layout->addWidget(m_imageSaving, 0, Qt::AlignLeft);
-    layout->addStretch();
+    layout->addStretch(1);
 
     CExportOptions& options = m_type.ExportOptions;
     AddDestination(ExportDestination::Folder, std::make_unique<CFolderExportOptionsControls>(&options.ToFolder, true));
     AddDestination(ExportDestination::FTP, std::make_unique<CFTPExportOptionsControls>(&options.ToFTP, true));
-    AddDestination(ExportDestination::QV,
-                   std::make_unique<CPendingDestinationControls>(&options.ToQantivo.ShowBeforeExport,
-                                                                 u"MSG_PY_QV_EXPORT_CONNECTION"_s,
-                                                                 u"MSG_PY_QV_CONNECTION_DIALOG_MISSING"_s,
-                                                                 ServerConnectionId));
+    CQVExportContext serverContext;
+    serverContext.batchTypePage = true;
+    auto server = std::make_unique<CQVExportOptionsControls>(&options.ToQantivo, nullptr, serverContext);
+    m_server = server.get();
+    AddDestination(ExportDestination::QV, std::move(server));
+    // The button follows the server's batch-type list in the server's area.
+    QWidget* serverArea = GetDestinationArea(ExportDestination::QV);
+    m_takeRegParams = new QPushButton(Messages::Text(u"MSG_PY_TAKE_SERVER_REG_PARAMS"_s), serverArea);
+    SetControlId(m_takeRegParams, TakeRegParamsId);
+    m_takeRegParams->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    auto* serverLayout = static_cast<QFormLayout*>(serverArea->layout());
+    auto* serverTypes = ServerControl<QComboBox>(serverArea, QVExportControlId::BatchType);
+    int typesRow = 0;
+    QFormLayout::ItemRole role{};
+    serverLayout->getWidgetPosition(serverTypes, &typesRow, &role);
+    serverLayout->insertRow(typesRow + 1, QString(), m_takeRegParams);
     AddDestination(ExportDestination::Script, std::make_unique<CScriptExportOptionsControls>(&options.ByScript, true));
     for (const Destination& destination : m_destinations)
         destination.Controls->LoadData();
@@ -92,6 +82,13 @@ CBatchExportOptionsPage::CBatchExportOptionsPage(CBatchType& type, QWidget* pare
     connect(m_useTypeOptions, &QCheckBox::toggled, this, [this] { UpdateControls(); });
     connect(m_destinationList, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
     connect(m_imageSaving, &QPushButton::clicked, this, [this] { EditImageSavingOptions(); });
+    connect(m_takeRegParams, &QPushButton::clicked, this, [this] { OnTakeRegParams(); });
+    // After the server's own reactions: the connection dialog, a project or a batch type chosen.
+    connect(ServerControl<QPushButton>(serverArea, QVExportControlId::Connection), &QPushButton::clicked, this,
+            [this] { UpdateTakeRegParams(); });
+    connect(ServerControl<QComboBox>(serverArea, QVExportControlId::Project), &QComboBox::activated, this,
+            [this] { UpdateTakeRegParams(); });
+    connect(serverTypes, &QComboBox::activated, this, [this] { UpdateTakeRegParams(); });
 }
 
 CBatchExportOptionsPage::~CBatchExportOptionsPage() = default;
@@ -156,11 +153,49 @@ void CBatchExportOptionsPage::UpdateControls()
     const Destination& selected = Selected();
     m_destinationList->setEnabled(own);
     m_areas->setCurrentWidget(selected.Area);
+    // The stack is as tall as the shown area, so what follows it stays close below.
+    for (const Destination& destination : m_destinations) {
+        const auto policy = destination.Area == selected.Area ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        destination.Area->setSizePolicy(policy, policy);
+    }
     m_areas->setEnabled(own);
-    m_imageSaving->setVisible(selected.Type != ExportDestination::Script);
+    // The server's area has the button of its own.
+    m_imageSaving->setVisible(selected.Type == ExportDestination::Folder || selected.Type == ExportDestination::FTP);
     m_imageSaving->setEnabled(own);
+    m_server->SetSkipValidation(!own || selected.Type != ExportDestination::QV);
     if (own)
         selected.Controls->DoUpdateUI();
+    UpdateTakeRegParams();
+    RunFirstConnection();
+}
+
+void CBatchExportOptionsPage::showEvent(QShowEvent* event)
+{
+    CPropertyPage::showEvent(event);
+    RunFirstConnection();
+}
+
+void CBatchExportOptionsPage::RunFirstConnection()
+{
+    if (m_firstConnection || !isVisible() || !m_useTypeOptions->isChecked() ||
+        Selected().Type != ExportDestination::QV)
+        return;
+    m_firstConnection = true;
+    m_server->FillBatchTypeList(true);
+    UpdateTakeRegParams();
+}
+
+void CBatchExportOptionsPage::UpdateTakeRegParams()
+{
+    m_takeRegParams->setVisible(Selected().Type == ExportDestination::QV && m_server->SelectedBatchTypeHasRegParams());
+}
+
+void CBatchExportOptionsPage::OnTakeRegParams()
+{
+    if (!m_type.RegistrationParameters.IsEmpty() && !m_ask(Messages::Text(u"MSG_PY_REPLACE_REG_PARAMS"_s)))
+        return;
+    m_type.RegistrationParameters = m_server->GetSelectedBatchTypeRegParams();
+    emit RegParamsReplaced();
 }
 
 void CBatchExportOptionsPage::EditImageSavingOptions()

@@ -1,5 +1,6 @@
 #include "Dialogs/BatchRegParamsPage.h"
 
+#include "Dialogs/ListCommandKeys.h"
 #include "Dialogs/RegistrationParamDlg.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
@@ -68,7 +69,10 @@ CBatchRegParamsPage::CBatchRegParamsPage(CRegistrationParams& record, CUnicodeSt
 
     connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(m_edit, &QPushButton::clicked, this, [this] { OnEdit(); });
+    // The button leaves the focus in the comment, whose text it then deletes in.
+    m_delete->setFocusPolicy(Qt::NoFocus);
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
+    AddListCommandKeys(this, [this] { OnDelete(); }, [this] { OnSelectAll(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
         CommitComment();
@@ -145,14 +149,29 @@ void CBatchRegParamsPage::OnEdit()
 
 void CBatchRegParamsPage::OnDelete()
 {
+    if (m_comment->hasFocus()) {
+        m_comment->del();
+        return;
+    }
     const std::vector<int32_t> selected = SelectedIndexes();
-    PY_ASSERT(!selected.empty());
+    if (selected.empty())
+        return;
     CommitComment();
     if (!m_confirm(Messages::Text(u"MSG_PY_DELETE_SELECTED_ITEMS_PROMPT"_s)))
         return;
     m_commentOf = -1;
     DeleteRegParams(m_params, m_template, selected);
     Fill(-1);
+}
+
+void CBatchRegParamsPage::OnSelectAll()
+{
+    if (m_comment->hasFocus()) {
+        m_comment->selectAll();
+        return;
+    }
+    m_list->selectAll();
+    m_list->setFocus();
 }
 
 void CBatchRegParamsPage::DoDataExchange(CDataExchange& exchange)

@@ -39,7 +39,9 @@ public:
 
     void OnAdd();
     void OnEdit();
+    // With the focus in the comment they act on the comment's text, otherwise on the parameters.
     void OnDelete();
+    void OnSelectAll();
 
     void DoDataExchange(CDataExchange& exchange) override;
     void UpdateControls() override;

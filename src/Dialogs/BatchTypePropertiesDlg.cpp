@@ -25,9 +25,12 @@ CBatchTypePropertiesDlg::CBatchTypePropertiesDlg(CBatchType& edited, const CBatc
     }
     AddPage(new CBatchSeparationOptionsPage(m_copy.Separation, m_copy.RegistrationParameters));
     AddPage(new CImageProcessingOptionsPage(m_copy.ImageProcessing));
-    AddPage(new CBatchExportOptionsPage(m_copy));
+    auto* exportPage = new CBatchExportOptionsPage(m_copy);
+    AddPage(exportPage);
     AddPage(new CScriptsOptionsPage(m_copy, list.GetHost()));
-    AddPage(new CBatchRegParamsPage(m_copy.RegistrationParameters, m_copy.Separation.BatchNamingSchema, false));
+    auto* batchParams = new CBatchRegParamsPage(m_copy.RegistrationParameters, m_copy.Separation.BatchNamingSchema, false);
+    AddPage(batchParams);
+    connect(exportPage, &CBatchExportOptionsPage::RegParamsReplaced, batchParams, &CBatchRegParamsPage::Reload);
     AddPage(new CBatchRegParamsPage(m_copy.DocumentRegistrationParameters, m_copy.Separation.DocumentNamingSchema,
                                     true));
     AddPage(new CPageSizeCheckingOptionsPage(m_copy.PageSizeChecking));

@@ -51,10 +51,12 @@ CBatchTypeWizard::CBatchTypeWizard(CBatchType& target, const CBatchTypes& list, 
     AddWizardPage(new CBatchSeparationOptionsPage(m_copy.Separation, m_copy.RegistrationParameters),
                   "MSG_PY_WIZ_BATCH_TYPE_SEPARATION_OPTIONS");
     AddWizardPage(new CImageProcessingOptionsPage(m_copy.ImageProcessing), "MSG_PY_WIZ_BATCH_TYPE_IMAGE_PROCESSING_PAGE");
-    AddWizardPage(new CBatchExportOptionsPage(m_copy), "MSG_PY_WIZ_BATCH_TYPE_EXPORT_OPTIONS_PAGE");
+    auto* exportPage = new CBatchExportOptionsPage(m_copy);
+    AddWizardPage(exportPage, "MSG_PY_WIZ_BATCH_TYPE_EXPORT_OPTIONS_PAGE");
     AddWizardPage(new CScriptsOptionsPage(m_copy, list.GetHost()), "MSG_PY_WIZ_SCRIPTS_PAGE");
-    AddWizardPage(new CBatchRegParamsPage(m_copy.RegistrationParameters, m_copy.Separation.BatchNamingSchema, false),
-                  "MSG_PY_WIZ_BATCH_TYPE_REG_PARAMS_PAGE");
+    auto* batchParams = new CBatchRegParamsPage(m_copy.RegistrationParameters, m_copy.Separation.BatchNamingSchema, false);
+    AddWizardPage(batchParams, "MSG_PY_WIZ_BATCH_TYPE_REG_PARAMS_PAGE");
+    connect(exportPage, &CBatchExportOptionsPage::RegParamsReplaced, batchParams, &CBatchRegParamsPage::Reload);
     AddWizardPage(new CBatchRegParamsPage(m_copy.DocumentRegistrationParameters,
                                           m_copy.Separation.DocumentNamingSchema, true),
                   "MSG_PY_WIZ_BATCH_TYPE_DOC_REG_PARAMS_PAGE");

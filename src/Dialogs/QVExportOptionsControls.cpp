@@ -48,6 +48,7 @@ void CQVExportOptionsControls::CreateControls(QWidget* form, QWidget* area)
     auto* connection = new QPushButton(Messages::Text(u"MSG_PY_QV_EXPORT_CHOOSE_PROJECT"_s), area);
     m_batchTypes = new QComboBox(area);
     auto* imageOptions = new QPushButton(Messages::Text(u"MSG_PY_QV_EXPORT_IMAGE_OPTIONS"_s), area);
+    imageOptions->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     SetControlId(m_projects, QVExportControlId::Project);
     SetControlId(connection, QVExportControlId::Connection);
     SetControlId(m_batchTypes, QVExportControlId::BatchType);
@@ -63,7 +64,7 @@ void CQVExportOptionsControls::CreateControls(QWidget* form, QWidget* area)
         m_note->setWordWrap(true);
         SetControlId(m_note, QVExportControlId::RegParamsNote);
         layout->addRow(m_note);
-    } else {
+    } else if (HasOwnGrid()) {
         auto* specify = new QCheckBox(Messages::Text(u"MSG_PY_QV_EXPORT_SPECIFY_REG_PARAMS"_s), area);
         SetControlId(specify, QVExportControlId::SpecifyRegParams);
         specify->setEnabled(!m_context.hasCurrentBatchType);
@@ -99,7 +100,8 @@ void CQVExportOptionsControls::LoadData()
     if (!m_projectPath.isEmpty())
         AddToHistory(m_projectPath);
     FillProjects();
-    FillBatchTypeList(true);
+    if (!m_context.batchTypePage)
+        FillBatchTypeList(true);
 }
 
 void CQVExportOptionsControls::AddToHistory(const CUnicodeString& projectPath)
@@ -139,12 +141,12 @@ void CQVExportOptionsControls::DoDataExchange(CDataExchange& exchange)
     } else if (!ExchangeShowBeforeExport(exchange)) {
         return;
     }
-    if (!IsSheetForm())
+    if (HasOwnGrid())
         exchange.Check(QVExportControlId::SpecifyRegParams, m_specifyRegParams);
     if (validating) {
         if (SelectedProjectPath().isEmpty())
             exchange.Fail(u"MSG_PY_BAD_PROJECT_PATH"_s, {}, QVExportControlId::Project);
-        if (!IsSheetForm() &&
+        if (HasOwnGrid() &&
             qobject_cast<QCheckBox*>(exchange.PrepareCtrl(QVExportControlId::SpecifyRegParams))->isChecked()) {
             const int missing = m_grid->FindMissingRequiredValue();
             if (missing >= 0) {
@@ -180,7 +182,7 @@ void CQVExportOptionsControls::SaveData()
 void CQVExportOptionsControls::DoUpdateUI()
 {
     m_batchTypes->setEnabled(m_projects->currentIndex() >= 0);
-    if (!IsSheetForm()) {
+    if (HasOwnGrid()) {
         const QWidget* specify = CDataExchange(m_form, CDataExchange::LoadControls).PrepareCtrl(QVExportControlId::SpecifyRegParams);
         m_grid->setEnabled(static_cast<const QCheckBox*>(specify)->isChecked());
     }

@@ -36,12 +36,16 @@ struct CQVExportContext
     // The batch types are locked and the current one uses its own export options: "show before export"
     // is not the operator's to change.
     bool showBeforeExportFixed = false;
+    // The form sits on a batch type's export page: no values grid (the type declares parameters of its
+    // own), and the server's batch types are read only when the page asks for them.
+    bool batchTypePage = false;
 };
 
 // The project part of the data-capture server's options: the project (from the history, or chosen on the
 // server through the connection dialog), the server batch type with its registration values, the
 // image-saving options and "show before export". Alone (a page of the sheet of all destinations) it has
-// its own values grid; in the sheet of the server's export it shares the grid of the registration page.
+// its own values grid; in the sheet of the server's export it shares the grid of the registration page; on
+// a batch type's export page it has none.
 // The project history keeps no passwords: an entry is given back its password only while this form
 // knows it (the record's own project, or one just chosen).
 class CQVExportOptionsControls : public CDestinationOptionsControls
@@ -71,6 +75,8 @@ public:
 
 private:
     bool IsSheetForm() const { return m_sharedGrid != nullptr; }
+    // The form alone with its own values grid.
+    bool HasOwnGrid() const { return !IsSheetForm() && !m_context.batchTypePage; }
     void AddToHistory(const CUnicodeString& projectPath);
     void FillProjects();
     // The full project path (with its password, when known) of the selected history entry.

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStyledItemDelegate>
 
@@ -198,6 +199,19 @@ void CScriptListCtrl::DeleteScripts()
         return;
     ::DeleteScripts(m_scripts, m_toolbar, indexes);
     FillList();
+}
+
+void CScriptListCtrl::SelectAllListItems()
+{
+    selectAll();
+    setFocus();
+}
+
+QLineEdit* CScriptListCtrl::GetNameEditor() const
+{
+    if (state() != QAbstractItemView::EditingState || currentIndex().column() != kNameColumn)
+        return nullptr;
+    return qobject_cast<QLineEdit*>(indexWidget(currentIndex()));
 }
 
 void CScriptListCtrl::keyPressEvent(QKeyEvent* event)

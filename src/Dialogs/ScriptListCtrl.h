@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QLineEdit;
+
 // The named scripts of a batch type with their events, edited in place: the name by F2, the event in a
 // drop-down list of the event column. New scripts are asked for in the new-script dialog; deleting asks
 // first. Changes go straight into the scripts and the toolbar buttons given.
@@ -36,6 +38,10 @@ public:
     void DeleteScripts();
     // The script of the row takes the event (another script loses it).
     void SetEvent(int row, int32_t event);
+    // Selects and focuses every row.
+    void SelectAllListItems();
+    // The in-place editor of a script's name while it is open, or null.
+    QLineEdit* GetNameEditor() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,6 +1,7 @@
 #include "Dialogs/ScriptsOptionsPage.h"
 
 #include "Dialogs/CustomizeScriptToolbarDlg.h"
+#include "Dialogs/ListCommandKeys.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
@@ -10,6 +11,7 @@
 #include "Workspace/BatchType.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -42,7 +44,10 @@ CScriptsOptionsPage::CScriptsOptionsPage(CBatchType& type, IBatchTypesHost& host
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
     connect(add, &QPushButton::clicked, this, [this] { m_list->AddScript(); UpdateControls(); });
-    connect(m_delete, &QPushButton::clicked, this, [this] { m_list->DeleteScripts(); UpdateControls(); });
+    // The button leaves the focus where it is, so an open name editor stays open for it.
+    m_delete->setFocusPolicy(Qt::NoFocus);
+    connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
+    AddListCommandKeys(this, [this] { OnDelete(); }, [this] { OnSelectAll(); });
     connect(edit, &QPushButton::clicked, this, [this] { m_list->EditScript(); });
     connect(customize, &QPushButton::clicked, this, [this] { OnCustomizeToolbar(); });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
@@ -64,6 +69,26 @@ void CScriptsOptionsPage::OnCustomizeToolbar()
         names << m_type.Scripts[i].Name;
     CCustomizeScriptToolbarDlg dialog(this, m_type.ScriptToolbar.Buttons, m_bitmapId, names, m_host);
     dialog.exec();
+}
+
+void CScriptsOptionsPage::OnDelete()
+{
+    if (QLineEdit* name = m_list->GetNameEditor()) {
+        name->del();
+        return;
+    }
+    if (m_list->selectedItems().isEmpty())
+        return;
+    m_list->DeleteScripts();
+    UpdateControls();
+}
+
+void CScriptsOptionsPage::OnSelectAll()
+{
+    if (QLineEdit* name = m_list->GetNameEditor())
+        name->selectAll();
+    else
+        m_list->SelectAllListItems();
 }
 
 void CScriptsOptionsPage::DoDataExchange(CDataExchange& exchange)

@@ -31,6 +31,9 @@ public:
 
     int32_t GetBitmapId() const { return m_bitmapId; }
     void OnCustomizeToolbar();
+    // While a script's name is being edited they act on the name's text, otherwise on the scripts.
+    void OnDelete();
+    void OnSelectAll();
 
     void DoDataExchange(CDataExchange& exchange) override;
     void UpdateControls() override;

@@ -51,16 +51,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    CBatchType Reread(const CUnicodeString& uid)
-    {
-        m_list.Save(FilePath(), nullptr, {}, true);
-        CFakeBatchTypesHost host;
-        CBatchTypes reread(host);
-        EXPECT_TRUE(reread.Load(FilePath()));
-        const CBatchType* back = reread.FindByUID(uid);
-        EXPECT_NE(back, nullptr);
-        return back ? *back : CBatchType();
-    }
+    CBatchType Reread(const CUnicodeString& uid) { return SaveAndReread(m_list, FilePath(), uid); }
 
     // Opens the sheet over the type, lets the case edit it, confirms, and checks the type and what the
     // batch-types file gives back.
@@ -337,16 +328,6 @@ TEST_F(BatchTypePropertiesDlgTest, ExportPageValuesReachTheFileAndBack)
              EXPECT_EQ(t.ExportOptions.ToFTP.LoginType, FtpLoginType::Anonymous);
              EXPECT_EQ(t.ExportOptions.ToFTP.Password, QStringLiteral("secret"));
          }},
-        {"data-capture server, asked before export no more", ExportDestination::Folder,
-         [](CBatchTypePropertiesDlg& d) {
-             SetCombo(&d, EP::DestinationId, ExportDestination::QV);
-             ExportControl<QCheckBox>(d, ExportDestination::QV, ShowBeforeExportControlId)->setChecked(false);
-         },
-         [](const CBatchType& t) {
-             EXPECT_EQ(t.ExportType, ExportDestination::QV);
-             EXPECT_FALSE(t.ExportOptions.ToQantivo.ShowBeforeExport);
-             EXPECT_EQ(t.ExportOptions.ToQantivo.BatchTypeID, 9);
-         }},
         {"no own options: nothing of the destinations is checked", ExportDestination::Folder,
          [](CBatchTypePropertiesDlg& d) {
              SetCheck(&d, EP::UseTypeOptionsId, false);
@@ -430,10 +411,6 @@ TEST_F(BatchTypePropertiesDlgTest, TheExportPageFollowsTheOwnOptionsAndTheDestin
     CBatchTypePropertiesDlg dialog(*m_list.Types[1], m_list, [] {});
     auto* page = dialog.findChild<EP*>();
     ASSERT_NE(page, nullptr);
-    // The server's connection dialog is not here yet: its button says so.
-    auto* connection = DialogControl<QPushButton>(page->GetDestinationArea(ExportDestination::QV), 1143);
-    EXPECT_FALSE(connection->isEnabled());
-    EXPECT_FALSE(connection->toolTip().isEmpty());
     EXPECT_EQ(page->GetDestinationArea(ExportDestination::Script)->findChild<QPlainTextEdit*>()->toPlainText(),
               QStringLiteral("Export();"));
     const struct
@@ -445,8 +422,15 @@ TEST_F(BatchTypePropertiesDlgTest, TheExportPageFollowsTheOwnOptionsAndTheDestin
         {true, ExportDestination::Script, false},
         {true, ExportDestination::Folder, true},
         {false, ExportDestination::FTP, true},
-        {true, ExportDestination::QV, true},
+        // The server's area has an image-saving button of its own.
+        {true, ExportDestination::QV, false},
     };
+    QPushButton* imageSaving = nullptr;
+    for (auto* button : page->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        if (button->property("pellaryControlId").toInt() == EP::ImageSavingId)
+            imageSaving = button;
+    }
+    ASSERT_NE(imageSaving, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.destination);
         SetCheck(&dialog, EP::UseTypeOptionsId, c.own);
@@ -455,7 +439,7 @@ TEST_F(BatchTypePropertiesDlgTest, TheExportPageFollowsTheOwnOptionsAndTheDestin
         QWidget* area = page->GetDestinationArea(c.destination);
         EXPECT_TRUE(area->isVisibleTo(page));
         EXPECT_EQ(area->isEnabled(), c.own);
-        EXPECT_EQ(DialogControl<QPushButton>(page, EP::ImageSavingId)->isVisibleTo(page), c.imageSavingShown);
+        EXPECT_EQ(imageSaving->isVisibleTo(page), c.imageSavingShown);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -206,7 +207,10 @@ protected:
                 list[index].Name = m_newName;
                 return true;
             },
-            [this](const CUnicodeString&) { return m_yes; });
+            [this](const CUnicodeString&) {
+                ++m_questions;
+                return m_yes;
+            });
     }
     static void Select(CBatchRegParamsPage& page, std::initializer_list<int> rows)
     {
@@ -217,6 +221,7 @@ protected:
 
     QString m_newName;
     bool m_yes = true;
+    int m_questions = 0;
     std::vector<int32_t> m_dialogIndexes;
 };
 } // namespace
@@ -256,4 +261,77 @@ TEST_F(BatchRegParamsPageTest, TagsOfTheTemplateFollowAddedAndDeletedParameters)
     EXPECT_EQ(record[0].Name, u"New"_s);
     EXPECT_EQ(record[1].Name, u"C"_s);
     EXPECT_EQ(record[1].Comment, u"last"_s);
+}
+
+// Delete and select-all act on the comment's text while it has the focus, on the parameters otherwise.
+TEST_F(BatchRegParamsPageTest, DeleteAndSelectAllInTheCommentKeepTheParameters)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(CBatchRegParamsPage&, QLineEdit&)> command;
+        QString text;
+        QString selected;
+    } cases[] = {
+        {"Delete key", [](CBatchRegParamsPage&, QLineEdit& comment) { QTest::keyClick(&comment, Qt::Key_Delete); },
+         u"ffice"_s, QString()},
+        {"delete button",
+         [](CBatchRegParamsPage& page, QLineEdit&) {
+             QTest::mouseClick(DialogControl<QPushButton>(&page, CBatchRegParamsPage::DeleteId), Qt::LeftButton);
+         },
+         u"ffice"_s, QString()},
+        {"delete of a selection",
+         [](CBatchRegParamsPage& page, QLineEdit& comment) {
+             comment.setSelection(1, 3);
+             page.OnDelete();
+         },
+         u"oce"_s, QString()},
+        {"select-all key", [](CBatchRegParamsPage&, QLineEdit& comment) { QTest::keyClick(&comment, Qt::Key_A, Qt::ControlModifier); },
+         u"office"_s, u"office"_s},
+        {"select-all command", [](CBatchRegParamsPage& page, QLineEdit&) { page.OnSelectAll(); }, u"office"_s,
+         u"office"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRegistrationParams record = RegParamsNamed({u"A"_s, u"B"_s});
+        record[0].Comment = u"office"_s;
+        CUnicodeString namingTemplate;
+        auto page = Page(record, namingTemplate);
+        page->show();
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        Select(*page, {0});
+        auto* comment = DialogControl<QLineEdit>(page.get(), CBatchRegParamsPage::CommentId);
+        comment->setFocus();
+        comment->setCursorPosition(0);
+        m_questions = 0;
+        c.command(*page, *comment);
+        EXPECT_EQ(comment->text(), c.text);
+        EXPECT_EQ(comment->selectedText(), c.selected);
+        EXPECT_EQ(page->GetList()->topLevelItemCount(), 2);
+        EXPECT_EQ(page->GetList()->selectedItems().size(), 1);
+        EXPECT_EQ(m_questions, 0);
+    }
+}
+
+TEST_F(BatchRegParamsPageTest, DeleteAndSelectAllKeysInTheListActOnTheParameters)
+{
+    CRegistrationParams record = RegParamsNamed({u"A"_s, u"B"_s, u"C"_s});
+    CUnicodeString namingTemplate;
+    auto page = Page(record, namingTemplate);
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->GetList()->setFocus();
+    Select(*page, {1});
+    QTest::keyClick(page->GetList(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(page->GetList()->selectedItems().size(), 3);
+    Select(*page, {1});
+    QTest::keyClick(page->GetList(), Qt::Key_Delete);
+    ASSERT_EQ(page->GetList()->topLevelItemCount(), 2);
+    EXPECT_EQ(page->GetList()->topLevelItem(1)->text(0), u"C"_s);
+    // Nothing selected: nothing to delete.
+    page->GetList()->clearSelection();
+    QTest::keyClick(page->GetList(), Qt::Key_Delete);
+    EXPECT_EQ(page->GetList()->topLevelItemCount(), 2);
 }

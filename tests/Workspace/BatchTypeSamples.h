@@ -2,6 +2,9 @@
 
 #include "Workspace/BatchType.h"
 #include "Workspace/BatchTypes.h"
+#include "Workspace/FakeBatchTypesHost.h"
+
+#include <gtest/gtest.h>
 
 #include <QStringList>
 
@@ -110,4 +113,16 @@ inline CRegistrationParams RegParamsNamed(std::initializer_list<QString> names)
         list.Add(parameter);
     }
     return list;
+}
+
+// Saves the list to the file and gives back the type of the identifier as a fresh list reads it.
+inline CBatchType SaveAndReread(CBatchTypes& list, const QString& path, const CUnicodeString& uid)
+{
+    list.Save(path, nullptr, {}, true);
+    CFakeBatchTypesHost host;
+    CBatchTypes reread(host);
+    EXPECT_TRUE(reread.Load(path));
+    const CBatchType* back = reread.FindByUID(uid);
+    EXPECT_NE(back, nullptr);
+    return back ? *back : CBatchType();
 }
