@@ -4,14 +4,11 @@
 #include "Dialogs/DialogControl.h"
 #include "Frame/BatchTreeView.h"
 #include "Frame/MainFrame.h"
-#include "FrameTestSupport.h"
-#include "Platform/Image/ImageClasses.h"
-#include "Shared/AppSettings.h"
+#include "WindowTest.h"
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchTypes.h"
-#include "Workspace/FakeApplicationShell.h"
 #include "Workspace/Workspace.h"
 
 #include <QAction>
@@ -64,31 +61,18 @@ private:
     QTimer m_timer;
 };
 
-class MainFrameBatchTypeCommandsTest : public FrameTest
+class MainFrameBatchTypeCommandsTest : public WindowTest
 {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        Image::RegisterImageClasses();
-        FileSystem::CreateFolder(GetApplicationDataPath());
-        m_settings.Load();
-        SetAppSettings(&m_settings);
-        SetApplicationShell(&m_shell);
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->OpenWorkspace();
-        m_frame->Create();
+        WindowTest::SetUp();
+        MakeFrame();
         m_frame->UpdateCommands();
     }
-    void TearDown() override
-    {
-        m_frame.reset();
-        SetApplicationShell(nullptr);
-        SetAppSettings(nullptr);
-        FrameTest::TearDown();
-    }
 
-    CWorkspace& Workspace() const { return *m_frame->GetWorkspace(); }
+    CFakeApplicationShell& Shell() override { return m_lockShell; }
+
     CBatchType* AddType(const QString& name)
     {
         auto* type = new CBatchType;
@@ -101,15 +85,8 @@ protected:
         QFile file(GetApplicationDataPath() + u"/BatchTypes.xml"_s);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    bool Enabled(int32_t id)
-    {
-        m_frame->UpdateCommands();
-        return m_frame->GetCommands().Action(id)->isEnabled();
-    }
 
-    CAppSettings m_settings;
-    CLockShell m_shell;
-    std::unique_ptr<CMainFrame> m_frame;
+    CLockShell m_lockShell;
     RecordingWarningSink m_warnings;
 };
 } // namespace
@@ -122,7 +99,7 @@ TEST_F(MainFrameBatchTypeCommandsTest, ClosingTheManagerRefreshesTheTypesAndWrit
     CModalAnswers answers({[](QDialog* dialog) { dialog->reject(); }});
     ASSERT_TRUE(m_frame->GetCommands().Run(Command::BatchTypes));
     EXPECT_EQ(answers.opened, QStringList{u"CBatchTypeListDlg"_s});
-    EXPECT_EQ(m_shell.refreshes, 1);
+    EXPECT_EQ(m_lockShell.refreshes, 1);
     EXPECT_TRUE(ListFile().contains("Invoices"));
 }
 
@@ -150,8 +127,8 @@ TEST_F(MainFrameBatchTypeCommandsTest, PropertiesOfTheCurrentTypeAskTheLockedPas
     const CUnicodeString remembered = Workspace().BatchTypesPassword;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_shell.locked = true;
-        m_shell.refreshes = 0;
+        m_lockShell.locked = true;
+        m_lockShell.refreshes = 0;
         m_warnings.warnings.clear();
         const auto typePassword = [&c](QDialog* dialog) {
             DialogControl<QLineEdit>(dialog, CBatchTypePasswordDlg::PasswordId)->setText(c.password);
@@ -166,10 +143,10 @@ TEST_F(MainFrameBatchTypeCommandsTest, PropertiesOfTheCurrentTypeAskTheLockedPas
         if (c.sheetOpens)
             expected << u"CBatchTypePropertiesDlg"_s;
         EXPECT_EQ(answers.opened, expected);
-        EXPECT_EQ(m_shell.locked, !c.unlocked);
+        EXPECT_EQ(m_lockShell.locked, !c.unlocked);
         EXPECT_EQ(Workspace().BatchTypesPassword, c.unlocked ? u"Secret"_s : remembered);
         // A cancelled sheet changes nothing and refreshes nothing.
-        EXPECT_EQ(m_shell.refreshes, 0);
+        EXPECT_EQ(m_lockShell.refreshes, 0);
         EXPECT_EQ(type->Name, u"Invoices"_s);
     }
     // The workspace file keeps the password the operator gave.

@@ -4,19 +4,16 @@
 #include "Dialogs/SelectScanSourceDlg.h"
 #include "Shell/CommandTable.h"
 
-#include "FrameTestSupport.h"
+#include "WindowTest.h"
 
-#include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Scanner/ScannerClasses.h"
 #include "ScanSupport/ScanSupport.h"
-#include "Shared/AppSettings.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SaneTestDevice.h"
 #include "Support/SmallScanSettings.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
-#include "Workspace/FakeApplicationShell.h"
 #include "Workspace/ScanSourceOptions.h"
 #include "Workspace/Workspace.h"
 #include <QAction>
@@ -39,20 +36,19 @@ extern "C" const char* __lsan_default_suppressions()
 namespace
 {
 // The main window with its workspace and the scanning service, as the start-up leaves them.
-class MainFrameTest : public FrameTest
+class MainFrameTest : public WindowTest
 {
 protected:
+    void BeforeSettingsLoad() override
+    {
+        SaneTestDevice::UseTreeSaneConfiguration();
+        Imbrel::RegisterScannerClasses();
+        WriteSmallScanSettings(SaneTestDevice::DeviceName);
+    }
+
     void SetUp() override
     {
-        FrameTest::SetUp();
-        SaneTestDevice::UseTreeSaneConfiguration();
-        Image::RegisterImageClasses();
-        Imbrel::RegisterScannerClasses();
-        FileSystem::CreateFolder(GetApplicationDataPath());
-        WriteSmallScanSettings(SaneTestDevice::DeviceName);
-        m_settings.Load();
-        SetAppSettings(&m_settings);
-        SetApplicationShell(&m_shell);
+        WindowTest::SetUp();
         m_frame = std::make_unique<CMainFrame>();
         m_frame->OpenWorkspace();
         m_scanSupport = std::make_unique<CScanSupport>(m_frame.get());
@@ -64,10 +60,7 @@ protected:
         SetScanSupport(nullptr);
         m_scanSupport.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_frame.reset();
-        SetApplicationShell(nullptr);
-        SetAppSettings(nullptr);
-        FrameTest::TearDown();
+        WindowTest::TearDown();
     }
 
     int32_t PageCount() const
@@ -84,9 +77,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("Type=\"Page\"")) : 0;
     }
 
-    CAppSettings m_settings;
-    CFakeApplicationShell m_shell;
-    std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CScanSupport> m_scanSupport;
 };
 } // namespace

@@ -1,6 +1,6 @@
 #include "Frame/MainFrame.h"
 
-#include "FrameTestSupport.h"
+#include "WindowTest.h"
 
 #include "Dialogs/OptionsDlg.h"
 #include "Dialogs/PageProcessProgress.h"
@@ -9,12 +9,10 @@
 #include "Frame/BatchTreeView.h"
 #include "Frame/BatchTypeToolBar.h"
 #include "Frame/MainToolBar.h"
-#include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/SetupBase.h"
 #include "Platform/Scripting/ScriptDialogs.h"
-#include "Shared/AppSettings.h"
 #include "Shared/Export/ExportEngine.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/Setup.h"
@@ -26,7 +24,6 @@
 #include "Workspace/BatchType.h"
 #include "Workspace/BatchTypeScript.h"
 #include "Workspace/Document.h"
-#include "Workspace/FakeApplicationShell.h"
 #include "Workspace/ScriptWorkspace.h"
 #include "Workspace/Workspace.h"
 
@@ -56,22 +53,19 @@ namespace
 {
 // The main window as the start-up creates it, exporting in place; its modal dialogs are answered by the
 // test: each one is recorded by its class and text, then closed with the answer the test gives.
-class MainWindowCommandsTest : public FrameTest
+class MainWindowCommandsTest : public WindowTest
 {
 protected:
+    void BeforeSettingsLoad() override
+    {
+        RegisterScriptingSupportClasses();
+        CSetup<bool>(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, false).Set(false);
+    }
+
     void SetUp() override
     {
-        FrameTest::SetUp();
-        Image::RegisterImageClasses();
-        RegisterScriptingSupportClasses();
-        FileSystem::CreateFolder(GetApplicationDataPath());
-        CSetup<bool>(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, false).Set(false);
-        m_settings.Load();
-        SetAppSettings(&m_settings);
-        SetApplicationShell(&m_shell);
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->OpenWorkspace();
-        m_frame->Create();
+        WindowTest::SetUp();
+        MakeFrame();
         m_frame->SetDialogRunner([this](QDialog& dialog) {
             const auto* box = qobject_cast<QMessageBox*>(&dialog);
             dialogs << (box ? u"box: "_s + box->text() : QString::fromLatin1(typeid(dialog).name()));
@@ -90,24 +84,10 @@ protected:
         for (const CUnicodeString& name : {ScriptHostClass::ScriptingEnvironment, ScriptHostClass::ScriptUnit,
                                            ScriptHostClass::Script, ScriptHostClass::ExportScriptModule})
             UnregisterCreateObjectFunction(name);
-        SetApplicationShell(nullptr);
-        SetAppSettings(nullptr);
-        FrameTest::TearDown();
+        WindowTest::TearDown();
     }
 
-    CWorkspace& Workspace() const { return *m_frame->GetWorkspace(); }
     CBatchType& Unsorted() const { return *Workspace().BatchTypes.FindByUID({}); }
-
-    bool Run(int32_t command)
-    {
-        m_frame->UpdateCommands();
-        return m_frame->GetCommands().Run(command);
-    }
-    bool Enabled(int32_t command)
-    {
-        m_frame->UpdateCommands();
-        return m_frame->GetCommands().Action(command)->isEnabled();
-    }
 
     // A new batch made by the command, with pages from dropped image files.
     CBatch* BatchWithPages(int pages)
@@ -141,9 +121,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    CAppSettings m_settings;
-    CFakeApplicationShell m_shell;
-    std::unique_ptr<CMainFrame> m_frame;
     QString m_exportFolder;
     RecordingWarningSink warnings;
     QStringList dialogs;

@@ -1,11 +1,10 @@
 #include "Frame/MainFrame.h"
 
-#include "FrameTestSupport.h"
+#include "WindowTest.h"
 
 #include "PageView/PageView.h"
 #include "PageView/PageViewFrame.h"
 #include "Platform/Forms/FormsClasses.h"
-#include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/ImageDocument.h"
 #include "Platform/Image/ImageServices.h"
 #include "Workspace/PageImageLibrary.h"
@@ -14,7 +13,6 @@
 #include "../Dialogs/DialogControl.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/AppSettings.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/Setup.h"
 #include "Shared/Export/ExportEngine.h"
@@ -23,7 +21,6 @@
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/Document.h"
-#include "Workspace/FakeApplicationShell.h"
 #include "Workspace/Page.h"
 #include "Workspace/Workspace.h"
 
@@ -47,34 +44,18 @@ using namespace Qt::StringLiterals;
 namespace
 {
 // The main window over a workspace in a temporary home, with the operator's answers given by the test.
-class MainWindowEditCommandsTest : public FrameTest
+class MainWindowEditCommandsTest : public WindowTest
 {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        Image::RegisterImageClasses();
-        FileSystem::CreateFolder(GetApplicationDataPath());
-        m_settings.Load();
-        SetAppSettings(&m_settings);
-        SetApplicationShell(&m_shell);
+        WindowTest::SetUp();
         MakeFrame();
-    }
-
-    void TearDown() override
-    {
-        m_frame.reset();
-        SetApplicationShell(nullptr);
-        SetAppSettings(nullptr);
-        FrameTest::TearDown();
     }
 
     void MakeFrame()
     {
-        m_frame.reset();
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->OpenWorkspace();
-        m_frame->Create();
+        WindowTest::MakeFrame();
         // The operator's answers: Yes or No in message boxes, the files in the open dialog, the resolution
         // typed in its dialog (none: Cancel); other dialogs are confirmed.
         m_frame->SetDialogRunner([this](QDialog& dialog) {
@@ -116,23 +97,7 @@ protected:
             Run(Command::NewBatch);
     }
 
-    CWorkspace& Workspace() const { return *m_frame->GetWorkspace(); }
     CBatch* Batch() const { return Workspace().GetActiveBatch(); }
-
-    // The command as the operator gives it: false when it was not enabled.
-    bool Run(int32_t id)
-    {
-        m_frame->UpdateCommands();
-        const bool ran = m_frame->GetCommands().Run(id);
-        m_frame->UpdateCommands();
-        return ran;
-    }
-
-    bool Enabled(int32_t id)
-    {
-        m_frame->UpdateCommands();
-        return m_frame->GetCommands().Action(id)->isEnabled();
-    }
 
     void Select(const CWorkspaceItemArray& items)
     {
@@ -168,10 +133,7 @@ protected:
         return pages;
     }
 
-    CAppSettings m_settings;
-    CFakeApplicationShell m_shell;
     RecordingWarningSink m_warnings;
-    std::unique_ptr<CMainFrame> m_frame;
     QStringList m_asked;
     QList<QMessageBox::StandardButton> m_answers;
     // Names of files in the temporary home.

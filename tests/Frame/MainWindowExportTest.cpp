@@ -1,14 +1,12 @@
 #include "Frame/MainFrame.h"
 
-#include "FrameTestSupport.h"
+#include "WindowTest.h"
 
 #include "BackgroundClient/BackgroundTestSupport.h"
 #include "BackgroundClient/PellaryBRClient.h"
-#include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/Messages.h"
 #include "Dialogs/BatchRegParamsDlg.h"
 #include "Dialogs/RegistrationParamsFillCtrl.h"
-#include "Shared/AppSettings.h"
 #include "Shared/Export/ExportTaskFiles.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/RegisteredMessages.h"
@@ -17,7 +15,6 @@
 #include "Shell/CommandTable.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
-#include "Workspace/FakeApplicationShell.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>
@@ -40,22 +37,19 @@ using BackgroundTest::SpinUntil;
 namespace
 {
 // The main window whose exports go to the workstation's own background helper.
-class MainWindowExportTest : public FrameTest
+class MainWindowExportTest : public WindowTest
 {
 protected:
+    void BeforeSettingsLoad() override
+    {
+        RegisterExportTaskFiles();
+        CSetup<bool>(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, false).Set(true);
+    }
+
     void SetUp() override
     {
-        FrameTest::SetUp();
-        Image::RegisterImageClasses();
-        RegisterExportTaskFiles();
-        FileSystem::CreateFolder(GetApplicationDataPath());
-        CSetup<bool>(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, false).Set(true);
-        m_settings.Load();
-        SetAppSettings(&m_settings);
-        SetApplicationShell(&m_shell);
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->OpenWorkspace();
-        m_frame->Create();
+        WindowTest::SetUp();
+        MakeFrame();
         m_client = MakeObject<CPellaryBRClient>(QStringLiteral(PELLARY_BR_PATH));
         m_client->SetMainWindow(m_frame.get());
         m_frame->SetBackgroundClient(m_client.Get());
@@ -73,10 +67,8 @@ protected:
         m_client.Release();
         if (m_helper > 0)
             ::kill(pid_t(m_helper), SIGKILL);
-        SetApplicationShell(nullptr);
-        SetAppSettings(nullptr);
         UnregisterExportTaskFiles();
-        FrameTest::TearDown();
+        WindowTest::TearDown();
     }
 
     // A new batch made by the operator's command, with one page dropped on the window.
@@ -104,9 +96,6 @@ protected:
         return batch->GetExportTasks().IsEmpty() ? -1 : batch->GetExportTasks()[0];
     }
 
-    CAppSettings m_settings;
-    CFakeApplicationShell m_shell;
-    std::unique_ptr<CMainFrame> m_frame;
     CPtr<CPellaryBRClient> m_client;
     QString m_exportFolder;
     int64_t m_helper = 0;

@@ -1,15 +1,13 @@
 #include "Frame/MainFrame.h"
 
-#include "FrameTestSupport.h"
+#include "WindowTest.h"
 
 #include "Dialogs/RescanTaskDialog.h"
 #include "Frame/TipPanel.h"
 #include "PageView/PageView.h"
 #include "PageView/PageViewFrame.h"
-#include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/ImageServices.h"
 #include "Platform/Image/ImageTestSupport.h"
-#include "Shared/AppSettings.h"
 #include "Shared/ServerSession.h"
 #include "Shared/Setup.h"
 #include "Shell/CommandTable.h"
@@ -17,7 +15,6 @@
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Document.h"
-#include "Workspace/FakeApplicationShell.h"
 #include "Workspace/Page.h"
 #include "Workspace/Workspace.h"
 
@@ -32,23 +29,17 @@ namespace
 {
 // The main window over a workspace, with the capture-server peer as the rescan server. The server holds
 // the rescan task 61 for its batch 70, whose documents 5 (pages 8 and 9) and 6 it does not ask for whole.
-class MainWindowRescanTest : public CaptureServerFixture<FrameTest>
+class MainWindowRescanTest : public CaptureServerFixture<WindowTest>
 {
 protected:
+    void BeforeSettingsLoad() override { CSetup<bool>(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, false).Set(false); }
+
     void SetUp() override
     {
         CaptureServerFixture::SetUp();
-        Image::RegisterImageClasses();
-        FileSystem::CreateFolder(GetApplicationDataPath());
-        CSetup<bool>(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, false).Set(false);
-        m_settings.Load();
         m_settings.RescanTaskServer = Server().Root() + u"/Service"_s;
-        SetAppSettings(&m_settings);
-        SetApplicationShell(&m_shell);
         LoadServer();
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->OpenWorkspace();
-        m_frame->Create();
+        MakeFrame();
         m_frame->UpdateCommands();
     }
 
@@ -56,8 +47,6 @@ protected:
     {
         m_frame.reset();
         ResetServerSession();
-        SetApplicationShell(nullptr);
-        SetAppSettings(nullptr);
         CaptureServerFixture::TearDown();
     }
 
@@ -115,16 +104,7 @@ protected:
         return m_frame->GetCommands().Run(Command::RescanTasks);
     }
 
-    bool Enabled(int32_t command)
-    {
-        m_frame->UpdateCommands();
-        return m_frame->GetCommands().Action(command)->isEnabled();
-    }
-
     RecordingWarningSink m_warnings;
-    CAppSettings m_settings;
-    CFakeApplicationShell m_shell;
-    std::unique_ptr<CMainFrame> m_frame;
 };
 } // namespace
 

@@ -7,10 +7,8 @@
 #include "PageView/PageViewFrame.h"
 #include "Frame/TipPanel.h"
 
-#include "FrameTestSupport.h"
+#include "WindowTest.h"
 
-#include "Platform/Image/ImageClasses.h"
-#include "Shared/AppSettings.h"
 #include "Platform/Objects/Messages.h"
 #include "Shell/CommandTable.h"
 #include "Shell/CommandTexts.h"
@@ -18,7 +16,6 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
-#include "Workspace/FakeApplicationShell.h"
 #include "Workspace/Workspace.h"
 
 #include <QAction>
@@ -46,33 +43,12 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// The main window as the start-up creates it, over a workspace in a temporary home.
-class MainWindowTest : public FrameTest
+class MainWindowTest : public WindowTest
 {
 protected:
-    void SetUp() override
-    {
-        FrameTest::SetUp();
-        Image::RegisterImageClasses();
-        FileSystem::CreateFolder(GetApplicationDataPath());
-        m_settings.Load();
-        SetAppSettings(&m_settings);
-        SetApplicationShell(&m_shell);
-    }
-
-    void TearDown() override
-    {
-        m_frame.reset();
-        SetApplicationShell(nullptr);
-        SetAppSettings(nullptr);
-        FrameTest::TearDown();
-    }
-
     void CreateFrame()
     {
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->OpenWorkspace();
-        m_frame->Create();
+        MakeFrame();
         m_frame->UpdateCommands();
         // The first start makes no batch for this batch type; the operator's first command does.
         if (!m_frame->DropTargetBatch()) {
@@ -91,10 +67,6 @@ protected:
         EXPECT_TRUE(image.save(path, "PNG"));
         return path;
     }
-
-    CAppSettings m_settings;
-    CFakeApplicationShell m_shell;
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 // A key pressed on the widget, through the application as the keyboard delivers it.

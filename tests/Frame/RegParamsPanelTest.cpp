@@ -5,16 +5,13 @@
 #include "Frame/BatchTreeView.h"
 #include "Frame/CommandRegistry.h"
 #include "Frame/MainFrame.h"
-#include "FrameTestSupport.h"
-#include "Platform/Image/ImageClasses.h"
+#include "WindowTest.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/AppSettings.h"
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/RegistrationParamMaker.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Document.h"
-#include "Workspace/FakeApplicationShell.h"
 #include "Workspace/Page.h"
 #include "Workspace/Workspace.h"
 
@@ -37,23 +34,16 @@ namespace
 {
 // The main window with the registration pane open over two batches: the first with values and two
 // documents (one page each), the second with a value of its own.
-class RegParamsPanelTest : public FrameTest
+class RegParamsPanelTest : public WindowTest
 {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        Image::RegisterImageClasses();
-        FileSystem::CreateFolder(GetApplicationDataPath());
-        m_settings.Load();
-        SetAppSettings(&m_settings);
-        SetApplicationShell(&m_shell);
-        frame = std::make_unique<CMainFrame>();
-        frame->OpenWorkspace();
-        frame->Create();
-        workspace = frame->GetWorkspace();
-        ASSERT_TRUE(frame->GetCommands().Run(Command::NewBatch));
-        ASSERT_TRUE(frame->GetCommands().Run(Command::NewBatch));
+        WindowTest::SetUp();
+        MakeFrame();
+        workspace = m_frame->GetWorkspace();
+        ASSERT_TRUE(m_frame->GetCommands().Run(Command::NewBatch));
+        ASSERT_TRUE(m_frame->GetCommands().Run(Command::NewBatch));
         first = static_cast<CBatch*>(workspace->First());
         second = static_cast<CBatch*>(first->Next());
         first->RegistrationParameters.Add(MakeRegParam("Customer", true, false));
@@ -70,22 +60,14 @@ protected:
         letter = first->GetFirstDocument();
         invoice = first->GetNextDocument(letter);
         workspace->UndoStack.Clear();
-        frame->ShowRegParams(false);
-        frame->show();
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        m_frame->ShowRegParams(false);
+        m_frame->show();
+        m_frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
         Select(first);
     }
 
-    void TearDown() override
-    {
-        frame.reset();
-        SetApplicationShell(nullptr);
-        SetAppSettings(nullptr);
-        FrameTest::TearDown();
-    }
-
-    CRegParamsPanel& Panel() const { return frame->GetRegParamsFrame()->GetPanel(); }
+    CRegParamsPanel& Panel() const { return m_frame->GetRegParamsFrame()->GetPanel(); }
     QLineEdit* Edit(int index) const { return qobject_cast<QLineEdit*>(Panel().GetField(index)); }
 
     void Select(CWorkspaceItem* item)
@@ -102,9 +84,6 @@ protected:
         return captions;
     }
 
-    CAppSettings m_settings;
-    CFakeApplicationShell m_shell;
-    std::unique_ptr<CMainFrame> frame;
     CWorkspace* workspace = nullptr;
     CBatch* first = nullptr;
     CBatch* second = nullptr;
@@ -131,7 +110,7 @@ TEST_F(RegParamsPanelTest, PanelShowsTheCurrentItem)
     EXPECT_EQ(Panel().GetField(2)->geometry().top(), 36 + 2 * 47 + 21);
     EXPECT_EQ(Panel().widget()->height(), 57 + 3 * 47);
 
-    frame->GetRegParamsFrame()->SwitchTab();
+    m_frame->GetRegParamsFrame()->SwitchTab();
     EXPECT_TRUE(m_settings.ShowDocumentRegParams);
     EXPECT_EQ(Panel().GetShownItem(), nullptr);
     EXPECT_EQ(Panel().GetTitle()->text(), Messages::Text(u"MSG_PY_NO_SELECTED_ITEM"_s));
@@ -149,7 +128,7 @@ TEST_F(RegParamsPanelTest, ValuesAreStoredWhenTheFieldLosesTheFocus)
 {
     CUndoStack& stack = workspace->UndoStack;
     Panel().FocusField(0);
-    EXPECT_EQ(frame->GetRegParamsFrame()->GetCommentBox()->toPlainText(), u"Customer comment"_s);
+    EXPECT_EQ(m_frame->GetRegParamsFrame()->GetCommentBox()->toPlainText(), u"Customer comment"_s);
     Edit(0)->setText(u"  ACME "_s);
     Panel().FocusField(2);
     EXPECT_EQ(first->RegistrationParameters[0].Value, u"ACME"_s);
@@ -173,7 +152,7 @@ TEST_F(RegParamsPanelTest, ValuesAreStoredWhenTheFieldLosesTheFocus)
 TEST_F(RegParamsPanelTest, FocusMovesOverEnabledFieldsOnly)
 {
     Panel().FocusField(0);
-    EXPECT_EQ(frame->GetRoutingEdit(), Edit(0));
+    EXPECT_EQ(m_frame->GetRoutingEdit(), Edit(0));
     EXPECT_TRUE(Panel().MoveFocus(false));
     EXPECT_EQ(Panel().GetFocusedFieldIndex(), 2);
     EXPECT_FALSE(Panel().MoveFocus(false));
@@ -188,10 +167,10 @@ TEST_F(RegParamsPanelTest, FocusMovesOverEnabledFieldsOnly)
     // The focused field is gone: the panel itself keeps the focus, and Tab finds nothing in it.
     EXPECT_EQ(QApplication::focusWidget(), &Panel());
     EXPECT_FALSE(Panel().MoveFocus(false));
-    frame->GetBatchTreeFrame()->GetTreeView().setFocus();
+    m_frame->GetBatchTreeFrame()->GetTreeView().setFocus();
     EXPECT_TRUE(Panel().MoveFocus(false));
     EXPECT_EQ(QApplication::focusWidget(), &Panel());
-    EXPECT_EQ(frame->GetRoutingEdit(), nullptr);
+    EXPECT_EQ(m_frame->GetRoutingEdit(), nullptr);
 }
 
 // Enter goes to the next field, then to the next batch's fields; past the last batch no batch stays active.
@@ -215,7 +194,7 @@ TEST_F(RegParamsPanelTest, EnterWalksFieldsAndBatches)
 // the batch.
 TEST_F(RegParamsPanelTest, EnterWalksTheDocumentsOfTheBatch)
 {
-    frame->GetRegParamsFrame()->SwitchTab();
+    m_frame->GetRegParamsFrame()->SwitchTab();
     Select(first);
     Panel().setFocus();
     Select(letter);
@@ -234,15 +213,15 @@ TEST_F(RegParamsPanelTest, ItemPropertiesStoreThePendingValueFirst)
     Panel().FocusField(0);
     Edit(0)->setText(u"Typed"_s);
     bool sawSheet = false;
-    frame->SetDialogRunner([&](QDialog& dialog) {
-        sawSheet = frame->GetBatchPropertiesDlg() == &dialog;
+    m_frame->SetDialogRunner([&](QDialog& dialog) {
+        sawSheet = m_frame->GetBatchPropertiesDlg() == &dialog;
         EXPECT_EQ(first->GetLockCount(), 1);
         return int(QDialog::Rejected);
     });
-    frame->UpdateCommands();
-    ASSERT_TRUE(frame->GetCommands().Run(Command::ItemProperties));
+    m_frame->UpdateCommands();
+    ASSERT_TRUE(m_frame->GetCommands().Run(Command::ItemProperties));
     EXPECT_TRUE(sawSheet);
-    EXPECT_EQ(frame->GetBatchPropertiesDlg(), nullptr);
+    EXPECT_EQ(m_frame->GetBatchPropertiesDlg(), nullptr);
     EXPECT_EQ(first->GetLockCount(), 0);
     EXPECT_EQ(first->RegistrationParameters[0].Value, u"Typed"_s);
     EXPECT_EQ(workspace->UndoStack.GetUndoGroupCount(), 1);
@@ -251,30 +230,30 @@ TEST_F(RegParamsPanelTest, ItemPropertiesStoreThePendingValueFirst)
 // Renaming in place is offered only while the tree has the focus on an item that may take a new name.
 TEST_F(RegParamsPanelTest, RenameNeedsTheTreeFocus)
 {
-    CBatchTreeView& tree = frame->GetBatchTreeFrame()->GetTreeView();
-    QAction* rename = frame->GetCommands().Action(Command::RenameItem);
+    CBatchTreeView& tree = m_frame->GetBatchTreeFrame()->GetTreeView();
+    QAction* rename = m_frame->GetCommands().Action(Command::RenameItem);
     Panel().FocusField(0);
-    frame->UpdateCommands();
+    m_frame->UpdateCommands();
     EXPECT_FALSE(rename->isEnabled());
     tree.setFocus();
     tree.SetFocusItem(first);
-    frame->UpdateCommands();
+    m_frame->UpdateCommands();
     EXPECT_TRUE(rename->isEnabled());
     first->QVTaskID = 3;
-    frame->UpdateCommands();
+    m_frame->UpdateCommands();
     EXPECT_FALSE(rename->isEnabled());
 }
 
 // The caption's close button hides the pane and keeps its width.
 TEST_F(RegParamsPanelTest, CloseButtonHidesThePane)
 {
-    ASSERT_TRUE(frame->IsRegParamsPaneOpen());
-    const int width = frame->GetRegParamsFrame()->width();
-    frame->GetRegParamsFrame()->OnClose();
-    EXPECT_FALSE(frame->IsRegParamsPaneOpen());
-    frame->ShowRegParams(true);
-    EXPECT_TRUE(frame->IsRegParamsPaneOpen());
-    EXPECT_EQ(frame->GetRegParamsFrame()->width(), width);
+    ASSERT_TRUE(m_frame->IsRegParamsPaneOpen());
+    const int width = m_frame->GetRegParamsFrame()->width();
+    m_frame->GetRegParamsFrame()->OnClose();
+    EXPECT_FALSE(m_frame->IsRegParamsPaneOpen());
+    m_frame->ShowRegParams(true);
+    EXPECT_TRUE(m_frame->IsRegParamsPaneOpen());
+    EXPECT_EQ(m_frame->GetRegParamsFrame()->width(), width);
     EXPECT_TRUE(m_settings.ShowDocumentRegParams);
 }
 
@@ -282,8 +261,8 @@ TEST_F(RegParamsPanelTest, CloseButtonHidesThePane)
 // field goes back to the page view.
 TEST_F(RegParamsPanelTest, TabRingRunsThroughThePanel)
 {
-    QWidget* pageView = frame->GetActiveBatchPane();
-    QWidget* tree = frame->GetBatchTreePane();
+    QWidget* pageView = m_frame->GetActiveBatchPane();
+    QWidget* tree = m_frame->GetBatchTreePane();
     const auto tab = [](bool forward) {
         QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
                         forward ? Qt::NoModifier : Qt::ShiftModifier);
@@ -309,14 +288,14 @@ TEST_F(RegParamsPanelTest, ExportChecksRequiredValuesThroughThePanel)
     invoice->RegistrationParameters[0].IsRequired = true;
     Select(second);
     RecordingWarningSink warnings;
-    EXPECT_FALSE(frame->CheckRequiredRegParams(*first));
+    EXPECT_FALSE(m_frame->CheckRequiredRegParams(*first));
     EXPECT_EQ(warnings.warnings.value(warnings.warnings.size() - 1),
               Messages::Format(u"MSG_PY_EMPTY_REQUIRED_REGPARAM"_s, {u"Customer"_s}));
     EXPECT_EQ(Panel().GetShownItem(), first);
     EXPECT_EQ(Panel().GetFocusedFieldIndex(), 0);
 
     Edit(0)->setText(u"ACME"_s);
-    EXPECT_FALSE(frame->CheckRequiredRegParams(*first));
+    EXPECT_FALSE(m_frame->CheckRequiredRegParams(*first));
     EXPECT_EQ(first->RegistrationParameters[0].Value, u"ACME"_s);
     EXPECT_EQ(warnings.warnings.value(warnings.warnings.size() - 1),
               Messages::Format(u"MSG_PY_EMPTY_REQUIRED_REGPARAM"_s, {u"Sender"_s}));
@@ -325,7 +304,7 @@ TEST_F(RegParamsPanelTest, ExportChecksRequiredValuesThroughThePanel)
     EXPECT_EQ(Panel().GetFocusedFieldIndex(), 0);
 
     Edit(0)->setText(u"Bob"_s);
-    EXPECT_TRUE(frame->CheckRequiredRegParams(*first));
+    EXPECT_TRUE(m_frame->CheckRequiredRegParams(*first));
     EXPECT_EQ(invoice->RegistrationParameters[0].Value, u"Bob"_s);
 }
 
@@ -338,12 +317,12 @@ TEST_F(RegParamsPanelTest, OptionsCommandOpensTheOptions)
         SCOPED_TRACE(answer);
         QFile::remove(file);
         QString title;
-        frame->SetDialogRunner([&](QDialog& dialog) {
+        m_frame->SetDialogRunner([&](QDialog& dialog) {
             title = dialog.windowTitle();
-            EXPECT_EQ(dialog.parentWidget(), frame.get());
+            EXPECT_EQ(dialog.parentWidget(), m_frame.get());
             return answer;
         });
-        ASSERT_TRUE(frame->GetCommands().Run(Command::Options));
+        ASSERT_TRUE(m_frame->GetCommands().Run(Command::Options));
         EXPECT_EQ(title, Messages::Text(u"MSG_PY_OPTIONS_TITLE"_s));
         EXPECT_EQ(QFile::exists(file), answer == QDialog::Accepted);
     }
@@ -365,21 +344,21 @@ TEST_F(RegParamsPanelTest, CtrlWheelOverThePanelZoomsThePageView)
 // While a value is being typed, the edit commands of the menus act on its text, not on the workspace's items.
 TEST_F(RegParamsPanelTest, EditCommandsActOnTheTextBeingTyped)
 {
-    CCommandRegistry& commands = frame->GetCommands();
+    CCommandRegistry& commands = m_frame->GetCommands();
     Panel().FocusField(0);
     Edit(0)->setText(u"ACME"_s);
-    frame->UpdateCommands();
+    m_frame->UpdateCommands();
     EXPECT_FALSE(commands.Action(Command::EditCopy)->isEnabled());
     ASSERT_TRUE(commands.Run(Command::EditSelectAll));
     EXPECT_EQ(Edit(0)->selectedText(), u"ACME"_s);
-    frame->UpdateCommands();
+    m_frame->UpdateCommands();
     ASSERT_TRUE(commands.Run(Command::EditCut));
     EXPECT_EQ(Edit(0)->text(), QString());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"ACME"_s);
-    frame->UpdateCommands();
+    m_frame->UpdateCommands();
     ASSERT_TRUE(commands.Run(Command::EditPaste));
     EXPECT_EQ(Edit(0)->text(), u"ACME"_s);
-    frame->UpdateCommands();
+    m_frame->UpdateCommands();
     ASSERT_TRUE(commands.Run(Command::EditUndo));
     EXPECT_EQ(Edit(0)->text(), QString());
     EXPECT_EQ(workspace->UndoStack.GetUndoGroupCount(), 0);
