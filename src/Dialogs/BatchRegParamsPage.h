@@ -5,13 +5,13 @@
 
 #include <functional>
 
-class QLineEdit;
+class CRegistrationParamsEditCtrl;
+class QPlainTextEdit;
 class QPushButton;
-class QTreeWidget;
 
 // The registration-parameter definitions of a batch type's batches or documents: added, edited in the
-// parameter dialog and deleted, with the comment of the selected one edited below the list. The tags of
-// the naming template follow the parameters they name.
+// parameter dialog or in place in the list, and deleted, with the comment of the selected one edited below
+// the list. The tags of the naming template follow the parameters they name.
 class CBatchRegParamsPage : public CPropertyPage
 {
     Q_OBJECT
@@ -33,13 +33,14 @@ public:
     CBatchRegParamsPage(CRegistrationParams& record, CUnicodeString& namingTemplate, bool documents,
                         QWidget* parent = nullptr, TParamDialog paramDialog = {}, TConfirm confirm = {});
 
-    QTreeWidget* GetList() const { return m_list; }
+    CRegistrationParamsEditCtrl* GetList() const { return m_list; }
     // Shows the record's list again (after something else replaced it).
     void Reload();
 
     void OnAdd();
     void OnEdit();
-    // With the focus in the comment they act on the comment's text, otherwise on the parameters.
+    // In the list's open value editor, or with the focus in the comment, they act on that text; otherwise
+    // on the parameters.
     void OnDelete();
     void OnSelectAll();
 
@@ -47,19 +48,18 @@ public:
     void UpdateControls() override;
 
 private:
-    void Fill(int32_t selected);
-    // The comment edit's text goes into the parameter it shows.
-    void CommitComment();
-    std::vector<int32_t> SelectedIndexes() const;
+    // The list's parameters, with the comment box's text, become the page's.
+    void TakeListParams();
+    // The page's parameters go back to the list, the one at selected (if any) selected.
+    void GiveListParams(int32_t selected);
 
     CRegistrationParams& m_record;
     CUnicodeString& m_template;
     CRegistrationParams m_params;
     TParamDialog m_paramDialog;
     TConfirm m_confirm;
-    int32_t m_commentOf = -1;
-    QTreeWidget* m_list;
-    QLineEdit* m_comment;
+    QPlainTextEdit* m_comment;
+    CRegistrationParamsEditCtrl* m_list;
     QPushButton* m_edit;
     QPushButton* m_delete;
 };

@@ -16,6 +16,8 @@ CRegistrationParamsEditCtrl::CRegistrationParamsEditCtrl(QPlainTextEdit* linkedE
 {
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setStretchLastSection(true);
+    // Several parameters are deleted at once.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
 void CRegistrationParamsEditCtrl::ShowRow(int32_t row)
@@ -40,8 +42,7 @@ void CRegistrationParamsEditCtrl::SelectParam(int32_t index)
 {
     for (int32_t row = 0; row < rowCount(); ++row) {
         if (ParamIndex(row) == index) {
-            selectRow(row);
-            setCurrentCell(row, Name);
+            SelectOnlyRow(row);
             return;
         }
     }
@@ -87,7 +88,9 @@ void CRegistrationParamsEditCtrl::mousePressEvent(QMouseEvent* event)
     EndEdit(false);
     const QModelIndex index = indexAt(event->position().toPoint());
     QTableWidget::mousePressEvent(event);
-    if (!index.isValid() || event->button() != Qt::LeftButton)
+    // Ctrl and Shift clicks only change the selection.
+    if (!index.isValid() || event->button() != Qt::LeftButton ||
+        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
         return;
     if (index.column() == Required || index.column() == ReadOnly) {
         ToggleFlag(index.row(), index.column());

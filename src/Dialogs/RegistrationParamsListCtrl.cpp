@@ -106,10 +106,8 @@ void CRegistrationParamsListCtrl::FillRows()
             CellItem(i, column);
         ShowRow(i);
     }
-    if (rowCount() > 0) {
-        selectRow(0);
-        setCurrentCell(0, 0);
-    }
+    if (rowCount() > 0)
+        SelectOnlyRow(0);
     blocker.unblock();
     SyncLinkedEdit();
 }
@@ -122,10 +120,27 @@ int32_t CRegistrationParamsListCtrl::ParamIndex(int32_t row) const
     return index;
 }
 
+void CRegistrationParamsListCtrl::SelectOnlyRow(int32_t row)
+{
+    selectionModel()->setCurrentIndex(model()->index(row, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 int32_t CRegistrationParamsListCtrl::SelectedRow() const
 {
     const QModelIndexList rows = selectionModel()->selectedRows();
     return rows.size() == 1 ? rows[0].row() : -1;
+}
+
+std::vector<int32_t> CRegistrationParamsListCtrl::GetSelectedParams() const
+{
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    std::vector<int32_t> indexes;
+    indexes.reserve(rows.size());
+    for (const QModelIndex& row : rows)
+        indexes.push_back(ParamIndex(row.row()));
+    return indexes;
 }
 
 void CRegistrationParamsListCtrl::SyncLinkedEdit()
@@ -159,10 +174,8 @@ void CRegistrationParamsListCtrl::BeginCellEdit(int32_t row, int column)
     PY_ASSERT(row >= 0 && row < rowCount());
     EndEdit(false);
     scrollTo(model()->index(row, column));
-    if (!selectionModel()->isRowSelected(row, {})) {
-        selectRow(row);
-        setCurrentCell(row, 0);
-    }
+    if (!selectionModel()->isRowSelected(row, {}))
+        SelectOnlyRow(row);
     m_editedColumn = column;
     if (column == m_valueColumn && ParamOfRow(row).Type == RegistrationParamType::DropdownList) {
         OpenValuesList(row);

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTableWidget>
 
+#include <vector>
+
 class QPlainTextEdit;
 
 // What the two registration-parameter lists share: one row per parameter of the list's own copy, values
@@ -21,6 +23,8 @@ public:
     // Stores the comment box's text as the comment of the row it showed, then shows the comment of the
     // single selected row (or nothing).
     void SyncLinkedEdit();
+    // The parameters of the selected rows, in row order.
+    std::vector<int32_t> GetSelectedParams() const;
 
     int32_t GetEditedRow() const { return m_editedRow; }
     int32_t GetEditedColumn() const { return m_editedColumn; }
@@ -45,6 +49,8 @@ protected:
     CRegistrationParam& ParamOfRow(int32_t row) { return m_params[ParamIndex(row)]; }
     // Opens the cell's editor: the drop-down in the value column of a list parameter, else the text editor.
     void BeginCellEdit(int32_t row, int column);
+    // Makes the row the only selected one and the current one.
+    void SelectOnlyRow(int32_t row);
     // The single selected row, or -1.
     int32_t SelectedRow() const;
     // A new item for a cell of the row, carrying the row's parameter in its name cell.

@@ -1,6 +1,7 @@
 #include "Dialogs/BatchExportOptionsPage.h"
 
 #include "Dialogs/BatchRegParamsPage.h"
+#include "Dialogs/RegistrationParamsEditCtrl.h"
 #include "Dialogs/BatchTypeGeneralPage.h"
 #include "Dialogs/BatchTypePropertiesDlg.h"
 #include "Dialogs/BatchTypeWizard.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -111,8 +111,8 @@ protected:
     static QStringList ListedNames(const CBatchRegParamsPage& page)
     {
         QStringList names;
-        for (int i = 0; i < page.GetList()->topLevelItemCount(); ++i)
-            names << page.GetList()->topLevelItem(i)->text(0);
+        for (int row = 0; row < page.GetList()->rowCount(); ++row)
+            names << page.GetList()->item(row, 0)->text();
         return names;
     }
     // The page of the batch parameters (the other lists the document parameters).

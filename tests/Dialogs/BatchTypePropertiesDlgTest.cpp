@@ -9,8 +9,10 @@
 #include "Dialogs/FolderExportOptionsControls.h"
 #include "Dialogs/ImageProcessingOptionsPage.h"
 #include "Dialogs/PageSizeCheckingOptionsPage.h"
+#include "Dialogs/RegistrationParamsEditCtrl.h"
 #include "Dialogs/ScriptsOptionsPage.h"
 #include "Platform/Objects/Messages.h"
+#include "Shell/RegParamsRules.h"
 #include "Dialogs/DialogControl.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
@@ -22,11 +24,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace
@@ -98,7 +101,7 @@ TEST_F(BatchTypePropertiesDlgTest, OkReachesTheBatchTypesFileAndBack)
         EXPECT_EQ(dialog.windowTitle(), Messages::Text(QStringLiteral("MSG_PY_BATCH_TYPE_PROPERTIES_STRING")));
         EXPECT_EQ(DialogControl<QLineEdit>(&dialog, CBatchTypeGeneralPage::NameId)->text(), QStringLiteral("Invoices"));
         DialogControl<QLineEdit>(&dialog, CBatchTypeGeneralPage::NameId)->setText(QStringLiteral(" Receipts "));
-        DialogControl<QPlainTextEdit>(&dialog, CBatchTypeGeneralPage::DescriptionId)->setPlainText(QStringLiteral("Paid\n"));
+        DialogControl<QPlainTextEdit>(dialog.findChild<CBatchTypeGeneralPage*>(), CBatchTypeGeneralPage::DescriptionId)->setPlainText(QStringLiteral("Paid\n"));
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
@@ -272,7 +275,7 @@ TEST_F(BatchTypePropertiesDlgTest, RefusedNamesAndCancelChangeNothing)
         CBatchTypePropertiesDlg dialog(*m_list.Types[1], m_list, [this] { ++m_updates; });
         dialog.show();
         DialogControl<QLineEdit>(&dialog, CBatchTypeGeneralPage::NameId)->setText(c.typed);
-        DialogControl<QPlainTextEdit>(&dialog, CBatchTypeGeneralPage::DescriptionId)->setPlainText(QStringLiteral("x"));
+        DialogControl<QPlainTextEdit>(dialog.findChild<CBatchTypeGeneralPage*>(), CBatchTypeGeneralPage::DescriptionId)->setPlainText(QStringLiteral("x"));
         if (c.cancel) {
             dialog.reject();
             EXPECT_TRUE(m_warnings.warnings.isEmpty());
@@ -534,6 +537,16 @@ TEST_F(BatchTypePropertiesDlgTest, SeparationValuesReachTheFileAndBack)
     }
 }
 
+// The batch parameters' page comes before the documents'.
+CBatchRegParamsPage* BatchParamsPage(CBatchTypePropertiesDlg& dialog)
+{
+    for (CPropertyPage* page : dialog.GetPages()) {
+        if (auto* params = qobject_cast<CBatchRegParamsPage*>(page))
+            return params;
+    }
+    return nullptr;
+}
+
 TEST_F(BatchTypePropertiesDlgTest, RegistrationParameterCommentsReachTheFileAndBack)
 {
     CBatchType& edited = *m_list.Types[1];
@@ -541,17 +554,83 @@ TEST_F(BatchTypePropertiesDlgTest, RegistrationParameterCommentsReachTheFileAndB
     ExpectRoundTrip(
         edited,
         [](CBatchTypePropertiesDlg& d) {
-            // The batch parameters' page comes before the documents'.
-            CBatchRegParamsPage* batchPage = nullptr;
-            for (CPropertyPage* page : d.GetPages()) {
-                if (!batchPage)
-                    batchPage = qobject_cast<CBatchRegParamsPage*>(page);
-            }
+            CBatchRegParamsPage* batchPage = BatchParamsPage(d);
             ASSERT_NE(batchPage, nullptr);
-            batchPage->GetList()->topLevelItem(0)->setSelected(true);
-            DialogControl<QLineEdit>(batchPage, CBatchRegParamsPage::CommentId)->setText(QStringLiteral("checked"));
+            batchPage->GetList()->SelectParam(0);
+            DialogControl<QPlainTextEdit>(batchPage, CBatchRegParamsPage::CommentId)->setPlainText(QStringLiteral("checked"));
         },
         [](const CBatchType& t) { EXPECT_EQ(t.RegistrationParameters[0].Comment, QStringLiteral("checked")); });
+}
+
+// Names and default values edited in the list reach the type and the file on OK, whether the editor was
+// closed or still open; Cancel leaves both as they were.
+TEST_F(BatchTypePropertiesDlgTest, ParametersEditedInTheListReachTheFileOnOkOnly)
+{
+    using namespace RegParamColumn;
+    const struct
+    {
+        const char* name;
+        std::function<void(CRegistrationParamsEditCtrl&)> edit;
+        QString parameterName;
+        QString value;
+    } cases[] = {
+        {"value chosen from the drop-down",
+         [](CRegistrationParamsEditCtrl& list) {
+             list.BeginEdit(0, Value);
+             QListWidget* values = list.GetValuesList();
+             ASSERT_NE(values, nullptr);
+             values->setCurrentRow(2);
+             QTest::keyClick(values, Qt::Key_Return);
+         },
+         QStringLiteral("Branch"), QStringLiteral("South")},
+        {"name typed and confirmed",
+         [](CRegistrationParamsEditCtrl& list) {
+             list.BeginEdit(0, Name);
+             ASSERT_NE(list.GetInPlaceEdit(), nullptr);
+             list.GetInPlaceEdit()->setText(QStringLiteral("Office"));
+             QTest::keyClick(list.GetInPlaceEdit(), Qt::Key_Return);
+         },
+         QStringLiteral("Office"), QStringLiteral("North")},
+        {"name typed, editor still open",
+         [](CRegistrationParamsEditCtrl& list) {
+             list.BeginEdit(0, Name);
+             ASSERT_NE(list.GetInPlaceEdit(), nullptr);
+             list.GetInPlaceEdit()->setText(QStringLiteral("Office"));
+         },
+         QStringLiteral("Office"), QStringLiteral("North")},
+    };
+    CBatchType& edited = *m_list.Types[1];
+    for (const auto& c : cases) {
+        for (const bool ok : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (ok ? ", OK" : ", Cancel"));
+            m_list.Save(FilePath(), nullptr, {}, true);
+            const QByteArray before = FileBytes();
+            const CRegistrationParam old = edited.RegistrationParameters[0];
+            {
+                CBatchTypePropertiesDlg dialog(edited, m_list, [] {});
+                CBatchRegParamsPage* page = BatchParamsPage(dialog);
+                ASSERT_NE(page, nullptr);
+                c.edit(*page->GetList());
+                if (ok)
+                    dialog.accept();
+                else
+                    dialog.reject();
+            }
+            if (!ok) {
+                EXPECT_EQ(edited.RegistrationParameters[0].Name, old.Name);
+                EXPECT_EQ(edited.RegistrationParameters[0].Value, old.Value);
+                m_list.Save(FilePath(), nullptr, {}, true);
+                EXPECT_EQ(FileBytes(), before);
+                continue;
+            }
+            ASSERT_TRUE(m_warnings.warnings.isEmpty()) << m_warnings.warnings.join('\n').toStdString();
+            for (const CBatchType& type : {CBatchType(edited), Reread(edited.UID)}) {
+                EXPECT_EQ(type.RegistrationParameters[0].Name, c.parameterName);
+                EXPECT_EQ(type.RegistrationParameters[0].Value, c.value);
+            }
+            edited.RegistrationParameters[0] = old;
+        }
+    }
 }
 
 TEST_F(BatchTypePropertiesDlgTest, ScriptsAndTheirToolbarReachTheFileAndBack)
