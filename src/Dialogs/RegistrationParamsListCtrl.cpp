@@ -19,33 +19,67 @@ constexpr int MinimumColumnWidth = 28;
 // Set on the value cells of parameters with a list of allowed values.
 constexpr int DropDownRole = Qt::UserRole + 1;
 
-// Value cells of list parameters end in a drop-down button, as a combo box does.
-class CValueCellDelegate : public QStyledItemDelegate
+// The cells as the lists draw them: a selected row is highlighted across all its cells, locked flags
+// included, except the cell under an open editor, which stays plain; flags are check boxes in the middle of
+// their cells, inactive when locked; value cells of list parameters end in a drop-down button, pressed while
+// the list of values is open.
+class CParamCellDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit CParamCellDelegate(CRegistrationParamsListCtrl& list) : QStyledItemDelegate(&list), m_list(list) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        const bool edited = index.row() == m_list.GetEditedRow() && index.column() == m_list.GetEditedColumn();
+        QStyleOptionViewItem cell = option;
+        if (m_list.selectionModel()->isSelected(index.siblingAtColumn(0)) && !edited)
+            cell.state |= QStyle::State_Selected;
+        else
+            cell.state &= ~QStyle::State_Selected;
+        // The view has already highlighted the whole selected row.
+        if (edited)
+            painter->fillRect(option.rect, option.palette.brush(QPalette::Base));
+        if (m_list.isEnabled())
+            cell.state |= QStyle::State_Enabled;
+        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        const QVariant check = index.data(Qt::CheckStateRole);
+        if (check.isValid()) {
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, option.widget);
+            QStyleOptionViewItem box = cell;
+            box.rect = QRect(0, 0, style->pixelMetric(QStyle::PM_IndicatorWidth, &box, option.widget),
+                             style->pixelMetric(QStyle::PM_IndicatorHeight, &box, option.widget));
+            box.rect.moveCenter(option.rect.center());
+            box.state = box.state & ~(QStyle::State_On | QStyle::State_Off | QStyle::State_Enabled);
+            box.state |= check.value<Qt::CheckState>() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+            if (m_list.isEnabled() && index.flags() & Qt::ItemIsEnabled)
+                box.state |= QStyle::State_Enabled;
+            style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, option.widget);
+            return;
+        }
         if (!index.data(DropDownRole).toBool()) {
-            QStyledItemDelegate::paint(painter, option, index);
+            QStyledItemDelegate::paint(painter, cell, index);
             return;
         }
         const int side = option.rect.height();
-        QStyleOptionViewItem text = option;
+        QStyleOptionViewItem text = cell;
         text.rect.setRight(option.rect.right() - side);
         QStyledItemDelegate::paint(painter, text, index);
         QStyleOptionButton button;
         button.initFrom(option.widget);
         button.rect = QRect(option.rect.right() - side + 1, option.rect.top() + 1, side - 2, side - 2);
-        button.state = option.state & QStyle::State_Enabled ? QStyle::State_Enabled | QStyle::State_Raised
-                                                             : QStyle::State_Raised;
-        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        button.state = QStyle::State_Raised;
+        if (m_list.isEnabled())
+            button.state |= QStyle::State_Enabled;
+        if (edited && m_list.GetValuesList())
+            button.state = (button.state & ~QStyle::State_Raised) | QStyle::State_Sunken;
         style->drawControl(QStyle::CE_PushButtonBevel, &button, painter, option.widget);
         QStyleOption arrow = button;
         arrow.rect = button.rect.adjusted(side / 4, side / 4, -side / 4, -side / 4);
         style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, option.widget);
     }
+
+private:
+    const CRegistrationParamsListCtrl& m_list;
 };
 } // namespace
 
@@ -61,6 +95,7 @@ CRegistrationParamsListCtrl::CRegistrationParamsListCtrl(const QStringList& head
     setHorizontalHeaderLabels(headers);
     horizontalHeader()->setMinimumSectionSize(MinimumColumnWidth);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(RegistrationParamsRowHeight(*this));
@@ -70,7 +105,7 @@ CRegistrationParamsListCtrl::CRegistrationParamsListCtrl(const QStringList& head
     setTabKeyNavigation(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
-    setItemDelegateForColumn(valueColumn, new CValueCellDelegate(this));
+    setItemDelegate(new CParamCellDelegate(*this));
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SyncLinkedEdit(); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { EndEdit(false); });
 }
@@ -188,6 +223,7 @@ void CRegistrationParamsListCtrl::BeginCellEdit(int32_t row, int column)
     m_edit->setText(item(row, column)->text());
     m_edit->setGeometry(cell.adjusted(2, 1, 0, -1));
     m_editedRow = row;
+    viewport()->update();
     m_edit->show();
     m_edit->setFocus(Qt::OtherFocusReason);
 }
@@ -204,11 +240,10 @@ void CRegistrationParamsListCtrl::OpenValuesList(int32_t row)
     const QPoint below = viewport()->mapToGlobal(cell.bottomLeft() + QPoint(1, 1));
     const int width = std::max(cell.width() - 2, MinimumColumnWidth);
     const QRect screen = this->screen()->geometry();
-    const int rowHeight = std::max(m_valuesList->sizeHintForRow(0), 16);
-    // The empty first row is not counted; never more than a third of the screen.
-    const int height = std::min(rowHeight * std::max<int>(int(param.PossibleValues.GetSize()), 1) +
-                                    2 * m_valuesList->frameWidth(),
-                                screen.height() / 3);
+    const int rowHeight = std::max(m_valuesList->sizeHintForRow(m_valuesList->count() - 1), 16);
+    // Every row in sight, the empty first one included, but never more than a third of the screen.
+    const int height =
+        std::min(rowHeight * m_valuesList->count() + 2 * m_valuesList->frameWidth(), screen.height() / 3);
     QPoint topLeft = below;
     if (topLeft.y() + height > screen.bottom())
         topLeft.setY(viewport()->mapToGlobal(cell.topLeft()).y() - height);

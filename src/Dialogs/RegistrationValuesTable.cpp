@@ -1,5 +1,6 @@
 #include "Dialogs/RegistrationValuesTable.h"
 
+#include "Dialogs/RegistrationParamsListCtrl.h"
 #include "Platform/Objects/Messages.h"
 
 #include <QHeaderView>
@@ -10,8 +11,14 @@ CRegistrationValuesTable::CRegistrationValuesTable(QWidget* parent) : QTableWidg
 {
     setColumnCount(2);
     setHorizontalHeaderLabels({Messages::Text(u"MSG_PY_REG_PARAM_NAME_COL"_s), Messages::Text(u"MSG_PY_REG_PARAM_VALUE_COL"_s)});
-    horizontalHeader()->setStretchLastSection(true);
+    // Name and value take half the width each; a row is one line high.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    horizontalHeader()->setHighlightSections(false);
     verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(RegistrationParamsRowHeight(*this));
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::AllEditTriggers);
 }
@@ -59,4 +66,12 @@ void CRegistrationValuesTable::EditValue(int row)
     setFocus();
     setCurrentCell(row, 1);
     editItem(item(row, 1));
+}
+
+QSize CRegistrationValuesTable::minimumSizeHint() const
+{
+    constexpr int VisibleRows = 6;
+    const QSize hint = QTableWidget::minimumSizeHint();
+    return {hint.width(), horizontalHeader()->sizeHint().height() + VisibleRows * verticalHeader()->defaultSectionSize() +
+                              2 * frameWidth()};
 }

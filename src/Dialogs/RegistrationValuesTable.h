@@ -19,6 +19,9 @@ public:
     // Starts editing the value of the row.
     void EditValue(int row);
 
+    // Room for the header and several rows, so that a sheet opens with the values in sight.
+    QSize minimumSizeHint() const override;
+
 private:
     CRegistrationParams m_params;
 };

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -321,4 +322,33 @@ TEST_F(QVExportOptionsDlgTest, TheSheetOfAllDestinationsHasTheServersPage)
     CExportOptionsDlg sheet(&options, ExportDestination::QV);
     EXPECT_EQ(ActivePage(sheet), 2);
     EXPECT_EQ(sheet.GetPages()[2]->GetTitle(), Messages::Text(u"MSG_PY_QV_EXPORT_OPTIONS_PAGE_TITLE"_s));
+}
+
+// The values grid opens with room for several rows in both forms, though the sheet's other pages are short.
+TEST_F(QVExportOptionsDlgTest, TheValuesGridOpensWithSixValuesInSight)
+{
+    QJsonArray definitions;
+    for (const QString& name : {u"Customer"_s, u"Region"_s, u"Invoice"_s, u"Date"_s, u"Department"_s, u"Cost centre"_s})
+        definitions.append(QJsonObject{{u"Id"_s, definitions.size() + 1}, {u"Name"_s, name}});
+    Server().Load({{u"projects"_s, QJsonArray{QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Sales"_s}, {u"Guid"_s, u"g-2"_s}}}},
+                   {u"batchTypes"_s, QJsonArray{BatchType(9, u"invoices"_s, definitions)}},
+                   {u"rights"_s, QJsonArray{9}}});
+    const struct
+    {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> open;
+    } forms[] = {
+        {"export sheet", [this] { return std::make_unique<CQVExportOptionsDlg>(&record, nullptr, u"Mail"_s, true); }},
+        {"page alone", [this] { return std::make_unique<CQVExportOptionsPage>(&record); }},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        const std::unique_ptr<QWidget> window = form.open();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        auto* grid = DialogControl<CRegistrationValuesTable>(window.get(), QVExportControlId::RegParams);
+        ASSERT_EQ(grid->rowCount(), 6);
+        EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualItemRect(grid->item(5, 1))));
+        ResetServerSession();
+    }
 }

@@ -134,3 +134,34 @@ TEST_F(EditCtrlTest, CommentBoxEditsTheSelectedComment)
     list->SyncLinkedEdit();
     EXPECT_EQ(list->GetParams()[1].Comment, u"Carton number"_s);
 }
+
+// The drop-down opens with every allowed value in sight, under the empty first row.
+TEST_F(EditCtrlTest, TheDropDownShowsEveryValue)
+{
+    list->BeginEdit(2, Value);
+    QListWidget* values = list->GetValuesList();
+    ASSERT_NE(values, nullptr);
+    ASSERT_EQ(values->count(), 2);
+    EXPECT_TRUE(values->viewport()->rect().contains(values->visualItemRect(values->item(1))));
+}
+
+// A selected row is highlighted across all its cells, a locked flag's too, except the cell an editor is
+// open on.
+TEST_F(EditCtrlTest, TheSelectedRowIsHighlightedButTheEditedCell)
+{
+    // A point of the cell's background, clear of its check box and of an editor's text.
+    const auto background = [this](int row, int column) {
+        const QRect cell = list->visualItemRect(list->item(row, column));
+        return list->viewport()->grab().toImage().pixel(cell.left() + 1, cell.center().y());
+    };
+    list->SelectParam(2);
+    ASSERT_FALSE(list->item(2, ReadOnly)->flags() & Qt::ItemIsEnabled);
+    const QRgb highlight = background(2, Value);
+    EXPECT_NE(highlight, background(1, Value));
+    EXPECT_EQ(background(2, ReadOnly), highlight);
+    EXPECT_EQ(background(2, Required), highlight);
+    list->BeginEdit(2, Name);
+    ASSERT_TRUE(list->GetInPlaceEdit());
+    EXPECT_EQ(background(2, Name), background(1, Name));
+    EXPECT_EQ(background(2, Value), highlight);
+}
