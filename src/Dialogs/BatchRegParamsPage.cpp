@@ -122,6 +122,9 @@ void CBatchRegParamsPage::OnEdit()
 
 void CBatchRegParamsPage::OnDelete()
 {
+    // The open list of allowed values keeps its keys.
+    if (m_list->GetValuesList())
+        return;
     if (QLineEdit* value = m_list->GetInPlaceEdit()) {
         value->del();
         return;
@@ -142,6 +145,8 @@ void CBatchRegParamsPage::OnDelete()
 
 void CBatchRegParamsPage::OnSelectAll()
 {
+    if (m_list->GetValuesList())
+        return;
     if (QLineEdit* value = m_list->GetInPlaceEdit()) {
         value->selectAll();
         return;

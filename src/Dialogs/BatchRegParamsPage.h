@@ -39,8 +39,8 @@ public:
 
     void OnAdd();
     void OnEdit();
-    // In the list's open value editor, or with the focus in the comment, they act on that text; otherwise
-    // on the parameters.
+    // In the list's open value editor, or with the focus in the comment, they act on that text; while the
+    // list of allowed values is open, on nothing; otherwise on the parameters.
     void OnDelete();
     void OnSelectAll();
 

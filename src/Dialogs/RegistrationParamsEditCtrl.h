@@ -5,7 +5,7 @@
 // The list in which a batch type's registration parameters are declared: name, the required and read-only
 // flags, and the default value, with the selected parameter's comment in an editable box beside it. Names
 // stay unique and not empty; a parameter never becomes required and read-only with an empty value, and a
-// list parameter's read-only flag never changes.
+// list parameter's read-only flag never changes. Several rows may be selected at once.
 class CRegistrationParamsEditCtrl : public CRegistrationParamsListCtrl
 {
 public:

@@ -8,6 +8,7 @@
 #include "Workspace/BatchTypeSamples.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -273,4 +274,25 @@ TEST_F(BatchRegParamsPageTest, DeleteAndSelectAllKeysInTheListActOnTheParameters
     page->GetList()->clearSelection();
     QTest::keyClick(page->GetList(), Qt::Key_Delete);
     EXPECT_EQ(page->GetList()->rowCount(), 2);
+}
+
+// Keys pressed in the open list of allowed values concern that list, never the parameters.
+TEST_F(BatchRegParamsPageTest, KeysInTheOpenValueListLeaveTheParameters)
+{
+    CRegistrationParams record = RegParamsNamed({u"A"_s, u"B"_s});
+    record[0].Type = RegistrationParamType::DropdownList;
+    record[0].PossibleValues = {u"North"_s, u"South"_s};
+    CUnicodeString namingTemplate;
+    auto page = Page(record, namingTemplate);
+    Show(*page);
+    page->GetList()->BeginEdit(0, Value);
+    QListWidget* values = page->GetList()->GetValuesList();
+    ASSERT_NE(values, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([values] { return values->hasFocus(); }));
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Delete), Qt::ControlModifier | Qt::Key_A}) {
+        QTest::keyClick(values, key.key(), key.keyboardModifiers());
+        EXPECT_EQ(m_questions, 0);
+        EXPECT_EQ(Names(*page), (QStringList{u"A"_s, u"B"_s}));
+        EXPECT_EQ(page->GetList()->GetSelectedParams(), std::vector<int32_t>{0});
+    }
 }
