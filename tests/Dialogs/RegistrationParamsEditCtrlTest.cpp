@@ -165,3 +165,33 @@ TEST_F(EditCtrlTest, TheSelectedRowIsHighlightedButTheEditedCell)
     EXPECT_EQ(background(2, Name), background(1, Name));
     EXPECT_EQ(background(2, Value), highlight);
 }
+
+// Ctrl and Shift clicks widen the selection without opening an editor; a plain click edits the cell.
+TEST_F(EditCtrlTest, ModifiedClicksSelectSeveralRows)
+{
+    const struct
+    {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<int32_t> selected;
+        bool editing;
+    } cases[] = {
+        {"Ctrl", Qt::ControlModifier, {0, 2}, false},
+        {"Shift", Qt::ShiftModifier, {0, 1, 2}, false},
+        {"plain", {}, {2}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto click = [this](int row, Qt::KeyboardModifiers modifiers) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(list->item(row, Name)).center());
+        };
+        // The first row alone selected, and the start of a Shift range.
+        list->clearSelection();
+        click(0, Qt::ControlModifier);
+        ASSERT_EQ(list->GetSelectedParams(), std::vector<int32_t>{0});
+        click(2, c.modifiers);
+        EXPECT_EQ(list->GetSelectedParams(), c.selected);
+        EXPECT_EQ(list->GetInPlaceEdit() != nullptr, c.editing);
+        list->EndEdit(true);
+    }
+}
