@@ -6,15 +6,27 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Image
 {
-COutputFile::COutputFile(const CUnicodeString& path) : m_path(path)
+int OpenEmptyFile(const CUnicodeString& path, int access)
 {
-    m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_fd < 0)
+    const int fd = ::open(QFile::encodeName(path).constData(), access | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
         ThrowSystemFileError(errno, path);
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || (status.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
+        const int error = errno;
+        ::close(fd);
+        ThrowSystemFileError(error, path);
+    }
+    return fd;
+}
+
+COutputFile::COutputFile(const CUnicodeString& path) : m_path(path), m_fd(OpenEmptyFile(path, O_WRONLY))
+{
 }
 
 COutputFile::~COutputFile()

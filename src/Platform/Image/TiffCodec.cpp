@@ -4,6 +4,7 @@
 #include "Platform/Image/EncodedPage.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/Orientation.h"
+#include "Platform/Image/OutputFile.h"
 #include "Platform/Image/PixRows.h"
 #include "Platform/Image/RowReducer.h"
 
@@ -420,9 +421,7 @@ CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, uint64_t directory
 CTiffWriter::CTiffWriter(const CUnicodeString& path) : m_path(path)
 {
     CLibraryMessages messages;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        ThrowSystemFileError(errno, path);
+    const int fd = OpenEmptyFile(path, O_RDWR);
     errno = 0;
     m_tiff = TIFFFdOpen(fd, QFile::encodeName(path).constData(), "w");
     if (!m_tiff) {
