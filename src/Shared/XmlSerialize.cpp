@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -148,19 +149,26 @@ public:
 private:
     CFile& m_file;
 };
+
+std::function<void(CFile&)> XmlDocumentWriter(const CXmlDocumentPtr& document)
+{
+    PY_ASSERT(document);
+    return [document](CFile& file) {
+        CFileXmlWriter writer(file);
+        document->save(writer, "", kSaveOptions, pugi::encoding_utf8);
+    };
+}
 } // namespace
 
 void SaveXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path)
 {
-    PY_ASSERT(document);
     // The workspace and export descriptions name page files that were copied without syncing.
-    FileSystem::WriteFileSafely(
-        path,
-        [&document](CFile& file) {
-            CFileXmlWriter writer(file);
-            document->save(writer, "", kSaveOptions, pugi::encoding_utf8);
-        },
-        std::nullopt, FileSystem::TDurable::FileSystem);
+    FileSystem::WriteFileSafely(path, XmlDocumentWriter(document), std::nullopt, FileSystem::TDurable::FileSystem);
+}
+
+void SaveTemporaryXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path)
+{
+    FileSystem::WriteFileWhole(path, XmlDocumentWriter(document));
 }
 
 CXmlElement GetDocumentElement(const CXmlDocumentPtr& document, bool reading, const CUnicodeString& rootName)

@@ -29,6 +29,8 @@ bool LoadXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path
 // Writes the document (no XML declaration) through FileSystem::WriteFileSafely: a crash or a full disk
 // never leaves a half-written file. Failures raise the file exception with the system's reason.
 void SaveXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path);
+// The same for a temporary file that nothing names and that need not outlive a crash: not synced.
+void SaveTemporaryXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path);
 
 // Reading: the document element whatever its name, empty when there is none. Writing: appends a new root
 // element of that name.

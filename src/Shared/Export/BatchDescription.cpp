@@ -151,14 +151,21 @@ private:
 };
 } // namespace
 
-void WriteBatchDescription(const CUnicodeString& path, const CUnicodeString& baseFolder, const CBatch& batch,
-                           const CUnicodeString& batchTypeName, const CRegistrationParams& registrationValues,
-                           const CImageSavingOptions& options)
+CXmlDocumentPtr MakeBatchDescription(const CUnicodeString& baseFolder, const CBatch& batch,
+                                     const CUnicodeString& batchTypeName, const CRegistrationParams& registrationValues,
+                                     const CImageSavingOptions& options)
 {
     const CXmlDocumentPtr document = CreateXmlDocument();
     CDescriptionWriter(baseFolder, options)
         .WriteBatch(GetDocumentElement(document, false, u"Batch"_s), batch, batchTypeName, registrationValues);
-    SaveXmlDocument(document, path);
+    return document;
+}
+
+void WriteBatchDescription(const CUnicodeString& path, const CUnicodeString& baseFolder, const CBatch& batch,
+                           const CUnicodeString& batchTypeName, const CRegistrationParams& registrationValues,
+                           const CImageSavingOptions& options)
+{
+    SaveXmlDocument(MakeBatchDescription(baseFolder, batch, batchTypeName, registrationValues, options), path);
 }
 
 void CheckExportName(const CUnicodeString& name)

@@ -2,13 +2,18 @@
 
 #include "Platform/Objects/UnicodeString.h"
 #include "Shared/RegistrationParam.h"
+#include "Shared/XmlSerialize.h"
 
 class CBatch;
 class CImageSavingOptions;
 
 // The batch description: the XML file that the folder and FTP destinations put beside the exported images.
 // It names every image file (relative to baseFolder, with '/' between the parts) and carries the names,
-// priorities, registration values, attachments and page sources of the batch. Failures raise.
+// priorities, registration values, attachments and page sources of the batch.
+CXmlDocumentPtr MakeBatchDescription(const CUnicodeString& baseFolder, const CBatch& batch,
+                                     const CUnicodeString& batchTypeName, const CRegistrationParams& registrationValues,
+                                     const CImageSavingOptions& options);
+// Writes the description safely (SaveXmlDocument); failures raise.
 void WriteBatchDescription(const CUnicodeString& path, const CUnicodeString& baseFolder, const CBatch& batch,
                            const CUnicodeString& batchTypeName, const CRegistrationParams& registrationValues,
                            const CImageSavingOptions& options);
