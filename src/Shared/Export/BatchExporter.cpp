@@ -26,6 +26,8 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -176,51 +178,98 @@ void CBatchExporter::RunExportScript(const CScriptExportOptions& options, CUnico
 bool CBatchExporter::ExportItems(CHashTable<int32_t>& exportedSet, CUnicodeString& itemToRemove)
 {
     int32_t number = 1;
-    for (CWorkspaceItem* item = m_batch->First(); item;) {
-        if (!m_initialExported.Has(number)) {
-            try {
-                if (ExportItem(item, number, exportedSet)) {
-                    for (const int32_t pending : m_pending)
-                        AddExported(pending, exportedSet);
-                    m_pending.DeleteAt(0, m_pending.GetSize());
-                    AddExported(number, exportedSet);
-                } else {
-                    m_pending.Add(number);
-                }
-            } catch (const CException& failure) {
-                ReportProgress(exportedSet);
-                const int32_t answer = AskOnFailure(failure);
-                itemToRemove = m_sender->AbandonItem();
-                if (answer == AbortRetryIgnore::Retry)
-                    continue;
-                if (answer != AbortRetryIgnore::Ignore)
-                    return false;
-                m_itemsIgnored = true;
+    CWorkspaceItem* item = m_batch->First();
+    // After the last item, the walk waits for those still in transit.
+    while (item || !m_inTransit.isEmpty()) {
+        try {
+            if (!item)
+                CompleteTransit(exportedSet);
+            else if (!m_initialExported.Has(number))
+                ExportItem(item, number, exportedSet);
+        } catch (const CException& failure) {
+            const int32_t answer = AskOnItemFailure(failure, exportedSet);
+            itemToRemove = m_sender->AbandonItem();
+            if (m_transitFailed) {
+                // The failed item is the oldest one in transit: the walk goes back to it, and the sender
+                // dropped those behind it.
+                std::tie(item, number) = m_inTransit.first();
+                m_inTransit.clear();
+                m_transitFailed = false;
             }
+            if (answer == AbortRetryIgnore::Retry)
+                continue;
+            if (answer != AbortRetryIgnore::Ignore)
+                return false;
+            m_itemsIgnored = true;
         }
-        number += GetNumberSpan(item);
-        item = item->Next();
+        if (item) {
+            number += GetNumberSpan(item);
+            item = item->Next();
+        }
     }
     return true;
 }
 
-bool CBatchExporter::ExportItem(CWorkspaceItem* item, int32_t number, CHashTable<int32_t>& exportedSet)
+void CBatchExporter::ExportItem(CWorkspaceItem* item, int32_t number, CHashTable<int32_t>& exportedSet)
 {
-    if (item->GetType() == ItemType::Document && !item->HasChildren())
-        return true;
-    m_sender->BeginItem(item);
-    if (item->GetType() == ItemType::Page) {
-        ExportPage(static_cast<CPage*>(item));
+    bool complete = true;
+    if (item->GetType() != ItemType::Document || item->HasChildren()) {
+        m_sender->BeginItem(item);
+        if (item->GetType() == ItemType::Page) {
+            ExportPage(static_cast<CPage*>(item));
+        } else {
+            int32_t pageNumber = number;
+            for (CWorkspaceItem* page = item->First(); page; page = page->Next()) {
+                ++pageNumber;
+                if (!m_initialExported.Has(pageNumber) && ExportPage(static_cast<CPage*>(page)))
+                    AddExported(pageNumber, exportedSet);
+            }
+        }
+        CheckCancel();
+        complete = m_sender->EndItem();
+    }
+    if (complete) {
+        for (const int32_t pending : m_pending)
+            AddExported(pending, exportedSet);
+        m_pending.DeleteAt(0, m_pending.GetSize());
+        AddExported(number, exportedSet);
+    } else if (m_sender->IsItemInTransit()) {
+        m_inTransit.append({item, number});
+        // One item goes on its way while the next one waits ready behind it.
+        while (m_inTransit.size() > 1)
+            CompleteTransit(exportedSet);
     } else {
-        int32_t pageNumber = number;
-        for (CWorkspaceItem* page = item->First(); page; page = page->Next()) {
-            ++pageNumber;
-            if (!m_initialExported.Has(pageNumber) && ExportPage(static_cast<CPage*>(page)))
-                AddExported(pageNumber, exportedSet);
+        m_pending.Add(number);
+    }
+}
+
+void CBatchExporter::CompleteTransit(CHashTable<int32_t>& exportedSet)
+{
+    PY_ASSERT(!m_inTransit.isEmpty());
+    try {
+        m_sender->CompleteTransit();
+    } catch (const CException&) {
+        m_transitFailed = true;
+        throw;
+    }
+    AddExported(m_inTransit.takeFirst().second, exportedSet);
+}
+
+int32_t CBatchExporter::AskOnItemFailure(const CException& failure, CHashTable<int32_t>& exportedSet)
+{
+    if (!m_transitFailed) {
+        // The items in transit ended before the failed one: they complete first, and a failure of theirs is
+        // the one to ask about.
+        try {
+            while (!m_inTransit.isEmpty())
+                CompleteTransit(exportedSet);
+        } catch (const CException& earlier) {
+            ReportProgress(exportedSet);
+            return AskOnFailure(earlier);
         }
     }
-    CheckCancel();
-    return m_sender->EndItem();
+    ReportProgress(exportedSet);
+    return AskOnFailure(failure);
 }
 
 bool CBatchExporter::ExportPage(CPage* page)
@@ -284,6 +333,8 @@ void CBatchExporter::Cleanup()
     m_cancelled = false;
     m_initialExported.DeleteAll();
     m_pending.DeleteAt(0, m_pending.GetSize());
+    m_inTransit.clear();
+    m_transitFailed = false;
     m_pageCount = -1;
     if (m_callback)
         m_callback->HideProgress();

@@ -5,8 +5,11 @@
 #include "Platform/Objects/Object.h"
 #include "Shared/Export/DestinationSender.h"
 
+#include <QList>
+
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class CBatch;
 class CException;
@@ -79,8 +82,12 @@ private:
     void RunExportScript(const CScriptExportOptions& options, CUnicodeString& resultPath,
                          CHashTable<int32_t>& exportedSet);
     bool ExportItems(CHashTable<int32_t>& exportedSet, CUnicodeString& itemToRemove);
-    // True when the item is complete at the destination.
-    bool ExportItem(CWorkspaceItem* item, int32_t number, CHashTable<int32_t>& exportedSet);
+    void ExportItem(CWorkspaceItem* item, int32_t number, CHashTable<int32_t>& exportedSet);
+    // Waits for the oldest item in transit and counts it exported; its failure is raised as it came.
+    void CompleteTransit(CHashTable<int32_t>& exportedSet);
+    // The operator's answer to the failure of an item, or to the failure of an item in transit before it,
+    // which is asked about first; afterwards nothing is in transit any more.
+    int32_t AskOnItemFailure(const CException& failure, CHashTable<int32_t>& exportedSet);
     bool ExportPage(CPage* page);
     void AddExported(int32_t number, CHashTable<int32_t>& exportedSet);
     void ReportProgress(const CHashTable<int32_t>& exportedSet);
@@ -98,6 +105,10 @@ private:
     CHashTable<int32_t> m_initialExported;
     // Top-level items whose EndItem left them open to be completed with later items.
     CArray<int32_t> m_pending;
+    // The top-level items in transit, oldest first, with their numbers.
+    QList<std::pair<CWorkspaceItem*, int32_t>> m_inTransit;
+    // Set when the failure being handled is the one of the item in transit.
+    bool m_transitFailed = false;
     int32_t m_pageCount = -1;
     bool m_itemsIgnored = false;
     CUnicodeString m_lastFailureText;

@@ -13,6 +13,8 @@
 #include "Workspace/Document.h"
 #include "Workspace/Page.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -60,25 +62,47 @@ CFTPDestinationSender::CFTPDestinationSender(CBatch* batch, const CFTPExportOpti
 
 CFTPDestinationSender::~CFTPDestinationSender()
 {
+    DropTransit();
     DeleteTempFileQuietly(m_localFile);
+}
+
+Internet::CFtpConnection& CFTPDestinationSender::Connection()
+{
+    m_uploads.WaitUntilIdle();
+    return m_connection;
+}
+
+void CFTPDestinationSender::DropTransit()
+{
+    m_uploads.WaitUntilIdle();
+    while (m_uploads.GetJobCount() > 0) {
+        try {
+            m_uploads.WaitForFirst();
+        } catch (...) {
+        }
+    }
+    for (CUnicodeString& file : m_transitFiles)
+        DeleteTempFileQuietly(file);
+    m_transitFiles.clear();
+    m_transitNames.clear();
 }
 
 void CFTPDestinationSender::Begin(CUnicodeString& resultPath, CUnicodeString& itemToRemove)
 {
-    m_startFolder = m_connection.GetCurrentDirectory();
+    m_startFolder = Connection().GetCurrentDirectory();
     if (resultPath.isEmpty()) {
         const CUnicodeString batchName = m_batch->GetName();
         CheckRemoteName(batchName);
         CUnicodeString name = batchName;
-        for (int32_t counter = 1; NetStep([&] { return m_connection.FindFirstFile(name); }); ++counter)
+        for (int32_t counter = 1; NetStep([&] { return Connection().FindFirstFile(name); }); ++counter)
             name = batchName + QString::number(counter);
         m_batchFolder = JoinRemote(m_startFolder, name);
         try {
-            m_connection.CreateDirectory(m_batchFolder);
+            Connection().CreateDirectory(m_batchFolder);
         } catch (const Internet::CInternetException&) {
             // Changing into it tells what is wrong.
         }
-        NetStep([&] { m_connection.SetCurrentDirectory(m_batchFolder); });
+        NetStep([&] { Connection().SetCurrentDirectory(m_batchFolder); });
         resultPath = m_address + m_batchFolder;
         return;
     }
@@ -86,7 +110,7 @@ void CFTPDestinationSender::Begin(CUnicodeString& resultPath, CUnicodeString& it
     const CUnicodeString name = FileSystem::GetFileName(resultPath);
     CheckRemoteName(name);
     m_batchFolder = JoinRemote(m_startFolder, name);
-    NetStep([&] { m_connection.SetCurrentDirectory(m_batchFolder); });
+    NetStep([&] { Connection().SetCurrentDirectory(m_batchFolder); });
     if (!itemToRemove.isEmpty() && RemoveRemoteFile(itemToRemove))
         itemToRemove.clear();
 }
@@ -112,11 +136,11 @@ void CFTPDestinationSender::BeginItem(CWorkspaceItem* item)
         m_remoteName = item->GetName();
         const CUnicodeString folder = JoinRemote(m_batchFolder, m_remoteName);
         try {
-            m_connection.CreateDirectory(folder);
+            Connection().CreateDirectory(folder);
         } catch (const Internet::CInternetException&) {
             // An existing folder is used again.
         }
-        NetStep([&] { m_connection.SetCurrentDirectory(folder); });
+        NetStep([&] { Connection().SetCurrentDirectory(folder); });
         return;
     }
     const CUnicodeString name =
@@ -144,7 +168,7 @@ bool CFTPDestinationSender::ExportPage(CPage* page)
         m_saver->Reset();
         throw;
     }
-    NetStep([&] { m_connection.PutFile(m_localFile, page->GetName() + u'.' + m_extension); });
+    NetStep([&] { Connection().PutFile(m_localFile, page->GetName() + u'.' + m_extension); });
     DeleteTempFileQuietly(m_localFile);
     return true;
 }
@@ -152,25 +176,53 @@ bool CFTPDestinationSender::ExportPage(CPage* page)
 bool CFTPDestinationSender::EndItem()
 {
     PY_ASSERT(m_saver);
-    if (IsCurrentItemFolder()) {
-        NetStep([&] { m_connection.SetCurrentDirectory(m_batchFolder); });
-    } else {
-        m_saver->EndFile();
-        NetStep([&] { m_connection.PutFile(m_localFile, JoinRemote(m_batchFolder, m_remoteName)); });
-        DeleteTempFileQuietly(m_localFile);
-    }
-    m_remoteName.clear();
+    const bool folder = IsCurrentItemFolder();
     m_currentKind = ItemType::Batch;
-    return true;
+    if (folder) {
+        m_remoteName.clear();
+        NetStep([&] { Connection().SetCurrentDirectory(m_batchFolder); });
+        return true;
+    }
+    m_saver->EndFile();
+    m_transitFiles.push_back(std::exchange(m_localFile, {}));
+    m_transitNames.push_back(std::exchange(m_remoteName, {}));
+    m_uploads.Start([this, local = m_transitFiles.back(), remote = JoinRemote(m_batchFolder, m_transitNames.back())] {
+        NetStep([&] { m_connection.PutFile(local, remote); });
+    });
+    return false;
+}
+
+bool CFTPDestinationSender::IsItemInTransit() const
+{
+    return !m_transitNames.empty();
+}
+
+void CFTPDestinationSender::CompleteTransit()
+{
+    PY_ASSERT(!m_transitNames.empty());
+    try {
+        m_uploads.WaitForFirst();
+    } catch (...) {
+        // The failed file is what AbandonItem removes now; the files behind it were dropped.
+        const CUnicodeString failed = m_transitNames.front();
+        DropTransit();
+        m_remoteName = failed;
+        throw;
+    }
+    DeleteTempFileQuietly(m_transitFiles.front());
+    m_transitFiles.pop_front();
+    m_transitNames.pop_front();
 }
 
 void CFTPDestinationSender::Finish()
 {
+    PY_ASSERT(!IsItemInTransit());
     const CUnicodeString name = FileSystem::GetFileName(m_batchFolder);
     m_localFile = NewTempFileInAppData();
-    WriteBatchDescription(m_localFile, name, *m_batch, m_options->BatchTypeName, m_options->RegistrationValues,
-                          m_options->ImageSavingOptions);
-    NetStep([&] { m_connection.PutFile(m_localFile, JoinRemote(m_startFolder, name + u".xml"_s)); });
+    SaveTemporaryXmlDocument(MakeBatchDescription(name, *m_batch, m_options->BatchTypeName,
+                                                  m_options->RegistrationValues, m_options->ImageSavingOptions),
+                             m_localFile);
+    NetStep([&] { Connection().PutFile(m_localFile, JoinRemote(m_startFolder, name + u".xml"_s)); });
     UploadAttachments();
     DeleteTempFileQuietly(m_localFile);
     m_saver.reset();
@@ -182,7 +234,7 @@ void CFTPDestinationSender::UploadAttachments()
         const CMap<CUnicodeString, int32_t>& attachments = item->AttachmentIDs;
         for (int32_t p = attachments.GetFirstPosition(); p >= 0; p = attachments.GetNextPosition(p)) {
             const CUnicodeString source = GetAttachmentFilePath(attachments.GetValueAt(p));
-            NetStep([&] { m_connection.PutFile(source, JoinRemote(m_batchFolder, FileSystem::GetFileName(source))); });
+            NetStep([&] { Connection().PutFile(source, JoinRemote(m_batchFolder, FileSystem::GetFileName(source))); });
         }
     }
 }
@@ -205,13 +257,13 @@ bool CFTPDestinationSender::RemoveRemoteFile(const CUnicodeString& name)
         return false;
     const CUnicodeString path = JoinRemote(m_batchFolder, name);
     try {
-        m_connection.DeleteFile(path);
+        Connection().DeleteFile(path);
         return true;
     } catch (const Internet::CInternetException&) {
     }
     // A file that is not there is removed; a server that cannot be asked keeps the name for a later attempt.
     try {
-        return !m_connection.FindFirstFile(path);
+        return !Connection().FindFirstFile(path);
     } catch (const Internet::CInternetException&) {
         return false;
     }
@@ -219,6 +271,7 @@ bool CFTPDestinationSender::RemoveRemoteFile(const CUnicodeString& name)
 
 void CFTPDestinationSender::Reset()
 {
+    DropTransit();
     m_startFolder.clear();
     m_batchFolder.clear();
     m_remoteName.clear();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Platform/Net/FtpConnection.h"
+#include "Platform/Objects/JobThread.h"
 #include "Shared/Export/DestinationSender.h"
 #include "Shared/Export/ImageSaver.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 class CBatch;
@@ -13,8 +15,9 @@ class CFTPExportOptions;
 // The destination "to an FTP server". It makes on the server the tree the folder destination makes: a new
 // folder named after the batch in the folder of the address (Batch, Batch1, Batch2 … when taken), the image
 // files in it, the batch description beside it and the attachments inside it. Every file is written to a
-// temporary file first and then uploaded. Network failures raise CFTPNetException with the server's or
-// the transfer's own text; passwords never appear in it.
+// temporary file first and then uploaded; the file of a document (or of a page outside documents) is
+// uploaded in the background while the next one is written. Network failures raise CFTPNetException with the server's or the transfer's own
+// text; passwords never appear in it.
 class CFTPDestinationSender : public IDestinationSender
 {
 public:
@@ -28,11 +31,17 @@ public:
     // True for a page of a document saved as a folder, which is uploaded as a file of its own.
     bool ExportPage(CPage* page) override;
     bool EndItem() override;
+    bool IsItemInTransit() const override;
+    void CompleteTransit() override;
     void Finish() override;
     CUnicodeString AbandonItem() override;
     void Reset() override;
 
 private:
+    // The connection, once the uploads in the background have let go of it.
+    Internet::CFtpConnection& Connection();
+    // Forgets the files in transit once their uploads have ended.
+    void DropTransit();
     bool IsCurrentItemFolder() const;
     // Removes the file of that name from the batch folder; true when it is gone (also when it never was).
     bool RemoveRemoteFile(const CUnicodeString& name);
@@ -49,4 +58,9 @@ private:
     CUnicodeString m_remoteName;
     int32_t m_currentKind;
     std::unique_ptr<CImageSaver> m_saver;
+    // The files in transit, oldest first: their local copies and their remote names. Their
+    // uploads run one after the other; one that fails drops those behind it.
+    std::deque<CUnicodeString> m_transitFiles;
+    std::deque<CUnicodeString> m_transitNames;
+    CJobThread m_uploads;
 };
