@@ -21,6 +21,8 @@ struct CFakeSenderScript
     bool pagesComplete = false;
     // What EndItem answers, call by call; true once the list is used up.
     QList<bool> endItemResults;
+    // Every item goes in transit at EndItem and arrives with CompleteTransit ("Arrive:<name>").
+    bool transit = false;
 };
 
 // Records the calls of the exporter as "Begin", "Item:<name>", "Page:<name>", "End", "Finish", "Abandon",
@@ -37,7 +39,11 @@ public:
         itemToRemove.clear();
     }
     void Prepare() override { Call(u"Prepare"_s); }
-    void BeginItem(CWorkspaceItem* item) override { Call(u"Item:"_s + item->GetName()); }
+    void BeginItem(CWorkspaceItem* item) override
+    {
+        m_item = item->GetName();
+        Call(u"Item:"_s + m_item);
+    }
     bool ExportPage(CPage* page) override
     {
         Call(u"Page:"_s + page->GetName());
@@ -46,7 +52,22 @@ public:
     bool EndItem() override
     {
         Call(u"End"_s);
+        if (m_script.transit) {
+            m_transit << m_item;
+            return false;
+        }
         return m_script.endItemResults.isEmpty() || m_script.endItemResults.takeFirst();
+    }
+    bool IsItemInTransit() const override { return !m_transit.isEmpty(); }
+    void CompleteTransit() override
+    {
+        const QString item = m_transit.takeFirst();
+        try {
+            Call(u"Arrive:"_s + item);
+        } catch (const CException&) {
+            m_transit.clear();
+            throw;
+        }
     }
     void Finish() override { Call(u"Finish"_s); }
     CUnicodeString AbandonItem() override
@@ -66,6 +87,8 @@ private:
 
     QStringList& m_calls;
     CFakeSenderScript& m_script;
+    QString m_item;
+    QStringList m_transit;
 };
 
 QList<int32_t> Sorted(const CHashTable<int32_t>& set)
@@ -191,6 +214,77 @@ TEST_F(BatchExporterTest, WalksSkipsAndAnswersFailuresByTheOperatorsChoice)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(Sorted(exported), expected);
         EXPECT_EQ(exportCallback.questions.size(), c.questions);
+    }
+}
+
+// Items in transit count as exported once they arrived, in the order they ended; a failed arrival is asked
+// about as the failure of its own item, which the walk goes back to, and comes before the failure of an
+// item after it.
+TEST_F(BatchExporterTest, ItemsInTransitCountOnceArrivedAndTheirFailuresAreTheirOwn)
+{
+    const QString walk = u"Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Arrive:Page 1,"
+                         u"Item:Page 3,Page:Page 3,End,Arrive:Page 2,"
+                         u"Item:D,Page:Page 4,Page:Page 5,Page:Page 6,End,Arrive:Page 3,"
+                         u"Item:Page 7,Page:Page 7,End,Arrive:D,Arrive:Page 7"_s;
+    const QString fromPage3 = walk.mid(walk.indexOf(u"Item:Page 3"_s));
+    const struct
+    {
+        const char* name;
+        QHash<QString, QString> failOnce;
+        QList<int32_t> answers;
+        QString calls;
+        QList<int32_t> reported;
+        bool result;
+        QStringList questions;
+    } cases[] = {
+        {"all arrive", {}, {}, u"Begin,Prepare,"_s + walk + u",Finish,Reset"_s, {1, 2, 3, 8, 4, 9}, true, {}},
+        {"a failed arrival retried", {{u"Arrive:Page 2"_s, u"lost"_s}}, {AbortRetryIgnore::Retry},
+         u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Arrive:Page 1,"
+         u"Item:Page 3,Page:Page 3,End,Arrive:Page 2,Abandon,Item:Page 2,Page:Page 2,End,"_s + fromPage3 +
+             u",Finish,Reset"_s,
+         {1, 2, 3, 8, 4, 9}, true, {u"lost"_s}},
+        {"a failed arrival ignored", {{u"Arrive:Page 2"_s, u"lost"_s}}, {AbortRetryIgnore::Ignore},
+         u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Arrive:Page 1,"
+         u"Item:Page 3,Page:Page 3,End,Arrive:Page 2,Abandon,Item:Page 3,Page:Page 3,End,"
+         u"Item:D,Page:Page 4,Page:Page 5,Page:Page 6,End,Arrive:Page 3,Item:Page 7,Page:Page 7,End,Arrive:D,"
+         u"Arrive:Page 7,Finish,Reset"_s,
+         {1, 3, 8, 4, 9}, false, {u"lost"_s}},
+        {"the last arrival fails", {{u"Arrive:Page 7"_s, u"lost"_s}}, {AbortRetryIgnore::Abort},
+         u"Begin,Prepare,"_s + walk + u",Abandon,Reset"_s, {1, 2, 3, 8, 4}, false, {u"lost"_s}},
+        {"a failing item waits for the one in transit", {{u"Page:Page 3"_s, u"no room"_s}},
+         {AbortRetryIgnore::Ignore},
+         u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Arrive:Page 1,"
+         u"Item:Page 3,Page:Page 3,Arrive:Page 2,Abandon,Item:D,Page:Page 4,Page:Page 5,Page:Page 6,End,"
+         u"Item:Page 7,Page:Page 7,End,Arrive:D,Arrive:Page 7,Finish,Reset"_s,
+         {1, 2, 8, 4, 9}, false, {u"no room"_s}},
+        {"a failed arrival comes before the failing item after it",
+         {{u"Arrive:Page 2"_s, u"lost"_s}, {u"Page:Page 3"_s, u"no room"_s}}, {AbortRetryIgnore::Ignore},
+         u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Arrive:Page 1,"
+         u"Item:Page 3,Page:Page 3,Arrive:Page 2,Abandon,Item:Page 3,Page:Page 3,End,"
+         u"Item:D,Page:Page 4,Page:Page 5,Page:Page 6,End,Arrive:Page 3,Item:Page 7,Page:Page 7,End,Arrive:D,"
+         u"Arrive:Page 7,Finish,Reset"_s,
+         {1, 3, 8, 4, 9}, false, {u"lost"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        script = {};
+        script.failOnce = c.failOnce;
+        script.transit = true;
+        exportCallback.questions.clear();
+        exportCallback.answers = c.answers;
+        exportCallback.exportedItems.clear();
+        CHashTable<int32_t> exported;
+
+        const std::unique_ptr<CBatchExporter> exporter = MakeExporter();
+        EXPECT_EQ(Export(*exporter, exported), c.result);
+
+        EXPECT_EQ(calls.join(u','), c.calls);
+        EXPECT_EQ(exportCallback.exportedItems, c.reported);
+        QList<int32_t> expected = c.reported;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Sorted(exported), expected);
+        EXPECT_EQ(exportCallback.questions, c.questions);
     }
 }
 
