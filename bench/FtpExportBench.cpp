@@ -2,7 +2,7 @@
 // multipage TIFF G4, to an FTP server on 127.0.0.1 (the tests' server over Debian's pyftpdlib), and uploads
 // the same files (the exported tree) with one `curl -T` in the same run. Prints the ratio of the export's
 // time to curl's last (goal: within 1.3 times). The export of the same batch to a folder is timed too: the
-// difference is what the upload adds to the writing of the images.
+// difference is what the upload adds to the writing of the images, which the uploads overlap.
 
 #include "BenchServices.h"
 #include "BenchSupport.h"
