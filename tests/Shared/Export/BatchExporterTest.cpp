@@ -310,26 +310,44 @@ TEST_F(BatchExporterTest, ProgressIsRecountedAtTheStartAndAfterAFailureAndReport
     EXPECT_EQ(exportCallback.progressEnds, 1);
 }
 
+// An item in transit when the export is cancelled still counts once it arrived.
 TEST_F(BatchExporterTest, ACancelWhilePumpingEndsTheExportWithoutAQuestion)
 {
-    CHashTable<int32_t> exported;
-    const std::unique_ptr<CBatchExporter> exporter = MakeExporter();
-    int pumps = 0;
-    // The pumping before Page 3 is the sixth: after Prepare, before and after Page 1 and Page 2.
-    exporter->SetMessagePump([&] {
-        if (++pumps == 6)
-            exporter->Cancel();
-    });
-    EXPECT_FALSE(Export(*exporter, exported));
-    EXPECT_EQ(calls.join(u','),
-              u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Item:Page 3,Abandon,Reset"_s);
-    EXPECT_TRUE(exportCallback.questions.isEmpty());
-    EXPECT_EQ(Sorted(exported), (QList<int32_t>{1, 2}));
+    const struct
+    {
+        const char* name;
+        bool transit;
+        QString calls;
+    } cases[] = {
+        {"items complete at once", false,
+         u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Item:Page 3,Abandon,Reset"_s},
+        {"items in transit", true,
+         u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Arrive:Page 1,Item:Page 3,"
+         u"Arrive:Page 2,Abandon,Reset"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        script = {};
+        script.transit = c.transit;
+        CHashTable<int32_t> exported;
+        const std::unique_ptr<CBatchExporter> exporter = MakeExporter();
+        int pumps = 0;
+        // The pumping before Page 3 is the sixth: after Prepare, before and after Page 1 and Page 2.
+        exporter->SetMessagePump([&] {
+            if (++pumps == 6)
+                exporter->Cancel();
+        });
+        EXPECT_FALSE(Export(*exporter, exported));
+        EXPECT_EQ(calls.join(u','), c.calls);
+        EXPECT_TRUE(exportCallback.questions.isEmpty());
+        EXPECT_EQ(Sorted(exported), (QList<int32_t>{1, 2}));
 
-    // The flag does not outlive the export.
-    calls.clear();
-    exporter->SetMessagePump([] {});
-    EXPECT_TRUE(Export(*exporter, exported));
+        // The flag does not outlive the export.
+        calls.clear();
+        exporter->SetMessagePump([] {});
+        EXPECT_TRUE(Export(*exporter, exported));
+    }
 }
 
 TEST_F(BatchExporterTest, AFailingHandlerWhilePumpingIsAWarningOnly)
