@@ -43,6 +43,10 @@ using TMessagePump = std::function<void()>;
 //
 // An item the operator ignores after a failure is not exported: it stays out of the exported set, the
 // walk goes on with the next item, and the export does not count as complete.
+//
+// A sender may send an item on in the background (in transit) while the next one is made; one waits ready
+// behind the one on its way. Such an item counts as exported once it arrived, and its failure is asked
+// about as its own, before the failure of any item after it; the walk then goes back to it.
 class CBatchExporter
 {
 public:
@@ -107,7 +111,7 @@ private:
     CArray<int32_t> m_pending;
     // The top-level items in transit, oldest first, with their numbers.
     QList<std::pair<CWorkspaceItem*, int32_t>> m_inTransit;
-    // Set when the failure being handled is the one of the item in transit.
+    // Set when the failure being handled is the one of the oldest item in transit.
     bool m_transitFailed = false;
     int32_t m_pageCount = -1;
     bool m_itemsIgnored = false;
