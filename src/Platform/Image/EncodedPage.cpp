@@ -9,7 +9,6 @@
 #include <tiffio.h>
 
 #include <QFile>
-#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -19,20 +18,8 @@ namespace
 {
 // The G4 data of a black-and-white page, its first bit the leftmost pixel, black coded as black: what a
 // PDF's CCITT filter (for a page of one strip) and a new TIFF page take as they stand.
-std::optional<CEncodedPage> ReadG4Page(const CUnicodeString& path, const QByteArray& bytes, int32_t page)
+std::optional<CEncodedPage> ReadG4Strips(TIFF* tiff, const CPageHeader& header)
 {
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    const QList<uint64_t> directories = ReadTiffDirectories(data, size_t(bytes.size()));
-    if (page < 0 || page >= directories.size())
-        return {};
-    const CPageHeader header = ReadTiffHeader(data, size_t(bytes.size()), directories[page]);
-    CLibraryMessages messages;
-    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "rm");
-    if (!tiff)
-        return {};
-    const auto close = qScopeGuard([tiff] { TIFFClose(tiff); });
-    if (!TIFFSetSubDirectory(tiff, toff_t(directories[page])))
-        return {};
     uint16_t compression = 0;
     uint16_t bits = 0;
     uint16_t samples = 0;
@@ -79,6 +66,20 @@ std::optional<CEncodedPage> ReadG4Page(const CUnicodeString& path, const QByteAr
     return encoded;
 }
 
+// The page's G4 data, read from the file's bytes already in memory.
+std::optional<CEncodedPage> ReadG4Page(const QByteArray& bytes, int32_t page)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const QList<uint64_t> directories = ReadTiffDirectories(data, size_t(bytes.size()));
+    if (page < 0 || page >= directories.size())
+        return {};
+    const CPageHeader header = ReadTiffHeader(data, size_t(bytes.size()), directories[page]);
+    std::optional<CEncodedPage> encoded;
+    ReadTiffPage(data, size_t(bytes.size()), directories[page],
+                 [&](TIFF* tiff) { encoded = ReadG4Strips(tiff, header); });
+    return encoded;
+}
+
 // A complete JPEG file of gray or RGB samples, stored upright, taken whole.
 std::optional<CEncodedPage> ReadJpegPage(const QByteArray& bytes)
 {
@@ -121,7 +122,7 @@ std::optional<CEncodedPage> ReadEncodedPage(const CUnicodeString& path, int32_t 
     try {
         switch (DetectFileFormat(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()))) {
         case FF_Tiff:
-            return ReadG4Page(path, bytes, page);
+            return ReadG4Page(bytes, page);
         case FF_Jpeg:
             return page == 0 ? ReadJpegPage(bytes) : std::nullopt;
         default:

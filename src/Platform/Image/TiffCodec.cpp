@@ -341,6 +341,12 @@ CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, uint64_t directory)
     return header;
 }
 
+void ReadTiffPage(const uint8_t* data, size_t size, uint64_t directory, const std::function<void(tiff*)>& read)
+{
+    const CTiffReader reader(data, size, directory);
+    read(reader.Get());
+}
+
 CPixPtr DecodeTiffPage(const uint8_t* data, size_t size, uint64_t directory)
 {
     if (CPixPtr plain = DecodePlainTiffPage(data, size, directory))

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 struct tiff;
 
@@ -28,6 +29,9 @@ CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, uint64_t directory)
 // mirrored pages through libtiff's general reader, plain 8-bit strips through the strip decoder, the rest
 // through Leptonica.
 CPixPtr DecodeTiffPage(const uint8_t* data, size_t size, uint64_t directory);
+// Runs `read` on libtiff opened over the file in memory at the page whose directory lies at the offset;
+// a file libtiff cannot open raises a damaged-image error.
+void ReadTiffPage(const uint8_t* data, size_t size, uint64_t directory, const std::function<void(tiff*)>& read);
 // Decodes a page of 8-bit RGB (JPEG YCbCr included) or gray samples stored top down in whole strips
 // straight into a 32-bit or 8-bit image, a strip at a time; with a reduction of 2, 4 or 8 into the reduced
 // image of CRowReducer, so that the page at its full size never exists. None for any other layout, which
