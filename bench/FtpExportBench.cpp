@@ -1,8 +1,9 @@
 // Exports a batch of 500 black-and-white A4 pages at 300 dots per inch, as 50 documents of 10 pages in
 // multipage TIFF G4, to an FTP server on 127.0.0.1 (the tests' server over Debian's pyftpdlib), and uploads
-// the same files (the exported tree) with one `curl -T` in the same run. Prints the ratio of the export's
-// time to curl's last (goal: within 1.3 times). The export of the same batch to a folder is timed too: the
-// difference is what the upload adds to the writing of the images, which the uploads overlap.
+// the same files (the exported tree) with one `curl -T` in the same run, the two taking turns. Prints the
+// ratio of the export's time to curl's last (goal: within 1.3 times). The export of the same batch to a
+// folder is timed too: the difference is what the upload adds to the writing of the images, which the
+// uploads overlap.
 
 #include "BenchServices.h"
 #include "BenchSupport.h"
@@ -33,7 +34,7 @@ namespace
 constexpr int kDocuments = 50;
 constexpr int kPagesPerDocument = 10;
 constexpr int kPages = kDocuments * kPagesPerDocument;
-constexpr int kRepeats = 3;
+constexpr int kRepeats = 5;
 
 double BestSeconds(const std::function<void()>& prepare, const std::function<void()>& work)
 {
@@ -89,9 +90,10 @@ int main(int argc, char** argv)
             QDir().mkpath(options.ToFolder.Path);
         },
         [&] { exportTo(ExportDestination::Folder); });
-    const double exportSeconds = BestSeconds(clean, [&] { exportTo(ExportDestination::FTP); });
 
-    // The same files as the export made them, kept beside the server's folder.
+    // The files as the export makes them, kept beside the server's folder for curl.
+    clean();
+    exportTo(ExportDestination::FTP);
     const QString files = home.filePath(u"files"_s);
     QDir(files).removeRecursively();
     QDir().rename(uploads, files);
@@ -101,7 +103,7 @@ int main(int argc, char** argv)
     for (QString& name : names)
         name = u"Letters/"_s + name;
     const QString description = files + u"/Letters.xml"_s;
-    const double curlSeconds = BestSeconds(clean, [&] {
+    const auto uploadWithCurl = [&] {
         // One curl for the whole tree, over one connection and with active data connections, as the export
         // does.
         QStringList arguments{u"-s"_s, u"-S"_s, u"--ftp-create-dirs"_s, u"--ftp-port"_s, u"-"_s, u"--user"_s,
@@ -113,7 +115,14 @@ int main(int argc, char** argv)
         curl.start(u"curl"_s, arguments);
         if (!curl.waitForFinished(-1) || curl.exitCode() != 0)
             Fail("curl failed (Debian package curl)");
-    });
+    };
+    // The export and curl take turns, so that both meet the same load of the machine.
+    double exportSeconds = 1e300;
+    double curlSeconds = 1e300;
+    for (int i = 0; i < kRepeats; ++i) {
+        exportSeconds = std::min(exportSeconds, ::BestSeconds(clean, [&] { exportTo(ExportDestination::FTP); }, 1));
+        curlSeconds = std::min(curlSeconds, ::BestSeconds(clean, uploadWithCurl, 1));
+    }
 
     std::printf("export to a folder, TIFF G4: %.1f pages/s\n", kPages / folderSeconds);
     std::printf("export to FTP, TIFF G4: %.1f pages/s\n", kPages / exportSeconds);

@@ -16,8 +16,8 @@ class CFTPExportOptions;
 // folder named after the batch in the folder of the address (Batch, Batch1, Batch2 … when taken), the image
 // files in it, the batch description beside it and the attachments inside it. Every file is written to a
 // temporary file first and then uploaded; the file of a document (or of a page outside documents) is
-// uploaded in the background while the next one is written. Network failures raise CFTPNetException with the server's or the transfer's own
-// text; passwords never appear in it.
+// uploaded in the background while the next one is written. Network failures raise CFTPNetException with
+// the server's or the transfer's own text; passwords never appear in it.
 class CFTPDestinationSender : public IDestinationSender
 {
 public:
