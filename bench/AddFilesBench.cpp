@@ -4,6 +4,7 @@
 // cp and prints the ratio of the two; the goal is to stay within 3 times the copy. The last line is pages
 // per second.
 
+#include "BenchHome.h"
 #include "BenchServices.h"
 #include "BestTime.h"
 #include "Platform/Image/ImageClasses.h"
@@ -67,10 +68,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     const CBenchServices programServices;
-    QTemporaryDir home;
-    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, QFile::encodeName(home.path()));
-    FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
+    const CBenchHome home;
     Image::RegisterImageClasses();
 
     // The files to add: distinct pages for the first few files, copies of them for the rest.

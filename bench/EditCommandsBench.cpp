@@ -4,6 +4,8 @@
 // searched, separators deleted), and the empty pages removed. The turn is compared with Leptonica reading,
 // turning and writing the same files as G4 TIFF. The last line is the turn's pages per second.
 
+#include "BenchBatch.h"
+#include "BenchHome.h"
 #include "BenchServices.h"
 #include "BestTime.h"
 #include "ScanLikePage.h"
@@ -69,22 +71,16 @@ CPtr<Image::IImage> SeparatorPage()
 
 int main(int argc, char* argv[])
 {
-    QTemporaryDir home;
-    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, QFile::encodeName(home.path()));
+    const CBenchHome home;
     QCoreApplication application(argc, argv);
     const CBenchServices programServices;
-    FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
     Image::RegisterImageClasses();
     FormAnalyzer::RegisterFormsClasses();
     VexaBarcodes::RegisterBarcodeClasses();
-    FileSystem::CreateFolder(GetApplicationDataPath());
 
     auto workspace = std::make_unique<CWorkspace>(nullptr);
     workspace->Open();
-    auto* batch = new CBatch(workspace->AllocateBatchItemID(), {}, QStringLiteral("Bench"), {}, 2, -1, false, {});
-    workspace->AppendChild(batch);
-    workspace->RegisterBatch(batch);
+    CBatch* batch = AppendBenchBatch(*workspace);
 
     const CUnicodeString text = WriteSource(QStringLiteral("text"), MakeScanLikePage(false));
     const CUnicodeString separator = WriteSource(QStringLiteral("separator"), SeparatorPage());

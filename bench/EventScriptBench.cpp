@@ -5,6 +5,7 @@
 // event-script dispatch does, and without that save (the script's own part, which must not grow with the
 // workspace); the last line is the ratio of the script's own part at 50,000 to 1,000 pages (goal: 2 at most).
 
+#include "BenchHome.h"
 #include "BenchServices.h"
 #include "BenchSupport.h"
 #include "Platform/Objects/FileSystem.h"
@@ -113,9 +114,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const CBenchServices programServices;
-    QTemporaryDir home;
-    PointXdgAt(home.path());
-    FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
+    const CBenchHome home;
     RegisterScriptingSupportClasses();
 
     const struct

@@ -5,6 +5,7 @@
 // 10,000 small G4 pages exported as PDF against img2pdf, in time and size (goal: size within 1.2 times),
 // and the export's pages per second for each format last.
 
+#include "BenchHome.h"
 #include "BenchServices.h"
 #include "BenchSupport.h"
 #include "BestTime.h"
@@ -76,21 +77,18 @@ double Img2PdfSeconds(const QString& folder, const QList<QStringList>& documents
     return python.readAllStandardOutput().trimmed().toDouble();
 }
 
+// Every figure of this benchmark is the best of its repeats.
 double BestSeconds(const std::function<void()>& prepare, const std::function<void()>& work)
 {
-    return BestSeconds(prepare, work, kRepeats);
+    return ::BestSeconds(prepare, work, kRepeats);
 }
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const CBenchServices programServices;
-    QTemporaryDir home;
-    PointXdgAt(home.path());
-    FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
-    FileSystem::CreateFolder(GetApplicationDataPath());
+    const CBenchHome home;
     Image::RegisterImageClasses();
 
     CWorkspace workspace(nullptr);

@@ -5,6 +5,7 @@
 // folder is timed too: the difference is what the upload adds to the writing of the images, which the
 // uploads overlap.
 
+#include "BenchHome.h"
 #include "BenchServices.h"
 #include "BenchSupport.h"
 #include "BestTime.h"
@@ -46,10 +47,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const CBenchServices programServices;
-    QTemporaryDir home;
-    PointXdgAt(home.path());
-    FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
-    FileSystem::CreateFolder(GetApplicationDataPath());
+    const CBenchHome home;
     Image::RegisterImageClasses();
 
     CWorkspace workspace(nullptr);

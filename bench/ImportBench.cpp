@@ -4,6 +4,7 @@
 // time, the ratio of the import without deskew to the copy (goal: within 3), the pages per second of the
 // import from a hot folder whose files are moved, and the pages per second of both imports last.
 
+#include "BenchHome.h"
 #include "BenchServices.h"
 #include "BenchSupport.h"
 #include "BestTime.h"
@@ -82,9 +83,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const CBenchServices programServices;
-    QTemporaryDir home;
-    PointXdgAt(home.path());
-    FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
+    const CBenchHome home;
     Image::RegisterImageClasses();
     FormAnalyzer::RegisterFormsClasses();
 

@@ -3,6 +3,8 @@
 // visible thumbnails drawn (once while the previews are made, once more when they exist), a change of
 // scale, and the memory the thumbnail storage holds. Prints ms per screen, MB last.
 
+#include "BenchBatch.h"
+#include "BenchHome.h"
 #include "BenchServices.h"
 #include "ScanLikePage.h"
 #include "PageView/Model/PageThumbnail.h"
@@ -105,24 +107,18 @@ double ScrollToEnd(CPageView& view)
 
 int main(int argc, char* argv[])
 {
-    QTemporaryDir home;
-    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, QFile::encodeName(home.path()));
+    const CBenchHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const CBenchServices programServices;
     CAppSettings settings;
     SetAppSettings(&settings);
-    FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
     Image::RegisterImageClasses();
-    FileSystem::CreateFolder(GetApplicationDataPath());
 
     auto workspace = std::make_unique<CWorkspace>(nullptr);
     workspace->Open();
-    auto* batch = new CBatch(workspace->AllocateBatchItemID(), {}, QStringLiteral("Bench"), {}, 2, -1, false, {});
-    workspace->AppendChild(batch);
-    workspace->RegisterBatch(batch);
+    CBatch* batch = AppendBenchBatch(*workspace);
     AddPages(*workspace, *batch);
 
     {

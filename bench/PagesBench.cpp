@@ -5,6 +5,8 @@
 // turn of the decoded image by 90 and by 1.5 degrees (as deskewing turns) against Leptonica's own calls.
 // The last line is pages per second for previews and turn together.
 
+#include "BenchBatch.h"
+#include "BenchHome.h"
 #include "BenchServices.h"
 #include "ScanLikePage.h"
 #include "Platform/Image/ImageClasses.h"
@@ -71,20 +73,14 @@ CArray<CPage*> AddPages(CWorkspace& workspace, CBatch& batch, const CPtr<Image::
 
 int main(int argc, char* argv[])
 {
-    QTemporaryDir home;
-    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, QFile::encodeName(home.path()));
+    const CBenchHome home;
     QCoreApplication application(argc, argv);
     const CBenchServices programServices;
-    FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
     Image::RegisterImageClasses();
-    FileSystem::CreateFolder(GetApplicationDataPath());
 
     auto workspace = std::make_unique<CWorkspace>(nullptr);
     workspace->Open();
-    auto* batch = new CBatch(workspace->AllocateBatchItemID(), {}, QStringLiteral("Bench"), {}, 2, -1, false, {});
-    workspace->AppendChild(batch);
-    workspace->RegisterBatch(batch);
+    CBatch* batch = AppendBenchBatch(*workspace);
 
     const CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
     double total = 0;

@@ -4,6 +4,7 @@
 // batch. Prints the time per item at each size (the best of three runs) and the PDF's bytes per page; the
 // last line is the largest ratio between the per-item times at 50,000 and at 1,000 items (goal: 2 at most).
 
+#include "BenchHome.h"
 #include "BenchServices.h"
 #include "BenchSupport.h"
 #include "SmallG4Page.h"
@@ -186,9 +187,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const CBenchServices programServices;
-    QTemporaryDir home;
-    PointXdgAt(home.path());
-    FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
+    const CBenchHome home;
     Image::RegisterImageClasses();
 
     struct CPath

@@ -3,6 +3,7 @@
 // the same run. Prints scanimage's time, the ratio, and the scan support's seconds last. Goal: within 1.5
 // times scanimage.
 
+#include "BenchHome.h"
 #include "BenchServices.h"
 #include "BestTime.h"
 #include "ImagesImport/ImageAdder.h"
@@ -136,14 +137,10 @@ int ScanimageBatch(const QString& folder)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, QFile::encodeName(home.path() + u'/' + QString::fromLatin1(variable)));
+    const CBenchHome home;
     qputenv("SANE_CONFIG_DIR", PELLARY_SOURCE_DIR "/tests/fixtures/sane");
     QCoreApplication application(argc, argv);
     const CBenchServices programServices;
-    FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
-    FileSystem::CreateFolder(GetApplicationDataPath());
     Image::RegisterImageClasses();
     Imbrel::RegisterScannerClasses();
 
