@@ -76,6 +76,8 @@ public:
     // The tiny or small preview: made from the image on the first request and kept as a file of the page
     // identifier. Null without an image.
     CPtr<Image::IImage> GetPreviewImage(bool tiny);
+    // Makes the small preview file as GetPreviewImage(false) does, without opening it when it is there.
+    void MakeSmallPreview();
     // The image file was found with this geometry: the page is no longer missing.
     void TakeOverGeometry(const Image::CImageInfo& info);
     // The image is missing: the geometry comes from the server thumbnail, or is the placeholder.
@@ -114,6 +116,8 @@ public:
     QImage ServerThumbnailBitmap;
 
 private:
+    CPtr<Image::IImage> PreviewImage(bool tiny, bool open);
+
     int32_t m_itemId;
     int32_t m_indexInBatch = -1;
     bool m_selected = false;

@@ -27,7 +27,7 @@ void ChangeImageIdentifiers(CPage& page, TRecord record, int32_t modificationNum
     record.Key = page.GetItemKey();
     workspace.UndoStack.AddEvent(new CPageIdentifiersRestoreEvent<TRecord>(workspace, record));
     // The new identifier has no previews yet: make them before the view asks.
-    page.GetPreviewImage(false);
+    page.MakeSmallPreview();
     workspace.OnItemModified(&page);
     workspace.OnItemModified(batch);
     page.CheckPageSize();

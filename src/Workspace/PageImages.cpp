@@ -186,6 +186,17 @@ std::optional<Image::CEncodedPage> CPage::GetEncodedImage()
 
 CPtr<Image::IImage> CPage::GetPreviewImage(bool tiny)
 {
+    return PreviewImage(tiny, true);
+}
+
+void CPage::MakeSmallPreview()
+{
+    PreviewImage(false, false);
+}
+
+// open: whether a preview that is there already is opened and returned; one that is made is returned always.
+CPtr<Image::IImage> CPage::PreviewImage(bool tiny, bool open)
+{
     if (IsImageMissing)
         return nullptr;
     const TPageFileKind requested = tiny ? PageFileTinyThumbnail : PageFileSmallThumbnail;
@@ -220,7 +231,7 @@ CPtr<Image::IImage> CPage::GetPreviewImage(bool tiny)
 
     try {
         if (found == requested)
-            return OpenPage(*services, Id, requested);
+            return open ? OpenPage(*services, Id, requested) : nullptr;
         if (image)
             return PagePreviews::MakePreview(*services, Id, *image, tiny);
         CPtr<Image::IImageDocument> document;

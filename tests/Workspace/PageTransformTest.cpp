@@ -329,6 +329,39 @@ TEST_F(PageTransformTest, UndoAndRedoSwapTheIdentifiersWithoutImageWork)
     EXPECT_EQ(scripts.runs.size(), 4);
 }
 
+TEST_F(PageTransformTest, TurnedPagesShowThePreviewsOfTheirTurnedImagesUntilUndone)
+{
+    for (const Image::TColorType type : {Image::CT_BlackWhite, Image::CT_Gray, Image::CT_Color}) {
+        // A scanned A4 page: its previews are shrunk as strongly as those of real pages.
+        const CPtr<Image::IImage> image = Pattern(type, 2480, 3508);
+        for (const int angle : {90, 180, 270}) {
+            SCOPED_TRACE(testing::Message() << "colour kind " << type << ", " << angle << " degrees");
+            CPage* page = NewImagePage(image);
+            const CPtr<Image::IImage> before[] = {page->GetPreviewImage(false), page->GetPreviewImage(true)};
+
+            page->Transform(PageTransformKind::Rotate, Params([angle](CPageTransformParams& p) { p.Angle = angle; }),
+                            false);
+
+            // What a page that had the turned image from the start shows.
+            CPage* fresh = NewImagePage(page->GetImage());
+            for (const bool tiny : {false, true}) {
+                const CPtr<Image::IImage> shown = page->GetPreviewImage(tiny);
+                const CPtr<Image::IImage> expected = fresh->GetPreviewImage(tiny);
+                ASSERT_TRUE(shown && expected);
+                EXPECT_EQ(SizeOf(shown), SizeOf(expected));
+                EXPECT_EQ(ImageTest::MaxDifference(shown->GetPix(), expected->GetPix()), 0);
+            }
+
+            workspace->UndoStack.Undo();
+            for (const bool tiny : {false, true}) {
+                const CPtr<Image::IImage> shown = page->GetPreviewImage(tiny);
+                ASSERT_TRUE(shown);
+                EXPECT_EQ(ImageTest::MaxDifference(shown->GetPix(), before[tiny]->GetPix()), 0);
+            }
+        }
+    }
+}
+
 TEST_F(PageTransformTest, SplitLeavesTheFirstPartAndAddsTheSecondAfterIt)
 {
     const struct

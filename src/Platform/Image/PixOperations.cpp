@@ -462,7 +462,7 @@ CPixPtr ReducePix(Pix* pix, int32_t reduction)
     CRowReducer reducer(pixGetWidth(pix), height, pixGetDepth(pix) == 32 ? 24 : pixGetDepth(pix), reduction);
     std::vector<uint8_t> row(PackedRowSize(pix));
     for (int32_t y = 0; y < height; ++y) {
-        if (pixGetDepth(pix) == 32) {
+        if (pixGetDepth(pix) == 32 || pixGetDepth(pix) == 1) {
             reducer.AddPixRow(pixGetData(pix) + size_t(y) * size_t(pixGetWpl(pix)));
             continue;
         }

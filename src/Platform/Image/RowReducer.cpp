@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
+#include <type_traits>
 
 namespace Image
 {
@@ -21,18 +23,38 @@ constexpr auto BitsSet = [] {
     return counts;
 }();
 
-// The white of the blocks of R pixels that whole bytes of a 1-bit row hold, 8 / R blocks a byte; returns
-// the blocks done.
+// The black pixels of each of the 8 / R blocks of R pixels that one byte of a 1-bit row holds, one count a
+// byte of the lane word, first block first in memory: adding the lanes of a byte counts all its blocks at once.
 template <int R>
-int32_t AddWholeBytes(const uint8_t* row, uint32_t* sum, int32_t blocks)
+struct CBlockLanes
 {
-    constexpr int32_t perByte = 8 / R;
-    constexpr uint32_t mask = (1u << R) - 1;
+    static constexpr int PerByte = 8 / R;
+    using Lanes = std::conditional_t<PerByte == 4, uint32_t, std::conditional_t<PerByte == 2, uint16_t, uint8_t>>;
+    static constexpr auto Table = [] {
+        std::array<Lanes, 256> table{};
+        for (int value = 0; value < 256; ++value) {
+            std::array<uint8_t, sizeof(Lanes)> counts{};
+            for (int k = 0; k < PerByte; ++k)
+                counts[size_t(k)] = BitsSet[size_t((value >> (8 - R * (k + 1))) & ((1 << R) - 1))];
+            table[size_t(value)] = std::bit_cast<Lanes>(counts);
+        }
+        return table;
+    }();
+};
+
+// Counts the black pixels of the blocks that whole bytes of a 1-bit row hold, 8 / R blocks a byte; returns
+// the blocks done. No count passes 255: a block holds at most 64 pixels.
+template <int R, class TByteAt>
+int32_t AddWholeBytes(TByteAt byteAt, uint8_t* counts, int32_t blocks)
+{
+    using Lanes = typename CBlockLanes<R>::Lanes;
+    constexpr int32_t perByte = CBlockLanes<R>::PerByte;
     const int32_t bytes = blocks / perByte;
-    for (int32_t i = 0; i < bytes; ++i, sum += perByte) {
-        const uint32_t byte = row[i];
-        for (int32_t k = 0; k < perByte; ++k)
-            sum[k] += 255u * uint32_t(R - BitsSet[(byte >> (8 - R * (k + 1))) & mask]);
+    for (int32_t i = 0; i < bytes; ++i, counts += perByte) {
+        Lanes lanes;
+        std::memcpy(&lanes, counts, sizeof lanes);
+        lanes = Lanes(lanes + CBlockLanes<R>::Table[byteAt(i)]);
+        std::memcpy(counts, &lanes, sizeof lanes);
     }
     return bytes * perByte;
 }
@@ -51,7 +73,7 @@ CRowReducer::CRowReducer(int32_t width, int32_t height, int bitsPerPixel, int32_
     if (bitsPerPixel == 24)
         pixSetSpp(m_result.get(), 3);
     if (bitsPerPixel == 1)
-        m_sums.assign(size_t(reducedWidth), 0);
+        m_blackCounts.assign(size_t(reducedWidth), 0);
     else
         m_columns.assign(size_t(width) * (bitsPerPixel == 24 ? 3 : 1), 0);
 }
@@ -59,27 +81,8 @@ CRowReducer::CRowReducer(int32_t width, int32_t height, int bitsPerPixel, int32_
 void CRowReducer::AddRow(const uint8_t* row)
 {
     PY_ASSERT(m_rowsAdded < m_height);
-    const int32_t reduction = 1 << m_shift;
-    const int32_t fullBlocks = m_width >> m_shift;
-    uint32_t* sum = m_sums.data();
     if (m_bits == 1) {
-        // A block's bits lie within one byte: white counts 255 for each pixel that is not black.
-        const uint32_t blockMask = (1u << reduction) - 1;
-        const int32_t done = reduction == 2   ? AddWholeBytes<2>(row, sum, fullBlocks)
-                             : reduction == 4 ? AddWholeBytes<4>(row, sum, fullBlocks)
-                                              : AddWholeBytes<8>(row, sum, fullBlocks);
-        for (int32_t block = done; block < fullBlocks; ++block) {
-            const int32_t bit = block << m_shift;
-            const uint32_t bits = uint32_t(row[bit >> 3] >> (8 - reduction - (bit & 7))) & blockMask;
-            sum[block] += 255u * uint32_t(reduction - BitsSet[bits]);
-        }
-        const int32_t edge = m_width - (fullBlocks << m_shift);
-        if (edge > 0) {
-            const int32_t bit = fullBlocks << m_shift;
-            const uint32_t bits = uint32_t(row[bit >> 3] >> (8 - reduction - (bit & 7))) & blockMask;
-            const uint32_t edgeMask = blockMask & ~((1u << (reduction - edge)) - 1);
-            sum[fullBlocks] += 255u * uint32_t(edge - BitsSet[bits & edgeMask]);
-        }
+        AddBitRow([row](int32_t i) { return row[i]; });
     } else {
         // Columns add up first, which vectorises; the blocks take their columns once per row of blocks.
         uint16_t* column = m_columns.data();
@@ -90,9 +93,40 @@ void CRowReducer::AddRow(const uint8_t* row)
     RowDone();
 }
 
+template <class TByteAt>
+void CRowReducer::AddBitRow(TByteAt byteAt)
+{
+    // A block's bits lie within one byte.
+    const int32_t reduction = 1 << m_shift;
+    const int32_t fullBlocks = m_width >> m_shift;
+    uint8_t* count = m_blackCounts.data();
+    const uint32_t blockMask = (1u << reduction) - 1;
+    const int32_t done = reduction == 2   ? AddWholeBytes<2>(byteAt, count, fullBlocks)
+                         : reduction == 4 ? AddWholeBytes<4>(byteAt, count, fullBlocks)
+                                          : AddWholeBytes<8>(byteAt, count, fullBlocks);
+    for (int32_t block = done; block < fullBlocks; ++block) {
+        const int32_t bit = block << m_shift;
+        const uint32_t bits = uint32_t(byteAt(bit >> 3) >> (8 - reduction - (bit & 7))) & blockMask;
+        count[block] = uint8_t(count[block] + BitsSet[bits]);
+    }
+    const int32_t edge = m_width - (fullBlocks << m_shift);
+    if (edge > 0) {
+        const int32_t bit = fullBlocks << m_shift;
+        const uint32_t bits = uint32_t(byteAt(bit >> 3) >> (8 - reduction - (bit & 7))) & blockMask;
+        const uint32_t edgeMask = blockMask & ~((1u << (reduction - edge)) - 1);
+        count[fullBlocks] = uint8_t(count[fullBlocks] + BitsSet[bits & edgeMask]);
+    }
+}
+
 void CRowReducer::AddPixRow(const uint32_t* line)
 {
-    PY_ASSERT(m_rowsAdded < m_height && m_bits == 24);
+    PY_ASSERT(m_rowsAdded < m_height && (m_bits == 24 || m_bits == 1));
+    if (m_bits == 1) {
+        // Leptonica keeps the first pixel in a word's most significant byte.
+        AddBitRow([line](int32_t i) { return uint8_t(line[i >> 2] >> (24 - 8 * (i & 3))); });
+        RowDone();
+        return;
+    }
     uint16_t* column = m_columns.data();
     for (int32_t x = 0; x < m_width; ++x, column += 3) {
         const uint32_t word = line[x];
@@ -159,12 +193,22 @@ void CRowReducer::EmitRow()
     l_uint32* line = pixGetData(m_result.get()) + size_t(m_outputRow) * size_t(pixGetWpl(m_result.get()));
     uint32_t edgeSums[3] = {};
     if (m_bits == 1) {
-        // The blocks' sums are ready.
-        for (int32_t block = 0; block < fullBlocks; ++block)
-            SET_DATA_BYTE(line, block, fullMean(m_sums[size_t(block)]));
+        // A block's level is the mean of 255 for each pixel that is not black: one per count of black.
+        const uint32_t pixels = uint32_t(reduction * m_rowsInBlock);
+        std::array<uint8_t, 65> levels{};
+        for (uint32_t black = 0; black <= pixels; ++black)
+            levels[black] = uint8_t(fullMean(255u * (pixels - black)));
+        const uint8_t* count = m_blackCounts.data();
+        // Four blocks a word, the first in its most significant byte.
+        const int32_t words = fullBlocks / 4;
+        for (int32_t i = 0; i < words; ++i, count += 4)
+            line[i] = l_uint32(levels[count[0]]) << 24 | l_uint32(levels[count[1]]) << 16 |
+                      l_uint32(levels[count[2]]) << 8 | l_uint32(levels[count[3]]);
+        for (int32_t block = words * 4; block < fullBlocks; ++block)
+            SET_DATA_BYTE(line, block, levels[*count++]);
         if (edge > 0)
-            edgeSums[0] = m_sums[size_t(fullBlocks)];
-        std::fill(m_sums.begin(), m_sums.end(), 0);
+            edgeSums[0] = 255u * (uint32_t(edge * m_rowsInBlock) - *count);
+        std::fill(m_blackCounts.begin(), m_blackCounts.end(), uint8_t(0));
     } else {
         if (channels == 3)
             PutBlocks<3>(m_columns.data(), line, fullBlocks, reduction, fullMean);

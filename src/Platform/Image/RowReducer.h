@@ -31,12 +31,15 @@ public:
 
     // The next row, top down.
     void AddRow(const uint8_t* row);
-    // The same for 24 bits per pixel from the line of a 32-bit image.
+    // The same from the line of a 32-bit image (for 24 bits per pixel) or of a 1-bit one.
     void AddPixRow(const uint32_t* line);
     // The reduced image, once every row has come; without a resolution.
     CPixPtr TakeResult();
 
 private:
+    // Adds a 1-bit row whose bytes, in the order of PackRow, byteAt(index) gives.
+    template <class TByteAt>
+    void AddBitRow(TByteAt byteAt);
     void RowDone();
     void EmitRow();
 
@@ -48,9 +51,9 @@ private:
     int32_t m_rowsInBlock = 0;
     int32_t m_outputRow = 0;
     // Gray and colour: per column and channel the sum of the rows of the current row of blocks (at most 8
-    // times 255). Black and white: per block the sum of its levels.
+    // times 255). Black and white: per block of that row its black pixels.
     std::vector<uint16_t> m_columns;
-    std::vector<uint32_t> m_sums;
+    std::vector<uint8_t> m_blackCounts;
     CPixPtr m_result;
 };
 } // namespace Image

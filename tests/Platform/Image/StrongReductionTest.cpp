@@ -1,11 +1,13 @@
 #include "ImageTestSupport.h"
 
 #include "Platform/Image/ImageFileReader.h"
+#include "Platform/Image/PixOperations.h"
 
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
 
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <array>
@@ -255,6 +257,28 @@ TEST(StrongReductionTest, ReducedPagesAreTheMeansOfTheirBlocksWhateverTheFile)
             const auto [worst, mean] = DifferenceFromBlockMeans(page.get(), reduced.get(), reduction);
             EXPECT_LE(worst, c.Worst);
             EXPECT_LE(mean, c.Mean);
+        }
+    }
+}
+
+TEST(StrongReductionTest, BlackAndWhiteImagesInMemoryReduceToTheMeansOfTheirBlocks)
+{
+    // Blocks cut at both edges, whole blocks only, and rows of several words with a byte left over.
+    const QSize sizes[] = {{61, 45}, {64, 48}, {203, 37}};
+    for (const QSize size : sizes) {
+        for (const int reduction : {2, 4, 8}) {
+            SCOPED_TRACE(testing::Message() << size.width() << " by " << size.height() << ", by " << reduction);
+            const CPixPtr page = MakePix(CT_BlackWhite, size.width(), size.height(), 300, 300);
+
+            const CPixPtr reduced = ReducePix(page.get(), reduction);
+
+            ASSERT_EQ(pixGetWidth(reduced.get()), (size.width() + reduction - 1) / reduction);
+            ASSERT_EQ(pixGetHeight(reduced.get()), (size.height() + reduction - 1) / reduction);
+            EXPECT_EQ(ColorTypeOf(reduced.get()), CT_Gray);
+            EXPECT_EQ(DifferenceFromBlockMeans(page.get(), reduced.get(), reduction).first, 0);
+            // The rows of the file reduce to the same picture as the image in memory.
+            const CImageFileReader reader(QStringLiteral("page"), PageFile(page.get(), TPageFile::G4Tiff));
+            EXPECT_EQ(MaxDifference(reader.DecodeReducedPage(0, reduction).get(), reduced.get()), 0);
         }
     }
 }
