@@ -2,6 +2,8 @@
 
 #include "Platform/Objects/Exceptions.h"
 
+#include <QtEndian>
+
 #include <leptonica/allheaders.h>
 
 namespace Image
@@ -33,16 +35,11 @@ void PackRow(const Pix* pix, int32_t y, uint8_t* out)
         }
         return;
     }
-    // Leptonica keeps the first pixel in a word's most significant byte: whole words go across turned round.
+    // Leptonica keeps the first pixel in a word's most significant byte: whole words go across big-endian.
     const size_t bytes = PackedRowSize(pix);
     const size_t words = bytes / 4;
-    for (size_t i = 0; i < words; ++i) {
-        const uint32_t word = uint32_t(line[i]);
-        out[4 * i] = uint8_t(word >> 24);
-        out[4 * i + 1] = uint8_t(word >> 16);
-        out[4 * i + 2] = uint8_t(word >> 8);
-        out[4 * i + 3] = uint8_t(word);
-    }
+    for (size_t i = 0; i < words; ++i)
+        qToBigEndian(quint32(line[i]), out + 4 * i);
     for (size_t i = words * 4; i < bytes; ++i)
         out[i] = uint8_t(line[i / 4] >> (24 - 8 * (i % 4)));
 }
@@ -57,14 +54,15 @@ void UnpackRow(Pix* pix, int32_t y, const uint8_t* in)
         return;
     }
     const size_t bytes = PackedRowSize(pix);
+    const size_t whole = bytes / 4;
+    for (size_t w = 0; w < whole; ++w)
+        line[w] = qFromBigEndian<quint32>(in + 4 * w);
     const size_t words = (bytes + 3) / 4;
-    for (size_t w = 0; w < words; ++w) {
+    if (words > whole) {
         l_uint32 word = 0;
-        for (size_t b = 0; b < 4; ++b) {
-            const size_t i = w * 4 + b;
-            word |= l_uint32(i < bytes ? in[i] : 0) << (24 - 8 * b);
-        }
-        line[w] = word;
+        for (size_t i = whole * 4; i < bytes; ++i)
+            word |= l_uint32(in[i]) << (24 - 8 * (i % 4));
+        line[whole] = word;
     }
     // Bits past the width stay clear, as Leptonica expects of the padding.
     if (pixGetDepth(pix) == 1 && width % 32 != 0)
