@@ -4,6 +4,7 @@
 
 #include "Automation/AutomationServer.h"
 #include "BackgroundClient/PellaryBRClient.h"
+#include "Dialogs/QVExportSecurityDlg.h"
 #include "Frame/AboutDialog.h"
 #include "Frame/MainFrame.h"
 #include "Frame/ProgramVersion.h"
@@ -17,6 +18,7 @@
 #include "Shared/AppFolders.h"
 #include "Shared/AppSettings.h"
 #include "Shared/CommandLine.h"
+#include "Shared/ExportOptions.h"
 #include "Frame/InstallationHandOver.h"
 #include "Shared/InterfaceLanguage.h"
 #include "Shared/Log.h"
@@ -28,6 +30,7 @@
 #include "Shell/CommandTable.h"
 #include "Shell/ExportCommandRules.h"
 #include "Shared/Setup.h"
+#include "Shared/ServerLogin.h"
 #include "Shared/SharedDefs.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/BatchType.h"
@@ -38,6 +41,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDate>
+#include <QScopeGuard>
 #include <QDesktopServices>
 #include <QFile>
 #include <QSettings>
@@ -83,6 +87,7 @@ const CTarnApp::CStep CTarnApp::StartupSteps[] = {
     {"ApplicationDataFolders", &CTarnApp::CreateApplicationDataFolders},
     {"ExportTaskFiles", &CTarnApp::PrepareExportTaskFiles},
     {"Workspace", &CTarnApp::OpenWorkspace},
+    {"Login", &CTarnApp::LoginAtStart},
     {"StartLine", &CTarnApp::WriteStartLine},
     {"ImageLibrary", &CTarnApp::LoadImageLibrary},
     {"ScanSupport", &CTarnApp::CreateScanSupport},
@@ -114,13 +119,16 @@ CTarnApp::CTarnApp(CApplicationServices& services, CStartupEnvironment environme
 
 CTarnApp::~CTarnApp()
 {
+    // The order of the exit, for what a start that failed half-way leaves.
     m_splash.reset();
-    SetApplicationShell(nullptr);
-    m_services.StopScanSupport();
     m_automation.reset();
+    m_services.StopScanSupport();
     if (m_mainFrame && m_environment.mainWindowChanged)
         m_environment.mainWindowChanged(nullptr);
+    if (m_backgroundClient)
+        m_backgroundClient->SetMainWindow(nullptr);
     m_mainFrame.reset();
+    SetApplicationShell(nullptr);
     if (m_backgroundClient)
         m_backgroundClient->Disconnect();
     m_backgroundClient = nullptr;
@@ -399,6 +407,27 @@ bool CTarnApp::OpenWorkspace()
     return true;
 }
 
+bool CTarnApp::LoginAtStart()
+{
+    const CUnicodeString server = CSetup<CUnicodeString>(SettingsSectionShell, SettingLogServer, {}).Get();
+    if (GetServerRootFromUrl(server).isEmpty()
+        || !CSetup<bool>(SettingsSectionShell, u"EnterBasicAuthInfoOnStart"_s, false).Get())
+        return true;
+    // Asked for only where a login is stored; the operator types it again at each start.
+    CUnicodeString user;
+    CUnicodeString password;
+    LoadServersAuth(user, password);
+    if (user.isEmpty() && password.isEmpty())
+        return true;
+    CQVExportSecurityDlg dialog({}, {}, m_splash.get());
+    dialog.ChooseUserLogin();
+    const int result = m_environment.runDialog ? m_environment.runDialog(dialog) : dialog.exec();
+    if (result != QDialog::Accepted)
+        return false;
+    SaveServersAuth(dialog.GetUserName(), dialog.GetPassword());
+    return true;
+}
+
 bool CTarnApp::WriteStartLine()
 {
     TrimLogFile(GetLogFolderFilePath(LogFileName), QDate::currentDate());
@@ -439,6 +468,9 @@ void CTarnApp::ShowRegParamsPanel(bool documents)
 
 bool CTarnApp::CreateMainWindow()
 {
+    // The window's menus reach the application's own commands.
+    for (const int32_t command : {CommandExit, CommandHelp, CommandSupport, CommandWebSite, CommandFeedback, CommandAbout})
+        m_mainFrame->GetCommands().SetHandler(command, [this, command] { OnCommand(command); });
     m_mainFrame->Create();
     if (m_environment.mainWindowChanged)
         m_environment.mainWindowChanged(m_mainFrame.get());
@@ -533,7 +565,32 @@ void CTarnApp::ExitInstance()
 {
     if (!m_started)
         return;
+    // Each service goes only after the last one that uses it: those that reach into the main window first,
+    // then the window with its workspace (which stores what is still being typed and saves itself, asking
+    // the shell and the settings as it goes), and the settings it wrote its layout to last.
     Release("StopLine", [] { WriteLogRecord(Text("MSG_PY_LOG_STOP_WORK"), {}, false, false); });
+    Release("Automation", [this] { m_automation.reset(); });
+    Release("ScanSupport", [this] {
+        m_scanSupportStarted = false;
+        m_services.StopScanSupport();
+    });
+    Release("MainWindow", [this] {
+        if (m_backgroundClient)
+            m_backgroundClient->SetMainWindow(nullptr);
+        std::unique_ptr<CMainFrame> frame = std::move(m_mainFrame);
+        if (frame && m_environment.mainWindowChanged)
+            m_environment.mainWindowChanged(nullptr);
+        // The workspace asks the shell while it saves itself a last time.
+        const auto clearShell = qScopeGuard([] { SetApplicationShell(nullptr); });
+        if (frame)
+            frame->CloseWorkspace();
+        frame.reset();
+    });
+    Release("BackgroundClient", [this] {
+        CPtr<CPellaryBRClient> client = std::move(m_backgroundClient);
+        if (client)
+            client->Disconnect();
+    });
     Release("SaveSettings", [this] {
         if (m_settings)
             m_settings->Save();
@@ -541,24 +598,6 @@ void CTarnApp::ExitInstance()
     Release("Settings", [this] {
         SetAppSettings(nullptr);
         m_settings.reset();
-    });
-    Release("ScanSupport", [this] {
-        m_scanSupportStarted = false;
-        m_services.StopScanSupport();
-    });
-    Release("MainWindow", [this] {
-        SetApplicationShell(nullptr);
-        std::unique_ptr<CMainFrame> frame = std::move(m_mainFrame);
-        if (frame && m_environment.mainWindowChanged)
-            m_environment.mainWindowChanged(nullptr);
-        if (frame)
-            frame->CloseWorkspace();
-    });
-    Release("Automation", [this] { m_automation.reset(); });
-    Release("BackgroundClient", [this] {
-        CPtr<CPellaryBRClient> client = std::move(m_backgroundClient);
-        if (client)
-            client->Disconnect();
     });
 }
 
@@ -651,7 +690,10 @@ void CTarnApp::OnFeedback()
 void CTarnApp::OnAbout()
 {
     CAboutDialog dialog(m_mainFrame.get(), m_environment.programFolder);
-    dialog.exec();
+    if (m_mainFrame)
+        m_mainFrame->RunDialog(dialog);
+    else
+        dialog.exec();
 }
 
 int RunApplication(CApplicationServices& services, CStartupEnvironment environment)

@@ -4,6 +4,7 @@
 #include "Platform/Ipc/SingleInstance.h"
 #include "Platform/Objects/Object.h"
 #include "Platform/Objects/UnicodeString.h"
+#include "Shell/CommandTable.h"
 #include "Workspace/ApplicationShell.h"
 
 #include <QStringList>
@@ -18,6 +19,7 @@ class CAutomationServer;
 class CMainFrame;
 class CPellaryBRClient;
 class CSplashWnd;
+class QDialog;
 class QUrl;
 class QWidget;
 
@@ -34,6 +36,8 @@ struct CStartupEnvironment
     std::function<bool(const QUrl&)> openUrl;
     // Told when the main window comes (and null when it goes), to own the program's message boxes.
     std::function<void(QWidget* mainWindow)> mainWindowChanged;
+    // Runs a modal dialog of the start-up and gives its result (exec when empty); tests answer it.
+    std::function<int(QDialog&)> runDialog;
     // Hears the name of each start-up and exit step as it begins.
     std::function<void(const char* step)> stepObserver;
 
@@ -49,12 +53,12 @@ class CTarnApp : public IApplicationShell, public IAutomationShell
 public:
     // Command identifiers of the application's own commands.
     enum TCommand : int32_t {
-        CommandExit = 40001,
-        CommandHelp = 40062,
-        CommandSupport = 40063,
-        CommandWebSite = 40065,
-        CommandFeedback = 40066,
-        CommandAbout = 40068
+        CommandExit = Command::Exit,
+        CommandHelp = Command::HelpTopics,
+        CommandSupport = Command::Support,
+        CommandWebSite = Command::WebSite,
+        CommandFeedback = Command::Feedback,
+        CommandAbout = Command::About
     };
 
     CTarnApp(CApplicationServices& services, CStartupEnvironment environment);
@@ -63,8 +67,9 @@ public:
     // The start-up; true when the event loop is to run, false when the program is to end (another instance
     // took over, a switch was handled).
     bool InitInstance();
-    // The end: the stop line, the settings saved, the services released in order, each even when an earlier
-    // one failed (the failure is logged). Does nothing more unless the start-up got past the switches.
+    // The end: the stop line, the services released in order, each even when an earlier one failed (the
+    // failure is logged), and the settings saved once the main window has stored its layout in them. Does
+    // nothing more unless the start-up got past the switches.
     void ExitInstance();
 
     // The application's commands.
@@ -135,6 +140,7 @@ private:
     bool CreateApplicationDataFolders();
     bool PrepareExportTaskFiles();
     bool OpenWorkspace();
+    bool LoginAtStart();
     bool WriteStartLine();
     bool LoadImageLibrary();
     bool CreateScanSupport();

@@ -50,6 +50,13 @@ void CQVExportSecurityDlg::UpdateUI()
         ->setEnabled(!login || !m_userEdit->text().isEmpty() || !m_passwordEdit->text().isEmpty());
 }
 
+void CQVExportSecurityDlg::ChooseUserLogin()
+{
+    m_thisLogin->setChecked(true);
+    UpdateUI();
+    m_userEdit->setFocus();
+}
+
 void CQVExportSecurityDlg::accept()
 {
     if (m_thisLogin->isChecked()) {

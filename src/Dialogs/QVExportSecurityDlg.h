@@ -21,6 +21,8 @@ class CQVExportSecurityDlg : public QDialog
 public:
     CQVExportSecurityDlg(const CUnicodeString& user, const CUnicodeString& password, QWidget* parent);
 
+    // "Log in with user name" is chosen and its user name field takes the focus.
+    void ChooseUserLogin();
     const CUnicodeString& GetUserName() const { return m_user; }
     const CUnicodeString& GetPassword() const { return m_password; }
     void accept() override;

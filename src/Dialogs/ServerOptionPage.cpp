@@ -1,5 +1,6 @@
 #include "Dialogs/ServerOptionPage.h"
 
+#include "Dialogs/QVExportSecurityDlg.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
@@ -28,9 +29,6 @@ CServerOptionPage::CServerOptionPage(CAppSettings& settings, QWidget* parent)
     SetControlId(m_updateBatchTypes, UpdateBatchTypesId);
     SetControlId(m_source, BatchTypesSourceId);
     SetControlId(smallThumbnails, SmallThumbnailsId);
-    // The login dialog of the server export is not part of the workstation yet.
-    login->setEnabled(false);
-    login->setToolTip(Messages::Text(QStringLiteral("MSG_PY_LOGIN_DIALOG_MISSING")));
 
     m_server->setEditable(true);
     m_server->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -60,6 +58,7 @@ CServerOptionPage::CServerOptionPage(CAppSettings& settings, QWidget* parent)
 
     connect(m_server, &QComboBox::editTextChanged, this, &CServerOptionPage::UpdateControls);
     connect(m_updateBatchTypes, &QCheckBox::toggled, this, &CServerOptionPage::UpdateControls);
+    connect(login, &QPushButton::clicked, this, &CServerOptionPage::OnLogin);
     connect(m_testConnection, &QPushButton::clicked, this, &CServerOptionPage::OnTestConnection);
 }
 
@@ -96,6 +95,15 @@ bool CServerOptionPage::OnApply()
 {
     m_options.Save(m_settings);
     return true;
+}
+
+void CServerOptionPage::OnLogin()
+{
+    CQVExportSecurityDlg dialog(m_options.UserName, m_options.Password, this);
+    if ((m_runDialog ? m_runDialog(dialog) : dialog.exec()) != QDialog::Accepted)
+        return;
+    m_options.UserName = dialog.GetUserName();
+    m_options.Password = dialog.GetPassword();
 }
 
 void CServerOptionPage::OnTestConnection()

@@ -3,7 +3,10 @@
 #include "Platform/Window/PropertySheet.h"
 #include "Shared/ServerOptions.h"
 
+#include <functional>
+
 class QCheckBox;
+class QDialog;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -30,9 +33,15 @@ public:
     void UpdateControls() override;
     bool OnApply() override;
 
+    // The login dialog over the page's user name and password; OK takes its values, which are stored when
+    // the page saves.
+    void OnLogin();
     void OnTestConnection();
+    // Runs the login dialog and gives its result (exec by default); tests answer it through this.
+    void SetDialogRunner(std::function<int(QDialog&)> runner) { m_runDialog = std::move(runner); }
 
 private:
+    std::function<int(QDialog&)> m_runDialog;
     CAppSettings& m_settings;
     CServerOptions m_options;
     QComboBox* m_server;

@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QDrag>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QRubberBand>
 #include <QScrollBar>
@@ -654,6 +655,17 @@ void CBatchTreeView::OnRenameTimer()
         return;
     if (item->IsSelected() && item == m_focusItem && hasFocus())
         edit(m_model->IndexOf(item));
+}
+
+void CBatchTreeView::CommitRename()
+{
+    if (!IsRenaming())
+        return;
+    const QList<QLineEdit*> editors = viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);
+    for (QLineEdit* editor : editors) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 void CBatchTreeView::FinishRename(CWorkspaceItem* item, const QString& typed)

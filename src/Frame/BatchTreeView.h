@@ -57,6 +57,8 @@ public:
     // The typed name of the entry's rename; called when its edit box closes.
     void FinishRename(CWorkspaceItem* item, const QString& typed);
     bool IsRenaming() const { return state() == QAbstractItemView::EditingState; }
+    // The name being typed goes to its entry and the edit box closes, as when it loses the focus.
+    void CommitRename();
     bool IsRenamePending() const { return m_pendingRename != nullptr; }
 
     bool IsBusy() const;

@@ -213,7 +213,7 @@ void CMainFrame::CreateMenus()
         return menu;
     };
     addMenu(u"MSG_PY_MENU_FILE", {NewBatch, NewDocument, DissolveDocuments, AddImageFiles, 0, BatchTypes,
-                                  BatchTypeProperties, 0, ItemProperties, RenameItem});
+                                  BatchTypeProperties, 0, ItemProperties, RenameItem, 0, Exit});
     addMenu(u"MSG_PY_MENU_EDIT", {EditUndo, EditRedo, 0, EditCut, EditCopy, EditPaste, EditDelete, 0,
                                   EditSelectAll});
     QMenu* view = addMenu(u"MSG_PY_MENU_VIEW",
@@ -236,6 +236,7 @@ void CMainFrame::CreateMenus()
                                   ConvertToBW, Deskew, Despeckle, ChangeResolution, 0, CropTool, EraseTool, 0,
                                   DeleteEmptyPages, SeparateAgain});
     addMenu(u"MSG_PY_MENU_TOOLS", {RunScript, CustomizeScriptToolbar, 0, Options});
+    addMenu(u"MSG_PY_MENU_HELP", {HelpTopics, Support, WebSite, Feedback, 0, About});
     // Keys.
     const struct
     {
@@ -703,6 +704,17 @@ void CMainFrame::CloseWorkspace()
 {
     if (!m_workspace)
         return;
+    if (m_created) {
+        CommitPendingEdits();
+        // A window closed by its close event has stored its layout already.
+        if (isVisible() && HasAppSettings()) {
+            try {
+                StoreLayout();
+            } catch (const CException& error) {
+                Warning(error);
+            }
+        }
+    }
     // The views show the workspace's items: they go first.
     DestroyViews();
     m_workspace->SetClosing();
@@ -1065,6 +1077,8 @@ void CMainFrame::StoreLayout()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // The closing script and the last save find what was typed last.
+    CommitPendingEdits();
     try {
         CancelScanning();
         if (m_exportEngine)

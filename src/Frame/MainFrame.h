@@ -72,8 +72,12 @@ public:
     void SetBackgroundClient(CPellaryBRClient* client) { m_backgroundClient = client; }
     // Builds the bars and panes and shows the window with the stored placement.
     void Create();
-    // The window goes; the workspace is saved a last time and released.
+    // The window goes: what is still being typed is stored, the layout kept in the settings, and the
+    // workspace saved a last time and released.
     void CloseWorkspace();
+    // The name being typed in the batch tree and the value being typed in the registration pane are
+    // stored, as a command that leaves them would; a refusal is shown.
+    void CommitPendingEdits();
 
     CCommandRegistry& GetCommands() { return *m_commands; }
     // A view's context menu ("IDR_PY_PAGE_LOCAL" …) of the registry's actions, states up to date; null for
@@ -252,6 +256,9 @@ private:
     void OnRunScript();
     void OnScriptButton(int32_t command);
     void RunScriptOnSelection(int32_t scriptIndex);
+    // The script toolbar of the current batch type is laid out, after the batch types' password when they
+    // are locked.
+    void OnCustomizeScriptToolbar();
     // The operator chose an entry of the batch-type list.
     void OnBatchTypeChosen(int index);
     // Batch types: the manager, the current type's properties and the tree's batch-type filter.

@@ -8,6 +8,7 @@
 #include "Frame/BatchTreeView.h"
 #include "Frame/RegParamsPanel.h"
 #include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/Warning.h"
 #include "ScanSupport/ScanSupport.h"
 #include "Shared/AppSettings.h"
 #include "Shell/RegParamsRules.h"
@@ -84,6 +85,18 @@ void CMainFrame::CommitRegParamsPane()
 {
     if (IsRegParamsPaneOpen())
         m_regParamsFrame->GetPanel().CommitValue({});
+}
+
+void CMainFrame::CommitPendingEdits()
+{
+    if (!m_created)
+        return;
+    m_treeView->CommitRename();
+    try {
+        CommitRegParamsPane();
+    } catch (const CException& error) {
+        Warning(error);
+    }
 }
 
 void CMainFrame::FocusRegParamField(CWorkspaceItem& item, const CUnicodeString& parameter)

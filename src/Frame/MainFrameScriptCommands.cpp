@@ -1,11 +1,15 @@
 #include "Frame/MainFrame.h"
 
+#include "Dialogs/BatchTypePasswordDlg.h"
+#include "Dialogs/CustomizeScriptToolbarDlg.h"
 #include "Dialogs/SelectScriptDlg.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Shared/AppSettings.h"
 #include "Shell/ScriptCommandRules.h"
+#include "Workspace/ApplicationShell.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/BatchTypeScript.h"
+#include "Workspace/BatchTypes.h"
 #include "Workspace/Workspace.h"
 
 #include <QComboBox>
@@ -16,7 +20,7 @@ void CMainFrame::RegisterScriptCommands(CCommandRegistry& c)
     c.SetHandler(RunScript, [this] { OnRunScript(); });
     for (int32_t id = FirstScriptButton; id <= LastScriptButton; ++id)
         c.SetHandler(id, [this, id] { OnScriptButton(id); }, CommandRules::EditsItems);
-    // Laying out the script toolbar waits for its dialog: the command stays without a handler, so disabled.
+    c.SetHandler(CustomizeScriptToolbar, [this] { OnCustomizeScriptToolbar(); });
 }
 
 void CMainFrame::OnRunScript()
@@ -44,6 +48,28 @@ void CMainFrame::OnScriptButton(int32_t command)
     const int32_t index = FindScriptOfButton(*type, command);
     if (index > 0)
         RunScriptOnSelection(index);
+}
+
+void CMainFrame::OnCustomizeScriptToolbar()
+{
+    if (GetApplicationShell().AreBatchTypesLocked() && !AskBatchTypesPassword(this, *m_workspace))
+        return;
+    CBatchType* type = m_workspace->BatchTypes.FindByUID(m_workspace->GetCurrentBatchTypeUID());
+    PY_ASSERT(type);
+    QStringList names;
+    for (int32_t i = 1; i < type->Scripts.GetSize(); ++i)
+        names << type->Scripts[i].Name;
+    CScriptToolbar& toolbar = type->ScriptToolbar;
+    CCustomizeScriptToolbarDlg dialog(this, toolbar.Buttons, toolbar.BitmapID, names, *m_workspace);
+    if (RunDialog(dialog) != QDialog::Accepted)
+        return;
+    type->Modified = true;
+    RebuildScriptToolBar();
+    // The unsorted batch type lives in the workspace file, the others in the batch-types file.
+    if (type == m_workspace->BatchTypes.Types[0])
+        m_workspace->Save();
+    else
+        m_workspace->BatchTypes.Save({}, nullptr, {}, false);
 }
 
 void CMainFrame::RunScriptOnSelection(int32_t scriptIndex)

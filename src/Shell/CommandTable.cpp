@@ -31,6 +31,7 @@ constexpr CCommandEntry Listed[] = {
     {EditCopy, true}, {EditPaste, true}, {RunScript, true}, {CustomizeScriptToolbar, true},
     {NextWaitingDocument, true}, {PreviousWaitingDocument, true}, {ConfirmRescan, true},
     {BatchTypeList, false},
+    {Exit, false}, {HelpTopics, false}, {Support, false}, {WebSite, false}, {Feedback, false}, {About, false},
 };
 
 constexpr auto Table = [] {

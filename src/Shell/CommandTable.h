@@ -79,6 +79,13 @@ enum : int32_t {
     PreviousDocument = 40160,
     ToggleNavigationToolbar = 40161,
     LoadServerImages = 40168,
+    // The application's own commands (the application object handles them).
+    Exit = 40001,
+    HelpTopics = 40062,
+    Support = 40063,
+    WebSite = 40065,
+    Feedback = 40066,
+    About = 40068,
     NewBatch = 40003,
     NewDocument = 40004,
     DissolveDocuments = 40005,

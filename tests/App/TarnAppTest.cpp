@@ -5,11 +5,19 @@
 
 #include "Automation/AutomationServer.h"
 #include "BackgroundClient/PellaryBRClient.h"
+#include "Dialogs/DialogControl.h"
+#include "Dialogs/QVExportSecurityDlg.h"
+#include "Frame/AboutDialog.h"
 #include "Frame/MainFrame.h"
+#include "Frame/RegParamsPanel.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/SetupBase.h"
 #include "Shared/AppSettings.h"
 #include "Shared/ProgramEntry.h"
+#include "Shared/ServerLogin.h"
+#include "Shared/SharedDefs.h"
+#include "Shell/CommandTable.h"
+#include "Support/RegistrationParamMaker.h"
 #include "Shared/Setup.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "ScanSupport/ScanSupport.h"
@@ -24,7 +32,14 @@
 #include "Workspace/Page.h"
 #include "Workspace/Workspace.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTest>
 #include <QSettings>
 #include <QUrl>
 
@@ -34,12 +49,13 @@ namespace
 {
 const QStringList FullStartup{"SingleInstance", "SettingsFile", "HandOver", "FirstRun", "InterfaceLanguage", "Switches", "Started",
                               "Splash", "Title", "Settings", "ScriptingEnvironment", "HelpFile", "BatchTypesPath",
-                              "Automation", "BackgroundClient", "CaptureServerClient", "ApplicationDataFolders", "ExportTaskFiles", "Workspace", "StartLine",
+                              "Automation", "BackgroundClient", "CaptureServerClient", "ApplicationDataFolders", "ExportTaskFiles", "Workspace", "Login", "StartLine",
                               "ImageLibrary", "ScanSupport", "PropertyClasses", "MainWindow", "BatchTypesLock",
                               "BatchTypesUpdate", "StartupBatchType", "RefreshBatchTypes", "SaveBatchTypes",
                               "SaveWorkspace", "Paint", "StartupMessage"};
-const QStringList FullExit{"StopLine", "SaveSettings", "Settings", "ScanSupport", "MainWindow", "Automation",
-                           "BackgroundClient"};
+// What reaches into the main window goes before it; the settings it stores its layout in go after it.
+const QStringList FullExit{"StopLine", "Automation", "ScanSupport", "MainWindow", "BackgroundClient", "SaveSettings",
+                           "Settings"};
 
 // Identifiers for the batch types the tests write.
 class CCountingHost : public IBatchTypesHost
@@ -218,17 +234,32 @@ TEST_F(TarnAppTest, BatchTypesSwitchNamesTheFile)
     app.ExitInstance();
 }
 
-// The application's commands open the help and the web pages; the feedback page names the language and
-// the version.
-TEST_F(TarnAppTest, CommandsOpenHelpAndWebPages)
+// The window's File and Help menus give the application's commands: the help and the web pages open (the
+// feedback page names the language and the version), About shows the About box over the window, and Exit
+// marks the workspace as closing and asks the event loop to end.
+TEST_F(TarnAppTest, ApplicationCommandsFromTheWindowsMenus)
 {
     CApplicationServices services(warningBox);
     CTarnApp app(services, Environment());
     ASSERT_TRUE(app.InitInstance());
-    app.OnCommand(CTarnApp::CommandHelp);
-    app.OnCommand(CTarnApp::CommandSupport);
-    app.OnCommand(CTarnApp::CommandWebSite);
-    app.OnCommand(CTarnApp::CommandFeedback);
+    CMainFrame& frame = *app.GetMainFrame();
+    QMap<QString, QList<int>> menus;
+    for (QAction* top : frame.menuBar()->actions()) {
+        for (QAction* action : top->menu()->actions())
+            menus[top->text()] << (action->isSeparator() ? 0 : action->data().toInt());
+    }
+    EXPECT_EQ(menus.value(Text("MSG_PY_MENU_FILE")).value(menus.value(Text("MSG_PY_MENU_FILE")).size() - 1), Command::Exit);
+    EXPECT_EQ(menus.value(Text("MSG_PY_MENU_HELP")),
+              (QList<int>{Command::HelpTopics, Command::Support, Command::WebSite, Command::Feedback, 0, Command::About}));
+    frame.UpdateCommands();
+    const auto action = [&frame](int32_t id) { return frame.GetCommands().Action(id); };
+    for (int32_t id : {Command::Exit, Command::HelpTopics, Command::Support, Command::WebSite, Command::Feedback, Command::About}) {
+        EXPECT_TRUE(action(id)->isEnabled()) << id;
+        EXPECT_FALSE(action(id)->text().isEmpty()) << id;
+    }
+
+    for (int32_t id : {Command::HelpTopics, Command::Support, Command::WebSite, Command::Feedback})
+        action(id)->trigger();
     ASSERT_EQ(opened.size(), 4);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(ProgramFolder() + QStringLiteral("PellaryQV0.html")));
     EXPECT_EQ(opened[1].fragment(), QStringLiteral("Appendix/support"));
@@ -239,14 +270,141 @@ TEST_F(TarnAppTest, CommandsOpenHelpAndWebPages)
     EXPECT_EQ(CTarnApp::GetFeedbackUrl(7),
               Messages::Format(QStringLiteral("MSG_PY_FEEDBACK_URL"), {"1024", "2.0.0.0", "", "", "PY main window"}));
 
-    // Exit marks the workspace as closing and asks the event loop to end.
-    app.OnCommand(CTarnApp::CommandExit);
-    EXPECT_TRUE(app.GetMainFrame()->GetWorkspace()->IsClosing());
+    QStringList shown;
+    frame.SetDialogRunner([&](QDialog& dialog) {
+        if (const auto* about = dynamic_cast<CAboutDialog*>(&dialog); about && dialog.parentWidget() == &frame)
+            shown << about->VersionLabel()->text();
+        return int(QDialog::Accepted);
+    });
+    action(Command::About)->trigger();
+    EXPECT_EQ(shown, QStringList{Messages::Format(QStringLiteral("MSG_PY_VERSION"), {"2.0.0.0"})});
+
+    action(Command::Exit)->trigger();
+    EXPECT_TRUE(frame.GetWorkspace()->IsClosing());
     app.ExitInstance();
+    EXPECT_TRUE(warningBox.warnings.isEmpty()) << qPrintable(warningBox.warnings.join(u'\n'));
     // Without a main window, exit touches nothing.
     app.OnExit();
 }
 
+// Closing the window by its close event keeps the value typed last, whether the field still had the focus
+// or Tab had moved it on, and the selection; nothing is reported on the way out.
+TEST_F(TarnAppTest, ClosingTheWindowKeepsTheLastValueAndTheSelection)
+{
+    const QString workspaceFile = FileSystem::MergePath(GetApplicationDataPath(), WorkspaceFileName);
+    for (const bool tabAway : {false, true}) {
+        SCOPED_TRACE(tabAway ? "after Tab" : "while typing");
+        QFile::remove(workspaceFile);
+        warningBox.warnings.clear();
+        {
+            CApplicationServices services(warningBox);
+            CTarnApp app(services, Environment());
+            ASSERT_TRUE(app.InitInstance());
+            CMainFrame& frame = *app.GetMainFrame();
+            CWorkspace& workspace = *frame.GetWorkspace();
+            frame.UpdateCommands();
+            ASSERT_TRUE(frame.GetCommands().Run(Command::NewBatch));
+            ASSERT_TRUE(frame.GetCommands().Run(Command::NewBatch));
+            auto* batch = static_cast<CBatch*>(workspace.Last());
+            batch->RegistrationParameters.Add(MakeRegParam("Customer"));
+            batch->RegistrationParameters.Add(MakeRegParam("Office"));
+            workspace.Save();
+            workspace.SelectItem(batch, false, false);
+            frame.ShowRegParams(false);
+            frame.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+            CRegParamsPanel& panel = frame.GetRegParamsFrame()->GetPanel();
+            panel.Rebuild(true);
+            ASSERT_EQ(panel.GetFieldCount(), 2);
+            panel.FocusField(0);
+            QTest::keyClicks(panel.GetField(0), QStringLiteral("ACME"));
+            if (tabAway) {
+                QTest::keyClick(panel.GetField(0), Qt::Key_Tab);
+                ASSERT_EQ(panel.GetFocusedFieldIndex(), 1);
+            }
+            EXPECT_TRUE(frame.close());
+            app.ExitInstance();
+        }
+        EXPECT_TRUE(warningBox.warnings.isEmpty()) << qPrintable(warningBox.warnings.join(u'\n'));
+
+        CApplicationServices services(warningBox);
+        CTarnApp app(services, Environment());
+        ASSERT_TRUE(app.InitInstance());
+        const CWorkspace& workspace = *app.GetMainFrame()->GetWorkspace();
+        const auto* batch = static_cast<const CBatch*>(workspace.Last());
+        ASSERT_EQ(batch->RegistrationParameters.GetSize(), 2);
+        EXPECT_EQ(batch->RegistrationParameters[0].Value, QStringLiteral("ACME"));
+        EXPECT_EQ(workspace.GetSelectionCount(), 1);
+        EXPECT_TRUE(batch->IsSelected());
+        EXPECT_EQ(workspace.GetActiveBatch(), batch);
+        app.ExitInstance();
+    }
+}
+
+// With "EnterBasicAuthInfoOnStart" on, a server and a stored login, the start asks for the login afresh:
+// Cancel ends the start, OK stores what was typed, the no-login choice an empty login. Without a server,
+// with the switch off or without a stored login nothing is asked.
+TEST_F(TarnAppTest, StartupLoginIsAskedWhenTheSettingsSaySo)
+{
+    enum Answer { Cancel, TypeLogin, NoLogin };
+    const struct
+    {
+        const char* name;
+        QString server;
+        bool enter;
+        QString storedUser;
+        Answer answer;
+        bool asked;
+        bool starts;
+        QString userAfter;
+        QString passwordAfter;
+    } cases[] = {
+        {"no server", "", true, "anna", TypeLogin, false, true, "anna", "old"},
+        {"switch off", "https://capture.example", false, "anna", TypeLogin, false, true, "anna", "old"},
+        {"no stored login", "https://capture.example", true, "", TypeLogin, false, true, "", ""},
+        {"cancelled", "https://capture.example/path", true, "anna", Cancel, true, false, "anna", "old"},
+        {"typed", "https://capture.example", true, "anna", TypeLogin, true, true, "bert", "new"},
+        {"no login chosen", "https://capture.example", true, "anna", NoLogin, true, true, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSetup<CUnicodeString>(SettingsSectionShell, SettingLogServer, {}).Set(c.server);
+        CSetup<bool>(SettingsSectionShell, QStringLiteral("EnterBasicAuthInfoOnStart"), false).Set(c.enter);
+        SaveServersAuth(c.storedUser, c.storedUser.isEmpty() ? QString() : QStringLiteral("old"));
+        bool asked = false;
+        CStartupEnvironment environment = Environment();
+        environment.runDialog = [&](QDialog& dialog) {
+            asked = dynamic_cast<CQVExportSecurityDlg*>(&dialog) != nullptr;
+            EXPECT_TRUE(DialogControl<QRadioButton>(&dialog, QVSecurityControlId::ThisLogin)->isChecked());
+            auto* user = DialogControl<QLineEdit>(&dialog, QVSecurityControlId::User);
+            EXPECT_TRUE(user->isEnabled());
+            EXPECT_TRUE(user->text().isEmpty());
+            if (c.answer == Cancel)
+                return int(QDialog::Rejected);
+            if (c.answer == NoLogin) {
+                DialogControl<QRadioButton>(&dialog, QVSecurityControlId::NoLogin)->setChecked(true);
+            } else {
+                user->setText(QStringLiteral("bert"));
+                DialogControl<QLineEdit>(&dialog, QVSecurityControlId::Password)->setText(QStringLiteral("new"));
+            }
+            dialog.accept();
+            return dialog.result();
+        };
+        steps.clear();
+        CApplicationServices services(warningBox);
+        CTarnApp app(services, std::move(environment));
+        EXPECT_EQ(app.InitInstance(), c.starts);
+        EXPECT_EQ(asked, c.asked);
+        if (!c.starts)
+            EXPECT_EQ(steps.last(), QStringLiteral("Login"));
+        app.ExitInstance();
+        CUnicodeString user;
+        CUnicodeString password;
+        LoadServersAuth(user, password);
+        EXPECT_EQ(user, c.userAfter);
+        EXPECT_EQ(password, c.passwordAfter);
+    }
+}
 
 // Damaged settings are put aside and reported, and the workstation starts with its defaults.
 TEST_F(TarnAppTest, DamagedSettingsAreKeptAside)

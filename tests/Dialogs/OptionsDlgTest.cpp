@@ -5,10 +5,12 @@
 #include "Dialogs/ExportOptionPage.h"
 #include "Dialogs/ImageProcessingOptionsPage.h"
 #include "Dialogs/GeneralOptionPage.h"
+#include "Dialogs/QVExportSecurityDlg.h"
 #include "Dialogs/ServerOptionPage.h"
 #include "Platform/Objects/Messages.h"
 #include "Shared/AppSettings.h"
 #include "Shared/ExportTaskOptions.h"
+#include "Shared/ServerLogin.h"
 #include "Shared/ServerOptions.h"
 #include "Shared/Setup.h"
 #include "Shared/SharedDefs.h"
@@ -206,8 +208,61 @@ TEST_F(OptionsDlgTest, ServerBoxSelectsTheEqualEntryOrPutsTheStoredOneFirst)
         EXPECT_EQ(combo->currentText(), c.text);
         EXPECT_EQ(DialogControl<QPushButton>(dialog.GetServerPage(), CServerOptionPage::TestConnectionId)->isEnabled(),
                   !c.text.isEmpty());
-        EXPECT_FALSE(DialogControl<QPushButton>(dialog.GetServerPage(), CServerOptionPage::LoginId)->isEnabled());
+        EXPECT_TRUE(DialogControl<QPushButton>(dialog.GetServerPage(), CServerOptionPage::LoginId)->isEnabled());
     }
+}
+
+// Login… opens the login dialog over the page's login; its OK is kept in the page and stored with the
+// sheet's OK (the no-login choice as an empty login); Cancel in either keeps the stored login.
+TEST_F(OptionsDlgTest, LoginButtonEditsTheStoredLogin)
+{
+    enum Answer { Cancel, TypeLogin, NoLogin };
+    const struct
+    {
+        const char* name;
+        Answer answer;
+        bool sheetOk;
+        QString user;
+        QString password;
+    } cases[] = {
+        {"login typed", TypeLogin, true, "bert", "new"},
+        {"no login chosen", NoLogin, true, "", ""},
+        {"login dialog cancelled", Cancel, true, "anna", "old"},
+        {"sheet cancelled", TypeLogin, false, "anna", "old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveServersAuth(QStringLiteral("anna"), QStringLiteral("old"));
+        COptionsDlg dialog(m_settings, false);
+        CServerOptionPage* page = dialog.GetServerPage();
+        QStringList offered;
+        page->SetDialogRunner([&](QDialog& login) {
+            auto* user = DialogControl<QLineEdit>(&login, QVSecurityControlId::User);
+            auto* password = DialogControl<QLineEdit>(&login, QVSecurityControlId::Password);
+            offered << user->text() << password->text();
+            if (c.answer == Cancel)
+                return int(QDialog::Rejected);
+            if (c.answer == NoLogin) {
+                DialogControl<QRadioButton>(&login, QVSecurityControlId::NoLogin)->setChecked(true);
+            } else {
+                user->setText(QStringLiteral("bert"));
+                password->setText(QStringLiteral("new"));
+            }
+            login.accept();
+            return login.result();
+        });
+        DialogControl<QPushButton>(page, CServerOptionPage::LoginId)->click();
+        EXPECT_EQ(offered, (QStringList{"anna", "old"}));
+        c.sheetOk ? dialog.accept() : dialog.reject();
+        CUnicodeString user;
+        CUnicodeString password;
+        LoadServersAuth(user, password);
+        EXPECT_EQ(user, c.user);
+        EXPECT_EQ(password, c.password);
+        if (c.answer == NoLogin)
+            EXPECT_EQ(Setting(QLatin1String("Shell"), QLatin1String("ServersAuth")), QString());
+    }
+    EXPECT_TRUE(m_warnings.warnings.isEmpty());
 }
 
 TEST_F(OptionsDlgTest, ColourButtonsTakeTheChosenColourOnlyOnOk)

@@ -1,6 +1,7 @@
 #include "Dialogs/BatchTypeListDlg.h"
 #include "Dialogs/BatchTypePasswordDlg.h"
 #include "Dialogs/BatchTypePropertiesDlg.h"
+#include "Dialogs/CustomizeScriptToolbarDlg.h"
 #include "Dialogs/DialogControl.h"
 #include "Frame/BatchTreeView.h"
 #include "Frame/MainFrame.h"
@@ -8,6 +9,7 @@
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/Batch.h"
+#include "Workspace/BatchTypeScript.h"
 #include "Workspace/BatchTypes.h"
 #include "Workspace/Workspace.h"
 
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -181,4 +184,65 @@ TEST_F(MainFrameBatchTypeCommandsTest, TheFilterLeavesOnlyTheCurrentTypesBatches
     m_frame->UpdateCommands();
     EXPECT_FALSE(m_frame->GetCommands().Action(Command::BatchTypeFilter)->isChecked());
     EXPECT_TRUE(invoices->IsSelected());
+}
+
+// Laying out the script toolbar is offered once the current type has scripts; with the batch types locked
+// the password comes first (Cancel ends the command); OK takes the new order into the type, the window's
+// script toolbar and the batch-types file, Cancel changes nothing.
+TEST_F(MainFrameBatchTypeCommandsTest, TheScriptToolbarIsLaidOutAfterThePassword)
+{
+    CBatchType* type = AddType(u"Invoices"_s);
+    Workspace().BatchTypes.Password = u"Secret"_s;
+    Workspace().OnBatchTypeChanged(type->UID);
+    EXPECT_FALSE(Enabled(Command::CustomizeScriptToolbar)) << "no scripts";
+    for (const char* name : {"Hello", "Count"}) {
+        CBatchTypeScript script;
+        script.Name = QString::fromLatin1(name);
+        type->Scripts.Add(script);
+        type->ScriptToolbar.Buttons.Add({script.Name, -1});
+    }
+    ASSERT_TRUE(Enabled(Command::CustomizeScriptToolbar));
+
+    const auto typePassword = [](const QString& password) {
+        return [password](QDialog* dialog) {
+            DialogControl<QLineEdit>(dialog, CBatchTypePasswordDlg::PasswordId)->setText(password);
+            dialog->accept();
+            if (dialog->isVisible())
+                dialog->reject();
+        };
+    };
+    const auto moveFirstDown = [](bool ok) {
+        return [ok](QDialog* dialog) {
+            auto* rows = DialogControl<QTreeWidget>(dialog, CCustomizeScriptToolbarDlg::ButtonsId);
+            rows->setCurrentItem(rows->topLevelItem(0));
+            static_cast<CCustomizeScriptToolbarDlg*>(dialog)->MoveSelected(1);
+            ok ? dialog->accept() : dialog->reject();
+        };
+    };
+    const struct
+    {
+        const char* name;
+        bool locked;
+        std::vector<CModalAnswers::TAnswer> answers;
+        QStringList opened;
+        QString firstButton;
+    } cases[] = {
+        {"wrong password", true, {typePassword(u"secret"_s)}, {u"CBatchTypePasswordDlg"_s}, u"Hello"_s},
+        {"layout cancelled", false, {moveFirstDown(false)}, {u"CCustomizeScriptToolbarDlg"_s}, u"Hello"_s},
+        {"password, then OK", true, {typePassword(u"Secret"_s), moveFirstDown(true)},
+         {u"CBatchTypePasswordDlg"_s, u"CCustomizeScriptToolbarDlg"_s}, u"Count"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_lockShell.locked = c.locked;
+        CModalAnswers answers(c.answers);
+        ASSERT_TRUE(m_frame->GetCommands().Run(Command::CustomizeScriptToolbar));
+        EXPECT_EQ(answers.opened, c.opened);
+        const bool applied = c.firstButton == u"Count"_s;
+        EXPECT_EQ(type->ScriptToolbar.Buttons[0].Script, c.firstButton);
+        EXPECT_EQ(ListFile().contains("<ScriptToolbar"), applied);
+        if (applied)
+            EXPECT_EQ(m_frame->GetCommands().Action(Command::FirstScriptButton)->text().trimmed(), c.firstButton);
+    }
+    EXPECT_FALSE(m_lockShell.locked);
 }

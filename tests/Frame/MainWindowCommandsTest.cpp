@@ -485,7 +485,7 @@ TEST_F(MainWindowCommandsTest, ScriptsRunFromTheListAndTheToolbar)
     ASSERT_TRUE(Run(Command::FirstScriptButton + 2)) << "a button the toolbar lacks runs nothing";
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
-    EXPECT_FALSE(Enabled(Command::CustomizeScriptToolbar)) << "its dialog is not there yet";
+    EXPECT_TRUE(Enabled(Command::CustomizeScriptToolbar)) << "the current type has scripts";
 }
 
 // A failed export asks the operator; after Abort the batch keeps its partly export, which the repeat
