@@ -5,8 +5,7 @@
 
 #include "Automation/AutomationServer.h"
 #include "BackgroundClient/PellaryBRClient.h"
-#include "Dialogs/DialogControl.h"
-#include "Dialogs/QVExportSecurityDlg.h"
+#include "Dialogs/LoginDialogAnswer.h"
 #include "Frame/AboutDialog.h"
 #include "Frame/MainFrame.h"
 #include "Frame/RegParamsPanel.h"
@@ -346,14 +345,14 @@ TEST_F(TarnAppTest, ClosingTheWindowKeepsTheLastValueAndTheSelection)
 // with the switch off or without a stored login nothing is asked.
 TEST_F(TarnAppTest, StartupLoginIsAskedWhenTheSettingsSaySo)
 {
-    enum Answer { Cancel, TypeLogin, NoLogin };
+    using enum LoginAnswer;
     const struct
     {
         const char* name;
         QString server;
         bool enter;
         QString storedUser;
-        Answer answer;
+        LoginAnswer answer;
         bool asked;
         bool starts;
         QString userAfter;
@@ -376,19 +375,10 @@ TEST_F(TarnAppTest, StartupLoginIsAskedWhenTheSettingsSaySo)
         environment.runDialog = [&](QDialog& dialog) {
             asked = dynamic_cast<CQVExportSecurityDlg*>(&dialog) != nullptr;
             EXPECT_TRUE(DialogControl<QRadioButton>(&dialog, QVSecurityControlId::ThisLogin)->isChecked());
-            auto* user = DialogControl<QLineEdit>(&dialog, QVSecurityControlId::User);
+            const auto* user = DialogControl<QLineEdit>(&dialog, QVSecurityControlId::User);
             EXPECT_TRUE(user->isEnabled());
             EXPECT_TRUE(user->text().isEmpty());
-            if (c.answer == Cancel)
-                return int(QDialog::Rejected);
-            if (c.answer == NoLogin) {
-                DialogControl<QRadioButton>(&dialog, QVSecurityControlId::NoLogin)->setChecked(true);
-            } else {
-                user->setText(QStringLiteral("bert"));
-                DialogControl<QLineEdit>(&dialog, QVSecurityControlId::Password)->setText(QStringLiteral("new"));
-            }
-            dialog.accept();
-            return dialog.result();
+            return AnswerLoginDialog(dialog, c.answer);
         };
         steps.clear();
         CApplicationServices services(warningBox);

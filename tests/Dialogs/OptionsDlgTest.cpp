@@ -5,7 +5,7 @@
 #include "Dialogs/ExportOptionPage.h"
 #include "Dialogs/ImageProcessingOptionsPage.h"
 #include "Dialogs/GeneralOptionPage.h"
-#include "Dialogs/QVExportSecurityDlg.h"
+#include "Dialogs/LoginDialogAnswer.h"
 #include "Dialogs/ServerOptionPage.h"
 #include "Platform/Objects/Messages.h"
 #include "Shared/AppSettings.h"
@@ -216,11 +216,11 @@ TEST_F(OptionsDlgTest, ServerBoxSelectsTheEqualEntryOrPutsTheStoredOneFirst)
 // sheet's OK (the no-login choice as an empty login); Cancel in either keeps the stored login.
 TEST_F(OptionsDlgTest, LoginButtonEditsTheStoredLogin)
 {
-    enum Answer { Cancel, TypeLogin, NoLogin };
+    using enum LoginAnswer;
     const struct
     {
         const char* name;
-        Answer answer;
+        LoginAnswer answer;
         bool sheetOk;
         QString user;
         QString password;
@@ -237,19 +237,9 @@ TEST_F(OptionsDlgTest, LoginButtonEditsTheStoredLogin)
         CServerOptionPage* page = dialog.GetServerPage();
         QStringList offered;
         page->SetDialogRunner([&](QDialog& login) {
-            auto* user = DialogControl<QLineEdit>(&login, QVSecurityControlId::User);
-            auto* password = DialogControl<QLineEdit>(&login, QVSecurityControlId::Password);
-            offered << user->text() << password->text();
-            if (c.answer == Cancel)
-                return int(QDialog::Rejected);
-            if (c.answer == NoLogin) {
-                DialogControl<QRadioButton>(&login, QVSecurityControlId::NoLogin)->setChecked(true);
-            } else {
-                user->setText(QStringLiteral("bert"));
-                password->setText(QStringLiteral("new"));
-            }
-            login.accept();
-            return login.result();
+            offered << DialogControl<QLineEdit>(&login, QVSecurityControlId::User)->text()
+                    << DialogControl<QLineEdit>(&login, QVSecurityControlId::Password)->text();
+            return AnswerLoginDialog(login, c.answer);
         });
         DialogControl<QPushButton>(page, CServerOptionPage::LoginId)->click();
         EXPECT_EQ(offered, (QStringList{"anna", "old"}));

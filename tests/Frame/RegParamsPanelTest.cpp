@@ -363,3 +363,37 @@ TEST_F(RegParamsPanelTest, EditCommandsActOnTheTextBeingTyped)
     EXPECT_EQ(Edit(0)->text(), QString());
     EXPECT_EQ(workspace->UndoStack.GetUndoGroupCount(), 0);
 }
+
+// The window goes without a close event (the Exit command): the value being typed in the panel and the
+// name being typed in the tree are stored and reach the workspace file, as a command would find them.
+TEST_F(RegParamsPanelTest, WhatIsBeingTypedIsKeptWhenTheWindowGoes)
+{
+    RecordingWarningSink warnings;
+    const auto reopen = [this] {
+        MakeFrame();
+        workspace = m_frame->GetWorkspace();
+        m_frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+        first = static_cast<CBatch*>(workspace->First());
+    };
+    Panel().FocusField(0);
+    QTest::keyClicks(Edit(0), u"ACME"_s);
+    m_frame->CloseWorkspace();
+    EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
+    // The pages of the fixture have no image files, which the workspace reports when it opens again.
+    reopen();
+    warnings.warnings.clear();
+    EXPECT_EQ(first->RegistrationParameters[0].Value, u"ACME"_s);
+
+    CBatchTreeView& tree = m_frame->GetBatchTreeFrame()->GetTreeView();
+    tree.setFocus();
+    tree.SetFocusItem(first);
+    tree.EditFocusItemLabel();
+    auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(name && tree.isAncestorOf(name));
+    name->setText(u"Renamed"_s);
+    m_frame->CloseWorkspace();
+    EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
+    reopen();
+    EXPECT_EQ(first->GetName(), u"Renamed"_s);
+}

@@ -118,8 +118,11 @@ TEST(CommandTableTest, EveryCommandOnceWithItsUpdateEntry)
     for (const CCommandEntry& entry : GetCommandTable()) {
         EXPECT_FALSE(seen.contains(entry.id)) << entry.id;
         seen.insert(entry.id);
-        const bool withoutUpdate =
-            entry.id == Command::Options || entry.id == Command::BatchTypeList || IsScriptButtonCommand(entry.id);
+        // The application's own commands are always there, like the options and the batch-type list.
+        const QSet<int32_t> alwaysEnabled{Command::Options,    Command::BatchTypeList, Command::Exit,
+                                          Command::HelpTopics, Command::Support,       Command::WebSite,
+                                          Command::Feedback,   Command::About};
+        const bool withoutUpdate = alwaysEnabled.contains(entry.id) || IsScriptButtonCommand(entry.id);
         EXPECT_EQ(entry.hasUpdate, !withoutUpdate) << entry.id;
         if (IsScriptButtonCommand(entry.id))
             ++scriptButtons;
@@ -129,7 +132,7 @@ TEST(CommandTableTest, EveryCommandOnceWithItsUpdateEntry)
         }
     }
     EXPECT_EQ(scriptButtons, 30);
-    EXPECT_EQ(seen.size() - scriptButtons, 78);
+    EXPECT_EQ(seen.size() - scriptButtons, 84);
     EXPECT_EQ(GetCommandTip(Command::NewBatch), u"New Batch"_s);
 }
 
