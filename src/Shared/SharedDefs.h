@@ -15,6 +15,9 @@ inline constexpr QLatin1String ApplicationKey("Software/Quorv/Pellary" PY_EDITIO
 inline constexpr QLatin1String RelativeApplicationPath("Quorv/Pellary" PY_EDITION_CODE "/2.0");
 
 inline constexpr QLatin1String WorkspaceFileName("workspace.xml");
+// The folder below the application-data folder where the start keeps the files that nothing names while
+// something misses its file.
+inline constexpr QLatin1String KeptFilesFolderName("Kept files");
 inline constexpr QLatin1String LogFileName("log.txt");
 inline constexpr QLatin1String LogQueueFileName("unstored.bin");
 // The script space in which export scripts run.

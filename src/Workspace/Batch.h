@@ -198,6 +198,8 @@ private:
     void RenameDocumentsAfterBatch();
     // While the previous version's data is imported: each page's best file is copied from the old folder.
     void CopyPreviousVersionPageFiles();
+    // Writes one log line naming the document names that more than one document of the batch bears.
+    void LogRepeatedDocumentNames() const;
     // The load checks of tasks handed to the background export process and of their results.
     void TakeOverHandedTasks();
     void ApplyExportResults();

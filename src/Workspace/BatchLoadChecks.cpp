@@ -1,12 +1,17 @@
 #include "Workspace/Batch.h"
 
 #include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/Messages.h"
+#include "Shared/Log.h"
 #include "Shared/Setup.h"
 #include "Shared/WorkspaceFiles.h"
+#include "Workspace/Document.h"
 #include "Workspace/ExportResultReader.h"
 #include "Workspace/Page.h"
 #include "Workspace/PreviousVersion.h"
 #include "Workspace/Workspace.h"
+
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +26,7 @@ bool CBatch::CheckAfterLoad()
     RemoveEmptyDocuments(true, true);
     UpdatePageIndices(true);
     UpdateDocumentIndices();
+    LogRepeatedDocumentNames();
 
     CUnicodeString message;
     if (m_name.isEmpty() || !CWorkspace::CheckItemName(m_name, true, message))
@@ -33,6 +39,24 @@ bool CBatch::CheckAfterLoad()
         return true;
     const CSetup<bool> deleteAfterExport(u"Shell/Batch"_s, u"DeleteBatchAfterExport"_s, false);
     return !deleteAfterExport.Get() && QVTaskID == -1;
+}
+
+void CBatch::LogRepeatedDocumentNames() const
+{
+    // Only a file read in can repeat a name; the documents keep their names, and an export gives each of
+    // them a file of its own.
+    QSet<CUnicodeString> seen;
+    QStringList repeated;
+    for (CDocument* document = GetFirstDocument(); document; document = GetNextDocument(document)) {
+        const CUnicodeString name = document->GetName();
+        if (seen.contains(name) && !repeated.contains(name))
+            repeated << name;
+        seen.insert(name);
+    }
+    if (!repeated.isEmpty()) {
+        WriteLogRecord(Messages::Format(u"MSG_PY_LOG_DOCUMENT_NAMES_REPEATED"_s, {m_name, repeated.join(u", "_s)}), {},
+                       true, false);
+    }
 }
 
 void CBatch::CopyPreviousVersionPageFiles()

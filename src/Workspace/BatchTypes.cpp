@@ -162,7 +162,11 @@ void CBatchTypes::Save(const CUnicodeString& path, const CArray<CBatchType*>* se
         type->Serialize(GetOrCreateChildElement(root, false, u"Type"_s), false);
         written.Add(type);
     }
-    CUnicodeString tag = ScrambleServerPassword(password.isEmpty() ? Password : password, true);
+    const CUnicodeString stored = password.isEmpty() ? Password : password;
+    // The built-in password is no secret: a list without a password of its own says so in clear text, so
+    // that it stays unprotected on a station whose password keys differ or are missing. Reading it back
+    // through the scrambler gives it unchanged.
+    CUnicodeString tag = stored == DefaultBatchTypesPassword ? stored : ScrambleServerPassword(stored, true);
     XmlSerializeString(root, false, tag, u"Tag"_s);
 
     if (replacesUnreadable)

@@ -90,8 +90,12 @@ CImageFilePipeline::~CImageFilePipeline() = default;
 
 CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& path, bool move)
 {
-    CFile file(path, move);
     COutcome outcome;
+    if (move && CompleteEarlierMove(path)) {
+        outcome.Complete = true;
+        return outcome;
+    }
+    CFile file(path, move);
     const auto end = qScopeGuard([&] {
         GiveBack(file);
         if (file.RawId != -1)
@@ -115,6 +119,9 @@ CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& p
         }
 
         if (!error) {
+            // The record of a file to move goes into the workspace with its last page, in the same save.
+            if (file.Move && !file.AnyFailed && file.Index >= file.PageCount)
+                m_workspace.AddPendingMove({path, file.Source->GetIdentity(), file.Digest});
             if (delivery == AddedAndStop) {
                 outcome.Go = false;
                 break;
@@ -146,6 +153,26 @@ CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& p
     if (move && outcome.Complete)
         m_originals.Add({path, file.Source->GetIdentity(), file.Digest});
     return outcome;
+}
+
+bool CImageFilePipeline::CompleteEarlierMove(const CUnicodeString& path)
+{
+    const CPendingMoves::CRecord* record = m_workspace.PendingMoves.Find(path);
+    if (!record)
+        return false;
+    if (IsUnchanged(*record) && m_workspace.HasPageFromFile(path)) {
+        m_originals.Add(*record);
+        return true;
+    }
+    m_workspace.ForgetPendingMove(path);
+    return false;
+}
+
+bool CImageFilePipeline::IsUnchanged(const CPendingMoves::CRecord& original) const
+{
+    CFileIdentity identity;
+    return GetFileIdentity(original.Path, m_followLinks, identity) && identity == original.Identity &&
+           GetFileDigest(original.Path) == original.Digest;
 }
 
 // Opens the file, or, after a retry, its copy in the workspace.
@@ -271,14 +298,17 @@ void CImageFilePipeline::GiveBack(CFile& file)
 
 void CImageFilePipeline::RemoveOriginals(CHashTable<CUnicodeString>& removed)
 {
-    for (const COriginal& original : std::exchange(m_originals, {})) {
-        CFileIdentity identity;
-        const bool present = GetFileIdentity(original.Path, m_followLinks, identity);
-        if (present && identity == original.Identity && GetFileDigest(original.Path) == original.Digest)
+    for (const CPendingMoves::CRecord& original : std::exchange(m_originals, {})) {
+        const bool unchanged = IsUnchanged(original);
+        if (unchanged)
             RemoveHandedOverFile(original.Path);
         else if (FileSystem::Exists(original.Path))
             WriteLogRecord(Messages::Format(u"MSG_PY_LOG_IMPORTED_FILE_CHANGED"_s, {original.Path}), {}, true, false);
-        if (!FileSystem::Exists(original.Path))
+        const bool gone = !FileSystem::Exists(original.Path);
+        if (gone)
             removed.Add(original.Path);
+        // A file that could not be removed stays recorded: the next pass tries again instead of importing it.
+        if (gone || !unchanged)
+            m_workspace.ForgetPendingMove(original.Path);
     }
 }

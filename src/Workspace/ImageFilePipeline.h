@@ -6,6 +6,7 @@
 #include "Platform/Objects/UnicodeString.h"
 #include "Workspace/ImageFilePageSink.h"
 #include "Workspace/ImageFileSource.h"
+#include "Workspace/PendingMoves.h"
 
 #include <QByteArray>
 
@@ -27,7 +28,8 @@ class CWorkspace;
 //   set aside for what was not added are given back. A retry reads the file again: its copy in the
 //   workspace once that is placed.
 // Originals handed over to be moved are removed by RemoveOriginals, only once the caller has saved their
-// pages, and only when they are still the files that were copied.
+// pages, and only when they are still the files that were copied. Until then the workspace records them as
+// pending moves (CPendingMoves), so that a crash in between does not make their pages twice.
 class CImageFilePipeline
 {
 public:
@@ -47,7 +49,8 @@ public:
         // Every page of the file went to the sink.
         bool Complete = false;
     };
-    // move: once complete, the file is the pipeline's to remove (RemoveOriginals).
+    // move: once complete, the file is the pipeline's to remove (RemoveOriginals). A file that an earlier
+    // pass took in whole but did not remove is not read again: it is complete and goes to RemoveOriginals.
     COutcome AddFile(const CUnicodeString& path, bool move);
 
     // Removes the originals of the files added with move since the last call. One that changed since it was
@@ -57,18 +60,17 @@ public:
 
 private:
     struct CFile;
-    struct COriginal
-    {
-        CUnicodeString Path;
-        CFileIdentity Identity;
-        QByteArray Digest;
-    };
 
     void OpenFile(CFile& file);
     ImageFilePage::TDelivery DeliverNext(CFile& file);
     void PlaceFile(CFile& file);
     void ReadAgain(CFile& file);
     void GiveBack(CFile& file);
+    // A file to move that an earlier pass took in whole and did not get to remove (a crash came between):
+    // when it is unchanged since and a page of the workspace names it as its source, it is handed on
+    // for removal and true is returned; otherwise it is forgotten, to be imported anew.
+    bool CompleteEarlierMove(const CUnicodeString& path);
+    bool IsUnchanged(const CPendingMoves::CRecord& original) const;
 
     CWorkspace& m_workspace;
     IImageFilePageSink& m_sink;
@@ -76,7 +78,7 @@ private:
     bool m_followLinks;
     bool m_readEveryPage;
     bool m_splitA3;
-    CArray<COriginal> m_originals;
+    CArray<CPendingMoves::CRecord> m_originals;
 };
 
 // Whether a page of the size in pixels and resolution in dots per inch (0 counts as 300) is of A3 size,

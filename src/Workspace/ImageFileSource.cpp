@@ -5,8 +5,8 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 
+#include <QCryptographicHash>
 #include <QFile>
-#include <QHashFunctions>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,21 +57,14 @@ bool GetFileIdentity(const CUnicodeString& path, bool followLinks, CFileIdentity
 
 QByteArray GetFileDigest(const CUnicodeString& path)
 {
-    // A fast hash is enough: it tells a file from a changed state of itself, not from a forgery.
+    // The same in every run, as the record of pending moves keeps it across a crash.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    size_t digest = size_t(file.size());
-    for (;;) {
-        const qint64 read = file.read(chunk.data(), chunk.size());
-        if (read < 0)
-            return {};
-        if (read == 0)
-            break;
-        digest = qHashBits(chunk.constData(), size_t(read), digest);
-    }
-    return QByteArray(reinterpret_cast<const char*>(&digest), sizeof digest);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!hash.addData(&file) || !file.atEnd())
+        return {};
+    return hash.result();
 }
 
 void CheckImageFileComplete(const CUnicodeString& path)

@@ -47,7 +47,7 @@ private:
 // The state of the file now; false when it cannot be read as a regular file.
 bool GetFileIdentity(const CUnicodeString& path, bool followLinks, CFileIdentity& identity);
 
-// A digest of the file's content; empty when it cannot be read.
+// A digest of the file's content, the same in every run; empty when it cannot be read.
 QByteArray GetFileDigest(const CUnicodeString& path);
 
 // Raises "ERR_PY_IMAGE_FILE_INCOMPLETE" for a file whose data visibly ends before its image does: a JPEG

@@ -120,6 +120,8 @@ void CWorkspace::Open()
     }
     EnsureUnsortedBatchType();
     PreviousVersionFound = 0;
+    if (PendingMoves.ForgetMissingFiles())
+        Modified = true;
     RebuildIdentifiers();
     if (!HasChildren())
         CreateFirstBatch();
@@ -353,6 +355,8 @@ bool CWorkspace::Serialize(CXmlElement element, bool reading, bool forExport)
         CUnicodeString tag = ScrambleServerPassword(StoredBatchTypesPassword, true);
         XmlSerializeString(element, false, tag, u"Tag"_s);
     }
+    if (!forExport)
+        PendingMoves.Serialize(element, reading);
     return true;
 }
 

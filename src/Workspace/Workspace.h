@@ -5,6 +5,7 @@
 #include "Workspace/BatchTypesHost.h"
 #include "Workspace/IdentifierSpace.h"
 #include "Workspace/ItemMoveRecord.h"
+#include "Workspace/PendingMoves.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceItem.h"
 
@@ -100,6 +101,12 @@ public:
     void UnregisterBatch(CBatch* batch);
     CBatch* FindBatchByServerTaskID(int32_t qvTaskId) const;
     CBatch* FindBatchByPartlyExportTask(int32_t taskId) const;
+    // Whether a page of any batch names the file as its source.
+    bool HasPageFromFile(const CUnicodeString& path) const;
+    // The record of files to move that are taken in and still to remove; the changes mark the workspace
+    // as modified.
+    void AddPendingMove(const CPendingMoves::CRecord& record);
+    void ForgetPendingMove(const CUnicodeString& path);
 
     // File identifiers: a free one is registered as in use; freeing one deletes its files.
     int32_t AllocatePageID();
@@ -246,6 +253,8 @@ public:
     CUnicodeString StoredBatchTypesPassword;
     // While the previous version's data is imported: which one (2 or 1); 0 otherwise.
     int32_t PreviousVersionFound = 0;
+    // Read and written with the file; changed through AddPendingMove and ForgetPendingMove.
+    CPendingMoves PendingMoves;
 
 private:
     void LoadWorkspaceFile();

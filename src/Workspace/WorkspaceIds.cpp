@@ -2,6 +2,7 @@
 
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
 #include "Shared/AppFolders.h"
 #include "Shared/SharedDefs.h"
@@ -12,6 +13,9 @@
 #include "Workspace/BatchTypeFiles.h"
 #include "Workspace/Document.h"
 #include "Workspace/Page.h"
+
+#include <QDateTime>
+#include <QDir>
 
 #include <functional>
 
@@ -314,8 +318,77 @@ CArray<CIdentifierFolder> IdentifierFolders(CIdentifierSpace& pages, CIdentifier
 }
 } // namespace
 
+namespace
+{
+// Whether a page or an attachment that the workspace names misses its file. A file that nothing names
+// may then be that file under a name that no longer matches, as after a damaged identifier.
+bool IsAnyNamedFileMissing(const CWorkspaceItem* root)
+{
+    bool missing = false;
+    ForEachPage(root, [&missing](CPage* page) {
+        missing = missing || page->IsImageMissing ||
+                  (page->RawId != -1 && !FileSystem::Exists(GetWorkspaceItemFilePath(page->RawId, PageFileRaw)));
+    });
+    const std::function<bool(const CWorkspaceItem*)> attachmentMissing = [&](const CWorkspaceItem* item) {
+        const CMap<CUnicodeString, int32_t>& ids = item->AttachmentIDs;
+        for (int32_t p = ids.GetFirstPosition(); p >= 0; p = ids.GetNextPosition(p)) {
+            if (!FileSystem::Exists(GetAttachmentFilePath(ids.GetValueAt(p))))
+                return true;
+        }
+        for (const CWorkspaceItem* child = item->First(); child; child = child->Next()) {
+            if (attachmentMissing(child))
+                return true;
+        }
+        return false;
+    };
+    return missing || attachmentMissing(root);
+}
+
+// Where the files that nothing names are kept instead of being deleted: a folder of this run below the
+// application-data folder, made at the first file, with the files' own folders inside it.
+class CKeptFiles
+{
+public:
+    // Moves the file there; false when it could not be moved (it then stays where it is).
+    bool Keep(const CUnicodeString& folder, const CUnicodeString& name)
+    {
+        try {
+            if (m_folder.isEmpty()) {
+                const CUnicodeString base = FileSystem::MergePath(
+                    FileSystem::MergePath(GetApplicationDataPath(), KeptFilesFolderName),
+                    QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh.mm.ss"_s));
+                m_folder = base;
+                for (int32_t n = 1; FileSystem::Exists(m_folder); ++n)
+                    m_folder = base + u'-' + QString::number(n);
+            }
+            CUnicodeString relative = QDir(GetApplicationDataPath()).relativeFilePath(folder);
+            if (relative.startsWith(u".."_s))
+                relative = FileSystem::GetFileName(folder);
+            const CUnicodeString target = FileSystem::MergePath(FileSystem::MergePath(m_folder, relative), name);
+            FileSystem::CreateFolder(FileSystem::GetDrivePath(target));
+            MoveFileSafe(target, FileSystem::MergePath(folder, name));
+            ++m_count;
+            return true;
+        } catch (const CException&) {
+            return false;
+        }
+    }
+
+    int32_t GetCount() const { return m_count; }
+    const CUnicodeString& GetFolder() const { return m_folder; }
+
+private:
+    CUnicodeString m_folder;
+    int32_t m_count = 0;
+};
+} // namespace
+
 void CWorkspace::PurgeUnusedFiles()
 {
+    // While something misses its file, nothing is deleted: the files nobody names are kept aside, where the
+    // operator can get them back.
+    const bool keepAside = IsAnyNamedFileMissing(this);
+    CKeptFiles kept;
     for (const CIdentifierFolder& folder :
          IdentifierFolders(m_pageIDs, m_rawImageIDs, m_scanProfileIDs, m_toolbarBitmapIDs, m_attachmentIDs)) {
         const bool plainImages = folder.Extension == GetWorkspaceItemFileExtension(PageFileImage) &&
@@ -326,10 +399,16 @@ void CWorkspace::PurgeUnusedFiles()
             // The processed image supersedes the plain page image.
             if (keep && plainImages && FileSystem::Exists(GetWorkspaceItemFilePath(*id, PageFileProcessed)))
                 keep = false;
-            if (!keep)
+            if (keep)
+                continue;
+            if (keepAside)
+                kept.Keep(folder.Folder, name);
+            else
                 RemoveFileIgnoreErrors(FileSystem::MergePath(folder.Folder, name));
         }
     }
+    if (kept.GetCount() > 0)
+        Warning(Messages::Format(u"MSG_PY_UNUSED_FILES_KEPT"_s, {QString::number(kept.GetCount()), kept.GetFolder()}));
 }
 
 void CWorkspace::ReserveIdentifiersOfFilesOnDisk()

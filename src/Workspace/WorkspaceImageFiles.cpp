@@ -1,6 +1,9 @@
 #include "Workspace/Workspace.h"
 
+#include "Platform/Objects/CheckedCast.h"
+#include "Workspace/Batch.h"
 #include "Workspace/ImageFileAdder.h"
+#include "Workspace/Page.h"
 #include "Workspace/WorkspaceCallback.h"
 
 void CWorkspace::AddImageFiles(const CArray<CUnicodeString>& files, CWorkspaceItem* target, bool inside)
@@ -35,4 +38,31 @@ int32_t CWorkspace::AddImageFile(const CUnicodeString& path, CWorkspaceItem* tar
     if (added)
         *added = adder.GetAddedPages();
     return count;
+}
+
+bool CWorkspace::HasPageFromFile(const CUnicodeString& path) const
+{
+    const CPageSourceInfo file(path, 0);
+    for (CWorkspaceItem* child = First(); child; child = child->Next()) {
+        const CBatch* batch = CheckedCast<CBatch>(child);
+        for (CPage* page = batch->GetFirstPage(); page; page = batch->GetNextPage(page)) {
+            const CPageSourceInfo& source = page->SourceInfo;
+            if (source.SourceFilePageIndex != -1 && source.SourceFile == file.SourceFile &&
+                source.SourcePath == file.SourcePath)
+                return true;
+        }
+    }
+    return false;
+}
+
+void CWorkspace::AddPendingMove(const CPendingMoves::CRecord& record)
+{
+    PendingMoves.Add(record);
+    Modified = true;
+}
+
+void CWorkspace::ForgetPendingMove(const CUnicodeString& path)
+{
+    if (PendingMoves.Forget(path))
+        Modified = true;
 }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <functional>
 
@@ -719,6 +720,59 @@ TEST_F(CImageAdderTest, ImportWithMoveSavesAfterEveryPage)
         // A file is removed as soon as its pages are saved, not at the end of the call.
         EXPECT_EQ(firstFileGone, (QList<bool>{false, move, move, move}));
         EXPECT_EQ(ReadFile(WorkspaceFile()).count("<SourceFile>"), 4);
+        Restart();
+    }
+}
+
+// The process dies after the pages of a file to move are saved and before the file is removed: the next
+// pass completes the move of a file that is unchanged since, and imports a changed one again. No original is
+// lost and no file makes its pages twice.
+TEST_F(CImageAdderTest, AMoveCutByACrashIsCompletedByTheNextPass)
+{
+    const struct
+    {
+        const char* name;
+        // What happens to the first file after the crash.
+        std::function<void(const QString& path)> change;
+        // The pages by their source files.
+        QString pages;
+    } cases[] = {
+        {"left alone", [](const QString&) {}, u"01 02"_s},
+        {"written anew", [](const QString& path) { WriteFile(path, ReadFile(path) + "more"); }, u"01 01 02"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CArray<CUnicodeString> files = TextFiles(2);
+        workspace.reset();
+        EXPECT_EXIT(
+            {
+                workspace = std::make_unique<CWorkspace>(&scanCallback);
+                workspace->Open();
+                // At the first pump the first file's page is saved; the process ends there at once.
+                pageCallback.onPump = [](int32_t) { std::_Exit(0); };
+                MakeAdder().AddFiles(files, true);
+                std::_Exit(1);
+            },
+            ::testing::ExitedWithCode(0), "");
+        ASSERT_TRUE(QFile::exists(files[0]));
+        c.change(files[0]);
+
+        workspace = std::make_unique<CWorkspace>(&scanCallback);
+        workspace->Open();
+        ASSERT_EQ(Tree(), u"[01]"_s);
+        MakeAdder().AddFiles(files, true);
+        QStringList pages;
+        for (CPage* page : Pages())
+            pages << PageText(page);
+        EXPECT_EQ(pages.join(u' '), c.pages);
+        EXPECT_FALSE(QFile::exists(files[0]));
+        EXPECT_FALSE(QFile::exists(files[1]));
+        EXPECT_TRUE(workspace->PendingMoves.Find(files[0]) == nullptr);
+
+        // Nothing is left to move at the next start.
+        adder.reset();
+        workspace.reset();
+        EXPECT_FALSE(ReadFile(WorkspaceFile()).contains("PendingMoves"));
         Restart();
     }
 }

@@ -1,3 +1,4 @@
+#include "Platform/Objects/Messages.h"
 #include "Shared/Setup.h"
 #include "Workspace/EditsTestSupport.h"
 #include "Workspace/ExportResultReader.h"
@@ -179,4 +180,17 @@ TEST_F(BatchLoadChecksTest, ResultsOfHandedTasksAreApplied)
         if (c.stage == ExportStage::Complete)
             EXPECT_EQ(read->ExportTime, u"noon"_s);
     }
+}
+
+TEST_F(BatchLoadChecksTest, DocumentsOfOneNameAreKeptAndTheLogSaysSoOnce)
+{
+    for (const QString& name : {u"Invoice"_s, u"Invoice"_s, u"Letter"_s, u"Invoice"_s, u"Letter"_s, u"Note"_s})
+        NewPageWithFile(NewDocument(batch, name));
+
+    CBatch* read = Reopen();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Tree(read).count(u"Invoice["_s), 3);
+    EXPECT_EQ(Tree(read).count(u"Letter["_s), 2);
+    const QString line = Messages::Format(u"MSG_PY_LOG_DOCUMENT_NAMES_REPEATED"_s, {u"Mail"_s, u"Invoice, Letter"_s});
+    EXPECT_EQ(LogText().count(line), 1) << LogText().toStdString();
 }

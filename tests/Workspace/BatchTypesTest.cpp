@@ -12,6 +12,7 @@
 #include "Workspace/FakeBatchTypesHost.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -420,4 +421,35 @@ TEST_F(BatchTypesTest, PublicationRecordsNameTheOperatorAndTheStation)
     EXPECT_FALSE(record.Operator.isEmpty());
     EXPECT_FALSE(record.Station.isEmpty());
     EXPECT_TRUE(list.IsModified());
+}
+
+TEST_F(BatchTypesTest, AListWithoutAPasswordOfItsOwnLoadsUnprotectedWhateverTheKeysOfTheStation)
+{
+    QTemporaryDir exchange;
+    const QString open = exchange.filePath(u"Open.xml"_s);
+    const QString locked = exchange.filePath(u"Locked.xml"_s);
+    {
+        CBatchTypes list(host);
+        list.Types.Add(new CBatchType);
+        list.Add(NewType(u"Invoices"_s), false);
+        list.Save(open, nullptr, {}, false);
+        list.Save(locked, nullptr, u"secret"_s, false);
+    }
+    EXPECT_FALSE(ReadFile(locked).contains("secret"));
+
+    // Another station, whose keys are not made yet.
+    TempHomeTest::SetUp();
+    SetBatchTypesPath({});
+    RecordingWarningSink warnings;
+    CBatchTypes read(host);
+    ASSERT_TRUE(read.Load(open));
+    EXPECT_EQ(Names(read), QStringList{u"Invoices"_s});
+    EXPECT_EQ(read.Password, DefaultBatchTypesPassword);
+    EXPECT_TRUE(warnings.warnings.isEmpty()) << warnings.warnings.join(u'\n').toStdString();
+
+    // A list with a password of its own stays locked where its password cannot be read.
+    CBatchTypes other(host);
+    ASSERT_TRUE(other.Load(locked));
+    EXPECT_NE(other.Password, DefaultBatchTypesPassword);
+    EXPECT_NE(other.Password, u"secret"_s);
 }

@@ -1,9 +1,13 @@
 #include "Platform/Objects/Exceptions.h"
+#include "Shared/SharedDefs.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/BatchTypeFiles.h"
 #include "Workspace/IdentifierSpace.h"
 #include "Workspace/WorkspaceItemPtrArray.h"
+#include "Support/RecordingWarningSink.h"
 #include "Workspace/WorkspaceTestSupport.h"
+
+#include <QDirIterator>
 
 #include <gtest/gtest.h>
 
@@ -228,4 +232,56 @@ TEST_F(WorkspaceTest, PagesReadWithOneIdentifierGetFilesOfTheirOwn)
     // Freeing one page's identifier leaves the other's files alone.
     ws.FreePageID(last->Id);
     EXPECT_TRUE(QFile::exists(GetWorkspaceItemFilePath(0, PageFileProcessed)));
+}
+
+TEST_F(WorkspaceTest, WhileSomethingMissesItsFileNothingIsDeletedAndUnnamedFilesAreKeptAside)
+{
+    // A page's identifier or an attachment's was damaged in the file: its files lie under the old one.
+    const struct
+    {
+        const char* what;
+        const char* pageId;
+        const char* attachmentId;
+        const char* rawId;
+    } cases[] = {
+        {"a page identifier", "200", "4", "3"},
+        {"an attachment identifier", "7", "40", "3"},
+        {"a raw image identifier", "7", "4", "30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        QByteArray file = kWorkspaceWithPages;
+        file.replace("Id=\"7\"", QByteArray("Id=\"") + c.pageId + '"');
+        file.replace(">4<", QByteArray(">") + c.attachmentId + '<');
+        file.replace("RawId=\"3\"", QByteArray("RawId=\"") + c.rawId + '"');
+        WriteFile(WorkspaceFile(), file);
+        const QStringList files = {
+            GetWorkspaceItemFilePath(7, PageFileProcessed), GetWorkspaceItemFilePath(7, PageFileTinyThumbnail),
+            GetWorkspaceItemFilePath(8, PageFileImage),     GetWorkspaceItemFilePath(3, PageFileRaw),
+            GetAttachmentFilePath(4),
+        };
+        for (const QString& path : files)
+            WriteFile(path, path.toUtf8());
+        // Stray files of no page go aside too while nothing may be deleted.
+        WriteFile(GetWorkspaceItemFilePath(9, PageFileImage), "stray");
+
+        RecordingWarningSink warnings;
+        Open();
+        // Each file is in its place or, with its content, in the folder of this start below the kept files.
+        const QString kept = GetApplicationDataPath() + u'/' + KeptFilesFolderName;
+        QStringList keptContents;
+        QString runFolder;
+        for (QDirIterator it(kept, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = it.next();
+            keptContents << QString::fromUtf8(ReadFile(path));
+            runFolder = kept + u'/' + path.mid(kept.size() + 1).section(u'/', 0, 0);
+        }
+        for (const QString& path : files)
+            EXPECT_TRUE(QFile::exists(path) || keptContents.contains(path)) << path.toStdString();
+        EXPECT_FALSE(QFile::exists(GetWorkspaceItemFilePath(9, PageFileImage)));
+        EXPECT_TRUE(keptContents.contains(u"stray"_s));
+        ASSERT_EQ(warnings.warnings.filter(runFolder).size(), 1) << warnings.warnings.join(u'\n').toStdString();
+    }
 }

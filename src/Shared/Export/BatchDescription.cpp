@@ -3,6 +3,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
+#include "Shared/Export/ExportNames.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/ImageSavingOptions.h"
 #include "Shared/Setup.h"
@@ -22,8 +23,9 @@ const CUnicodeString DocumentSuffix = u".doc"_s;
 class CDescriptionWriter
 {
 public:
-    CDescriptionWriter(const CUnicodeString& baseFolder, const CImageSavingOptions& options)
-        : m_baseFolder(baseFolder), m_options(options), m_extension(GetImageFormatExtension(options.Format))
+    CDescriptionWriter(const CUnicodeString& baseFolder, const CBatch& batch, const CImageSavingOptions& options)
+        : m_baseFolder(baseFolder), m_options(options), m_extension(GetImageFormatExtension(options.Format)),
+          m_names(batch, options)
     {
     }
 
@@ -136,11 +138,11 @@ private:
         }
 
         CUnicodeString folder = m_baseFolder;
-        CUnicodeString title = page.GetName();
+        CUnicodeString title = document ? page.GetName() : m_names.GetName(&page);
         if (multipage)
-            title = GetExportDocumentName(document->GetName());
+            title = m_names.GetName(document);
         else if (document)
-            folder = FileSystem::MergePath(folder, document->GetName());
+            folder = FileSystem::MergePath(folder, m_names.GetName(document));
         SetXmlNodeText(element, FileSystem::MergePath(folder, title, m_extension));
         WriteAttachments(element, page);
     }
@@ -148,6 +150,7 @@ private:
     CUnicodeString m_baseFolder;
     const CImageSavingOptions& m_options;
     CUnicodeString m_extension;
+    CExportItemNames m_names;
 };
 } // namespace
 
@@ -156,7 +159,7 @@ CXmlDocumentPtr MakeBatchDescription(const CUnicodeString& baseFolder, const CBa
                                      const CImageSavingOptions& options)
 {
     const CXmlDocumentPtr document = CreateXmlDocument();
-    CDescriptionWriter(baseFolder, options)
+    CDescriptionWriter(baseFolder, batch, options)
         .WriteBatch(GetDocumentElement(document, false, u"Batch"_s), batch, batchTypeName, registrationValues);
     return document;
 }

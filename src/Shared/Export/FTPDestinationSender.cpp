@@ -6,6 +6,7 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/TempFile.h"
 #include "Shared/Export/BatchDescription.h"
+#include "Shared/Export/ExportNames.h"
 #include "Shared/Export/NetException.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/WorkspaceFiles.h"
@@ -93,9 +94,12 @@ void CFTPDestinationSender::Begin(CUnicodeString& resultPath, CUnicodeString& it
     if (resultPath.isEmpty()) {
         const CUnicodeString batchName = m_batch->GetName();
         CheckRemoteName(batchName);
-        CUnicodeString name = batchName;
-        for (int32_t counter = 1; NetStep([&] { return Connection().FindFirstFile(name); }); ++counter)
-            name = batchName + QString::number(counter);
+        // A batch description of the name is another export's too, even when its folder is gone.
+        const CUnicodeString name = ChooseBatchExportName(batchName, [this](const CUnicodeString& candidate) {
+            return NetStep([&] {
+                return Connection().FindFirstFile(candidate) || Connection().FindFirstFile(candidate + u".xml"_s);
+            });
+        });
         m_batchFolder = JoinRemote(m_startFolder, name);
         try {
             Connection().CreateDirectory(m_batchFolder);
@@ -118,6 +122,7 @@ void CFTPDestinationSender::Begin(CUnicodeString& resultPath, CUnicodeString& it
 void CFTPDestinationSender::Prepare()
 {
     m_saver = std::make_unique<CImageSaver>(&m_options->ImageSavingOptions);
+    m_names.emplace(*m_batch, m_options->ImageSavingOptions);
 }
 
 bool CFTPDestinationSender::IsCurrentItemFolder() const
@@ -132,8 +137,8 @@ void CFTPDestinationSender::BeginItem(CWorkspaceItem* item)
     m_currentKind = item->GetType();
     PY_ASSERT(m_currentKind == ItemType::Document || m_currentKind == ItemType::Page);
     if (IsCurrentItemFolder()) {
-        CheckRemoteName(item->GetName());
-        m_remoteName = item->GetName();
+        m_remoteName = m_names->GetName(item);
+        CheckRemoteName(m_remoteName);
         const CUnicodeString folder = JoinRemote(m_batchFolder, m_remoteName);
         try {
             Connection().CreateDirectory(folder);
@@ -143,8 +148,7 @@ void CFTPDestinationSender::BeginItem(CWorkspaceItem* item)
         NetStep([&] { Connection().SetCurrentDirectory(folder); });
         return;
     }
-    const CUnicodeString name =
-        m_currentKind == ItemType::Document ? GetExportDocumentName(item->GetName()) : item->GetName();
+    const CUnicodeString name = m_names->GetName(item);
     CheckRemoteName(name);
     m_remoteName = name + u'.' + m_extension;
     m_localFile = NewTempFileInAppData();
@@ -226,6 +230,7 @@ void CFTPDestinationSender::Finish()
     UploadAttachments();
     DeleteTempFileQuietly(m_localFile);
     m_saver.reset();
+    m_names.reset();
 }
 
 void CFTPDestinationSender::UploadAttachments()
@@ -277,5 +282,6 @@ void CFTPDestinationSender::Reset()
     m_remoteName.clear();
     m_currentKind = ItemType::Batch;
     m_saver.reset();
+    m_names.reset();
     DeleteTempFileQuietly(m_localFile);
 }

@@ -3,17 +3,20 @@
 #include "Platform/Net/FtpConnection.h"
 #include "Platform/Objects/JobThread.h"
 #include "Shared/Export/DestinationSender.h"
+#include "Shared/Export/ExportNames.h"
 #include "Shared/Export/ImageSaver.h"
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 
 class CBatch;
 class CFTPExportOptions;
 
 // The destination "to an FTP server". It makes on the server the tree the folder destination makes: a new
-// folder named after the batch in the folder of the address (Batch, Batch1, Batch2 … when taken), the image
+// folder named after the batch in the folder of the address (Batch, Batch1, Batch2 … while a file, folder or
+// description of the name is there), the image
 // files in it, the batch description beside it and the attachments inside it. Every file is written to a
 // temporary file first and then uploaded; the file of a document (or of a page outside documents) is
 // uploaded in the background while the next one is written. Network failures raise CFTPNetException with
@@ -58,6 +61,8 @@ private:
     CUnicodeString m_remoteName;
     int32_t m_currentKind;
     std::unique_ptr<CImageSaver> m_saver;
+    // The names of the batch's items in its folder; made by Prepare.
+    std::optional<CExportItemNames> m_names;
     // The files in transit, oldest first: their local copies and their remote names. Their
     // uploads run one after the other; one that fails drops those behind it.
     std::deque<CUnicodeString> m_transitFiles;

@@ -4,6 +4,7 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/SafeFileWrite.h"
 #include "Shared/Export/BatchDescription.h"
+#include "Shared/Export/ExportNames.h"
 #include "Shared/ExportOptions.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/Batch.h"
@@ -11,6 +12,7 @@
 #include "Workspace/Page.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -50,9 +52,13 @@ void CFolderDestinationSender::Begin(CUnicodeString& resultPath, CUnicodeString&
     if (resultPath.isEmpty()) {
         const CUnicodeString name = m_batch->GetName();
         CheckExportName(name);
-        CUnicodeString candidate = FileSystem::MergePath(parent, name);
-        for (int32_t counter = 1; FileSystem::IsFolder(candidate); ++counter)
-            candidate = FileSystem::MergePath(parent, name + QString::number(counter));
+        // A batch description of the name is another export's too, even when its folder is gone.
+        const CUnicodeString candidate = FileSystem::MergePath(
+            parent, ChooseBatchExportName(name, [&parent](const CUnicodeString& candidateName) {
+                const CUnicodeString path = FileSystem::MergePath(parent, candidateName);
+                return FileSystem::IsFolder(path) || QFileInfo(path + u".xml"_s).exists() ||
+                       QFileInfo(path + u".xml"_s).isSymLink();
+            }));
         CreateFolder(candidate);
         m_batchFolder = QDir::cleanPath(candidate);
         resultPath = m_batchFolder;
@@ -74,6 +80,7 @@ void CFolderDestinationSender::Begin(CUnicodeString& resultPath, CUnicodeString&
 void CFolderDestinationSender::Prepare()
 {
     m_saver = std::make_unique<CImageSaver>(&m_options->ImageSavingOptions);
+    m_names.emplace(*m_batch, m_options->ImageSavingOptions);
 }
 
 bool CFolderDestinationSender::IsCurrentItemFolder() const
@@ -95,14 +102,12 @@ void CFolderDestinationSender::BeginItem(CWorkspaceItem* item)
     m_currentKind = item->GetType();
     PY_ASSERT(m_currentKind == ItemType::Document || m_currentKind == ItemType::Page);
     if (IsCurrentItemFolder()) {
-        m_currentPath = MakeItemPath(m_batchFolder, item->GetName(), {});
+        m_currentPath = MakeItemPath(m_batchFolder, m_names->GetName(item), {});
         if (!FileSystem::IsFolder(m_currentPath))
             CreateFolder(m_currentPath);
         return;
     }
-    const CUnicodeString name =
-        m_currentKind == ItemType::Document ? GetExportDocumentName(item->GetName()) : item->GetName();
-    m_currentPath = MakeItemPath(m_batchFolder, name, m_extension);
+    m_currentPath = MakeItemPath(m_batchFolder, m_names->GetName(item), m_extension);
     m_saver->BeginFile(m_currentPath);
 }
 
@@ -145,6 +150,7 @@ void CFolderDestinationSender::Finish()
     if (FileSystem::Exists(PartialMarkerPath()))
         FileSystem::RemoveFile(PartialMarkerPath());
     m_saver.reset();
+    m_names.reset();
 }
 
 CUnicodeString CFolderDestinationSender::PartialMarkerPath() const
@@ -216,4 +222,5 @@ void CFolderDestinationSender::Reset()
     m_currentPath.clear();
     m_currentKind = ItemType::Batch;
     m_saver.reset();
+    m_names.reset();
 }

@@ -1,16 +1,18 @@
 #pragma once
 
 #include "Shared/Export/DestinationSender.h"
+#include "Shared/Export/ExportNames.h"
 #include "Shared/Export/ImageSaver.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class CBatch;
 class CFolderExportOptions;
 
 // The destination "to a folder". Each export makes a new folder named after the batch below the folder of
-// the options (Batch, Batch1, Batch2 … when taken), writes the pages into it as the image-saving options
+// the options (Batch, Batch1, Batch2 … while a folder or a description of the name is there), writes the pages into it as the image-saving options
 // say (one file per page, per document, or a folder per document), writes the batch description beside
 // it and copies the batch's attachments into it. A resumed export continues in the folder of the earlier
 // attempt. Every path it writes or removes lies inside the folder of the options: a name that would lead
@@ -61,4 +63,6 @@ private:
     CUnicodeString m_currentPath;
     int32_t m_currentKind;
     std::unique_ptr<CImageSaver> m_saver;
+    // The names of the batch's items in its folder; made by Prepare.
+    std::optional<CExportItemNames> m_names;
 };

@@ -138,6 +138,24 @@ TEST_F(FTPDestinationSenderTest, ANewExportTakesTheFirstFreeName)
     EXPECT_EQ(ReadFile(ServerFolder() + u"/Scan"_s), "a file");
 }
 
+TEST_F(FTPDestinationSenderTest, NeitherAnotherDescriptionNorAnItemOfTheSameNameIsReplaced)
+{
+    WriteFile(ServerFolder() + u"/Scan.xml"_s, "another export's description");
+    CBatch* batch = NewBatch(u"Scan"_s);
+    CDocument* first = NewDocument(batch, u"Invoice"_s);
+    NewImagePage(first);
+    NewImagePage(first);
+    NewImagePage(NewDocument(batch, u"Invoice"_s));
+    CUnicodeString resultPath;
+    ASSERT_TRUE(Export(batch, resultPath)) << exportCallback.questions.join(u'\n').toStdString();
+
+    EXPECT_EQ(resultPath, server->Url(u"/in/out/Scan1"_s));
+    EXPECT_EQ(ReadFile(ServerFolder() + u"/Scan.xml"_s), "another export's description");
+    EXPECT_EQ(PageCount(ServerFolder() + u"/Scan1/Invoice.tif"_s), 2);
+    EXPECT_EQ(PageCount(ServerFolder() + u"/Scan1/Invoice1.tif"_s), 1);
+    EXPECT_TRUE(ReadFile(ServerFolder() + u"/Scan1.xml"_s).contains(">Scan1/Invoice1.tif<"));
+}
+
 TEST_F(FTPDestinationSenderTest, AResumedExportContinuesInItsFolderAndRemovesWhatItLeft)
 {
     QDir().mkpath(ServerFolder() + u"/Mail"_s);

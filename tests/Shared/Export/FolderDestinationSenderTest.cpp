@@ -226,6 +226,61 @@ TEST_F(FolderDestinationSenderTest, ANewExportTakesTheFirstFreeFolderName)
     EXPECT_TRUE(FileSystem::Exists(Exported(u"Mail2/First.tif"_s)));
 }
 
+TEST_F(FolderDestinationSenderTest, ADescriptionFileOfTheBatchNameIsNotReplaced)
+{
+    WriteFile(Exported(u"Mail.xml"_s), "another export's description");
+    CUnicodeString resultPath;
+    ASSERT_TRUE(ExportToFolder(SmallBatch(), resultPath));
+    EXPECT_EQ(resultPath, Exported(u"Mail1"_s));
+    EXPECT_EQ(ReadFile(Exported(u"Mail.xml"_s)), "another export's description");
+    EXPECT_TRUE(FileSystem::Exists(Exported(u"Mail1.xml"_s)));
+    EXPECT_FALSE(FileSystem::Exists(Exported(u"Mail"_s)));
+}
+
+TEST_F(FolderDestinationSenderTest, ItemsOfOneNameGetFilesOfTheirOwn)
+{
+    // A workspace file may hold documents of one name; names that differ in letter case only would meet in
+    // one file on many file systems an export goes to.
+    CBatch* batch = NewBatch(u"Mail"_s);
+    CDocument* first = NewDocument(batch, u"Invoice"_s);
+    NewImagePage(first);
+    NewImagePage(first);
+    NewImagePage(NewDocument(batch, u"Invoice"_s));
+    NewImagePage(NewDocument(batch, u"Invoice1"_s));
+    NewImagePage(NewDocument(batch, u"INVOICE"_s));
+    const struct
+    {
+        int32_t savingType;
+        QStringList files;
+    } cases[] = {
+        {DocumentSaving::AsMultipageFile,
+         {u"Mail/Invoice.tif"_s, u"Mail/Invoice2.tif"_s, u"Mail/Invoice1.tif"_s, u"Mail/INVOICE3.tif"_s}},
+        {DocumentSaving::AsFolder,
+         {u"Mail/Invoice/Page 1.tif"_s, u"Mail/Invoice2/Page 3.tif"_s, u"Mail/Invoice1/Page 4.tif"_s,
+          u"Mail/INVOICE3/Page 5.tif"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.savingType);
+        QDir(exportFolder).removeRecursively();
+        QDir().mkpath(exportFolder);
+        options.ToFolder.ImageSavingOptions.DocumentSavingType = c.savingType;
+        CUnicodeString resultPath;
+        ASSERT_TRUE(ExportToFolder(batch, resultPath)) << exportCallback.questions.join(u'\n').toStdString();
+
+        const QString description = QString::fromUtf8(ReadFile(Exported(u"Mail.xml"_s)));
+        int pages = 0;
+        for (const QString& file : c.files) {
+            EXPECT_TRUE(description.contains(u'>' + file + u'<')) << file.toStdString();
+            if (c.savingType == DocumentSaving::AsMultipageFile)
+                pages += PageCount(Exported(file));
+        }
+        if (c.savingType == DocumentSaving::AsMultipageFile)
+            EXPECT_EQ(pages, 5);
+        else
+            EXPECT_EQ(ListTree(exportFolder).filter(u".tif"_s).size(), 5);
+    }
+}
+
 TEST_F(FolderDestinationSenderTest, AFileOfTheBatchNameFailsTheExport)
 {
     WriteFile(Exported(u"Mail"_s), "not a folder");
