@@ -10,7 +10,9 @@ public:
 
     // Shows the main window with its stored show command and brings it to the front.
     virtual void BringToFront() = 0;
-    // The main window's scan entry: scans with the named scanner into the current batch. False when it
-    // scanned nothing (a modal window open, the window busy, no such scanner, a failure, which it has shown).
+    // The main window's scan entry: starts a scan with the named scanner into the current batch, or the
+    // choice of a source when the name is not the batch type's source. It returns without waiting for the
+    // operator (what needs a window runs later); true also when a modal window or a running scan leaves
+    // nothing to do. False without a main window; failures raise.
     virtual bool ScanWithScanner(const CUnicodeString& scannerName) = 0;
 };

@@ -29,6 +29,8 @@ CPellaryAutoObj::~CPellaryAutoObj()
 bool CPellaryAutoObj::ScanWithScanner(const QString& scannerName)
 {
     try {
+        if (scannerName.size() > MaxScannerNameLength)
+            GenerateCheck(QStringLiteral("ERR_PY_AUTOMATION_NAME_TOO_LONG"), QString::number(MaxScannerNameLength));
         m_shell.BringToFront();
         return m_shell.ScanWithScanner(scannerName);
     } catch (const CException& error) {

@@ -13,13 +13,18 @@ class CPellaryAutoObj : public QObject, protected QDBusContext
     Q_CLASSINFO("D-Bus Interface", "com.quorv.Pellary.Application")
 
 public:
+    // Longer names are refused before anything else is done with them.
+    static constexpr qsizetype MaxScannerNameLength = 1024;
+
     // A second living instance is an internal error.
     explicit CPellaryAutoObj(IAutomationShell& shell);
     ~CPellaryAutoObj() override;
 
 public Q_SLOTS:
-    // Brings the main window to the front and scans with the named scanner; false when nothing was
-    // scanned. A failure that escapes the main window's entry becomes an error reply with its text.
+    // Brings the main window to the front and scans with the named scanner (its name in the lists or the
+    // device's own name); answers at once, before any window the scan needs opens. False when nothing can
+    // be scanned. A refused name and a failure that escapes the main window's entry become an error reply
+    // with its text.
     Q_SCRIPTABLE bool ScanWithScanner(const QString& scannerName);
 
 private:

@@ -241,6 +241,8 @@ private:
     // Scanning.
     void OnScan(int32_t command);
     void RunScanCommand(int32_t mode);
+    // The part of scanning with a named scanner that may show windows, run after the caller was answered.
+    void ContinueScanWithScanner(const CUnicodeString& scannerName);
     // Exporting.
     void OnExport(int32_t command);
     void OnCancelExport();

@@ -15,6 +15,8 @@
 #include "Workspace/WorkspaceItemPtrArray.h"
 
 #include <QApplication>
+#include <QScopeGuard>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +40,11 @@ void CheckScanIntoExportingBatch(const CWorkspace& workspace, const CBatchType& 
     if (workspace.GetSelectionCount() > 0 && active && active->GetExportStage() == ExportStage::Process &&
         type.Separation.BatchSeparationType == 0)
         GenerateCheck(u"ERR_PY_MODIFY_EXPORTING_BATCH"_s);
+}
+
+bool IsNamedScanSource(const CScanSourceOptions& source, const CUnicodeString& name)
+{
+    return source.SourceType != ScanSourceType::VirtualScan && source.SourceName == name;
 }
 } // namespace
 
@@ -89,42 +96,57 @@ void CMainFrame::RunScanCommand(int32_t mode)
 
 bool CMainFrame::ScanWithScanner(const CUnicodeString& scannerName)
 {
-    if (QApplication::activeModalWidget() || m_busy || !m_workspace)
+    // The caller waits for the answer: nothing here shows a window or waits for the operator. What does
+    // (the scan, the choice of a source) runs once the answer has gone.
+    if (!m_workspace)
         return false;
+    if (QApplication::activeModalWidget())
+        return true;
     CScanSupport& scanSupport = GetScanSupport();
     if (scanSupport.IsScanning() || scanSupport.HasPendingImages())
-        return false;
-    struct CBusy
-    {
-        bool& flag;
-        ~CBusy() { flag = false; }
-    } busy{m_busy};
-    m_busy = true;
-    try {
-        CArray<CScanSourceEntry> sources;
-        scanSupport.GetScanSources(sources);
-        const int32_t found = FindNamedScanSource(sources, scannerName);
-        // A scanner that is not there cannot be chosen either.
-        if (found < 0)
-            GenerateCheck(u"ERR_PY_INVALID_ACTIVE_SCANNER"_s);
-        CBatchType& type = GetScanBatchType(m_workspace->BatchTypes, m_workspace->GetCurrentBatchTypeUID());
-        CScanSourceOptions& source = type.ScanSource;
-        if (!HasScanSourceChosen(source)) {
-            source.SourceType = sources[found].Type;
-            source.SourceName = sources[found].Name;
-            source.ScanID = m_workspace->AllocateScanProfileID();
-        }
-        if (source.SourceType == ScanSourceType::VirtualScan || source.SourceName != scannerName) {
-            const bool locked = HasApplicationShell() && GetApplicationShell().AreBatchTypesLocked();
-            if (locked || !SelectScanSource(source, scannerName))
-                return false;
-        }
+        return true;
+    if (IsBusy())
+        GenerateCheck(u"ERR_PY_AUTOMATION_BUSY"_s);
+    CArray<CScanSourceEntry> sources;
+    scanSupport.GetScanSources(sources);
+    const int32_t found = FindNamedScanSource(sources, scannerName);
+    const CUnicodeString wanted = found >= 0 ? sources[found].Name : scannerName;
+    CBatchType& type = GetScanBatchType(m_workspace->BatchTypes, m_workspace->GetCurrentBatchTypeUID());
+    CScanSourceOptions& source = type.ScanSource;
+    if (!HasScanSourceChosen(source) && found >= 0) {
+        source.SourceType = sources[found].Type;
+        source.SourceName = sources[found].Name;
+        source.ScanID = m_workspace->AllocateScanProfileID();
+    }
+    if (IsNamedScanSource(source, wanted)) {
         SaveScanSourceChoice(*m_workspace, type);
         CheckScanIntoExportingBatch(*m_workspace, type);
+    } else if (HasApplicationShell() && GetApplicationShell().AreBatchTypesLocked()) {
+        return true;
+    }
+    QTimer::singleShot(0, this, [this, wanted] { ContinueScanWithScanner(wanted); });
+    return true;
+}
+
+void CMainFrame::ContinueScanWithScanner(const CUnicodeString& scannerName)
+{
+    if (!m_workspace || IsBusy())
+        return;
+    CScanSupport& scanSupport = GetScanSupport();
+    if (scanSupport.IsScanning() || scanSupport.HasPendingImages())
+        return;
+    const QScopeGuard notBusy([this] { m_busy = false; });
+    m_busy = true;
+    try {
+        CBatchType& type = GetScanBatchType(m_workspace->BatchTypes, m_workspace->GetCurrentBatchTypeUID());
+        if (!IsNamedScanSource(type.ScanSource, scannerName)) {
+            if (!SelectScanSource(type.ScanSource, scannerName))
+                return;
+            SaveScanSourceChoice(*m_workspace, type);
+        }
+        CheckScanIntoExportingBatch(*m_workspace, type);
         RunScanCommand(0);
-        return scanSupport.IsScanning() || scanSupport.HasPendingImages();
     } catch (const CException& error) {
         Warning(error);
     }
-    return false;
 }

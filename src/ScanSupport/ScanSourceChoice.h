@@ -18,7 +18,7 @@ int32_t PreselectScanSource(const CArray<CScanSourceEntry>& sources, const CScan
                             const CUnicodeString& requestedSource);
 
 // The source that scanning with a named scanner takes when the batch type has none chosen: among the real
-// scanners of that name, the one of the highest source type (WIA before TWAIN before ISIS); -1 when none.
+// scanners of that name or device name, the one of the highest source type (WIA before TWAIN before ISIS); -1 when none.
 int32_t FindNamedScanSource(const CArray<CScanSourceEntry>& sources, const CUnicodeString& name);
 
 // Whether the text names a folder the virtual scanner can read: not empty, a valid absolute name of an

@@ -149,7 +149,7 @@ void CScanSupport::GetScanSources(CArray<CScanSourceEntry>& list)
                 const bool own = info->SupportsOwnDialog();
                 const bool native = info->SupportsNativeDialog();
                 if ((own || native) && (!info->IsUnnecessary() || enableUnnecessary))
-                    list.Add({source->GetName(), type, own, native});
+                    list.Add({source->GetName(), type, own, native, source->GetDeviceName()});
             }
         }
     } catch (const CException& error) {

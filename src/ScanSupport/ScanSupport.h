@@ -30,6 +30,8 @@ struct CScanSourceEntry
     bool SupportsOwnDialog = false;
     // The source can be driven through its driver's own window.
     bool SupportsNativeDialog = false;
+    // The name the driver knows the device by (SANE's device name); empty for the virtual scanner.
+    CUnicodeString DeviceName;
 
     friend bool operator==(const CScanSourceEntry&, const CScanSourceEntry&) = default;
 };

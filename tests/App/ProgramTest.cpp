@@ -1,4 +1,5 @@
 #include "Automation/AutomationServer.h"
+#include "Platform/Objects/Messages.h"
 #include "Shared/AppFolders.h"
 #include "Shared/Setup.h"
 #include "Shared/SharedDefs.h"
@@ -122,5 +123,40 @@ TEST_F(ProgramTest, ScanWithScannerOverTheSessionBus)
     EXPECT_TRUE(WaitFor([&] { return !bus.interface()->isServiceRegistered(AutomationServer::ServiceName).value(); }));
     EXPECT_EQ(Run({QStringLiteral("/deinstall")}), 0);
     EXPECT_FALSE(QFile::exists(AutomationServer::GetActivationFilePath()));
+    QDBusConnection::disconnectFromBus(QStringLiteral("program-test"));
+}
+
+// The automation interface answers every call at once, whatever the program then shows: an unknown scanner
+// is answered true while the source dialog opens afterwards; a request while that dialog is open is answered
+// true; a name longer than any scanner's is refused with the reason; the interface keeps answering.
+TEST_F(ProgramTest, AutomationAnswersAtOnce)
+{
+    ASSERT_EQ(Run({QStringLiteral("--install")}), 0);
+    CPrivateSessionBus daemon;
+    const QString address = daemon.Start(m_environment);
+    ASSERT_FALSE(address.isEmpty());
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("program-test"));
+    ASSERT_TRUE(bus.isConnected());
+
+    const QDBusMessage unknown = Call(bus, QStringLiteral("No such scanner"));
+    ASSERT_EQ(unknown.type(), QDBusMessage::ReplyMessage) << qPrintable(unknown.errorMessage());
+    EXPECT_EQ(unknown.arguments().value(0), QVariant(true));
+    m_programId = bus.interface()->servicePid(AutomationServer::ServiceName).value();
+    ASSERT_GT(m_programId, 0);
+
+    const QDBusMessage again = Call(bus, QStringLiteral("test:0"));
+    ASSERT_EQ(again.type(), QDBusMessage::ReplyMessage) << qPrintable(again.errorMessage());
+    EXPECT_EQ(again.arguments().value(0), QVariant(true));
+
+    const QDBusMessage overlong = Call(bus, QString(4 << 20, u'x'));
+    ASSERT_EQ(overlong.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(overlong.errorMessage(), Messages::Format(QStringLiteral("ERR_PY_AUTOMATION_NAME_TOO_LONG"), {QStringLiteral("1024")}));
+
+    const QDBusMessage introspect = bus.call(
+        QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
+                                       QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")),
+        QDBus::Block, 5 * 60 * 1000);
+    ASSERT_EQ(introspect.type(), QDBusMessage::ReplyMessage) << qPrintable(introspect.errorMessage());
+    EXPECT_TRUE(introspect.arguments().value(0).toString().contains(QStringLiteral("ScanWithScanner")));
     QDBusConnection::disconnectFromBus(QStringLiteral("program-test"));
 }

@@ -125,6 +125,24 @@ TEST_F(AutomationServerTest, ScanWithScannerOverTheBus)
             EXPECT_EQ(shell.calls, (QStringList{"front", "scan Scanner One"}));
         }
 
+        // A name longer than any scanner's is refused with the reason; the main window does not hear of it.
+        for (const qsizetype length : {CPellaryAutoObj::MaxScannerNameLength, CPellaryAutoObj::MaxScannerNameLength + 1}) {
+            shell.calls.clear();
+            shell.answer = [] { return true; };
+            const QString name(length, u'x');
+            const QDBusMessage reply = call(name);
+            if (length <= CPellaryAutoObj::MaxScannerNameLength) {
+                EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+                EXPECT_EQ(shell.calls, (QStringList{"front", "scan " + name}));
+                continue;
+            }
+            ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+            EXPECT_EQ(reply.errorMessage(), Messages::Format(QStringLiteral("ERR_PY_AUTOMATION_NAME_TOO_LONG"),
+                                                             {QString::number(CPellaryAutoObj::MaxScannerNameLength)}));
+            EXPECT_TRUE(shell.calls.isEmpty());
+        }
+        shell.calls = QStringList{"front", "scan Scanner One"};
+
         // Only one process owns the name.
         QDBusConnection otherBus = QDBusConnection::connectToBus(address, QStringLiteral("automation-other"));
         EXPECT_FALSE(otherBus.registerService(AutomationServer::ServiceName));

@@ -81,28 +81,45 @@ protected:
 };
 } // namespace
 
-// The scan entry scans with the named device into the current batch, and the workspace is saved once the
-// scan has ended; while it runs, a further request scans nothing.
+// The scan entry scans with the named device into the current batch, named as the lists show it or by
+// its device name, and the workspace is saved once the scan has ended. The scan starts after the entry has
+// answered; a further request while it runs scans nothing more.
 TEST_F(MainFrameTest, ScanEntryScansIntoTheWorkspace)
 {
-    RecordingWarningSink warnings;
-    ASSERT_TRUE(m_frame->ScanWithScanner(SaneTestDevice::DeviceName)) << qPrintable(warnings.warnings.join(u'\n'));
-    SaneTestDevice::KeepTestBackendLoaded();
-    EXPECT_FALSE(m_frame->ScanWithScanner(SaneTestDevice::DeviceName));
-    SaneTestDevice::WaitUntil([&] { return !m_scanSupport->IsScanning() && !m_scanSupport->HasPendingImages(); });
-    SaneTestDevice::WaitUntil([&] { return SavedPageCount() == 1; });
-    EXPECT_EQ(PageCount(), 1);
-    EXPECT_EQ(SavedPageCount(), 1);
-    EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
+    for (const QString& name : {SaneTestDevice::DeviceName, QStringLiteral("test:0")}) {
+        SCOPED_TRACE(qPrintable(name));
+        RecordingWarningSink warnings;
+        const int32_t before = PageCount();
+        ASSERT_TRUE(m_frame->ScanWithScanner(name)) << qPrintable(warnings.warnings.join(u'\n'));
+        EXPECT_FALSE(m_scanSupport->IsScanning()) << "the scan waits until the caller was answered";
+        SaneTestDevice::WaitUntil([&] { return m_scanSupport->IsScanning() || m_scanSupport->HasPendingImages(); });
+        SaneTestDevice::KeepTestBackendLoaded();
+        EXPECT_TRUE(m_frame->ScanWithScanner(name));
+        SaneTestDevice::WaitUntil([&] { return SavedPageCount() == before + 1; });
+        SaneTestDevice::WaitUntil([&] { return !m_scanSupport->IsScanning() && !m_scanSupport->HasPendingImages(); });
+        EXPECT_EQ(PageCount(), before + 1);
+        EXPECT_EQ(SavedPageCount(), before + 1);
+        EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
+    }
 }
 
-// Requests that scan nothing answer false: an unknown scanner (shown to the operator), an open modal
-// dialog (brought forward instead).
-TEST_F(MainFrameTest, ScanEntryRefusesWhatItCannotScan)
+// The entry never waits for the operator. An unknown scanner opens the source dialog with that name asked
+// for, once the entry has answered; with a modal dialog open the entry answers at once and scans nothing
+// (the caller brings the dialog forward).
+TEST_F(MainFrameTest, ScanEntryAnswersWithoutWaitingForTheOperator)
 {
     RecordingWarningSink warnings;
-    EXPECT_FALSE(m_frame->ScanWithScanner(QStringLiteral("No such scanner")));
-    EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(QStringLiteral("ERR_PY_INVALID_ACTIVE_SCANNER"))});
+    QStringList asked;
+    m_frame->SetDialogRunner([&](QDialog& dialog) {
+        auto* sources = dynamic_cast<CSelectScanSourceDlg*>(&dialog);
+        asked.append(sources ? sources->SourceList()->currentText() : dialog.metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    EXPECT_TRUE(m_frame->ScanWithScanner(QStringLiteral("No such scanner")));
+    EXPECT_TRUE(asked.isEmpty()) << "no dialog before the answer";
+    SaneTestDevice::WaitUntil([&] { return !asked.isEmpty(); });
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
     EXPECT_FALSE(m_scanSupport->IsScanning());
 
     m_frame->show();
@@ -110,10 +127,12 @@ TEST_F(MainFrameTest, ScanEntryRefusesWhatItCannotScan)
     dialog.setModal(true);
     dialog.show();
     ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
-    warnings.warnings.clear();
-    m_frame->BringToFront();
-    EXPECT_FALSE(m_frame->ScanWithScanner(SaneTestDevice::DeviceName));
+    EXPECT_TRUE(m_frame->ScanWithScanner(SaneTestDevice::DeviceName));
+    dialog.hide();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(m_scanSupport->IsScanning());
+    EXPECT_FALSE(m_scanSupport->HasPendingImages());
+    EXPECT_EQ(asked.size(), 1);
     EXPECT_TRUE(warnings.warnings.isEmpty());
     EXPECT_EQ(PageCount(), 0);
 }
@@ -129,6 +148,7 @@ TEST_F(MainFrameTest, ScanDialogScansIntoTheWorkspace)
     batchType->ScanSource.ScanUIType = ScanUI::Qantivo;
     ASSERT_TRUE(m_frame->ScanWithScanner(SaneTestDevice::DeviceName)) << qPrintable(warnings.warnings.join(u'\n'));
     SaneTestDevice::KeepTestBackendLoaded();
+    SaneTestDevice::WaitUntil([&] { return m_frame->findChild<CScanDialog*>() != nullptr; });
     CScanDialog* dialog = m_frame->findChild<CScanDialog*>();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
@@ -221,12 +241,14 @@ TEST_F(MainFrameTest, ScanEntryOffersTheNamedScannerInsteadOfAnother)
     });
 
     m_shell.batchTypesLocked = true;
-    EXPECT_FALSE(m_frame->ScanWithScanner(SaneTestDevice::DeviceName));
+    EXPECT_TRUE(m_frame->ScanWithScanner(SaneTestDevice::DeviceName));
+    QCoreApplication::processEvents();
     EXPECT_EQ(asked, 0);
     m_shell.batchTypesLocked = false;
 
     ASSERT_TRUE(m_frame->ScanWithScanner(SaneTestDevice::DeviceName)) << qPrintable(warnings.warnings.join(u'\n'));
     SaneTestDevice::KeepTestBackendLoaded();
+    SaneTestDevice::WaitUntil([&] { return asked == 1; });
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(preselected.startsWith(SaneTestDevice::DeviceName)) << qPrintable(preselected);
     EXPECT_EQ(batchType->ScanSource.SourceName, SaneTestDevice::DeviceName);
@@ -257,6 +279,14 @@ TEST_F(MainFrameTest, ScansIntoABatchBeingExportedAreRefused)
     workspace.SelectItem(batch->First(), false, false);
     batch->SetExportStage(ExportStage::Process);
     const QString refused = Messages::Text(QStringLiteral("ERR_PY_MODIFY_EXPORTING_BATCH"));
+
+    // The entry of other programs raises the refusal for its caller to answer with; nothing is shown.
+    batchType->Separation.BatchSeparationType = BatchSeparation::Never;
+    EXPECT_EQ(SaneTestDevice::MessageIdOf([&] { m_frame->ScanWithScanner(SaneTestDevice::DeviceName); }),
+              QStringLiteral("ERR_PY_MODIFY_EXPORTING_BATCH"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_scanSupport->IsScanning());
+    EXPECT_TRUE(warnings.warnings.isEmpty());
 
     const struct
     {

@@ -273,7 +273,8 @@ class ScanSourceChoiceTest : public TempHomeTest
 {
 };
 
-// Scanning with a named scanner takes the source of the highest type among the real ones of that name.
+// Scanning with a named scanner takes the source of the highest type among the real ones of that name;
+// the device's own name names it as well.
 TEST_F(ScanSourceChoiceTest, NamedScannerPicksTheHighestSourceType)
 {
     using namespace ScanSourceType;
@@ -282,12 +283,12 @@ TEST_F(ScanSourceChoiceTest, NamedScannerPicksTheHighestSourceType)
     sources.Add({QStringLiteral("Desk"), Isis, true, true});
     sources.Add({QStringLiteral("Desk"), Wia, true, false});
     sources.Add({QStringLiteral("Desk"), Twain, true, true});
-    sources.Add({QStringLiteral("Office"), Twain, true, true});
+    sources.Add({QStringLiteral("Office"), Twain, true, true, QStringLiteral("test:0")});
     const struct
     {
         const char* name;
         int32_t row;
-    } cases[] = {{"Desk", 2}, {"Office", 4}, {"desk", -1}, {"Nowhere", -1}, {"", -1}};
+    } cases[] = {{"Desk", 2}, {"Office", 4}, {"test:0", 4}, {"desk", -1}, {"Nowhere", -1}, {"", -1}};
     for (const auto& c : cases)
         EXPECT_EQ(FindNamedScanSource(sources, QString::fromLatin1(c.name)), c.row) << c.name;
 }

@@ -101,6 +101,8 @@ class IScanSource : public virtual IObject
 public:
     // The source's name: its identity within its kind.
     virtual CUnicodeString GetName() const = 0;
+    // The name the driver knows the device by ("test:0" for SANE); the source's name where it has no other.
+    virtual CUnicodeString GetDeviceName() const { return GetName(); }
     // The device kind (TSourceKind).
     virtual int32_t GetType() const = 0;
     // Starts a scan with the settings into the folder and returns; the reports reach the callback (which

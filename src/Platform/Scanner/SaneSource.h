@@ -29,6 +29,7 @@ public:
     const QByteArray& GetSaneName() const { return m_saneName; }
 
     CUnicodeString GetName() const override { return m_name; }
+    CUnicodeString GetDeviceName() const override { return AnsiToUnicode(m_saneName.constData()); }
     int32_t GetType() const override { return SK_Twain; }
     void Scan(IScanSettings* settings, const CUnicodeString& folder, IScanCallback* callback,
               quintptr ownerWindow) override;
