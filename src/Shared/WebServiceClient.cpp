@@ -1,5 +1,6 @@
 #include "Shared/WebServiceClient.h"
 
+#include "Platform/Net/ProxyRules.h"
 #include "Shared/Setup.h"
 
 #include <QUrl>
@@ -12,18 +13,28 @@ QByteArray MakeServiceUrl(const CUnicodeString& root, const char* path)
     return url.size() > 2083 ? QByteArray() : url;
 }
 
-void ConfigureServerTransport(Net::CHttpClient& transport, const CUnicodeString& userName,
-                              const CUnicodeString& password)
+bool ApplySystemProxy(Net::CHttpClient& transport, const CUnicodeString& root)
+{
+    const std::optional<Net::CProxy> proxy = Net::FindProxyForUrl(Net::ReadProxySettings(), root);
+    if (!proxy)
+        return false;
+    transport.SetProxy(proxy->Host, proxy->Port);
+    return true;
+}
+
+void ConfigureServerTransport(Net::CHttpClient& transport, const CUnicodeString& root,
+                              const CUnicodeString& userName, const CUnicodeString& password)
 {
     transport.SetLogin(userName, password);
     const CSetup<bool> disableChecks(u"Controller/ATLServer"_s, u"DisableCertificateVerification"_s, false);
     transport.SetVerifyCertificates(!disableChecks.Get());
+    ApplySystemProxy(transport, root);
 }
 
 CWebServiceClient::CWebServiceClient(const CUnicodeString& root, const CUnicodeString& userName,
                                      const CUnicodeString& password)
 {
-    ConfigureServerTransport(Transport(), userName, password);
+    ConfigureServerTransport(Transport(), root, userName, password);
     Transport().SetTimeout(WebServiceTimeoutMs);
     Transport().SetMaxAnswerSize(WebServiceMaxAnswerSize);
     SetUrl(MakeServiceUrl(root, WebServicePath));
@@ -33,6 +44,6 @@ CFileServiceClient::CFileServiceClient(const CUnicodeString& root, const CUnicod
                                        const CUnicodeString& password)
     : m_url(MakeServiceUrl(root, FileServicePath))
 {
-    ConfigureServerTransport(*this, userName, password);
+    ConfigureServerTransport(*this, root, userName, password);
     SetTimeout(FileServiceTimeoutMs);
 }

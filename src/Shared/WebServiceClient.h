@@ -17,11 +17,15 @@ inline constexpr qint64 WebServiceMaxAnswerSize = qint64(256) << 20;
 // call fails) when it would be longer than 2083 characters.
 QByteArray MakeServiceUrl(const CUnicodeString& root, const char* path);
 
-// Sets the login and the certificate checks of a channel: Basic with a user name or password, the
-// logged-on user's credentials without; certificates are checked unless the setting
-// "Controller/ATLServer"/"DisableCertificateVerification" is on.
-void ConfigureServerTransport(Net::CHttpClient& transport, const CUnicodeString& userName,
-                              const CUnicodeString& password);
+// Sets the login, the certificate checks and the proxy of a channel to the server at the root address:
+// Basic with a user name or password, the logged-on user's credentials without; certificates are checked
+// unless the setting "Controller/ATLServer"/"DisableCertificateVerification" is on; the proxy is the one
+// the proxy settings give for the address (`ApplySystemProxy`).
+void ConfigureServerTransport(Net::CHttpClient& transport, const CUnicodeString& root,
+                              const CUnicodeString& userName, const CUnicodeString& password);
+
+// Gives the transport the proxy of the address, if there is one; true when it did.
+bool ApplySystemProxy(Net::CHttpClient& transport, const CUnicodeString& root);
 
 // The SOAP client of a session: the web-service proxy for one server and login, 30 s per call.
 class CWebServiceClient : public CQantivoWebServiceApiVersion2T

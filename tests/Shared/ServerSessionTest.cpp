@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -558,6 +559,33 @@ TEST_F(ServerSessionTest, TheWindowIsPumpedWhileACallWaits)
     const int afterwards = pumped;
     session.GetProjects(projects);
     EXPECT_EQ(pumped, afterwards);
+}
+
+// A proxy named by the environment that nobody answers: the local server is reached around it, another
+// server only through it, and the failure names the proxy; the program's own switch turns it off.
+TEST_F(ServerSessionTest, TheProxyOfTheEnvironmentIsNeverUsedForTheLoopbackHost)
+{
+    const QString deadProxy = u"127.0.0.1:1"_s;
+    qputenv("http_proxy", ("http://" + deadProxy).toUtf8());
+    const auto restore = qScopeGuard([] { qunsetenv("http_proxy"); });
+
+    EXPECT_NO_THROW(CServerSession(Server().Root(), QString(), QString()));
+
+    const QString elsewhere = u"http://capture.invalid"_s;
+    const auto failure = [&elsewhere]() -> QString {
+        try {
+            CServerSession session(elsewhere, QString(), QString());
+        } catch (const CSoapException& e) {
+            EXPECT_TRUE(e.IsNetworkError());
+            return e.GetMessage();
+        }
+        ADD_FAILURE() << "joined a server that is not there";
+        return {};
+    };
+    EXPECT_TRUE(failure().contains(Messages::Format(u"ERR_PY_PROXY_FAILED"_s, {deadProxy, {}}))) << failure().toStdString();
+
+    CSetupBase(u"Internet Settings"_s, u"ProxyEnable"_s).SetString(u"0"_s);
+    EXPECT_FALSE(failure().contains(deadProxy)) << failure().toStdString();
 }
 
 TEST_F(ServerSessionTest, UnreachableServer)

@@ -86,6 +86,11 @@ void CHttpClient::SetLogin(const CUnicodeString& userName, const CUnicodeString&
     m_password = password.toUtf8();
 }
 
+void CHttpClient::SetProxy(const CUnicodeString& host, int port)
+{
+    m_proxy = host.isEmpty() ? QByteArray() : (host + u':' + QString::number(port)).toUtf8();
+}
+
 CHttpAnswer CHttpClient::Post(const QByteArray& url, const QByteArray& contentType,
                               const QList<QByteArray>& headers, const QByteArray& body)
 {
@@ -131,8 +136,12 @@ CHttpAnswer CHttpClient::Post(const QByteArray& url, const QByteArray& contentTy
         curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_NEGOTIATE));
         curl_easy_setopt(curl, CURLOPT_USERPWD, ":");
     }
-    curl_easy_setopt(curl, CURLOPT_PROXYAUTH, long(CURLAUTH_NEGOTIATE));
-    curl_easy_setopt(curl, CURLOPT_PROXYUSERPWD, ":");
+    // An empty proxy text keeps curl from taking one from the environment.
+    curl_easy_setopt(curl, CURLOPT_PROXY, m_proxy.constData());
+    if (!m_proxy.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, long(CURLAUTH_NEGOTIATE));
+        curl_easy_setopt(curl, CURLOPT_PROXYUSERPWD, ":");
+    }
 
     const CURLcode result = curl_easy_perform(curl);
     curl_slist_free_all(headerList);
@@ -149,6 +158,12 @@ CHttpAnswer CHttpClient::Post(const QByteArray& url, const QByteArray& contentTy
         }
         answer.errorText = receiver.tooLarge ? Messages::Text(QStringLiteral("ERR_PY_ANSWER_TOO_LARGE"))
                                              : QString::fromUtf8(curl_easy_strerror(result));
+        // Through a proxy, a connection that could not be made is one to the proxy.
+        const bool proxyFailed = result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_PROXY ||
+                                 (result == CURLE_COULDNT_CONNECT && !m_proxy.isEmpty());
+        if (proxyFailed && answer.status == -1)
+            answer.errorText = Messages::Format(QStringLiteral("ERR_PY_PROXY_FAILED"),
+                                                {QString::fromUtf8(m_proxy), answer.errorText});
     }
     return answer;
 }

@@ -26,9 +26,10 @@ struct CHttpAnswer
 };
 
 // A blocking HTTP/HTTPS client over libcurl for the data-capture server's two channels. One client keeps
-// its connection open between requests. Certificate checks are on unless switched off; proxies come from
-// the environment (http_proxy, https_proxy, no_proxy). With a user name or password the server's
-// authentication is Basic; with neither, the logged-on user's own credentials (Negotiate) are offered.
+// its connection open between requests. Certificate checks are on unless switched off. It goes through the
+// proxy it is given and through no other (the environment's proxy variables are not its business); the
+// proxy is offered the logged-on user's own credentials (Negotiate). With a user name or password the
+// server's authentication is Basic; with neither, the logged-on user's own credentials are offered.
 class CHttpClient
 {
 public:
@@ -42,6 +43,11 @@ public:
     void SetTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     int GetTimeout() const { return m_timeoutMs; }
     void SetVerifyCertificates(bool verify) { m_verifyCertificates = verify; }
+    // The proxy of the requests; an empty host sends them straight to the server. Port 0 is the
+    // transport's default proxy port.
+    void SetProxy(const CUnicodeString& host, int port);
+    // "host:port" of the proxy; empty without one.
+    const QByteArray& GetProxy() const { return m_proxy; }
     // Answers larger than this fail as a transport error instead of filling the memory.
     void SetMaxAnswerSize(qint64 bytes) { m_maxAnswerSize = bytes; }
 
@@ -56,6 +62,7 @@ private:
     QByteArray m_password;
     int m_timeoutMs = 30000;
     bool m_verifyCertificates = true;
+    QByteArray m_proxy;
     qint64 m_maxAnswerSize = qint64(1) << 30;
 };
 
