@@ -54,24 +54,32 @@ TEST(Code39WithoutAsteriskTest, WholeSymbolsRead)
 }
 
 // A white band of six to ten modules across the bars, at every place along the symbol, cuts it in two
-// pieces that are each a valid symbol without asterisks: the symbol reads as itself or not at all.
+// pieces that are each a valid symbol without asterisks: the symbol reads as itself or not at all, upright
+// or skewed.
 TEST(Code39WithoutAsteriskTest, SymbolCutByAWhiteBandReadsAsItselfOrNotAtAll)
 {
-    for (const bool asterisks : {false, true}) {
-        for (const int narrow : {2, 3}) {
-            for (const int band : {6, 8, 10}) {
-                SCOPED_TRACE(std::string(asterisks ? "with" : "without") + " asterisks, narrow "
-                             + std::to_string(narrow) + ", band of " + std::to_string(band) + " modules");
-                const std::string text = "SEP003";
-                Image::CPixPtr symbol = Draw::DrawLinear(Draw::Code39(text, 2.5, asterisks), narrow, 30 * narrow, 0);
-                const int w = pixGetWidth(symbol.get()), h = pixGetHeight(symbol.get());
-                for (int x = -band * narrow / 2; x < w; x += narrow) {
-                    Image::CPixPtr page = Draw::Page(w + 200, h + 200);
-                    Draw::Place(page.get(), symbol.get(), 100, 100);
-                    pixRasterop(page.get(), 100 + x, 90, band * narrow, h + 20, PIX_CLR, nullptr, 0, 0);
-                    for (const auto& f : FindBarcodes(page.get(), {}, Code39Types, AllBarcodeOrientations, false))
-                        EXPECT_EQ(f.Text.toStdString(), text) << "band at " << x << ": " << Describe({f});
-                }
+    const struct
+    {
+        bool Asterisks;
+        int Narrow;
+        double Degrees;
+    } cases[] = {{false, 2, 0.0},  {false, 3, 0.0}, {true, 2, 0.0},  {true, 3, 0.0},
+                 {false, 3, -2.0}, {false, 3, 1.0}, {false, 2, 2.0}, {true, 3, -2.0}};
+    const std::string text = "SEP003";
+    for (const auto& c : cases) {
+        Image::CPixPtr symbol = Draw::DrawLinear(Draw::Code39(text, 2.5, c.Asterisks), c.Narrow, 30 * c.Narrow, 0);
+        const int w = pixGetWidth(symbol.get()), h = pixGetHeight(symbol.get());
+        for (const int band : {6, 8, 10}) {
+            SCOPED_TRACE(std::string(c.Asterisks ? "with" : "without") + " asterisks, narrow " + std::to_string(c.Narrow)
+                         + ", skew " + std::to_string(c.Degrees) + ", band of " + std::to_string(band) + " modules");
+            for (int x = -band * c.Narrow / 2; x < w; x += c.Narrow) {
+                Image::CPixPtr page = Draw::Page(w + 200, h + 200);
+                Draw::Place(page.get(), symbol.get(), 100, 100);
+                pixRasterop(page.get(), 100 + x, 90, band * c.Narrow, h + 20, PIX_CLR, nullptr, 0, 0);
+                if (c.Degrees != 0.0)
+                    page = Draw::Skew(page.get(), c.Degrees);
+                for (const auto& f : FindBarcodes(page.get(), {}, Code39Types, AllBarcodeOrientations, false))
+                    EXPECT_EQ(f.Text.toStdString(), text) << "band at " << x << ": " << Describe({f});
             }
         }
     }
