@@ -55,7 +55,7 @@ TEST(Code39WithoutAsteriskTest, WholeSymbolsRead)
 
 // A white band of six to ten modules across the bars, at every place along the symbol, cuts it in two
 // pieces that are each a valid symbol without asterisks: the symbol reads as itself or not at all, upright
-// or skewed.
+// or skewed, in the frame of either axis.
 TEST(Code39WithoutAsteriskTest, SymbolCutByAWhiteBandReadsAsItselfOrNotAtAll)
 {
     const struct
@@ -63,19 +63,24 @@ TEST(Code39WithoutAsteriskTest, SymbolCutByAWhiteBandReadsAsItselfOrNotAtAll)
         bool Asterisks;
         int Narrow;
         double Degrees;
+        uint32_t Orientation = BO_LeftToRight;
     } cases[] = {{false, 2, 0.0},  {false, 3, 0.0}, {true, 2, 0.0},  {true, 3, 0.0},
-                 {false, 3, -2.0}, {false, 3, 1.0}, {false, 2, 2.0}, {true, 3, -2.0}};
+                 {false, 3, -2.0}, {false, 3, 1.0}, {false, 2, 2.0}, {true, 3, -2.0},
+                 {false, 3, 0.0, BO_TopToDown}, {true, 3, 0.0, BO_RightToLeft}};
     const std::string text = "SEP003";
     for (const auto& c : cases) {
         Image::CPixPtr symbol = Draw::DrawLinear(Draw::Code39(text, 2.5, c.Asterisks), c.Narrow, 30 * c.Narrow, 0);
         const int w = pixGetWidth(symbol.get()), h = pixGetHeight(symbol.get());
+        const bool turned = c.Orientation & (BO_TopToDown | BO_DownToTop);
         for (const int band : {6, 8, 10}) {
             SCOPED_TRACE(std::string(c.Asterisks ? "with" : "without") + " asterisks, narrow " + std::to_string(c.Narrow)
-                         + ", skew " + std::to_string(c.Degrees) + ", band of " + std::to_string(band) + " modules");
+                         + ", skew " + std::to_string(c.Degrees) + ", orientation " + std::to_string(c.Orientation)
+                         + ", band of " + std::to_string(band) + " modules");
             for (int x = -band * c.Narrow / 2; x < w; x += c.Narrow) {
-                Image::CPixPtr page = Draw::Page(w + 200, h + 200);
-                Draw::Place(page.get(), symbol.get(), 100, 100);
-                pixRasterop(page.get(), 100 + x, 90, band * c.Narrow, h + 20, PIX_CLR, nullptr, 0, 0);
+                Image::CPixPtr cut(pixCopy(nullptr, symbol.get()));
+                pixRasterop(cut.get(), x, 0, band * c.Narrow, h, PIX_CLR, nullptr, 0, 0);
+                Image::CPixPtr page = turned ? Draw::Page(h + 200, w + 200) : Draw::Page(w + 200, h + 200);
+                Draw::Place(page.get(), cut.get(), 100, 100, c.Orientation);
                 if (c.Degrees != 0.0)
                     page = Draw::Skew(page.get(), c.Degrees);
                 for (const auto& f : FindBarcodes(page.get(), {}, Code39Types, AllBarcodeOrientations, false))
