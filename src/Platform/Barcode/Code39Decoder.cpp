@@ -4,6 +4,7 @@
 #include "Platform/Barcode/ElementWidths.h"
 #include "Platform/Barcode/Symbologies.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -18,6 +19,13 @@ constexpr int32_t MinimumCharactersWithoutStart = 3;
 // Bars of a symbol without start character must be at least this many narrow widths long: the boxes that
 // small print shows a scan line are as short as they are wide.
 constexpr double MinimumBarLengthWithoutStart = 8.0;
+// A white flaw across the bars of a symbol without start character leaves pieces that read as symbols of
+// their own. Bars as long as the symbol's own, nearer than two quiet zones of ten narrow widths, belong to
+// the same row of bars: the reading does not cover the whole symbol.
+constexpr double SeparateSymbolsGap = 20.0;
+constexpr double BarReachLimit = 100.0;
+// The characters of a symbol are equally wide; scanning moves each edge by up to a pixel.
+constexpr double CharacterWidthSpread = 1.5;
 
 // Whether the first, middle and last bars of the runs reach `length` pixels across the line.
 bool BarsAreLong(const CLineReading& line, int32_t first, int32_t last, double length)
@@ -31,6 +39,25 @@ bool BarsAreLong(const CLineReading& line, int32_t first, int32_t last, double l
             return false;
     }
     return true;
+}
+
+// Whether the bar `other` reaches about as far as the bar `own` towards the top and towards the bottom.
+bool BarsAlike(const CLineReading& line, int32_t own, int32_t other, double module)
+{
+    const int32_t limit = int32_t(std::ceil(BarReachLimit * module));
+    int32_t up = 0, down = 0, otherUp = 0, otherDown = 0;
+    line.BarReach(own, limit, up, down);
+    line.BarReach(other, limit, otherUp, otherDown);
+    const auto alike = [module](int32_t a, int32_t b) { return std::abs(a - b) <= std::max(a, b) / 2 + 2.0 * module; };
+    return alike(up, otherUp) && alike(down, otherDown);
+}
+
+// Whether bars like the symbol's stand within two quiet zones before its first bar or after its last.
+bool RowContinues(const CLineReading& line, int32_t first, int32_t last, double module)
+{
+    const double gap = SeparateSymbolsGap * module;
+    return (first >= 3 && line.Width(first - 1) < gap && BarsAlike(line, first, first - 2, module))
+           || (last + 2 < line.Count() && line.Width(last + 1) < gap && BarsAlike(line, last, last + 2, module));
 }
 
 int32_t Sum(const int32_t* widths, int32_t count)
@@ -48,11 +75,12 @@ CCode39Decoder::CCode39Decoder(uint32_t types)
 }
 
 int32_t CCode39Decoder::ReadCharacters(const CLineReading& line, int32_t first, double narrow, std::string& text,
-                                       CWidthStats& stats)
+                                       CWidthStats& stats, int32_t& widthSpread)
 {
     const int32_t* w = line.Widths();
     const int32_t count = line.Count();
     const int32_t characterWidth = Sum(w + first, 9);
+    int32_t narrowest = characterWidth, widest = characterWidth;
     stats = {};
     text.clear();
     for (int32_t pos = first;;) {
@@ -60,8 +88,12 @@ int32_t CCode39Decoder::ReadCharacters(const CLineReading& line, int32_t first, 
         if (pos + 9 >= count || !ClassifyWidest(w + pos, 9, 1, 3, pattern))
             return -1;
         const int32_t index = Symbology::Code39Index(pattern);
-        if (index < 0 || std::abs(Sum(w + pos, 9) - characterWidth) * 4 > characterWidth)
+        const int32_t width = Sum(w + pos, 9);
+        if (index < 0 || std::abs(width - characterWidth) * 4 > characterWidth)
             return -1;
+        narrowest = std::min(narrowest, width);
+        widest = std::max(widest, width);
+        widthSpread = widest - narrowest;
         stats.AddPattern(w + pos, 9, pattern);
         text.push_back(Symbology::Code39Characters[index]);
         const int32_t gap = pos + 9;
@@ -79,6 +111,7 @@ void CCode39Decoder::Decode(const CLineReading& line, std::vector<CLineHit>& hit
     const int32_t count = line.Count();
     std::string text;
     CWidthStats stats;
+    int32_t widthSpread = 0;
     for (int32_t i = 1; i + 9 < count; i += 2) {
         if (!line.MayFollowQuiet(i, 1.3)) // quiet zone of 5 narrow, elements up to 3.5
             continue;
@@ -94,7 +127,7 @@ void CCode39Decoder::Decode(const CLineReading& line, std::vector<CLineHit>& hit
             continue;
         if (!line.IsQuiet(i - 1, (started ? QuietZone : QuietZoneWithoutStart) * narrow))
             continue;
-        const int32_t end = ReadCharacters(line, i, narrow, text, stats);
+        const int32_t end = ReadCharacters(line, i, narrow, text, stats, widthSpread);
         if (end < 0)
             continue;
         CLineHit hit;
@@ -119,9 +152,10 @@ void CCode39Decoder::Decode(const CLineReading& line, std::vector<CLineHit>& hit
         } else {
             const double module = stats.Module();
             if (int32_t(text.size()) < MinimumCharactersWithoutStart || text.find('*') != std::string::npos
-                || !stats.IsUniform(EvenWidths) || !line.IsQuiet(i - 1, QuietZoneWithoutStart * module)
-                || !line.IsQuiet(end, QuietZoneWithoutStart * module)
-                || !BarsAreLong(line, i, end - 1, MinimumBarLengthWithoutStart * module))
+                || !stats.IsUniform(EvenWidths) || widthSpread > std::max(2.0, CharacterWidthSpread * module)
+                || !line.IsQuiet(i - 1, QuietZoneWithoutStart * module) || !line.IsQuiet(end, QuietZoneWithoutStart * module)
+                || !BarsAreLong(line, i, end - 1, MinimumBarLengthWithoutStart * module)
+                || RowContinues(line, i, end - 1, module))
                 continue;
             hit.Type = BT_Code39WithoutAsterisk;
             hit.Text = text;

@@ -1,6 +1,7 @@
 #include "Platform/Barcode/LineDecoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace VexaBarcodes
 {
@@ -52,13 +53,22 @@ void CLineReading::BarReach(int32_t run, int32_t limit, int32_t& up, int32_t& do
     const int32_t along = (along0 + along1 - 1) / 2;
     // Reading backward turns the frame half round: its top is the frame's bottom.
     const int32_t upStep = m_reversed ? 1 : -1;
+    // A skewed bar drifts sideways: the measure follows it by a pixel where the middle runs out, by no
+    // more than a pixel every eight lines (about seven degrees) and one more.
     auto reach = [&](int32_t step) {
-        int32_t distance = 0;
+        int32_t distance = 0, x = along;
         while (distance < limit) {
             const int32_t next = m_across + step * (distance + 1);
-            if (m_frame.IsBlack(along, next))
+            const int32_t drift = 1 + distance / 8;
+            if (!m_frame.IsBlack(x, next))
+                for (const int32_t side : {-1, 1})
+                    if (std::abs(x + side - along) <= drift && m_frame.IsBlack(x + side, next)) {
+                        x += side;
+                        break;
+                    }
+            if (m_frame.IsBlack(x, next))
                 ++distance;
-            else if (distance + 1 < limit && m_frame.IsBlack(along, next + step))
+            else if (distance + 1 < limit && m_frame.IsBlack(x, next + step))
                 distance += 2;
             else
                 break;

@@ -38,7 +38,8 @@ public:
     void CrossSpan(int32_t above, int32_t below, int32_t& across0, int32_t& across1) const;
     // How far the bar of run `run` reaches from this line towards the top and towards the bottom of the
     // reading (the bottom is where a barcode that reads this way stands), each at most `limit` pixels.
-    // Measured through the middle of the bar; a single white pixel does not end it.
+    // Measured from the middle of the bar, following it where skew moves it sideways; a single white pixel
+    // does not end it.
     void BarReach(int32_t run, int32_t limit, int32_t& up, int32_t& down) const;
 
 private:
