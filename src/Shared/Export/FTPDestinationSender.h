@@ -17,7 +17,8 @@ class CFTPExportOptions;
 // files in it, the batch description beside it and the attachments inside it. Every file is written to a
 // temporary file first and then uploaded; the file of a document (or of a page outside documents) is
 // uploaded in the background while the next one is written. Network failures raise CFTPNetException with
-// the server's or the transfer's own text; passwords never appear in it.
+// the server's or the transfer's own text; passwords never appear in it. How long it waits for a server
+// that stops working comes from the settings (section "Export/FTP").
 class CFTPDestinationSender : public IDestinationSender
 {
 public:
@@ -35,6 +36,7 @@ public:
     void CompleteTransit() override;
     void Finish() override;
     CUnicodeString AbandonItem() override;
+    bool WithdrawEmptyResult() override;
     void Reset() override;
 
 private:
@@ -57,6 +59,9 @@ private:
     CUnicodeString m_localFile;
     CUnicodeString m_remoteName;
     int32_t m_currentKind;
+    // This export made the batch folder, and has stored something in it.
+    bool m_madeBatchFolder = false;
+    bool m_storedAny = false;
     std::unique_ptr<CImageSaver> m_saver;
     // The files in transit, oldest first: their local copies and their remote names. Their
     // uploads run one after the other; one that fails drops those behind it.
