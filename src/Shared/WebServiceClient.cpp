@@ -35,4 +35,5 @@ CFileServiceClient::CFileServiceClient(const CUnicodeString& root, const CUnicod
 {
     ConfigureServerTransport(*this, userName, password);
     SetTimeout(FileServiceTimeoutMs);
+    SetMaxAnswerSize(FileServiceMaxAnswerSize);
 }
