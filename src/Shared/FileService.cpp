@@ -3,14 +3,18 @@
 #include "Platform/Compression/ZlibStream.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/File.h"
+#include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Shared/Crc32.h"
 #include "Shared/Setup.h"
 #include "Shared/SoapMessage.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
 
 #include <time.h>
@@ -183,11 +187,29 @@ uint32_t RequestChecksum(CFileServiceClient& client, const CFileServiceObject& o
     return ok ? checksum : 0;
 }
 
-QByteArray LoadStream(Net::CHttpClient& client, const QByteArray& url, const CFileServiceObject& object,
-                      int32_t version, const QByteArray& streamName)
+bool LoadStreamToFile(Net::CHttpClient& client, const QByteArray& url, const CFileServiceObject& object,
+                      int32_t version, const QByteArray& streamName, const CUnicodeString& localPath)
 {
-    return Answer(Post(client, url, "application/x-www-form-urlencoded",
-                       FileServiceFormBody("Load", object, version, streamName)));
+    const CUnicodeString partPath = localPath + u".part"_s;
+    QFile part(partPath);
+    if (!part.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        FileSystem::ThrowSystemError(errno ? errno : EIO, partPath);
+    const auto removePart = qScopeGuard([&] {
+        part.close();
+        QFile::remove(partPath);
+    });
+    Answer(client.Post(url, "application/x-www-form-urlencoded", {},
+                       FileServiceFormBody("Load", object, version, streamName), {.download = &part}));
+    if (!part.flush())
+        FileSystem::ThrowSystemError(errno ? errno : EIO, partPath);
+    if (part.size() == 0)
+        return false;
+    // The file is read through its mapping: the download is never held in memory as a whole.
+    const uchar* mapped = part.map(0, part.size());
+    if (!mapped)
+        FileSystem::ThrowSystemError(errno ? errno : EIO, partPath);
+    WriteBlobToFile(localPath, QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(part.size())));
+    return true;
 }
 
 void CheckFileServiceConnection(CFileServiceClient& client, int32_t sessionId)

@@ -49,9 +49,11 @@ void AppendChunk(CFileServiceClient& client, const CFileServiceObject& object, i
 // The server's CRC-32 of the stream (0 when its answer is no hexadecimal number).
 uint32_t RequestChecksum(CFileServiceClient& client, const CFileServiceObject& object, int32_t version,
                          const CUnicodeString& streamName);
-// One "Load" request, sent once; the answer body. The stream name is sent as given.
-QByteArray LoadStream(Net::CHttpClient& client, const QByteArray& url, const CFileServiceObject& object,
-                      int32_t version, const QByteArray& streamName);
+// One "Load" request, sent once, whose answer goes to disk as it arrives (a file beside the path, removed
+// again) and then becomes the file at the path, inflated when it carries the "ZLIB" prefix. False, with
+// nothing written at the path, when the server answered no bytes. The stream name is sent as given.
+bool LoadStreamToFile(Net::CHttpClient& client, const QByteArray& url, const CFileServiceObject& object,
+                      int32_t version, const QByteArray& streamName, const CUnicodeString& localPath);
 // The connection check of a new client; its answer is not looked at, only a failure raises.
 void CheckFileServiceConnection(CFileServiceClient& client, int32_t sessionId);
 

@@ -14,17 +14,18 @@ void CQantivoWebServiceApiVersion2T::Reset()
     m_faultString.clear();
 }
 
-std::optional<QByteArray> CQantivoWebServiceApiVersion2T::Send(const QString& operation, const QByteArray& body)
+std::optional<QByteArray> CQantivoWebServiceApiVersion2T::Send(const QString& operation, const QByteArray& body,
+                                                               bool carriesFile)
 {
     const QByteArray action = "SOAPAction: \"#" + operation.toLatin1() + '"';
-    Net::CHttpAnswer answer =
-        m_transport.Post(m_url, "text/xml; charset=utf-8", {action, "Accept: text/xml"}, body);
+    Net::CHttpAnswer answer = m_transport.Post(m_url, "text/xml; charset=utf-8", {action, "Accept: text/xml"}, body,
+                                               {.maxAnswerSize = carriesFile ? -1 : PlainAnswerMaxSize});
     m_status = answer.status;
     m_socketError = answer.socketError;
     m_socketErrorText = answer.errorText;
     if (answer.status == 500) {
         try {
-            m_faultString = QantivoWebServiceApiVersion2::CSoapReader::ReadFault(answer.body);
+            m_faultString = QantivoWebServiceApiVersion2::CSoapReader::ReadFault(std::move(answer.body));
             m_clientError = SoapFault;
         } catch (const std::exception&) {
             m_clientError = SoapFaultParseError;

@@ -4,6 +4,8 @@
 #include "Shared/ServiceOperations.h"
 #include "Shared/SoapMessage.h"
 
+#include <type_traits>
+
 // The proxy of the data-capture web service: one method per operation, each taking the operation's request
 // record and filling its answer record. A method answers 0 on success and a negative failure code
 // otherwise; then the client error state, the HTTP status, the socket error and the fault text tell what
@@ -24,6 +26,9 @@ public:
         SoapParseError = 10,
     };
     static constexpr int32_t Failure = int32_t(0x80004005);
+    // The largest answer of an operation that returns no file; the files that travel in answers may be as
+    // large as the transport allows.
+    static constexpr qint64 PlainAnswerMaxSize = qint64(16) << 20;
 
     // The default address names no real server; every user sets the configured one.
     CQantivoWebServiceApiVersion2T();
@@ -61,11 +66,12 @@ private:
             m_clientError = SoapGenerateError;
             return Failure;
         }
-        const std::optional<QByteArray> answer = Send(QString::fromUtf16(Request::OperationName), body);
+        std::optional<QByteArray> answer =
+            Send(QString::fromUtf16(Request::OperationName), body, AnswerCarriesFile<Response>());
         if (!answer)
             return Failure;
         try {
-            QantivoWebServiceApiVersion2::CSoapReader::Read(*answer, response);
+            QantivoWebServiceApiVersion2::CSoapReader::Read(std::move(*answer), response);
         } catch (const std::exception&) {
             m_clientError = SoapParseError;
             return Failure;
@@ -73,9 +79,19 @@ private:
         return 0;
     }
 
+    template <class Response>
+    static constexpr bool AnswerCarriesFile()
+    {
+        if constexpr (requires(Response response) { response.Return; })
+            return std::is_same_v<decltype(Response::Return), QantivoWebServiceApiVersion2::File>;
+        else
+            return false;
+    }
+
     void Reset();
-    // Posts the request; the answer body of a success status, or nothing with the state set.
-    std::optional<QByteArray> Send(const QString& operation, const QByteArray& body);
+    // Posts the request; the answer body of a success status, or nothing with the state set. An answer
+    // that carries no file may be no larger than PlainAnswerMaxSize.
+    std::optional<QByteArray> Send(const QString& operation, const QByteArray& body, bool carriesFile);
 
     Net::CHttpClient m_transport;
     QByteArray m_url;

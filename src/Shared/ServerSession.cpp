@@ -613,12 +613,8 @@ bool CServerSession::DownloadAttachment(int32_t type, int32_t objectId, int32_t 
     RequireSession();
     try {
         CFileServiceClient client(m_address, m_userName, m_password);
-        const QByteArray blob =
-            LoadStream(client, client.GetUrl(), {type, projectId, m_sessionId, batchId, objectId}, 0, PercentEncode(name));
-        if (blob.isEmpty())
-            return false;
-        WriteBlobToFile(localPath, blob);
-        return true;
+        return LoadStreamToFile(client, client.GetUrl(), {type, projectId, m_sessionId, batchId, objectId}, 0,
+                                PercentEncode(name), localPath);
     } catch (const CException& e) {
         Warning(Messages::Format(u"ERR_PY_ATTACHMENT_ABSENT"_s, {name}) + u": "_s + e.GetMessage());
         return false;
@@ -710,11 +706,7 @@ bool DownloadStream(const CUnicodeString& root, const CFileServiceObject& object
     CUnicodeString password;
     LoadServersAuth(userName, password);
     CFileServiceClient client(root, userName, password);
-    const QByteArray blob = LoadStream(client, client.GetUrl(), object, version, streamName);
-    if (blob.isEmpty())
-        return false;
-    WriteBlobToFile(localPath, blob);
-    return true;
+    return LoadStreamToFile(client, client.GetUrl(), object, version, streamName, localPath);
 }
 
 // A short-lived SOAP client with the stored server login.

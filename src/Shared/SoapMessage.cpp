@@ -307,12 +307,19 @@ void CSoapReader::ReadValue(pugi::xml_node node, Bin& value)
         value.reset();
         return;
     }
-    const std::string text = ElementText(node);
+    // The Base64 characters straight from the parsed text, the largest part of a file's answer.
     QByteArray plain;
-    plain.reserve(qsizetype(text.size()));
-    for (const char c : text) {
-        if (!IsXmlBlank(c))
-            plain += c;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element)
+            throw CSoapReadError("element inside a value");
+        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
+            continue;
+        const std::string_view text = child.value();
+        plain.reserve(plain.size() + qsizetype(text.size()));
+        for (const char c : text) {
+            if (!IsXmlBlank(c))
+                plain += c;
+        }
     }
     auto decoded = QByteArray::fromBase64Encoding(plain, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
@@ -355,10 +362,11 @@ int64_t CSoapReader::AnnouncedCount(pugi::xml_node node)
 
 namespace
 {
-pugi::xml_node ParseBody(pugi::xml_document& document, const QByteArray& answer)
+// Parses the answer in its own memory, which the document then points into.
+pugi::xml_node ParseBody(pugi::xml_document& document, QByteArray& answer)
 {
     const pugi::xml_parse_result parsed =
-        document.load_buffer(answer.constData(), size_t(answer.size()), pugi::parse_default, pugi::encoding_auto);
+        document.load_buffer_inplace(answer.data(), size_t(answer.size()), pugi::parse_default, pugi::encoding_auto);
     if (!parsed)
         throw CSoapReadError(parsed.description());
     const pugi::xml_node envelope = document.document_element();
@@ -397,7 +405,7 @@ pugi::xml_node OnlyElement(pugi::xml_node parent)
 }
 } // namespace
 
-pugi::xml_node CSoapReader::FindWrapper(pugi::xml_document& document, const QByteArray& answer,
+pugi::xml_node CSoapReader::FindWrapper(pugi::xml_document& document, QByteArray& answer,
                                         const char16_t* elementName)
 {
     const pugi::xml_node wrapper = OnlyElement(ParseBody(document, answer));
@@ -406,7 +414,7 @@ pugi::xml_node CSoapReader::FindWrapper(pugi::xml_document& document, const QByt
     return wrapper;
 }
 
-CUnicodeString CSoapReader::ReadFault(const QByteArray& answer)
+CUnicodeString CSoapReader::ReadFault(QByteArray answer)
 {
     pugi::xml_document document;
     const pugi::xml_node fault = OnlyElement(ParseBody(document, answer));

@@ -112,7 +112,7 @@ class CSoapReader
 {
 public:
     template <class Response>
-    static void Read(const QByteArray& answer, Response& response)
+    static void Read(QByteArray answer, Response& response)
     {
         try {
             pugi::xml_document document;
@@ -125,7 +125,7 @@ public:
     }
 
     // The fault string of a SOAP fault answer; raises CSoapReadError when it holds none.
-    static CUnicodeString ReadFault(const QByteArray& answer);
+    static CUnicodeString ReadFault(QByteArray answer);
 
     // Matching of one element's children against a record's fields.
     class CChildren
@@ -210,7 +210,8 @@ private:
         children.Finish();
     }
 
-    static pugi::xml_node FindWrapper(pugi::xml_document& document, const QByteArray& answer,
+    // Parses the answer in place: the document points into it.
+    static pugi::xml_node FindWrapper(pugi::xml_document& document, QByteArray& answer,
                                       const char16_t* elementName);
     static bool IsNil(pugi::xml_node node);
     // The count of a soapenc:arrayType attribute, or -1 when there is none.

@@ -46,4 +46,5 @@ CFileServiceClient::CFileServiceClient(const CUnicodeString& root, const CUnicod
 {
     ConfigureServerTransport(*this, root, userName, password);
     SetTimeout(FileServiceTimeoutMs);
+    SetMaxAnswerSize(FileServiceMaxAnswerSize);
 }

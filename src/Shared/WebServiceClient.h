@@ -10,8 +10,11 @@ inline constexpr char WebServicePath[] = "/Qantivo10/Server/WebServices.dll?Hand
 inline constexpr char FileServicePath[] = "/Qantivo10/Server/WebServices.dll?Handler=FileService";
 inline constexpr int WebServiceTimeoutMs = 30000;
 inline constexpr int FileServiceTimeoutMs = 120000;
-// Web-service answers beyond this size (custom files travel inside them) are refused.
+// Web-service answers beyond this size (custom files travel inside them) are refused; those that carry no
+// file are held to a far smaller size by the proxy.
 inline constexpr qint64 WebServiceMaxAnswerSize = qint64(256) << 20;
+// The file service's answers held in memory (numbers, checksums, error texts); downloads go to disk.
+inline constexpr qint64 FileServiceMaxAnswerSize = qint64(1) << 20;
 
 // The channel's address: the root followed by the path, escaped as a browser does; empty (so that every
 // call fails) when it would be longer than 2083 characters.

@@ -483,19 +483,59 @@ INSTANTIATE_TEST_SUITE_P(
         CFailureCase{"ShortBody", {{u"kind"_s, u"badlength"_s}}, false, QString()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Beyond the transport's limit, and for an operation that returns no file beyond the far smaller limit of
+// such answers, an answer is refused.
 TEST_F(ServerSessionTest, AnswerLargerThanTheLimitIsRefused)
 {
     CServerSession session(Server().Root(), QString(), QString());
-    session.Client().Transport().SetMaxAnswerSize(100000);
-    Server().Fault({{u"match"_s, u"GetCustomFileNames"_s}, {u"kind"_s, u"raw"_s},
-                    {u"body"_s, QString(300000, u'<')}});
-    try {
-        Q::GetCustomFileNamesResponse answer;
-        CheckSoapCall(session.Client().GetCustomFileNames({}, answer), Server().Root(), session.Client());
-        ADD_FAILURE() << "a huge answer was taken";
-    } catch (const CSoapException& e) {
-        EXPECT_TRUE(e.GetMessage().endsWith(Messages::Text(u"ERR_PY_ANSWER_TOO_LARGE"_s))) << e.GetMessage().toStdString();
+    const struct
+    {
+        qint64 transportLimit;
+        qsizetype answerSize;
+    } cases[] = {
+        {100000, 300000},
+        {WebServiceMaxAnswerSize, qsizetype(CQantivoWebServiceApiVersion2T::PlainAnswerMaxSize) + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answerSize);
+        session.Client().Transport().SetMaxAnswerSize(c.transportLimit);
+        Server().Fault({{u"match"_s, u"GetCustomFileNames"_s}, {u"kind"_s, u"raw"_s},
+                        {u"body"_s, QString(c.answerSize, u'<')}});
+        try {
+            Q::GetCustomFileNamesResponse answer;
+            CheckSoapCall(session.Client().GetCustomFileNames({}, answer), Server().Root(), session.Client());
+            ADD_FAILURE() << "a huge answer was taken";
+        } catch (const CSoapException& e) {
+            EXPECT_TRUE(e.GetMessage().endsWith(Messages::Text(u"ERR_PY_ANSWER_TOO_LARGE"_s))) << e.GetMessage().toStdString();
+        }
     }
+}
+
+// A download larger than any answer held in memory goes to disk and arrives whole; one broken off leaves
+// no file behind.
+TEST_F(ServerSessionTest, DownloadsGoToDisk)
+{
+    Server().Load({{u"tasks"_s, QJsonArray{Task(61, 2, u"t"_s)}}});
+    CServerSession session(Server().Root(), QString(), QString());
+    EXPECT_TRUE(session.OpenTask(61));
+    session.CreateFileServiceClient();
+    QByteArray large(qsizetype(3 * FileServiceMaxAnswerSize), Qt::Uninitialized);
+    quint32 seed = 7;
+    for (char& c : large) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    session.SaveAttachment(9, 4, 3, u"large.bin"_s, WriteFile(u"large.bin"_s, large));
+    EXPECT_TRUE(session.DownloadAttachment(9, 4, 3, 2, u"large.bin"_s, Path(u"large.out"_s)));
+    EXPECT_EQ(ReadFile(Path(u"large.out"_s)), large);
+    EXPECT_FALSE(QFile::exists(Path(u"large.out.part"_s)));
+
+    RecordingWarningSink warnings;
+    Server().Fault({{u"match"_s, u"FileService:Load"_s}, {u"kind"_s, u"badlength"_s}});
+    EXPECT_FALSE(session.DownloadAttachment(9, 4, 3, 2, u"large.bin"_s, Path(u"cut.out"_s)));
+    EXPECT_EQ(warnings.warnings.size(), 1);
+    EXPECT_FALSE(QFile::exists(Path(u"cut.out"_s)));
+    EXPECT_FALSE(QFile::exists(Path(u"cut.out.part"_s)));
 }
 
 TEST_F(ServerSessionTest, GlobalSessionIsRemadeForAnotherLoginAndTheLogServerTakesTheStoredOne)

@@ -3,14 +3,17 @@
 of its own below the given root. Prints its port on the first line once it listens.
 
 Uploads of a file whose name contains "Broken" fail after their first bytes, leaving what arrived on
-the disk, as a server does whose connection breaks during a transfer."""
+the disk, as a server does whose connection breaks during a transfer. Faults of a server that stops
+working, by the name of the file uploaded: "Stall" keeps the data connection open but stops reading it
+after 64 KiB; "Silent" gets no reply to its STOR; "Vanish" has the server close the connection at its
+STOR."""
 import logging
 import sys
 import warnings
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 USER, PASSWORD = "pellary", "s3cret;pw"
@@ -40,6 +43,27 @@ class FileSystem(AbstractedFS):
         return file
 
 
+class StallingDTPHandler(DTPHandler):
+    def handle_read(self):
+        name = getattr(self.file_obj, "name", "") or ""
+        if self.receive and "Stall" in name and self.tot_bytes_received >= 65536:
+            self.del_channel()
+            return
+        super().handle_read()
+
+    handle_read_event = handle_read
+
+
+class Handler(FTPHandler):
+    def ftp_STOR(self, file, mode="w"):
+        if "Silent" in file:
+            return None
+        if "Vanish" in file:
+            self.close()
+            return None
+        return super().ftp_STOR(file, mode)
+
+
 def main():
     root = sys.argv[1]
     logging.basicConfig(level=logging.WARNING)
@@ -47,7 +71,8 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(USER, PASSWORD, root + "/user", perm="elradfmwMT")
     authorizer.add_anonymous(root + "/anonymous", perm="elradfmwMT")
-    handler = FTPHandler
+    handler = Handler
+    handler.dtp_handler = StallingDTPHandler
     handler.authorizer = authorizer
     handler.abstracted_fs = FileSystem
     handler.banner = "test server ready"

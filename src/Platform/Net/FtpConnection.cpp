@@ -16,9 +16,6 @@ namespace Internet
 {
 namespace
 {
-constexpr long ConnectTimeoutSeconds = 30;
-constexpr long ReplyTimeoutSeconds = 60;
-
 void InitializeLibrary()
 {
     static std::once_flag once;
@@ -28,16 +25,16 @@ void InitializeLibrary()
         throw CInternetException(result, QString::fromUtf8(curl_easy_strerror(result)));
 }
 
-size_t CollectData(char* data, size_t size, size_t count, void* target)
-{
-    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
-    return size * count;
-}
-
 size_t ReadFile(char* buffer, size_t size, size_t count, void* source)
 {
     const qint64 read = static_cast<QFile*>(source)->read(buffer, qint64(size * count));
     return read < 0 ? CURL_READFUNC_ABORT : size_t(read);
+}
+
+size_t CollectData(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+    return size * count;
 }
 
 // The folder named by the reply "257 "<folder>" …" to PWD; a quote inside the name is doubled.
@@ -87,6 +84,7 @@ void CFtpConnection::Open(const CUnicodeString& server, uint16_t port, const CUn
     m_password = password.toUtf8();
     const CUnicodeString host = server.contains(u':') ? u'[' + server + u']' : server;
     m_baseUrl = "ftp://" + QUrl::toPercentEncoding(host, "[]:") + ':' + QByteArray::number(port ? port : 21);
+    m_serverName = u"ftp://"_s + host + u':' + QString::number(port ? port : 21);
     m_currentFolder.clear();
     RunCommands({"PWD"});
     if (!initialFolder.isEmpty())
@@ -115,6 +113,11 @@ void CFtpConnection::SetCurrentDirectory(const CUnicodeString& path)
 void CFtpConnection::CreateDirectory(const CUnicodeString& name)
 {
     RunCommands({"MKD " + Resolve(name).toUtf8()});
+}
+
+void CFtpConnection::RemoveDirectory(const CUnicodeString& name)
+{
+    RunCommands({"RMD " + Resolve(name).toUtf8()});
 }
 
 void CFtpConnection::DeleteFile(const CUnicodeString& remoteName)
@@ -153,6 +156,7 @@ void CFtpConnection::PutFile(const CUnicodeString& localPath, const CUnicodeStri
     curl_easy_setopt(m_handle, CURLOPT_READFUNCTION, ReadFile);
     curl_easy_setopt(m_handle, CURLOPT_READDATA, &file);
     curl_easy_setopt(m_handle, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    m_uploadSize = file.size();
     try {
         Perform();
     } catch (const CInternetException&) {
@@ -221,12 +225,18 @@ void CFtpConnection::ResetRequest()
     PY_ASSERT(m_handle);
     curl_easy_reset(m_handle);
     m_replies.clear();
+    m_lastCommand.clear();
+    m_uploadSize = -1;
     m_errorBuffer.fill('\0', CURL_ERROR_SIZE + 1);
     curl_easy_setopt(m_handle, CURLOPT_ERRORBUFFER, m_errorBuffer.data());
     curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
-    curl_easy_setopt(m_handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, ReplyTimeoutSeconds);
+    curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, m_limits.ConnectSeconds);
+    curl_easy_setopt(m_handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_limits.ReplySeconds);
+    // Also the server's connection back to us for the data: it counts as a reply.
+    curl_easy_setopt(m_handle, CURLOPT_ACCEPTTIMEOUT_MS, m_limits.ReplySeconds * 1000);
+    curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, m_limits.LowSpeedBytes);
+    curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_TIME, m_limits.LowSpeedSeconds);
     curl_easy_setopt(m_handle, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
     // Active mode, the server connecting back to the address of the control connection: passive data
     // connections that complete at once stall this transfer library for a second each.
@@ -243,14 +253,20 @@ void CFtpConnection::ResetRequest()
 
 int CFtpConnection::OnDebug(CURL*, int type, char* data, size_t size, void* self)
 {
+    auto* connection = static_cast<CFtpConnection*>(self);
     if (type == CURLINFO_HEADER_IN) {
         for (const QByteArray& line : QByteArray(data, qsizetype(size)).split('\n')) {
             if (!line.trimmed().isEmpty())
-                static_cast<CFtpConnection*>(self)->m_replies.append(line.trimmed());
+                connection->m_replies.append(line.trimmed());
         }
+    } else if (type == CURLINFO_HEADER_OUT) {
+        const QByteArray command = QByteArray(data, qsizetype(size)).trimmed();
+        connection->m_lastCommand = command.startsWith("PASS") ? QByteArray("PASS") : command;
     }
     return 0;
 }
+
+
 
 void CFtpConnection::Perform()
 {
@@ -261,13 +277,54 @@ void CFtpConnection::Perform()
 
 void CFtpConnection::ThrowFailure(int32_t code)
 {
-    // A refusal of the server is told in its own words.
+    const CUnicodeString command = QString::fromUtf8(m_lastCommand);
+    const bool storing = m_lastCommand.startsWith("STOR ");
+    // A refusal of the server is told in its own words; an upload it broke off also says what it means.
     for (qsizetype i = m_replies.size() - 1; i >= 0; --i) {
         const QByteArray& reply = m_replies[i];
-        if (reply.size() >= 3 && (reply[0] == '4' || reply[0] == '5'))
-            throw CInternetException(code, QString::fromUtf8(reply));
+        if (reply.size() < 3 || (reply[0] != '4' && reply[0] != '5'))
+            continue;
+        const CUnicodeString text = QString::fromUtf8(reply);
+        if (storing && (reply.startsWith("426") || reply.startsWith("451") || reply.startsWith("452") ||
+                        reply.startsWith("552")))
+            throw CInternetException(code, Messages::Format(u"ERR_NET_FTP_NOT_STORED"_s,
+                                                            {m_serverName, command.mid(5), text}));
+        throw CInternetException(code, text);
+    }
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: {
+        curl_off_t sent = 0;
+        curl_easy_getinfo(m_handle, CURLINFO_SIZE_UPLOAD_T, &sent);
+        // The server opened the data connection for the file and then stopped taking it.
+        const bool transferring = !m_replies.isEmpty() && (m_replies.last().startsWith("150") || m_replies.last().startsWith("125"));
+        if (storing && transferring && sent < m_uploadSize)
+            throw CInternetException(code, Messages::Format(u"ERR_NET_FTP_STALLED"_s,
+                                                            {m_serverName, command.mid(5),
+                                                             QString::number(m_limits.LowSpeedSeconds)}));
+        if (!command.isEmpty())
+            throw CInternetException(code, Messages::Format(u"ERR_NET_FTP_NO_REPLY"_s,
+                                                            {m_serverName, command,
+                                                             QString::number(m_limits.ReplySeconds)}));
+        break;
+    }
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_WEIRD_SERVER_REPLY:
+        if (!command.isEmpty())
+            throw CInternetException(code, Messages::Format(u"ERR_NET_FTP_CLOSED"_s, {m_serverName, command}));
+        break;
+    default:
+        break;
     }
     const CUnicodeString detail = QString::fromUtf8(m_errorBuffer.constData());
-    throw CInternetException(code, detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(CURLcode(code))) : detail);
+    throw CInternetException(code, Messages::Format(u"ERR_NET_FTP_FAILED"_s,
+                                                    {m_serverName, detail.isEmpty()
+                                                                       ? QString::fromUtf8(curl_easy_strerror(CURLcode(code)))
+                                                                       : detail}));
 }
 } // namespace Internet

@@ -5,7 +5,10 @@
 
 #include <curl/curl.h>
 
+#include <QIODevice>
 #include <QMutex>
+
+#include <algorithm>
 
 namespace Net
 {
@@ -24,15 +27,44 @@ void GlobalInit()
 
 struct CReceiver
 {
+    CURL* curl;
     QByteArray* body;
     qint64 limit;
+    QIODevice* download;
+    // The status of the answer whose body arrives; a body under another status starts anew.
+    long status = -1;
+    bool toDevice = false;
     bool tooLarge = false;
+    bool writeFailed = false;
 };
 
 size_t Receive(char* data, size_t size, size_t count, void* user)
 {
     auto* receiver = static_cast<CReceiver*>(user);
     const size_t length = size * count;
+    long status = 0;
+    curl_easy_getinfo(receiver->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status != receiver->status) {
+        // The first piece of a body: where it goes, and room for all of it at once.
+        receiver->status = status;
+        receiver->body->clear();
+        receiver->toDevice = receiver->download && status == 200;
+        curl_off_t announced = -1;
+        curl_easy_getinfo(receiver->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (!receiver->toDevice && announced > receiver->limit) {
+            receiver->tooLarge = true;
+            return 0;
+        }
+        if (!receiver->toDevice && announced > 0)
+            receiver->body->reserve(qsizetype(announced));
+    }
+    if (receiver->toDevice) {
+        if (receiver->download->write(data, qint64(length)) != qint64(length)) {
+            receiver->writeFailed = true;
+            return 0;
+        }
+        return length;
+    }
     if (receiver->body->size() + qint64(length) > receiver->limit) {
         receiver->tooLarge = true;
         return 0;
@@ -92,12 +124,13 @@ void CHttpClient::SetProxy(const CUnicodeString& host, int port)
 }
 
 CHttpAnswer CHttpClient::Post(const QByteArray& url, const QByteArray& contentType,
-                              const QList<QByteArray>& headers, const QByteArray& body)
+                              const QList<QByteArray>& headers, const QByteArray& body, const CReceiveOptions& receive)
 {
     CURL* curl = static_cast<CURL*>(m_curl);
     curl_easy_reset(curl);
     CHttpAnswer answer;
-    CReceiver receiver{&answer.body, m_maxAnswerSize};
+    const qint64 limit = receive.maxAnswerSize >= 0 ? std::min(receive.maxAnswerSize, m_maxAnswerSize) : m_maxAnswerSize;
+    CReceiver receiver{curl, &answer.body, limit, receive.download};
 
     curl_slist* headerList = nullptr;
     const auto addHeader = [&headerList](const QByteArray& line) {
@@ -156,8 +189,12 @@ CHttpAnswer CHttpClient::Post(const QByteArray& url, const QByteArray& contentTy
         } else {
             answer.socketError = int(result);
         }
-        answer.errorText = receiver.tooLarge ? Messages::Text(QStringLiteral("ERR_PY_ANSWER_TOO_LARGE"))
-                                             : QString::fromUtf8(curl_easy_strerror(result));
+        if (receiver.tooLarge)
+            answer.errorText = Messages::Text(QStringLiteral("ERR_PY_ANSWER_TOO_LARGE"));
+        else if (receiver.writeFailed)
+            answer.errorText = receive.download->errorString();
+        else
+            answer.errorText = QString::fromUtf8(curl_easy_strerror(result));
         // Through a proxy, a connection that could not be made is one to the proxy.
         const bool proxyFailed = result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_PROXY ||
                                  (result == CURLE_COULDNT_CONNECT && !m_proxy.isEmpty());

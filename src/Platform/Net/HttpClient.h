@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QIODevice;
+
 namespace Net
 {
 // The socket error number that stands for a request that ran out of time.
@@ -23,6 +25,16 @@ struct CHttpAnswer
     int socketError = 0;
     // The transport's text for socketError (empty when it is 0).
     CUnicodeString errorText;
+};
+
+// How one request receives its answer.
+struct CReceiveOptions
+{
+    // A smaller limit than the client's for this answer; -1 keeps the client's.
+    qint64 maxAnswerSize = -1;
+    // When given, the body of a 200 answer is written here as it arrives instead of being kept (no size
+    // limit applies to it); the body of any other answer is kept as usual.
+    QIODevice* download = nullptr;
 };
 
 // A blocking HTTP/HTTPS client over libcurl for the data-capture server's two channels. One client keeps
@@ -48,13 +60,15 @@ public:
     void SetProxy(const CUnicodeString& host, int port);
     // "host:port" of the proxy; empty without one.
     const QByteArray& GetProxy() const { return m_proxy; }
-    // Answers larger than this fail as a transport error instead of filling the memory.
+    // Answers larger than this fail as a transport error instead of filling the memory; an answer that
+    // announces a larger length fails before its body is read.
     void SetMaxAnswerSize(qint64 bytes) { m_maxAnswerSize = bytes; }
+    qint64 GetMaxAnswerSize() const { return m_maxAnswerSize; }
 
     // Sends a POST with the given content type, further header lines ("Name: value") and body; blocks
     // until the answer, a failure or the time limit.
     CHttpAnswer Post(const QByteArray& url, const QByteArray& contentType, const QList<QByteArray>& headers,
-                     const QByteArray& body);
+                     const QByteArray& body, const CReceiveOptions& receive = {});
 
 private:
     void* m_curl = nullptr;

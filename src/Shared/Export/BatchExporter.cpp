@@ -82,11 +82,14 @@ bool CBatchExporter::Export(int32_t type, const CExportOptions& options, CUnicod
     m_lastFailureText.clear();
     if (type == ExportDestination::Script)
         return ExportByScript(options.ByScript, resultPath, exportedSet);
+    const bool newExport = resultPath.isEmpty();
     while (true) {
         m_itemsIgnored = false;
         try {
             const bool complete = ExportOnce(type, options, resultPath, exportedSet, itemToRemove);
             ReportProgress(exportedSet);
+            if (!complete)
+                WithdrawIfNothingStored(newExport, exportedSet, resultPath);
             Cleanup();
             return complete && !m_itemsIgnored;
         } catch (const CException& failure) {
@@ -98,6 +101,7 @@ bool CBatchExporter::Export(int32_t type, const CExportOptions& options, CUnicod
             }
             if (m_pageCount >= 0)
                 ReportProgress(exportedSet);
+            WithdrawIfNothingStored(newExport, exportedSet, resultPath);
             Cleanup();
             return false;
         }
@@ -324,6 +328,13 @@ int32_t CBatchExporter::AskOnFailure(const CException& failure)
     const bool networkError =
         dynamic_cast<const CNetException*>(&failure) != nullptr || (soapFailure && soapFailure->IsNetworkError());
     return m_callback->AskOnError(text, networkError);
+}
+
+void CBatchExporter::WithdrawIfNothingStored(bool newExport, const CHashTable<int32_t>& exportedSet,
+                                             CUnicodeString& resultPath)
+{
+    if (newExport && exportedSet.IsEmpty() && m_sender && m_sender->WithdrawEmptyResult())
+        resultPath.clear();
 }
 
 void CBatchExporter::Cleanup()

@@ -97,6 +97,9 @@ private:
     void ReportProgress(const CHashTable<int32_t>& exportedSet);
     // The operator's answer (AbortRetryIgnore); abort without asking after a cancel or without a callback.
     int32_t AskOnFailure(const CException& failure);
+    // A new export given up before any item of it arrived leaves nothing at the destination when the
+    // sender can take back what it made; it then has no result to go on in.
+    void WithdrawIfNothingStored(bool newExport, const CHashTable<int32_t>& exportedSet, CUnicodeString& resultPath);
     void Cleanup();
 
     CBatch* m_batch;

@@ -37,6 +37,9 @@ public:
     // Abandons the failed current item, removes what it can of it and returns what is left (empty when
     // nothing is).
     virtual CUnicodeString AbandonItem() = 0;
+    // The export is given up before anything of it was stored: removes what Begin made for it at the
+    // destination. True when nothing of the export is left there, so that a later attempt starts anew.
+    virtual bool WithdrawEmptyResult() { return false; }
     // Forgets the export and releases everything the sender holds.
     virtual void Reset() = 0;
 };

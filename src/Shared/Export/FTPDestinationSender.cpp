@@ -9,6 +9,7 @@
 #include "Shared/Export/ExportNames.h"
 #include "Shared/Export/NetException.h"
 #include "Shared/ExportOptions.h"
+#include "Shared/Setup.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Document.h"
@@ -39,6 +40,22 @@ void CheckRemoteName(const CUnicodeString& name)
     CheckExportName(name);
 }
 
+// The limits of the settings; a value that is not a positive number keeps the default.
+Internet::CFtpLimits ReadFtpLimits()
+{
+    Internet::CFtpLimits limits;
+    const auto read = [](const CUnicodeString& name, long& value) {
+        const int32_t stored = CSetup<int32_t>(u"Export/FTP"_s, name, int32_t(value)).Get();
+        if (stored > 0)
+            value = stored;
+    };
+    read(u"ConnectTimeout"_s, limits.ConnectSeconds);
+    read(u"ReplyTimeout"_s, limits.ReplySeconds);
+    read(u"LowSpeedLimit"_s, limits.LowSpeedBytes);
+    read(u"LowSpeedTime"_s, limits.LowSpeedSeconds);
+    return limits;
+}
+
 CUnicodeString JoinRemote(const CUnicodeString& folder, const CUnicodeString& name)
 {
     return (folder.endsWith(u'/') ? folder : folder + u'/') + name;
@@ -55,6 +72,7 @@ CFTPDestinationSender::CFTPDestinationSender(CBatch* batch, const CFTPExportOpti
         url.Parse(options->URL);
         // A user name or password written into the address is not used.
         const bool authorized = options->LoginType == FtpLoginType::Authorized;
+        m_connection.SetLimits(ReadFtpLimits());
         m_connection.Open(url.HostName, url.Port, url.UrlPath, authorized ? options->Login : CUnicodeString(),
                           authorized ? options->Password : CUnicodeString());
         m_address = u"ftp://"_s + url.HostName + (url.Port ? u':' + QString::number(url.Port) : CUnicodeString());
@@ -103,6 +121,7 @@ void CFTPDestinationSender::Begin(CUnicodeString& resultPath, CUnicodeString& it
         m_batchFolder = JoinRemote(m_startFolder, name);
         try {
             Connection().CreateDirectory(m_batchFolder);
+            m_madeBatchFolder = true;
         } catch (const Internet::CInternetException&) {
             // Changing into it tells what is wrong.
         }
@@ -142,6 +161,7 @@ void CFTPDestinationSender::BeginItem(CWorkspaceItem* item)
         const CUnicodeString folder = JoinRemote(m_batchFolder, m_remoteName);
         try {
             Connection().CreateDirectory(folder);
+            m_storedAny = true;
         } catch (const Internet::CInternetException&) {
             // An existing folder is used again.
         }
@@ -173,6 +193,7 @@ bool CFTPDestinationSender::ExportPage(CPage* page)
         throw;
     }
     NetStep([&] { Connection().PutFile(m_localFile, page->GetName() + u'.' + m_extension); });
+    m_storedAny = true;
     DeleteTempFileQuietly(m_localFile);
     return true;
 }
@@ -213,6 +234,7 @@ void CFTPDestinationSender::CompleteTransit()
         m_remoteName = failed;
         throw;
     }
+    m_storedAny = true;
     DeleteTempFileQuietly(m_transitFiles.front());
     m_transitFiles.pop_front();
     m_transitNames.pop_front();
@@ -240,6 +262,7 @@ void CFTPDestinationSender::UploadAttachments()
         for (int32_t p = attachments.GetFirstPosition(); p >= 0; p = attachments.GetNextPosition(p)) {
             const CUnicodeString source = GetAttachmentFilePath(attachments.GetValueAt(p));
             NetStep([&] { Connection().PutFile(source, JoinRemote(m_batchFolder, FileSystem::GetFileName(source))); });
+            m_storedAny = true;
         }
     }
 }
@@ -254,6 +277,20 @@ CUnicodeString CFTPDestinationSender::AbandonItem()
         m_remoteName.clear();
     m_currentKind = ItemType::Batch;
     return m_remoteName;
+}
+
+bool CFTPDestinationSender::WithdrawEmptyResult()
+{
+    DropTransit();
+    if (!m_madeBatchFolder || m_storedAny)
+        return false;
+    try {
+        Connection().RemoveDirectory(m_batchFolder);
+    } catch (const Internet::CInternetException&) {
+        return false;
+    }
+    m_madeBatchFolder = false;
+    return true;
 }
 
 bool CFTPDestinationSender::RemoveRemoteFile(const CUnicodeString& name)
@@ -281,6 +318,8 @@ void CFTPDestinationSender::Reset()
     m_batchFolder.clear();
     m_remoteName.clear();
     m_currentKind = ItemType::Batch;
+    m_madeBatchFolder = false;
+    m_storedAny = false;
     m_saver.reset();
     m_names.reset();
     DeleteTempFileQuietly(m_localFile);

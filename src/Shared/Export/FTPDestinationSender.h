@@ -20,7 +20,8 @@ class CFTPExportOptions;
 // files in it, the batch description beside it and the attachments inside it. Every file is written to a
 // temporary file first and then uploaded; the file of a document (or of a page outside documents) is
 // uploaded in the background while the next one is written. Network failures raise CFTPNetException with
-// the server's or the transfer's own text; passwords never appear in it.
+// the server's or the transfer's own text; passwords never appear in it. How long it waits for a server
+// that stops working comes from the settings (section "Export/FTP").
 class CFTPDestinationSender : public IDestinationSender
 {
 public:
@@ -38,6 +39,7 @@ public:
     void CompleteTransit() override;
     void Finish() override;
     CUnicodeString AbandonItem() override;
+    bool WithdrawEmptyResult() override;
     void Reset() override;
 
 private:
@@ -60,6 +62,9 @@ private:
     CUnicodeString m_localFile;
     CUnicodeString m_remoteName;
     int32_t m_currentKind;
+    // This export made the batch folder, and has stored something in it.
+    bool m_madeBatchFolder = false;
+    bool m_storedAny = false;
     std::unique_ptr<CImageSaver> m_saver;
     // The names of the batch's items in its folder; made by Prepare.
     std::optional<CExportItemNames> m_names;

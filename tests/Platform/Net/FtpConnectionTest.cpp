@@ -1,5 +1,6 @@
 #include "Platform/Net/FtpConnection.h"
 #include "Platform/Net/InternetException.h"
+#include "Platform/Objects/Messages.h"
 #include "Support/FtpTestServer.h"
 #include "Support/TempHomeTest.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 
 using namespace Internet;
+using namespace Qt::StringLiterals;
 
 class FtpConnectionTest : public TempHomeTest
 {
@@ -151,4 +153,44 @@ TEST_F(FtpConnectionTest, AServerThatIsNotThereFails)
     const quint16 port = server->Port();
     server.reset();
     EXPECT_THROW(connection.Open(QStringLiteral("127.0.0.1"), port, {}, {}, {}), CInternetException);
+}
+
+// A server that stops working is given up after the limits, with a text that names the server and what
+// happened; one whose disk cannot take the file says so beyond its own terse reply.
+TEST_F(FtpConnectionTest, AServerThatStopsWorkingIsGivenUpAndNamed)
+{
+    CFtpLimits limits;
+    limits.ReplySeconds = 2;
+    limits.LowSpeedSeconds = 2;
+    connection.SetLimits(limits);
+    // Larger than what the sockets' buffers take in before the server has to read.
+    const QByteArray large(24 << 20, 'z');
+    const QString server = QStringLiteral("ftp://127.0.0.1:%1").arg(this->server->Port());
+    const struct
+    {
+        const char* name;
+        QByteArray content;
+        QString id;
+        QStringList parameters;
+    } cases[] = {
+        {"Stall.tif", large, u"ERR_NET_FTP_STALLED"_s, {server, u"/Stall.tif"_s, u"2"_s}},
+        {"Silent.tif", large, u"ERR_NET_FTP_NO_REPLY"_s, {server, u"STOR /Silent.tif"_s, u"2"_s}},
+        {"Vanish.tif", large, u"ERR_NET_FTP_CLOSED"_s, {server, u"STOR /Vanish.tif"_s}},
+        {"Broken.tif", "small", u"ERR_NET_FTP_NOT_STORED"_s,
+         {server, u"/Broken.tif"_s, u"426 None; transfer aborted."_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenAsUser();
+        try {
+            connection.PutFile(LocalFile(c.content), QString::fromLatin1(c.name));
+            ADD_FAILURE() << "no failure";
+        } catch (const CInternetException& failure) {
+            EXPECT_EQ(failure.GetMessage().toStdString(), Messages::Format(c.id, c.parameters).toStdString());
+        }
+    }
+    // The server itself goes on serving.
+    OpenAsUser();
+    connection.PutFile(LocalFile("after"), QStringLiteral("after.tif"));
+    EXPECT_EQ(Read(this->server->UserFolder() + QStringLiteral("/after.tif")), QByteArray("after"));
 }

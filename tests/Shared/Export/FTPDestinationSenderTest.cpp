@@ -4,6 +4,7 @@
 #include "Shared/Export/ExportTestSupport.h"
 #include "Shared/Export/FTPDestinationSender.h"
 #include "Shared/ExportOptions.h"
+#include "Shared/Setup.h"
 #include "Support/FtpTestServer.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,14 @@ protected:
     {
         CUnicodeString itemToRemove;
         return Export(exported, ExportDestination::FTP, resultPath, itemToRemove);
+    }
+
+    // Pages are uploaded as large as they are.
+    void SaveUncompressedGray()
+    {
+        options.ToFTP.ImageSavingOptions.Color = ImageColor::Gray;
+        options.ToFTP.ImageSavingOptions.Codec = ImageCodec::Uncompressed;
+        options.ToFTP.ImageSavingOptions.Quality = ImageQuality::Custom;
     }
 
     // The files the application data folder holds now, but for the workspace's own.
@@ -216,21 +225,44 @@ TEST_F(FTPDestinationSenderTest, NetworkFailuresAreAskedAsSuchWithTheServersText
     }
 }
 
+// A failed upload is asked about with a text that names the server and what happened; Ignore leaves no
+// partial file and the next document goes. A server that stops taking an upload holds the export only as
+// long as the settings say.
 TEST_F(FTPDestinationSenderTest, AFailedUploadIgnoredLeavesNoPartialFileAndTheNextDocumentGoes)
 {
-    CBatch* batch = NewBatch(u"Mail"_s);
-    NewImagePage(NewDocument(batch, u"Broken"_s), Image::CT_Gray);
-    NewImagePage(NewDocument(batch, u"Fine"_s), Image::CT_Gray);
-    options.ToFTP.ImageSavingOptions.Color = ImageColor::Gray;
-    options.ToFTP.ImageSavingOptions.Codec = ImageCodec::Uncompressed;
-    options.ToFTP.ImageSavingOptions.Quality = ImageQuality::Custom;
-    exportCallback.answers = {AbortRetryIgnore::Ignore};
-    CUnicodeString resultPath;
-    EXPECT_FALSE(Export(batch, resultPath));
-    ASSERT_EQ(exportCallback.questions.size(), 1);
-    EXPECT_EQ(exportCallback.networkErrors, QList<bool>{true});
-    EXPECT_EQ(ListTree(ServerFolder()), (QStringList{u"Mail.xml"_s, u"Mail/"_s, u"Mail/Fine.tif"_s}));
-    EXPECT_TRUE(TemporaryFiles().isEmpty());
+    CSetup<int32_t>(u"Export/FTP"_s, u"LowSpeedTime"_s, 60).Set(2);
+    CSetup<int32_t>(u"Export/FTP"_s, u"ReplyTimeout"_s, 30).Set(2);
+    SaveUncompressedGray();
+    const struct
+    {
+        QString document;
+        int size;
+        QString question;
+    } cases[] = {
+        {u"Broken"_s, 40,
+         Messages::Format(u"ERR_NET_FTP_NOT_STORED"_s, {server->Url(), u"/in/out/Mail/Broken.tif"_s,
+                                                        u"426 None; transfer aborted."_s})},
+        // Larger, uncompressed, than what the sockets' buffers take in before the server has to read.
+        {u"Stall"_s, 5000, Messages::Format(u"ERR_NET_FTP_STALLED"_s, {server->Url(), u"/in/out/Mail/Stall.tif"_s, u"2"_s})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document.toStdString());
+        QDir(ServerFolder()).removeRecursively();
+        QDir().mkpath(ServerFolder());
+        exportCallback.questions.clear();
+        exportCallback.networkErrors.clear();
+        CBatch* batch = NewBatch(u"Mail"_s);
+        CPage* failing = NewPage(NewDocument(batch, c.document));
+        WriteImageFile(GetWorkspaceItemFilePath(failing->Id, PageFileImage), MakeImage(Image::CT_Gray, c.size, c.size));
+        NewImagePage(NewDocument(batch, u"Fine"_s), Image::CT_Gray);
+        exportCallback.answers = {AbortRetryIgnore::Ignore};
+        CUnicodeString resultPath;
+        EXPECT_FALSE(Export(batch, resultPath));
+        EXPECT_EQ(exportCallback.questions, QStringList{c.question});
+        EXPECT_EQ(exportCallback.networkErrors, QList<bool>{true});
+        EXPECT_EQ(ListTree(ServerFolder()), (QStringList{u"Mail.xml"_s, u"Mail/"_s, u"Mail/Fine.tif"_s}));
+        EXPECT_TRUE(TemporaryFiles().isEmpty());
+    }
 }
 
 TEST_F(FTPDestinationSenderTest, NamesThatAreNoPlainFileNamesAreRefused)
@@ -341,4 +373,29 @@ TEST_F(FTPDestinationSenderTest, ADocumentCountsAsExportedOnlyOnceItsUploadEnded
         EXPECT_TRUE(TemporaryFiles().isEmpty()) << TemporaryFiles().join(u' ').toStdString();
         workspace->DeleteBatch(batch, true);
     }
+}
+
+// An export that the server refuses before anything of it is stored leaves no empty batch folder behind;
+// the next attempt starts anew under the batch's own name. Once something is stored, the folder stays for
+// the export to go on in.
+TEST_F(FTPDestinationSenderTest, ARefusedExportLeavesNoEmptyBatchFolder)
+{
+    CBatch* batch = NewBatch(u"Mail"_s);
+    NewImagePage(NewDocument(batch, u"Broken"_s), Image::CT_Gray);
+    exportCallback.answers = {AbortRetryIgnore::Abort};
+    CUnicodeString resultPath;
+    EXPECT_FALSE(Export(batch, resultPath));
+    ASSERT_EQ(exportCallback.questions.size(), 1);
+    EXPECT_TRUE(exportCallback.questions[0].contains(u"426"_s)) << exportCallback.questions[0].toStdString();
+    EXPECT_TRUE(resultPath.isEmpty()) << resultPath.toStdString();
+    EXPECT_EQ(ListTree(ServerFolder()), QStringList());
+
+    CBatch* partly = NewBatch(u"Post"_s);
+    NewImagePage(NewDocument(partly, u"A"_s), Image::CT_Gray);
+    NewImagePage(NewDocument(partly, u"Broken"_s), Image::CT_Gray);
+    exportCallback.answers = {AbortRetryIgnore::Abort};
+    CUnicodeString partlyResult;
+    EXPECT_FALSE(Export(partly, partlyResult));
+    EXPECT_EQ(partlyResult, server->Url(u"/in/out/Post"_s));
+    EXPECT_EQ(ListTree(ServerFolder()), (QStringList{u"Post/"_s, u"Post/A.tif"_s}));
 }
