@@ -8,20 +8,13 @@
 
 using namespace Qt::StringLiterals;
 
+// Every real source here is a SANE device offered under the TWAIN kind, so the kind tells the operator
+// nothing; the virtual scanner says what it does.
 CUnicodeString GetScanSourceTypeSuffix(int32_t sourceType)
 {
-    switch (sourceType) {
-    case ScanSourceType::Isis:
-        return u" (ISIS)"_s;
-    case ScanSourceType::Twain:
-        return u" (TWAIN)"_s;
-    case ScanSourceType::Wia:
-        return u" (WIA)"_s;
-    case ScanSourceType::VirtualScan:
+    if (sourceType == ScanSourceType::VirtualScan)
         return u" ("_s + Messages::Text(u"MSG_PY_IMPORT_FROM_FOLDER"_s) + u")"_s;
-    default:
-        return {};
-    }
+    return {};
 }
 
 int32_t PreselectScanSource(const CArray<CScanSourceEntry>& sources, const CScanSourceOptions& options,

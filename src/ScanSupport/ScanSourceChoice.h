@@ -8,8 +8,8 @@ class CScanSourceOptions;
 
 // The decisions of the scan-source dialog, free of widgets.
 
-// What a list of sources shows after a source's name: " (TWAIN)", or for the virtual scanner the words
-// that say it imports from a folder.
+// What a list of sources shows after a source's name: for the virtual scanner the words that say it
+// imports from a folder; nothing for a scanner, whose name is its maker and model.
 CUnicodeString GetScanSourceTypeSuffix(int32_t sourceType);
 
 // The row the dialog selects first: with a requested scanner, the last real scanner of that name; else the

@@ -21,7 +21,7 @@ using namespace ImageFilePage;
 bool IsA3Page(const Image::CImageInfo& info, bool& landscape)
 {
     const auto tenths = [](int32_t pixels, int32_t resolution) {
-        return int64_t(pixels) * 10 / (resolution > 0 ? resolution : 300);
+        return int64_t(pixels) * 10 / Image::EffectiveResolution(resolution);
     };
     const int64_t width = tenths(info.Width, info.XResolution);
     const int64_t height = tenths(info.Height, info.YResolution);

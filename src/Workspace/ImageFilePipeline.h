@@ -81,7 +81,7 @@ private:
     CArray<CPendingMoves::CRecord> m_originals;
 };
 
-// Whether a page of the size in pixels and resolution in dots per inch (0 counts as 300) is of A3 size,
+// Whether a page of the size in pixels and its effective resolution in dots per inch is of A3 size,
 // and whether it lies in landscape.
 bool IsA3Page(const Image::CImageInfo& info, bool& landscape);
 

@@ -20,16 +20,16 @@ bool FileExists(int32_t id, TPageFileKind kind)
     return FileSystem::Exists(GetWorkspaceItemFilePath(id, kind));
 }
 
-// The page of the file as a black-and-white image (one without a resolution gets 300 dpi instead).
+// The page of the file as a black-and-white image (one without a resolution gets the assumed one).
 CPtr<Image::IImage> PreparePage(Image::IImageServices& services, const Image::IImage& page)
 {
     CPtr<Image::ICreateDocumentMode> mode = PageImageLibrary::CreateDocumentMode();
     mode->SetModeFlags(Image::CDO_DocumentOptions, Image::CDF_Process | Image::CDF_ConvertToBlackWhite);
     mode->SetDeskew(0);
     const Image::CImageInfo info = page.GetImageInfo();
-    if (info.XResolution == 0 || info.YResolution == 0) {
+    if (info.XResolution <= 0 || info.YResolution <= 0) {
         mode->SetModeFlags(0, Image::CDF_SetResolution);
-        mode->SetResolution(300, 300);
+        mode->SetResolution(Image::EffectiveResolution(info.XResolution), Image::EffectiveResolution(info.YResolution));
     }
     return services.CreateDocument(page, *mode, {}, 0)->GetPage(0);
 }

@@ -10,9 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// An image that gives no resolution counts as scanned at this one.
-constexpr int32_t kAssumedResolution = 300;
-
 void AppendWarning(CUnicodeString& warnings, const CUnicodeString& messageId, int32_t bound)
 {
     warnings += Messages::Format(messageId, {QString::number(bound)}) + u"\r\n"_s;
@@ -32,8 +29,8 @@ void CPage::CheckPageSize()
         if (const CPtr<Image::IImage> image = GetImage()) {
             const Image::CImageInfo info = image->GetImageInfo();
             if (limits.CheckResolution) {
-                const int32_t x = info.XResolution > 0 ? info.XResolution : kAssumedResolution;
-                const int32_t y = info.YResolution > 0 ? info.YResolution : kAssumedResolution;
+                const int32_t x = Image::EffectiveResolution(info.XResolution);
+                const int32_t y = Image::EffectiveResolution(info.YResolution);
                 if (std::min(x, y) < limits.MinResolution)
                     AppendWarning(CheckWarnings, u"MSG_PY_PAGE_LESS_RESOLUTION"_s, limits.MinResolution);
                 if (std::max(x, y) > limits.MaxResolution)

@@ -21,7 +21,7 @@ constexpr int32_t kMaxDespeckleResolution = 3200;
 
 void CheckIsotropic(const Image::CImageInfo& info)
 {
-    if (info.XResolution != info.YResolution)
+    if (Image::EffectiveResolution(info.XResolution) != Image::EffectiveResolution(info.YResolution))
         GenerateCheck(u"ERR_PY_ANISOTROPIC_IMAGE"_s);
 }
 
@@ -92,7 +92,8 @@ CPtr<Image::IImage> ApplyTransformation(const Image::IImage& source, int32_t kin
         if (source.GetColorType() != Image::CT_BlackWhite)
             GenerateCheck(u"ERR_PY_CANT_DESPECKLE_COLOR_IMAGE"_s);
         CheckIsotropic(info);
-        if (info.XResolution < kMinDespeckleResolution || info.XResolution > kMaxDespeckleResolution)
+        if (const int32_t resolution = Image::EffectiveResolution(info.XResolution);
+            resolution < kMinDespeckleResolution || resolution > kMaxDespeckleResolution)
             GenerateCheck(u"ERR_PY_CANT_DESPECKLE_SUCH_IMAGE_RESOLUTION"_s);
         return transformations->Despeckle(source, params.GarbageSize);
     case PageTransformKind::Erase:

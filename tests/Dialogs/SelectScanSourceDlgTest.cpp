@@ -68,8 +68,13 @@ TEST_F(SelectScanSourceDlgTest, ScannerSettingsGoToTheOptionsOnlyOnOk)
             temporary = dialog.GetTemporaryProfileId();
             EXPECT_EQ(StoredResolution(temporary), 300) << "the profile is copied";
             ASSERT_GE(dialog.SourceList()->count(), 2);
-            EXPECT_TRUE(dialog.SourceList()->currentText().startsWith(DeviceName));
-            EXPECT_TRUE(dialog.SourceList()->currentText().endsWith(QStringLiteral(" (TWAIN)")));
+            // The names an operator knows, each said once.
+            QStringList shown;
+            for (int row = 0; row < dialog.SourceList()->count(); ++row)
+                shown.append(dialog.SourceList()->itemText(row));
+            EXPECT_EQ(shown, (QStringList{QStringLiteral("Virtual scanner (Import from folder)"), DeviceName,
+                                          DeviceName + QStringLiteral(" (test:1)")}));
+            EXPECT_EQ(dialog.SourceList()->currentText(), DeviceName);
             EXPECT_TRUE(dialog.OwnDialogButton()->isChecked());
             EXPECT_FALSE(dialog.NativeButton()->isEnabled()) << "SANE devices have no driver window";
             EXPECT_TRUE(dialog.SettingsButton()->isEnabled());

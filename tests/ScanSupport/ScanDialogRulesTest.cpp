@@ -337,5 +337,6 @@ TEST_F(ScanSourceChoiceTest, PreselectionAndFolderCheck)
     for (const Folder& f : folders)
         EXPECT_EQ(CheckFolderPath(f.text).MessageId, QString::fromLatin1(f.message)) << f.text.toStdString();
     EXPECT_TRUE(GetScanSourceTypeSuffix(VirtualScan).contains(Messages::Text(QStringLiteral("MSG_PY_IMPORT_FROM_FOLDER"))));
-    EXPECT_EQ(GetScanSourceTypeSuffix(Twain), QStringLiteral(" (TWAIN)"));
+    for (const int32_t scanner : {Isis, Twain, Wia})
+        EXPECT_EQ(GetScanSourceTypeSuffix(scanner), QString()) << scanner;
 }

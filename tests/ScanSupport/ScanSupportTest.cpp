@@ -320,7 +320,7 @@ TEST_F(ScanSupportTest, SaneDevicesAreListedAsTwainSources)
     ASSERT_EQ(list.GetSize(), 3);
     EXPECT_EQ(list[0].Type, ScanSourceType::VirtualScan);
     EXPECT_EQ(list[1], (CScanSourceEntry{g_saneDevice, ScanSourceType::Twain, true, false, QStringLiteral("test:0")}));
-    EXPECT_EQ(list[2].Name, g_saneDevice + QStringLiteral(" #2"));
+    EXPECT_EQ(list[2].Name, g_saneDevice + QStringLiteral(" (test:1)"));
     KeepTestBackendLoaded();
 }
 

@@ -267,6 +267,9 @@ TEST_F(PageTransformTest, RefusalsLeaveThePageAsItWas)
          PageTransformKind::Despeckle, despeckle, {}, true},
         {"despeckling at 3200 dpi", [&] { return NewPatternPage(Image::CT_BlackWhite, 3200, 3200); },
          PageTransformKind::Despeckle, despeckle, {}, true},
+        {"despeckling a page whose file gives no resolution",
+         [&] { return NewPatternPage(Image::CT_BlackWhite, 0, 0); }, PageTransformKind::Despeckle, despeckle, {},
+         true},
         {"page of the server changed before",
          [&] {
              CPage* page = NewPatternPage();

@@ -1,6 +1,7 @@
 #include "Platform/Image/Deskew.h"
 
 #include "Platform/Image/CreateDocumentMode.h"
+#include "Platform/Image/Image.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/PixOperations.h"
 
@@ -46,7 +47,7 @@ std::optional<double> ByLines(Pix* binary)
 // Solid square marks: the pair farthest apart side by side gives the skew.
 std::optional<double> ByBlackSquares(Pix* binary)
 {
-    const l_int32 resolution = pixGetXRes(binary) > 0 ? pixGetXRes(binary) : 300;
+    const l_int32 resolution = EffectiveResolution(pixGetXRes(binary));
     const l_int32 smallest = std::max(5, resolution / 40);
     const l_int32 largest = std::max(smallest, resolution / 2);
     BOXA* boxes = pixConnComp(binary, nullptr, 8);

@@ -17,6 +17,14 @@ enum TColorType : int32_t
 };
 
 // Size and resolution of an image; a resolution is 0 when the file gives none.
+// An image whose file carries no resolution (0 or less) is taken as scanned at this one: it is shown,
+// measured, processed and exported so, whatever the command.
+inline constexpr int32_t AssumedResolution = 300;
+inline int32_t EffectiveResolution(int32_t resolution)
+{
+    return resolution > 0 ? resolution : AssumedResolution;
+}
+
 struct CImageInfo
 {
     int32_t Width = 0;

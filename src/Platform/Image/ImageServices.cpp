@@ -127,15 +127,18 @@ public:
     CPtr<IExtensionsManager> GetExtensionsManager() override { return CreateExtensionsManager(); }
 
 private:
-    // An image with a resolution is resampled so that its size on paper stays; one without gets it.
+    // The image is resampled so that its size on paper stays, one without a resolution being taken at the
+    // assumed one.
     static void ChangeResolution(CDocumentSteps& steps, int32_t x, int32_t y)
     {
         PY_ASSERT(x > 0 && y > 0);
         const CImageInfo info = InfoOf(steps.Current());
         if (info.XResolution == x && info.YResolution == y)
             return;
-        if (info.XResolution > 0 && info.YResolution > 0)
-            steps.Replace(Scale(steps.Current(), double(x) / info.XResolution, double(y) / info.YResolution));
+        const int32_t fromX = EffectiveResolution(info.XResolution);
+        const int32_t fromY = EffectiveResolution(info.YResolution);
+        if (fromX != x || fromY != y)
+            steps.Replace(Scale(steps.Current(), double(x) / fromX, double(y) / fromY));
         else
             steps.Replace(CopyPix(steps.Current()));
         pixSetResolution(steps.Current(), x, y);

@@ -1,6 +1,7 @@
 #include "Platform/Image/PdfWriter.h"
 
 #include "Platform/Image/EncodedPage.h"
+#include "Platform/Image/Image.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/Jpeg2kCodec.h"
 
@@ -154,8 +155,8 @@ void CPdfWriter::AddEncodedPage(const CEncodedPage& page)
 void CPdfWriter::AddImagePage(int32_t width, int32_t height, int32_t xResolution, int32_t yResolution,
                               const QByteArray& filter, const uint8_t* stream, size_t streamSize)
 {
-    const double pageWidth = width * 72.0 / (xResolution > 0 ? xResolution : 300);
-    const double pageHeight = height * 72.0 / (yResolution > 0 ? yResolution : 300);
+    const double pageWidth = width * 72.0 / EffectiveResolution(xResolution);
+    const double pageHeight = height * 72.0 / EffectiveResolution(yResolution);
 
     // The open page lists and the cross-reference section behind them give way to the page.
     m_file.Truncate(m_endStart);

@@ -27,7 +27,7 @@ public:
 
     explicit CPdfWriter(const CUnicodeString& path);
 
-    // Adds a page of the image's size at its resolution (300 dots per inch when it has none). The image
+    // Adds a page of the image's size at its effective resolution. The image
     // is in one of the three forms and of the compression's colour kind: G4 takes black and white.
     void AddPage(Pix* pix, TCompression compression, int32_t quality);
     // Adds a page whose compressed data (of one strip) goes into the file as it is.

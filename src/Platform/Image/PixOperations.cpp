@@ -1,5 +1,6 @@
 #include "Platform/Image/PixOperations.h"
 
+#include "Platform/Image/Image.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/PixRows.h"
 #include "Platform/Image/RowReducer.h"
@@ -417,7 +418,7 @@ CPixPtr Despeckle(Pix* pix, int32_t garbageSize, const CRect* areas, int areaCou
 {
     CLibraryMessages messages;
     if (garbageSize <= 0) {
-        const int32_t resolution = pixGetXRes(pix) > 0 ? pixGetXRes(pix) : 300;
+        const int32_t resolution = EffectiveResolution(pixGetXRes(pix));
         garbageSize = std::max(1, resolution / 100);
     }
     CPixPtr black = ToBlackWhite(pix, 127);

@@ -60,7 +60,8 @@ QList<CPtr<IScanSource>> CSaneManager::GetSources(int32_t kind)
     QHash<CUnicodeString, int> seen;
     for (const CDeviceEntry& device : devices) {
         const int count = ++seen[device.Label];
-        const CUnicodeString name = count == 1 ? device.Label : device.Label + QStringLiteral(" #%1").arg(count);
+        const CUnicodeString name =
+            count == 1 ? device.Label : device.Label + QStringLiteral(" (%1)").arg(AnsiToUnicode(device.SaneName));
         CPtr<CSaneSource> source = m_sources.value(device.SaneName);
         if (!source || source->GetName() != name)
             source = MakeObject<CSaneSource>(m_worker, device.SaneName, name, m_pageHook);

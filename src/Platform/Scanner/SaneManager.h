@@ -22,7 +22,9 @@ private:
 };
 
 // The manager over SANE ("Imbrl.Imbrel"). Its TWAIN-kind sources are the SANE devices, named by maker and
-// model (a second device of the same name gets " #2", and so on, in the order of the SANE device names).
+// model; in the order of the SANE device names, a further device of the same maker and model is told apart
+// by its SANE device name ("Noname frontend-tester (test:1)"), and the first keeps the plain name that a
+// batch type may already have stored.
 // The source objects are kept, so that a source listed again is the same object with the same state.
 class CSaneManager : public IImbrel
 {

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <system_error>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +27,22 @@ void CreateFolder(const CUnicodeString& path)
 {
     if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
         FileSystem::ThrowSystemError(errno, path);
+}
+
+// The export folder must be there before anything is made in it; otherwise the failure names it and why.
+void CheckExportFolder(const CUnicodeString& folder)
+{
+    if (folder.trimmed().isEmpty())
+        GenerateCheck(u"ERR_PY_EXPORT_FOLDER_NOT_SET"_s);
+    struct stat info = {};
+    int error = 0;
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        error = errno;
+    else if (!S_ISDIR(info.st_mode))
+        error = ENOTDIR;
+    if (error != 0)
+        GenerateCheck(u"ERR_PY_EXPORT_FOLDER_UNUSABLE"_s, folder,
+                      QString::fromStdString(std::generic_category().message(error)));
 }
 
 // Whether the path lies strictly inside the folder, judged on the cleaned texts.
@@ -49,6 +66,7 @@ CFolderDestinationSender::~CFolderDestinationSender() = default;
 void CFolderDestinationSender::Begin(CUnicodeString& resultPath, CUnicodeString& itemToRemove)
 {
     const CUnicodeString parent = m_options->Path;
+    CheckExportFolder(parent);
     if (resultPath.isEmpty()) {
         const CUnicodeString name = m_batch->GetName();
         CheckExportName(name);

@@ -14,8 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// Pages without a resolution go into PDF files at this one.
-constexpr int32_t DefaultPdfResolution = 300;
 constexpr int32_t BlackWhiteThreshold = 127;
 
 CPtr<Image::IImageServices> CreateServices()
@@ -64,14 +62,14 @@ void CImageSaver::BeginFile(const CUnicodeString& path)
 int32_t CImageSaver::SavePage(const Image::IImage& image)
 {
     PY_ASSERT(m_writer);
+    const CPtr<Image::IImage> withResolution = WithResolution(image);
+    const Image::IImage& sized = withResolution ? *withResolution : image;
     if (!m_options) {
         auto* tiffParams = dynamic_cast<Image::ITiffImageSaveParams*>(m_params.Get());
         PY_ASSERT(tiffParams);
-        tiffParams->SetCompression(GetBestTiffCompression(image.GetColorType()));
-        return m_writer->Write(image, *m_params);
+        tiffParams->SetCompression(GetBestTiffCompression(sized.GetColorType()));
+        return m_writer->Write(sized, *m_params);
     }
-    CPtr<Image::IImage> withResolution = SetPdfResolution(image);
-    const Image::IImage& sized = withResolution ? *withResolution : image;
     const CPtr<Image::IImage> converted = ConvertColor(sized);
     return m_writer->Write(converted ? *converted : sized, *m_params);
 }
@@ -86,13 +84,17 @@ bool CImageSaver::SaveEncodedPage(const Image::CEncodedPage& page)
     } else if (m_options->Color != page.ColorType) {
         return false;
     }
+    if (page.XResolution <= 0 || page.YResolution <= 0) {
+        Image::CEncodedPage sized = page;
+        sized.XResolution = Image::EffectiveResolution(page.XResolution);
+        sized.YResolution = Image::EffectiveResolution(page.YResolution);
+        return m_writer->WriteEncoded(sized, *m_params);
+    }
     return m_writer->WriteEncoded(page, *m_params);
 }
 
-CPtr<Image::IImage> CImageSaver::SetPdfResolution(const Image::IImage& image) const
+CPtr<Image::IImage> CImageSaver::WithResolution(const Image::IImage& image)
 {
-    if (m_options->Format != ImageFormat::Pdf)
-        return {};
     const Image::CImageInfo info = image.GetImageInfo();
     if (info.XResolution >= 1 && info.YResolution >= 1)
         return {};
@@ -100,7 +102,7 @@ CPtr<Image::IImage> CImageSaver::SetPdfResolution(const Image::IImage& image) co
         CreateObject<Image::ICreateDocumentMode>(u"Image.CreateDocumentMode"_s);
     PY_ASSERT(mode);
     mode->SetModeFlags(Image::CDO_DocumentOptions, Image::CDF_SetResolution);
-    mode->SetResolution(DefaultPdfResolution, DefaultPdfResolution);
+    mode->SetResolution(Image::EffectiveResolution(info.XResolution), Image::EffectiveResolution(info.YResolution));
     mode->SetDeskew(0);
     return CreateServices()->CreateDocument(image, *mode, {}, 0)->GetPage(0);
 }

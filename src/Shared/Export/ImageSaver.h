@@ -8,8 +8,9 @@ class CImageSavingOptions;
 
 // Writes page images into image files for an export destination: one file open at a time, every page
 // handed over while it is open goes into it. Pages are first brought into the form the options ask for
-// (colour kind, a resolution for PDF); the page's own stored image is never changed. Without options the
-// saver writes TIFF, compressed by each page's own colour kind.
+// (colour kind; a page without a resolution is written at the assumed one, whatever the format); the
+// page's own stored image is never changed. Without options the saver writes TIFF, compressed by each
+// page's own colour kind.
 class CImageSaver
 {
 public:
@@ -33,8 +34,8 @@ public:
     bool IsFileOpen() const { return !m_writer.IsNull(); }
 
 private:
-    // With PDF, a page without a resolution gets the default one; null when the page stays as it is.
-    CPtr<Image::IImage> SetPdfResolution(const Image::IImage& image) const;
+    // A page without a resolution with the assumed one; null when the page has its own.
+    static CPtr<Image::IImage> WithResolution(const Image::IImage& image);
     // The page in the colour kind of the options; null when it has it already.
     CPtr<Image::IImage> ConvertColor(const Image::IImage& image) const;
 

@@ -355,11 +355,13 @@ TEST_F(TransformationsTest, ModificationCutsOutItsRectangle)
 
 TEST_F(TransformationsTest, DocumentModeSetsResolutionConvertsTurnsAndDespeckles)
 {
-    // An image without a resolution gets it; its pixels stay.
+    // An image without a resolution counts as the assumed one: at that one it keeps its pixels, at
+    // another it is resampled like any other.
     const CPtr<IImage> unknown = MakeImage(CT_Gray, 50, 40, 0, 0);
-    const CPtr<IImage> stamped = MakeDocument(*unknown, CDF_SetResolution, 0, 0, 300);
+    const CPtr<IImage> stamped = MakeDocument(*unknown, CDF_SetResolution, 0, 0, AssumedResolution);
     EXPECT_EQ(stamped->GetImageInfo(), (CImageInfo{50, 40, 300, 300}));
     EXPECT_EQ(MaxDifference(stamped->GetPix(), unknown->GetPix()), 0);
+    EXPECT_EQ(MakeDocument(*unknown, CDF_SetResolution, 0, 0, 150)->GetImageInfo(), (CImageInfo{25, 20, 150, 150}));
 
     // One with a resolution is resampled so that its size on paper stays.
     const CPtr<IImage> resampled = MakeDocument(*MakeImage(CT_Gray, 50, 40, 100, 200), CDF_SetResolution, 0, 0, 200);

@@ -178,14 +178,15 @@ protected:
 };
 } // namespace
 
-// SANE devices are TWAIN-kind sources, named by maker and model, in the same order each time; the list
-// gives the same objects again. There are no ISIS or WIA sources.
+// SANE devices are TWAIN-kind sources, named by maker and model, in the same order each time; a second
+// device of the same maker and model is told apart by its SANE name. The list gives the same objects again.
+// There are no ISIS or WIA sources.
 TEST_F(SaneScannerTest, SourcesAreTheSaneDevices)
 {
     const QList<CPtr<IScanSource>> sources = m_manager->GetSources(SK_Twain);
     ASSERT_EQ(sources.size(), 2);
     EXPECT_EQ(sources[0]->GetName(), g_deviceName);
-    EXPECT_EQ(sources[1]->GetName(), g_deviceName + QStringLiteral(" #2"));
+    EXPECT_EQ(sources[1]->GetName(), g_deviceName + QStringLiteral(" (test:1)"));
     EXPECT_EQ(sources[0].Get(), m_source.Get());
     for (const CPtr<IScanSource>& source : sources) {
         EXPECT_EQ(source->GetType(), SK_Twain);

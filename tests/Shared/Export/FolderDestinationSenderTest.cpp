@@ -12,6 +12,9 @@
 
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <system_error>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -290,6 +293,35 @@ TEST_F(FolderDestinationSenderTest, AFileOfTheBatchNameFailsTheExport)
     ASSERT_EQ(exportCallback.questions.size(), 1);
     EXPECT_TRUE(exportCallback.questions.first().contains(Exported(u"Mail"_s)));
     EXPECT_EQ(ListTree(exportFolder), QStringList{u"Mail"_s});
+}
+
+// An export folder that is not there: the failure names it and the cause, and nothing is made.
+TEST_F(FolderDestinationSenderTest, AnExportFolderThatIsNotThereIsNamedWithTheCause)
+{
+    WriteFile(Exported(u"file"_s), "not a folder");
+    const struct
+    {
+        QString folder;
+        QString expected;
+    } cases[] = {
+        {Exported(u"gone"_s), Messages::Format(u"ERR_PY_EXPORT_FOLDER_UNUSABLE"_s,
+                                               {Exported(u"gone"_s), QString::fromStdString(std::generic_category().message(ENOENT))})},
+        {Exported(u"gone/deeper"_s), Messages::Format(u"ERR_PY_EXPORT_FOLDER_UNUSABLE"_s,
+                                                      {Exported(u"gone/deeper"_s), QString::fromStdString(std::generic_category().message(ENOENT))})},
+        {Exported(u"file"_s), Messages::Format(u"ERR_PY_EXPORT_FOLDER_UNUSABLE"_s,
+                                               {Exported(u"file"_s), QString::fromStdString(std::generic_category().message(ENOTDIR))})},
+        {u"  "_s, Messages::Text(u"ERR_PY_EXPORT_FOLDER_NOT_SET"_s)},
+    };
+    CBatch* batch = SmallBatch();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        options.ToFolder.Path = c.folder;
+        exportCallback.questions.clear();
+        CUnicodeString resultPath;
+        EXPECT_FALSE(ExportToFolder(batch, resultPath));
+        EXPECT_EQ(exportCallback.questions, QStringList{c.expected});
+    }
+    EXPECT_EQ(ListTree(exportFolder), QStringList{u"file"_s});
 }
 
 TEST_F(FolderDestinationSenderTest, AResumedExportRemovesOnlyWhatItsOwnAttemptLeftBehind)

@@ -1,4 +1,5 @@
 #include "Shared/Export/ImageSaver.h"
+#include "Platform/Image/EncodedPage.h"
 #include "Shared/Export/ExportTestSupport.h"
 #include "Shared/ImageSavingOptions.h"
 
@@ -120,6 +121,47 @@ TEST_F(ImageSaverTest, PdfPagesWithoutResolutionAreWrittenAt300Dpi)
         const QRegularExpressionMatch box =
             QRegularExpression(QStringLiteral("/MediaBox (\\[[^\\]]*\\])")).match(QString::fromLatin1(ReadFile(path)));
         EXPECT_EQ(box.captured(1), QString::fromLatin1(c.mediaBox));
+    }
+}
+
+// A page whose file gives no resolution is exported at the resolution it is shown and placed with, in
+// every format, decoded or taken over as it is.
+TEST_F(ImageSaverTest, PagesWithoutResolutionAreWrittenAtTheAssumedOneInEveryFormat)
+{
+    const QString source = File(QStringLiteral("source.tif"));
+    {
+        CImageSaver plain(nullptr);
+        SaveOne(plain, source, MakeImage(Image::CT_BlackWhite, 300, 600, 0));
+    }
+    const std::optional<Image::CEncodedPage> encoded = Image::ReadEncodedPage(source, 0);
+    ASSERT_TRUE(encoded);
+
+    CImageSavingOptions tiff;
+    tiff.Format = ImageFormat::Tif;
+    tiff.Color = ImageColor::BlackWhite;
+    CImageSavingOptions png;
+    png.Format = ImageFormat::Png;
+    png.Color = ImageColor::Gray;
+    const struct
+    {
+        const char* name;
+        const CImageSavingOptions* options;
+        bool takeOver;
+    } cases[] = {{"tif", nullptr, false}, {"tif", nullptr, true}, {"tif", &tiff, false}, {"tif", &tiff, true},
+                 {"png", &png, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.options ? " with options" : "") + (c.takeOver ? " taken over" : ""));
+        CImageSaver saver(c.options);
+        const QString path = File(QStringLiteral("page.") + QLatin1String(c.name));
+        saver.BeginFile(path);
+        if (c.takeOver)
+            ASSERT_TRUE(saver.SaveEncodedPage(*encoded));
+        else
+            saver.SavePage(*MakeImage(Image::CT_Color, 300, 600, 0));
+        saver.EndFile();
+        const Image::CImageInfo info = ReadPage(path)->GetImageInfo();
+        EXPECT_EQ(info.XResolution, Image::AssumedResolution);
+        EXPECT_EQ(info.YResolution, Image::AssumedResolution);
     }
 }
 
