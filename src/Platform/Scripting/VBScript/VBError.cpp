@@ -1,5 +1,6 @@
 #include "Platform/Scripting/VBScript/VBError.h"
 
+#include "Platform/Scripting/RuntimeError.h"
 #include "Platform/Scripting/ScriptErrorInfo.h"
 
 using namespace Qt::StringLiterals;
@@ -37,13 +38,15 @@ CUnicodeString VBErrorText(int32_t number)
         {VBErrors::NotACollection, u"Object not a collection"},
         {VBErrors::KeyExists, u"This key is already associated with an element of this collection"},
         {VBErrors::UndefinedVariable, u"Variable is undefined"},
+        {VBErrors::SyntaxError, u"Syntax error"},
         {VBErrors::NameRedefined, u"Name redefined"},
     };
     for (const Text& text : texts) {
         if (text.number == number)
             return QString::fromUtf16(text.text);
     }
-    return u"Unknown runtime error"_s;
+    const CUnicodeString runtime = RuntimeErrorText(number);
+    return runtime.isEmpty() ? u"Unknown runtime error"_s : runtime;
 }
 
 void ThrowVBError(int32_t number, const CUnicodeString& detail)
@@ -58,5 +61,7 @@ CVBRuntimeError VBErrorFromException(const std::exception_ptr& error)
 {
     const CScriptErrorInfo info = ScriptErrorFromException(error);
     ClearScriptErrorInfo();
+    if (const std::optional<int32_t> number = RuntimeErrorNumber(info.hresult))
+        return CVBRuntimeError(*number, info.description);
     return CVBRuntimeError(info.hresult, info.description, info.source);
 }

@@ -25,6 +25,7 @@ inline constexpr int32_t WrongArguments = 450;
 inline constexpr int32_t NotACollection = 451;
 inline constexpr int32_t KeyExists = 457;
 inline constexpr int32_t UndefinedVariable = 500;
+inline constexpr int32_t SyntaxError = 1002;
 inline constexpr int32_t NameRedefined = 1041;
 } // namespace VBErrors
 

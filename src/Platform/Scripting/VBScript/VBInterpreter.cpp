@@ -1,10 +1,12 @@
 #include "Platform/Scripting/VBScript/VBInterpreter.h"
 
 #include "Platform/Objects/Exceptions.h"
-#include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Scripting/HResult.h"
+#include "Platform/Scripting/ScriptingObjects.h"
 #include "Platform/Scripting/VBScript/VBBuiltins.h"
 #include "Platform/Scripting/VBScript/VBError.h"
+#include "Platform/Scripting/VBScript/VBProcedureRef.h"
+#include "Platform/Scripting/VBScript/VBRegExp.h"
 
 #include <cmath>
 
@@ -580,6 +582,7 @@ CVariant CVBInterpreter::EvalName(const CVBExpr& expr, CVBFrame& frame)
         const auto* builtin = static_cast<const CVBBuiltin*>(name.target);
         if (builtin->minArgs > 0)
             ThrowVBError(VBErrors::WrongArguments, expr.name);
+        m_callerFrame = &frame;
         return builtin->function(*this, none);
     }
     case VBName::Implicit:
@@ -708,6 +711,7 @@ CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExp
         std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
         if (int(args.size()) < builtin->minArgs || int(args.size()) > builtin->maxArgs)
             ThrowVBError(VBErrors::WrongArguments, target.name);
+        m_callerFrame = &frame;
         return builtin->function(*this, args);
     }
     case VBName::MeField:
@@ -992,6 +996,8 @@ CVariant CVBInterpreter::Construct(const CVBExpr& expr)
 {
     const std::shared_ptr<CVBClassInfo> info = m_classes.value(expr.key);
     if (!info) {
+        if (expr.key == u"regexp"_s)
+            return CVariant(CPtr<IObject>(static_cast<IDispatch*>(MakeObject<CVBRegExp>().Get())));
         ThrowVBError(VBErrors::CannotCreateObject, expr.name);
     }
     auto instance = MakeObject<CVBInstance>(CPtr<CVBInterpreter>(this), info);
@@ -1014,21 +1020,69 @@ CVariant CVBInterpreter::Construct(const CVBExpr& expr)
     return CVariant(CPtr<IObject>(static_cast<IDispatch*>(instance.Get())));
 }
 
+namespace
+{
+// Code of Eval and Execute that does not parse fails as a run-time error, which the caller may catch.
+template <class Parse>
+auto ParseAtRunTime(Parse&& parse) -> decltype(parse())
+{
+    try {
+        return parse();
+    } catch (const CVBSyntaxError& error) {
+        throw CVBRuntimeError(VBErrors::SyntaxError, error.description);
+    }
+}
+} // namespace
+
+CVariant CVBInterpreter::EvaluateText(const CUnicodeString& code)
+{
+    PY_ASSERT(m_callerFrame);
+    CVBFrame& frame = *m_callerFrame;
+    const VBExprPtr expr = ParseAtRunTime([&] { return ParseVBExpression(code, frame.procedure); });
+    return Eval(*expr, frame);
+}
+
+void CVBInterpreter::ExecuteText(const CUnicodeString& code, bool global)
+{
+    PY_ASSERT(m_callerFrame);
+    CVBFrame* frame = global ? nullptr : m_callerFrame;
+    std::unique_ptr<CVBProgram> parsed =
+        ParseAtRunTime([&] { return ParseVBScriptIn(code, frame ? frame->procedure : nullptr); });
+    // Code that declares nothing need not stay once it ran.
+    const bool declares = !parsed->procedures.empty() || !parsed->classes.empty() || !parsed->globals.empty();
+    const CVBProgram& program = declares ? Declare(std::move(parsed)) : *parsed;
+    try {
+        if (frame)
+            ExecBlock(program.main.body, *frame);
+        else
+            RunMain(program, nullptr);
+    } catch (CVBRuntimeError& error) {
+        // The error is that of the statement that executed the code.
+        error.line = -1;
+        error.column = -1;
+        throw;
+    }
+}
+
+CVariant CVBInterpreter::ProcedureRef(const CUnicodeString& name)
+{
+    const CVBProcedure* procedure = Procedure(name.toLower());
+    if (!procedure)
+        ThrowVBError(VBErrors::InvalidCall, name);
+    return CVariant(CPtr<IObject>(static_cast<IDispatch*>(MakeObject<CVBProcedureRef>(CPtr<CVBInterpreter>(this), *procedure).Get())));
+}
+
 CVariant CVBInterpreter::CreateObject(const CUnicodeString& className)
 {
-    if (className.compare(u"Scripting.Dictionary"_s, Qt::CaseInsensitive) == 0)
-        return CVariant(CPtr<IObject>(static_cast<IDispatch*>(MakeObject<CVBDictionary>().Get())));
-    if (IsObjectClassRegistered(className)) {
-        CPtr<IObject> object;
-        try {
-            object = DoCreateObject(className);
-        } catch (...) {
-            throw VBErrorFromException(std::current_exception());
-        }
-        if (auto* dispatch = dynamic_cast<IDispatch*>(object.Get()))
-            return CVariant(CPtr<IObject>(dispatch));
+    CPtr<IDispatch> object;
+    try {
+        object = CreateScriptingObject(className);
+    } catch (...) {
+        throw VBErrorFromException(std::current_exception());
     }
-    ThrowVBError(VBErrors::CannotCreateObject, className);
+    if (!object)
+        ThrowVBError(VBErrors::CannotCreateObject, className);
+    return CVariant(CPtr<IObject>(object.Get()));
 }
 
 int CVBInterpreter::FindGlobalMember(const CUnicodeString& name) const

@@ -65,6 +65,13 @@ public:
     std::mt19937& Random() { return m_random; }
     float& LastRandom() { return m_lastRandom; }
 
+    // Eval, Execute and ExecuteGlobal: code that runs in the frame of the code that called the function,
+    // or (global) in the global scope. The code's procedures and classes join the global scope.
+    CVariant EvaluateText(const CUnicodeString& code);
+    void ExecuteText(const CUnicodeString& code, bool global);
+    // GetRef: an object whose default member calls the global procedure of the name.
+    CVariant ProcedureRef(const CUnicodeString& name);
+
     // Used by class instances.
     CVariant CallMember(CVBInstance& instance, const CUnicodeString& key, uint16_t flags, std::span<CVariant> args,
                         bool fromInside);
@@ -125,6 +132,8 @@ private:
     // A value as a variable takes it: an array is copied, an object stays, a Let takes an object's default value.
     CVariant Stored(CVariant value, bool isSet);
 
+    // The frame of the code that calls a function of the language, for those that run code in it.
+    CVBFrame* m_callerFrame = nullptr;
     CPtr<IScriptEngineSite> m_site;
     std::vector<std::unique_ptr<CVBProgram>> m_programs;
     std::deque<CVariant> m_globals;

@@ -20,6 +20,29 @@ class CParser
 public:
     CParser(std::vector<CVBToken> tokens, bool asProcedure) : m_tokens(std::move(tokens)), m_asProcedure(asProcedure) {}
 
+    // An expression alone (Eval's text).
+    VBExprPtr RunExpression(const CVBProcedure* scope)
+    {
+        SkipNewLines();
+        VBExprPtr expr = ParseExpression();
+        SkipNewLines();
+        if (!At(VBToken::End))
+            Fail(u"Expected end of statement"_s);
+        BindToScope(expr.get(), scope);
+        return expr;
+    }
+
+    // Code that runs in a procedure's frame (Execute's text): its names of the procedure's variables are
+    // those variables.
+    std::unique_ptr<CVBProgram> RunIn(const CVBProcedure* scope)
+    {
+        std::unique_ptr<CVBProgram> program = Run();
+        ForEachStmt(program->main.body, [&](CVBStmt& stmt) {
+            ForEachExprOf(stmt, [&](CVBExpr& expr) { BindName(expr, scope); });
+        });
+        return program;
+    }
+
     std::unique_ptr<CVBProgram> Run()
     {
         m_program = std::make_unique<CVBProgram>();
@@ -518,6 +541,10 @@ private:
             stmt->target = ParseNameExpr();
             ExpectStatementEnd();
             block.push_back(std::move(stmt));
+        } else if (key == u"stop"_s) {
+            // Stops in a debugger; there is none, so it does nothing.
+            Next();
+            ExpectStatementEnd();
         } else if (key == u"randomize"_s) {
             Next();
             auto stmt = MakeStmt(VBStmtKind::Randomize, token);
@@ -1029,6 +1056,24 @@ private:
         });
     }
 
+    static void BindName(CVBExpr& expr, const CVBProcedure* scope)
+    {
+        if (!scope || expr.kind != VBExprKind::Name)
+            return;
+        for (size_t i = 0; i < scope->locals.size(); ++i) {
+            if (scope->locals[i].compare(expr.name, Qt::CaseInsensitive) == 0) {
+                expr.slot = int(i);
+                expr.implicit = false;
+                return;
+            }
+        }
+    }
+
+    static void BindToScope(CVBExpr* root, const CVBProcedure* scope)
+    {
+        ForEachExpr(root, [&](CVBExpr& expr) { BindName(expr, scope); });
+    }
+
     std::vector<CVBToken> m_tokens;
     size_t m_pos = 0;
     bool m_asProcedure;
@@ -1044,4 +1089,14 @@ private:
 std::unique_ptr<CVBProgram> ParseVBScript(const CUnicodeString& code, bool asProcedure)
 {
     return CParser(TokenizeVBScript(code), asProcedure).Run();
+}
+
+VBExprPtr ParseVBExpression(const CUnicodeString& code, const CVBProcedure* scope)
+{
+    return CParser(TokenizeVBScript(code), false).RunExpression(scope);
+}
+
+std::unique_ptr<CVBProgram> ParseVBScriptIn(const CUnicodeString& code, const CVBProcedure* scope)
+{
+    return CParser(TokenizeVBScript(code), false).RunIn(scope);
 }

@@ -172,3 +172,7 @@ struct CVBProgram
 // Parses code (CVBSyntaxError on a fault). As a procedure text its top-level variables are the frame of
 // its main procedure; as script text they are globals.
 std::unique_ptr<CVBProgram> ParseVBScript(const CUnicodeString& code, bool asProcedure);
+// Parses an expression (Eval) or script text (Execute) that runs in the frame of a procedure (none: the
+// global scope); names of the procedure's own variables stand for them.
+VBExprPtr ParseVBExpression(const CUnicodeString& code, const CVBProcedure* scope);
+std::unique_ptr<CVBProgram> ParseVBScriptIn(const CUnicodeString& code, const CVBProcedure* scope);

@@ -61,6 +61,8 @@ CNumber NumberOf(const CVariant& value)
     case VarType::I8:
         return {Rank::LongLong, value.IntValue()};
     case VarType::Double:
+    case VarType::Single:
+    case VarType::Currency:
         return {Rank::Double, 0, value.DoubleValue()};
     case VarType::Date:
         return {Rank::Date, 0, value.DoubleValue()};
@@ -99,6 +101,8 @@ bool IsNumeric(const CVariant& value)
     case VarType::Empty:
     case VarType::Boolean:
     case VarType::Double:
+    case VarType::Single:
+    case VarType::Currency:
     case VarType::Date:
         return true;
     default:
@@ -499,6 +503,7 @@ constexpr CTypeInfo kTypes[] = {
     {VarType::I4, u"Long", 3},       {VarType::Double, u"Double", 5},    {VarType::Date, u"Date", 7},
     {VarType::String, u"String", 8}, {VarType::Object, u"Object", 9},    {VarType::Boolean, u"Boolean", 11},
     {VarType::I1, u"Integer", 16},   {VarType::UI1, u"Byte", 17},        {VarType::I8, u"Long", 20},
+    {VarType::Single, u"Single", 4},  {VarType::Currency, u"Currency", 6},
     {VarType::Array, u"Variant()", 8204},
 };
 

@@ -8,19 +8,9 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-struct CSnippet
-{
-    const char* code;
-    const char* expected;
-};
-
 void RunCorpus(std::initializer_list<CSnippet> snippets)
 {
-    for (const CSnippet& snippet : snippets) {
-        CVBScriptRig rig;
-        EXPECT_EQ(rig.Run(QString::fromUtf8(snippet.code)).toStdString(), std::string(snippet.expected))
-            << "code:\n" << snippet.code;
-    }
+    ExpectSnippets(snippets);
 }
 } // namespace
 
