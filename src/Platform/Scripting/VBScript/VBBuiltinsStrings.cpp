@@ -69,6 +69,54 @@ CVariant ChrB(CVBInterpreter&, Args a)
     return CVariant(QString(QChar(char16_t(code))));
 }
 
+// A count of bytes as whole characters; a negative count is an invalid argument.
+qsizetype Chars(const CVariant& bytes)
+{
+    const int32_t count = VBToLong(bytes);
+    if (count < 0)
+        ThrowVBError(VBErrors::InvalidCall);
+    return count / 2;
+}
+
+CVariant LeftB(CVBInterpreter&, Args a)
+{
+    if (IsMissingOrNull(a, 0))
+        return CVariant::Null();
+    return CVariant(VBToString(a[0]).left(Chars(a[1])));
+}
+
+CVariant RightB(CVBInterpreter&, Args a)
+{
+    if (IsMissingOrNull(a, 0))
+        return CVariant::Null();
+    return CVariant(VBToString(a[0]).right(Chars(a[1])));
+}
+
+CVariant MidB(CVBInterpreter&, Args a)
+{
+    if (IsMissingOrNull(a, 0))
+        return CVariant::Null();
+    const int32_t start = VBToLong(a[1]);
+    if (start < 1)
+        ThrowVBError(VBErrors::InvalidCall);
+    const CUnicodeString text = VBToString(a[0]);
+    const qsizetype from = (start - 1) / 2;
+    return CVariant(a.size() > 2 ? text.mid(from, Chars(a[2])) : text.mid(from));
+}
+
+// The byte position (from 1) of a text in another, searched from a byte position.
+CVariant InStrB(CVBInterpreter&, Args a)
+{
+    const size_t first = a.size() >= 3 ? 1 : 0;
+    const int32_t start = first ? VBToLong(a[0]) : 1;
+    if (start < 1)
+        ThrowVBError(VBErrors::InvalidCall);
+    if (IsMissingOrNull(a, first) || IsMissingOrNull(a, first + 1))
+        return CVariant::Null();
+    const qsizetype at = VBToString(a[first]).indexOf(VBToString(a[first + 1]), start / 2);
+    return Long(at < 0 ? 0 : 2 * int64_t(at) + 1);
+}
+
 bool IsUnescaped(char16_t c)
 {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
@@ -226,6 +274,10 @@ void AddVBStringBuiltins(VBBuiltinTable& table)
         {u"lenb"_s, {LenB, 1, 1}},
         {u"ascb"_s, {AscB, 1, 1}},
         {u"chrb"_s, {ChrB, 1, 1}},
+        {u"leftb"_s, {LeftB, 2, 2}},
+        {u"rightb"_s, {RightB, 2, 2}},
+        {u"midb"_s, {MidB, 2, 3}},
+        {u"instrb"_s, {InStrB, 2, 3}},
         {u"escape"_s, {Escape, 1, 1}},
         {u"unescape"_s, {Unescape, 1, 1}},
         {u"formatnumber"_s, {FormatNumber, 1, 5}},

@@ -29,6 +29,9 @@ TEST_F(VBScriptLibrary, Strings)
         {"Out.Log Filter(\"abc\", \"a\")", "!Type mismatch (line 1, pos 1)"},
         {"Out.Log LenB(\"abc\") & \" \" & AscB(\"A\") & \" \" & TypeName(AscB(\"A\")) & \" \" & AscB(ChrB(200))",
          "6 65 Byte 200"},
+        {"Out.Log LeftB(\"abcd\", 4) & \" \" & RightB(\"abcd\", 2) & \" \" & MidB(\"abcd\", 3, 4) & \" \" & InStrB(\"abcd\", \"c\") & "
+         "\" \" & InStrB(4, \"abcb\", \"b\")",
+         "ab d bc 5 7"},
         {"Out.Log Escape(\"a b&c/d\") & \" \" & Escape(Chr(233)) & \" \" & Escape(ChrW(8364))", "a%20b%26c/d %E9 %u20AC"},
         {"Out.Log Unescape(\"%u20AC%41%zz%4\") = ChrW(8364) & \"A%zz%4\"", "True"},
     });
