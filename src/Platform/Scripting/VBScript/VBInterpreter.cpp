@@ -5,6 +5,7 @@
 #include "Platform/Scripting/HResult.h"
 #include "Platform/Scripting/VBScript/VBBuiltins.h"
 #include "Platform/Scripting/VBScript/VBError.h"
+#include "Platform/Scripting/VBScript/VBStack.h"
 
 #include <cmath>
 
@@ -24,8 +25,9 @@ public:
         const char* here = static_cast<const char*>(__builtin_frame_address(0));
         if (m_depth == 0)
             m_stackBase = here;
-        const auto used = std::abs(m_stackBase - here);
-        if (m_depth + 1 > CVBInterpreter::kMaxCallDepth || used > CVBInterpreter::kMaxStackBytes)
+        const bool full = VBStack::Active() ? VBStack::Room() < 0
+                                            : std::abs(m_stackBase - here) > CVBInterpreter::kMaxStackBytes;
+        if (m_depth + 1 > CVBInterpreter::kMaxCallDepth || full)
             ThrowVBError(VBErrors::OutOfStackSpace);
         ++m_depth;
     }
@@ -59,8 +61,10 @@ CVBInterpreter::CVBInterpreter(const CPtr<IScriptEngineSite>& site) : m_site(sit
 
 void CVBInterpreter::Close()
 {
-    for (CVariant& value : m_globals)
-        value = CVariant();
+    // By index: a Class_Terminate that runs as its object goes may still make globals.
+    for (size_t i = 0; i < m_globals.size(); ++i) {
+        const CVariant value = std::exchange(m_globals[i], CVariant());
+    }
     m_namedObjects.clear();
 }
 
@@ -113,6 +117,8 @@ const CVBProgram& CVBInterpreter::Declare(std::unique_ptr<CVBProgram> parsed)
         if (!GlobalVariable(name.toLower()))
             DeclareGlobal(name);
     }
+    for (const CUnicodeString& name : program.constants)
+        m_constantGlobals.insert(m_globalIndex.value(name.toLower()));
     return program;
 }
 
@@ -191,6 +197,14 @@ CVariant CVBInterpreter::Stored(CVariant value, bool isSet)
     return value;
 }
 
+void CVBInterpreter::Attend()
+{
+    if (attention.fetch_and(uint8_t(~kPoll)) & kPoll)
+        ScriptBusyPoll();
+    if (attention.load() & kStop)
+        throw CVBInterrupted{};
+}
+
 // Statements.
 
 CVBInterpreter::Flow CVBInterpreter::ExecBlock(const VBBlock& block, CVBFrame& frame)
@@ -224,30 +238,21 @@ CVBInterpreter::Flow CVBInterpreter::ExecBlock(const VBBlock& block, CVBFrame& f
     return Flow::Normal;
 }
 
+// Each kind of statement runs in a function of its own, so that a call nested in statements takes only the
+// stack of the statements it is in.
 CVBInterpreter::Flow CVBInterpreter::Exec(const CVBStmt& stmt, CVBFrame& frame)
 {
     switch (stmt.kind) {
     case VBStmtKind::Assign:
-        Assign(*stmt.target, Eval(*stmt.value, frame), false, frame);
+        if (!stmt.flag || !Append(stmt, frame))
+            ExecAssign(stmt, false, frame);
         return Flow::Normal;
     case VBStmtKind::Set:
-        Assign(*stmt.target, Eval(*stmt.value, frame), true, frame);
+        ExecAssign(stmt, true, frame);
         return Flow::Normal;
-    case VBStmtKind::Call: {
-        const CVBExpr& target = *stmt.target;
-        if (target.kind == VBExprKind::Name || target.kind == VBExprKind::Member) {
-            // A call without arguments: a procedure, a method, or a variable (which does nothing).
-            if (target.kind == VBExprKind::Name) {
-                CallName(target, {}, frame);
-            } else {
-                std::vector<CVariant> none;
-                EvalMember(target, frame, none, kGet);
-            }
-        } else {
-            Eval(target, frame);
-        }
+    case VBStmtKind::Call:
+        ExecCall(stmt, frame);
         return Flow::Normal;
-    }
     case VBStmtKind::Dim:
         ExecDim(stmt, frame);
         return Flow::Normal;
@@ -255,28 +260,12 @@ CVBInterpreter::Flow CVBInterpreter::Exec(const CVBStmt& stmt, CVBFrame& frame)
         ExecReDim(stmt, frame);
         return Flow::Normal;
     case VBStmtKind::Const:
-        for (const CVBDecl& decl : stmt.decls)
-            Assign(*decl.target, Eval(*decl.value, frame), false, frame);
+        ExecConst(stmt, frame);
         return Flow::Normal;
     case VBStmtKind::If:
-        for (const CVBBranch& branch : stmt.branches) {
-            if (VBToBool(Eval(*branch.tests[0], frame)))
-                return ExecBlock(branch.body, frame);
-        }
-        return ExecBlock(stmt.body, frame);
-    case VBStmtKind::Select: {
-        const CVariant subject = Eval(*stmt.target, frame);
-        for (const CVBBranch& branch : stmt.branches) {
-            for (const VBExprPtr& test : branch.tests) {
-                const std::optional<int> order =
-                    VBCompare(subject, Eval(*test, frame), stmt.target->kind == VBExprKind::Literal,
-                              test->kind == VBExprKind::Literal);
-                if (order && *order == 0)
-                    return ExecBlock(branch.body, frame);
-            }
-        }
-        return ExecBlock(stmt.body, frame);
-    }
+        return ExecBlock(*ChooseIf(stmt, frame), frame);
+    case VBStmtKind::Select:
+        return ExecBlock(*ChooseCase(stmt, frame), frame);
     case VBStmtKind::For:
         return ExecFor(stmt, frame);
     case VBStmtKind::ForEach:
@@ -293,36 +282,130 @@ CVBInterpreter::Flow CVBInterpreter::Exec(const CVBStmt& stmt, CVBFrame& frame)
         frame.resumeNext = false;
         m_err->Clear();
         return Flow::Normal;
-    case VBStmtKind::With: {
-        const CVariant object = Eval(*stmt.target, frame);
-        if (!IsObjectValue(object))
-            ThrowVBError(VBErrors::ObjectRequired);
-        frame.with.push_back(object);
-        struct CPop
-        {
-            std::vector<CVariant>& with;
-            ~CPop() { with.pop_back(); }
-        } pop{frame.with};
-        return ExecBlock(stmt.body, frame);
-    }
-    case VBStmtKind::Erase: {
-        CVariant* variable = Variable(*stmt.target, frame);
-        CVBArray* array = variable ? VBArrayOf(*variable) : nullptr;
-        if (!array)
-            ThrowVBError(VBErrors::TypeMismatch, stmt.target->name);
-        if (array->fixed) {
-            for (CVariant& element : array->Data())
-                element = CVariant();
-        } else {
-            *variable = CVariant(CPtr<IObject>(MakeObject<CVBArray>().Get()));
-        }
+    case VBStmtKind::With:
+        return ExecWith(stmt, frame);
+    case VBStmtKind::Erase:
+        ExecErase(stmt, frame);
         return Flow::Normal;
-    }
     case VBStmtKind::Randomize:
-        m_random.seed(stmt.value ? uint32_t(VBToDouble(Eval(*stmt.value, frame))) : std::random_device()());
+        ExecRandomize(stmt, frame);
         return Flow::Normal;
     }
     return Flow::Normal;
+}
+
+void CVBInterpreter::ExecAssign(const CVBStmt& stmt, bool isSet, CVBFrame& frame)
+{
+    Assign(*stmt.target, Eval(*stmt.value, frame), isSet, frame);
+}
+
+void CVBInterpreter::ExecCall(const CVBStmt& stmt, CVBFrame& frame)
+{
+    const CVBExpr& target = *stmt.target;
+    // A call without arguments: a procedure, a method, or a variable (which does nothing).
+    if (target.kind == VBExprKind::Name) {
+        CallName(target, {}, frame);
+    } else if (target.kind == VBExprKind::Member) {
+        std::vector<CVariant> none;
+        EvalMember(target, frame, none, kGet);
+    } else {
+        Eval(target, frame);
+    }
+}
+
+void CVBInterpreter::ExecConst(const CVBStmt& stmt, CVBFrame& frame)
+{
+    for (const CVBDecl& decl : stmt.decls) {
+        CVariant value = Stored(Eval(*decl.value, frame), false);
+        *Variable(*decl.target, frame) = std::move(value);
+    }
+}
+
+const VBBlock* CVBInterpreter::ChooseIf(const CVBStmt& stmt, CVBFrame& frame)
+{
+    for (const CVBBranch& branch : stmt.branches) {
+        if (VBToBool(Eval(*branch.tests[0], frame)))
+            return &branch.body;
+    }
+    return &stmt.body;
+}
+
+const VBBlock* CVBInterpreter::ChooseCase(const CVBStmt& stmt, CVBFrame& frame)
+{
+    const CVariant subject = Eval(*stmt.target, frame);
+    for (const CVBBranch& branch : stmt.branches) {
+        for (const VBExprPtr& test : branch.tests) {
+            const std::optional<int> order = VBCompare(subject, Eval(*test, frame), stmt.target->kind == VBExprKind::Literal,
+                                                       test->kind == VBExprKind::Literal);
+            if (order && *order == 0)
+                return &branch.body;
+        }
+    }
+    return &stmt.body;
+}
+
+CVBInterpreter::Flow CVBInterpreter::ExecWith(const CVBStmt& stmt, CVBFrame& frame)
+{
+    const CVariant object = Eval(*stmt.target, frame);
+    if (!IsObjectValue(object))
+        ThrowVBError(VBErrors::ObjectRequired);
+    frame.with.push_back(object);
+    struct CPop
+    {
+        std::vector<CVariant>& with;
+        ~CPop() { with.pop_back(); }
+    } pop{frame.with};
+    return ExecBlock(stmt.body, frame);
+}
+
+void CVBInterpreter::ExecErase(const CVBStmt& stmt, CVBFrame& frame)
+{
+    CVariant* variable = Variable(*stmt.target, frame);
+    CVBArray* array = variable ? VBArrayOf(*variable) : nullptr;
+    if (!array)
+        ThrowVBError(VBErrors::TypeMismatch, stmt.target->name);
+    if (array->locks > 0)
+        ThrowVBError(VBErrors::ArrayFixed);
+    if (array->fixed) {
+        for (CVariant& element : array->Data())
+            element = CVariant();
+    } else {
+        *variable = CVariant(CPtr<IObject>(MakeObject<CVBArray>().Get()));
+    }
+}
+
+void CVBInterpreter::ExecRandomize(const CVBStmt& stmt, CVBFrame& frame)
+{
+    m_random.seed(stmt.value ? uint32_t(VBToDouble(Eval(*stmt.value, frame))) : std::random_device()());
+}
+
+bool CVBInterpreter::Append(const CVBStmt& stmt, CVBFrame& frame)
+{
+    const CVBExpr& target = *stmt.target;
+    if (target.constant)
+        return false;
+    CVariant* variable = Variable(target, frame);
+    if (!variable || (target.cache.kind == VBName::Global && m_constantGlobals.contains(target.cache.index)))
+        return false;
+    CVariant* slot = variable->RefTarget() ? variable->RefTarget() : variable;
+    if (slot->Type() != VarType::String)
+        return false;
+    // The text as it was before the right side ran; appended in place unless that side changed it.
+    CUnicodeString text = slot->StringValue();
+    const CVariant right = VBScalar(Eval(*stmt.value->right, frame));
+    slot = variable->RefTarget() ? variable->RefTarget() : variable;
+    const CUnicodeString tail = right.IsNull() ? CUnicodeString() : VBToString(right);
+    VBCheckLength(text.size() + tail.size());
+    if (slot->Type() != VarType::String || slot->StringValue().constData() != text.constData() ||
+        slot->StringValue().size() != text.size()) {
+        Assign(target, CVariant(text + tail), false, frame);
+        return true;
+    }
+    // Held by the text alone, it grows in its own buffer.
+    *slot = CVariant();
+    text.append(tail);
+    *slot = CVariant(text);
+    return true;
 }
 
 void CVBInterpreter::ExecDim(const CVBStmt& stmt, CVBFrame& frame)
@@ -360,7 +443,7 @@ void CVBInterpreter::ExecReDim(const CVBStmt& stmt, CVBFrame& frame)
         if (array && stmt.flag) {
             array->Resize(UpperBounds(bounds), true);
         } else {
-            if (array && array->fixed)
+            if (array && (array->fixed || array->locks > 0))
                 ThrowVBError(VBErrors::ArrayFixed);
             target = CVariant(CPtr<IObject>(MakeObject<CVBArray>(UpperBounds(bounds)).Get()));
         }
@@ -611,22 +694,46 @@ std::vector<CVariant> CVBInterpreter::EvalArgs(const std::vector<VBExprPtr>& arg
     return values;
 }
 
-std::vector<CVariant> CVBInterpreter::ArgsFor(const CVBProcedure& procedure, const std::vector<VBExprPtr>& args,
-                                              CVBFrame& frame)
+CVBInterpreter::CArgs::~CArgs()
 {
-    std::vector<CVariant> values;
-    values.reserve(args.size());
+    for (const CPtr<CVBArray>& array : locked)
+        --array->locks;
+}
+
+void CVBInterpreter::ArgsFor(const CVBProcedure& procedure, const std::vector<VBExprPtr>& args, CVBFrame& frame,
+                             CArgs& out)
+{
+    out.values.reserve(args.size());
     for (size_t i = 0; i < args.size(); ++i) {
         const bool byRef = i < procedure.params.size() && !procedure.params[i].byVal;
         if (byRef) {
             if (CVariant* variable = Variable(*args[i], frame)) {
-                values.push_back(CVariant::Ref(variable->RefTarget() ? variable->RefTarget() : variable));
+                out.values.push_back(CVariant::Ref(variable->RefTarget() ? variable->RefTarget() : variable));
+                continue;
+            }
+            if (CVariant* element = ArrayElement(*args[i], frame, out)) {
+                out.values.push_back(CVariant::Ref(element));
                 continue;
             }
         }
-        values.push_back(Eval(*args[i], frame));
+        out.values.push_back(Eval(*args[i], frame));
     }
-    return values;
+}
+
+CVariant* CVBInterpreter::ArrayElement(const CVBExpr& expr, CVBFrame& frame, CArgs& args)
+{
+    if (expr.kind != VBExprKind::Call || expr.left->kind != VBExprKind::Name || expr.args.empty())
+        return nullptr;
+    CVariant* variable = Variable(*expr.left, frame);
+    CVBArray* array = variable ? VBArrayOf(*variable) : nullptr;
+    if (!array)
+        return nullptr;
+    CPtr<CVBArray> keep(array);
+    std::vector<CVariant> indexes = EvalArgs(expr.args, frame, false);
+    CVariant* element = &keep->At(indexes);
+    ++keep->locks;
+    args.locked.push_back(std::move(keep));
+    return element;
 }
 
 CVariant CVBInterpreter::Index(const CVariant& value, std::span<CVariant> args)
@@ -660,8 +767,19 @@ CVariant CVBInterpreter::EvalCall(const CVBExpr& expr, CVBFrame& frame)
 {
     const CVBExpr& target = *expr.left;
     if (target.kind == VBExprKind::Member) {
+        const CVariant object = WithObject(target, frame);
+        const bool fromInside = target.left && target.left->kind == VBExprKind::Me;
+        // A method of a script's class takes variables and array elements by reference as a procedure does.
+        if (auto* instance = dynamic_cast<CVBInstance*>(object.Deref().ObjectValue().Get())) {
+            const auto member = instance->Info().members.constFind(target.key);
+            if (member != instance->Info().members.constEnd() && member->get) {
+                CArgs args;
+                ArgsFor(*member->get, expr.args, frame, args);
+                return CallMember(*instance, target.key, kGet, args.values, fromInside);
+            }
+        }
         std::vector<CVariant> args = EvalArgs(expr.args, frame, true);
-        return EvalMember(target, frame, args, kGet);
+        return InvokeObject(object, target.name, kGet, args, fromInside);
     }
     if (target.kind != VBExprKind::Name) {
         const CVariant value = Eval(target, frame);
@@ -685,13 +803,15 @@ CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExp
         const auto member = frame.me->Info().members.constFind(target.key);
         if (!member->get)
             ThrowVBError(VBErrors::NoSuchMember, target.name);
-        std::vector<CVariant> args = ArgsFor(*member->get, argExprs, frame);
-        return CallMember(*frame.me, target.key, kGet, args, true);
+        CArgs args;
+        ArgsFor(*member->get, argExprs, frame, args);
+        return CallMember(*frame.me, target.key, kGet, args.values, true);
     }
     case VBName::Procedure: {
         const auto* procedure = static_cast<const CVBProcedure*>(name.target);
-        std::vector<CVariant> args = ArgsFor(*procedure, argExprs, frame);
-        return Call(*procedure, nullptr, args);
+        CArgs args;
+        ArgsFor(*procedure, argExprs, frame, args);
+        return Call(*procedure, nullptr, args.values);
     }
     case VBName::SelfMember: {
         std::vector<CVariant> args = EvalArgs(argExprs, frame, true);
@@ -862,6 +982,8 @@ void CVBInterpreter::Assign(const CVBExpr& target, CVariant value, bool isSet, C
     if (target.kind != VBExprKind::Name)
         ThrowVBError(VBErrors::TypeMismatch);
     if (IsOwnVariable(target)) {
+        if (target.constant)
+            ThrowVBError(VBErrors::IllegalAssignment, target.name);
         CVariant& slot = frame.locals[size_t(target.slot)];
         (slot.RefTarget() ? *slot.RefTarget() : slot) = Stored(std::move(value), isSet);
         return;
@@ -871,6 +993,8 @@ void CVBInterpreter::Assign(const CVBExpr& target, CVariant value, bool isSet, C
     case VBName::MeField:
     case VBName::Global:
     case VBName::Implicit: {
+        if (name.kind == VBName::Global && m_constantGlobals.contains(name.index))
+            ThrowVBError(VBErrors::IllegalAssignment, target.name);
         CVariant& slot = *Variable(target, frame);
         (slot.RefTarget() ? *slot.RefTarget() : slot) = Stored(std::move(value), isSet);
         return;
@@ -885,8 +1009,9 @@ void CVBInterpreter::Assign(const CVBExpr& target, CVariant value, bool isSet, C
         InvokeHost(*frame.self, name.index, put, std::span<CVariant>(&stored, 1));
         return;
     }
-    case VBName::Procedure:
     case VBName::Constant:
+        ThrowVBError(VBErrors::IllegalAssignment, target.name);
+    case VBName::Procedure:
     case VBName::NamedItem:
     case VBName::Builtin:
         ThrowVBError(VBErrors::TypeMismatch, target.name);
@@ -1062,9 +1187,35 @@ CVariant CVBInterpreter::InvokeGlobal(int id, uint16_t flags, std::span<CVariant
     return VBToHost(Call(*m_procedures[size_t(id - kProcedureIds)], nullptr, values));
 }
 
-CVBInstance::CVBInstance(const CPtr<CVBInterpreter>& interpreter, const std::shared_ptr<CVBClassInfo>& info)
-    : m_interpreter(interpreter), m_info(info), m_fields(info->definition->fields.size())
+CVBInstance::CVBInstance(const CPtr<CVBInterpreter>& interpreter, const std::shared_ptr<CVBClassInfo>& info,
+                         std::shared_ptr<CVBObjectState> state)
+    : m_interpreter(interpreter), m_info(info), m_state(std::move(state))
 {
+    if (!m_state) {
+        m_state = std::make_shared<CVBObjectState>();
+        m_state->fields.resize(info->definition->fields.size());
+    }
+}
+
+CVBInstance::~CVBInstance()
+{
+    if (!m_state->terminated) {
+        m_state->terminated = true;
+        m_interpreter->Terminate(m_info, m_state);
+    }
+}
+
+void CVBInterpreter::Terminate(const std::shared_ptr<CVBClassInfo>& info, const std::shared_ptr<CVBObjectState>& state)
+{
+    const auto terminate = info->members.constFind(u"class_terminate"_s);
+    if (terminate == info->members.constEnd() || !terminate->get)
+        return;
+    // An error of Class_Terminate ends it and goes no further, as the object is gone for its user.
+    try {
+        const auto me = MakeObject<CVBInstance>(CPtr<CVBInterpreter>(this), info, state);
+        VBStack::Run([&] { Call(*terminate->get, me.Get(), {}); });
+    } catch (...) {
+    }
 }
 
 DISPID CVBInstance::GetIDOfName(const CUnicodeString& name)
@@ -1092,9 +1243,11 @@ CVariant CVBInstance::Invoke(DISPID id, uint16_t flags, std::span<CVariant> args
     for (const CVariant& arg : args)
         values.push_back(arg.RefTarget() ? arg : VBFromHost(arg));
     try {
-        return VBToHost(m_interpreter->CallMember(*this, key, flags, values, false));
+        CVariant result;
+        VBStack::Run([&] { result = VBToHost(m_interpreter->CallMember(*this, key, flags, values, false)); });
+        return result;
     } catch (const CVBRuntimeError& error) {
-        ThrowCOMException(error.number < 0 ? error.number : HResult::DISP_E_EXCEPTION, error.description);
+        ThrowCOMException(VBErrorToHResult(error.number), error.description);
     } catch (const CVBInterrupted&) {
         ThrowCOMException(HResult::E_FAIL_, u"Stopped"_s);
     }

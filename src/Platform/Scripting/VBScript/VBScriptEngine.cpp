@@ -3,6 +3,9 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scripting/VBScript/VBError.h"
 #include "Platform/Scripting/VBScript/VBInterpreter.h"
+#include "Platform/Scripting/VBScript/VBStack.h"
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -68,9 +71,16 @@ class CVBScriptEngine::CRunFrame : public CScriptRunFrame
 {
 public:
     explicit CRunFrame(CVBScriptEngine& engine)
-        : CScriptRunFrame(&engine,
-                          [interpreter = engine.m_interpreter.Get()](bool interrupted) { interpreter->stop = interrupted; },
-                          engine.m_site->TakeDeadline())
+        : CScriptRunFrame(
+              &engine,
+              [interpreter = engine.m_interpreter.Get()](bool interrupted) {
+                  if (interrupted)
+                      interpreter->attention.fetch_or(CVBInterpreter::kStop);
+                  else
+                      interpreter->attention.fetch_and(uint8_t(~CVBInterpreter::kStop));
+              },
+              engine.m_site->TakeDeadline(),
+              [interpreter = engine.m_interpreter.Get()] { interpreter->attention.fetch_or(CVBInterpreter::kPoll); })
     {
     }
 };
@@ -92,7 +102,9 @@ auto CVBScriptEngine::Run(Work&& work) -> decltype(work())
     CPtr<CVBScriptEngine> keep(this);
     try {
         CRunFrame frame(*this);
-        return work();
+        std::optional<decltype(work())> result;
+        VBStack::Run([&] { result.emplace(work()); });
+        return std::move(*result);
     } catch (const CVBInterrupted&) {
         Stopped();
     } catch (const CVBRuntimeError& error) {
@@ -105,7 +117,7 @@ auto CVBScriptEngine::Run(Work&& work) -> decltype(work())
 void CVBScriptEngine::Fail(const CVBRuntimeError& error)
 {
     m_site->OnScriptError({error.source, error.description, error.line, error.column});
-    ThrowScriptFailure();
+    ThrowScriptFailure(VBErrorToHResult(error.number));
 }
 
 void CVBScriptEngine::Fail(const CVBSyntaxError& error)
@@ -134,8 +146,8 @@ CPtr<IDispatch> CVBScriptEngine::ParseProcedure(const CUnicodeString&, const CUn
     std::unique_ptr<CVBProgram> program = Parse(code, true);
     if (m_checkOnly)
         return MakeObject<CVBGlobalDispatch>(CPtr<CVBScriptEngine>(this));
-    const CVBProgram& declared = Run([&]() -> const CVBProgram& { return m_interpreter->Declare(std::move(program)); });
-    return MakeObject<CVBProcedureDispatch>(CPtr<CVBScriptEngine>(this), declared);
+    const CVBProgram* declared = Run([&] { return &m_interpreter->Declare(std::move(program)); });
+    return MakeObject<CVBProcedureDispatch>(CPtr<CVBScriptEngine>(this), *declared);
 }
 
 CPtr<IDispatch> CVBScriptEngine::ParseScriptText(const CUnicodeString& code)
