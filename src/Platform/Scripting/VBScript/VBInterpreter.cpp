@@ -143,7 +143,9 @@ void CVBInterpreter::RunMain(const CVBProgram& program, IDispatch* self)
     frame.locals.resize(program.main.locals.size());
     frame.self = self;
     CDepthGuard depth(m_depth, m_stackBase);
+    const CVBStmt* caller = m_statement;
     ExecBlock(program.main.body, frame);
+    m_statement = caller;
 }
 
 CVariant CVBInterpreter::Call(const CVBProcedure& procedure, CVBInstance* me, std::span<CVariant> args)
@@ -170,7 +172,10 @@ CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstanc
         else
             frame.locals[i] = args[i];
     }
+    // The caller's statement is the current one again when the call returns; after an error the callee's stays.
+    const CVBStmt* caller = m_statement;
     ExecBlock(procedure.body, frame);
+    m_statement = caller;
     if (procedure.resultSlot < 0)
         return {};
     return std::move(frame.locals[size_t(procedure.resultSlot)]);
@@ -210,32 +215,47 @@ void CVBInterpreter::Attend()
 CVBInterpreter::Flow CVBInterpreter::ExecBlock(const VBBlock& block, CVBFrame& frame)
 {
     for (const auto& stmt : block) {
+        m_statement = stmt.get();
+        // Without a handler an error goes up untouched: where it arose is the statement last begun.
+        if (!frame.resumeNext) {
+            const Flow flow = Exec(*stmt, frame);
+            if (flow != Flow::Normal)
+                return flow;
+            continue;
+        }
         try {
             const Flow flow = Exec(*stmt, frame);
             if (flow != Flow::Normal)
                 return flow;
-        } catch (CVBRuntimeError& error) {
-            if (error.line < 0) {
-                error.line = stmt->line;
-                error.column = stmt->column;
-            }
-            if (!frame.resumeNext)
-                throw;
+        } catch (const CVBRuntimeError& error) {
             m_err->Set(error.number, error.description, error.source);
         } catch (const CVBInterrupted&) {
             throw;
         } catch (const CVBSyntaxError&) {
             throw;
         } catch (...) {
-            CVBRuntimeError error = VBErrorFromException(std::current_exception());
-            error.line = stmt->line;
-            error.column = stmt->column;
-            if (!frame.resumeNext)
-                throw error;
+            const CVBRuntimeError error = VBErrorFromException(std::current_exception());
             m_err->Set(error.number, error.description, error.source);
         }
     }
     return Flow::Normal;
+}
+
+CVBRuntimeError CVBInterpreter::Located(const std::exception_ptr& error) const
+{
+    CVBRuntimeError located(0, {});
+    try {
+        std::rethrow_exception(error);
+    } catch (const CVBRuntimeError& e) {
+        located = e;
+    } catch (...) {
+        located = VBErrorFromException(std::current_exception());
+    }
+    if (located.line < 0 && m_statement) {
+        located.line = m_statement->line;
+        located.column = m_statement->column;
+    }
+    return located;
 }
 
 // Each kind of statement runs in a function of its own, so that a call nested in statements takes only the
@@ -1211,6 +1231,7 @@ void CVBInterpreter::Terminate(const std::shared_ptr<CVBClassInfo>& info, const 
     if (terminate == info->members.constEnd() || !terminate->get)
         return;
     // An error of Class_Terminate ends it and goes no further, as the object is gone for its user.
+    const CVBStatementScope statement(*this);
     try {
         const auto me = MakeObject<CVBInstance>(CPtr<CVBInterpreter>(this), info, state);
         VBStack::Run([&] { Call(*terminate->get, me.Get(), {}); });
@@ -1242,6 +1263,7 @@ CVariant CVBInstance::Invoke(DISPID id, uint16_t flags, std::span<CVariant> args
     std::vector<CVariant> values;
     for (const CVariant& arg : args)
         values.push_back(arg.RefTarget() ? arg : VBFromHost(arg));
+    const CVBStatementScope statement(*m_interpreter);
     try {
         CVariant result;
         VBStack::Run([&] { result = VBToHost(m_interpreter->CallMember(*this, key, flags, values, false)); });

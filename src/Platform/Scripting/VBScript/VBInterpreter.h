@@ -71,6 +71,11 @@ public:
     std::mt19937& Random() { return m_random; }
     float& LastRandom() { return m_lastRandom; }
 
+    // The exception being handled as a run-time error, at the statement that raised it when it does not tell.
+    CVBRuntimeError Located(const std::exception_ptr& error) const;
+    // The statement that runs (the innermost one); after an error, the one that raised it.
+    const CVBStmt* m_statement = nullptr;
+
     // Used by class instances.
     void Terminate(const std::shared_ptr<CVBClassInfo>& info, const std::shared_ptr<CVBObjectState>& state);
     CVariant CallMember(CVBInstance& instance, const CUnicodeString& key, uint16_t flags, std::span<CVariant> args,
@@ -181,6 +186,24 @@ private:
     uint32_t m_generation = 1;
     std::mt19937 m_random;
     float m_lastRandom = 0.5f;
+};
+
+// Keeps the interpreter's current statement for the time of a run that the host started, whatever way the
+// run ends: the error of a nested run reaches the outer code through the host, at the outer statement.
+class CVBStatementScope
+{
+public:
+    explicit CVBStatementScope(CVBInterpreter& interpreter)
+        : m_interpreter(interpreter), m_saved(interpreter.m_statement)
+    {
+    }
+    ~CVBStatementScope() { m_interpreter.m_statement = m_saved; }
+    CVBStatementScope(const CVBStatementScope&) = delete;
+    CVBStatementScope& operator=(const CVBStatementScope&) = delete;
+
+private:
+    CVBInterpreter& m_interpreter;
+    const CVBStmt* m_saved;
 };
 
 // The runtime form of a class: its fields and members by key.

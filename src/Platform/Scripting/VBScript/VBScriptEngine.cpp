@@ -100,17 +100,18 @@ template <class Work>
 auto CVBScriptEngine::Run(Work&& work) -> decltype(work())
 {
     CPtr<CVBScriptEngine> keep(this);
+    const CVBStatementScope statement(*m_interpreter);
+    const CRunFrame frame(*this);
     try {
-        CRunFrame frame(*this);
         std::optional<decltype(work())> result;
         VBStack::Run([&] { result.emplace(work()); });
         return std::move(*result);
     } catch (const CVBInterrupted&) {
         Stopped();
-    } catch (const CVBRuntimeError& error) {
-        Fail(error);
     } catch (const CVBSyntaxError& error) {
         Fail(error);
+    } catch (...) {
+        Fail(m_interpreter->Located(std::current_exception()));
     }
 }
 
