@@ -259,3 +259,18 @@ TEST(VBScriptSemantics, StringsGrowAsLongAsMemoryAllows)
         {"x = Space(1073741824)", "!Out of memory (line 1, pos 1)"},
     });
 }
+
+// Code of the other language that a script calls runs as it would called from the host, deep calls too.
+TEST(VBScriptSemantics, JScriptCalledFromAScriptRunsAsFromTheHost)
+{
+    CVBScriptRig rig;
+    const CPtr<ILanguageEngine> module = CreateLanguageEngine(u"JScript"_s, CPtr<IScriptEngineSite>(rig.site.Get()), false);
+    const CPtr<IDispatch> global =
+        module->ParseScriptText(u"function Twice(x) { return x * 2; }\nfunction Depth(n) { return n == 0 ? 0 : Depth(n - 1) + 1; }"_s);
+    rig.site->items.insert(u"JS"_s, global);
+    rig.engine->AddNamedItem(u"JS"_s);
+    EXPECT_EQ(rig.Run(u"Function Down(n)\n  If n = 0 Then Down = JS.Depth(500) Else Down = Down(n - 1)\nEnd Function\n"
+                      u"Out.Log JS.Twice(21) & \" \" & Down(200)"_s),
+              u"42 500"_s);
+    rig.site->items.remove(u"JS"_s);
+}
