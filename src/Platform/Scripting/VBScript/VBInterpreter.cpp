@@ -40,6 +40,11 @@ private:
     const char*& m_stackBase;
 };
 
+bool IsShortInteger(const CVariant& value)
+{
+    return value.Type() == VarType::I2 || value.Type() == VarType::I4;
+}
+
 bool IsObjectValue(const CVariant& value)
 {
     return value.Type() == VarType::Object && !VBArrayOf(value);
@@ -142,6 +147,7 @@ void CVBInterpreter::RunMain(const CVBProgram& program, IDispatch* self)
     frame.procedure = &program.main;
     frame.locals.resize(program.main.locals.size());
     frame.self = self;
+    frame.selfMembers = self ? self->GetMembersKey() : nullptr;
     CDepthGuard depth(m_depth, m_stackBase);
     const CVBStmt* caller = m_statement;
     ExecBlock(program.main.body, frame);
@@ -165,6 +171,7 @@ CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstanc
     frame.procedure = &procedure;
     frame.me = me;
     frame.self = self;
+    frame.selfMembers = self ? self->GetMembersKey() : nullptr;
     frame.locals.resize(procedure.locals.size());
     for (size_t i = 0; i < args.size(); ++i) {
         if (procedure.params[i].byVal || !args[i].RefTarget())
@@ -480,13 +487,21 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
     VBToDouble(start);
     VBToDouble(limit);
     Assign(*stmt.target, start, false, frame);
+    const bool integerBounds = IsShortInteger(limit) && IsShortInteger(step);
     for (;;) {
         CheckStop();
         CVariant* counter = Variable(*stmt.target, frame);
-        const CVariant current = counter ? counter->Deref() : Eval(*stmt.target, frame);
-        const std::optional<int> order = VBCompare(current, limit, false, false);
-        if (!order || (down ? *order < 0 : *order > 0))
-            return Flow::Normal;
+        if (counter && integerBounds && IsShortInteger(counter->Deref())) {
+            // The common loop over Integers or Longs, compared without conversions.
+            const int64_t current = counter->Deref().IntValue();
+            if (down ? current < limit.IntValue() : current > limit.IntValue())
+                return Flow::Normal;
+        } else {
+            const CVariant current = counter ? counter->Deref() : Eval(*stmt.target, frame);
+            const std::optional<int> order = VBCompare(current, limit, false, false);
+            if (!order || (down ? *order < 0 : *order > 0))
+                return Flow::Normal;
+        }
         const Flow flow = ExecBlock(stmt.body, frame);
         if (flow == Flow::ExitFor)
             return Flow::Normal;
@@ -600,7 +615,7 @@ CVariant CVBInterpreter::Eval(const CVBExpr& expr, CVBFrame& frame)
 const CVBNameCache& CVBInterpreter::Resolve(const CVBExpr& expr, CVBFrame& frame)
 {
     CVBNameCache& cache = expr.cache;
-    const void* scope = frame.self ? frame.self->GetMembersKey() : nullptr;
+    const void* scope = frame.selfMembers;
     if (cache.generation == m_generation && cache.scope == scope && (scope || !frame.self))
         return cache;
     cache = CVBNameCache{m_generation, scope, VBName::None, -1, nullptr};

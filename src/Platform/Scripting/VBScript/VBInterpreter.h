@@ -24,6 +24,8 @@ struct CVBFrame
     std::vector<CVariant> locals;
     CVBInstance* me = nullptr;
     IDispatch* self = nullptr;
+    // The members key of self, which name look-ups are cached by.
+    const void* selfMembers = nullptr;
     bool resumeNext = false;
     std::vector<CVariant> with;
 };
