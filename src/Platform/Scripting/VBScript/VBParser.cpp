@@ -554,7 +554,7 @@ private:
             block.push_back(std::move(stmt));
         } else if (IsProcedureStart() || key == u"class"_s) {
             Fail(u"Syntax error"_s);
-        } else if (IsReserved(key)) {
+        } else if (IsReserved(key) && key != u"me"_s) {
             Fail(u"Expected statement"_s);
         } else {
             ParseAssignOrCall(block);
@@ -610,6 +610,10 @@ private:
             auto stmt = MakeStmt(VBStmtKind::Assign, at);
             stmt->target = std::move(target);
             stmt->value = ParseExpression();
+            const CVBExpr& value = *stmt->value;
+            stmt->flag = stmt->target->kind == VBExprKind::Name && value.kind == VBExprKind::Binary &&
+                         value.op == VBOp::Concat && value.left->kind == VBExprKind::Name &&
+                         value.left->key == stmt->target->key;
             ExpectStatementEnd();
             block.push_back(std::move(stmt));
             return;
@@ -1010,6 +1014,7 @@ private:
             return true;
         };
         QSet<QString> globals;
+        QSet<QString> constants;
         if (!globalScope) {
             for (const CVBParam& param : procedure.params) {
                 if (!declare(param.name))
@@ -1026,9 +1031,13 @@ private:
                     const bool fresh = globalScope ? !globals.contains(decl.target->key) : !slotOf.contains(decl.target->key);
                     if (!fresh && stmt.kind != VBStmtKind::ReDim)
                         throw CVBSyntaxError{u"Name redefined"_s, decl.target->line, decl.target->column};
+                    if (stmt.kind == VBStmtKind::Const)
+                        constants.insert(decl.target->key);
                     if (globalScope) {
                         if (fresh)
                             m_program->globals.push_back(decl.target->name);
+                        if (stmt.kind == VBStmtKind::Const)
+                            m_program->constants.push_back(decl.target->name);
                         globals.insert(decl.target->key);
                     } else {
                         declare(decl.target->name);
@@ -1052,6 +1061,7 @@ private:
                     return;
                 expr.slot = slotOf.value(expr.key, -1);
                 expr.implicit = implicit.contains(expr.key);
+                expr.constant = expr.slot >= 0 && constants.contains(expr.key);
             });
         });
     }

@@ -60,6 +60,8 @@ struct CVBExpr
     // Name: the slot is that of a variable the procedure makes on first assignment, used only when the
     // name is nothing else.
     bool implicit = false;
+    // Name: the slot holds a constant of the procedure, which no statement may assign.
+    bool constant = false;
     mutable CVBNameCache cache;
 };
 using VBExprPtr = std::unique_ptr<CVBExpr>;
@@ -106,7 +108,7 @@ struct CVBStmt
     std::vector<CVBDecl> decls;
     std::vector<CVBBranch> branches;  // If, Select
     VBBlock body;                     // loops, With; If and Select: the Else part
-    bool flag = false;                // ReDim: Preserve; Do: Until; Randomize: with a seed (value)
+    bool flag = false;                // ReDim: Preserve; Do: Until; Randomize: with a seed (value); Assign: v = v & x
     bool testFirst = false;           // Do: the condition before the body
     VBExit exit = VBExit::None;
 };
@@ -164,6 +166,8 @@ struct CVBProgram
     // The code's top-level Dim, Const and implicit variables, which live in the engine's global scope when
     // the code is script text.
     std::vector<CUnicodeString> globals;
+    // Those of the globals that Const declares.
+    std::vector<CUnicodeString> constants;
     std::vector<std::unique_ptr<CVBProcedure>> procedures;
     std::vector<std::unique_ptr<CVBClass>> classes;
     bool optionExplicit = false;

@@ -2,10 +2,12 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scripting/HResult.h"
+#include "Platform/Scripting/VBScript/VBDate.h"
 #include "Platform/Scripting/VBScript/VBError.h"
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -255,7 +257,7 @@ CVariant& CVBArray::At(std::span<const CVariant> indexes)
 
 void CVBArray::Resize(std::vector<int32_t> upper, bool preserve)
 {
-    if (fixed)
+    if (fixed || locks > 0)
         ThrowVBError(VBErrors::ArrayFixed);
     const qsizetype count = ElementCount(upper);
     if (preserve && !m_upper.empty()) {
@@ -335,6 +337,13 @@ CVariant VBConvert(const CVariant& value, VarType type)
         ThrowVBError(VBErrors::InvalidUseOfNull);
     if (VBArrayOf(scalar) || scalar.Type() == VarType::Array)
         ThrowVBError(VBErrors::TypeMismatch);
+    // Dates are read and written by the script's locale.
+    if (scalar.Type() == VarType::Date && type == VarType::String)
+        return CVariant(VBDateText(scalar.DoubleValue()));
+    if (scalar.Type() == VarType::String && type == VarType::Date) {
+        if (const std::optional<double> days = ParseVBDate(scalar.StringValue()))
+            return CVariant::Date(*days);
+    }
     try {
         return scalar.ChangeType(type, VARIANT_ALPHABOOL);
     } catch (const CComException& e) {
@@ -368,7 +377,7 @@ bool VBToBool(const CVariant& value)
 void VBCheckLength(qsizetype length)
 {
     if (length > kVBMaxStringLength)
-        ThrowVBError(VBErrors::OutOfStringSpace);
+        ThrowVBError(VBErrors::OutOfMemory);
 }
 
 CVariant VBUnary(VBOp op, const CVariant& operand)
@@ -423,8 +432,53 @@ std::optional<int> VBCompare(const CVariant& left, const CVariant& right, bool l
     return Sign(x.AsDouble() - y.AsDouble());
 }
 
+namespace
+{
+bool IsShortInteger(VarType type)
+{
+    return type == VarType::I2 || type == VarType::I4;
+}
+
+// Two Integers or Longs, the most common operands, without conversions: the result, or nothing when the
+// operation needs the general rules.
+std::optional<CVariant> IntegerBinary(VBOp op, int64_t a, int64_t b, Rank rank)
+{
+    switch (op) {
+    case VBOp::Add:
+        return IntegerResult(a + b, rank);
+    case VBOp::Sub:
+        return IntegerResult(a - b, rank);
+    case VBOp::Mul:
+        return IntegerResult(a * b, rank);
+    case VBOp::Mod:
+        return b == 0 ? std::nullopt : std::optional<CVariant>(IntegerResult(a % b, rank));
+    case VBOp::IntDiv:
+        return b == 0 ? std::nullopt : std::optional<CVariant>(IntegerResult(a / b, rank));
+    case VBOp::Eq:
+        return CVariant(a == b);
+    case VBOp::Ne:
+        return CVariant(a != b);
+    case VBOp::Lt:
+        return CVariant(a < b);
+    case VBOp::Gt:
+        return CVariant(a > b);
+    case VBOp::Le:
+        return CVariant(a <= b);
+    case VBOp::Ge:
+        return CVariant(a >= b);
+    default:
+        return std::nullopt;
+    }
+}
+} // namespace
+
 CVariant VBBinary(VBOp op, const CVariant& left, const CVariant& right, bool leftLiteral, bool rightLiteral)
 {
+    if (IsShortInteger(left.Type()) && IsShortInteger(right.Type())) {
+        const Rank rank = left.Type() == VarType::I4 || right.Type() == VarType::I4 ? Rank::Long : Rank::Integer;
+        if (std::optional<CVariant> result = IntegerBinary(op, left.IntValue(), right.IntValue(), rank))
+            return std::move(*result);
+    }
     switch (op) {
     case VBOp::Is: {
         const CVariant& a = left.Deref();
