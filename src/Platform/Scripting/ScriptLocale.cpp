@@ -35,14 +35,21 @@ constexpr CLocaleId kLocaleIds[] = {
     {2052, QLocale::Chinese, QLocale::China},          {1028, QLocale::Chinese, QLocale::Taiwan},
 };
 
+// The locale a script set; none while scripts follow the process's locale.
 thread_local std::optional<QLocale> t_locale;
 } // namespace
 
 const QLocale& CScriptLocale::Current()
 {
-    if (!t_locale)
-        t_locale = QLocale::system();
-    return *t_locale;
+    if (t_locale)
+        return *t_locale;
+    // The process's locale as the program has it now; the neutral C locale reads as the language's
+    // default, United States English.
+    thread_local QLocale process;
+    process = QLocale();
+    if (process.language() == QLocale::C)
+        process = QLocale(QLocale::English, QLocale::UnitedStates);
+    return process;
 }
 
 int32_t CScriptLocale::CurrentId()
@@ -77,7 +84,7 @@ int32_t CScriptLocale::IdOf(const QLocale& locale)
 bool CScriptLocale::Set(int32_t id)
 {
     if (id == 0) {
-        t_locale = QLocale::system();
+        t_locale.reset();
         return true;
     }
     const std::optional<QLocale> locale = FromId(id);

@@ -8,7 +8,7 @@
 #include <optional>
 
 // The locale by which scripts read and write dates, numbers and currency amounts: the process's locale
-// until a script sets another (SetLocale). It belongs to the thread that runs scripts and stays set for
+// (United States English for the neutral C locale) until a script sets another (SetLocale). It belongs to the thread that runs scripts and stays set for
 // the scripts that run after, as long as the thread lives.
 class CScriptLocale
 {

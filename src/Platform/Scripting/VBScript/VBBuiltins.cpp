@@ -608,11 +608,11 @@ CVariant FormatDateTime(CVBInterpreter&, Args a)
     case 0:
         return CVariant(VBToString(DateValue(d)));
     case 1:
-        return CVariant(QLocale::c().toString(d.date(), u"dddd, MMMM d, yyyy"_s));
+        return CVariant(VBLocale().toString(d.date(), QLocale::LongFormat));
     case 2:
-        return CVariant(d.date().toString(u"yyyy-MM-dd"_s));
+        return CVariant(VBShortDateText(d.date()));
     case 3:
-        return CVariant(d.time().toString(u"hh:mm:ss"_s));
+        return CVariant(VBLongTimeText(d.time()));
     case 4:
         return CVariant(d.time().toString(u"hh:mm"_s));
     default:

@@ -1,5 +1,6 @@
 #include "Platform/Scripting/VBScript/VBDate.h"
 
+#include "Platform/Scripting/ScriptLocale.h"
 #include "Platform/Scripting/Variant.h"
 
 #include <QDateTime>
@@ -131,8 +132,7 @@ QString DateFormat(const QLocale& locale)
 
 QLocale VBLocale()
 {
-    const QLocale locale;
-    return locale.language() == QLocale::C ? VBLiteralLocale() : locale;
+    return CScriptLocale::Current();
 }
 
 QLocale VBLiteralLocale()
@@ -180,8 +180,18 @@ CUnicodeString VBDateText(double days, const QLocale& locale)
     const bool hasTime = moment.time() != QTime(0, 0);
     QStringList parts;
     if (hasDate)
-        parts.append(locale.toString(moment.date(), DateFormat(locale)));
+        parts.append(VBShortDateText(moment.date(), locale));
     if (hasTime || !hasDate)
-        parts.append(locale.toString(moment.time(), TimeFormat(locale)));
+        parts.append(VBLongTimeText(moment.time(), locale));
     return parts.join(u' ');
+}
+
+CUnicodeString VBShortDateText(const QDate& date, const QLocale& locale)
+{
+    return locale.toString(date, DateFormat(locale));
+}
+
+CUnicodeString VBLongTimeText(const QTime& time, const QLocale& locale)
+{
+    return locale.toString(time, TimeFormat(locale));
 }

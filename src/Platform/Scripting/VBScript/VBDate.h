@@ -2,12 +2,13 @@
 
 #include "Platform/Objects/UnicodeString.h"
 
+#include <QDate>
 #include <QLocale>
+#include <QTime>
 
 #include <optional>
 
-// The locale that scripts read and write dates and numbers by: the process's locale (the language's
-// default, United States English, for the neutral C locale).
+// The locale that scripts read and write dates and numbers by (CScriptLocale::Current).
 QLocale VBLocale();
 // The locale of date literals (#5/31/2024#), which do not depend on the script's locale.
 QLocale VBLiteralLocale();
@@ -20,3 +21,6 @@ std::optional<double> ParseVBDate(const CUnicodeString& text, const QLocale& loc
 // A date value as text by the locale: the short date with the whole year, the time with seconds, either
 // alone when the other part is zero.
 CUnicodeString VBDateText(double days, const QLocale& locale = VBLocale());
+// Its two parts alone.
+CUnicodeString VBShortDateText(const QDate& date, const QLocale& locale = VBLocale());
+CUnicodeString VBLongTimeText(const QTime& time, const QLocale& locale = VBLocale());

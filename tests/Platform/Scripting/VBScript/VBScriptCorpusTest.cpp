@@ -247,7 +247,7 @@ TEST(VBScriptCorpus, DateAndMathFunctions)
          "2024/5/31 13:45:30 65"},
         {"d = #2024-05-31 13:45:30#\nOut.Log FormatDateTime(d) & \"|\" & FormatDateTime(d, vbLongDate) & \"|\" & FormatDateTime(d, 2) & \"|\" & "
          "FormatDateTime(d, 3) & \"|\" & FormatDateTime(d, vbShortTime)",
-         "5/31/2024 1:45:30 PM|Friday, May 31, 2024|2024-05-31|13:45:30|13:45"},
+         "5/31/2024 1:45:30 PM|Friday, May 31, 2024|5/31/2024|1:45:30 PM|13:45"},
         {"Out.Log TypeName(Now) & TypeName(Date) & TypeName(Time) & (Year(Now) > 2000) & (Time < 1) & (Date <= Now)",
          "DateDateDateTrueTrueTrue"},
         {"Out.Log DateAdd(\"x\", 1, Now)", "!Invalid procedure call or argument (line 1, pos 1)"},
