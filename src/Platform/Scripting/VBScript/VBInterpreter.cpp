@@ -1212,17 +1212,23 @@ void CVBInterpreter::ExecuteText(const CUnicodeString& code, bool global)
     // Code that declares nothing need not stay once it ran.
     const bool declares = !parsed->procedures.empty() || !parsed->classes.empty() || !parsed->globals.empty();
     const CVBProgram& program = declares ? Declare(std::move(parsed)) : *parsed;
+    // Any error is that of the statement that executed the code, which may not outlive it.
+    const CVBStmt* caller = m_statement;
     try {
         if (frame)
             ExecBlock(program.main.body, *frame);
         else
             RunMain(program, nullptr);
     } catch (CVBRuntimeError& error) {
-        // The error is that of the statement that executed the code.
+        m_statement = caller;
         error.line = -1;
         error.column = -1;
         throw;
+    } catch (...) {
+        m_statement = caller;
+        throw;
     }
+    m_statement = caller;
 }
 
 CVariant CVBInterpreter::ProcedureRef(const CUnicodeString& name)
