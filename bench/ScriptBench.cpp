@@ -1,7 +1,9 @@
 // Speed of the script host: a JScript loop that reads a dispatch object's property through the bridge,
-// a script compiled and run many times, and the same loop (string building, arithmetic, a property of
-// the host per pass) in VBScript and in JScript. Prints the VBScript/JScript time ratio last.
+// a script compiled and run many times, and the same CPU-bound loops (arithmetic, string building, an
+// array, a dictionary, a property of the host) in VBScript and in JScript, side by side with the
+// VBScript/JScript time ratio of each.
 #include "BenchSupport.h"
+#include "BestTime.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/ScriptingSupport/DispatchImpl.h"
@@ -68,33 +70,52 @@ int main(int argc, char** argv)
         std::printf("property calls: %d in %.3f s\n", kCalls, callSeconds);
         std::printf("calls per second: %.0f\n", kCalls / callSeconds);
 
+        // The same CPU-bound loops in both languages, side by side: the goal is VBScript within 1x of JScript
+        // for arithmetic and within 1.5x for string building.
         constexpr int kPasses = 1000000;
         const QString passes = QString::number(kPasses);
+        const QString rounds = QString::number(kPasses / 1000);
         const struct
         {
-            const char* language;
-            QString text;
+            const char* name;
+            QString javaScript;
+            QString vbScript;
         } loops[] = {
-            {"JavaScript", u"var s = ''; var t = 0;\n"_s
-                           u"for (var i = 0; i < "_s + passes + u"; i++) {\n"_s
-                           u"  t = t + i * 2 % 7; s = s + 'x'; if (s.length > 100) s = ''; t = t + Value;\n}"_s},
-            {"VBScript", u"s = \"\" : t = 0\n"_s
-                         u"For i = 0 To "_s + passes + u" - 1\n"_s
-                         u"  t = t + i * 2 Mod 7 : s = s & \"x\" : If Len(s) > 100 Then s = \"\"\n"_s
-                         u"  t = t + Value\nNext"_s},
+            {"arithmetic",
+             u"var t = 0;\nfor (var i = 0; i < "_s + passes + u"; i++) {\n  t = (t + i * 3 - (i % 7)) % 1000003;\n}"_s,
+             u"t = 0\nFor i = 0 To "_s + passes + u" - 1\n  t = (t + i * 3 - (i Mod 7)) Mod 1000003\nNext"_s},
+            {"string building",
+             u"var s = '';\nfor (var i = 0; i < "_s + passes + u"; i++) {\n  s = s + 'x';\n}\nif (s.length != "_s + passes +
+                 u") throw 'wrong';"_s,
+             u"s = \"\"\nFor i = 1 To "_s + passes + u"\n  s = s & \"x\"\nNext\nIf Len(s) <> "_s + passes +
+                 u" Then Err.Raise 5"_s},
+            {"array",
+             u"var a = new Array(1000);\nfor (var i = 0; i < 1000; i++) a[i] = i;\nvar t = 0;\n"_s
+             u"for (var r = 0; r < "_s + rounds + u"; r++)\n  for (var i = 0; i < 1000; i++)\n    t = t + a[i];"_s,
+             u"Dim a(999)\nFor i = 0 To 999 : a(i) = i : Next\nt = 0\n"_s
+             u"For r = 1 To "_s + rounds + u"\n  For i = 0 To 999\n    t = t + a(i)\n  Next\nNext"_s},
+            {"dictionary",
+             u"var d = {};\nvar t = 0;\nfor (var i = 0; i < "_s + rounds + u"00; i++) {\n"_s
+             u"  d['k' + (i % 1000)] = i;\n  t = t + d['k' + (i % 500)];\n}"_s,
+             u"Set d = CreateObject(\"Scripting.Dictionary\")\nt = 0\nFor i = 0 To "_s + rounds + u"00 - 1\n"_s
+             u"  d(\"k\" & (i Mod 1000)) = i\n  t = t + d(\"k\" & (i Mod 500))\nNext"_s},
+            {"host property",
+             u"var t = 0;\nfor (var i = 0; i < "_s + passes + u"; i++) t = t + Value;"_s,
+             u"t = 0\nFor i = 1 To "_s + passes + u"\n  t = t + Value\nNext"_s},
         };
-        double seconds[2] = {};
-        for (int i = 0; i < 2; ++i) {
+        const auto timed = [&](const char* language, const QString& text) {
             const CPtr<IScript> script = space->CreateScript({});
-            script->SetLanguage(QString::fromLatin1(loops[i].language));
-            script->SetText(loops[i].text);
+            script->SetLanguage(QString::fromLatin1(language));
+            script->SetText(text);
             script->Run(CPtr<IDispatch>(counter.Get()), {});  // compiled and warmed up once
-            start = std::chrono::steady_clock::now();
-            script->Run(CPtr<IDispatch>(counter.Get()), {});
-            seconds[i] = Seconds(start);
-            std::printf("%s loop: %d passes in %.3f s\n", loops[i].language, kPasses, seconds[i]);
+            return BestMilliseconds([&] { script->Run(CPtr<IDispatch>(counter.Get()), {}); }, 3) / 1000.0;
+        };
+        std::printf("%-16s %10s %10s %8s\n", "loop", "JScript s", "VBScript s", "ratio");
+        for (const auto& loop : loops) {
+            const double js = timed("JavaScript", loop.javaScript);
+            const double vb = timed("VBScript", loop.vbScript);
+            std::printf("%-16s %10.3f %10.3f %8.2f\n", loop.name, js, vb, vb / js);
         }
-        std::printf("VBScript/JScript time ratio: %.2f\n", seconds[1] / seconds[0]);
     } catch (const CException& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.GetMessage()));
         return 1;

@@ -1,5 +1,7 @@
 #include "Frame/MainFrame.h"
 
+#include "Frame/ScriptBusyBar.h"
+
 #include "BackgroundClient/PellaryBRClient.h"
 #include "Dialogs/BatchPropertiesDlg.h"
 #include "Dialogs/PageProcessProgress.h"
@@ -11,6 +13,7 @@
 #include "Frame/BatchTypeToolBar.h"
 #include "Frame/InputDrain.h"
 #include "Frame/RegParamsPanel.h"
+#include "Frame/ScriptBusyBar.h"
 #include "Frame/MainToolBar.h"
 #include "Frame/ProductArt.h"
 #include "Frame/TipPanel.h"
@@ -187,6 +190,7 @@ void CMainFrame::Create()
     // Scripts' MsgBox and InputBox open over the window.
     m_scriptDialogs = std::make_unique<CScriptDialogs>(this, [this](QDialog& dialog) { return RunDialog(dialog); });
     SetScriptDialogs(m_scriptDialogs.get());
+    new CScriptBusyBar(this);
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &CMainFrame::UpdateCommands);
     // The session ends: the server sessions are left, the export destination's first.

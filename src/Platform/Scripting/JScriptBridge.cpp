@@ -4,6 +4,8 @@
 #include "Platform/Scripting/DispatchError.h"
 #include "Platform/Scripting/HResult.h"
 #include "Platform/Scripting/JScriptEngine.h"
+#include "Platform/Scripting/RuntimeError.h"
+#include "Platform/Scripting/ScriptingObjects.h"
 
 #include <QJSEngine>
 #include <QJSValueIterator>
@@ -120,6 +122,19 @@ QJSValue CJScriptHost::namedItem(const QString& name)
         if (!item)
             ThrowDispatchError(HResult::DISP_E_UNKNOWNNAME, name);
         return m_engine.ToScript(CVariant(item));
+    } catch (...) {
+        m_engine.ThrowIntoScript(std::current_exception());
+    }
+    return {};
+}
+
+QJSValue CJScriptHost::createObject(const QString& className)
+{
+    try {
+        const CPtr<IDispatch> object = CreateScriptingObject(className);
+        if (!object)
+            ThrowRuntimeError(RuntimeErrors::CannotCreateObject, className);
+        return m_engine.ToScript(CVariant(object));
     } catch (...) {
         m_engine.ThrowIntoScript(std::current_exception());
     }

@@ -43,6 +43,8 @@ class CJScriptHost : public QObject
 public:
     explicit CJScriptHost(CJScriptEngine& engine) : m_engine(engine) {}
     Q_INVOKABLE QJSValue namedItem(const QString& name);
+    // new ActiveXObject(name): an object of the scripting runtime or the object factory.
+    Q_INVOKABLE QJSValue createObject(const QString& className);
 
 private:
     CJScriptEngine& m_engine;

@@ -85,6 +85,11 @@ const QString kPrelude = uR"JS((function (host) {
     Enumerator.prototype.item = function () { return this._a[this._i]; };
     Enumerator.prototype.moveNext = function () { this._i++; };
     Enumerator.prototype.moveFirst = function () { this._i = 0; };
+    G.ActiveXObject = function (name) { return host.createObject(String(name)); };
+    G.ScriptEngine = function () { return "JScript"; };
+    G.ScriptEngineMajorVersion = function () { return 5; };
+    G.ScriptEngineMinorVersion = function () { return 8; };
+    G.ScriptEngineBuildVersion = function () { return 16384; };
     G.VBArray = function (a) { this._a = Array.isArray(a) ? a : []; };
     VBArray.prototype.toArray = function () { return this._a.slice(); };
     VBArray.prototype.getItem = function (i) { return this._a[i]; };
@@ -341,6 +346,8 @@ QJSValue CJScriptEngine::ToScript(const CVariant& variant)
     case VarType::Boolean:
         return QJSValue(value.BoolValue());
     case VarType::Double:
+    case VarType::Single:
+    case VarType::Currency:
         return QJSValue(value.DoubleValue());
     case VarType::Date:
         return m_engine->toScriptValue(DateTimeFromOleDate(value.DoubleValue()));
@@ -406,5 +413,6 @@ void CJScriptEngine::ThrowIntoScript(const std::exception_ptr& error)
     QJSValue exception = m_engine->newErrorObject(QJSValue::GenericError, info.description);
     exception.setProperty(u"source"_s, info.source);
     exception.setProperty(u"number"_s, info.hresult);
+    exception.setProperty(u"description"_s, info.description);
     m_engine->throwError(exception);
 }

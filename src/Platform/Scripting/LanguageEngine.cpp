@@ -24,10 +24,10 @@ QStringList AvailableScriptLanguages()
     return {u"JavaScript"_s, u"VBScript"_s};
 }
 
-void ThrowScriptFailure()
+void ThrowScriptFailure(int32_t hresult)
 {
     CUnicodeString source;
     CUnicodeString description;
     ReadScriptErrorInfo(source, description);
-    ThrowCOMException(HResult::DISP_E_EXCEPTION, description);
+    ThrowCOMException(hresult, description);
 }

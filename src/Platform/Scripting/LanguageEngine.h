@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Scripting/Dispatch.h"
+#include "Platform/Scripting/HResult.h"
 #include "Platform/Scripting/ScriptWatchdog.h"
 
 // A script error as an engine reports it: the engine's source and description and, when known, the
@@ -55,5 +56,6 @@ CPtr<ILanguageEngine> CreateLanguageEngine(const CUnicodeString& language, const
 // The languages that have an engine.
 QStringList AvailableScriptLanguages();
 
-// Raises the COM exception of a failed script with the description that the site left.
-[[noreturn]] void ThrowScriptFailure();
+// Raises the COM exception of a failed script with the description that the site left, and the result code
+// that carries the script's own error to its caller.
+[[noreturn]] void ThrowScriptFailure(int32_t hresult = HResult::DISP_E_EXCEPTION);

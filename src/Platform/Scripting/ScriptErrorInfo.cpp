@@ -2,6 +2,8 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scripting/HResult.h"
+#include "Platform/Scripting/RuntimeError.h"
+#include "Platform/Scripting/VBScript/VBError.h"
 
 #include <QCoreApplication>
 
@@ -46,6 +48,11 @@ CScriptErrorInfo ScriptErrorFromException(const std::exception_ptr& error)
     } catch (const CComException& e) {
         info.hresult = e.HResult();
         info.description = e.GetMessage();
+    } catch (const CVBRuntimeError& e) {
+        // An error of a VBScript object that another engine or the host called.
+        info.hresult = RuntimeErrorResult(e.number);
+        info.source = e.source;
+        info.description = e.description;
     } catch (const CException& e) {
         info.hresult = HResult::E_FAIL_;
         info.description = e.GetMessage();

@@ -34,6 +34,8 @@ public:
         std::lock_guard lock(m_mutex);
         if (int(m_frames.size()) >= CScriptRunFrame::kMaxDepth)
             GenerateCheck(QStringLiteral("ERR_PY_SCRIPT_NESTED_TOO_DEEP"));
+        if (m_frames.empty())
+            m_nextPoll = std::chrono::steady_clock::now() + kScriptBusyAfter;
         if (!m_frames.empty()) {
             const ScriptDeadline& outer = m_frames.back()->m_deadline;
             if (outer && (!frame->m_deadline || *outer < *frame->m_deadline))
@@ -47,16 +49,55 @@ public:
 
     void Pop(CScriptRunFrame* frame)
     {
-        std::lock_guard lock(m_mutex);
-        PY_ASSERT(!m_frames.empty() && m_frames.back() == frame);
-        m_frames.pop_back();
-        if (frame->m_timedOut) {
-            const bool outerStopped = std::any_of(m_frames.begin(), m_frames.end(), [frame](const CScriptRunFrame* f) {
-                return f->m_engineKey == frame->m_engineKey && f->m_timedOut;
-            });
-            if (!outerStopped)
-                frame->m_interrupt(false);
+        IScriptBusyHandler* ended = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            PY_ASSERT(!m_frames.empty() && m_frames.back() == frame);
+            m_frames.pop_back();
+            if (frame->m_timedOut) {
+                const bool outerStopped =
+                    std::any_of(m_frames.begin(), m_frames.end(), [frame](const CScriptRunFrame* f) {
+                        return f->m_engineKey == frame->m_engineKey && f->m_timedOut;
+                    });
+                if (!outerStopped)
+                    frame->m_interrupt(false);
+            }
+            if (m_frames.empty() && std::exchange(m_busy, false))
+                ended = m_handler;
         }
+        if (ended)
+            ended->BusyEnded();
+    }
+
+    void SetHandler(IScriptBusyHandler* handler)
+    {
+        std::lock_guard lock(m_mutex);
+        m_handler = handler;
+        m_changed.notify_all();
+    }
+
+    void Poll()
+    {
+        IScriptBusyHandler* handler = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_frames.empty() || m_polling)
+                return;
+            handler = m_handler;
+            m_busy = handler != nullptr;
+            m_polling = true;
+        }
+        if (handler)
+            handler->WhileBusy();
+        std::lock_guard lock(m_mutex);
+        m_polling = false;
+    }
+
+    void StopAll()
+    {
+        std::lock_guard lock(m_mutex);
+        for (CScriptRunFrame* frame : m_frames)
+            Stop(*frame);
     }
 
     bool TimedOut(const CScriptRunFrame* frame)
@@ -77,6 +118,9 @@ private:
                 if (!frame->m_timedOut && frame->m_deadline && (!next || *frame->m_deadline < *next))
                     next = frame->m_deadline;
             }
+            const bool polls = m_handler && !m_frames.empty();
+            if (polls && (!next || m_nextPoll < *next))
+                next = m_nextPoll;
             if (!next) {
                 m_changed.wait(lock);
                 continue;
@@ -85,12 +129,25 @@ private:
                 continue;
             const auto now = std::chrono::steady_clock::now();
             for (CScriptRunFrame* frame : m_frames) {
-                if (!frame->m_timedOut && frame->m_deadline && *frame->m_deadline <= now) {
-                    frame->m_timedOut = true;
-                    frame->m_interrupt(true);
+                if (!frame->m_timedOut && frame->m_deadline && *frame->m_deadline <= now)
+                    Stop(*frame);
+            }
+            if (polls && m_nextPoll <= now) {
+                m_nextPoll = now + kScriptBusyPoll;
+                for (CScriptRunFrame* frame : m_frames) {
+                    if (frame->m_poll)
+                        frame->m_poll();
                 }
             }
         }
+    }
+
+    static void Stop(CScriptRunFrame& frame)
+    {
+        if (frame.m_timedOut)
+            return;
+        frame.m_timedOut = true;
+        frame.m_interrupt(true);
     }
 
     std::mutex m_mutex;
@@ -98,10 +155,17 @@ private:
     std::vector<CScriptRunFrame*> m_frames;
     std::thread m_thread;
     bool m_stop = false;
+    IScriptBusyHandler* m_handler = nullptr;
+    // When the engines are next asked to let the handler work; the first time kScriptBusyAfter into the
+    // outermost run.
+    std::chrono::steady_clock::time_point m_nextPoll;
+    bool m_busy = false;
+    bool m_polling = false;
 };
 
-CScriptRunFrame::CScriptRunFrame(const void* engineKey, InterruptFunction interrupt, ScriptDeadline deadline)
-    : m_engineKey(engineKey), m_interrupt(std::move(interrupt)), m_deadline(deadline)
+CScriptRunFrame::CScriptRunFrame(const void* engineKey, InterruptFunction interrupt, ScriptDeadline deadline,
+                                 PollFunction poll)
+    : m_engineKey(engineKey), m_interrupt(std::move(interrupt)), m_poll(std::move(poll)), m_deadline(deadline)
 {
     CScriptWatchdog::Instance().Push(this);
 }
@@ -114,4 +178,19 @@ CScriptRunFrame::~CScriptRunFrame()
 bool CScriptRunFrame::TimedOut() const
 {
     return CScriptWatchdog::Instance().TimedOut(this);
+}
+
+void SetScriptBusyHandler(IScriptBusyHandler* handler)
+{
+    CScriptWatchdog::Instance().SetHandler(handler);
+}
+
+void ScriptBusyPoll()
+{
+    CScriptWatchdog::Instance().Poll();
+}
+
+void StopScriptRuns()
+{
+    CScriptWatchdog::Instance().StopAll();
 }

@@ -47,14 +47,28 @@ std::optional<double> ParseNumber(const CUnicodeString& text)
     return std::nullopt;
 }
 
-CUnicodeString DoubleText(double value)
+CUnicodeString DoubleText(double value, int digits = 15)
 {
     if (std::isnan(value))
         return u"NaN"_s;
     if (std::isinf(value))
         return value > 0 ? u"Infinity"_s : u"-Infinity"_s;
-    return QString::number(value, 'g', 15).toUpper();
+    return QString::number(value, 'g', digits).toUpper();
 }
+
+// A currency amount with up to four decimals, without trailing zeros.
+CUnicodeString CurrencyText(double value)
+{
+    QString text = QString::number(value, 'f', 4);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text == u"-0"_s ? u"0"_s : text;
+}
+
+// The largest currency amount: 922,337,203,685,477.5807.
+constexpr double kMaxCurrency = 922337203685477.5807;
 
 QDateTime DateFromDays(double days)
 {
@@ -150,6 +164,8 @@ double NumberOf(const CVariant& value, uint16_t flags)
         return value.BoolValue() ? -1 : 0;
     case VarType::Double:
     case VarType::Date:
+    case VarType::Single:
+    case VarType::Currency:
         return value.DoubleValue();
     case VarType::String: {
         if (flags & VARIANT_ALPHABOOL) {
@@ -202,6 +218,23 @@ CVariant CVariant::Date(double days)
     value.m_type = VarType::Date;
     value.m_number.d = days;
     return value;
+}
+
+CVariant CVariant::Real(VarType type, double value)
+{
+    PY_ASSERT(type == VarType::Single || type == VarType::Currency);
+    CVariant result;
+    result.m_type = type;
+    if (type == VarType::Single) {
+        if (std::isfinite(value) && std::abs(value) > double(std::numeric_limits<float>::max()))
+            Overflow();
+        result.m_number.d = double(float(value));
+    } else {
+        if (!(std::abs(value) <= kMaxCurrency))
+            Overflow();
+        result.m_number.d = std::nearbyint(value * 10000.0) / 10000.0;
+    }
+    return result;
 }
 
 CVariant CVariant::Ref(CVariant* target)
@@ -267,6 +300,10 @@ CVariant CVariant::ChangeType(VarType type, uint16_t flags) const
             return CVariant(source.BoolValue() ? u"-1"_s : u"0"_s);
         case VarType::Double:
             return CVariant(DoubleText(source.DoubleValue()));
+        case VarType::Single:
+            return CVariant(DoubleText(source.DoubleValue(), 7));
+        case VarType::Currency:
+            return CVariant(CurrencyText(source.DoubleValue()));
         case VarType::Date:
             return CVariant(DateText(source.DoubleValue()));
         default:
@@ -278,6 +315,9 @@ CVariant CVariant::ChangeType(VarType type, uint16_t flags) const
         return CVariant(NumberOf(source, flags) != 0);
     case VarType::Double:
         return CVariant(source.m_type == VarType::Empty ? 0.0 : NumberOf(source, flags));
+    case VarType::Single:
+    case VarType::Currency:
+        return Real(type, source.m_type == VarType::Empty ? 0.0 : NumberOf(source, flags));
     case VarType::Date:
         if (source.m_type == VarType::String) {
             if (const std::optional<double> days = ParseDate(source.StringValue()))
@@ -310,6 +350,8 @@ bool operator==(const CVariant& a, const CVariant& b)
         return a.m_number.b == b.m_number.b;
     case VarType::Double:
     case VarType::Date:
+    case VarType::Single:
+    case VarType::Currency:
         return a.m_number.d == b.m_number.d;
     case VarType::String:
         return a.m_string == b.m_string;

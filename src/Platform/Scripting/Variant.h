@@ -19,6 +19,10 @@ enum class VarType : uint8_t
     I2,
     I4,
     I8,
+    // A single-precision number (kept as a double that holds a float's value) and a currency amount
+    // (kept as a double rounded to four decimals).
+    Single,
+    Currency,
     Double,
     Date,
     String,
@@ -61,6 +65,8 @@ public:
     static CVariant Integer(VarType type, int64_t value);
     // A date as days since 30 December 1899, the time of day as the fraction.
     static CVariant Date(double days);
+    // A Single or Currency value; raises DISP_E_OVERFLOW when the number does not fit the type.
+    static CVariant Real(VarType type, double value);
     static CVariant Ref(CVariant* target);
 
     VarType Type() const { return m_type; }
@@ -74,7 +80,13 @@ public:
     // The stored value of the type the variant has; no conversion (a wrong type gives the zero value).
     bool BoolValue() const { return m_type == VarType::Boolean && m_number.b; }
     int64_t IntValue() const { return IsInteger() ? m_number.i : 0; }
-    double DoubleValue() const { return (m_type == VarType::Double || m_type == VarType::Date) ? m_number.d : 0; }
+    double DoubleValue() const
+    {
+        return (m_type == VarType::Double || m_type == VarType::Date || m_type == VarType::Single ||
+                m_type == VarType::Currency)
+                   ? m_number.d
+                   : 0;
+    }
     const CUnicodeString& StringValue() const { return m_string; }
     const CPtr<IObject>& ObjectValue() const { return m_object; }
     const QList<CVariant>& ArrayValue() const;

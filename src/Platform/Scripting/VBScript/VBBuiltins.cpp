@@ -1,6 +1,7 @@
 #include "Platform/Scripting/VBScript/VBBuiltins.h"
 
 #include "Platform/Scripting/ScriptDialogs.h"
+#include "Platform/Scripting/VBScript/VBBuiltinSupport.h"
 #include "Platform/Scripting/VBScript/VBDate.h"
 #include "Platform/Scripting/VBScript/VBError.h"
 #include "Platform/Scripting/VBScript/VBInterpreter.h"
@@ -13,36 +14,10 @@
 
 using namespace Qt::StringLiterals;
 
+using namespace VBArgs;
+
 namespace
 {
-using Args = std::span<CVariant>;
-
-CVariant Integer(int64_t value)
-{
-    if (value >= -32768 && value <= 32767)
-        return CVariant::Integer(VarType::I2, value);
-    if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
-        return CVariant(int32_t(value));
-    return CVariant(double(value));
-}
-
-CVariant Long(int64_t value)
-{
-    if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
-        return CVariant(int32_t(value));
-    return CVariant(double(value));
-}
-
-bool IsMissingOrNull(Args args, size_t index)
-{
-    return index < args.size() && VBScalar(args[index]).IsNull();
-}
-
-int32_t Arg(Args args, size_t index, int32_t fallback)
-{
-    return index < args.size() ? VBToLong(args[index]) : fallback;
-}
-
 // A count or position that must not be negative.
 int32_t Count(const CVariant& value)
 {
@@ -55,11 +30,6 @@ int32_t Count(const CVariant& value)
 Qt::CaseSensitivity Compare(Args args, size_t index)
 {
     return index < args.size() && VBToLong(args[index]) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
-}
-
-CVariant MakeArray(QList<CVariant> elements)
-{
-    return CVariant(CPtr<IObject>(MakeObject<CVBArray>(std::move(elements)).Get()));
 }
 
 CUnicodeString Text(const CVariant& value)
@@ -638,11 +608,11 @@ CVariant FormatDateTime(CVBInterpreter&, Args a)
     case 0:
         return CVariant(VBToString(DateValue(d)));
     case 1:
-        return CVariant(QLocale::c().toString(d.date(), u"dddd, MMMM d, yyyy"_s));
+        return CVariant(VBLocale().toString(d.date(), QLocale::LongFormat));
     case 2:
-        return CVariant(d.date().toString(u"yyyy-MM-dd"_s));
+        return CVariant(VBShortDateText(d.date()));
     case 3:
-        return CVariant(d.time().toString(u"hh:mm:ss"_s));
+        return CVariant(VBLongTimeText(d.time()));
     case 4:
         return CVariant(d.time().toString(u"hh:mm"_s));
     default:
@@ -781,9 +751,9 @@ CVariant InputBox(CVBInterpreter& vb, Args a)
     return CVariant(answer.value_or(CUnicodeString()));
 }
 
-const QHash<QString, CVBBuiltin>& Builtins()
+VBBuiltinTable MakeBuiltins()
 {
-    static const QHash<QString, CVBBuiltin> builtins = {
+    VBBuiltinTable builtins = {
         {u"len"_s, {Len, 1, 1}},
         {u"left"_s, {Left, 2, 2}},
         {u"right"_s, {Right, 2, 2}},
@@ -847,6 +817,17 @@ const QHash<QString, CVBBuiltin>& Builtins()
         {u"msgbox"_s, {MsgBox, 1, 5}},
         {u"inputbox"_s, {InputBox, 1, 7}},
     };
+    AddVBStringBuiltins(builtins);
+    AddVBMathBuiltins(builtins);
+    AddVBConversionBuiltins(builtins);
+    AddVBDateBuiltins(builtins);
+    AddVBRuntimeBuiltins(builtins);
+    return builtins;
+}
+
+const VBBuiltinTable& Builtins()
+{
+    static const VBBuiltinTable builtins = MakeBuiltins();
     return builtins;
 }
 
@@ -908,6 +889,32 @@ const QHash<QString, CVariant>& Constants()
         {u"vbignore"_s, i2(5)},
         {u"vbyes"_s, i2(6)},
         {u"vbno"_s, i2(7)},
+        {u"vbformfeed"_s, CVariant(u"\f"_s)},
+        {u"vbverticaltab"_s, CVariant(u"\v"_s)},
+        {u"vbcurrency"_s, i2(6)},
+        {u"vberror"_s, i2(10)},
+        {u"vbdataobject"_s, i2(13)},
+        {u"vbdecimal"_s, i2(14)},
+        {u"vbusedefault"_s, i2(-2)},
+        {u"vbusesystem"_s, i2(0)},
+        {u"vbusesystemdayofweek"_s, i2(0)},
+        {u"vbfirstjan1"_s, i2(1)},
+        {u"vbfirstfourdays"_s, i2(2)},
+        {u"vbfirstfullweek"_s, i2(3)},
+        {u"vbblack"_s, CVariant(int32_t(0x000000))},
+        {u"vbred"_s, CVariant(int32_t(0x0000FF))},
+        {u"vbgreen"_s, CVariant(int32_t(0x00FF00))},
+        {u"vbyellow"_s, CVariant(int32_t(0x00FFFF))},
+        {u"vbblue"_s, CVariant(int32_t(0xFF0000))},
+        {u"vbmagenta"_s, CVariant(int32_t(0xFF00FF))},
+        {u"vbcyan"_s, CVariant(int32_t(0xFFFF00))},
+        {u"vbwhite"_s, CVariant(int32_t(0xFFFFFF))},
+        {u"vbdefaultbutton1"_s, i2(0)},
+        {u"vbdefaultbutton2"_s, i2(256)},
+        {u"vbdefaultbutton3"_s, i2(512)},
+        {u"vbdefaultbutton4"_s, i2(768)},
+        {u"vbapplicationmodal"_s, i2(0)},
+        {u"vbsystemmodal"_s, i2(4096)},
     };
     return constants;
 }
@@ -924,3 +931,42 @@ const CVariant* FindVBConstant(const QString& key)
     const auto found = Constants().constFind(key);
     return found == Constants().constEnd() ? nullptr : &*found;
 }
+
+namespace VBArgs
+{
+CVariant Integer(int64_t value)
+{
+    if (value >= -32768 && value <= 32767)
+        return CVariant::Integer(VarType::I2, value);
+    if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
+        return CVariant(int32_t(value));
+    return CVariant(double(value));
+}
+
+CVariant Long(int64_t value)
+{
+    if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
+        return CVariant(int32_t(value));
+    return CVariant(double(value));
+}
+
+bool IsMissingOrNull(Args args, size_t index)
+{
+    return index < args.size() && VBScalar(args[index]).IsNull();
+}
+
+int32_t Arg(Args args, size_t index, int32_t fallback)
+{
+    return index < args.size() ? VBToLong(args[index]) : fallback;
+}
+
+CVariant MakeArray(QList<CVariant> elements)
+{
+    return CVariant(CPtr<IObject>(MakeObject<CVBArray>(std::move(elements)).Get()));
+}
+
+bool IsGiven(Args args, size_t index)
+{
+    return index < args.size() && !args[index].Deref().IsEmpty();
+}
+} // namespace VBArgs

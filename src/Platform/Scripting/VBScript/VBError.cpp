@@ -1,5 +1,7 @@
 #include "Platform/Scripting/VBScript/VBError.h"
 
+#include "Platform/Scripting/HResult.h"
+#include "Platform/Scripting/RuntimeError.h"
 #include "Platform/Scripting/ScriptErrorInfo.h"
 
 using namespace Qt::StringLiterals;
@@ -31,19 +33,23 @@ CUnicodeString VBErrorText(int32_t number)
         {VBErrors::ObjectNotSet, u"Object variable not set"},
         {VBErrors::InvalidUseOfNull, u"Invalid use of Null"},
         {VBErrors::ObjectRequired, u"Object required"},
+        {VBErrors::ArgumentNotOptional, u"Argument not optional"},
         {VBErrors::CannotCreateObject, u"Cannot create object"},
         {VBErrors::NoSuchMember, u"Object doesn't support this property or method"},
         {VBErrors::WrongArguments, u"Wrong number of arguments or invalid property assignment"},
         {VBErrors::NotACollection, u"Object not a collection"},
         {VBErrors::KeyExists, u"This key is already associated with an element of this collection"},
         {VBErrors::UndefinedVariable, u"Variable is undefined"},
+        {VBErrors::SyntaxError, u"Syntax error"},
+        {VBErrors::IllegalAssignment, u"Illegal assignment"},
         {VBErrors::NameRedefined, u"Name redefined"},
     };
     for (const Text& text : texts) {
         if (text.number == number)
             return QString::fromUtf16(text.text);
     }
-    return u"Unknown runtime error"_s;
+    const CUnicodeString runtime = RuntimeErrorText(number);
+    return runtime.isEmpty() ? u"Unknown runtime error"_s : runtime;
 }
 
 void ThrowVBError(int32_t number, const CUnicodeString& detail)
@@ -58,5 +64,31 @@ CVBRuntimeError VBErrorFromException(const std::exception_ptr& error)
 {
     const CScriptErrorInfo info = ScriptErrorFromException(error);
     ClearScriptErrorInfo();
-    return CVBRuntimeError(info.hresult, info.description, info.source);
+    return CVBRuntimeError(VBErrorFromHResult(info.hresult), info.description, info.source);
+}
+
+int32_t VBErrorFromHResult(int32_t hresult)
+{
+    if (const std::optional<int32_t> number = RuntimeErrorNumber(hresult))
+        return *number;
+    switch (hresult) {
+    case HResult::DISP_E_BADPARAMCOUNT:
+        return VBErrors::WrongArguments;
+    case HResult::DISP_E_PARAMNOTOPTIONAL:
+        return VBErrors::ArgumentNotOptional;
+    case HResult::DISP_E_TYPEMISMATCH:
+    case HResult::E_INVALIDARG_:
+        return VBErrors::TypeMismatch;
+    case HResult::DISP_E_OVERFLOW:
+        return VBErrors::Overflow;
+    case HResult::DISP_E_BADINDEX:
+        return VBErrors::SubscriptOutOfRange;
+    case HResult::DISP_E_MEMBERNOTFOUND:
+    case HResult::DISP_E_UNKNOWNNAME:
+        return VBErrors::NoSuchMember;
+    case HResult::E_OUTOFMEMORY_:
+        return VBErrors::OutOfMemory;
+    default:
+        return hresult;
+    }
 }

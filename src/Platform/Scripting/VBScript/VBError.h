@@ -18,6 +18,7 @@ inline constexpr int32_t OutOfStringSpace = 14;
 inline constexpr int32_t OutOfStackSpace = 28;
 inline constexpr int32_t ObjectNotSet = 91;
 inline constexpr int32_t InvalidUseOfNull = 94;
+inline constexpr int32_t ArgumentNotOptional = 449;
 inline constexpr int32_t ObjectRequired = 424;
 inline constexpr int32_t CannotCreateObject = 429;
 inline constexpr int32_t NoSuchMember = 438;
@@ -25,6 +26,8 @@ inline constexpr int32_t WrongArguments = 450;
 inline constexpr int32_t NotACollection = 451;
 inline constexpr int32_t KeyExists = 457;
 inline constexpr int32_t UndefinedVariable = 500;
+inline constexpr int32_t SyntaxError = 1002;
+inline constexpr int32_t IllegalAssignment = 501;
 inline constexpr int32_t NameRedefined = 1041;
 } // namespace VBErrors
 
@@ -62,5 +65,9 @@ extern const char16_t* const kVBRuntimeSource;
 CUnicodeString VBErrorText(int32_t number);
 // Raises the error of the number with its standard text, followed by ": 'detail'" when a detail is given.
 [[noreturn]] void ThrowVBError(int32_t number, const CUnicodeString& detail = {});
-// Turns the exception being handled (a host object's failure, a memory error…) into a run-time error.
+// Turns the exception being handled (a host object's failure, a memory error…) into a run-time error with
+// the language's number for the dispatch layer's result codes.
 CVBRuntimeError VBErrorFromException(const std::exception_ptr& error);
+// The language's number for a result code: the number a result code of the control facility carries
+// (RuntimeErrorResult makes such codes), the matching number for the dispatch layer's codes.
+int32_t VBErrorFromHResult(int32_t hresult);

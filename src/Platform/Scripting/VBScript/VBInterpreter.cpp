@@ -1,10 +1,14 @@
 #include "Platform/Scripting/VBScript/VBInterpreter.h"
 
 #include "Platform/Objects/Exceptions.h"
-#include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Scripting/HResult.h"
+#include "Platform/Scripting/RuntimeError.h"
+#include "Platform/Scripting/ScriptingObjects.h"
 #include "Platform/Scripting/VBScript/VBBuiltins.h"
 #include "Platform/Scripting/VBScript/VBError.h"
+#include "Platform/Scripting/VBScript/VBProcedureRef.h"
+#include "Platform/Scripting/VBScript/VBRegExp.h"
+#include "Platform/Scripting/VBScript/VBStack.h"
 
 #include <cmath>
 
@@ -24,8 +28,9 @@ public:
         const char* here = static_cast<const char*>(__builtin_frame_address(0));
         if (m_depth == 0)
             m_stackBase = here;
-        const auto used = std::abs(m_stackBase - here);
-        if (m_depth + 1 > CVBInterpreter::kMaxCallDepth || used > CVBInterpreter::kMaxStackBytes)
+        const bool full = VBStack::Active() ? VBStack::Room() < 0
+                                            : std::abs(m_stackBase - here) > CVBInterpreter::kMaxStackBytes;
+        if (m_depth + 1 > CVBInterpreter::kMaxCallDepth || full)
             ThrowVBError(VBErrors::OutOfStackSpace);
         ++m_depth;
     }
@@ -37,6 +42,11 @@ private:
     int& m_depth;
     const char*& m_stackBase;
 };
+
+bool IsShortInteger(const CVariant& value)
+{
+    return value.Type() == VarType::I2 || value.Type() == VarType::I4;
+}
 
 bool IsObjectValue(const CVariant& value)
 {
@@ -59,8 +69,10 @@ CVBInterpreter::CVBInterpreter(const CPtr<IScriptEngineSite>& site) : m_site(sit
 
 void CVBInterpreter::Close()
 {
-    for (CVariant& value : m_globals)
-        value = CVariant();
+    // By index: a Class_Terminate that runs as its object goes may still make globals.
+    for (size_t i = 0; i < m_globals.size(); ++i) {
+        const CVariant value = std::exchange(m_globals[i], CVariant());
+    }
     m_namedObjects.clear();
 }
 
@@ -113,6 +125,8 @@ const CVBProgram& CVBInterpreter::Declare(std::unique_ptr<CVBProgram> parsed)
         if (!GlobalVariable(name.toLower()))
             DeclareGlobal(name);
     }
+    for (const CUnicodeString& name : program.constants)
+        m_constantGlobals.insert(m_globalIndex.value(name.toLower()));
     return program;
 }
 
@@ -136,8 +150,11 @@ void CVBInterpreter::RunMain(const CVBProgram& program, IDispatch* self)
     frame.procedure = &program.main;
     frame.locals.resize(program.main.locals.size());
     frame.self = self;
+    frame.selfMembers = self ? self->GetMembersKey() : nullptr;
     CDepthGuard depth(m_depth, m_stackBase);
+    const CVBStmt* caller = m_statement;
     ExecBlock(program.main.body, frame);
+    m_statement = caller;
 }
 
 CVariant CVBInterpreter::Call(const CVBProcedure& procedure, CVBInstance* me, std::span<CVariant> args)
@@ -157,6 +174,7 @@ CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstanc
     frame.procedure = &procedure;
     frame.me = me;
     frame.self = self;
+    frame.selfMembers = self ? self->GetMembersKey() : nullptr;
     frame.locals.resize(procedure.locals.size());
     for (size_t i = 0; i < args.size(); ++i) {
         if (procedure.params[i].byVal || !args[i].RefTarget())
@@ -164,7 +182,10 @@ CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstanc
         else
             frame.locals[i] = args[i];
     }
+    // The caller's statement is the current one again when the call returns; after an error the callee's stays.
+    const CVBStmt* caller = m_statement;
     ExecBlock(procedure.body, frame);
+    m_statement = caller;
     if (procedure.resultSlot < 0)
         return {};
     return std::move(frame.locals[size_t(procedure.resultSlot)]);
@@ -191,63 +212,77 @@ CVariant CVBInterpreter::Stored(CVariant value, bool isSet)
     return value;
 }
 
+void CVBInterpreter::Attend()
+{
+    if (attention.fetch_and(uint8_t(~kPoll)) & kPoll)
+        ScriptBusyPoll();
+    if (attention.load() & kStop)
+        throw CVBInterrupted{};
+}
+
 // Statements.
 
 CVBInterpreter::Flow CVBInterpreter::ExecBlock(const VBBlock& block, CVBFrame& frame)
 {
     for (const auto& stmt : block) {
+        m_statement = stmt.get();
+        // Without a handler an error goes up untouched: where it arose is the statement last begun.
+        if (!frame.resumeNext) {
+            const Flow flow = Exec(*stmt, frame);
+            if (flow != Flow::Normal)
+                return flow;
+            continue;
+        }
         try {
             const Flow flow = Exec(*stmt, frame);
             if (flow != Flow::Normal)
                 return flow;
-        } catch (CVBRuntimeError& error) {
-            if (error.line < 0) {
-                error.line = stmt->line;
-                error.column = stmt->column;
-            }
-            if (!frame.resumeNext)
-                throw;
+        } catch (const CVBRuntimeError& error) {
             m_err->Set(error.number, error.description, error.source);
         } catch (const CVBInterrupted&) {
             throw;
         } catch (const CVBSyntaxError&) {
             throw;
         } catch (...) {
-            CVBRuntimeError error = VBErrorFromException(std::current_exception());
-            error.line = stmt->line;
-            error.column = stmt->column;
-            if (!frame.resumeNext)
-                throw error;
+            const CVBRuntimeError error = VBErrorFromException(std::current_exception());
             m_err->Set(error.number, error.description, error.source);
         }
     }
     return Flow::Normal;
 }
 
+CVBRuntimeError CVBInterpreter::Located(const std::exception_ptr& error) const
+{
+    CVBRuntimeError located(0, {});
+    try {
+        std::rethrow_exception(error);
+    } catch (const CVBRuntimeError& e) {
+        located = e;
+    } catch (...) {
+        located = VBErrorFromException(std::current_exception());
+    }
+    if (located.line < 0 && m_statement) {
+        located.line = m_statement->line;
+        located.column = m_statement->column;
+    }
+    return located;
+}
+
+// Each kind of statement runs in a function of its own, so that a call nested in statements takes only the
+// stack of the statements it is in.
 CVBInterpreter::Flow CVBInterpreter::Exec(const CVBStmt& stmt, CVBFrame& frame)
 {
     switch (stmt.kind) {
     case VBStmtKind::Assign:
-        Assign(*stmt.target, Eval(*stmt.value, frame), false, frame);
+        if (!stmt.flag || !Append(stmt, frame))
+            ExecAssign(stmt, false, frame);
         return Flow::Normal;
     case VBStmtKind::Set:
-        Assign(*stmt.target, Eval(*stmt.value, frame), true, frame);
+        ExecAssign(stmt, true, frame);
         return Flow::Normal;
-    case VBStmtKind::Call: {
-        const CVBExpr& target = *stmt.target;
-        if (target.kind == VBExprKind::Name || target.kind == VBExprKind::Member) {
-            // A call without arguments: a procedure, a method, or a variable (which does nothing).
-            if (target.kind == VBExprKind::Name) {
-                CallName(target, {}, frame);
-            } else {
-                std::vector<CVariant> none;
-                EvalMember(target, frame, none, kGet);
-            }
-        } else {
-            Eval(target, frame);
-        }
+    case VBStmtKind::Call:
+        ExecCall(stmt, frame);
         return Flow::Normal;
-    }
     case VBStmtKind::Dim:
         ExecDim(stmt, frame);
         return Flow::Normal;
@@ -255,28 +290,12 @@ CVBInterpreter::Flow CVBInterpreter::Exec(const CVBStmt& stmt, CVBFrame& frame)
         ExecReDim(stmt, frame);
         return Flow::Normal;
     case VBStmtKind::Const:
-        for (const CVBDecl& decl : stmt.decls)
-            Assign(*decl.target, Eval(*decl.value, frame), false, frame);
+        ExecConst(stmt, frame);
         return Flow::Normal;
     case VBStmtKind::If:
-        for (const CVBBranch& branch : stmt.branches) {
-            if (VBToBool(Eval(*branch.tests[0], frame)))
-                return ExecBlock(branch.body, frame);
-        }
-        return ExecBlock(stmt.body, frame);
-    case VBStmtKind::Select: {
-        const CVariant subject = Eval(*stmt.target, frame);
-        for (const CVBBranch& branch : stmt.branches) {
-            for (const VBExprPtr& test : branch.tests) {
-                const std::optional<int> order =
-                    VBCompare(subject, Eval(*test, frame), stmt.target->kind == VBExprKind::Literal,
-                              test->kind == VBExprKind::Literal);
-                if (order && *order == 0)
-                    return ExecBlock(branch.body, frame);
-            }
-        }
-        return ExecBlock(stmt.body, frame);
-    }
+        return ExecBlock(*ChooseIf(stmt, frame), frame);
+    case VBStmtKind::Select:
+        return ExecBlock(*ChooseCase(stmt, frame), frame);
     case VBStmtKind::For:
         return ExecFor(stmt, frame);
     case VBStmtKind::ForEach:
@@ -293,36 +312,130 @@ CVBInterpreter::Flow CVBInterpreter::Exec(const CVBStmt& stmt, CVBFrame& frame)
         frame.resumeNext = false;
         m_err->Clear();
         return Flow::Normal;
-    case VBStmtKind::With: {
-        const CVariant object = Eval(*stmt.target, frame);
-        if (!IsObjectValue(object))
-            ThrowVBError(VBErrors::ObjectRequired);
-        frame.with.push_back(object);
-        struct CPop
-        {
-            std::vector<CVariant>& with;
-            ~CPop() { with.pop_back(); }
-        } pop{frame.with};
-        return ExecBlock(stmt.body, frame);
-    }
-    case VBStmtKind::Erase: {
-        CVariant* variable = Variable(*stmt.target, frame);
-        CVBArray* array = variable ? VBArrayOf(*variable) : nullptr;
-        if (!array)
-            ThrowVBError(VBErrors::TypeMismatch, stmt.target->name);
-        if (array->fixed) {
-            for (CVariant& element : array->Data())
-                element = CVariant();
-        } else {
-            *variable = CVariant(CPtr<IObject>(MakeObject<CVBArray>().Get()));
-        }
+    case VBStmtKind::With:
+        return ExecWith(stmt, frame);
+    case VBStmtKind::Erase:
+        ExecErase(stmt, frame);
         return Flow::Normal;
-    }
     case VBStmtKind::Randomize:
-        m_random.seed(stmt.value ? uint32_t(VBToDouble(Eval(*stmt.value, frame))) : std::random_device()());
+        ExecRandomize(stmt, frame);
         return Flow::Normal;
     }
     return Flow::Normal;
+}
+
+void CVBInterpreter::ExecAssign(const CVBStmt& stmt, bool isSet, CVBFrame& frame)
+{
+    Assign(*stmt.target, Eval(*stmt.value, frame), isSet, frame);
+}
+
+void CVBInterpreter::ExecCall(const CVBStmt& stmt, CVBFrame& frame)
+{
+    const CVBExpr& target = *stmt.target;
+    // A call without arguments: a procedure, a method, or a variable (which does nothing).
+    if (target.kind == VBExprKind::Name) {
+        CallName(target, {}, frame);
+    } else if (target.kind == VBExprKind::Member) {
+        std::vector<CVariant> none;
+        EvalMember(target, frame, none, kGet);
+    } else {
+        Eval(target, frame);
+    }
+}
+
+void CVBInterpreter::ExecConst(const CVBStmt& stmt, CVBFrame& frame)
+{
+    for (const CVBDecl& decl : stmt.decls) {
+        CVariant value = Stored(Eval(*decl.value, frame), false);
+        *Variable(*decl.target, frame) = std::move(value);
+    }
+}
+
+const VBBlock* CVBInterpreter::ChooseIf(const CVBStmt& stmt, CVBFrame& frame)
+{
+    for (const CVBBranch& branch : stmt.branches) {
+        if (VBToBool(Eval(*branch.tests[0], frame)))
+            return &branch.body;
+    }
+    return &stmt.body;
+}
+
+const VBBlock* CVBInterpreter::ChooseCase(const CVBStmt& stmt, CVBFrame& frame)
+{
+    const CVariant subject = Eval(*stmt.target, frame);
+    for (const CVBBranch& branch : stmt.branches) {
+        for (const VBExprPtr& test : branch.tests) {
+            const std::optional<int> order = VBCompare(subject, Eval(*test, frame), stmt.target->kind == VBExprKind::Literal,
+                                                       test->kind == VBExprKind::Literal);
+            if (order && *order == 0)
+                return &branch.body;
+        }
+    }
+    return &stmt.body;
+}
+
+CVBInterpreter::Flow CVBInterpreter::ExecWith(const CVBStmt& stmt, CVBFrame& frame)
+{
+    const CVariant object = Eval(*stmt.target, frame);
+    if (!IsObjectValue(object))
+        ThrowVBError(VBErrors::ObjectRequired);
+    frame.with.push_back(object);
+    struct CPop
+    {
+        std::vector<CVariant>& with;
+        ~CPop() { with.pop_back(); }
+    } pop{frame.with};
+    return ExecBlock(stmt.body, frame);
+}
+
+void CVBInterpreter::ExecErase(const CVBStmt& stmt, CVBFrame& frame)
+{
+    CVariant* variable = Variable(*stmt.target, frame);
+    CVBArray* array = variable ? VBArrayOf(*variable) : nullptr;
+    if (!array)
+        ThrowVBError(VBErrors::TypeMismatch, stmt.target->name);
+    if (array->locks > 0)
+        ThrowVBError(VBErrors::ArrayFixed);
+    if (array->fixed) {
+        for (CVariant& element : array->Data())
+            element = CVariant();
+    } else {
+        *variable = CVariant(CPtr<IObject>(MakeObject<CVBArray>().Get()));
+    }
+}
+
+void CVBInterpreter::ExecRandomize(const CVBStmt& stmt, CVBFrame& frame)
+{
+    m_random.seed(stmt.value ? uint32_t(VBToDouble(Eval(*stmt.value, frame))) : std::random_device()());
+}
+
+bool CVBInterpreter::Append(const CVBStmt& stmt, CVBFrame& frame)
+{
+    const CVBExpr& target = *stmt.target;
+    if (target.constant)
+        return false;
+    CVariant* variable = Variable(target, frame);
+    if (!variable || (target.cache.kind == VBName::Global && m_constantGlobals.contains(target.cache.index)))
+        return false;
+    CVariant* slot = variable->RefTarget() ? variable->RefTarget() : variable;
+    if (slot->Type() != VarType::String)
+        return false;
+    // The text as it was before the right side ran; appended in place unless that side changed it.
+    CUnicodeString text = slot->StringValue();
+    const CVariant right = VBScalar(Eval(*stmt.value->right, frame));
+    slot = variable->RefTarget() ? variable->RefTarget() : variable;
+    const CUnicodeString tail = right.IsNull() ? CUnicodeString() : VBToString(right);
+    VBCheckLength(text.size() + tail.size());
+    if (slot->Type() != VarType::String || slot->StringValue().constData() != text.constData() ||
+        slot->StringValue().size() != text.size()) {
+        Assign(target, CVariant(text + tail), false, frame);
+        return true;
+    }
+    // Held by the text alone, it grows in its own buffer.
+    *slot = CVariant();
+    text.append(tail);
+    *slot = CVariant(text);
+    return true;
 }
 
 void CVBInterpreter::ExecDim(const CVBStmt& stmt, CVBFrame& frame)
@@ -360,7 +473,7 @@ void CVBInterpreter::ExecReDim(const CVBStmt& stmt, CVBFrame& frame)
         if (array && stmt.flag) {
             array->Resize(UpperBounds(bounds), true);
         } else {
-            if (array && array->fixed)
+            if (array && (array->fixed || array->locks > 0))
                 ThrowVBError(VBErrors::ArrayFixed);
             target = CVariant(CPtr<IObject>(MakeObject<CVBArray>(UpperBounds(bounds)).Get()));
         }
@@ -377,13 +490,21 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
     VBToDouble(start);
     VBToDouble(limit);
     Assign(*stmt.target, start, false, frame);
+    const bool integerBounds = IsShortInteger(limit) && IsShortInteger(step);
     for (;;) {
         CheckStop();
         CVariant* counter = Variable(*stmt.target, frame);
-        const CVariant current = counter ? counter->Deref() : Eval(*stmt.target, frame);
-        const std::optional<int> order = VBCompare(current, limit, false, false);
-        if (!order || (down ? *order < 0 : *order > 0))
-            return Flow::Normal;
+        if (counter && integerBounds && IsShortInteger(counter->Deref())) {
+            // The common loop over Integers or Longs, compared without conversions.
+            const int64_t current = counter->Deref().IntValue();
+            if (down ? current < limit.IntValue() : current > limit.IntValue())
+                return Flow::Normal;
+        } else {
+            const CVariant current = counter ? counter->Deref() : Eval(*stmt.target, frame);
+            const std::optional<int> order = VBCompare(current, limit, false, false);
+            if (!order || (down ? *order < 0 : *order > 0))
+                return Flow::Normal;
+        }
         const Flow flow = ExecBlock(stmt.body, frame);
         if (flow == Flow::ExitFor)
             return Flow::Normal;
@@ -497,7 +618,7 @@ CVariant CVBInterpreter::Eval(const CVBExpr& expr, CVBFrame& frame)
 const CVBNameCache& CVBInterpreter::Resolve(const CVBExpr& expr, CVBFrame& frame)
 {
     CVBNameCache& cache = expr.cache;
-    const void* scope = frame.self ? frame.self->GetMembersKey() : nullptr;
+    const void* scope = frame.selfMembers;
     if (cache.generation == m_generation && cache.scope == scope && (scope || !frame.self))
         return cache;
     cache = CVBNameCache{m_generation, scope, VBName::None, -1, nullptr};
@@ -580,6 +701,7 @@ CVariant CVBInterpreter::EvalName(const CVBExpr& expr, CVBFrame& frame)
         const auto* builtin = static_cast<const CVBBuiltin*>(name.target);
         if (builtin->minArgs > 0)
             ThrowVBError(VBErrors::WrongArguments, expr.name);
+        m_callerFrame = &frame;
         return builtin->function(*this, none);
     }
     case VBName::Implicit:
@@ -611,22 +733,46 @@ std::vector<CVariant> CVBInterpreter::EvalArgs(const std::vector<VBExprPtr>& arg
     return values;
 }
 
-std::vector<CVariant> CVBInterpreter::ArgsFor(const CVBProcedure& procedure, const std::vector<VBExprPtr>& args,
-                                              CVBFrame& frame)
+CVBInterpreter::CArgs::~CArgs()
 {
-    std::vector<CVariant> values;
-    values.reserve(args.size());
+    for (const CPtr<CVBArray>& array : locked)
+        --array->locks;
+}
+
+void CVBInterpreter::ArgsFor(const CVBProcedure& procedure, const std::vector<VBExprPtr>& args, CVBFrame& frame,
+                             CArgs& out)
+{
+    out.values.reserve(args.size());
     for (size_t i = 0; i < args.size(); ++i) {
         const bool byRef = i < procedure.params.size() && !procedure.params[i].byVal;
         if (byRef) {
             if (CVariant* variable = Variable(*args[i], frame)) {
-                values.push_back(CVariant::Ref(variable->RefTarget() ? variable->RefTarget() : variable));
+                out.values.push_back(CVariant::Ref(variable->RefTarget() ? variable->RefTarget() : variable));
+                continue;
+            }
+            if (CVariant* element = ArrayElement(*args[i], frame, out)) {
+                out.values.push_back(CVariant::Ref(element));
                 continue;
             }
         }
-        values.push_back(Eval(*args[i], frame));
+        out.values.push_back(Eval(*args[i], frame));
     }
-    return values;
+}
+
+CVariant* CVBInterpreter::ArrayElement(const CVBExpr& expr, CVBFrame& frame, CArgs& args)
+{
+    if (expr.kind != VBExprKind::Call || expr.left->kind != VBExprKind::Name || expr.args.empty())
+        return nullptr;
+    CVariant* variable = Variable(*expr.left, frame);
+    CVBArray* array = variable ? VBArrayOf(*variable) : nullptr;
+    if (!array)
+        return nullptr;
+    CPtr<CVBArray> keep(array);
+    std::vector<CVariant> indexes = EvalArgs(expr.args, frame, false);
+    CVariant* element = &keep->At(indexes);
+    ++keep->locks;
+    args.locked.push_back(std::move(keep));
+    return element;
 }
 
 CVariant CVBInterpreter::Index(const CVariant& value, std::span<CVariant> args)
@@ -660,8 +806,19 @@ CVariant CVBInterpreter::EvalCall(const CVBExpr& expr, CVBFrame& frame)
 {
     const CVBExpr& target = *expr.left;
     if (target.kind == VBExprKind::Member) {
+        const CVariant object = WithObject(target, frame);
+        const bool fromInside = target.left && target.left->kind == VBExprKind::Me;
+        // A method of a script's class takes variables and array elements by reference as a procedure does.
+        if (auto* instance = dynamic_cast<CVBInstance*>(object.Deref().ObjectValue().Get())) {
+            const auto member = instance->Info().members.constFind(target.key);
+            if (member != instance->Info().members.constEnd() && member->get) {
+                CArgs args;
+                ArgsFor(*member->get, expr.args, frame, args);
+                return CallMember(*instance, target.key, kGet, args.values, fromInside);
+            }
+        }
         std::vector<CVariant> args = EvalArgs(expr.args, frame, true);
-        return EvalMember(target, frame, args, kGet);
+        return InvokeObject(object, target.name, kGet, args, fromInside);
     }
     if (target.kind != VBExprKind::Name) {
         const CVariant value = Eval(target, frame);
@@ -685,13 +842,15 @@ CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExp
         const auto member = frame.me->Info().members.constFind(target.key);
         if (!member->get)
             ThrowVBError(VBErrors::NoSuchMember, target.name);
-        std::vector<CVariant> args = ArgsFor(*member->get, argExprs, frame);
-        return CallMember(*frame.me, target.key, kGet, args, true);
+        CArgs args;
+        ArgsFor(*member->get, argExprs, frame, args);
+        return CallMember(*frame.me, target.key, kGet, args.values, true);
     }
     case VBName::Procedure: {
         const auto* procedure = static_cast<const CVBProcedure*>(name.target);
-        std::vector<CVariant> args = ArgsFor(*procedure, argExprs, frame);
-        return Call(*procedure, nullptr, args);
+        CArgs args;
+        ArgsFor(*procedure, argExprs, frame, args);
+        return Call(*procedure, nullptr, args.values);
     }
     case VBName::SelfMember: {
         std::vector<CVariant> args = EvalArgs(argExprs, frame, true);
@@ -708,6 +867,7 @@ CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExp
         std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
         if (int(args.size()) < builtin->minArgs || int(args.size()) > builtin->maxArgs)
             ThrowVBError(VBErrors::WrongArguments, target.name);
+        m_callerFrame = &frame;
         return builtin->function(*this, args);
     }
     case VBName::MeField:
@@ -862,6 +1022,8 @@ void CVBInterpreter::Assign(const CVBExpr& target, CVariant value, bool isSet, C
     if (target.kind != VBExprKind::Name)
         ThrowVBError(VBErrors::TypeMismatch);
     if (IsOwnVariable(target)) {
+        if (target.constant)
+            ThrowVBError(VBErrors::IllegalAssignment, target.name);
         CVariant& slot = frame.locals[size_t(target.slot)];
         (slot.RefTarget() ? *slot.RefTarget() : slot) = Stored(std::move(value), isSet);
         return;
@@ -871,6 +1033,8 @@ void CVBInterpreter::Assign(const CVBExpr& target, CVariant value, bool isSet, C
     case VBName::MeField:
     case VBName::Global:
     case VBName::Implicit: {
+        if (name.kind == VBName::Global && m_constantGlobals.contains(name.index))
+            ThrowVBError(VBErrors::IllegalAssignment, target.name);
         CVariant& slot = *Variable(target, frame);
         (slot.RefTarget() ? *slot.RefTarget() : slot) = Stored(std::move(value), isSet);
         return;
@@ -885,8 +1049,9 @@ void CVBInterpreter::Assign(const CVBExpr& target, CVariant value, bool isSet, C
         InvokeHost(*frame.self, name.index, put, std::span<CVariant>(&stored, 1));
         return;
     }
-    case VBName::Procedure:
     case VBName::Constant:
+        ThrowVBError(VBErrors::IllegalAssignment, target.name);
+    case VBName::Procedure:
     case VBName::NamedItem:
     case VBName::Builtin:
         ThrowVBError(VBErrors::TypeMismatch, target.name);
@@ -992,6 +1157,8 @@ CVariant CVBInterpreter::Construct(const CVBExpr& expr)
 {
     const std::shared_ptr<CVBClassInfo> info = m_classes.value(expr.key);
     if (!info) {
+        if (expr.key == u"regexp"_s)
+            return CVariant(CPtr<IObject>(static_cast<IDispatch*>(MakeObject<CVBRegExp>().Get())));
         ThrowVBError(VBErrors::CannotCreateObject, expr.name);
     }
     auto instance = MakeObject<CVBInstance>(CPtr<CVBInterpreter>(this), info);
@@ -1014,21 +1181,75 @@ CVariant CVBInterpreter::Construct(const CVBExpr& expr)
     return CVariant(CPtr<IObject>(static_cast<IDispatch*>(instance.Get())));
 }
 
+namespace
+{
+// Code of Eval and Execute that does not parse fails as a run-time error, which the caller may catch.
+template <class Parse>
+auto ParseAtRunTime(Parse&& parse) -> decltype(parse())
+{
+    try {
+        return parse();
+    } catch (const CVBSyntaxError& error) {
+        throw CVBRuntimeError(VBErrors::SyntaxError, error.description);
+    }
+}
+} // namespace
+
+CVariant CVBInterpreter::EvaluateText(const CUnicodeString& code)
+{
+    PY_ASSERT(m_callerFrame);
+    CVBFrame& frame = *m_callerFrame;
+    const VBExprPtr expr = ParseAtRunTime([&] { return ParseVBExpression(code, frame.procedure); });
+    return Eval(*expr, frame);
+}
+
+void CVBInterpreter::ExecuteText(const CUnicodeString& code, bool global)
+{
+    PY_ASSERT(m_callerFrame);
+    CVBFrame* frame = global ? nullptr : m_callerFrame;
+    std::unique_ptr<CVBProgram> parsed =
+        ParseAtRunTime([&] { return ParseVBScriptIn(code, frame ? frame->procedure : nullptr); });
+    // Code that declares nothing need not stay once it ran.
+    const bool declares = !parsed->procedures.empty() || !parsed->classes.empty() || !parsed->globals.empty();
+    const CVBProgram& program = declares ? Declare(std::move(parsed)) : *parsed;
+    // Any error is that of the statement that executed the code, which may not outlive it.
+    const CVBStmt* caller = m_statement;
+    try {
+        if (frame)
+            ExecBlock(program.main.body, *frame);
+        else
+            RunMain(program, nullptr);
+    } catch (CVBRuntimeError& error) {
+        m_statement = caller;
+        error.line = -1;
+        error.column = -1;
+        throw;
+    } catch (...) {
+        m_statement = caller;
+        throw;
+    }
+    m_statement = caller;
+}
+
+CVariant CVBInterpreter::ProcedureRef(const CUnicodeString& name)
+{
+    const CVBProcedure* procedure = Procedure(name.toLower());
+    if (!procedure)
+        ThrowVBError(VBErrors::InvalidCall, name);
+    return CVariant(CPtr<IObject>(static_cast<IDispatch*>(MakeObject<CVBProcedureRef>(CPtr<CVBInterpreter>(this), *procedure).Get())));
+}
+
 CVariant CVBInterpreter::CreateObject(const CUnicodeString& className)
 {
-    if (className.compare(u"Scripting.Dictionary"_s, Qt::CaseInsensitive) == 0)
-        return CVariant(CPtr<IObject>(static_cast<IDispatch*>(MakeObject<CVBDictionary>().Get())));
-    if (IsObjectClassRegistered(className)) {
-        CPtr<IObject> object;
-        try {
-            object = DoCreateObject(className);
-        } catch (...) {
-            throw VBErrorFromException(std::current_exception());
-        }
-        if (auto* dispatch = dynamic_cast<IDispatch*>(object.Get()))
-            return CVariant(CPtr<IObject>(dispatch));
+    CPtr<IDispatch> object;
+    try {
+        object = CreateScriptingObject(className);
+    } catch (...) {
+        throw VBErrorFromException(std::current_exception());
     }
-    ThrowVBError(VBErrors::CannotCreateObject, className);
+    if (!object)
+        ThrowVBError(VBErrors::CannotCreateObject, className);
+    return CVariant(CPtr<IObject>(object.Get()));
 }
 
 int CVBInterpreter::FindGlobalMember(const CUnicodeString& name) const
@@ -1062,9 +1283,36 @@ CVariant CVBInterpreter::InvokeGlobal(int id, uint16_t flags, std::span<CVariant
     return VBToHost(Call(*m_procedures[size_t(id - kProcedureIds)], nullptr, values));
 }
 
-CVBInstance::CVBInstance(const CPtr<CVBInterpreter>& interpreter, const std::shared_ptr<CVBClassInfo>& info)
-    : m_interpreter(interpreter), m_info(info), m_fields(info->definition->fields.size())
+CVBInstance::CVBInstance(const CPtr<CVBInterpreter>& interpreter, const std::shared_ptr<CVBClassInfo>& info,
+                         std::shared_ptr<CVBObjectState> state)
+    : m_interpreter(interpreter), m_info(info), m_state(std::move(state))
 {
+    if (!m_state) {
+        m_state = std::make_shared<CVBObjectState>();
+        m_state->fields.resize(info->definition->fields.size());
+    }
+}
+
+CVBInstance::~CVBInstance()
+{
+    if (!m_state->terminated) {
+        m_state->terminated = true;
+        m_interpreter->Terminate(m_info, m_state);
+    }
+}
+
+void CVBInterpreter::Terminate(const std::shared_ptr<CVBClassInfo>& info, const std::shared_ptr<CVBObjectState>& state)
+{
+    const auto terminate = info->members.constFind(u"class_terminate"_s);
+    if (terminate == info->members.constEnd() || !terminate->get)
+        return;
+    // An error of Class_Terminate ends it and goes no further, as the object is gone for its user.
+    const CVBStatementScope statement(*this);
+    try {
+        const auto me = MakeObject<CVBInstance>(CPtr<CVBInterpreter>(this), info, state);
+        VBStack::Run([&] { Call(*terminate->get, me.Get(), {}); });
+    } catch (...) {
+    }
 }
 
 DISPID CVBInstance::GetIDOfName(const CUnicodeString& name)
@@ -1091,10 +1339,13 @@ CVariant CVBInstance::Invoke(DISPID id, uint16_t flags, std::span<CVariant> args
     std::vector<CVariant> values;
     for (const CVariant& arg : args)
         values.push_back(arg.RefTarget() ? arg : VBFromHost(arg));
+    const CVBStatementScope statement(*m_interpreter);
     try {
-        return VBToHost(m_interpreter->CallMember(*this, key, flags, values, false));
+        CVariant result;
+        VBStack::Run([&] { result = VBToHost(m_interpreter->CallMember(*this, key, flags, values, false)); });
+        return result;
     } catch (const CVBRuntimeError& error) {
-        ThrowCOMException(error.number < 0 ? error.number : HResult::DISP_E_EXCEPTION, error.description);
+        ThrowCOMException(RuntimeErrorResult(error.number), error.description);
     } catch (const CVBInterrupted&) {
         ThrowCOMException(HResult::E_FAIL_, u"Stopped"_s);
     }

@@ -6,6 +6,7 @@
 #include "Platform/Scripting/VBScript/VBSyntax.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <atomic>
 #include <deque>
@@ -13,6 +14,7 @@
 
 class CVBInstance;
 struct CVBClassInfo;
+struct CVBObjectState;
 
 // One activation of a procedure: its variables (a by-reference parameter holds a reference to the
 // caller's variable), its object (Me in a class; the object of a procedure text) and its error mode.
@@ -22,6 +24,8 @@ struct CVBFrame
     std::vector<CVariant> locals;
     CVBInstance* me = nullptr;
     IDispatch* self = nullptr;
+    // The members key of self, which name look-ups are cached by.
+    const void* selfMembers = nullptr;
     bool resumeNext = false;
     std::vector<CVariant> with;
 };
@@ -31,9 +35,10 @@ struct CVBFrame
 class CVBInterpreter : public IObject
 {
 public:
-    // Calls nested deeper than this, or taking more stack than this, raise "Out of stack space".
-    static constexpr int kMaxCallDepth = 150;
-    static constexpr std::ptrdiff_t kMaxStackBytes = 2 * 1024 * 1024;
+    // Calls nested deeper than this, or taking more of the script stack than it has, raise "Out of stack
+    // space"; off that stack (code that the host calls back on its own) the calls may take kMaxStackBytes.
+    static constexpr int kMaxCallDepth = 20000;
+    static constexpr std::ptrdiff_t kMaxStackBytes = 1024 * 1024;
 
     explicit CVBInterpreter(const CPtr<IScriptEngineSite>& site);
     // Drops every value of the global scope (which may refer back to the interpreter).
@@ -57,15 +62,30 @@ public:
     bool IsGlobalVariable(int id) const { return id > 0 && id < kProcedureIds; }
     CVariant InvokeGlobal(int id, uint16_t flags, std::span<CVariant> args);
 
-    // Set by the watchdog; every loop pass and call checks it.
-    std::atomic<bool> stop{false};
+    // Set by the watchdog's thread; every loop pass and call checks it. kStop ends the run there, kPoll lets
+    // the window work there.
+    static constexpr uint8_t kStop = 1;
+    static constexpr uint8_t kPoll = 2;
+    std::atomic<uint8_t> attention{0};
     IScriptEngineSite& Site() const { return *m_site; }
     CVBErrObject& Err() { return *m_err; }
     CVariant CreateObject(const CUnicodeString& className);
     std::mt19937& Random() { return m_random; }
     float& LastRandom() { return m_lastRandom; }
 
+    // Eval, Execute and ExecuteGlobal: code that runs in the frame of the code that called the function,
+    // or (global) in the global scope. The code's procedures and classes join the global scope.
+    CVariant EvaluateText(const CUnicodeString& code);
+    void ExecuteText(const CUnicodeString& code, bool global);
+    // GetRef: an object whose default member calls the global procedure of the name.
+    CVariant ProcedureRef(const CUnicodeString& name);
+    // The exception being handled as a run-time error, at the statement that raised it when it does not tell.
+    CVBRuntimeError Located(const std::exception_ptr& error) const;
+    // The statement that runs (the innermost one); after an error, the one that raised it.
+    const CVBStmt* m_statement = nullptr;
+
     // Used by class instances.
+    void Terminate(const std::shared_ptr<CVBClassInfo>& info, const std::shared_ptr<CVBObjectState>& state);
     CVariant CallMember(CVBInstance& instance, const CUnicodeString& key, uint16_t flags, std::span<CVariant> args,
                         bool fromInside);
 
@@ -80,16 +100,28 @@ private:
 
     Flow ExecBlock(const VBBlock& block, CVBFrame& frame);
     Flow Exec(const CVBStmt& stmt, CVBFrame& frame);
-    Flow ExecFor(const CVBStmt& stmt, CVBFrame& frame);
-    Flow ExecForEach(const CVBStmt& stmt, CVBFrame& frame);
-    Flow ExecDo(const CVBStmt& stmt, CVBFrame& frame);
-    void ExecDim(const CVBStmt& stmt, CVBFrame& frame);
-    void ExecReDim(const CVBStmt& stmt, CVBFrame& frame);
-    void CheckStop() const
+    [[gnu::noinline]] void ExecAssign(const CVBStmt& stmt, bool isSet, CVBFrame& frame);
+    [[gnu::noinline]] void ExecCall(const CVBStmt& stmt, CVBFrame& frame);
+    [[gnu::noinline]] void ExecConst(const CVBStmt& stmt, CVBFrame& frame);
+    // The branch of an If or Select Case that runs.
+    [[gnu::noinline]] const VBBlock* ChooseIf(const CVBStmt& stmt, CVBFrame& frame);
+    [[gnu::noinline]] const VBBlock* ChooseCase(const CVBStmt& stmt, CVBFrame& frame);
+    [[gnu::noinline]] Flow ExecWith(const CVBStmt& stmt, CVBFrame& frame);
+    [[gnu::noinline]] void ExecErase(const CVBStmt& stmt, CVBFrame& frame);
+    [[gnu::noinline]] void ExecRandomize(const CVBStmt& stmt, CVBFrame& frame);
+    [[gnu::noinline]] Flow ExecFor(const CVBStmt& stmt, CVBFrame& frame);
+    [[gnu::noinline]] Flow ExecForEach(const CVBStmt& stmt, CVBFrame& frame);
+    [[gnu::noinline]] Flow ExecDo(const CVBStmt& stmt, CVBFrame& frame);
+    // v = v & x on a text variable: appends to its text; false when the statement must run as written.
+    [[gnu::noinline]] bool Append(const CVBStmt& stmt, CVBFrame& frame);
+    [[gnu::noinline]] void ExecDim(const CVBStmt& stmt, CVBFrame& frame);
+    [[gnu::noinline]] void ExecReDim(const CVBStmt& stmt, CVBFrame& frame);
+    void CheckStop()
     {
-        if (stop.load(std::memory_order_relaxed))
-            throw CVBInterrupted{};
+        if (attention.load(std::memory_order_relaxed) != 0)
+            Attend();
     }
+    void Attend();
 
     CVariant Eval(const CVBExpr& expr, CVBFrame& frame);
     CVariant EvalName(const CVBExpr& expr, CVBFrame& frame);
@@ -108,7 +140,19 @@ private:
     bool IsOwnVariable(const CVBExpr& expr) const { return expr.slot >= 0 && !expr.implicit; }
     CVariant* GlobalVariable(const QString& key);
     std::vector<CVariant> EvalArgs(const std::vector<VBExprPtr>& args, CVBFrame& frame, bool forHost);
-    std::vector<CVariant> ArgsFor(const CVBProcedure& procedure, const std::vector<VBExprPtr>& args, CVBFrame& frame);
+    // The arguments of a call of a script's procedure: variables and array elements by reference where the
+    // parameter takes them so; the arrays whose elements are passed keep their size until the call ends.
+    struct CArgs
+    {
+        std::vector<CVariant> values;
+        std::vector<CPtr<CVBArray>> locked;
+        CArgs() = default;
+        CArgs(const CArgs&) = delete;
+        CArgs& operator=(const CArgs&) = delete;
+        ~CArgs();
+    };
+    void ArgsFor(const CVBProcedure& procedure, const std::vector<VBExprPtr>& args, CVBFrame& frame, CArgs& out);
+    CVariant* ArrayElement(const CVBExpr& expr, CVBFrame& frame, CArgs& args);
     // An array's element or an object's default member with arguments.
     CVariant Index(const CVariant& value, std::span<CVariant> args);
     void Assign(const CVBExpr& target, CVariant value, bool isSet, CVBFrame& frame);
@@ -125,11 +169,15 @@ private:
     // A value as a variable takes it: an array is copied, an object stays, a Let takes an object's default value.
     CVariant Stored(CVariant value, bool isSet);
 
+    // The frame of the code that calls a function of the language, for those that run code in it.
+    CVBFrame* m_callerFrame = nullptr;
     CPtr<IScriptEngineSite> m_site;
     std::vector<std::unique_ptr<CVBProgram>> m_programs;
     std::deque<CVariant> m_globals;
     QHash<QString, int> m_globalIndex;
     std::vector<CUnicodeString> m_globalNames;
+    // The globals that Const declared.
+    QSet<int> m_constantGlobals;
     const CVBProcedure* Procedure(const QString& key) const
     {
         const auto found = m_procedureIndex.constFind(key);
@@ -150,6 +198,24 @@ private:
     float m_lastRandom = 0.5f;
 };
 
+// Keeps the interpreter's current statement for the time of a run that the host started, whatever way the
+// run ends: the error of a nested run reaches the outer code through the host, at the outer statement.
+class CVBStatementScope
+{
+public:
+    explicit CVBStatementScope(CVBInterpreter& interpreter)
+        : m_interpreter(interpreter), m_saved(interpreter.m_statement)
+    {
+    }
+    ~CVBStatementScope() { m_interpreter.m_statement = m_saved; }
+    CVBStatementScope(const CVBStatementScope&) = delete;
+    CVBStatementScope& operator=(const CVBStatementScope&) = delete;
+
+private:
+    CVBInterpreter& m_interpreter;
+    const CVBStmt* m_saved;
+};
+
 // The runtime form of a class: its fields and members by key.
 struct CVBClassInfo
 {
@@ -168,14 +234,28 @@ struct CVBClassInfo
     QStringList publicNames;
 };
 
-// An object of a script's class; a dispatch object for the host, reached directly by the engine.
+// The fields of an object of a script's class, and whether its Class_Terminate ran.
+struct CVBObjectState
+{
+    std::vector<CVariant> fields;
+    bool terminated = false;
+};
+
+// An object of a script's class; a dispatch object for the host, reached directly by the engine. When the
+// last reference goes, its Class_Terminate runs with a new reference to the same fields as Me, which the
+// code may keep.
 class CVBInstance : public IDispatch, public IVBTypedObject
 {
 public:
-    CVBInstance(const CPtr<CVBInterpreter>& interpreter, const std::shared_ptr<CVBClassInfo>& info);
+    CVBInstance(const CPtr<CVBInterpreter>& interpreter, const std::shared_ptr<CVBClassInfo>& info,
+                std::shared_ptr<CVBObjectState> state = {});
+    ~CVBInstance() override;
+    CVBInstance(const CVBInstance&) = delete;
+    CVBInstance& operator=(const CVBInstance&) = delete;
 
     const CVBClassInfo& Info() const { return *m_info; }
-    CVariant& Field(int index) { return m_fields[size_t(index)]; }
+    const std::shared_ptr<CVBClassInfo>& SharedInfo() const { return m_info; }
+    CVariant& Field(int index) { return m_state->fields[size_t(index)]; }
 
     DISPID GetIDOfName(const CUnicodeString& name) override;
     CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
@@ -185,5 +265,5 @@ public:
 private:
     CPtr<CVBInterpreter> m_interpreter;
     std::shared_ptr<CVBClassInfo> m_info;
-    std::vector<CVariant> m_fields;
+    std::shared_ptr<CVBObjectState> m_state;
 };

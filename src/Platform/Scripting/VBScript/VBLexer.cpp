@@ -151,7 +151,7 @@ private:
         const qsizetype lineEnd = m_code.indexOf(u'\n', m_pos);
         if (end < 0 || (lineEnd >= 0 && lineEnd < end))
             Fail(u"Syntax error"_s);
-        const std::optional<double> days = ParseVBDate(m_code.mid(m_pos, end - m_pos));
+        const std::optional<double> days = ParseVBDate(m_code.mid(m_pos, end - m_pos), VBLiteralLocale());
         if (!days)
             Fail(u"Syntax error"_s);
         m_pos = end + 1;

@@ -1,8 +1,10 @@
 #include "Platform/Scripting/VBScript/VBObjects.h"
 
 #include "Platform/Scripting/DispatchError.h"
+#include "Platform/Scripting/DispatchMembers.h"
 #include "Platform/Scripting/EnumVariant.h"
 #include "Platform/Scripting/HResult.h"
+#include "Platform/Scripting/RuntimeError.h"
 #include "Platform/Scripting/VBScript/VBError.h"
 
 using namespace Qt::StringLiterals;
@@ -11,17 +13,7 @@ namespace
 {
 void CheckCount(std::span<CVariant> args, size_t count, const CUnicodeString& member)
 {
-    if (args.size() != count)
-        ThrowDispatchError(HResult::DISP_E_BADPARAMCOUNT, member);
-}
-
-DISPID FindName(const CUnicodeString& name, std::initializer_list<std::pair<const char16_t*, DISPID>> names)
-{
-    for (const auto& [text, id] : names) {
-        if (name.compare(QStringView(text), Qt::CaseInsensitive) == 0)
-            return id;
-    }
-    return DISPID_UNKNOWN;
+    CheckArgCount(args, count, count, member);
 }
 } // namespace
 
@@ -34,7 +26,7 @@ void CVBErrObject::Set(int32_t number, const CUnicodeString& description, const 
 
 DISPID CVBErrObject::GetIDOfName(const CUnicodeString& name)
 {
-    return FindName(name, {{u"Number", 0}, {u"Description", 1}, {u"Source", 2}, {u"HelpContext", 3}, {u"Clear", 4},
+    return FindMemberName(name, {{u"Number", 0}, {u"Description", 1}, {u"Source", 2}, {u"HelpContext", 3}, {u"Clear", 4},
                            {u"Raise", 5}, {u"HelpFile", 6}});
 }
 
@@ -90,10 +82,10 @@ QString CVBDictionary::KeyOf(const CVariant& key) const
         return u's' + (m_compareMode == 0 ? k.StringValue() : k.StringValue().toLower());
     case VarType::Object:
         if (VBArrayOf(k))
-            ThrowVBError(VBErrors::TypeMismatch);
+            ThrowRuntimeError(RuntimeErrors::TypeMismatch);
         return u'o' + QString::number(quintptr(k.ObjectValue().Get()));
     case VarType::Array:
-        ThrowVBError(VBErrors::TypeMismatch);
+        ThrowRuntimeError(RuntimeErrors::TypeMismatch);
     default:
         return u'n' + QString::number(VBToDouble(k), 'g', 17);
     }
@@ -113,14 +105,15 @@ void CVBDictionary::Reindex()
 
 DISPID CVBDictionary::GetIDOfName(const CUnicodeString& name)
 {
-    return FindName(name, {{u"Item", 0}, {u"Add", 1}, {u"Exists", 2}, {u"Items", 3}, {u"Keys", 4}, {u"Remove", 5},
+    return FindMemberName(name, {{u"Item", 0}, {u"Add", 1}, {u"Exists", 2}, {u"Items", 3}, {u"Keys", 4}, {u"Remove", 5},
                            {u"RemoveAll", 6}, {u"Count", 7}, {u"CompareMode", 8}, {u"Key", 9},
                            {u"_NewEnum", DISPID_NEWENUM}});
 }
 
 bool CVBDictionary::IsPropertyRead(DISPID id)
 {
-    return id == 0 || id == 7 || id == 8;
+    // Item takes a key: JScript calls it (d.Item(k)) as VBScript does.
+    return id == 7 || id == 8;
 }
 
 CVariant CVBDictionary::Invoke(DISPID id, uint16_t flags, std::span<CVariant> args)
@@ -151,7 +144,7 @@ CVariant CVBDictionary::Invoke(DISPID id, uint16_t flags, std::span<CVariant> ar
     case 1:
         CheckCount(args, 2, u"Add"_s);
         if (Find(args[0]) >= 0)
-            ThrowVBError(VBErrors::KeyExists);
+            ThrowRuntimeError(RuntimeErrors::KeyExists);
         m_index.insert(KeyOf(args[0]), m_entries.size());
         m_entries.append({args[0].Deref(), args[1].Deref()});
         return {};
@@ -174,7 +167,7 @@ CVariant CVBDictionary::Invoke(DISPID id, uint16_t flags, std::span<CVariant> ar
         CheckCount(args, 1, u"Remove"_s);
         const qsizetype at = Find(args[0]);
         if (at < 0)
-            throw CVBRuntimeError(32811, u"Element not found"_s);
+            ThrowRuntimeError(RuntimeErrors::ElementNotFound);
         m_entries.removeAt(at);
         Reindex();
         return {};
@@ -191,7 +184,7 @@ CVariant CVBDictionary::Invoke(DISPID id, uint16_t flags, std::span<CVariant> ar
         if (put) {
             CheckCount(args, 1, u"CompareMode"_s);
             if (!m_entries.isEmpty())
-                ThrowVBError(VBErrors::InvalidCall);
+                ThrowRuntimeError(RuntimeErrors::InvalidCall);
             m_compareMode = VBToLong(args[0]);
             return {};
         }
@@ -202,9 +195,9 @@ CVariant CVBDictionary::Invoke(DISPID id, uint16_t flags, std::span<CVariant> ar
         CheckCount(args, 2, u"Key"_s);
         const qsizetype at = Find(args[0]);
         if (at < 0)
-            throw CVBRuntimeError(32811, u"Element not found"_s);
+            ThrowRuntimeError(RuntimeErrors::ElementNotFound);
         if (Find(args[1]) >= 0)
-            ThrowVBError(VBErrors::KeyExists);
+            ThrowRuntimeError(RuntimeErrors::KeyExists);
         m_entries[at].first = args[1].Deref();
         Reindex();
         return {};

@@ -20,6 +20,29 @@ class CParser
 public:
     CParser(std::vector<CVBToken> tokens, bool asProcedure) : m_tokens(std::move(tokens)), m_asProcedure(asProcedure) {}
 
+    // An expression alone (Eval's text).
+    VBExprPtr RunExpression(const CVBProcedure* scope)
+    {
+        SkipNewLines();
+        VBExprPtr expr = ParseExpression();
+        SkipNewLines();
+        if (!At(VBToken::End))
+            Fail(u"Expected end of statement"_s);
+        BindToScope(expr.get(), scope);
+        return expr;
+    }
+
+    // Code that runs in a procedure's frame (Execute's text): its names of the procedure's variables are
+    // those variables.
+    std::unique_ptr<CVBProgram> RunIn(const CVBProcedure* scope)
+    {
+        std::unique_ptr<CVBProgram> program = Run();
+        ForEachStmt(program->main.body, [&](CVBStmt& stmt) {
+            ForEachExprOf(stmt, [&](CVBExpr& expr) { BindName(expr, scope); });
+        });
+        return program;
+    }
+
     std::unique_ptr<CVBProgram> Run()
     {
         m_program = std::make_unique<CVBProgram>();
@@ -518,6 +541,10 @@ private:
             stmt->target = ParseNameExpr();
             ExpectStatementEnd();
             block.push_back(std::move(stmt));
+        } else if (key == u"stop"_s) {
+            // Stops in a debugger; there is none, so it does nothing.
+            Next();
+            ExpectStatementEnd();
         } else if (key == u"randomize"_s) {
             Next();
             auto stmt = MakeStmt(VBStmtKind::Randomize, token);
@@ -527,7 +554,7 @@ private:
             block.push_back(std::move(stmt));
         } else if (IsProcedureStart() || key == u"class"_s) {
             Fail(u"Syntax error"_s);
-        } else if (IsReserved(key)) {
+        } else if (IsReserved(key) && key != u"me"_s) {
             Fail(u"Expected statement"_s);
         } else {
             ParseAssignOrCall(block);
@@ -583,6 +610,10 @@ private:
             auto stmt = MakeStmt(VBStmtKind::Assign, at);
             stmt->target = std::move(target);
             stmt->value = ParseExpression();
+            const CVBExpr& value = *stmt->value;
+            stmt->flag = stmt->target->kind == VBExprKind::Name && value.kind == VBExprKind::Binary &&
+                         value.op == VBOp::Concat && value.left->kind == VBExprKind::Name &&
+                         value.left->key == stmt->target->key;
             ExpectStatementEnd();
             block.push_back(std::move(stmt));
             return;
@@ -983,6 +1014,7 @@ private:
             return true;
         };
         QSet<QString> globals;
+        QSet<QString> constants;
         if (!globalScope) {
             for (const CVBParam& param : procedure.params) {
                 if (!declare(param.name))
@@ -999,9 +1031,13 @@ private:
                     const bool fresh = globalScope ? !globals.contains(decl.target->key) : !slotOf.contains(decl.target->key);
                     if (!fresh && stmt.kind != VBStmtKind::ReDim)
                         throw CVBSyntaxError{u"Name redefined"_s, decl.target->line, decl.target->column};
+                    if (stmt.kind == VBStmtKind::Const)
+                        constants.insert(decl.target->key);
                     if (globalScope) {
                         if (fresh)
                             m_program->globals.push_back(decl.target->name);
+                        if (stmt.kind == VBStmtKind::Const)
+                            m_program->constants.push_back(decl.target->name);
                         globals.insert(decl.target->key);
                     } else {
                         declare(decl.target->name);
@@ -1025,8 +1061,27 @@ private:
                     return;
                 expr.slot = slotOf.value(expr.key, -1);
                 expr.implicit = implicit.contains(expr.key);
+                expr.constant = expr.slot >= 0 && constants.contains(expr.key);
             });
         });
+    }
+
+    static void BindName(CVBExpr& expr, const CVBProcedure* scope)
+    {
+        if (!scope || expr.kind != VBExprKind::Name)
+            return;
+        for (size_t i = 0; i < scope->locals.size(); ++i) {
+            if (scope->locals[i].compare(expr.name, Qt::CaseInsensitive) == 0) {
+                expr.slot = int(i);
+                expr.implicit = false;
+                return;
+            }
+        }
+    }
+
+    static void BindToScope(CVBExpr* root, const CVBProcedure* scope)
+    {
+        ForEachExpr(root, [&](CVBExpr& expr) { BindName(expr, scope); });
     }
 
     std::vector<CVBToken> m_tokens;
@@ -1044,4 +1099,14 @@ private:
 std::unique_ptr<CVBProgram> ParseVBScript(const CUnicodeString& code, bool asProcedure)
 {
     return CParser(TokenizeVBScript(code), asProcedure).Run();
+}
+
+VBExprPtr ParseVBExpression(const CUnicodeString& code, const CVBProcedure* scope)
+{
+    return CParser(TokenizeVBScript(code), false).RunExpression(scope);
+}
+
+std::unique_ptr<CVBProgram> ParseVBScriptIn(const CUnicodeString& code, const CVBProcedure* scope)
+{
+    return CParser(TokenizeVBScript(code), false).RunIn(scope);
 }

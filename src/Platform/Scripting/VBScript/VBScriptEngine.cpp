@@ -1,8 +1,12 @@
 #include "Platform/Scripting/VBScript/VBScriptEngine.h"
 
 #include "Platform/Objects/Exceptions.h"
+#include "Platform/Scripting/RuntimeError.h"
 #include "Platform/Scripting/VBScript/VBError.h"
 #include "Platform/Scripting/VBScript/VBInterpreter.h"
+#include "Platform/Scripting/VBScript/VBStack.h"
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -68,9 +72,16 @@ class CVBScriptEngine::CRunFrame : public CScriptRunFrame
 {
 public:
     explicit CRunFrame(CVBScriptEngine& engine)
-        : CScriptRunFrame(&engine,
-                          [interpreter = engine.m_interpreter.Get()](bool interrupted) { interpreter->stop = interrupted; },
-                          engine.m_site->TakeDeadline())
+        : CScriptRunFrame(
+              &engine,
+              [interpreter = engine.m_interpreter.Get()](bool interrupted) {
+                  if (interrupted)
+                      interpreter->attention.fetch_or(CVBInterpreter::kStop);
+                  else
+                      interpreter->attention.fetch_and(uint8_t(~CVBInterpreter::kStop));
+              },
+              engine.m_site->TakeDeadline(),
+              [interpreter = engine.m_interpreter.Get()] { interpreter->attention.fetch_or(CVBInterpreter::kPoll); })
     {
     }
 };
@@ -90,22 +101,25 @@ template <class Work>
 auto CVBScriptEngine::Run(Work&& work) -> decltype(work())
 {
     CPtr<CVBScriptEngine> keep(this);
+    const CVBStatementScope statement(*m_interpreter);
+    const CRunFrame frame(*this);
     try {
-        CRunFrame frame(*this);
-        return work();
+        std::optional<decltype(work())> result;
+        VBStack::Run([&] { result.emplace(work()); });
+        return std::move(*result);
     } catch (const CVBInterrupted&) {
         Stopped();
-    } catch (const CVBRuntimeError& error) {
-        Fail(error);
     } catch (const CVBSyntaxError& error) {
         Fail(error);
+    } catch (...) {
+        Fail(m_interpreter->Located(std::current_exception()));
     }
 }
 
 void CVBScriptEngine::Fail(const CVBRuntimeError& error)
 {
     m_site->OnScriptError({error.source, error.description, error.line, error.column});
-    ThrowScriptFailure();
+    ThrowScriptFailure(RuntimeErrorResult(error.number));
 }
 
 void CVBScriptEngine::Fail(const CVBSyntaxError& error)
@@ -134,8 +148,8 @@ CPtr<IDispatch> CVBScriptEngine::ParseProcedure(const CUnicodeString&, const CUn
     std::unique_ptr<CVBProgram> program = Parse(code, true);
     if (m_checkOnly)
         return MakeObject<CVBGlobalDispatch>(CPtr<CVBScriptEngine>(this));
-    const CVBProgram& declared = Run([&]() -> const CVBProgram& { return m_interpreter->Declare(std::move(program)); });
-    return MakeObject<CVBProcedureDispatch>(CPtr<CVBScriptEngine>(this), declared);
+    const CVBProgram* declared = Run([&] { return &m_interpreter->Declare(std::move(program)); });
+    return MakeObject<CVBProcedureDispatch>(CPtr<CVBScriptEngine>(this), *declared);
 }
 
 CPtr<IDispatch> CVBScriptEngine::ParseScriptText(const CUnicodeString& code)

@@ -60,6 +60,8 @@ struct CVBExpr
     // Name: the slot is that of a variable the procedure makes on first assignment, used only when the
     // name is nothing else.
     bool implicit = false;
+    // Name: the slot holds a constant of the procedure, which no statement may assign.
+    bool constant = false;
     mutable CVBNameCache cache;
 };
 using VBExprPtr = std::unique_ptr<CVBExpr>;
@@ -106,7 +108,7 @@ struct CVBStmt
     std::vector<CVBDecl> decls;
     std::vector<CVBBranch> branches;  // If, Select
     VBBlock body;                     // loops, With; If and Select: the Else part
-    bool flag = false;                // ReDim: Preserve; Do: Until; Randomize: with a seed (value)
+    bool flag = false;                // ReDim: Preserve; Do: Until; Randomize: with a seed (value); Assign: v = v & x
     bool testFirst = false;           // Do: the condition before the body
     VBExit exit = VBExit::None;
 };
@@ -164,6 +166,8 @@ struct CVBProgram
     // The code's top-level Dim, Const and implicit variables, which live in the engine's global scope when
     // the code is script text.
     std::vector<CUnicodeString> globals;
+    // Those of the globals that Const declares.
+    std::vector<CUnicodeString> constants;
     std::vector<std::unique_ptr<CVBProcedure>> procedures;
     std::vector<std::unique_ptr<CVBClass>> classes;
     bool optionExplicit = false;
@@ -172,3 +176,7 @@ struct CVBProgram
 // Parses code (CVBSyntaxError on a fault). As a procedure text its top-level variables are the frame of
 // its main procedure; as script text they are globals.
 std::unique_ptr<CVBProgram> ParseVBScript(const CUnicodeString& code, bool asProcedure);
+// Parses an expression (Eval) or script text (Execute) that runs in the frame of a procedure (none: the
+// global scope); names of the procedure's own variables stand for them.
+VBExprPtr ParseVBExpression(const CUnicodeString& code, const CVBProcedure* scope);
+std::unique_ptr<CVBProgram> ParseVBScriptIn(const CUnicodeString& code, const CVBProcedure* scope);

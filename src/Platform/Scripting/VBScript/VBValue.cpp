@@ -2,10 +2,12 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scripting/HResult.h"
+#include "Platform/Scripting/VBScript/VBDate.h"
 #include "Platform/Scripting/VBScript/VBError.h"
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -61,6 +63,8 @@ CNumber NumberOf(const CVariant& value)
     case VarType::I8:
         return {Rank::LongLong, value.IntValue()};
     case VarType::Double:
+    case VarType::Single:
+    case VarType::Currency:
         return {Rank::Double, 0, value.DoubleValue()};
     case VarType::Date:
         return {Rank::Date, 0, value.DoubleValue()};
@@ -99,6 +103,8 @@ bool IsNumeric(const CVariant& value)
     case VarType::Empty:
     case VarType::Boolean:
     case VarType::Double:
+    case VarType::Single:
+    case VarType::Currency:
     case VarType::Date:
         return true;
     default:
@@ -251,7 +257,7 @@ CVariant& CVBArray::At(std::span<const CVariant> indexes)
 
 void CVBArray::Resize(std::vector<int32_t> upper, bool preserve)
 {
-    if (fixed)
+    if (fixed || locks > 0)
         ThrowVBError(VBErrors::ArrayFixed);
     const qsizetype count = ElementCount(upper);
     if (preserve && !m_upper.empty()) {
@@ -331,6 +337,13 @@ CVariant VBConvert(const CVariant& value, VarType type)
         ThrowVBError(VBErrors::InvalidUseOfNull);
     if (VBArrayOf(scalar) || scalar.Type() == VarType::Array)
         ThrowVBError(VBErrors::TypeMismatch);
+    // Dates are read and written by the script's locale.
+    if (scalar.Type() == VarType::Date && type == VarType::String)
+        return CVariant(VBDateText(scalar.DoubleValue()));
+    if (scalar.Type() == VarType::String && type == VarType::Date) {
+        if (const std::optional<double> days = ParseVBDate(scalar.StringValue()))
+            return CVariant::Date(*days);
+    }
     try {
         return scalar.ChangeType(type, VARIANT_ALPHABOOL);
     } catch (const CComException& e) {
@@ -364,7 +377,7 @@ bool VBToBool(const CVariant& value)
 void VBCheckLength(qsizetype length)
 {
     if (length > kVBMaxStringLength)
-        ThrowVBError(VBErrors::OutOfStringSpace);
+        ThrowVBError(VBErrors::OutOfMemory);
 }
 
 CVariant VBUnary(VBOp op, const CVariant& operand)
@@ -419,8 +432,53 @@ std::optional<int> VBCompare(const CVariant& left, const CVariant& right, bool l
     return Sign(x.AsDouble() - y.AsDouble());
 }
 
+namespace
+{
+bool IsShortInteger(VarType type)
+{
+    return type == VarType::I2 || type == VarType::I4;
+}
+
+// Two Integers or Longs, the most common operands, without conversions: the result, or nothing when the
+// operation needs the general rules.
+std::optional<CVariant> IntegerBinary(VBOp op, int64_t a, int64_t b, Rank rank)
+{
+    switch (op) {
+    case VBOp::Add:
+        return IntegerResult(a + b, rank);
+    case VBOp::Sub:
+        return IntegerResult(a - b, rank);
+    case VBOp::Mul:
+        return IntegerResult(a * b, rank);
+    case VBOp::Mod:
+        return b == 0 ? std::nullopt : std::optional<CVariant>(IntegerResult(a % b, rank));
+    case VBOp::IntDiv:
+        return b == 0 ? std::nullopt : std::optional<CVariant>(IntegerResult(a / b, rank));
+    case VBOp::Eq:
+        return CVariant(a == b);
+    case VBOp::Ne:
+        return CVariant(a != b);
+    case VBOp::Lt:
+        return CVariant(a < b);
+    case VBOp::Gt:
+        return CVariant(a > b);
+    case VBOp::Le:
+        return CVariant(a <= b);
+    case VBOp::Ge:
+        return CVariant(a >= b);
+    default:
+        return std::nullopt;
+    }
+}
+} // namespace
+
 CVariant VBBinary(VBOp op, const CVariant& left, const CVariant& right, bool leftLiteral, bool rightLiteral)
 {
+    if (IsShortInteger(left.Type()) && IsShortInteger(right.Type())) {
+        const Rank rank = left.Type() == VarType::I4 || right.Type() == VarType::I4 ? Rank::Long : Rank::Integer;
+        if (std::optional<CVariant> result = IntegerBinary(op, left.IntValue(), right.IntValue(), rank))
+            return std::move(*result);
+    }
     switch (op) {
     case VBOp::Is: {
         const CVariant& a = left.Deref();
@@ -499,6 +557,7 @@ constexpr CTypeInfo kTypes[] = {
     {VarType::I4, u"Long", 3},       {VarType::Double, u"Double", 5},    {VarType::Date, u"Date", 7},
     {VarType::String, u"String", 8}, {VarType::Object, u"Object", 9},    {VarType::Boolean, u"Boolean", 11},
     {VarType::I1, u"Integer", 16},   {VarType::UI1, u"Byte", 17},        {VarType::I8, u"Long", 20},
+    {VarType::Single, u"Single", 4},  {VarType::Currency, u"Currency", 6},
     {VarType::Array, u"Variant()", 8204},
 };
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-// Limits that keep a hostile script from exhausting memory.
-inline constexpr qsizetype kVBMaxStringLength = 16 * 1024 * 1024;
+// Limits that keep a hostile script from exhausting memory: a text of up to 2 GB, as the language's strings.
+inline constexpr qsizetype kVBMaxStringLength = (qsizetype(1) << 30) - 1;
 inline constexpr qsizetype kVBMaxArrayElements = 16 * 1024 * 1024;
 
 // An array of the language: zero-based, with one or more dimensions, or not yet dimensioned (a dynamic
@@ -30,6 +30,8 @@ public:
     CPtr<CVBArray> Clone() const { return MakeObject<CVBArray>(*this); }
 
     bool fixed = false;
+    // While an element is passed by reference the array keeps its size, as a fixed one does.
+    int locks = 0;
 
 private:
     std::vector<int32_t> m_upper;
@@ -59,7 +61,7 @@ double VBToDouble(const CVariant& value);
 int32_t VBToLong(const CVariant& value);
 bool VBToBool(const CVariant& value);
 CVariant VBConvert(const CVariant& value, VarType type);
-// A text's length must stay within the limit ("Out of string space").
+// A text's length must stay within the limit ("Out of memory").
 void VBCheckLength(qsizetype length);
 
 // The operators. The literal flags tell a constant operand, which a comparison converts to the other side's type.

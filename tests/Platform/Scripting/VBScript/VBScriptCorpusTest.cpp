@@ -8,19 +8,9 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-struct CSnippet
-{
-    const char* code;
-    const char* expected;
-};
-
 void RunCorpus(std::initializer_list<CSnippet> snippets)
 {
-    for (const CSnippet& snippet : snippets) {
-        CVBScriptRig rig;
-        EXPECT_EQ(rig.Run(QString::fromUtf8(snippet.code)).toStdString(), std::string(snippet.expected))
-            << "code:\n" << snippet.code;
-    }
+    ExpectSnippets(snippets);
 }
 } // namespace
 
@@ -243,9 +233,9 @@ TEST(VBScriptCorpus, DateAndMathFunctions)
 {
     RunCorpus({
         {"Out.Log DateSerial(2024, 2, 30) & \" \" & DateSerial(24, 1, 0) & \" \" & DateAdd(\"m\", 1, #2024-01-31#)",
-         "2024-03-01 2023-12-31 2024-02-29"},
+         "3/1/2024 12/31/2023 2/29/2024"},
         {"Out.Log DateAdd(\"d\", -1, #2024-03-01#) & \" \" & DateAdd(\"h\", 36, #2024-03-01#) & \" \" & DateAdd(\"yyyy\", 1, #2024-02-29#)",
-         "2024-02-29 2024-03-02 12:00:00 2025-02-28"},
+         "2/29/2024 3/2/2024 12:00:00 PM 2/28/2025"},
         {"Out.Log DateDiff(\"d\", #2024-01-01#, #2024-03-01#) & \" \" & DateDiff(\"m\", #2024-01-31#, #2024-02-01#) & \" \" & "
          "DateDiff(\"yyyy\", #2023-12-31#, #2024-01-01#) & \" \" & DateDiff(\"h\", #2024-01-01 10:59#, #2024-01-01 11:00#) & \" \" & "
          "DateDiff(\"ww\", #2024-01-06#, #2024-01-07#)",
@@ -257,7 +247,7 @@ TEST(VBScriptCorpus, DateAndMathFunctions)
          "2024/5/31 13:45:30 65"},
         {"d = #2024-05-31 13:45:30#\nOut.Log FormatDateTime(d) & \"|\" & FormatDateTime(d, vbLongDate) & \"|\" & FormatDateTime(d, 2) & \"|\" & "
          "FormatDateTime(d, 3) & \"|\" & FormatDateTime(d, vbShortTime)",
-         "2024-05-31 13:45:30|Friday, May 31, 2024|2024-05-31|13:45:30|13:45"},
+         "5/31/2024 1:45:30 PM|Friday, May 31, 2024|5/31/2024|1:45:30 PM|13:45"},
         {"Out.Log TypeName(Now) & TypeName(Date) & TypeName(Time) & (Year(Now) > 2000) & (Time < 1) & (Date <= Now)",
          "DateDateDateTrueTrueTrue"},
         {"Out.Log DateAdd(\"x\", 1, Now)", "!Invalid procedure call or argument (line 1, pos 1)"},
@@ -338,10 +328,10 @@ TEST(VBScriptCorpus, HostileScriptsEndInErrorsNotCrashes)
                    u"End If\n"_s.repeated(100) + u"End Function\nOn Error Resume Next\nDeep 1\nOut.Log Err.Description"_s;
     EXPECT_EQ(rig.Run(deep), u"Out of stack space"_s);
     RunCorpus({
-        {"s = \"x\"\nDo\ns = s & s\nLoop", "!Out of string space (line 3, pos 1)"},
+        {"x = Space(1073741824)", "!Out of memory (line 1, pos 1)"},
         {"ReDim a(100000000)", "!Out of memory (line 1, pos 1)"},
         {"Dim a(5000, 5000, 5000)", "!Out of memory (line 1, pos 1)"},
-        {"x = String(20000000, \"x\")", "!Out of string space (line 1, pos 1)"},
+        {"x = String(2000000000, \"x\")", "!Out of memory (line 1, pos 1)"},
         {"x = Space(-1)", "!Invalid procedure call or argument (line 1, pos 1)"},
         {"Sub A()\nB\nEnd Sub\nSub B()\nA\nEnd Sub\nOn Error Resume Next\nA\nOut.Log Err.Number", "28"},
     });

@@ -6,6 +6,8 @@
 #include "Shared/ScriptingSupport/DispatchImpl.h"
 #include "Shared/ScriptingSupport/EnumVariant.h"
 
+#include <gtest/gtest.h>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -187,12 +189,12 @@ QString OutputText(const CVariant& value)
     return v.ChangeType(VarType::String, VARIANT_ALPHABOOL).StringValue();
 }
 
-CVBScriptRig::CVBScriptRig() : site(MakeObject<CTestSite>()), host(MakeObject<CHost>())
+CVBScriptRig::CVBScriptRig(const QString& language) : site(MakeObject<CTestSite>()), host(MakeObject<CHost>())
 {
     site->items.insert(u"Out"_s, CPtr<IDispatch>(MakeObject<COut>(lines).Get()));
     site->items.insert(u"Host"_s, host);
     site->items.insert(u"Doubler"_s, CPtr<IDispatch>(MakeObject<CDoubler>().Get()));
-    engine = CreateLanguageEngine(u"VBScript"_s, CPtr<IScriptEngineSite>(site.Get()), false);
+    engine = CreateLanguageEngine(language, CPtr<IScriptEngineSite>(site.Get()), false);
     for (const QString& name : site->items.keys())
         engine->AddNamedItem(name);
 }
@@ -213,4 +215,13 @@ QString CVBScriptRig::Run(const QString& code)
         failure = u'!' + e.GetMessage();
     }
     return lines.join(u'|') + failure;
+}
+
+void ExpectSnippets(std::initializer_list<CSnippet> snippets, const QString& language)
+{
+    for (const CSnippet& snippet : snippets) {
+        CVBScriptRig rig(language);
+        EXPECT_EQ(rig.Run(QString::fromUtf8(snippet.code)).toStdString(), std::string(snippet.expected))
+            << "code:\n" << snippet.code;
+    }
 }

@@ -39,10 +39,11 @@ public:
 // The text a value shows in the output: VBScript's own conversion, Null as "Null".
 QString OutputText(const CVariant& value);
 
-// A fresh engine with the named items Out (Log adds a line to lines), Host and Doubler.
+// A fresh engine (VBScript unless another language is given) with the named items Out (Log adds a line
+// to lines), Host and Doubler.
 struct CVBScriptRig
 {
-    CVBScriptRig();
+    explicit CVBScriptRig(const QString& language = QStringLiteral("VBScript"));
     ~CVBScriptRig();
 
     // Runs script text; the lines it logged joined with '|', then "!" and the error text when it failed.
@@ -53,3 +54,14 @@ struct CVBScriptRig
     QStringList lines;
     CPtr<IDispatch> host;
 };
+
+// A snippet of script text and what it gives: the lines it logged joined with '|', then "!" and the error
+// text when it failed.
+struct CSnippet
+{
+    const char* code;
+    const char* expected;
+};
+
+// Runs each snippet in a fresh engine of the language and checks what it gives.
+void ExpectSnippets(std::initializer_list<CSnippet> snippets, const QString& language = QStringLiteral("VBScript"));

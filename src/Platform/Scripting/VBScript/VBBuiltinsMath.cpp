@@ -1,0 +1,119 @@
+// The language's mathematical functions beyond the everyday ones: signs, trigonometry, logarithms, hex
+// and octal texts, colours.
+#include "Platform/Scripting/VBScript/VBBuiltinSupport.h"
+#include "Platform/Scripting/VBScript/VBError.h"
+#include "Platform/Scripting/VBScript/VBValue.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace VBArgs;
+
+namespace
+{
+// A function of one Double: Null gives Null, a result that is no finite number the error of the case.
+CVariant Real(const CVariant& argument, double (*function)(double), bool (*valid)(double) = nullptr)
+{
+    const CVariant value = VBScalar(argument);
+    if (value.IsNull())
+        return value;
+    const double x = VBToDouble(value);
+    if (valid && !valid(x))
+        ThrowVBError(VBErrors::InvalidCall);
+    const double result = function(x);
+    if (!std::isfinite(result))
+        ThrowVBError(VBErrors::Overflow);
+    return CVariant(result);
+}
+
+CVariant Atn(CVBInterpreter&, Args a)
+{
+    return Real(a[0], [](double x) { return std::atan(x); });
+}
+
+CVariant Cos(CVBInterpreter&, Args a)
+{
+    return Real(a[0], [](double x) { return std::cos(x); });
+}
+
+CVariant Sin(CVBInterpreter&, Args a)
+{
+    return Real(a[0], [](double x) { return std::sin(x); });
+}
+
+CVariant Tan(CVBInterpreter&, Args a)
+{
+    return Real(a[0], [](double x) { return std::tan(x); });
+}
+
+CVariant Exp(CVBInterpreter&, Args a)
+{
+    return Real(a[0], [](double x) { return std::exp(x); });
+}
+
+CVariant Log(CVBInterpreter&, Args a)
+{
+    return Real(
+        a[0], [](double x) { return std::log(x); }, [](double x) { return x > 0; });
+}
+
+CVariant Sgn(CVBInterpreter&, Args a)
+{
+    const CVariant value = VBScalar(a[0]);
+    if (value.IsNull())
+        ThrowVBError(VBErrors::InvalidUseOfNull);
+    const double x = VBToDouble(value);
+    return CVariant::Integer(VarType::I2, x < 0 ? -1 : x > 0 ? 1 : 0);
+}
+
+// Hex and Oct write a whole number in its type's width: a negative Integer as 16 bits, a Long as 32.
+CVariant InBase(const CVariant& argument, int base)
+{
+    const CVariant value = VBScalar(argument);
+    if (value.IsNull())
+        return value;
+    const bool narrow = value.Type() == VarType::I2 || value.Type() == VarType::UI1 ||
+                        value.Type() == VarType::Boolean || value.IsEmpty();
+    const int32_t number = VBToLong(value);
+    const uint32_t bits = narrow ? uint32_t(uint16_t(number)) : uint32_t(number);
+    return CVariant(QString::number(bits, base).toUpper());
+}
+
+CVariant Hex(CVBInterpreter&, Args a)
+{
+    return InBase(a[0], 16);
+}
+
+CVariant Oct(CVBInterpreter&, Args a)
+{
+    return InBase(a[0], 8);
+}
+
+CVariant RGB(CVBInterpreter&, Args a)
+{
+    int32_t color = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        const int32_t part = VBToLong(a[i]);
+        if (part < 0)
+            ThrowVBError(VBErrors::InvalidCall);
+        color |= std::min(part, 255) << (8 * i);
+    }
+    return CVariant(color);
+}
+} // namespace
+
+void AddVBMathBuiltins(VBBuiltinTable& table)
+{
+    table.insert(VBBuiltinTable{
+        {u"atn"_s, {Atn, 1, 1}},
+        {u"cos"_s, {Cos, 1, 1}},
+        {u"sin"_s, {Sin, 1, 1}},
+        {u"tan"_s, {Tan, 1, 1}},
+        {u"exp"_s, {Exp, 1, 1}},
+        {u"log"_s, {Log, 1, 1}},
+        {u"sgn"_s, {Sgn, 1, 1}},
+        {u"hex"_s, {Hex, 1, 1}},
+        {u"oct"_s, {Oct, 1, 1}},
+        {u"rgb"_s, {RGB, 3, 3}},
+    });
+}
