@@ -163,7 +163,7 @@ std::function<void(CFile&)> XmlDocumentWriter(const CXmlDocumentPtr& document)
 void SaveXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path)
 {
     // The workspace and export descriptions name page files that were copied without syncing.
-    FileSystem::WriteFileSafely(path, XmlDocumentWriter(document), std::nullopt, FileSystem::TDurable::FileSystem);
+    FileSystem::WriteFileSafely(path, XmlDocumentWriter(document), std::nullopt, FileSystem::TDurable::WithWrittenFiles);
 }
 
 void SaveTemporaryXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path)

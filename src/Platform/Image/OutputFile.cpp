@@ -1,6 +1,7 @@
 #include "Platform/Image/OutputFile.h"
 
 #include "Platform/Image/ImageErrors.h"
+#include "Platform/Objects/SafeFileWrite.h"
 
 #include <QFile>
 
@@ -22,6 +23,8 @@ int OpenEmptyFile(const CUnicodeString& path, int access)
         ::close(fd);
         ThrowSystemFileError(error, path);
     }
+    // Not synced here: the safe write of the file that names it (the workspace) puts it on the disk.
+    FileSystem::NoteWrittenFile(path);
     return fd;
 }
 

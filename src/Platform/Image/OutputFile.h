@@ -12,7 +12,8 @@ namespace Image
 // Opens the file for writing (O_WRONLY or O_RDWR), created or emptied, and returns its descriptor; a
 // failure raises a file error with the system's text. A file that is empty already, as a new temporary
 // file is, is not truncated: the file system writes a file it truncated to nothing out to the disk as soon
-// as it is closed, which would cost every short-lived file a disk write.
+// as it is closed, which would cost every short-lived file a disk write. The file is noted for the next
+// FileSystem::SyncWrittenFiles.
 int OpenEmptyFile(const CUnicodeString& path, int access);
 
 // A file being written, with every write checked: a short write (full disk, quota, I/O error) raises a

@@ -174,8 +174,11 @@ void RenameFile(const CUnicodeString& destination, const CUnicodeString& source)
 
 void MoveFile(const CUnicodeString& destination, const CUnicodeString& source)
 {
-    if (::rename(Native(source).constData(), Native(destination).constData()) == 0)
+    if (::rename(Native(source).constData(), Native(destination).constData()) == 0) {
+        NoteWrittenFile(destination);
+        NoteWrittenFile(GetDrivePath(source).isEmpty() ? QStringLiteral(".") : GetDrivePath(source));
         return;
+    }
     if (errno != EXDEV)
         ThrowRenameError(errno, destination, source);
     CopyFile(destination, source);

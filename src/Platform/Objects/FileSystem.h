@@ -27,11 +27,12 @@ bool IsFolder(const CUnicodeString& path);
 
 // Copies the source over the destination, with the source's permissions. The copy is made in a
 // temporary file beside the destination and renamed over it, so a failure leaves the destination as it was.
-// It reaches the disk with the next safe write that syncs its file system (TDurable::FileSystem).
+// It reaches the disk with the next SyncWrittenFiles (SafeFileWrite.h).
 void CopyFile(const CUnicodeString& destination, const CUnicodeString& source);
 // Renames within one file system; an existing destination is replaced.
 void RenameFile(const CUnicodeString& destination, const CUnicodeString& source);
-// Renames, or across file systems copies and then removes the source.
+// Renames, or across file systems copies and then removes the source. The destination and the source's
+// folder reach the disk with the next SyncWrittenFiles (SafeFileWrite.h).
 void MoveFile(const CUnicodeString& destination, const CUnicodeString& source);
 void RemoveFile(const CUnicodeString& path);
 // Creates the folder and its missing parents; an existing folder is fine.

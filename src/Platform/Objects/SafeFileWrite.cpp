@@ -5,6 +5,9 @@
 #include "Platform/Objects/FileSystem.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QSet>
+#include <QStringList>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -22,21 +25,42 @@ CUnicodeString FolderOf(const CUnicodeString& path)
     return folder.isEmpty() ? QStringLiteral(".") : folder;
 }
 
-// Syncs a folder's entries (fsync), or the whole file system it lies on (syncfs).
-void SyncFolder(const CUnicodeString& folder, int (*sync)(int) = ::fsync)
+// Syncs a folder's entries (fsync) or a file's data (fdatasync). A file that is gone is passed over when
+// missingIsFine.
+void SyncPath(const CUnicodeString& path, bool folder, bool missingIsFine = false)
 {
     int fd;
     do {
-        fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && missingIsFine && errno == ENOENT)
+        return;
     if (fd < 0)
-        ThrowSystemError(errno, folder);
-    const int result = sync(fd);
+        ThrowSystemError(errno, path);
+    const int result = folder ? ::fsync(fd) : ::fdatasync(fd);
     const int error = errno;
     ::close(fd);
     // Some file systems cannot sync a folder; the rename is then as durable as they make it.
     if (result < 0 && error != EINVAL && error != EROFS)
-        ThrowSystemError(error, folder);
+        ThrowSystemError(error, path);
+}
+
+void SyncFolder(const CUnicodeString& folder)
+{
+    SyncPath(folder, true);
+}
+
+// The files written or moved without syncing since the last SyncWrittenFiles.
+struct CWrittenFiles
+{
+    QMutex Mutex;
+    QStringList Paths;
+};
+
+CWrittenFiles& WrittenFiles()
+{
+    static CWrittenFiles files;
+    return files;
 }
 
 // Creates the new file beside the target under a name no one else uses; the umask applies as for any new file.
@@ -66,6 +90,37 @@ QByteArray CreateNewFile(const CUnicodeString& path)
 }
 } // namespace
 
+void NoteWrittenFile(const CUnicodeString& path)
+{
+    CWrittenFiles& files = WrittenFiles();
+    const QMutexLocker lock(&files.Mutex);
+    files.Paths.append(path);
+}
+
+void SyncWrittenFiles()
+{
+    CWrittenFiles& files = WrittenFiles();
+    QStringList paths;
+    {
+        const QMutexLocker lock(&files.Mutex);
+        paths.swap(files.Paths);
+    }
+    try {
+        QSet<CUnicodeString> folders;
+        for (const CUnicodeString& path : std::as_const(paths)) {
+            SyncPath(path, false, true);
+            folders.insert(FolderOf(path));
+        }
+        for (const CUnicodeString& folder : std::as_const(folders))
+            SyncPath(folder, true, true);
+    } catch (...) {
+        // Left for the next attempt.
+        const QMutexLocker lock(&files.Mutex);
+        files.Paths = paths + files.Paths;
+        throw;
+    }
+}
+
 CUnicodeString NewFileBeside(const CUnicodeString& path)
 {
     return QFile::decodeName(CreateNewFile(path));
@@ -82,7 +137,7 @@ namespace
 enum class TSync
 {
     File,
-    FileSystem,
+    WithWrittenFiles,
     Later
 };
 
@@ -95,13 +150,13 @@ void WriteFileReplacing(const CUnicodeString& path, const std::function<void(CFi
         try {
             CFile file(temporaryPath, CFile::OpenWrite);
             write(file);
-            if (sync == TSync::File)
+            if (sync == TSync::WithWrittenFiles)
+                SyncWrittenFiles();
+            if (sync != TSync::Later)
                 file.Flush();
             else if (sync == TSync::Later)
                 file.StartWriteBack();
             file.Close();
-            if (sync == TSync::FileSystem)
-                SyncFolder(FolderOf(temporaryPath), ::syncfs);
             // A replaced file keeps its permissions (settings stay private to the user).
             struct stat info {};
             if (!permissions && ::stat(QFile::encodeName(path).constData(), &info) == 0)
@@ -111,9 +166,10 @@ void WriteFileReplacing(const CUnicodeString& path, const std::function<void(CFi
         } catch (const CFileException& error) {
             RethrowForTarget(error, temporaryPath, path);
         }
-        if (sync == TSync::Later)
+        if (sync == TSync::Later) {
             RenameFile(path, temporaryPath);
-        else
+            NoteWrittenFile(path);
+        } else
             RenameFileDurably(path, temporaryPath);
     } catch (...) {
         ::unlink(temporary.constData());
@@ -125,7 +181,7 @@ void WriteFileReplacing(const CUnicodeString& path, const std::function<void(CFi
 void WriteFileSafely(const CUnicodeString& path, const std::function<void(CFile& file)>& write,
                      std::optional<unsigned> permissions, TDurable durable)
 {
-    WriteFileReplacing(path, write, permissions, durable == TDurable::FileSystem ? TSync::FileSystem : TSync::File);
+    WriteFileReplacing(path, write, permissions, durable == TDurable::WithWrittenFiles ? TSync::WithWrittenFiles : TSync::File);
 }
 
 void WriteFileWhole(const CUnicodeString& path, const std::function<void(CFile& file)>& write,

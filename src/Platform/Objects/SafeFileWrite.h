@@ -11,13 +11,12 @@ class CFile;
 
 namespace FileSystem
 {
-// What a safe write puts on the disk before its rename: the file itself, or the whole file system it lies
-// on, so that the files it names that were written before it without syncing (page images named by the
-// workspace or an export description) are on the disk too.
+// What a safe write puts on the disk before its rename: the file itself, or also the files written before
+// it without syncing and their folders (page images named by the workspace or an export description).
 enum class TDurable
 {
     File,
-    FileSystem
+    WithWrittenFiles
 };
 
 // Writes a file that must survive a crash or a full disk. The content goes to a new file beside the
@@ -31,14 +30,21 @@ void WriteFileSafely(const CUnicodeString& path, const QByteArray& content,
                      std::optional<unsigned> permissions = std::nullopt);
 
 // The same, without syncing: the file appears whole or not at all and a full disk leaves the target as it
-// was, but it reaches the disk with the next safe write that syncs its file system. For the many files (page
-// images) that a safely written file (the workspace, an export description) names afterwards.
+// was; it is noted (NoteWrittenFile) and reaches the disk with the next SyncWrittenFiles. For the many files
+// (page images) that a safely written file (the workspace, an export description) names afterwards.
 void WriteFileWhole(const CUnicodeString& path, const std::function<void(CFile& file)>& write,
                     std::optional<unsigned> permissions = std::nullopt);
 
 // Creates a new empty file beside the target under a name no one else uses (hidden, the target's name
 // and a random suffix) and gives its path; for writers that must make the new content themselves.
 CUnicodeString NewFileBeside(const CUnicodeString& path);
+
+// Notes a file that was written or moved without syncing; the next SyncWrittenFiles puts its data and its
+// folder's entry on the disk.
+void NoteWrittenFile(const CUnicodeString& path);
+// Syncs the data of every file noted since the last call and each of their folders once (files removed
+// meanwhile are passed over), so that what names them may be written durably. Failures throw.
+void SyncWrittenFiles();
 
 // Renames a finished file over the target and syncs the folder, so that the rename itself survives.
 void RenameFileDurably(const CUnicodeString& destination, const CUnicodeString& source);
