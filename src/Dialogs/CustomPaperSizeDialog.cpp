@@ -60,8 +60,8 @@ CCustomPaperSizeDialog::CCustomPaperSizeDialog(QSize size, QSize maximum, QWidge
         connect(edit, &QLineEdit::textEdited, this, [this] { m_edited = true; });
     }
     auto* form = new QFormLayout;
-    form->addRow(u"Width:"_s, m_width);
-    form->addRow(u"Height:"_s, m_height);
+    form->addRow(Messages::Text(u"MSG_PY_SCAN_DIALOG_WIDTH_LABEL"_s), m_width);
+    form->addRow(Messages::Text(u"MSG_PY_SCAN_DIALOG_HEIGHT_LABEL"_s), m_height);
     auto* unitRow = new QHBoxLayout;
     unitRow->addWidget(m_millimetres);
     unitRow->addWidget(m_inches);

@@ -35,8 +35,8 @@ CPagePropertiesDlg::CPagePropertiesDlg(CPage* page, QWidget* parent) : QDialog(p
     if (!image)
         GenerateCheck(u"ERR_PY_PAGE_FILE_DELETED"_s);
     const Image::CImageInfo info = image->GetImageInfo();
-    const int32_t xResolution = EffectiveResolution(info.XResolution);
-    const int32_t yResolution = EffectiveResolution(info.YResolution);
+    const int32_t xResolution = Image::EffectiveResolution(info.XResolution);
+    const int32_t yResolution = Image::EffectiveResolution(info.YResolution);
     AddValueRow(form, u"MSG_PY_PROP_IMAGE_SIZE_LABEL"_s, ImageSize)
         ->setText(Messages::Format(u"MSG_PY_VALUE_DIMENSION"_s,
                                    {QString::number(info.Width), QString::number(info.Height)}));

@@ -90,7 +90,7 @@ CScanDialog::CScanDialog(CScanSupport& scanSupport, int32_t profileId, IScanSour
                          QWidget* parent)
     : QDialog(parent), m_scanSupport(scanSupport), m_profileId(profileId), m_settingsOnly(!scanTarget)
 {
-    setWindowTitle(title);
+    setWindowTitle(source ? Messages::Format(u"MSG_PY_SCAN_DIALOG_TITLE"_s, {title, source->GetName()}) : title);
     m_preview = new CPreview(this);
     m_wrapper = MakeObject<CScanWrapper>(source, settings, folder, this, scanTarget, m_preview, profileId);
     BuildControls();
@@ -150,44 +150,44 @@ void CScanDialog::BuildControls()
     m_paperSize = new CPaperSizeComboBox(this);
     m_brightness = new QSlider(Qt::Horizontal, this);
     m_brightness->setRange(-1000, 1000);
-    m_useFeeder = new QCheckBox(u"Use document feeder"_s, this);
-    m_duplex = new QCheckBox(u"Both sides (duplex)"_s, this);
-    m_pause = new QCheckBox(u"Pause between pages:"_s, this);
+    m_useFeeder = new QCheckBox(Messages::Text(u"MSG_PY_SCAN_DIALOG_USE_FEEDER"_s), this);
+    m_duplex = new QCheckBox(Messages::Text(u"MSG_PY_SCAN_DIALOG_DUPLEX"_s), this);
+    m_pause = new QCheckBox(Messages::Text(u"MSG_PY_SCAN_DIALOG_PAUSE"_s), this);
     m_pauseEdit = new CSpecialEdit(this);
     m_pauseEdit->setMaxLength(2);
     m_pauseEdit->setMaximumWidth(40);
     m_pauseEdit->SetAllowedChars(u"0123456789"_s, Messages::Text(u"MSG_PY_SCAN_DIALOG_ONLY_NUMBER"_s),
                                  Messages::Text(u"MSG_PY_SCAN_DIALOG_UNACCEPTABLE_CHAR"_s));
     SetControlId(m_pauseEdit, kPauseEditId);
-    m_pauseCaption = new QLabel(u"seconds"_s, this);
-    m_minimise = new QCheckBox(u"Minimise while scanning"_s, this);
+    m_pauseCaption = new QLabel(Messages::Text(u"MSG_PY_SCAN_DIALOG_SECONDS"_s), this);
+    m_minimise = new QCheckBox(Messages::Text(u"MSG_PY_SCAN_DIALOG_MINIMISE"_s), this);
     m_imageSize = new QLabel(this);
-    m_defaults = new QPushButton(u"Defaults"_s, this);
+    m_defaults = new QPushButton(Messages::Text(u"MSG_PY_SCAN_DIALOG_DEFAULTS"_s), this);
     m_defaults->setFlat(true);
     QFont underlined = m_defaults->font();
     underlined.setUnderline(true);
     m_defaults->setFont(underlined);
     m_defaults->setCursor(Qt::PointingHandCursor);
-    m_previewButton = new QPushButton(u"Preview"_s, this);
+    m_previewButton = new QPushButton(Messages::Text(u"MSG_PY_SCAN_DIALOG_PREVIEW"_s), this);
     m_scanButton = new QPushButton(this);
-    m_closeButton = new QPushButton(u"Close"_s, this);
+    m_closeButton = new QPushButton(Messages::Text(u"MSG_PY_SCAN_DIALOG_CLOSE"_s), this);
 
-    auto* image = new QGroupBox(u"Image"_s, this);
+    auto* image = new QGroupBox(Messages::Text(u"MSG_PY_SCAN_DIALOG_IMAGE_GROUP"_s), this);
     auto* imageLayout = new QGridLayout(image);
-    imageLayout->addWidget(new QLabel(u"Resolution:"_s), 0, 0);
+    imageLayout->addWidget(new QLabel(Messages::Text(u"MSG_PY_SCAN_DIALOG_RESOLUTION_LABEL"_s)), 0, 0);
     imageLayout->addWidget(m_resolution, 0, 1);
-    imageLayout->addWidget(new QLabel(u"Colour:"_s), 1, 0);
+    imageLayout->addWidget(new QLabel(Messages::Text(u"MSG_PY_SCAN_DIALOG_COLOR_LABEL"_s)), 1, 0);
     imageLayout->addWidget(m_colourMode, 1, 1);
-    imageLayout->addWidget(new QLabel(u"Compression:"_s), 2, 0);
+    imageLayout->addWidget(new QLabel(Messages::Text(u"MSG_PY_SCAN_DIALOG_COMPRESSION_LABEL"_s)), 2, 0);
     imageLayout->addWidget(m_compression, 2, 1);
-    imageLayout->addWidget(new QLabel(u"Rotation:"_s), 3, 0);
+    imageLayout->addWidget(new QLabel(Messages::Text(u"MSG_PY_SCAN_DIALOG_ROTATION_LABEL"_s)), 3, 0);
     imageLayout->addWidget(m_rotation, 3, 1);
-    imageLayout->addWidget(new QLabel(u"Brightness:"_s), 4, 0);
+    imageLayout->addWidget(new QLabel(Messages::Text(u"MSG_PY_SCAN_DIALOG_BRIGHTNESS_LABEL"_s)), 4, 0);
     imageLayout->addWidget(m_brightnessMode, 4, 1);
     imageLayout->addWidget(m_brightness, 5, 1);
-    auto* paper = new QGroupBox(u"Paper"_s, this);
+    auto* paper = new QGroupBox(Messages::Text(u"MSG_PY_SCAN_DIALOG_PAPER_GROUP"_s), this);
     auto* paperLayout = new QGridLayout(paper);
-    paperLayout->addWidget(new QLabel(u"Size:"_s), 0, 0);
+    paperLayout->addWidget(new QLabel(Messages::Text(u"MSG_PY_SCAN_DIALOG_SIZE_LABEL"_s)), 0, 0);
     paperLayout->addWidget(m_paperSize, 0, 1, 1, 3);
     paperLayout->addWidget(m_imageSize, 1, 0, 1, 4);
     paperLayout->addWidget(m_useFeeder, 2, 0, 1, 4);

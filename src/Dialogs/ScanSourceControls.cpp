@@ -56,18 +56,18 @@ CScanSourceControls::CScanSourceControls(CScanSourceOptions* options, CScanSuppo
     }
 
     m_sourceList = new QComboBox(this);
-    m_native = new QRadioButton(u"Use the scanner driver's window"_s, this);
-    m_ownDialog = new QRadioButton(u"Use the scan dialog of this workstation"_s, this);
-    m_settings = new QPushButton(u"Scanner settings..."_s, this);
-    m_showOptions = new QCheckBox(u"Show the settings before scanning"_s, this);
-    m_folderCaption = new QLabel(u"Image folder:"_s, this);
+    m_native = new QRadioButton(Messages::Text(u"MSG_PY_SCAN_SOURCE_NATIVE_WINDOW"_s), this);
+    m_ownDialog = new QRadioButton(Messages::Text(u"MSG_PY_SCAN_SOURCE_OWN_DIALOG"_s), this);
+    m_settings = new QPushButton(Messages::Text(u"MSG_PY_SCAN_SOURCE_SETTINGS"_s), this);
+    m_showOptions = new QCheckBox(Messages::Text(u"MSG_PY_SCAN_SOURCE_SHOW_OPTIONS"_s), this);
+    m_folderCaption = new QLabel(Messages::Text(u"MSG_PY_SCAN_SOURCE_FOLDER_LABEL"_s), this);
     m_folder = new QLineEdit(this);
     SetControlId(m_folder, kFolderEditId);
-    m_browse = new QPushButton(u"Browse..."_s, this);
-    m_removeLoadedFiles = new QCheckBox(u"Remove the files once they are loaded"_s, this);
+    m_browse = new QPushButton(Messages::Text(u"MSG_PY_BROWSE"_s), this);
+    m_removeLoadedFiles = new QCheckBox(Messages::Text(u"MSG_PY_SCAN_SOURCE_REMOVE_LOADED_FILES"_s), this);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(u"Source:"_s, this), 0, 0);
+    grid->addWidget(new QLabel(Messages::Text(u"MSG_PY_SCAN_SOURCE_LABEL"_s), this), 0, 0);
     grid->addWidget(m_sourceList, 0, 1, 1, 2);
     grid->addWidget(m_native, 1, 1, 1, 2);
     grid->addWidget(m_ownDialog, 2, 1, 1, 2);

@@ -1,5 +1,6 @@
 #include "Dialogs/SelectScanSourceDlg.h"
 
+#include "Platform/Objects/Messages.h"
 #include "Platform/Window/DataExchange.h"
 
 #include <QDialogButtonBox>
@@ -12,7 +13,7 @@ CSelectScanSourceDlg::CSelectScanSourceDlg(CScanSourceOptions* options, CScanSup
                                            const CUnicodeString& requestedSource)
     : QDialog(parent), m_controls(new CScanSourceControls(options, scanSupport, host, this, requestedSource))
 {
-    setWindowTitle(u"Scan source"_s);
+    setWindowTitle(Messages::Text(u"MSG_PY_SCAN_SOURCE_TITLE"_s));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_controls);

@@ -47,6 +47,37 @@ QFont ArialFont(int points, bool bold)
     return font;
 }
 
+// The page number at the picture's bottom right: white letters with a dark outline, which read on light
+// and dark pages alike.
+void DrawPageNumber(QPainter& painter, const QRect& image, int32_t number)
+{
+    const QFont font = ArialFont(11, true);
+    const QString text = QString::number(number);
+    const QFontMetrics metrics(font);
+    QPainterPath path;
+    path.addText(QPointF(image.right() - metrics.horizontalAdvance(text) - 2, image.bottom() - metrics.descent() - 1),
+                 font, text);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.strokePath(path, QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.fillPath(path, Qt::white);
+    painter.restore();
+}
+
+// A frame line that shows on any picture: the colour, broken by dashes of black or white, whichever
+// differs more from it.
+void DrawContrastingRect(QPainter& painter, const QRectF& rect, const QColor& colour, qreal width)
+{
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.drawRect(rect);
+    QPen dashes(qGray(colour.rgb()) < 128 ? Qt::white : Qt::black, width, Qt::CustomDashLine, Qt::FlatCap,
+                Qt::MiterJoin);
+    dashes.setDashPattern({3, 3});
+    painter.setPen(dashes);
+    painter.drawRect(rect);
+}
+
 // The picture while a page's picture loads: a white page with three grey dots.
 void DrawLoadingPicture(QPainter& painter, const QRect& image)
 {
@@ -239,12 +270,7 @@ void CPageView::DrawTile(QPainter& painter, CPageThumbnail* tile)
             DrawDeletedPicture(painter, placed, *page);
         }
     }
-    painter.setFont(ArialFont(11, true));
-    painter.setPen(Qt::black);
-    const QString number = QString::number(page->GetIndexInBatch() + 1);
-    const QFontMetrics metrics(painter.font());
-    const int numberWidth = metrics.horizontalAdvance(number);
-    painter.drawText(QPoint(image.right() - numberWidth - 1, image.bottom() - metrics.descent()), number);
+    DrawPageNumber(painter, image, page->GetIndexInBatch() + 1);
     painter.restore();
 
     // The frame ring and its shadow, around the picture.
@@ -379,9 +405,7 @@ void CPageView::DrawDragTool(QPainter& painter)
     const QColor crop(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
     const CViewRect& s = m_dragTool->GetSelection();
     if (m_dragTool->GetCommand() == CDragTool::CropCommand && !(s == CViewRect{})) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(crop, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        painter.drawRect(QRectF(s.left, s.top, s.Width() + 1, s.Height() + 1));
+        DrawContrastingRect(painter, QRectF(s.left, s.top, s.Width() + 1, s.Height() + 1), crop, 2);
         painter.setPen(QPen(crop, 1));
         painter.setBrush(Qt::white);
         const int h = CDragTool::HandleHalfSize;
@@ -391,9 +415,7 @@ void CPageView::DrawDragTool(QPainter& painter)
     }
     const CViewRect band = m_dragTool->GetBand();
     if (!band.IsEmpty()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
-        painter.drawRect(ToQRect(band).adjusted(0, 0, -1, -1));
+        DrawContrastingRect(painter, QRectF(ToQRect(band).adjusted(0, 0, -1, -1)), Qt::black, 1);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ScriptEditor/GoToLineDlg.h"
 
+#include "Platform/Objects/Messages.h"
 #include "Platform/Window/DataExchange.h"
 
 #include <QDialogButtonBox>
@@ -13,13 +14,13 @@ using namespace Qt::StringLiterals;
 CScriptEditorGoToLineDlg::CScriptEditorGoToLineDlg(int32_t line, QWidget* parent)
     : QDialog(parent), m_line(line), m_edit(new QLineEdit(this))
 {
-    setWindowTitle(u"Go To Line"_s);
+    setWindowTitle(Messages::Text(u"MSG_PY_GO_TO_LINE_TITLE"_s));
     SetControlId(m_edit, LineControl);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QFormLayout(this);
-    layout->addRow(u"&Line number:"_s, m_edit);
+    layout->addRow(Messages::Text(u"MSG_PY_GO_TO_LINE_LABEL"_s), m_edit);
     layout->addRow(buttons);
     CDataExchange::UpdateData(this, false, [this](CDataExchange& dx) { dx.IntValue(LineControl, m_line, 1, INT_MAX); });
     m_edit->selectAll();

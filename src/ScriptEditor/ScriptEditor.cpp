@@ -94,7 +94,7 @@ QDialogButtonBox::StandardButton DefaultAskSave(QWidget* parent, const CUnicodeS
 void DefaultShowCheckResult(QWidget* parent, bool success, const CUnicodeString& error)
 {
     QDialog dialog(parent);
-    dialog.setWindowTitle(success ? u"Check Code"_s : u"Check Code Failed"_s);
+    dialog.setWindowTitle(Messages::Text(success ? u"MSG_PY_CHECK_CODE_TITLE"_s : u"MSG_PY_CHECK_CODE_FAILED_TITLE"_s));
     auto* picture = new QLabel(&dialog);
     picture->setPixmap(CheckPicture(success, 32));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
@@ -139,7 +139,7 @@ CScriptEditor::CScriptEditor(QWidget* parent, const CPointerArray<CCommonScriptH
     : QDialog(parent), m_holders(holders), m_prompts(WithDefaults(std::move(prompts)))
 {
     PY_ASSERT(holders.GetSize() > 0);
-    setWindowTitle(u"Script Editor"_s);
+    setWindowTitle(Messages::Text(u"MSG_PY_SCRIPT_EDITOR_TITLE"_s));
     setWindowIcon(EditorIcon());
     setSizeGripEnabled(true);
     m_editor = new CSourceEditor(this, m_prompts.Editor);
@@ -201,29 +201,29 @@ void CScriptEditor::CreateMenuAndToolbar()
     auto* menuBar = new QMenuBar(this);
     layout->setMenuBar(menuBar);
 
-    m_saveAll = new QAction(SaveIcon(), u"&Save All"_s, this);
+    m_saveAll = new QAction(SaveIcon(), Messages::Text(u"MSG_PY_SCRIPT_EDITOR_SAVE_ALL"_s), this);
     m_saveAll->setShortcut(QKeySequence::Save);
     connect(m_saveAll, &QAction::triggered, this, &CScriptEditor::SaveAllScripts);
     m_check = new QAction(QIcon(CheckPicture(true, 16)), Messages::Text(u"MSG_PY_CHECK_TITLE"_s), this);
     m_check->setShortcut(QKeySequence(Qt::Key_F7));
     connect(m_check, &QAction::triggered, this, &CScriptEditor::CheckCurrentScript);
-    m_disableDebugging = new QAction(u"&Disable Debugging"_s, this);
+    m_disableDebugging = new QAction(Messages::Text(u"MSG_PY_SCRIPT_EDITOR_DISABLE_DEBUGGING"_s), this);
     m_disableDebugging->setCheckable(true);
     connect(m_disableDebugging, &QAction::toggled, this, [](bool on) {
         if (HasAppSettings())
             GetAppSettings().DisableDebugging = on;
     });
-    auto* close = new QAction(u"&Close"_s, this);
+    auto* close = new QAction(Messages::Text(u"MSG_PY_SCRIPT_EDITOR_CLOSE"_s), this);
     connect(close, &QAction::triggered, this, &QDialog::close);
     addAction(m_saveAll);
     addAction(m_check);
 
-    QMenu* script = menuBar->addMenu(u"&Script"_s);
+    QMenu* script = menuBar->addMenu(Messages::Text(u"MSG_PY_SCRIPT_EDITOR_MENU_SCRIPT"_s));
     script->addAction(m_saveAll);
     script->addAction(m_check);
     script->addSeparator();
     script->addAction(close);
-    QMenu* edit = menuBar->addMenu(u"&Edit"_s);
+    QMenu* edit = menuBar->addMenu(Messages::Text(u"MSG_PY_SCRIPT_EDITOR_MENU_EDIT"_s));
     for (EditorCommand command : {EditorCommand::Undo, EditorCommand::Redo, EditorCommand::Cut, EditorCommand::Copy,
                                   EditorCommand::Paste, EditorCommand::Delete, EditorCommand::SelectAll,
                                   EditorCommand::Find, EditorCommand::GoToLine, EditorCommand::ShowMemberList,
@@ -233,7 +233,7 @@ void CScriptEditor::CreateMenuAndToolbar()
             edit->addSeparator();
     }
     connect(edit, &QMenu::aboutToShow, m_editor, &CSourceEditor::UpdateActions);
-    QMenu* options = menuBar->addMenu(u"&Options"_s);
+    QMenu* options = menuBar->addMenu(Messages::Text(u"MSG_PY_SCRIPT_EDITOR_MENU_OPTIONS"_s));
     options->addAction(m_disableDebugging);
 
     auto* toolbar = new QToolBar(this);

@@ -119,17 +119,17 @@ void CSourceEditor::CreateActions()
         QKeySequence keys;
     };
     const Definition definitions[] = {
-        {EditorCommand::Undo, u"&Undo"_s, QKeySequence::Undo},
-        {EditorCommand::Redo, u"&Redo"_s, QKeySequence::Redo},
-        {EditorCommand::Cut, u"Cu&t"_s, QKeySequence::Cut},
-        {EditorCommand::Copy, u"&Copy"_s, QKeySequence::Copy},
-        {EditorCommand::Paste, u"&Paste"_s, QKeySequence::Paste},
-        {EditorCommand::Delete, u"&Delete"_s, QKeySequence()},
-        {EditorCommand::SelectAll, u"Select &All"_s, QKeySequence::SelectAll},
-        {EditorCommand::Find, u"&Find..."_s, QKeySequence::Find},
-        {EditorCommand::ShowMemberList, u"Show &Members"_s, QKeySequence(Qt::CTRL | Qt::Key_Space)},
-        {EditorCommand::GoToLine, u"&Go To Line..."_s, QKeySequence(Qt::CTRL | Qt::Key_G)},
-        {EditorCommand::ToggleOverwrite, u"&Overwrite"_s, QKeySequence()},
+        {EditorCommand::Undo, Messages::Text(u"MSG_PY_SOURCE_EDITOR_UNDO"_s), QKeySequence::Undo},
+        {EditorCommand::Redo, Messages::Text(u"MSG_PY_SOURCE_EDITOR_REDO"_s), QKeySequence::Redo},
+        {EditorCommand::Cut, Messages::Text(u"MSG_PY_SOURCE_EDITOR_CUT"_s), QKeySequence::Cut},
+        {EditorCommand::Copy, Messages::Text(u"MSG_PY_SOURCE_EDITOR_COPY"_s), QKeySequence::Copy},
+        {EditorCommand::Paste, Messages::Text(u"MSG_PY_SOURCE_EDITOR_PASTE"_s), QKeySequence::Paste},
+        {EditorCommand::Delete, Messages::Text(u"MSG_PY_SOURCE_EDITOR_DELETE"_s), QKeySequence()},
+        {EditorCommand::SelectAll, Messages::Text(u"MSG_PY_SOURCE_EDITOR_SELECT_ALL"_s), QKeySequence::SelectAll},
+        {EditorCommand::Find, Messages::Text(u"MSG_PY_SOURCE_EDITOR_FIND"_s), QKeySequence::Find},
+        {EditorCommand::ShowMemberList, Messages::Text(u"MSG_PY_SOURCE_EDITOR_SHOW_MEMBERS"_s), QKeySequence(Qt::CTRL | Qt::Key_Space)},
+        {EditorCommand::GoToLine, Messages::Text(u"MSG_PY_SOURCE_EDITOR_GO_TO_LINE"_s), QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {EditorCommand::ToggleOverwrite, Messages::Text(u"MSG_PY_SOURCE_EDITOR_OVERWRITE"_s), QKeySequence()},
     };
     m_contextMenu = new QMenu(this);
     for (const Definition& definition : definitions) {

@@ -21,21 +21,28 @@ using namespace Qt::StringLiterals;
 
 CSourceEditorFindDialog::CSourceEditorFindDialog(CSourceEditor* editor)
     : QDialog(editor, Qt::Tool), m_editor(editor), m_find(new QLineEdit(this)), m_replace(new QLineEdit(this)),
-      m_matchCase(new QCheckBox(u"Match &case"_s, this)), m_down(new QRadioButton(u"&Down"_s, this)),
-      m_up(new QRadioButton(u"&Up"_s, this)), m_findNext(new QPushButton(u"&Find Next"_s, this)),
-      m_replaceOne(new QPushButton(u"&Replace"_s, this)), m_replaceAll(new QPushButton(u"Replace &All"_s, this))
+      m_matchCase(new QCheckBox(Messages::Text(u"MSG_PY_FIND_MATCH_CASE"_s), this)),
+      m_down(new QRadioButton(Messages::Text(u"MSG_PY_FIND_DOWN"_s), this)),
+      m_up(new QRadioButton(Messages::Text(u"MSG_PY_FIND_UP"_s), this)),
+      m_findNext(new QPushButton(Messages::Text(u"MSG_PY_FIND_NEXT"_s), this)),
+      m_replaceOne(new QPushButton(Messages::Text(u"MSG_PY_FIND_REPLACE"_s), this)),
+      m_replaceAll(new QPushButton(Messages::Text(u"MSG_PY_FIND_REPLACE_ALL"_s), this))
 {
-    setWindowTitle(u"Find and Replace"_s);
-    auto* close = new QPushButton(u"Close"_s, this);
-    auto* direction = new QGroupBox(u"Direction"_s, this);
+    setWindowTitle(Messages::Text(u"MSG_PY_FIND_TITLE"_s));
+    auto* close = new QPushButton(Messages::Text(u"MSG_PY_FIND_CLOSE"_s), this);
+    auto* direction = new QGroupBox(Messages::Text(u"MSG_PY_FIND_DIRECTION"_s), this);
     auto* directionLayout = new QHBoxLayout(direction);
     directionLayout->addWidget(m_up);
     directionLayout->addWidget(m_down);
     m_down->setChecked(true);
     auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(u"Fi&nd what:"_s, this), 0, 0);
+    auto* findLabel = new QLabel(Messages::Text(u"MSG_PY_FIND_WHAT_LABEL"_s), this);
+    findLabel->setBuddy(m_find);
+    fields->addWidget(findLabel, 0, 0);
     fields->addWidget(m_find, 0, 1);
-    fields->addWidget(new QLabel(u"Re&place with:"_s, this), 1, 0);
+    auto* replaceLabel = new QLabel(Messages::Text(u"MSG_PY_FIND_REPLACE_WITH_LABEL"_s), this);
+    replaceLabel->setBuddy(m_replace);
+    fields->addWidget(replaceLabel, 1, 0);
     fields->addWidget(m_replace, 1, 1);
     fields->addWidget(m_matchCase, 2, 0, 1, 2);
     fields->addWidget(direction, 3, 0, 1, 2);

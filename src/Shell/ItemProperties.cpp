@@ -1,5 +1,6 @@
 #include "Shell/ItemProperties.h"
 
+#include "Platform/Image/Image.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Workspace/Batch.h"
@@ -209,13 +210,8 @@ void RemovePartlyExportTasks(CBatch& batch, const CArray<int32_t>& taskIds)
         batch.SetExportStage(ExportStage::Before);
 }
 
-int32_t EffectiveResolution(int32_t resolution)
-{
-    return resolution > 0 ? resolution : 300;
-}
-
 CUnicodeString FormatInches(int32_t pixels, int32_t resolution)
 {
     // Always with a point, whatever the locale.
-    return QString::number(double(pixels) / EffectiveResolution(resolution), 'f', 2);
+    return QString::number(double(pixels) / Image::EffectiveResolution(resolution), 'f', 2);
 }

@@ -61,7 +61,5 @@ CUnicodeString FormatExportTaskProgress(const CExportTaskProgress& progress);
 // the items; a partly exported batch left without such tasks returns to the stage before export.
 void RemovePartlyExportTasks(CBatch& batch, const CArray<int32_t>& taskIds);
 
-// The printed size of an image in inches, "%.2f" with a point; a resolution of 0 or less counts as 300.
+// The printed size of an image in inches, "%.2f" with a point, at the image's effective resolution.
 CUnicodeString FormatInches(int32_t pixels, int32_t resolution);
-// The resolution a page shows: a resolution of 0 or less counts as 300.
-int32_t EffectiveResolution(int32_t resolution);

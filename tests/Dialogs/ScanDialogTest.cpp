@@ -10,6 +10,7 @@
 #include "Platform/Objects/SetupBase.h"
 #include "ScanSupport/ScanSupport.h"
 #include "ScanSupport/ScanWrapper.h"
+#include "Support/CatalogueTexts.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SaneTestDevice.h"
 #include "SaneScanSupportTest.h"
@@ -166,6 +167,15 @@ protected:
     std::unique_ptr<CScanDialog> m_dialog;
 };
 } // namespace
+
+// The title names the source; every label, button and group is the catalogue's.
+TEST_F(ScanDialogTest, TitleAndTextsComeFromTheCatalogue)
+{
+    CScanDialog& dialog = Open();
+    EXPECT_EQ(dialog.windowTitle(), DeviceName + QStringLiteral(" - Pellary"));
+    EXPECT_EQ(CatalogueTexts::FixedTexts(dialog, {dialog.ImageSizeText()}), QStringList());
+    EXPECT_EQ(CatalogueTexts::LiteralAmpersands(dialog), QStringList());
+}
 
 // Every list shows what the test device can do, and the editing goes to a copy.
 TEST_F(ScanDialogTest, ControlsAreFilledFromTheDevice)
@@ -403,6 +413,7 @@ TEST_F(ScanDialogTest, CustomSizeDialogSwitchesUnitsWithinTheMaximum)
 {
     CSetupBase(QStringLiteral("ScanDialog"), QStringLiteral("MeasureUnits")).SetString(QStringLiteral("1"));
     CCustomPaperSizeDialog dialog(QSize(8267, 11000), QSize(8500, 14000), nullptr);
+    EXPECT_EQ(CatalogueTexts::FixedTexts(dialog), QStringList());
     const QString point = QLocale::system().decimalPoint();
     EXPECT_EQ(dialog.WidthEdit()->text(), QStringLiteral("210") + point + QStringLiteral("0"));
     dialog.SwitchUnit(2);

@@ -4,6 +4,7 @@
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
 #include "ScanSupport/ScanProfiles.h"
+#include "Support/CatalogueTexts.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SaneTestDevice.h"
 #include "SaneScanSupportTest.h"
@@ -68,6 +69,8 @@ TEST_F(SelectScanSourceDlgTest, ScannerSettingsGoToTheOptionsOnlyOnOk)
             temporary = dialog.GetTemporaryProfileId();
             EXPECT_EQ(StoredResolution(temporary), 300) << "the profile is copied";
             ASSERT_GE(dialog.SourceList()->count(), 2);
+            EXPECT_EQ(dialog.windowTitle(), Messages::Text(QStringLiteral("MSG_PY_SCAN_SOURCE_TITLE")));
+            EXPECT_EQ(CatalogueTexts::FixedTexts(dialog), QStringList());
             // The names an operator knows, each said once.
             QStringList shown;
             for (int row = 0; row < dialog.SourceList()->count(); ++row)

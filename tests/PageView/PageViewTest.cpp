@@ -22,6 +22,34 @@ QPoint Centre(const CViewRect& r)
 {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
+
+// An A4-shaped grey page all of one shade.
+CPtr<Image::IImage> PlainPage(l_uint32 shade)
+{
+    Image::CPixPtr pix(pixCreate(248, 351, 8));
+    pixSetAllArbitrary(pix.get(), shade);
+    pixSetResolution(pix.get(), 300, 300);
+    return Image::CreateImage(std::move(pix));
+}
+
+// How many pixels of the area are nearly black and how many nearly white.
+struct CShades
+{
+    int dark = 0;
+    int light = 0;
+};
+
+CShades CountShades(const QImage& image, const QRect& area)
+{
+    CShades shades;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            shades.dark += grey < 64 ? 1 : 0;
+            shades.light += grey > 192 ? 1 : 0;
+        }
+    return shades;
+}
 } // namespace
 
 // A shown page view over a batch of real colour pages.
@@ -233,6 +261,44 @@ TEST_F(PageViewTest, ScalesAndZoomLayOutTheTiles)
     EXPECT_EQ(settings.ThumbnailScale, PageViewGeometry::Scale::Single);
     EXPECT_EQ(Selected(), QList<int>{20});
     EXPECT_TRUE(Tile(20)->GetTileRect().Intersects(pageView.GetVisibleRect()));
+}
+
+// The page number and the crop frame read on black pages as on white ones.
+TEST_F(PageViewTest, PageNumbersAndTheCropFrameShowOnDarkAndLightPages)
+{
+    NewImagePage(PlainPage(0));
+    NewImagePage(PlainPage(255));
+    CPageView& pageView = Show(0);
+    WaitForPictures();
+    const QImage shown = Grab();
+    for (int32_t i = 0; i < 2; ++i) {
+        const CViewRect r = Tile(i)->GetImageRect();
+        const CShades number = CountShades(shown, QRect(r.right - 16, r.bottom - 18, 16, 18));
+        EXPECT_GT(number.dark, 10) << i;
+        EXPECT_GT(number.light, 10) << i;
+    }
+
+    // The crop frame, in the default colour (black), over each page in turn.
+    settings.CropLineColor = 0;
+    for (int32_t i = 0; i < 2; ++i) {
+        workspace->SelectItem(Tile(i)->GetItem(), false, false);
+        pageView.SetDragTool(CDragTool::CropCommand);
+        ASSERT_TRUE(pageView.GetDragTool());
+        const CViewRect image = Tile(i)->GetImageRect();
+        const QPoint scroll(pageView.horizontalScrollBar()->value(), pageView.verticalScrollBar()->value());
+        const QPoint from = QPoint(image.left + 20, image.top + 30) - scroll;
+        QTest::mousePress(pageView.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(pageView.viewport(), from + QPoint(100, 150));
+        QTest::mouseRelease(pageView.viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(100, 150));
+        const CViewRect s = pageView.GetDragTool()->GetSelection();
+        // The left line of the frame, away from the handles.
+        const QRect line = QRect(s.left - 1, s.top + 10, 2, s.Height() - 20).translated(-scroll);
+        const CShades frame = CountShades(Grab(), line);
+        EXPECT_GT(frame.dark, 20) << i;
+        EXPECT_GT(frame.light, 20) << i;
+        QTest::keyClick(&pageView, Qt::Key_Escape);
+        ASSERT_FALSE(pageView.GetDragTool());
+    }
 }
 
 TEST_F(PageViewTest, TheCropToolTakesTheMouseAndKeysAndCropsThePage)

@@ -6,6 +6,7 @@
 #include "Shared/ScriptingSupport/Script.h"
 #include "Shared/ScriptingSupport/ScriptUnit.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Support/CatalogueTexts.h"
 #include "Support/TempHomeTest.h"
 
 #include <QAction>
@@ -87,6 +88,14 @@ protected:
     QDialogButtonBox::StandardButton saveAnswer = QDialogButtonBox::Cancel;
     QList<std::pair<bool, QString>> results;
 };
+
+// The window's title, menus and commands are the catalogue's; only the caret's place is made here.
+TEST_F(ScriptEditorTest, MenusAndCommandsComeFromTheCatalogue)
+{
+    Open();
+    EXPECT_EQ(dialog->windowTitle(), Messages::Text(u"MSG_PY_SCRIPT_EDITOR_TITLE"_s));
+    EXPECT_EQ(CatalogueTexts::FixedTexts(*dialog), (QStringList{dialog->LineText(), dialog->ColumnText()}));
+}
 
 TEST_F(ScriptEditorTest, ClosingWithoutChangesAsksNothingAndKeepsThePlacement)
 {

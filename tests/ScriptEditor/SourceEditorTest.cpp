@@ -3,6 +3,7 @@
 #include "ScriptEditor/SourceEditorFindDialog.h"
 
 #include "Platform/Objects/Messages.h"
+#include "Support/CatalogueTexts.h"
 #include "Support/TempHomeTest.h"
 
 #include <QApplication>
@@ -173,6 +174,10 @@ TEST_F(SourceEditorTest, FindReplaceAndGoToLine)
     editor->Run(EditorCommand::Find);
     CSourceEditorFindDialog* find = editor->GetFindDialog();
     ASSERT_NE(find, nullptr);
+    // The fields' labels lead to their fields, and every text is the catalogue's.
+    EXPECT_EQ(CatalogueTexts::LiteralAmpersands(*find), QStringList());
+    EXPECT_EQ(CatalogueTexts::FixedTexts(*find), QStringList());
+    EXPECT_EQ(find->windowTitle(), Messages::Text(u"MSG_PY_FIND_TITLE"_s));
     EXPECT_EQ(find->FindEdit()->text(), u"beta"_s);
     EXPECT_EQ(find->FindEdit()->selectedText(), u"beta"_s);
     EXPECT_TRUE(find->Down()->isChecked());

@@ -184,6 +184,6 @@ TEST(PrintedSize, InchesWithAPointAndTheDefaultResolution)
         SCOPED_TRACE(c.pixels);
         EXPECT_EQ(FormatInches(c.pixels, c.resolution), QString::fromUtf8(c.expected));
     }
-    EXPECT_EQ(EffectiveResolution(0), 300);
-    EXPECT_EQ(EffectiveResolution(150), 150);
+    EXPECT_EQ(Image::EffectiveResolution(0), 300);
+    EXPECT_EQ(Image::EffectiveResolution(150), 150);
 }

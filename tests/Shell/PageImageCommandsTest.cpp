@@ -96,6 +96,9 @@ TEST_F(TransformPagesTest, PagesWithoutImagesDoNotCountInTheProposal)
     EXPECT_EQ(ProposePageResolution({a, missing, b}), 200);
     CPage* c = NewSizedPage(20, 10, 300, 300);
     EXPECT_EQ(ProposePageResolution({a, c}), -1);
+    // A page whose file gives no resolution counts as the assumed one, as everywhere.
+    CPage* unknown = NewSizedPage(20, 10, 0, 0);
+    EXPECT_EQ(ProposePageResolution({c, unknown}), 300);
 }
 
 // The second of three pages fails: with Ignore the first and the third are rotated and one undo restores
