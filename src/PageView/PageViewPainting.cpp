@@ -49,7 +49,8 @@ QFont ArialFont(int points, bool bold)
 
 // The page number at the picture's bottom right: white letters with a dark outline, which read on light
 // and dark pages alike.
-void DrawPageNumber(QPainter& painter, const QRect& image, int32_t number)
+// Draws the number in the picture's lower right corner; gives the width and height it takes.
+QSize DrawPageNumber(QPainter& painter, const QRect& image, int32_t number)
 {
     const QFont font = ArialFont(11, true);
     const QString text = QString::number(number);
@@ -62,6 +63,7 @@ void DrawPageNumber(QPainter& painter, const QRect& image, int32_t number)
     painter.strokePath(path, QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.fillPath(path, Qt::white);
     painter.restore();
+    return {metrics.horizontalAdvance(text), metrics.height()};
 }
 
 // A frame line that shows on any picture: the colour, broken by dashes of black or white, whichever
@@ -270,7 +272,7 @@ void CPageView::DrawTile(QPainter& painter, CPageThumbnail* tile)
             DrawDeletedPicture(painter, placed, *page);
         }
     }
-    DrawPageNumber(painter, image, page->GetIndexInBatch() + 1);
+    const QSize number = DrawPageNumber(painter, image, page->GetIndexInBatch() + 1);
     painter.restore();
 
     // The frame ring and its shadow, around the picture.
@@ -287,7 +289,7 @@ void CPageView::DrawTile(QPainter& painter, CPageThumbnail* tile)
 
     if (const int32_t icon = tile->GetServerStateIcon(); icon >= 0) {
         const CViewRect& picture = tile->GetImageRect();
-        const CViewRect numberRect{picture.right - numberWidth - 1, picture.bottom - metrics.height(), picture.right - 1,
+        const CViewRect numberRect{picture.right - number.width() - 1, picture.bottom - number.height(), picture.right - 1,
                                    picture.bottom};
         const QImage& iconImage = ServerStateIcon(icon);
         painter.drawImage(tile->GetServerStateIconPosition(numberRect, iconImage.size()), iconImage);
