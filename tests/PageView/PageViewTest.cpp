@@ -285,6 +285,8 @@ TEST_F(PageViewTest, PageNumbersAndTheCropFrameShowOnDarkAndLightPages)
         pageView.SetDragTool(CDragTool::CropCommand);
         ASSERT_TRUE(pageView.GetDragTool());
         const CViewRect image = Tile(i)->GetImageRect();
+        pageView.horizontalScrollBar()->setValue(image.left);
+        pageView.verticalScrollBar()->setValue(image.top);
         const QPoint scroll(pageView.horizontalScrollBar()->value(), pageView.verticalScrollBar()->value());
         const QPoint from = QPoint(image.left + 20, image.top + 30) - scroll;
         QTest::mousePress(pageView.viewport(), Qt::LeftButton, Qt::NoModifier, from);
@@ -292,8 +294,10 @@ TEST_F(PageViewTest, PageNumbersAndTheCropFrameShowOnDarkAndLightPages)
         QTest::mouseRelease(pageView.viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(100, 150));
         const CViewRect s = pageView.GetDragTool()->GetSelection();
         // The left line of the frame, away from the handles.
+        const QImage grabbed = Grab();
         const QRect line = QRect(s.left - 1, s.top + 10, 2, s.Height() - 20).translated(-scroll);
-        const CShades frame = CountShades(Grab(), line);
+        ASSERT_TRUE(grabbed.rect().contains(line)) << i;
+        const CShades frame = CountShades(grabbed, line);
         EXPECT_GT(frame.dark, 20) << i;
         EXPECT_GT(frame.light, 20) << i;
         QTest::keyClick(&pageView, Qt::Key_Escape);
