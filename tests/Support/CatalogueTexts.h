@@ -18,8 +18,12 @@ inline const QSet<QString>& Texts()
 {
     static const QSet<QString> texts = [] {
         QSet<QString> all;
-        for (const QString& id : Messages::AllIds())
-            all.insert(Messages::Text(id));
+        for (const QString& id : Messages::AllIds()) {
+            const QString text = Messages::Text(id);
+            all.insert(text);
+            // A tool button shows its command's text without the mnemonic mark.
+            all.insert(QString(text).remove(u'&'));
+        }
         return all;
     }();
     return texts;
