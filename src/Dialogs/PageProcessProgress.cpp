@@ -64,6 +64,9 @@ void CPageProcessProgress::Hide()
 
 void CPageProcessProgress::SetText(const CUnicodeString& text)
 {
+    // The progress takes the place of the status bar's texts: a command's help text shown there (from
+    // pointing at the command that started the work) would hide it for as long as the work runs.
+    m_statusBar->clearMessage();
     if (!m_text) {
         m_text = new QLabel(m_statusBar);
         m_statusBar->insertWidget(0, m_text, 1);

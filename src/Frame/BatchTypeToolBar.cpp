@@ -40,9 +40,9 @@ QIcon DrawButton(bool filter)
 }
 } // namespace
 
-CBatchTypeToolBar::CBatchTypeToolBar(QWidget* parent)
+CBatchTypeToolBar::CBatchTypeToolBar(QAction& filterCommand, QWidget* parent)
     : QToolBar(parent), m_label(new QLabel(Messages::Text(u"MSG_PY_BATCH_TYPE_TOOLBAR_TITLE"_s))),
-      m_list(new QComboBox)
+      m_list(new QComboBox), m_filter(&filterCommand)
 {
     setIconSize(QSize(24, 24));
     QFont labelFont = m_label->font();
@@ -62,8 +62,9 @@ CBatchTypeToolBar::CBatchTypeToolBar(QWidget* parent)
     addWidget(cell);
     SetSingleRow(false);
     m_edit = addAction(DrawButton(false), QString());
-    m_filter = addAction(DrawButton(true), QString());
+    m_filter->setIcon(DrawButton(true));
     m_filter->setCheckable(true);
+    addAction(m_filter);
 }
 
 void CBatchTypeToolBar::FillBatchTypes(const CWorkspace& workspace)

@@ -9,12 +9,13 @@ class QGridLayout;
 class QLabel;
 
 // The batch-type band of the main window: the current batch type in a list of all types, a button that
-// edits it and a check button for the batch tree's batch-type filter. The main window connects the list
-// and the two actions to its commands.
+// edits it and a check button for the batch tree's batch-type filter. The filter button is the window's
+// filter command itself, so that it shows and sets the state the View menu does; the main window connects
+// the list and the edit action to its commands.
 class CBatchTypeToolBar : public QToolBar
 {
 public:
-    explicit CBatchTypeToolBar(QWidget* parent = nullptr);
+    explicit CBatchTypeToolBar(QAction& filterCommand, QWidget* parent = nullptr);
 
     // Refills the list from the workspace's batch types, sorted by name without case, the unsorted type
     // first under its own text; the current type is selected, none when no type has its identifier.

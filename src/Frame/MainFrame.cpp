@@ -9,6 +9,7 @@
 #include "Frame/BatchTreeFrame.h"
 #include "Frame/BatchTreeView.h"
 #include "Frame/BatchTypeToolBar.h"
+#include "Frame/InputDrain.h"
 #include "Frame/RegParamsPanel.h"
 #include "Frame/MainToolBar.h"
 #include "Frame/ProductArt.h"
@@ -34,6 +35,7 @@
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/BatchTypeScript.h"
+#include "Workspace/ItemTransfer.h"
 #include "Workspace/Workspace.h"
 
 #include <QAbstractEventDispatcher>
@@ -280,14 +282,12 @@ void CMainFrame::CreateToolBars()
     // Band 0 and 1 of the upper row: the main toolbar and the batch-type list.
     m_mainToolBar = new CMainToolBar(*m_commands, this);
     addToolBar(Qt::TopToolBarArea, m_mainToolBar);
-    m_batchTypeToolBar = new CBatchTypeToolBar(this);
+    m_batchTypeToolBar = new CBatchTypeToolBar(*m_commands->Action(Command::BatchTypeFilter), this);
     m_batchTypeToolBar->setObjectName(u"BatchTypeToolBar"_s);
     m_batchTypeList = &m_batchTypeToolBar->GetList();
     m_batchTypeList->setObjectName(u"BatchTypeList"_s);
     connect(&m_batchTypeToolBar->GetEditAction(), &QAction::triggered, this,
             [this] { m_commands->Run(Command::BatchTypeProperties); });
-    connect(&m_batchTypeToolBar->GetFilterAction(), &QAction::triggered, this,
-            [this] { m_commands->Run(Command::BatchTypeFilter); });
     connect(m_batchTypeList, &QComboBox::activated, this, [this](int index) {
         if (!m_workspace)
             return;
@@ -756,6 +756,15 @@ bool CMainFrame::AskYesNo(const CUnicodeString& text)
     return RunDialog(box) == QMessageBox::Yes;
 }
 
+bool CMainFrame::DrainBeforeNextImageFile()
+{
+    while (CInputDrain::Run()) {
+        if (AskYesNo(Messages::Text(u"MSG_PY_CANCEL_IMAGE_LOADING_PROMPT"_s)))
+            return true;
+    }
+    return false;
+}
+
 void CMainFrame::OnItemExportStateChanged(int32_t taskId, int32_t index, bool exported)
 {
     if (m_exportEngine)
@@ -1152,11 +1161,10 @@ bool CMainFrame::AddDroppedFiles(const QStringList& paths)
     }
     if (files.IsEmpty())
         return false;
-    files.QuickSort();
     m_busy = true;
     try {
         CWorkspaceItem* last = batch->Last();
-        m_workspace->AddImageFiles(files, last ? last : batch, last == nullptr);
+        AddImageFilesTo(*m_workspace, files, last ? last : batch, last == nullptr);
         m_workspace->Save();
     } catch (const CException& error) {
         Warning(error);

@@ -165,6 +165,7 @@ public:
     void HideProgress() override { Hide(); }
     int32_t AskOnError(CUnicodeString text, bool networkError) override;
     bool AskYesNo(const CUnicodeString& text) override;
+    bool DrainBeforeNextImageFile() override;
     void OnItemExportStateChanged(int32_t taskId, int32_t index, bool exported) override;
     void UpdateViews() override;
     bool IsBusy() override;

@@ -6,6 +6,7 @@
 #include "Shell/ClipboardCommands.h"
 #include "Shell/ItemEditCommands.h"
 #include "Workspace/Batch.h"
+#include "Workspace/ItemTransfer.h"
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceItemPtrArray.h"
 
@@ -14,7 +15,6 @@
 #include <QUrl>
 #include <QMimeData>
 
-#include <algorithm>
 
 namespace
 {
@@ -78,9 +78,8 @@ void CMainFrame::AddImageFilesAtSelection()
         names.Add(file);
     if (names.IsEmpty())
         return;
-    std::sort(names.begin(), names.end());
     repaint();
-    m_workspace->AddImageFiles(names, place.item, place.inside);
+    AddImageFilesTo(*m_workspace, names, place.item, place.inside);
 }
 
 void CMainFrame::ReplayUndo(bool undo)

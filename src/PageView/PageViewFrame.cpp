@@ -36,6 +36,8 @@ CPageViewFrame::CPageViewFrame(QWidget* parent)
     m_navigation->layout()->setContentsMargins(0, 0, 0, 0);
     m_navigation->layout()->setSpacing(0);
     m_pageView->addScrollBarWidget(m_navigation, Qt::AlignBottom);
+    // Focusing the frame focuses the view, so that its keys work at once.
+    setFocusProxy(m_pageView);
     // A panel without text takes no room.
     m_taskPanel->hide();
     m_documentPanel->hide();

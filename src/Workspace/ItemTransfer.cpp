@@ -1,12 +1,11 @@
 #include "Workspace/ItemTransfer.h"
 
 #include "Platform/Objects/Exceptions.h"
+#include "Shared/WorkspaceFiles.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QFileInfo>
-
-#include <algorithm>
 
 void MoveItemsTo(const CWorkspaceItemArray& items, CWorkspaceItem* target, bool inside)
 {
@@ -48,7 +47,7 @@ bool AddImageFilesTo(CWorkspace& workspace, const CArray<CUnicodeString>& paths,
     }
     if (names.IsEmpty())
         return false;
-    std::sort(names.begin(), names.end());
+    names.QuickSort(CompareFileNamesLogical);
     workspace.AddImageFiles(names, target, inside);
     return true;
 }

@@ -10,6 +10,6 @@ class CWorkspace;
 // failures of a copy are raised. Neither saves the workspace.
 void MoveItemsTo(const CWorkspaceItemArray& items, CWorkspaceItem* target, bool inside);
 void CopyItemsTo(const CWorkspaceItemArray& items, CWorkspaceItem* target, bool inside);
-// Adds the files among the paths (folders are passed over) as pages at the place, in the order of their
-// names; false when there was none.
+// Adds the files among the paths (folders are passed over) as pages at the place, in the natural order of
+// their names; false when there was none. Every list of files the operator adds goes through here.
 bool AddImageFilesTo(CWorkspace& workspace, const CArray<CUnicodeString>& paths, CWorkspaceItem* target, bool inside);

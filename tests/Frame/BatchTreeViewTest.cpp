@@ -7,6 +7,7 @@
 #include "Support/SaneTestDevice.h"
 #include "Workspace/MovesTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -319,7 +320,8 @@ TEST_F(BatchTreeViewTest, BatchTypeListIsSortedWithTheUnsortedTypeFirst)
         type->Name = name;
         workspace->BatchTypes.Add(type, false);
     }
-    CBatchTypeToolBar toolbar;
+    QAction filter;
+    CBatchTypeToolBar toolbar(filter);
     workspace->SetCurrentBatchTypeUID(u"no such type"_s);
     toolbar.FillBatchTypes(*workspace);
     QStringList texts;
@@ -344,7 +346,8 @@ TEST_F(BatchTreeViewTest, BatchTypeListIsSortedWithTheUnsortedTypeFirst)
 
 TEST_F(BatchTreeViewTest, BatchTypeLabelStandsAboveTheListOrBeforeIt)
 {
-    CBatchTypeToolBar toolbar;
+    QAction filter;
+    CBatchTypeToolBar toolbar(filter);
     toolbar.show();
     struct Case
     {

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -245,4 +247,34 @@ TEST_F(MainFrameBatchTypeCommandsTest, TheScriptToolbarIsLaidOutAfterThePassword
             EXPECT_EQ(m_frame->GetCommands().Action(Command::FirstScriptButton)->text().trimmed(), c.firstButton);
     }
     EXPECT_FALSE(m_lockShell.locked);
+}
+
+// The batch-type band's filter button and the View command are one switch: each shows what the other set.
+TEST_F(MainFrameBatchTypeCommandsTest, TheFilterButtonAndTheViewCommandShowOneState)
+{
+    AddType(u"Invoices"_s);
+    m_frame->show();
+    m_frame->UpdateCommands();
+    auto* band = m_frame->findChild<QToolBar*>(u"BatchTypeToolBar"_s);
+    ASSERT_NE(band, nullptr);
+    QAction* command = m_frame->GetCommands().Action(Command::BatchTypeFilter);
+    QToolButton* button = nullptr;
+    for (QAction* action : band->actions()) {
+        if (action->isCheckable())
+            button = qobject_cast<QToolButton*>(band->widgetForAction(action));
+    }
+    ASSERT_NE(button, nullptr);
+
+    ASSERT_TRUE(Enabled(Command::BatchTypeFilter));
+    ASSERT_TRUE(m_frame->GetCommands().Run(Command::BatchTypeFilter));
+    m_frame->UpdateCommands();
+    EXPECT_TRUE(m_frame->IsBatchTypeFilterOn());
+    EXPECT_TRUE(button->isChecked());
+    for (const bool on : {false, true}) {
+        button->click();
+        m_frame->UpdateCommands();
+        EXPECT_EQ(m_frame->IsBatchTypeFilterOn(), on);
+        EXPECT_EQ(command->isChecked(), on);
+        EXPECT_EQ(button->isChecked(), on);
+    }
 }

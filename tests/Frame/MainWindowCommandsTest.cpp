@@ -38,6 +38,7 @@
 #include <QMessageBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
 #include <QSplitter>
@@ -46,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <typeinfo>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -159,6 +161,41 @@ TEST_F(MainWindowCommandsTest, ExportToFolderFromTheWindow)
     EXPECT_TRUE(SavedWorkspace().contains("ExportStage=\"Complete\"")) << SavedWorkspace().left(400).constData();
     // The exported batch cannot be exported while nothing is selected any more.
     EXPECT_FALSE(Enabled(Command::ExportToFolder));
+}
+
+// An export in place shows in the status bar how many pages are done and how many are left while it runs,
+// also after a command's help text came there meanwhile; the display goes when it ends.
+TEST_F(MainWindowCommandsTest, AnExportShowsItsProgressInTheStatusBar)
+{
+    m_frame->show();
+    CBatch* batch = BatchWithPages(4);
+    Workspace().SelectItem(batch, false, false);
+    // What the operator sees each time the export lets the window repaint.
+    QStringList seen;
+    bool pointed = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        // Once the progress shows, the operator points at a command: its help text comes into the status bar.
+        if (!seen.isEmpty() && !std::exchange(pointed, true))
+            m_frame->statusBar()->showMessage(m_frame->GetCommands().Action(Command::ExportToFolder)->statusTip());
+        const CPageProcessProgress* progress = m_frame->GetPageProcessProgress();
+        const QLabel* text = progress ? progress->TextPane() : nullptr;
+        const QProgressBar* bar = progress ? progress->ProgressBar() : nullptr;
+        if (text && text->isVisible() && text->width() > 0 && bar && bar->isVisible())
+            seen << text->text() + u' ' + QString::number(bar->value());
+    });
+    look.start(0);
+    ASSERT_TRUE(Run(Command::ExportToFolder));
+    look.stop();
+    EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
+    seen.removeDuplicates();
+    const auto shown = [](int done, int left) {
+        return Messages::Format(u"MSG_PY_PAGE_PROCESS_PROGRESS"_s, {QString::number(done), QString::number(left)}) +
+               u' ' + QString::number(done * 100 / (done + left));
+    };
+    for (int done = 1; done < 4; ++done)
+        EXPECT_TRUE(seen.contains(shown(done, 4 - done))) << qPrintable(seen.join(u'\n'));
+    EXPECT_EQ(m_frame->GetPageProcessProgress()->ProgressBar(), nullptr);
 }
 
 // From the window, as the operator works: image files picked in the open dialog become pages, undo and

@@ -29,15 +29,19 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -217,6 +221,121 @@ TEST_F(MainWindowEditCommandsTest, AddNewDocumentRotateUndoExport)
     EXPECT_EQ(saved.count(u"<Document"_s), 1);
     EXPECT_EQ(saved.count(u"<Page"_s), 3);
     EXPECT_TRUE(saved.contains(document->GetName()));
+}
+
+// Whichever way the operator adds a list of files (the open dialog, a drop on the window, Paste), the pages
+// come in the natural order of the names: digits by their value, letters without regard to case.
+TEST_F(MainWindowEditCommandsTest, AddedFilesComeInTheNaturalOrderOfTheirNames)
+{
+    const QStringList files = {WriteImage(u"page10.png"_s, 20, 20), WriteImage(u"page2.png"_s, 20, 20),
+                               WriteImage(u"Page3.png"_s, 20, 20), WriteImage(u"page1.png"_s, 20, 20)};
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls << QUrl::fromLocalFile(file);
+    const struct
+    {
+        const char* road;
+        std::function<void()> add;
+    } roads[] = {
+        {"open dialog", [&] { m_files = files; ASSERT_TRUE(Run(Command::AddImageFiles)); }},
+        {"drop on the window",
+         [&] {
+             QMimeData data;
+             data.setUrls(urls);
+             QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(m_frame.get(), &enter);
+             QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(m_frame.get(), &drop);
+         }},
+        {"paste",
+         [&] {
+             auto* data = new QMimeData;
+             data->setUrls(urls);
+             QGuiApplication::clipboard()->setMimeData(data);
+             ASSERT_TRUE(Run(Command::EditPaste));
+             QGuiApplication::clipboard()->clear();
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        ASSERT_TRUE(Run(Command::NewBatch));
+        Select({Batch()});
+        road.add();
+        QStringList order;
+        for (CWorkspaceItem* page : Pages())
+            order << CheckedCast<CPage>(page)->SourceInfo.SourceFile;
+        EXPECT_EQ(order, (QStringList{u"page1.png"_s, u"page2.png"_s, u"Page3.png"_s, u"page10.png"_s}));
+    }
+}
+
+namespace
+{
+// Sends itself an event until the condition holds, then presses the key on the target: the key arrives
+// while the window looks at the operator's input.
+class KeyWhen : public QObject
+{
+public:
+    KeyWhen(std::function<bool()> condition, QObject* target, int key, const QString& text = {})
+        : m_condition(std::move(condition)), m_target(target), m_key(key), m_text(text)
+    {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        if (m_condition()) {
+            QKeyEvent press(QEvent::KeyPress, m_key, Qt::NoModifier, m_text);
+            QCoreApplication::sendEvent(m_target, &press);
+        } else {
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        }
+        return true;
+    }
+
+private:
+    std::function<bool()> m_condition;
+    QObject* m_target;
+    int m_key;
+    QString m_text;
+};
+} // namespace
+
+// Esc pressed while image files are added asks whether to stop: Yes stops before the next file and keeps
+// the pages added (one undo step), No goes on. Other keys pressed meanwhile are thrown away.
+TEST_F(MainWindowEditCommandsTest, EscapeStopsAnImportBetweenFiles)
+{
+    m_files = {WriteImage(u"a.png"_s, 20, 20), WriteImage(u"b.png"_s, 20, 20), WriteImage(u"c.png"_s, 20, 20)};
+    const struct
+    {
+        QMessageBox::StandardButton answer;
+        int32_t pages;
+    } cases[] = {{QMessageBox::No, 3}, {QMessageBox::Yes, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pages);
+        ASSERT_TRUE(Run(Command::NewBatch));
+        Select({Batch()});
+        m_asked.clear();
+        m_answers = {c.answer};
+        QLineEdit typing;
+        const KeyWhen escape([this] { return Batch()->GetPageCount() > 0; }, m_frame.get(), Qt::Key_Escape);
+        const KeyWhen letter([this] { return Batch()->GetPageCount() > 0; }, &typing, Qt::Key_A, u"a"_s);
+        const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
+
+        ASSERT_TRUE(Run(Command::AddImageFiles));
+
+        EXPECT_EQ(m_asked, QStringList{Messages::Text(u"MSG_PY_CANCEL_IMAGE_LOADING_PROMPT"_s)});
+        EXPECT_EQ(Batch()->GetPageCount(), c.pages);
+        EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups + 1);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(typing.text().isEmpty());
+        // A key pressed after the import reaches its window.
+        QCoreApplication::postEvent(&typing, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, u"a"_s));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(typing.text(), u"a"_s);
+    }
 }
 
 // Delete asks first; No keeps the pages.

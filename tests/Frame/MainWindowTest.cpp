@@ -1,4 +1,5 @@
 #include "Frame/MainFrame.h"
+#include "Frame/ActiveBatchFrame.h"
 #include "Frame/BatchTreeFrame.h"
 #include "Workspace/BatchTreeModel.h"
 #include "Frame/BatchTreeView.h"
@@ -38,6 +39,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -269,6 +272,27 @@ TEST_F(MainWindowTest, TabMovesBetweenThePanes)
     EXPECT_EQ(QApplication::focusWidget(), m_frame->GetActiveBatchPane());
     PressKey(m_frame->GetActiveBatchPane(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), m_frame->GetBatchTreePane());
+}
+
+// Hiding the registration values (by the command or by the pane's close button) puts the focus on the page
+// view itself, where the arrow keys work at once.
+TEST_F(MainWindowTest, HidingTheValuesPaneFocusesThePageView)
+{
+    CreateFrame();
+    m_frame->show();
+    QApplication::setActiveWindow(m_frame.get());
+    CActiveBatchFrame* frame = m_frame->GetActiveBatchFrame();
+    const std::function<void()> hide[] = {[&] { ASSERT_TRUE(m_frame->GetCommands().Run(Command::ToggleRegParams)); },
+                                          [&] { frame->OnCaptionClose(); }};
+    for (const auto& hideThePane : hide) {
+        if (frame->GetRegParamsWidth() == 0)
+            ASSERT_TRUE(m_frame->GetCommands().Run(Command::ToggleRegParams));
+        ASSERT_GT(frame->GetRegParamsWidth(), 0);
+        m_frame->GetBatchTreePane()->setFocus();
+        hideThePane();
+        EXPECT_EQ(frame->GetRegParamsWidth(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), m_frame->GetPageViewFrame()->GetPageView());
+    }
 }
 
 // The export button follows the destination of the batch type whose options apply; its drop-down holds

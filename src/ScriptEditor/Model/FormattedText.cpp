@@ -61,12 +61,19 @@ void CFormattedText::LayParagraph(CParagraphLayout& paragraph) const
         paragraph.Width = 2;
         return;
     }
-    auto layout = std::make_shared<QTextLayout>(paragraph.Text, m_font);
+    CFontFallback* fallback = m_site->GetFontFallback();
+    QFont font = m_font;
+    if (!fallback)
+        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
+    auto layout = std::make_shared<QTextLayout>(paragraph.Text, font);
     layout->setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(m_widthLimit == INT_MAX ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
-    layout->setFormats(m_site->GetParagraphFormats(paragraph.Text));
+    QList<QTextLayout::FormatRange> formats = m_site->GetParagraphFormats(paragraph.Text);
+    if (fallback)
+        formats += fallback->MissingCharFormats(paragraph.Text);
+    layout->setFormats(formats);
     layout->beginLayout();
     int32_t y = 0;
     int32_t width = 0;
@@ -83,6 +90,8 @@ void CFormattedText::LayParagraph(CParagraphLayout& paragraph) const
         width = std::max(width, std::min(int32_t(std::ceil(line.naturalTextWidth())) + 2, m_widthLimit));
     }
     layout->endLayout();
+    if (fallback)
+        fallback->NoteMissingChars(paragraph.Text, *layout);
     paragraph.RowCount = int32_t(paragraph.LineTops.size());
     paragraph.Height = y;
     paragraph.Width = width;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Objects/UnicodeString.h"
+#include "ScriptEditor/Model/FontFallback.h"
 #include "Workspace/UndoStack.h"
 
 #include <QFont>
@@ -27,6 +28,9 @@ public:
         (void)bottom;
     }
     virtual QFont GetFont() const = 0;
+    // What the layouts keep of font fallback; null switches fallback off: every character is laid out in
+    // the font, also those it lacks.
+    virtual CFontFallback* GetFontFallback() = 0;
     // The character formats (colours) of a paragraph, applied when it is laid out.
     virtual QList<QTextLayout::FormatRange> GetParagraphFormats(const CUnicodeString& paragraph)
     {
@@ -53,7 +57,7 @@ struct CFormatRow
 };
 
 // One paragraph as laid out: its text (tabs as blanks) and the text layout that shaped it, with font
-// fallback and bidirectional order done by Qt.
+// fallback (CFontFallback) and bidirectional order done by Qt.
 struct CParagraphLayout
 {
     int32_t RowCount = 1;

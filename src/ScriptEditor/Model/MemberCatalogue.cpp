@@ -20,6 +20,7 @@
 #include "Workspace/ScriptBarcodeFindingOptions.h"
 #include "Workspace/ScriptDocumentInfo.h"
 #include "Workspace/ScriptEmptyPageDetectionOptions.h"
+#include "Workspace/ScriptFoundBarcode.h"
 #include "Workspace/ScriptFoundBarcodes.h"
 #include "Workspace/ScriptPageInfo.h"
 #include "Workspace/ScriptPageSourceInfo.h"
@@ -107,7 +108,9 @@ std::vector<MemberTableFunction> ClassesOf(int32_t type, bool extra)
 {
     if (extra)
         return type == CMemberCatalogue::WorkspaceItem
-                   ? std::vector<MemberTableFunction>{&CScriptRegistrationProperty::MemberTable, &CScriptBatchType::MemberTable}
+                   ? std::vector<MemberTableFunction>{&CScriptRegistrationProperty::MemberTable,
+                                                      &CScriptBatchType::MemberTable,
+                                                      &CScriptFoundBarcode::MemberTable}
                    : std::vector<MemberTableFunction>{&CExportRegistrationProperty::MemberTable};
     switch (type) {
     case 3:

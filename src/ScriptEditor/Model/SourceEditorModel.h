@@ -150,6 +150,7 @@ public:
     void OnTextChanged(int32_t start, int32_t end, bool inserted) override;
     void InvalidateRows(int32_t top, int32_t bottom) override;
     QFont GetFont() const override { return m_font; }
+    CFontFallback* GetFontFallback() override { return &m_fontFallback; }
     QList<QTextLayout::FormatRange> GetParagraphFormats(const CUnicodeString& paragraph) override;
 
 private:
@@ -163,6 +164,8 @@ private:
 
     ISourceEditorView* m_view;
     QFont m_font;
+    // Kept across the texts the editor shows; declared before the text that uses it.
+    CFontFallback m_fontFallback;
     int32_t m_anchor = -1;
     int32_t m_end = -1;
     CUnicodeString m_savedText;

@@ -153,6 +153,7 @@ void CBatchExporter::RunExportScript(const CScriptExportOptions& options, CUnico
     if (!space->GetNamedObject(u"GlobalModule"_s)) {
         const CPtr<IScriptUnit> unit = CreateObject<IScriptUnit>(ScriptHostClass::ScriptUnit);
         PY_ASSERT(unit);
+        unit->SetSilent();
         unit->SetLanguage(GetScriptLanguageName(options.ModuleLanguage));
         unit->SetText(options.ModuleScript);
         space->AddNamedObject(u"GlobalModule"_s, unit->GetDispatch());

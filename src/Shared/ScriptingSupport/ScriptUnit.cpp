@@ -50,10 +50,10 @@ CPtr<IDispatch> CScriptUnit::GetDispatch()
         m_site->SetErrorPrefix(u"GlobalModule:"_s);
         m_engine = CreateLanguageEngine(m_language, CPtr<IScriptEngineSite>(m_site.Get()), false);
     }
-    // The module's own code runs within the time-out of the scripts that use it; calls from those scripts
-    // run within the calling script's.
-    const CUnicodeString setting = m_noUserInterface ? u"ExportScriptTimeout"_s : u"DefaultScriptTimeout"_s;
-    m_site->SetDeadline(CSetup<int32_t>(u"Shell/Script"_s, setting, 0).Get());
+    // The module's own code of an export runs within the export scripts' time-out; that of a batch type has
+    // none (the event scripts' time-out is theirs alone). Calls from scripts run within the calling script's.
+    m_site->SetDeadline(m_noUserInterface ? CSetup<int32_t>(u"Shell/Script"_s, u"ExportScriptTimeout"_s, 0).Get()
+                                          : 0);
     m_module = m_engine->ParseScriptText(m_text);
     return m_module;
 }

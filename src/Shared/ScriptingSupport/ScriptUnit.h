@@ -22,9 +22,11 @@ public:
     // Checks the code in a fresh engine without running it; on failure appends the error text to the
     // list and gives false.
     virtual bool Compile(QStringList& errors) = 0;
-    // The module's global object, running the code first when it has not run yet.
+    // The module's global object, running the code first when it has not run yet. That code runs without
+    // a time-out unless the unit is silent.
     virtual CPtr<IDispatch> GetDispatch() = 0;
     // Runs without user interface and within the export scripts' time-out (the global module of an export).
+    // Set before the first GetDispatch.
     virtual void SetSilent() = 0;
 };
 

@@ -185,7 +185,9 @@ TEST(MemberInfoProviderTest, EntriesAreListedOnceAndFollowTheKind)
     const std::vector<CStringIntPair> item = entries("ActiveBatch.");
     EXPECT_EQ(std::count(item.begin(), item.end(), CStringIntPair{"Name", 0}), 1);
     EXPECT_EQ(std::count(item.begin(), item.end(), CStringIntPair{"SaveAs", 1}), 1);
-    EXPECT_TRUE(Names(item).contains("Value"));
+    // An Item may return a registration property, a batch type or a found barcode: their properties too.
+    for (const char* name : {"Value", "Comment", "PossibleValues", "UID", "Rect", "Type", "Orientation"})
+        EXPECT_TRUE(Names(item).contains(name)) << name;
     EXPECT_EQ(entries("GlobalModule."), (std::vector<CStringIntPair>{{"Helper", 1}, {"Other", 1}}));
     EXPECT_TRUE(entries("// x.").empty());
     EXPECT_TRUE(Names(entries("x")).contains("this"));

@@ -23,6 +23,9 @@ public:
     }
     void InvalidateRows(int32_t top, int32_t bottom) override { invalidated.push_back({top, bottom}); }
     QFont GetFont() const override { return CSourceEditorModel::DefaultFont(); }
+    CFontFallback* GetFontFallback() override { return &fallback; }
+
+    CFontFallback fallback;
 
     std::vector<std::vector<int32_t>> changes;
     std::vector<std::pair<int32_t, int32_t>> invalidated;

@@ -1,7 +1,10 @@
 #include "Platform/Objects/Messages.h"
 #include "Shared/Export/BatchExporter.h"
+#include "Shared/Export/ExportScriptSamples.h"
 #include "Shared/Export/ExportTestSupport.h"
 #include "Shared/ExportOptions.h"
+#include "Shared/Setup.h"
+#include "Support/RecordingScriptDialogs.h"
 #include "Support/RecordingWarningSink.h"
 
 #include <gtest/gtest.h>
@@ -373,3 +376,39 @@ TEST_F(BatchExporterTest, WithoutACallbackEveryFailureAborts)
     EXPECT_EQ(calls.join(u','), u"Begin,Prepare,Item:Page 1,Page:Page 1,Abandon,Reset"_s);
 }
 
+
+// The global module of an export script runs as the script itself does: it opens no window (a MsgBox
+// there fails the export rather than stopping it for the operator) and stops at the export scripts'
+// time-out, not the event scripts'.
+TEST_F(BatchExporterTest, TheExportScriptsModuleRunsSilentWithinTheExportTimeOut)
+{
+    const CScriptHostRegistration scriptHost;
+    const RecordingScriptDialogs dialogs;
+    CSetup<int32_t>(u"Shell/Script"_s, u"DefaultScriptTimeout"_s, 0).Set(0);
+    CSetup<int32_t>(u"Shell/Script"_s, u"ExportScriptTimeout"_s, 0).Set(200);
+    const struct
+    {
+        int32_t language;
+        QString module;
+        QString failure;
+    } cases[] = {
+        {ScriptLanguage::VBScript, u"MsgBox \"module\""_s, u"MsgBox"_s},
+        {ScriptLanguage::JavaScript, u"var end = Date.now() + 1500; while (Date.now() < end) {}"_s,
+         Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s)},
+    };
+    options.ByScript.Script = u"var done = true;"_s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module.toStdString());
+        options.ByScript.ModuleLanguage = c.language;
+        options.ByScript.ModuleScript = c.module;
+        exportCallback.questions.clear();
+        CBatchExporter exporter(batch, &exportCallback, 7);
+        CHashTable<int32_t> exported;
+        CUnicodeString resultPath;
+        CUnicodeString itemToRemove;
+        EXPECT_FALSE(exporter.Export(ExportDestination::Script, options, resultPath, exported, itemToRemove));
+        ASSERT_EQ(exportCallback.questions.size(), 1);
+        EXPECT_TRUE(exportCallback.questions[0].contains(c.failure)) << exportCallback.questions[0].toStdString();
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}

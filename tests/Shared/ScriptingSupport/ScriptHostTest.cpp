@@ -11,6 +11,7 @@
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Shared/Setup.h"
+#include "Support/RecordingScriptDialogs.h"
 #include "Support/TempHomeTest.h"
 
 #include <gtest/gtest.h>
@@ -168,10 +169,48 @@ TEST_F(ScriptHostTest, TheGlobalModuleIsANamedObjectWithItsOwnDeadline)
     } catch (const CCheckException& e) {
         EXPECT_EQ(e.MessageId(), u"ERR_PY_SCRIPT_CANNOT_ADD_NAMED_OBJECT_BECAUSE_SPACE_HAS_OBJECT_WITH_NAME"_s);
     }
-    // An endless loop in the module's own code ends at the deadline too.
-    const CPtr<IScriptUnit> endless = MakeObject<CScriptUnit>();
-    endless->SetText(u"while (true) {}"_s);
-    EXPECT_THROW(endless->GetDispatch(), CException);
+}
+
+// The module's own code: a batch type's runs to its end whatever the event scripts' time-out; an export's
+// (silent) stops at the export scripts' time-out and may open no window.
+TEST_F(ScriptHostTest, AModulesOwnCodeHasTheExportTimeOutOnlyWhenSilent)
+{
+    RecordingScriptDialogs dialogs;
+    const struct
+    {
+        bool silent;
+        int32_t eventTimeout;
+        int32_t exportTimeout;
+        bool stopped;
+    } cases[] = {{false, 200, 200, false}, {true, 0, 200, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.silent);
+        CSetup<int32_t>(u"Shell/Script"_s, u"DefaultScriptTimeout"_s, 0).Set(c.eventTimeout);
+        CSetup<int32_t>(u"Shell/Script"_s, u"ExportScriptTimeout"_s, 0).Set(c.exportTimeout);
+        const CPtr<IScriptUnit> spin = MakeObject<CScriptUnit>();
+        if (c.silent)
+            spin->SetSilent();
+        spin->SetText(u"var end = Date.now() + 1500; while (Date.now() < end) {} var done = true;"_s);
+        QString error;
+        try {
+            spin->GetDispatch();
+        } catch (const CException& e) {
+            error = e.GetMessage();
+        }
+        EXPECT_EQ(error, c.stopped ? Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s) : QString());
+
+        const CPtr<IScriptUnit> box = MakeObject<CScriptUnit>();
+        if (c.silent)
+            box->SetSilent();
+        box->SetLanguage(u"VBScript"_s);
+        box->SetText(u"MsgBox \"module\""_s);
+        dialogs.shown.clear();
+        if (c.silent)
+            EXPECT_THROW(box->GetDispatch(), CException);
+        else
+            EXPECT_NO_THROW(box->GetDispatch());
+        EXPECT_EQ(dialogs.shown, c.silent ? QStringList() : QStringList{u"module"_s});
+    }
 }
 
 TEST_F(ScriptHostTest, HostileScriptsEndInErrorsAndTheHostGoesOn)
