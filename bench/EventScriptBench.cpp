@@ -1,23 +1,21 @@
-// Times the page-added event script of an import against the size of the workspace: for batches of
-// 1,000, 10,000 and 50,000 pages, pages are added one by one after the last page, each running a JScript
-// page-added script through the script host that reads its page, the page's parent and the page before
-// it. Prints the time per page (the best of three runs) with the workspace saved after each run, as the
-// event-script dispatch does, and without that save (the script's own part, which must not grow with the
-// workspace); the last line is the ratio of the script's own part at 50,000 to 1,000 pages (goal: 2 at most).
+// Times the page-added event script of an import against the size of the workspace, on the path an operator
+// meets: for batches of 1,000, 10,000 and 50,000 pages, pages are added one by one after the last page, once
+// without a script and once with a JScript page-added script of the batch's type that reads its page, the page's
+// parent and the page before it; that script runs through the workspace's event path, which saves the workspace
+// after it. Prints the time per page of both (the best of three runs) and, last, the script's cost per page (with
+// minus without) at 1,000 and 50,000 pages and their ratio (goal: 1,000 microseconds at most, ratio 2 at most).
 
 #include "BenchHome.h"
 #include "BenchServices.h"
 #include "BenchSupport.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/AppFolders.h"
-#include "Shared/ScriptingSupport/Script.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Shared/SharedDefs.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/Page.h"
 #include "Workspace/Workspace.h"
-#include "Workspace/WorkspaceScriptObject.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,17 +65,19 @@ std::unique_ptr<CWorkspace> FilledWorkspace(int count, CBatch*& batch)
     return workspace;
 }
 
-// Pages added one by one; each runs the unsorted type's page-added script, and the workspace is saved.
-double WithSave(int count)
+// Pages added one by one after the last page; with the script, each addition runs it and saves the workspace.
+double AddPages(int count, bool withScript)
 {
     CBatch* batch = nullptr;
     const std::unique_ptr<CWorkspace> workspace = FilledWorkspace(count, batch);
-    CBatchTypeScript script;
-    script.Name = u"Added"_s;
-    script.Event = ScriptEvent::OnPageAdded;
-    script.Script = kScript;
-    script.Language = ScriptLanguage::JavaScript;
-    workspace->BatchTypes.FindByUID({})->Scripts.Add(script);
+    if (withScript) {
+        CBatchTypeScript script;
+        script.Name = u"Added"_s;
+        script.Event = ScriptEvent::OnPageAdded;
+        script.Script = kScript;
+        script.Language = ScriptLanguage::JavaScript;
+        workspace->BatchTypes.FindByUID({})->Scripts.Add(script);
+    }
     const double seconds = Seconds([&] {
         CWorkspaceItem* place = batch->GetLastPage();
         for (int i = 0; i < kAdded; ++i)
@@ -87,26 +87,14 @@ double WithSave(int count)
     return seconds;
 }
 
-// The script's own part: its workspace object and its run, for each page added.
-double ScriptOnly(int count)
+double WithoutScript(int count)
 {
-    CBatch* batch = nullptr;
-    const std::unique_ptr<CWorkspace> workspace = FilledWorkspace(count, batch);
-    const CPtr<IScriptSpace> space = CScriptingEnvironment().GetSpace(u"Main"_s);
-    const double seconds = Seconds([&] {
-        CWorkspaceItem* place = batch->GetLastPage();
-        for (int i = 0; i < kAdded; ++i) {
-            place = batch->AddPage(place, false, -1, 0, workspace->AllocatePageID(), CPageSourceInfo(), -1, -1, true);
-            const CPtr<CWorkspaceScriptObject> run = MakeObject<CWorkspaceScriptObject>(
-                *workspace, ScriptEvent::OnPageAdded, CUnicodeString(), CWorkspaceItemArray{place}, nullptr,
-                CUnicodeString());
-            const CPtr<IScript> script = space->CreateScript({});
-            script->SetText(kScript);
-            script->Run(CPtr<IDispatch>(run.Get()), u"Added"_s);
-        }
-    });
-    workspace->UndoStack.Clear();
-    return seconds;
+    return AddPages(count, false);
+}
+
+double WithScript(int count)
+{
+    return AddPages(count, true);
 }
 } // namespace
 
@@ -121,20 +109,22 @@ int main(int argc, char** argv)
     {
         const char* Name;
         double (*Run)(int);
-    } paths[] = {{"page-added script, workspace saved", WithSave}, {"page-added script alone", ScriptOnly}};
+    } paths[] = {{"pages added, no script", WithoutScript}, {"pages added, page-added script, saved", WithScript}};
     std::printf("%-38s %12s %12s %12s  (microseconds per page added)\n", "path", "1,000", "10,000", "50,000");
-    double ratio = 0;
-    for (const auto& path : paths) {
-        double perPage[std::size(kSizes)] = {};
+    double perPage[std::size(paths)][std::size(kSizes)] = {};
+    for (size_t p = 0; p < std::size(paths); ++p) {
         for (size_t i = 0; i < std::size(kSizes); ++i) {
             double best = 1e300;
             for (int repeat = 0; repeat < kRepeats; ++repeat)
-                best = std::min(best, path.Run(kSizes[i]));
-            perPage[i] = best * 1e6 / kAdded;
+                best = std::min(best, paths[p].Run(kSizes[i]));
+            perPage[p][i] = best * 1e6 / kAdded;
         }
-        std::printf("%-38s %12.1f %12.1f %12.1f\n", path.Name, perPage[0], perPage[1], perPage[2]);
-        ratio = perPage[2] / perPage[0];
+        std::printf("%-38s %12.1f %12.1f %12.1f\n", paths[p].Name, perPage[p][0], perPage[p][1], perPage[p][2]);
     }
-    std::printf("ratio of the script's own time per page at 50,000 to 1,000 pages: %.2f (goal 2.00)\n", ratio);
+    const double first = perPage[1][0] - perPage[0][0];
+    const double last = perPage[1][std::size(kSizes) - 1] - perPage[0][std::size(kSizes) - 1];
+    std::printf("the script's cost per page: %.1f us at 1,000 pages, %.1f us at 50,000 pages, ratio %.2f "
+                "(goal: 1000 us at most, ratio 2.00 at most)\n",
+                first, last, last / first);
     return 0;
 }

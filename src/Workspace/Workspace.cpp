@@ -16,6 +16,7 @@
 #include "Workspace/PreviousVersion.h"
 #include "Workspace/WorkspaceCallback.h"
 #include "Workspace/ScriptWorkspace.h"
+#include "Workspace/WorkspaceScriptSpace.h"
 
 #include <memory>
 
@@ -59,6 +60,7 @@ CWorkspace::~CWorkspace()
     } catch (const CException& e) {
         Warning(e);
     }
+    m_scriptSpace.reset();
     // The batches go while the members that their destruction may reach are still there.
     m_activeBatch = nullptr;
     m_focusItem = nullptr;

@@ -9,12 +9,14 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceItem.h"
 
+#include <memory>
 #include <optional>
 
 class CBatch;
 class CDocument;
 class CPage;
 class CScriptWorkspace;
+class CWorkspaceScriptSpace;
 class IWorkspaceCallback;
 
 // A document to be made again with its batch: the document's own fields and item tables.
@@ -328,6 +330,8 @@ private:
     bool m_workspaceFileUnreadable = false;
 
     CArray<CScriptWorkspace*> m_scriptObjects;
+    // Made at the first script run.
+    std::unique_ptr<CWorkspaceScriptSpace> m_scriptSpace;
     bool m_closing = false;
     // "DisableEventScripts" as read at the first event of the run.
     std::optional<bool> m_eventScriptsDisabled;

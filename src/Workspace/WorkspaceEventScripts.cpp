@@ -7,20 +7,19 @@
 #include "Shared/ExportOptions.h"
 #include "Shared/Log.h"
 #include "Shared/ScriptingSupport/Script.h"
-#include "Shared/ScriptingSupport/ScriptUnit.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Shared/Setup.h"
 #include "Workspace/Batch.h"
 #include "Workspace/WorkspaceScriptObject.h"
+#include "Workspace/WorkspaceScriptSpace.h"
+
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
 namespace
 {
 IEventScriptRunner* g_eventScriptRunner = nullptr;
-
-const CUnicodeString kMainSpace = u"Main"_s;
-const CUnicodeString kGlobalModule = u"GlobalModule"_s;
 } // namespace
 
 void SetEventScriptRunner(IEventScriptRunner* runner)
@@ -86,24 +85,13 @@ bool CWorkspace::RunScript(const CBatchTypeScript& script, const CBatchTypeScrip
 
     bool succeeded = false;
     try {
-        const CPtr<IScriptingEnvironment> environment =
-            CreateObject<IScriptingEnvironment>(ScriptHostClass::ScriptingEnvironment);
-        PY_ASSERT(environment);
-        const CPtr<IScriptSpace> space = environment->GetSpace(kMainSpace);
-        PY_ASSERT(space);
-        if (!space->GetNamedObject(kGlobalModule)) {
-            const CPtr<IScriptUnit> unit = CreateObject<IScriptUnit>(ScriptHostClass::ScriptUnit);
-            PY_ASSERT(unit);
-            unit->SetLanguage(GetScriptLanguageName(globalModule.Language));
-            unit->SetText(globalModule.Script);
-            space->AddNamedObject(kGlobalModule, unit->GetDispatch());
-        }
-        const CPtr<IScript> run = space->CreateScript({});
-        PY_ASSERT(run);
-        run->SetLanguage(GetScriptLanguageName(script.Language));
-        run->SetText(script.Script);
+        if (!m_scriptSpace)
+            m_scriptSpace = std::make_unique<CWorkspaceScriptSpace>();
+        const CPtr<IScript> run = m_scriptSpace->Prepare(script, globalModule);
         const CPtr<CWorkspaceScriptObject> object =
             MakeObject<CWorkspaceScriptObject>(*this, event, info, items, exportRecord, exportText);
+        // The space outlives the run, and so may what its engines still hold of the object.
+        const auto endRun = qScopeGuard([&object] { object->EndRun(); });
         run->Run(object, script.Name);
         message = object->GetResult()->ErrorMessage;
         succeeded = object->GetResult()->Succeeded;

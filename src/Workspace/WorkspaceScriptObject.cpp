@@ -109,7 +109,15 @@ CWorkspaceScriptObject::CWorkspaceScriptObject(CWorkspace& workspace, int32_t ev
 
 CWorkspaceScriptObject::~CWorkspaceScriptObject()
 {
-    m_workspace.UnregisterScriptObject(this);
+    EndRun();
+}
+
+void CWorkspaceScriptObject::EndRun()
+{
+    if (m_registered) {
+        m_registered = false;
+        m_workspace.UnregisterScriptObject(this);
+    }
     // Scripts may keep wrappers beyond the run (in a unit's variables): they must never reach the tree.
     OnClosing();
 }

@@ -44,6 +44,8 @@ public:
     ~CWorkspaceScriptObject() override;
     CWorkspaceScriptObject(const CWorkspaceScriptObject&) = delete;
     CWorkspaceScriptObject& operator=(const CWorkspaceScriptObject&) = delete;
+    // The run ended: the workspace forgets the object, and what a script kept of it no longer reaches the tree.
+    void EndRun();
 
     CWorkspace& GetWorkspace() const { return m_workspace; }
     int32_t GetEvent() const { return m_event; }
@@ -129,6 +131,7 @@ private:
     CUnicodeString m_exportText;
     CPtr<CScriptResult> m_result;
     bool m_closing;
+    bool m_registered = true;
     int32_t m_exportTaskId = -1;
     CUnicodeString m_sourceId;
     CPtr<CScriptBatchTypes> m_batchTypes;

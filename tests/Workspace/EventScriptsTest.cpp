@@ -2,6 +2,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
+#include "Platform/Scripting/LanguageEngine.h"
 #include "Shared/ScriptingSupport/Script.h"
 #include "Shared/ScriptingSupport/ScriptUnit.h"
 #include "Shared/ScriptingSupport/ScriptResult.h"
@@ -484,4 +485,108 @@ TEST_F(RealScriptHostTest, VBScriptEventScriptsRunAsJScriptOnesDo)
         EXPECT_EQ(message, c.expected);
     }
     EXPECT_TRUE(workspace->GetScriptObjects().IsEmpty());
+}
+
+namespace
+{
+// Page additions to a batch of a type whose global module counts calls, as the events of an import run them.
+class KeptScriptSpaceTest : public EditsTest
+{
+protected:
+    static constexpr const char16_t* kCounter = u"var count = 0;\nfunction Tally() { return ++count; }";
+
+    void SetUp() override
+    {
+        EditsTest::SetUp();
+        auto* type = new CBatchType;
+        type->UID = u"{K}"_s;
+        type->Name = u"Kept"_s;
+        type->Scripts[0] = BatchTypeScript({}, ScriptEvent::None, QString::fromUtf16(kCounter));
+        type->Scripts.Add(BatchTypeScript(u"Added"_s, ScriptEvent::OnPageAdded, {}));
+        workspace->BatchTypes.Add(type, true);
+        kept = new CBatch(workspace->AllocateBatchItemID(), u"{K}"_s, u"Kept 1"_s, {}, ItemPriority::Normal, -1, false,
+                          {});
+        workspace->AppendChild(kept);
+        workspace->RegisterBatch(kept);
+    }
+
+    CBatchTypeScripts& Scripts() { return workspace->BatchTypes.FindByUID(u"{K}"_s)->Scripts; }
+
+    // Adds a page, whose event script runs, and gives what the operator was told.
+    QStringList AddPageAndListMessages()
+    {
+        sink.warnings.clear();
+        sink.informations.clear();
+        AddPage(kept, true);
+        return sink.warnings + sink.informations;
+    }
+
+    CRegisteredScriptHost host;
+    RecordingWarningSink sink;
+    CBatch* kept = nullptr;
+};
+} // namespace
+
+TEST_F(KeptScriptSpaceTest, TheSpaceLastsFromOneEventToTheNextUntilTheScriptsChange)
+{
+    Scripts()[1].Script = u"Result.ErrorMessage = 'event ' + GlobalModule.Tally();"_s;
+    EXPECT_EQ(AddPageAndListMessages(), QStringList{u"event 1"_s});
+    EXPECT_EQ(AddPageAndListMessages(), QStringList{u"event 2"_s});
+    EXPECT_TRUE(workspace->GetScriptObjects().IsEmpty());
+
+    // A new text of the event's script takes effect in a new space, whose global module starts again.
+    Scripts()[1].Script = u"Result.ErrorMessage = 'changed ' + GlobalModule.Tally();"_s;
+    EXPECT_EQ(AddPageAndListMessages(), QStringList{u"changed 1"_s});
+    EXPECT_EQ(AddPageAndListMessages(), QStringList{u"changed 2"_s});
+    // So does a new global module.
+    Scripts()[0].Script = u"var count = 10;\nfunction Tally() { return ++count; }"_s;
+    EXPECT_EQ(AddPageAndListMessages(), QStringList{u"changed 11"_s});
+}
+
+TEST_F(KeptScriptSpaceTest, AFailingEventLeavesTheSpaceToTheNext)
+{
+    CSetup<int32_t>(u"Shell/Script"_s, u"DefaultScriptTimeout"_s, 0).Set(300);
+    Scripts()[1].Script = u"var n = GlobalModule.Tally();\nif (n == 1) missing();\nif (n == 2) while (true) {}\n"
+                          u"Result.ErrorMessage = 'event ' + n;"_s;
+    const QStringList expected[] = {
+        {u"Added: ReferenceError: missing is not defined (line 2)"_s},
+        {Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s)},
+        {u"event 3"_s},
+        {u"event 4"_s},
+    };
+    for (const QStringList& messages : expected)
+        EXPECT_EQ(AddPageAndListMessages(), messages);
+    EXPECT_TRUE(workspace->GetScriptObjects().IsEmpty());
+}
+
+// An engine starts for a language only when a script of the space or its global module is written in it.
+TEST_F(KeptScriptSpaceTest, OnlyTheLanguagesInUseStartAnEngine)
+{
+    const struct
+    {
+        const char* what;
+        int32_t moduleLanguage;
+        QString module;
+        int64_t javaScriptEngines;
+        int64_t vbScriptEngines;
+    } cases[] = {
+        {"empty JavaScript global module", ScriptLanguage::JavaScript, {}, 0, 1},
+        {"VBScript global module", ScriptLanguage::VBScript, u"Dim count\nFunction Tally()\n  count = count + 1\n  Tally = count\nEnd Function"_s, 0, 2},
+        {"JavaScript global module", ScriptLanguage::JavaScript, QString::fromUtf16(kCounter), 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scripts()[0] = BatchTypeScript({}, ScriptEvent::None, c.module, c.moduleLanguage);
+        Scripts()[1] = BatchTypeScript(u"Added"_s, ScriptEvent::OnPageAdded,
+                                       c.module.isEmpty() ? u"Result.ErrorMessage = \"event\""_s
+                                                          : u"Result.ErrorMessage = \"event \" & GlobalModule.Tally()"_s,
+                                       ScriptLanguage::VBScript);
+        const int64_t javaScriptBefore = CreatedLanguageEngineCount(u"JavaScript"_s);
+        const int64_t vbScriptBefore = CreatedLanguageEngineCount(u"VBScript"_s);
+        const QString second = c.module.isEmpty() ? u"event"_s : u"event 2"_s;
+        AddPageAndListMessages();
+        EXPECT_EQ(AddPageAndListMessages(), QStringList{second});
+        EXPECT_EQ(CreatedLanguageEngineCount(u"JavaScript"_s) - javaScriptBefore, c.javaScriptEngines);
+        EXPECT_EQ(CreatedLanguageEngineCount(u"VBScript"_s) - vbScriptBefore, c.vbScriptEngines);
+    }
 }

@@ -103,15 +103,21 @@ TEST_F(ScriptOperationsTest, NestedRunsEndAtTheirLimitsAndEveryLevelHearsOfIt)
     AddBatchTypeScript(Unsorted(), u"Deep"_s, ScriptEvent::None,
                        u"var res = RunScript('Deep', '', true); Result.Succeeded = res.Succeeded; "
                        u"Result.ErrorMessage = res.ErrorMessage;"_s);
-    RunCases(NewRun(), {{JS, u"var res = RunScript('Deep', '', true); r = res.Succeeded + ':' + res.ErrorMessage"_s,
-                         u"false:"_s + Messages::Text(u"ERR_PY_SCRIPT_NESTED_TOO_DEEP"_s)}});
+    // The outer runs end as the workspace ends its own: the space's engines may outlive them.
+    const auto runEnded = [this](const std::vector<CScriptCase>& cases) {
+        const CPtr<CWorkspaceScriptObject> run = NewRun();
+        RunCases(run, cases);
+        run->EndRun();
+    };
+    runEnded({{JS, u"var res = RunScript('Deep', '', true); r = res.Succeeded + ':' + res.ErrorMessage"_s,
+               u"false:"_s + Messages::Text(u"ERR_PY_SCRIPT_NESTED_TOO_DEEP"_s)}});
     EXPECT_TRUE(workspace->GetScriptObjects().IsEmpty());
 
     // Script objects kept alive count as runs too.
     std::vector<CPtr<CWorkspaceScriptObject>> kept;
     while (workspace->GetScriptObjects().GetSize() < 128)
         kept.push_back(NewRun());
-    RunCases(NewRun(), {{JS, u"RunScript('Deep')"_s, ScriptError(u"ERR_PY_TOO_MANY_SCRIPTS"_s)}});
+    runEnded({{JS, u"RunScript('Deep')"_s, ScriptError(u"ERR_PY_TOO_MANY_SCRIPTS"_s)}});
     kept.pop_back();
-    RunCases(NewRun(), {{JS, u"r = RunScript('Deep', '', true).Succeeded"_s, u"false"_s}});
+    runEnded({{JS, u"r = RunScript('Deep', '', true).Succeeded"_s, u"false"_s}});
 }

@@ -8,15 +8,40 @@
 
 using namespace Qt::StringLiterals;
 
+namespace
+{
+bool IsJavaScript(const CUnicodeString& language)
+{
+    return language.compare(u"JavaScript"_s, Qt::CaseInsensitive) == 0 ||
+           language.compare(u"JScript"_s, Qt::CaseInsensitive) == 0;
+}
+
+bool IsVBScript(const CUnicodeString& language)
+{
+    return language.compare(u"VBScript"_s, Qt::CaseInsensitive) == 0;
+}
+
+int64_t g_javaScriptEngines = 0;
+int64_t g_vbScriptEngines = 0;
+} // namespace
+
 CPtr<ILanguageEngine> CreateLanguageEngine(const CUnicodeString& language, const CPtr<IScriptEngineSite>& site,
                                            bool checkOnly)
 {
-    if (language.compare(u"JavaScript"_s, Qt::CaseInsensitive) == 0 ||
-        language.compare(u"JScript"_s, Qt::CaseInsensitive) == 0)
+    if (IsJavaScript(language)) {
+        ++g_javaScriptEngines;
         return MakeObject<CJScriptEngine>(site, checkOnly);
-    if (language.compare(u"VBScript"_s, Qt::CaseInsensitive) == 0)
+    }
+    if (IsVBScript(language)) {
+        ++g_vbScriptEngines;
         return MakeObject<CVBScriptEngine>(site, checkOnly);
+    }
     GenerateCheck(u"ERR_PY_SCRIPT_LANGUAGE_NOT_AVAILABLE"_s, language);
+}
+
+int64_t CreatedLanguageEngineCount(const CUnicodeString& language)
+{
+    return IsJavaScript(language) ? g_javaScriptEngines : IsVBScript(language) ? g_vbScriptEngines : 0;
 }
 
 QStringList AvailableScriptLanguages()

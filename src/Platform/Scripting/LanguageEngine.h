@@ -53,6 +53,8 @@ public:
 // compiles code without running it.
 CPtr<ILanguageEngine> CreateLanguageEngine(const CUnicodeString& language, const CPtr<IScriptEngineSite>& site,
                                            bool checkOnly);
+// How many engines of the language ("JavaScript" also counts "JScript") this process has made.
+int64_t CreatedLanguageEngineCount(const CUnicodeString& language);
 // The languages that have an engine.
 QStringList AvailableScriptLanguages();
 
