@@ -71,15 +71,15 @@ bool HasWildcard(const QString& name)
     return name.contains(u'*') || name.contains(u'?');
 }
 
-// The existing files (or folders) that a specification names: one path, or a pattern in its last part.
-QStringList Matching(const QString& spec, bool folders)
+// The existing files (or folders) that a path names: one path, or a pattern in its last part.
+QStringList Matching(const QString& path, bool folders)
 {
-    const QString name = FileName(spec);
+    const QString name = FileName(path);
     if (!HasWildcard(name)) {
-        const QFileInfo info(spec);
-        return info.exists() && info.isDir() == folders ? QStringList{WithoutTrailingSlash(spec)} : QStringList{};
+        const QFileInfo info(path);
+        return info.exists() && info.isDir() == folders ? QStringList{WithoutTrailingSlash(path)} : QStringList{};
     }
-    const QString parent = ParentFolderName(spec);
+    const QString parent = ParentFolderName(path);
     const QDir dir(parent.isEmpty() ? u"."_s : parent);
     QStringList paths;
     const QDir::Filters filter = (folders ? QDir::Dirs : QDir::Files) | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
@@ -186,11 +186,11 @@ void MoveFile(const QString& source, const QString& destination)
     }
 }
 
-void DeleteFile(const QString& spec)
+void DeleteFile(const QString& path)
 {
-    const QStringList files = Matching(spec, false);
+    const QStringList files = Matching(path, false);
     if (files.isEmpty())
-        ThrowRuntimeError(RuntimeErrors::FileNotFound, spec);
+        ThrowRuntimeError(RuntimeErrors::FileNotFound, path);
     for (const QString& file : files) {
         if (!QFile::remove(file))
             ThrowRuntimeError(RuntimeErrors::PermissionDenied, file);
@@ -226,11 +226,11 @@ void MoveFolder(const QString& source, const QString& destination)
     }
 }
 
-void DeleteFolder(const QString& spec)
+void DeleteFolder(const QString& path)
 {
-    const QStringList folders = Matching(spec, true);
+    const QStringList folders = Matching(path, true);
     if (folders.isEmpty())
-        ThrowRuntimeError(RuntimeErrors::PathNotFound, spec);
+        ThrowRuntimeError(RuntimeErrors::PathNotFound, path);
     for (const QString& folder : folders) {
         if (!QDir(folder).removeRecursively())
             ThrowRuntimeError(RuntimeErrors::PermissionDenied, folder);

@@ -21,10 +21,10 @@ namespace ScriptFiles
 QString AbsolutePath(const QString& path);
 void CopyFile(const QString& source, const QString& destination, bool overwrite);
 void MoveFile(const QString& source, const QString& destination);
-void DeleteFile(const QString& spec);
+void DeleteFile(const QString& path);
 void CopyFolder(const QString& source, const QString& destination, bool overwrite);
 void MoveFolder(const QString& source, const QString& destination);
-void DeleteFolder(const QString& spec);
+void DeleteFolder(const QString& path);
 // A text stream on the file, as OpenTextFile's arguments after the name ask (mode, create, format).
 CVariant OpenTextFile(const QString& path, std::span<CVariant> options);
 CVariant CreateTextFile(const QString& path, bool overwrite, bool unicode);
