@@ -20,14 +20,13 @@ CUnicodeString VBErrorText(int32_t number)
         int32_t number;
         const char16_t* text;
     };
+    // The numbers the runtime's objects raise too have their texts there.
     static constexpr Text texts[] = {
-        {VBErrors::InvalidCall, u"Invalid procedure call or argument"},
         {VBErrors::Overflow, u"Overflow"},
         {VBErrors::OutOfMemory, u"Out of memory"},
         {VBErrors::SubscriptOutOfRange, u"Subscript out of range"},
         {VBErrors::ArrayFixed, u"This array is fixed or temporarily locked"},
         {VBErrors::DivisionByZero, u"Division by zero"},
-        {VBErrors::TypeMismatch, u"Type mismatch"},
         {VBErrors::OutOfStringSpace, u"Out of string space"},
         {VBErrors::OutOfStackSpace, u"Out of stack space"},
         {VBErrors::ObjectNotSet, u"Object variable not set"},
@@ -38,7 +37,6 @@ CUnicodeString VBErrorText(int32_t number)
         {VBErrors::NoSuchMember, u"Object doesn't support this property or method"},
         {VBErrors::WrongArguments, u"Wrong number of arguments or invalid property assignment"},
         {VBErrors::NotACollection, u"Object not a collection"},
-        {VBErrors::KeyExists, u"This key is already associated with an element of this collection"},
         {VBErrors::UndefinedVariable, u"Variable is undefined"},
         {VBErrors::SyntaxError, u"Syntax error"},
         {VBErrors::IllegalAssignment, u"Illegal assignment"},
