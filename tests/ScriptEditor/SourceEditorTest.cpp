@@ -160,6 +160,18 @@ TEST_F(SourceEditorTest, ALongScriptIsColouredToItsLastLineAfterLoadingAndAfterA
     EXPECT_FALSE(editor->IsModified());
 }
 
+// A script is laid out once when it is loaded: a character that no font has shows there as it shows in
+// every later layout, in the editor's font.
+TEST_F(SourceEditorTest, ACharacterNoFontHasLooksTheSameFromItsFirstLayout)
+{
+    editor->SetLanguage(u"VBScript"_s);
+    const QString line = u"\tx = \"Caf\u00E9 \u2013 na\u00EFve \u2713 \u05D0\u05D1\" ' \u4E2D\u6587\uE000\U000F0000   "_s;
+    editor->SetText(line);
+    const QImage first = editor->viewport()->grab().toImage();
+    editor->SetText(line);
+    EXPECT_TRUE(editor->viewport()->grab().toImage() == first);
+}
+
 TEST_F(SourceEditorTest, TheMemberListCompletesWhatIsTyped)
 {
     QTest::keyClicks(editor.get(), u"ActiveBatch."_s);

@@ -176,8 +176,12 @@ void CFormattedText::Shape(CParagraphLayout& paragraph) const
         width = std::max(width, std::min(int32_t(std::ceil(line.naturalTextWidth())) + 2, m_widthLimit));
     }
     layout->endLayout();
-    if (fallback)
-        fallback->NoteMissingChars(paragraph.Text, *layout);
+    // A character found here to have no font is shown in the font itself, as everywhere after: the
+    // paragraph is shaped once more, with it known.
+    if (fallback && fallback->NoteMissingChars(paragraph.Text, *layout)) {
+        Shape(paragraph);
+        return;
+    }
     paragraph.RowCount = int32_t(paragraph.LineTops.size());
     paragraph.Height = y;
     paragraph.Width = width;
