@@ -1,9 +1,12 @@
 // Exports a batch of 500 black-and-white A4 pages at 300 dots per inch to a folder, as 50 multipage
-// documents of 10 pages, once as TIFF G4 and once as PDF, and writes the same documents directly with
-// Leptonica, with tiffcp for TIFF and with img2pdf for PDF (in one Python process, its start not counted).
-// Prints the ratio of the export's time to each direct write (goal: within 1.3 times), then one document of
-// 10,000 small G4 pages exported as PDF against img2pdf, in time and size (goal: size within 1.2 times),
-// and the export's pages per second for each format last.
+// documents of 10 pages, once as TIFF G4 and once as PDF. The export takes each page's G4 data as it stands,
+// without decoding it; each baseline does the same work: for TIFF, libtiff builds the same multipage files
+// from the pages' compressed strips; for PDF, Leptonica makes each document from the pages' G4 data (its
+// own way: a one-page PDF per page, then joined), and img2pdf, which embeds G4 data as it stands, writes
+// the same documents (in one Python process, its start not counted). Copying the page files shows the
+// floor of any export. Prints each baseline's figure, the export's, and the ratio of the export's time to
+// it (goal: within 1.3 times), then one document of 10,000 small G4 pages exported as PDF against img2pdf,
+// in time and size (goal: size within 1.2 times).
 
 #include "BenchHome.h"
 #include "BenchServices.h"
@@ -24,6 +27,7 @@
 #include "Workspace/Workspace.h"
 
 #include <leptonica/allheaders.h>
+#include <tiffio.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,8 +38,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +83,97 @@ double Img2PdfSeconds(const QString& folder, const QList<QStringList>& documents
     return python.readAllStandardOutput().trimmed().toDouble();
 }
 
+// Builds one multipage TIFF from single-page TIFF files as libtiff does it without decoding: each page's
+// tags, then its compressed strips as they stand.
+void CopyStripsToTiff(const QStringList& pages, const QString& target)
+{
+    TIFF* out = TIFFOpen(QFile::encodeName(target).constData(), "w");
+    if (!out)
+        Fail("libtiff could not create the TIFF");
+    std::vector<char> strip;
+    for (const QString& page : pages) {
+        TIFF* in = TIFFOpen(QFile::encodeName(page).constData(), "r");
+        if (!in)
+            Fail("libtiff could not read a page");
+        uint32_t width = 0, height = 0, rowsPerStrip = 0, options = 0;
+        uint16_t bits = 0, samples = 0, compression = 0, photometric = 0, unit = 0;
+        float x = 0, y = 0;
+        TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(in, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(in, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(in, TIFFTAG_COMPRESSION, &compression);
+        TIFFGetField(in, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetFieldDefaulted(in, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        TIFFGetFieldDefaulted(in, TIFFTAG_GROUP4OPTIONS, &options);
+        TIFFSetField(out, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, bits);
+        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, samples);
+        TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(out, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        TIFFSetField(out, TIFFTAG_COMPRESSION, compression);
+        TIFFSetField(out, TIFFTAG_GROUP4OPTIONS, options);
+        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, photometric);
+        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+        if (TIFFGetField(in, TIFFTAG_XRESOLUTION, &x) && TIFFGetField(in, TIFFTAG_YRESOLUTION, &y)) {
+            TIFFGetFieldDefaulted(in, TIFFTAG_RESOLUTIONUNIT, &unit);
+            TIFFSetField(out, TIFFTAG_XRESOLUTION, x);
+            TIFFSetField(out, TIFFTAG_YRESOLUTION, y);
+            TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, unit);
+        }
+        for (uint32_t s = 0; s < TIFFNumberOfStrips(in); ++s) {
+            const tmsize_t size = TIFFRawStripSize(in, s);
+            strip.resize(size_t(std::max<tmsize_t>(size, 0)));
+            if (size <= 0 || TIFFReadRawStrip(in, s, strip.data(), size) != size ||
+                TIFFWriteRawStrip(out, s, strip.data(), size) != size)
+                Fail("libtiff could not copy a strip");
+        }
+        TIFFClose(in);
+        if (!TIFFWriteDirectory(out))
+            Fail("libtiff could not write a page");
+    }
+    TIFFClose(out);
+}
+
+// Leptonica's multipage PDF from G4 pages without decoding them: each page's G4 data taken from its file
+// into a one-page PDF, the pages then joined into the document.
+void G4PagesToPdf(const QStringList& pages, const QString& target)
+{
+    L_PTRA* documents = ptraCreate(int(pages.size()));
+    for (const QString& page : pages) {
+        L_COMP_DATA* data = l_generateG4Data(QFile::encodeName(page).constData(), 0);
+        l_uint8* pdf = nullptr;
+        size_t size = 0;
+        // The page's data goes into its PDF and is freed with it.
+        if (!data || cidConvertToPdfData(data, nullptr, &pdf, &size) != 0)
+            Fail("Leptonica could not take a page's G4 data");
+        ptraAdd(documents, l_byteaInitFromMem(pdf, size));
+        LEPT_FREE(pdf);
+    }
+    l_uint8* pdf = nullptr;
+    size_t size = 0;
+    const bool joined = ptraConcatenatePdfToData(documents, nullptr, &pdf, &size) == 0 &&
+                        l_binaryWrite(QFile::encodeName(target).constData(), "w", pdf, size) == 0;
+    LEPT_FREE(pdf);
+    for (int i = 0; i < int(pages.size()); ++i) {
+        auto* page = static_cast<L_BYTEA*>(ptraRemove(documents, i, L_NO_COMPACTION));
+        l_byteaDestroy(&page);
+    }
+    ptraDestroy(&documents, FALSE, FALSE);
+    if (!joined)
+        Fail("Leptonica could not write the PDF");
+}
+
+void PrintComparison(const char* format, const char* baseline, double exportSeconds, double baselineSeconds,
+                     bool goal)
+{
+    std::printf("%s: export %.1f pages/s, %s %.1f pages/s, ratio export / %s %.2f%s\n", format, kPages / exportSeconds,
+                baseline, kPages / baselineSeconds, baseline, exportSeconds / baselineSeconds,
+                goal ? " (goal 1.30)" : "");
+}
+
 // Every figure of this benchmark is the best of its repeats.
 double BestSeconds(const std::function<void()>& prepare, const std::function<void()>& work)
 {
@@ -115,37 +212,25 @@ int main(int argc, char** argv)
             Fail("the export failed");
     };
 
-    const double exportTiff = BestSeconds(clean, [&] { exportAs(batch, ImageFormat::Tif); });
-    const double leptonicaTiff = BestSeconds(clean, [&] {
-        for (int d = 0; d < kDocuments; ++d) {
-            const QByteArray target = QFile::encodeName(out + u"/Letter %1.tif"_s.arg(d + 1));
-            for (int p = 0; p < kPagesPerDocument; ++p) {
-                Pix* page = pixRead(QFile::encodeName(documentPages[d][p]).constData());
-                if (!page || pixWriteTiff(target.constData(), page, IFF_TIFF_G4, p == 0 ? "w" : "a") != 0)
-                    Fail("Leptonica could not write the TIFF");
-                pixDestroy(&page);
-            }
-        }
+    const auto documentPath = [&](int d, const char* extension) {
+        return out + u"/Letter %1.%2"_s.arg(d + 1).arg(QLatin1StringView(extension));
+    };
+    const double copyFiles = BestSeconds(clean, [&] {
+        for (int d = 0; d < kDocuments; ++d)
+            for (int p = 0; p < kPagesPerDocument; ++p)
+                if (!std::filesystem::copy_file(QFile::encodeName(documentPages[d][p]).toStdString(),
+                                                QFile::encodeName(out + u"/%1-%2.tif"_s.arg(d).arg(p)).toStdString()))
+                    Fail("cannot copy a page file");
     });
-    const double tiffcp = BestSeconds(clean, [&] {
-        for (int d = 0; d < kDocuments; ++d) {
-            QStringList arguments{u"-c"_s, u"g4"_s};
-            arguments << documentPages[d] << out + u"/Letter %1.tif"_s.arg(d + 1);
-            if (QProcess::execute(u"tiffcp"_s, arguments) != 0)
-                Fail("tiffcp failed (Debian package libtiff-tools)");
-        }
+    const double exportTiff = BestSeconds(clean, [&] { exportAs(batch, ImageFormat::Tif); });
+    const double libtiff = BestSeconds(clean, [&] {
+        for (int d = 0; d < kDocuments; ++d)
+            CopyStripsToTiff(documentPages[d], documentPath(d, "tif"));
     });
     const double exportPdf = BestSeconds(clean, [&] { exportAs(batch, ImageFormat::Pdf); });
     const double leptonicaPdf = BestSeconds(clean, [&] {
-        for (int d = 0; d < kDocuments; ++d) {
-            Pixa* pages = pixaCreate(kPagesPerDocument);
-            for (int p = 0; p < kPagesPerDocument; ++p)
-                pixaAddPix(pages, pixRead(QFile::encodeName(documentPages[d][p]).constData()), L_INSERT);
-            const QByteArray target = QFile::encodeName(out + u"/Letter %1.pdf"_s.arg(d + 1));
-            if (pixaConvertToPdf(pages, 300, 1.0f, L_G4_ENCODE, 0, nullptr, target.constData()) != 0)
-                Fail("Leptonica could not write the PDF");
-            pixaDestroy(&pages);
-        }
+        for (int d = 0; d < kDocuments; ++d)
+            G4PagesToPdf(documentPages[d], documentPath(d, "pdf"));
     });
 
     QList<QStringList> img2pdfDocuments;
@@ -188,19 +273,14 @@ int main(int argc, char** argv)
     const double img2pdfLong = Img2PdfSeconds(home.path(), {longFiles});
     const double img2pdfLongSize = double(QFileInfo(out + u"/Long.pdf"_s).size());
 
-    std::printf("Leptonica TIFF G4: %.1f pages/s\n", kPages / leptonicaTiff);
-    std::printf("tiffcp TIFF G4: %.1f pages/s\n", kPages / tiffcp);
-    std::printf("Leptonica PDF: %.1f pages/s\n", kPages / leptonicaPdf);
-    std::printf("ratio export / Leptonica, TIFF G4: %.2f (goal 1.30)\n", exportTiff / leptonicaTiff);
-    std::printf("ratio export / tiffcp, TIFF G4: %.2f\n", exportTiff / tiffcp);
-    std::printf("ratio export / Leptonica, PDF: %.2f (goal 1.30)\n", exportPdf / leptonicaPdf);
-    std::printf("img2pdf PDF: %.1f pages/s\n", kPages / img2pdf);
-    std::printf("ratio export / img2pdf, PDF: %.2f (goal 1.30)\n", exportPdf / img2pdf);
+    std::printf("copying the page files: %.1f pages/s\n", kPages / copyFiles);
+    PrintComparison("TIFF G4", "copying the page files", exportTiff, copyFiles, false);
+    PrintComparison("TIFF G4", "libtiff (strips copied)", exportTiff, libtiff, true);
+    PrintComparison("PDF", "Leptonica (G4 data taken)", exportPdf, leptonicaPdf, true);
+    PrintComparison("PDF", "img2pdf", exportPdf, img2pdf, true);
     std::printf("%d pages in one PDF: export %.2f s, %.2f MB; img2pdf %.2f s, %.2f MB\n", kLongDocument, exportLong,
                 exportLongSize / 1e6, img2pdfLong, img2pdfLongSize / 1e6);
     std::printf("ratio export / img2pdf, %d pages in one PDF: time %.2f (goal 1.30), size %.2f (goal 1.20)\n",
                 kLongDocument, exportLong / img2pdfLong, exportLongSize / img2pdfLongSize);
-    std::printf("export TIFF G4: %.1f pages/s\n", kPages / exportTiff);
-    std::printf("export PDF: %.1f pages/s\n", kPages / exportPdf);
     return 0;
 }

@@ -1,9 +1,12 @@
 // Times writing and reading the workspace file of a workspace whose batches hold 100 pages each, in ten
-// documents of ten pages, at 1,000 and at 10,000 pages. Reading is the whole start-up of the workspace:
-// the file, the identifiers in use and the check of the page files on disk. The last two lines are the
-// figures at 10,000 pages.
+// documents of ten pages, from 1,000 to 50,000 pages. Every page has its image file on disk, a small real
+// G4 TIFF as an imported page leaves it. Reading is the whole start-up of the workspace: the file, the
+// identifiers in use and the check of the page files on disk. Prints each size's times and their cost per
+// page (which should stay flat as the workspace grows); the last two lines are the figures at 50,000
+// pages.
 
 #include "BenchServices.h"
+#include "SmallG4Page.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/AppFolders.h"
 #include "Shared/SharedDefs.h"
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,6 +34,7 @@ using namespace Qt::StringLiterals;
 namespace
 {
 constexpr int kPagesPerBatch = 100;
+constexpr int kLargest = 50000;
 constexpr int kRepeats = 5;
 
 // The median time of the work; what prepare and finish do is not counted.
@@ -59,13 +64,13 @@ void PointHomeAt(const QString& root)
     }
 }
 
-// A workspace of `batches` batches as the operator makes them, its page files present on disk.
-void BuildWorkspace(int batches)
+// A workspace of `batches` batches as the operator makes them, each page's image file (a copy of the
+// source page) on disk.
+void BuildWorkspace(int batches, const std::string& sourcePage)
 {
     CWorkspace workspace(nullptr);
     workspace.Open();
-    const CUnicodeString folder = FileSystem::GetDrivePath(GetWorkspaceItemFilePath(0, PageFileProcessed));
-    FileSystem::CreateFolder(folder);
+    FileSystem::CreateFolder(GetApplicationDataPath());
     for (int b = 0; b < batches; ++b) {
         auto* batch = new CBatch(workspace.AllocateBatchItemID(), {}, u"Batch "_s + QString::number(b + 1), {}, 2, -1,
                                  false, u"Comment"_s);
@@ -83,7 +88,9 @@ void BuildWorkspace(int batches)
                                        -1, -1);
                 document->AppendChild(page);
                 batch->RegisterItem(page);
-                QFile(GetWorkspaceItemFilePath(id, PageFileProcessed)).open(QIODevice::WriteOnly);
+                if (!std::filesystem::copy_file(sourcePage, QFile::encodeName(GetWorkspaceItemFilePath(id, PageFileImage))
+                                                                .toStdString()))
+                    Fail("cannot write a page file");
             }
         }
         batch->UpdateDocumentIndices();
@@ -97,7 +104,9 @@ void Measure(int batches, double& save, double& load)
 {
     QTemporaryDir home;
     PointHomeAt(home.path());
-    BuildWorkspace(batches);
+    const QString sourcePage = home.filePath(u"page.tif"_s);
+    WriteSmallG4Page(sourcePage);
+    BuildWorkspace(batches, QFile::encodeName(sourcePage).toStdString());
 
     CWorkspace workspace(nullptr);
     workspace.Open();
@@ -119,13 +128,14 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const CBenchServices programServices;
     FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
-    double save1 = 0, load1 = 0, save10 = 0, load10 = 0;
-    Measure(10, save1, load1);
-    Measure(100, save10, load10);
-    std::printf("pages  save ms  load ms\n");
-    std::printf("%5d  %7.1f  %7.1f\n", 10 * kPagesPerBatch, save1, load1);
-    std::printf("%5d  %7.1f  %7.1f\n", 100 * kPagesPerBatch, save10, load10);
-    std::printf("save 10000 pages: %.1f ms\n", save10);
-    std::printf("load 10000 pages: %.1f ms\n", load10);
+    std::printf("  pages  save ms  load ms  save us/page  load us/page\n");
+    double save = 0, load = 0;
+    for (const int pages : {1000, 5000, 10000, 25000, kLargest}) {
+        Measure(pages / kPagesPerBatch, save, load);
+        std::printf("%7d  %7.1f  %7.1f  %12.2f  %12.2f\n", pages, save, load, save * 1000 / pages, load * 1000 / pages);
+        std::fflush(stdout);
+    }
+    std::printf("save %d pages: %.1f ms\n", kLargest, save);
+    std::printf("load %d pages: %.1f ms\n", kLargest, load);
     return 0;
 }

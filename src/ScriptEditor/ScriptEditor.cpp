@@ -295,10 +295,11 @@ void CScriptEditor::ShowCurrentHolder()
     const CCommonScriptHolder& holder = Current();
     PY_ASSERT(IsKnownLanguage(holder.GetLanguage()));
     m_languageList->setCurrentIndex(holder.GetLanguage() == u"VBScript" ? 1 : 0);
-    m_editor->SetText(holder.GetText());
+    // The colours first: the text is then laid out once, in them.
     m_editor->SetReadOnly(holder.IsReadOnly());
     m_editor->SetScriptKind(holder.GetScriptKind());
     m_editor->SetLanguage(holder.GetLanguage());
+    m_editor->SetText(holder.GetText());
     UpdateUi();
 }
 

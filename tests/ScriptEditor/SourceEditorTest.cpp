@@ -124,6 +124,54 @@ TEST_F(SourceEditorTest, ColoursAndTheReadOnlyBackgroundArePainted)
     EXPECT_EQ(Text(), u"x y"_s);
 }
 
+// A long script shows its colours down to its last line after loading, and again after an edit in its
+// middle has moved the lines below; loading itself is no step to undo.
+TEST_F(SourceEditorTest, ALongScriptIsColouredToItsLastLineAfterLoadingAndAfterAnEdit)
+{
+    editor->SetLanguage(u"VBScript"_s);
+    QString script;
+    for (int line = 1; line <= 20000; ++line)
+        script += u"Foo%1 Bar%1\r\n"_s.arg(line);
+    script += u"' the end"_s;
+    editor->SetText(script);
+    EXPECT_FALSE(editor->Model().CanUndo());
+    const auto blue = [](QColor c) { return c.blue() > c.red() + 80 && c.blue() > c.green() + 80; };
+    const auto green = [](QColor c) { return c.green() > c.red() + 40 && c.green() > c.blue() + 40; };
+    EXPECT_EQ(CountPixels(green), 0);
+    QTest::keyClick(editor.get(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(editor->GetLineNumber(), 20001);
+    EXPECT_GT(CountPixels(green), 0); // the comment on the last line
+
+    editor->Model().GoToLine(10000);
+    QTest::keyClicks(editor.get(), u"If x"_s);
+    QTest::keyClick(editor.get(), Qt::Key_Return);
+    EXPECT_EQ(CountPixels(green), 0);
+    EXPECT_GT(CountPixels(blue), 0); // the keyword typed
+    QTest::keyClick(editor.get(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(editor->GetLineNumber(), 20002);
+    EXPECT_GT(CountPixels(green), 0);
+    CFormattedText& text = editor->Model().Text();
+    const CFormatRow last = text.GetRow(text.GetRowCount() - 1);
+    EXPECT_EQ(last.Top, 20001 * last.Height);
+
+    while (editor->Model().CanUndo())
+        editor->Run(EditorCommand::Undo);
+    EXPECT_EQ(editor->GetText(), script);
+    EXPECT_FALSE(editor->IsModified());
+}
+
+// A script is laid out once when it is loaded: a character that no font has shows there as it shows in
+// every later layout, in the editor's font.
+TEST_F(SourceEditorTest, ACharacterNoFontHasLooksTheSameFromItsFirstLayout)
+{
+    editor->SetLanguage(u"VBScript"_s);
+    const QString line = u"\tx = \"Caf\u00E9 \u2013 na\u00EFve \u2713 \u05D0\u05D1\" ' \u4E2D\u6587\uE000\U000F0000   "_s;
+    editor->SetText(line);
+    const QImage first = editor->viewport()->grab().toImage();
+    editor->SetText(line);
+    EXPECT_TRUE(editor->viewport()->grab().toImage() == first);
+}
+
 TEST_F(SourceEditorTest, TheMemberListCompletesWhatIsTyped)
 {
     QTest::keyClicks(editor.get(), u"ActiveBatch."_s);

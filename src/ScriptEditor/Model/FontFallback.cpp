@@ -57,7 +57,7 @@ QList<QTextLayout::FormatRange> CFontFallback::MissingCharFormats(const CUnicode
     return formats;
 }
 
-void CFontFallback::NoteMissingChars(const CUnicodeString& text, const QTextLayout& layout)
+bool CFontFallback::NoteMissingChars(const CUnicodeString& text, const QTextLayout& layout)
 {
     // Every font has the ASCII characters: a paragraph of them alone (most of a script) is not looked into.
     std::vector<char32_t> candidates;
@@ -66,12 +66,14 @@ void CFontFallback::NoteMissingChars(const CUnicodeString& text, const QTextLayo
             candidates.push_back(c);
     });
     if (candidates.empty())
-        return;
+        return false;
     std::vector<QRawFont> fonts;
     for (const QGlyphRun& run : layout.glyphRuns())
         fonts.push_back(run.rawFont());
+    const qsizetype known = m_missing.size();
     for (const char32_t c : candidates) {
         if (std::none_of(fonts.begin(), fonts.end(), [c](const QRawFont& font) { return font.supportsCharacter(c); }))
             m_missing.insert(c);
     }
+    return m_missing.size() > known;
 }

@@ -16,8 +16,8 @@ public:
     // Formats that lay the characters of the text known to have no font in the primary font, unmerged.
     QList<QTextLayout::FormatRange> MissingCharFormats(const CUnicodeString& text) const;
     // After the text was laid out with merging: the characters that none of the fonts it used has (those
-    // Qt found no font for) join the set.
-    void NoteMissingChars(const CUnicodeString& text, const QTextLayout& layout);
+    // Qt found no font for) join the set; true when any did.
+    bool NoteMissingChars(const CUnicodeString& text, const QTextLayout& layout);
     const QSet<char32_t>& GetMissingChars() const { return m_missing; }
 
 private:

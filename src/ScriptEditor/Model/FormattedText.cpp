@@ -4,16 +4,92 @@
 #include "ScriptEditor/Model/TextEditEvents.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+constexpr char16_t FirstPlain = 0x20;
+constexpr char16_t LastPlain = 0x7E;
+
+// The font that lays the paragraphs out: with fallback off, only the font itself.
+QFont ShapingFont(const QFont& font, bool fallback)
+{
+    QFont shaping = font;
+    if (!fallback)
+        shaping.setStyleStrategy(QFont::StyleStrategy(shaping.styleStrategy() | QFont::NoFontMerging));
+    return shaping;
+}
+
+CPlainMetrics MeasurePlainMetrics(const QFont& font)
+{
+    // Every ordered pair of the plain characters.
+    CUnicodeString probe;
+    for (char16_t first = FirstPlain; first <= LastPlain; ++first)
+        for (char16_t second = FirstPlain; second <= LastPlain; ++second)
+            probe.append(QChar(first)).append(QChar(second));
+    QTextLayout layout(probe, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(qreal(1 << 24));
+    layout.endLayout();
+    CPlainMetrics metrics;
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.isEmpty())
+        return metrics;
+    // One font for all, one glyph per character, every glyph as wide as the first.
+    QList<qreal> xs;
+    for (const QGlyphRun& run : runs) {
+        if (run.rawFont() != runs.first().rawFont())
+            return metrics;
+        for (const QPointF& position : run.positions())
+            xs.append(position.x());
+    }
+    if (xs.size() != probe.size())
+        return metrics;
+    std::sort(xs.begin(), xs.end());
+    const auto advance = std::llround(line.naturalTextWidth() * 64 / qreal(probe.size()));
+    if (advance <= 0 || std::llround(line.naturalTextWidth() * 64) != advance * probe.size())
+        return metrics;
+    for (qsizetype i = 0; i < xs.size(); ++i)
+        if (std::llround((xs[i] - xs.first()) * 64) != advance * i)
+            return metrics;
+    metrics.IsValid = true;
+    metrics.Advance = advance;
+    metrics.Height = int32_t(std::ceil(line.height()));
+    return metrics;
+}
+
+// The plain metrics of a font, found once for each font.
+CPlainMetrics PlainMetricsOf(const QFont& font)
+{
+    static QHash<QString, CPlainMetrics> known;
+    const QString key = font.key() + QString::number(int(font.styleStrategy()));
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return *found;
+    return *known.insert(key, MeasurePlainMetrics(font));
+}
+
+bool IsPlain(const CUnicodeString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QChar(FirstPlain) && c <= QChar(LastPlain); });
+}
+} // namespace
+
 CFormattedText::CFormattedText(const CUnicodeString& text, IFormattedTextSite* site)
     : m_text(text), m_site(site), m_font(site ? site->GetFont() : QFont())
 {
     PY_ASSERT(site);
+    m_plain = PlainMetricsOf(ShapingFont(m_font, m_site->GetFontFallback() != nullptr));
 }
 
 CFormattedText::~CFormattedText() = default;
@@ -55,17 +131,27 @@ void CFormattedText::LayParagraph(CParagraphLayout& paragraph) const
     paragraph.Layout.reset();
     paragraph.LineTops.assign(1, 0);
     paragraph.RowCount = 1;
+    paragraph.IsShaped = true;
     const int32_t length = int32_t(paragraph.Text.size());
     if (length == 0 || length > MaxParagraphLength) {
         paragraph.Height = LineHeight();
         paragraph.Width = 2;
         return;
     }
+    if (m_plain.IsValid && m_widthLimit == INT_MAX && IsPlain(paragraph.Text)) {
+        paragraph.IsShaped = false;
+        paragraph.Height = m_plain.Height;
+        // As the layout rounds its natural width up, 2 pixels more.
+        paragraph.Width = int32_t((length * m_plain.Advance + 63) / 64) + 2;
+        return;
+    }
+    Shape(paragraph);
+}
+
+void CFormattedText::Shape(CParagraphLayout& paragraph) const
+{
     CFontFallback* fallback = m_site->GetFontFallback();
-    QFont font = m_font;
-    if (!fallback)
-        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
-    auto layout = std::make_shared<QTextLayout>(paragraph.Text, font);
+    auto layout = std::make_shared<QTextLayout>(paragraph.Text, ShapingFont(m_font, fallback != nullptr));
     layout->setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(m_widthLimit == INT_MAX ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -90,12 +176,25 @@ void CFormattedText::LayParagraph(CParagraphLayout& paragraph) const
         width = std::max(width, std::min(int32_t(std::ceil(line.naturalTextWidth())) + 2, m_widthLimit));
     }
     layout->endLayout();
-    if (fallback)
-        fallback->NoteMissingChars(paragraph.Text, *layout);
+    // A character found here to have no font is shown in the font itself, as everywhere after: the
+    // paragraph is shaped once more, with it known.
+    if (fallback && fallback->NoteMissingChars(paragraph.Text, *layout)) {
+        Shape(paragraph);
+        return;
+    }
     paragraph.RowCount = int32_t(paragraph.LineTops.size());
     paragraph.Height = y;
     paragraph.Width = width;
     paragraph.Layout = std::move(layout);
+    paragraph.IsShaped = true;
+}
+
+const CParagraphLayout& CFormattedText::Shaped(size_t index)
+{
+    CParagraphLayout& paragraph = m_paragraphs[index];
+    if (!paragraph.IsShaped)
+        Shape(paragraph);
+    return paragraph;
 }
 
 void CFormattedText::LayParagraphs(int32_t start, int32_t end, std::vector<CParagraphLayout>& paragraphs,
@@ -229,7 +328,7 @@ CFormatParagraph CFormattedText::GetParagraph(int32_t index)
     EnsureLayout();
     PY_ASSERT(index >= 0 && index < int32_t(m_paragraphs.size()));
     CFormatParagraph paragraph;
-    static_cast<CParagraphLayout&>(paragraph) = m_paragraphs[size_t(index)];
+    static_cast<CParagraphLayout&>(paragraph) = Shaped(size_t(index));
     paragraph.Start = m_starts[size_t(index)];
     paragraph.Top = m_tops[size_t(index)];
     paragraph.FirstRow = m_firstRows[size_t(index)];
@@ -249,8 +348,9 @@ int32_t CFormattedText::GetRowCount()
     return m_rowCount;
 }
 
-QTextLine CFormattedText::LineOf(const CParagraphLayout& paragraph, int32_t line) const
+QTextLine CFormattedText::LineOf(size_t index, int32_t line)
 {
+    const CParagraphLayout& paragraph = Shaped(index);
     return paragraph.Layout ? paragraph.Layout->lineAt(line) : QTextLine();
 }
 
@@ -267,7 +367,8 @@ CFormatRow CFormattedText::GetRow(int32_t row)
     result.IsParagraphFirst = result.Line == 0;
     result.IsParagraphLast = result.Line == paragraph.RowCount - 1;
     result.Top = m_tops[index] + paragraph.LineTops[size_t(result.Line)];
-    const QTextLine line = LineOf(paragraph, result.Line);
+    // A row not yet shaped is a whole paragraph of one row, measured already.
+    const QTextLine line = paragraph.Layout ? paragraph.Layout->lineAt(result.Line) : QTextLine();
     const int32_t end = result.ParagraphStart + int32_t(paragraph.Text.size());
     if (line.isValid()) {
         result.Start = result.ParagraphStart + line.textStart();
@@ -278,7 +379,7 @@ CFormatRow CFormattedText::GetRow(int32_t row)
         result.Start = result.ParagraphStart;
         result.End = end;
         result.Height = paragraph.Height;
-        result.Width = 2;
+        result.Width = paragraph.Width;
     }
     return result;
 }
@@ -324,7 +425,10 @@ int32_t CFormattedText::CursorX(int32_t pos)
     if (row < 0)
         return 0;
     const CFormatRow info = GetRow(row);
-    const QTextLine line = LineOf(m_paragraphs[size_t(info.Paragraph)], info.Line);
+    // In a plain row every character takes the same advance (CPlainMetrics): no need to shape it.
+    if (!m_paragraphs[size_t(info.Paragraph)].IsShaped)
+        return int32_t(std::lround(qreal(pos - info.ParagraphStart) * qreal(m_plain.Advance) / 64));
+    const QTextLine line = LineOf(size_t(info.Paragraph), info.Line);
     if (!line.isValid())
         return 0;
     return int32_t(std::lround(line.cursorToX(pos - info.ParagraphStart)));
@@ -342,7 +446,7 @@ int32_t CFormattedText::ClusterWidth(int32_t pos)
 int32_t CFormattedText::PositionInRow(int32_t row, int32_t x)
 {
     const CFormatRow info = GetRow(row);
-    const QTextLine line = LineOf(m_paragraphs[size_t(info.Paragraph)], info.Line);
+    const QTextLine line = LineOf(size_t(info.Paragraph), info.Line);
     if (!line.isValid())
         return info.Start;
     const int32_t position = info.ParagraphStart + line.xToCursor(x, QTextLine::CursorBetweenCharacters);

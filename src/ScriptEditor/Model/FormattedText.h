@@ -67,6 +67,20 @@ struct CParagraphLayout
     // Null for an empty paragraph and for one too long to lay out: both show as one empty row.
     std::shared_ptr<QTextLayout> Layout;
     std::vector<int32_t> LineTops;
+    // A row of plain characters in a font that sets each of them in the same width (CPlainMetrics) is
+    // measured without shaping; its text layout is made when it is first drawn or asked for a position.
+    bool IsShaped = true;
+};
+
+// What a font gives every row of plain characters (printable ASCII) when each of them takes the same
+// advance in it, without kerning or ligatures: such a row is measured by counting. Found once per font by
+// shaping every pair of those characters; not valid for a font that sets them otherwise.
+struct CPlainMetrics
+{
+    bool IsValid = false;
+    // In 1/64 pixel, as the text layout adds advances.
+    int64_t Advance = 0;
+    int32_t Height = 0;
 };
 
 // A paragraph with its place: its first character, the top of its first row and the index of that row.
@@ -139,14 +153,19 @@ public:
 private:
     static bool IsSeparator(QChar c) { return c == u'\n' || c == QChar(0x2028); }
     void Layout();
+    // Measures the paragraph, shaping it unless it is plain (CPlainMetrics).
     void LayParagraph(CParagraphLayout& paragraph) const;
+    void Shape(CParagraphLayout& paragraph) const;
+    // The paragraph at index with its text layout made.
+    const CParagraphLayout& Shaped(size_t index);
     // Lays the text of [start, end) out as paragraphs, appended to the lists.
     void LayParagraphs(int32_t start, int32_t end, std::vector<CParagraphLayout>& paragraphs,
                        std::vector<int32_t>& starts) const;
     int32_t LineHeight() const;
     // Lays the paragraphs touched by replacing [start, oldEnd) with newLength characters out again.
     void Relayout(int32_t start, int32_t oldEnd, int32_t newLength);
-    QTextLine LineOf(const CParagraphLayout& paragraph, int32_t line) const;
+    // The line of the shaped paragraph at index.
+    QTextLine LineOf(size_t index, int32_t line);
     int32_t ParagraphEnd(int32_t index) const;
     int32_t StopInParagraph(int32_t pos, bool words, bool next);
     bool IsWordStop(int32_t pos);
@@ -154,6 +173,7 @@ private:
     CUnicodeString m_text;
     IFormattedTextSite* m_site;
     QFont m_font;
+    CPlainMetrics m_plain;
     int32_t m_widthLimit = INT_MAX;
     std::vector<CParagraphLayout> m_paragraphs;
     // The places of the paragraphs, apart from them so that an edit moves the places below it quickly.

@@ -134,6 +134,58 @@ TEST(FormattedTextTest, ParagraphsOverTheLengthLimitShowAsEmptyRows)
     EXPECT_EQ(over.GetRowCount(), 1);
 }
 
+// Rows of plain characters are measured without being shaped until they are drawn: their places and sizes
+// are those that shaping gives them, among rows that are shaped at once (other characters, empty rows).
+TEST(FormattedTextTest, RowsMeasuredBeforeShapingHaveTheShapedRowsGeometry)
+{
+    QString printable;
+    for (char16_t c = 0x20; c <= 0x7E; ++c)
+        printable += QChar(c);
+    const QStringList lines = {
+        "Dim total: total = 0",
+        "    If total > 10 Then total = 0 ' reset",
+        "trailing blanks   ",
+        "\tTabbed\tline",
+        "",
+        "   ",
+        printable,
+        "Caf\u00E9 \u05D0\u05D1 na\u00EFve",
+        "x",
+        QString(3000, u'w') + "!",
+        "last line, no break",
+    };
+    QString all;
+    for (int repeat = 0; repeat < 20; ++repeat)
+        all += lines.join(LS) + LS;
+    RecordingSite site;
+    CFormattedText measured(all, &site);
+    CFormattedText shaped(all, &site);
+    // Any width limit lays every paragraph out by shaping; this one breaks none.
+    shaped.SetWidth(INT_MAX - 1);
+    EXPECT_EQ(measured.GetSize(), shaped.GetSize());
+    ASSERT_EQ(measured.GetRowCount(), shaped.GetRowCount());
+    for (int32_t row = 0; row < measured.GetRowCount(); ++row) {
+        const CFormatRow a = measured.GetRow(row);
+        const CFormatRow b = shaped.GetRow(row);
+        EXPECT_EQ(a.Top, b.Top) << row;
+        EXPECT_EQ(a.Height, b.Height) << row;
+        EXPECT_EQ(a.Width, b.Width) << row;
+        EXPECT_EQ(a.End, b.End) << row;
+    }
+    // The caret stands where it stands in the shaped row; once shaped (asked for a position at a place in
+    // it) a row keeps its size.
+    for (int32_t row = 0; row < measured.GetRowCount(); ++row) {
+        const CFormatRow before = measured.GetRow(row);
+        for (int32_t pos = before.Start; pos <= before.End; pos += before.End - before.Start > 200 ? 97 : 1)
+            EXPECT_EQ(measured.CursorX(pos), shaped.CursorX(pos)) << row << " " << pos;
+        EXPECT_EQ(measured.CursorX(before.End), shaped.CursorX(before.End)) << row;
+        EXPECT_EQ(measured.PositionInRow(row, 5000), shaped.PositionInRow(row, 5000)) << row;
+        EXPECT_EQ(measured.GetRow(row).Width, before.Width) << row;
+        EXPECT_NE(measured.GetParagraph(before.Paragraph).Layout == nullptr, before.End > before.Start) << row;
+    }
+    EXPECT_EQ(measured.GetSize(), shaped.GetSize());
+}
+
 TEST(FormattedTextTest, AWidthLimitBreaksRowsAndSettingItBackJoinsThem)
 {
     RecordingSite site;
