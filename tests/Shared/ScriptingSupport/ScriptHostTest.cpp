@@ -257,7 +257,8 @@ TEST_F(ScriptHostTest, AModulesOwnCodeHasTheExportTimeOutOnlyWhenSilent)
 
 TEST_F(ScriptHostTest, HostileScriptsEndInErrorsAndTheHostGoesOn)
 {
-    space->SetTimeout(5000);
+    // Only a bound: the sanitized build on a loaded machine takes seconds for the long string.
+    space->SetTimeout(30000);
     EXPECT_TRUE(Run(u"function f(n) { return f(n + 1) + 1; } f(0);"_s).contains(u"RangeError"_s));
     EXPECT_EQ(Run(u"var s = 'x'; while (s.length < (1 << 25)) s += s;\nLog(s);"_s),
               u"Test: "_s + Messages::Format(u"ERR_PY_SCRIPT_VALUE_TOO_LARGE"_s, {QString::number(CJScriptEngine::kMaxValueLength)}) +
