@@ -6,6 +6,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/SetupBase.h"
+#include "Shared/ExportOptions.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Shared/Setup.h"
 #include "Shell/CommandTable.h"
@@ -32,6 +33,8 @@ protected:
     {
         RegisterScriptingSupportClasses();
         CSetup<bool>(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, false).Set(false);
+        // The test's bound: a script that the window fails to stop ends at its time-out, not never.
+        CSetup<int32_t>(u"Shell/Script"_s, u"DefaultScriptTimeout"_s, 0).Set(60000);
     }
 
     void SetUp() override
@@ -54,13 +57,13 @@ protected:
         WindowTest::TearDown();
     }
 
-    // A toolbar button of the current batch type that runs the VBScript text.
-    void AddButton(const QString& name, const QString& text)
+    // A toolbar button of the current batch type that runs the script text.
+    void AddButton(const QString& name, const QString& text, int32_t language = ScriptLanguage::VBScript)
     {
         CBatchType& type = *Workspace().BatchTypes.FindByUID({});
         CBatchTypeScript script;
         script.Name = name;
-        script.Language = ScriptLanguage::VBScript;
+        script.Language = language;
         script.Script = text;
         type.Scripts.Add(script);
         type.ScriptToolbar.Buttons.Add({name, -1});
@@ -84,12 +87,22 @@ protected:
 };
 } // namespace
 
-// A script that never ends: after a while the window shows that it runs and stays painted; its Stop
-// button ends the script as its time-out would, and the workspace goes on.
+// A script that never ends, in either language: after a while the window shows that it runs and stays
+// painted; its Stop button ends the script as its time-out would, and the workspace goes on.
 TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
 {
-    AddButton(u"Endless"_s, u"n = 0\nDo\n  n = n + 1\nLoop"_s);
-    AddButton(u"After"_s, u"MsgBox \"after the stop\""_s);
+    const struct
+    {
+        int32_t language;
+        QString text;
+    } cases[] = {
+        {ScriptLanguage::VBScript, u"n = 0\nDo\n  n = n + 1\nLoop"_s},
+        {ScriptLanguage::JavaScript, u"var n = 0;\nwhile (true) {\n  n = n + 1;\n}"_s},
+    };
+    for (const auto& c : cases) {
+        AddButton(u"Endless "_s + QString::number(c.language), c.text, c.language);
+        AddButton(u"After "_s + QString::number(c.language), u"MsgBox \"after the stop\""_s);
+    }
     ASSERT_TRUE(Run(Command::NewBatch));
     m_frame->show();
     auto* bar = m_frame->findChild<CScriptBusyBar*>();
@@ -107,18 +120,25 @@ TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
         QMetaObject::invokeMethod(
             bar, [bar] { QTest::mouseClick(bar->GetStopButton(), Qt::LeftButton); }, Qt::QueuedConnection);
     });
-    ASSERT_TRUE(Run(Command::FirstScriptButton));
+    int button = Command::FirstScriptButton;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.text));
+        shownModal = false;
+        warnings.warnings.clear();
+        boxes.clear();
+        ASSERT_TRUE(Run(button++));
 
-    EXPECT_TRUE(shownModal);
-    EXPECT_GT(paints.count, 0) << "the window was painted while the script ran";
-    EXPECT_FALSE(bar->isVisible());
-    EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s)});
+        EXPECT_TRUE(shownModal);
+        EXPECT_GT(paints.count, 0) << "the window was painted while the script ran";
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s)});
+
+        warnings.warnings.clear();
+        ASSERT_TRUE(Run(button++));
+        EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
+        EXPECT_EQ(boxes, QStringList{u"after the stop"_s});
+    }
     m_frame->removeEventFilter(&paints);
-
-    warnings.warnings.clear();
-    ASSERT_TRUE(Run(Command::FirstScriptButton + 1));
-    EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
-    EXPECT_EQ(boxes, QStringList{u"after the stop"_s});
 }
 
 // A script that ends before the window would show anything runs as before.

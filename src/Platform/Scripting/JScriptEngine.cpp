@@ -2,6 +2,7 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scripting/JScriptBridge.h"
+#include "Platform/Scripting/JScriptPolls.h"
 #include "Platform/Scripting/ScriptErrorInfo.h"
 
 #include <QDateTime>
@@ -168,7 +169,7 @@ const QString kPrelude = uR"JS((function (host) {
 
 CJScriptEngine::CJScriptEngine(const CPtr<IScriptEngineSite>& site, bool checkOnly)
     : m_site(site), m_checkOnly(checkOnly), m_engine(std::make_unique<QJSEngine>()),
-      m_host(new CJScriptHost(*this))
+      m_poll(InstallScriptPolls(*m_engine)), m_host(new CJScriptHost(*this))
 {
     PY_ASSERT(m_site);
     QJSEngine::setObjectOwnership(m_host, QJSEngine::JavaScriptOwnership);
@@ -200,15 +201,25 @@ private:
     CJScriptEngine& m_engine;
 };
 
+// The engine's run while it lasts: the watchdog stops it through the engine's interruption and has it poll.
+class CJScriptEngine::CRunFrame : public CScriptRunFrame
+{
+public:
+    explicit CRunFrame(CJScriptEngine& engine)
+        : CScriptRunFrame(
+              &engine, [js = engine.m_engine.get()](bool interrupted) { js->setInterrupted(interrupted); },
+              engine.m_site->TakeDeadline(), engine.m_poll)
+    {
+    }
+};
+
 QJSValue CJScriptEngine::Evaluate(const QString& program)
 {
     const CRunScope scope(*this);
-    QJSEngine* engine = m_engine.get();
     QStringList trace;
     QJSValue result;
     {
-        CScriptRunFrame frame(this, [engine](bool interrupted) { engine->setInterrupted(interrupted); },
-                              m_site->TakeDeadline());
+        const CRunFrame frame(*this);
         result = m_engine->evaluate(program, kScriptFile, 1, &trace);
         if (frame.TimedOut()) {
             m_site->OnScriptTimeout();
@@ -226,9 +237,7 @@ QJSValue CJScriptEngine::Guarded(const QJSValue& function, const QJSValueList& a
 {
     const CRunScope scope(*this);
     const QJSValue outcome = [&] {
-        QJSEngine* engine = m_engine.get();
-        CScriptRunFrame frame(this, [engine](bool interrupted) { engine->setInterrupted(interrupted); },
-                              m_site->TakeDeadline());
+        const CRunFrame frame(*this);
         QJSValue result = function.call(args);
         if (frame.TimedOut()) {
             m_site->OnScriptTimeout();

@@ -50,6 +50,7 @@ private:
     CPtr<IScriptEngineSite> m_site;
     bool m_checkOnly;
     std::unique_ptr<QJSEngine> m_engine;
+    CScriptRunFrame::PollFunction m_poll;
     CJScriptHost* m_host;
     QJSValue m_prelude;
     QHash<const void*, int> m_memberKeys;
@@ -58,4 +59,5 @@ private:
     QHash<const IDispatch*, QJSValue> m_wrappers;
     int m_runDepth = 0;
     class CRunScope;
+    class CRunFrame;
 };

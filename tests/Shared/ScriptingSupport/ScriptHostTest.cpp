@@ -2,6 +2,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Scripting/HResult.h"
 #include "Platform/Scripting/JScriptEngine.h"
+#include "Platform/Scripting/ScriptWatchdog.h"
 #include "Shared/ScriptingSupport/EnumVariant.h"
 #include "Shared/ScriptingSupport/Script.h"
 #include "Shared/ScriptingSupport/ScriptPageRect.h"
@@ -153,6 +154,47 @@ TEST_F(ScriptHostTest, TheTimeOutStopsEndlessLoopsAndTheSpaceGoesOn)
     EXPECT_EQ(Run(u"while (true) { RunNested(); }"_s), timeout);
 }
 
+// A script that runs long lets the busy handler work from its polls, in either language and whether its
+// loop spans lines, calls a script function or reaches the host; stopping it there ends it as its time-out
+// would, and the space goes on.
+TEST_F(ScriptHostTest, APollOfALongScriptMayStopItAsItsTimeOutWould)
+{
+    class CStopAtFirstPoll : public IScriptBusyHandler
+    {
+    public:
+        int polls = 0;
+        int ended = 0;
+        void WhileBusy() override
+        {
+            if (++polls == 1)
+                StopScriptRuns();
+        }
+        void BusyEnded() override { ++ended; }
+    };
+    const struct
+    {
+        QString language;
+        QString text;
+    } cases[] = {
+        {u"JavaScript"_s, u"var n = 0;\nwhile (true) {\n  n = n + 1;\n}"_s},
+        {u"JavaScript"_s, u"function one() { return 1; }\nvar n = 0;\nfor (;;) n += one();"_s},
+        {u"JavaScript"_s, u"for (;;) Count = Count + 1;"_s},
+        {u"VBScript"_s, u"n = 0\nDo\n  n = n + 1\nLoop"_s},
+    };
+    // Only a script that never polls meets the time-out.
+    space->SetTimeout(60000);
+    for (const auto& c : cases) {
+        CStopAtFirstPoll handler;
+        SetScriptBusyHandler(&handler);
+        EXPECT_EQ(Run(c.text, u"Test"_s, c.language), Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s)) << qPrintable(c.text);
+        SetScriptBusyHandler(nullptr);
+        EXPECT_GE(handler.polls, 1) << qPrintable(c.text);
+        EXPECT_EQ(handler.ended, 1) << qPrintable(c.text);
+        EXPECT_EQ(Run(u"Count = 3"_s, u"Test"_s, c.language), QString());
+        EXPECT_EQ(probe->count, 3);
+    }
+}
+
 TEST_F(ScriptHostTest, TheGlobalModuleIsANamedObjectWithItsOwnDeadline)
 {
     CSetup<int32_t>(u"Shell/Script"_s, u"DefaultScriptTimeout"_s, 0).Set(300);
@@ -215,7 +257,8 @@ TEST_F(ScriptHostTest, AModulesOwnCodeHasTheExportTimeOutOnlyWhenSilent)
 
 TEST_F(ScriptHostTest, HostileScriptsEndInErrorsAndTheHostGoesOn)
 {
-    space->SetTimeout(5000);
+    // Only a bound: the sanitized build on a loaded machine takes seconds for the long string.
+    space->SetTimeout(30000);
     EXPECT_TRUE(Run(u"function f(n) { return f(n + 1) + 1; } f(0);"_s).contains(u"RangeError"_s));
     EXPECT_EQ(Run(u"var s = 'x'; while (s.length < (1 << 25)) s += s;\nLog(s);"_s),
               u"Test: "_s + Messages::Format(u"ERR_PY_SCRIPT_VALUE_TOO_LARGE"_s, {QString::number(CJScriptEngine::kMaxValueLength)}) +
