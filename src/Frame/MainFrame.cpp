@@ -130,6 +130,8 @@ CMainFrame::CMainFrame()
     m_commands = new CCommandRegistry(*this, this);
     m_commands->SetRouter([this](int32_t id) { return RouteEditCommand(id); });
     ConnectHandlers();
+    // Before the workspace makes any script engine: engines poll only where the bar is there to show.
+    new CScriptBusyBar(this);
 }
 
 CMainFrame::~CMainFrame()
@@ -190,7 +192,6 @@ void CMainFrame::Create()
     // Scripts' MsgBox and InputBox open over the window.
     m_scriptDialogs = std::make_unique<CScriptDialogs>(this, [this](QDialog& dialog) { return RunDialog(dialog); });
     SetScriptDialogs(m_scriptDialogs.get());
-    new CScriptBusyBar(this);
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &CMainFrame::UpdateCommands);
     // The session ends: the server sessions are left, the export destination's first.

@@ -169,7 +169,7 @@ const QString kPrelude = uR"JS((function (host) {
 
 CJScriptEngine::CJScriptEngine(const CPtr<IScriptEngineSite>& site, bool checkOnly)
     : m_site(site), m_checkOnly(checkOnly), m_engine(std::make_unique<QJSEngine>()),
-      m_poll(InstallScriptPolls(*m_engine)), m_host(new CJScriptHost(*this))
+      m_poll(ScriptBusyHandlerPresent() ? InstallScriptPolls(*m_engine) : CScriptRunFrame::PollFunction()), m_host(new CJScriptHost(*this))
 {
     PY_ASSERT(m_site);
     QJSEngine::setObjectOwnership(m_host, QJSEngine::JavaScriptOwnership);

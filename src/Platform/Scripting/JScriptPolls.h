@@ -15,6 +15,9 @@ class QJSEngine;
 // A loop whose whole body lies on its line and calls no script function (`for (;;) {}`) begins no line:
 // the polls do not reach it, only the time-out stops it.
 //
+// Engines are given the hook only where a window can use the polls (a busy handler is installed when the
+// engine is made); elsewhere, as in the background helper, they run at full speed.
+//
 // Installs the hook on the engine, which owns it; call it before the engine compiles any code. Returns the
 // poll function of the engine's runs.
 CScriptRunFrame::PollFunction InstallScriptPolls(QJSEngine& engine);

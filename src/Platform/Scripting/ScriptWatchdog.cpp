@@ -76,6 +76,12 @@ public:
         m_changed.notify_all();
     }
 
+    bool HasHandler()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_handler != nullptr;
+    }
+
     void Poll()
     {
         IScriptBusyHandler* handler = nullptr;
@@ -183,6 +189,11 @@ bool CScriptRunFrame::TimedOut() const
 void SetScriptBusyHandler(IScriptBusyHandler* handler)
 {
     CScriptWatchdog::Instance().SetHandler(handler);
+}
+
+bool ScriptBusyHandlerPresent()
+{
+    return CScriptWatchdog::Instance().HasHandler();
 }
 
 void ScriptBusyPoll()
