@@ -216,6 +216,17 @@ protected:
         m_scanSupport->Scan(workspace.get(), &m_pages, ImageAdderMode::Append);
     }
 
+    // A scan of the fake source "Desk", the only source of the fake manager, running.
+    CPtr<CSource> ScanWithFakeSource()
+    {
+        CPtr<CSource> source = MakeObject<CSource>(QStringLiteral("Desk"));
+        UseFakeManager().sources[SK_Twain] = {source};
+        UseScanner(QStringLiteral("Desk"));
+        Scan();
+        EXPECT_TRUE(m_scanSupport->IsScanning());
+        return source;
+    }
+
     void WaitForTheEnd()
     {
         WaitUntil([&] { return !m_scanSupport->IsScanning(); });
@@ -435,12 +446,7 @@ TEST_F(ScanSupportTest, RefusedScansLeaveNothingRunning)
 // adder works, and the end reported meanwhile, are handled after that drain.
 TEST_F(ScanSupportTest, DrainConsumesScannedFilesAndDefersTheEnd)
 {
-    CFakeManager& manager = UseFakeManager();
-    CPtr<CSource> source = MakeObject<CSource>(QStringLiteral("Desk"));
-    manager.sources[SK_Twain] = {source};
-    UseScanner(QStringLiteral("Desk"));
-    Scan();
-    ASSERT_TRUE(m_scanSupport->IsScanning());
+    CPtr<CSource> source = ScanWithFakeSource();
     ASSERT_TRUE(source->callback);
     EXPECT_EQ(source->folders.first(), RawFolder());
 
@@ -476,12 +482,8 @@ TEST_F(ScanSupportTest, DrainConsumesScannedFilesAndDefersTheEnd)
 // the disk names it once the scan has ended.
 TEST_F(ScanSupportTest, ScannedFilesBecomeThePagesFilesByARename)
 {
-    CFakeManager& manager = UseFakeManager();
-    CPtr<CSource> source = MakeObject<CSource>(QStringLiteral("Desk"));
-    manager.sources[SK_Twain] = {source};
-    UseScanner(QStringLiteral("Desk"));
-    Scan();
-    ASSERT_TRUE(m_scanSupport->IsScanning());
+    CPtr<CSource> source = ScanWithFakeSource();
+    ASSERT_TRUE(source->callback);
 
     QList<ino_t> scanned;
     for (int i = 0; i < 2; ++i) {
@@ -725,11 +727,7 @@ TEST_F(ScanSupportTest, HotFolderLeavesFilesStillBeingWrittenForTheNextPass)
 // Cancel asks the scanner to stop; until its end arrives every idle pass shows the cancel text again.
 TEST_F(ScanSupportTest, CancelledScanSaysSoUntilItEnds)
 {
-    CFakeManager& manager = UseFakeManager();
-    CPtr<CSource> source = MakeObject<CSource>(QStringLiteral("Desk"));
-    manager.sources[SK_Twain] = {source};
-    UseScanner(QStringLiteral("Desk"));
-    Scan();
+    CPtr<CSource> source = ScanWithFakeSource();
     const QString cancelling = Messages::Text(QStringLiteral("MSG_PY_CANCEL_SCANNING"));
     m_scanSupport->CancelScan();
     EXPECT_EQ(source->stops, 1);
