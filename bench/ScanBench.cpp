@@ -1,7 +1,8 @@
 // Scans 10 sheets from the feeder of SANE's test device at 300 dpi in grey into a batch through the scan
-// support, and lets scanimage --batch scan the same sheets into files with the same SANE configuration in
-// the same run. Prints scanimage's time, the ratio, and the scan support's seconds last. Goal: within 1.5
-// times scanimage.
+// support, as the operator's scan command does (each page saved in the workspace as it is added), and lets
+// scanimage --batch scan the same sheets into files with the same SANE configuration in the same run, the two
+// taking turns. Both write each sheet as an uncompressed 8-bit grey TIFF file. Prints scanimage's time, the
+// ratio, and the scan support's seconds last. Goal: within 1.5 times scanimage.
 
 #include "BenchHome.h"
 #include "BenchServices.h"
@@ -24,11 +25,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 
@@ -121,6 +124,16 @@ int32_t ScanIntoBatch(CWorkspace& workspace, CProgress& progress)
     return PageCount(workspace) - before;
 }
 
+// The mean size of the TIFF files of a folder: the files of both scans hold the same pixels the same way.
+qint64 MeanTiffFileSize(const QString& folder)
+{
+    const QFileInfoList files = QDir(folder).entryInfoList({u"*.tif"_s}, QDir::Files);
+    qint64 total = 0;
+    for (const QFileInfo& file : files)
+        total += file.size();
+    return files.isEmpty() ? 0 : total / files.size();
+}
+
 int ScanimageBatch(const QString& folder)
 {
     QDir(folder).removeRecursively();
@@ -159,6 +172,7 @@ int main(int argc, char** argv)
         Imbrel::CScanSourceSettings settings;
         settings.SetResolution(kResolution);
         settings.SetColourMode(Imbrel::CM_Grey);
+        settings.SetCompression(Imbrel::CO_None);
         settings.SetPaperSizeCode(Imbrel::PS_Maximum);
         settings.SetPaperSource(Imbrel::PSRC_Feeder);
         CShell shell;
@@ -181,9 +195,18 @@ int main(int argc, char** argv)
                      kSheets, pages, progress.failures, files);
         return 1;
     }
-    std::printf("scanimage --batch, %d sheets at %d dpi grey: %.3f s\n", kSheets, kResolution, scanimageMs / 1000);
+    // The page files of the workspace lie in the application-data folder.
+    const qint64 pageFileSize = MeanTiffFileSize(GetApplicationDataPath());
+    const qint64 scanimageFileSize = MeanTiffFileSize(folder);
+    if (std::abs(pageFileSize - scanimageFileSize) > scanimageFileSize / 20) {
+        std::fprintf(stderr, "not the same files: %lld bytes a page file, %lld bytes a scanimage file\n",
+                     static_cast<long long>(pageFileSize), static_cast<long long>(scanimageFileSize));
+        return 1;
+    }
+    std::printf("scanimage --batch, %d sheets at %d dpi grey, TIFF files of %.1f MB: %.3f s\n", kSheets, kResolution,
+                double(scanimageFileSize) / 1e6, scanimageMs / 1000);
     std::printf("ratio scan support / scanimage: %.2f (goal: 1.5 at most)\n", scanSupportMs / scanimageMs);
-    std::printf("scan support, %d sheets at %d dpi grey into a batch: %.3f s\n", kSheets, kResolution,
-                scanSupportMs / 1000);
+    std::printf("scan support, %d sheets at %d dpi grey into a batch, TIFF files of %.1f MB: %.3f s\n", kSheets,
+                kResolution, double(pageFileSize) / 1e6, scanSupportMs / 1000);
     return 0;
 }

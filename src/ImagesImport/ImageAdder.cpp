@@ -9,7 +9,6 @@
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/Document.h"
-#include "Workspace/ImageFilePipeline.h"
 #include "Workspace/Page.h"
 #include "Workspace/PageImageLibrary.h"
 #include "Workspace/Workspace.h"
@@ -119,23 +118,33 @@ CImageAdder::~CImageAdder() = default;
 
 void CImageAdder::AddFiles(const CArray<CUnicodeString>& files, bool move)
 {
+    AddFiles(files, move ? CImageFilePipeline::TTransfer::Move : CImageFilePipeline::TTransfer::Copy);
+}
+
+void CImageAdder::AddScannedFiles(const CArray<CUnicodeString>& files)
+{
+    AddFiles(files, CImageFilePipeline::TTransfer::Take);
+}
+
+void CImageAdder::AddFiles(const CArray<CUnicodeString>& files, CImageFilePipeline::TTransfer transfer)
+{
     if (m_cancelled || files.IsEmpty())
         return;
     m_total = m_doneCount + (m_mode == ImageAdderMode::Replace ? m_selectedPages.GetSize() : files.GetSize());
-    m_savePerPage = move;
+    m_savePerPage = transfer != CImageFilePipeline::TTransfer::Copy;
     ReportProgress();
 
     CImageFilePipeline pipeline(*m_workspace, *this, false, true);
     for (const CUnicodeString& path : files) {
         if (m_cancelled)
             break;
-        const CImageFilePipeline::COutcome outcome = pipeline.AddFile(path, move);
+        const CImageFilePipeline::COutcome outcome = pipeline.AddFile(path, transfer);
         if (outcome.PageCount > 0 && m_mode != ImageAdderMode::Replace) {
             ++m_doneCount;
             ReportProgress();
         }
-        if (move) {
-            // The file's pages are in the saved workspace: only now is the file removed.
+        if (m_savePerPage) {
+            // The file's pages are in the saved workspace: only now is a moved file removed.
             m_workspace->Save();
             pipeline.RemoveOriginals(m_movedFiles);
         }

@@ -7,6 +7,7 @@
 #include "Platform/Objects/UnicodeString.h"
 #include "Shared/RegistrationParam.h"
 #include "Workspace/ImageFilePageSink.h"
+#include "Workspace/ImageFilePipeline.h"
 #include "Workspace/ImageProcessingOptions.h"
 #include "Workspace/SeparationOptions.h"
 #include "Workspace/WorkspaceItemKey.h"
@@ -35,7 +36,8 @@ enum : int32_t {
 }
 
 // Turns the image files of one scan into pages of the workspace through the image file pipeline (which
-// copies each file in, reads every page, and splits A3 pages when the setting asks for it): the pages are
+// copies each file in, or renames a scanner's file in, reads every page, and splits A3 pages when the
+// setting asks for it): the pages are
 // cleaned up by the batch type's image processing, cut into batches and documents by the batch type's
 // separation rules and added, each page in one undo group. A failing page is put to the operator (abort,
 // retry, ignore the page). Symbolic links are refused like other files that are not regular files. The scan support makes one
@@ -65,6 +67,10 @@ public:
     // and never when it changed after it was copied (it is then imported again by a later call). Nothing
     // happens once the adder is cancelled or for an empty list.
     void AddFiles(const CArray<CUnicodeString>& files, bool move);
+    // The same for the files a scanner handed over in the application-data folder: each becomes its page's
+    // file by a rename, never by a copy, and the workspace is saved after every page as for moved files. A
+    // file that did not become a page is left where it was.
+    void AddScannedFiles(const CArray<CUnicodeString>& files);
 
     // Stops the scan before the next file or page; the pages added so far stay.
     void Cancel() { m_cancelled = true; }
@@ -87,6 +93,7 @@ private:
     bool ProcessesPages() const override;
     CPtr<Image::IImage> ProcessPage(const Image::IImage& image) override;
 
+    void AddFiles(const CArray<CUnicodeString>& files, CImageFilePipeline::TTransfer transfer);
     // Separation, batch and document creation and the page item, in one undo group; false when the page
     // was not added.
     bool AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId);
@@ -110,7 +117,7 @@ private:
     int32_t m_doneCount = 0;
     // The done count at the end of the running AddFiles call.
     int32_t m_total = 0;
-    // The files of the running call are moved: the workspace is saved after every page.
+    // The files of the running call are moved or taken: the workspace is saved after every page.
     bool m_savePerPage = false;
     bool m_firstPage = true;
     bool m_cancelled = false;

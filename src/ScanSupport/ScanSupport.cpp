@@ -461,7 +461,7 @@ void CScanSupport::CScanSession::Drain()
         const CArray<CUnicodeString> files = std::exchange(m_queue, {});
         m_draining = true;
         try {
-            m_imageAdder->AddFiles(files, true);
+            m_imageAdder->AddScannedFiles(files);
         } catch (const CException& error) {
             Warning(error);
         }

@@ -24,7 +24,10 @@ public:
     CImageFileAdder& operator=(const CImageFileAdder&) = delete;
     ~CImageFileAdder() override;
 
-    CImageFilePipeline::COutcome AddFile(const CUnicodeString& path) { return m_pipeline.AddFile(path, false); }
+    CImageFilePipeline::COutcome AddFile(const CUnicodeString& path)
+    {
+        return m_pipeline.AddFile(path, CImageFilePipeline::TTransfer::Copy);
+    }
     int32_t GetPagesAdded() const { return m_pagesAdded; }
     // The pages made, in order (a page the batch did not take is not among them).
     const CWorkspaceItemArray& GetAddedPages() const { return m_added; }

@@ -55,10 +55,12 @@ void WriteProcessedImage(Image::IImageServices& services, const Image::IImage& i
 // The file being added and how far it got.
 struct CImageFilePipeline::CFile
 {
-    CFile(const CUnicodeString& path, bool move) : Path(path), Move(move) {}
+    CFile(const CUnicodeString& path, CImageFilePipeline::TTransfer transfer) : Path(path), Transfer(transfer) {}
+
+    bool Moves() const { return Transfer == CImageFilePipeline::TTransfer::Move; }
 
     CUnicodeString Path;
-    bool Move;
+    CImageFilePipeline::TTransfer Transfer;
     // The file as checked and opened; none until it opened.
     std::optional<CImageFileSource> Source;
     // Where its pages are read: the opened file; after a retry, its copy in the workspace (null: to be
@@ -88,14 +90,14 @@ CImageFilePipeline::CImageFilePipeline(CWorkspace& workspace, IImageFilePageSink
 
 CImageFilePipeline::~CImageFilePipeline() = default;
 
-CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& path, bool move)
+CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& path, TTransfer transfer)
 {
     COutcome outcome;
-    if (move && CompleteEarlierMove(path)) {
+    if (transfer == TTransfer::Move && CompleteEarlierMove(path)) {
         outcome.Complete = true;
         return outcome;
     }
-    CFile file(path, move);
+    CFile file(path, transfer);
     const auto end = qScopeGuard([&] {
         GiveBack(file);
         if (file.RawId != -1)
@@ -120,7 +122,7 @@ CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& p
 
         if (!error) {
             // The record of a file to move goes into the workspace with its last page, in the same save.
-            if (file.Move && !file.AnyFailed && file.Index >= file.PageCount)
+            if (file.Moves() && !file.AnyFailed && file.Index >= file.PageCount)
                 m_workspace.AddPendingMove({path, file.Source->GetIdentity(), file.Digest});
             if (delivery == AddedAndStop) {
                 outcome.Go = false;
@@ -150,7 +152,7 @@ CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& p
     }
     outcome.PageCount = file.PageCount;
     outcome.Complete = !file.AnyFailed && file.PageCount > 0 && file.Index >= file.PageCount;
-    if (move && outcome.Complete)
+    if (file.Moves() && outcome.Complete)
         m_originals.Add({path, file.Source->GetIdentity(), file.Digest});
     return outcome;
 }
@@ -241,8 +243,8 @@ TDelivery CImageFilePipeline::DeliverNext(CFile& file)
     return delivery;
 }
 
-// Copies the file into the workspace: a multipage file to a new raw image, a single image to the page
-// image file of the identifier its page takes.
+// Copies the file into the workspace, or renames it there when it is taken: a multipage file to a new raw
+// image, a single image to the page image file of the identifier its page takes.
 void CImageFilePipeline::PlaceFile(CFile& file)
 {
     file.PlacingFailed = true;
@@ -251,8 +253,13 @@ void CImageFilePipeline::PlaceFile(CFile& file)
     try {
         if (file.MultiPage)
             FileSystem::CreateFolder(FileSystem::GetDrivePath(copy));
-        CopyFileKeepWritable(copy, file.Path);
-        if (file.Move)
+        if (file.Transfer == TTransfer::Take) {
+            MoveFileSafe(copy, file.Path);
+            m_taken.Add(file.Path);
+        } else {
+            CopyFileKeepWritable(copy, file.Path);
+        }
+        if (file.Moves())
             file.Digest = GetFileDigest(copy);
     } catch (...) {
         if (file.MultiPage)
@@ -298,6 +305,8 @@ void CImageFilePipeline::GiveBack(CFile& file)
 
 void CImageFilePipeline::RemoveOriginals(CHashTable<CUnicodeString>& removed)
 {
+    for (const CUnicodeString& path : std::exchange(m_taken, {}))
+        removed.Add(path);
     for (const CPendingMoves::CRecord& original : std::exchange(m_originals, {})) {
         const bool unchanged = IsUnchanged(original);
         if (unchanged)

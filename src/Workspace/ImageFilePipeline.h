@@ -29,10 +29,24 @@ class CWorkspace;
 //   workspace once that is placed.
 // Originals handed over to be moved are removed by RemoveOriginals, only once the caller has saved their
 // pages, and only when they are still the files that were copied. Until then the workspace records them as
-// pending moves (CPendingMoves), so that a crash in between does not make their pages twice.
+// pending moves (CPendingMoves), so that a crash in between does not make their pages twice. Files that are
+// the workspace's own already (the pages a scanner wrote into the application-data folder) are not copied:
+// they are renamed into place.
 class CImageFilePipeline
 {
 public:
+    // What becomes of a file added.
+    enum class TTransfer
+    {
+        // It stays where it is; the workspace gets a copy.
+        Copy,
+        // The workspace gets a copy, and the original is removed once its pages are saved (RemoveOriginals).
+        Move,
+        // The file is handed over to the workspace, on its file system: it becomes the page's file by a
+        // rename, which is noted for the next durable save. A file that is not added is left where it was.
+        Take
+    };
+
     // followLinks: see CImageFileSource. readEveryPage: every page of a multipage file is decoded before it
     // is handed on, so that a damaged page fails by itself; else only the first one.
     CImageFilePipeline(CWorkspace& workspace, IImageFilePageSink& sink, bool followLinks, bool readEveryPage);
@@ -49,13 +63,14 @@ public:
         // Every page of the file went to the sink.
         bool Complete = false;
     };
-    // move: once complete, the file is the pipeline's to remove (RemoveOriginals). A file that an earlier
+    // Move: once complete, the file is the pipeline's to remove (RemoveOriginals). A file that an earlier
     // pass took in whole but did not remove is not read again: it is complete and goes to RemoveOriginals.
-    COutcome AddFile(const CUnicodeString& path, bool move);
+    COutcome AddFile(const CUnicodeString& path, TTransfer transfer);
 
-    // Removes the originals of the files added with move since the last call. One that changed since it was
+    // Removes the originals of the files added with Move since the last call. One that changed since it was
     // copied (another file under its name, other content, size or time) is kept and a log line says so,
-    // so that the next pass takes it again. removed: the paths removed are added.
+    // so that the next pass takes it again. removed: the paths removed are added, and those of the files
+    // taken (TTransfer::Take) into the workspace since the last call.
     void RemoveOriginals(CHashTable<CUnicodeString>& removed);
 
 private:
@@ -79,6 +94,7 @@ private:
     bool m_readEveryPage;
     bool m_splitA3;
     CArray<CPendingMoves::CRecord> m_originals;
+    CArray<CUnicodeString> m_taken;
 };
 
 // Whether a page of the size in pixels and its effective resolution in dots per inch is of A3 size,

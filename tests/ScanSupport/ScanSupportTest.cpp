@@ -31,6 +31,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sane/sane.h>
 
 #include <functional>
@@ -215,6 +216,17 @@ protected:
         m_scanSupport->Scan(workspace.get(), &m_pages, ImageAdderMode::Append);
     }
 
+    // A scan of the fake source "Desk", the only source of the fake manager, running.
+    CPtr<CSource> ScanWithFakeSource()
+    {
+        CPtr<CSource> source = MakeObject<CSource>(QStringLiteral("Desk"));
+        UseFakeManager().sources[SK_Twain] = {source};
+        UseScanner(QStringLiteral("Desk"));
+        Scan();
+        EXPECT_TRUE(m_scanSupport->IsScanning());
+        return source;
+    }
+
     void WaitForTheEnd()
     {
         WaitUntil([&] { return !m_scanSupport->IsScanning(); });
@@ -228,6 +240,29 @@ protected:
         for (CWorkspaceItem* batch = workspace->First(); batch; batch = batch->Next())
             pages += static_cast<CBatch*>(batch)->GetPageCount();
         return pages;
+    }
+
+    // The pages of the workspace, in order.
+    QList<CPage*> Pages() const
+    {
+        QList<CPage*> pages;
+        for (CWorkspaceItem* item = workspace->First(); item; item = item->Next()) {
+            const CBatch* batch = static_cast<CBatch*>(item);
+            for (CWorkspaceItem* next = batch->GetNextItem(item); next; next = batch->GetNextItem(next)) {
+                if (next->GetType() == ItemType::Page)
+                    pages.append(static_cast<CPage*>(next));
+            }
+        }
+        return pages;
+    }
+
+    // The workspace as a restart finds it on the disk holds the pages, each with its file.
+    void ExpectSavedPagesWithTheirFiles(int32_t pages)
+    {
+        Open();
+        EXPECT_EQ(PageCount(), pages);
+        for (const CPage* page : Pages())
+            EXPECT_TRUE(QFile::exists(GetWorkspaceItemFilePath(page->Id, PageFileImage))) << page->Id;
     }
 
     static QString RawFolder() { return QDir(GetApplicationDataPath()).filePath(QStringLiteral("Raw")); }
@@ -411,12 +446,7 @@ TEST_F(ScanSupportTest, RefusedScansLeaveNothingRunning)
 // adder works, and the end reported meanwhile, are handled after that drain.
 TEST_F(ScanSupportTest, DrainConsumesScannedFilesAndDefersTheEnd)
 {
-    CFakeManager& manager = UseFakeManager();
-    CPtr<CSource> source = MakeObject<CSource>(QStringLiteral("Desk"));
-    manager.sources[SK_Twain] = {source};
-    UseScanner(QStringLiteral("Desk"));
-    Scan();
-    ASSERT_TRUE(m_scanSupport->IsScanning());
+    CPtr<CSource> source = ScanWithFakeSource();
     ASSERT_TRUE(source->callback);
     EXPECT_EQ(source->folders.first(), RawFolder());
 
@@ -446,6 +476,40 @@ TEST_F(ScanSupportTest, DrainConsumesScannedFilesAndDefersTheEnd)
     EXPECT_TRUE(QFile::exists(outside)) << "a file outside the scan folder is not the scan's to remove";
     EXPECT_GE(source->closes, 1);
     EXPECT_GE(m_pages.hides, 1);
+}
+
+// A scanned file is the page's file: it is renamed into the workspace, never copied, and the workspace on
+// the disk names it once the scan has ended.
+TEST_F(ScanSupportTest, ScannedFilesBecomeThePagesFilesByARename)
+{
+    CPtr<CSource> source = ScanWithFakeSource();
+    ASSERT_TRUE(source->callback);
+
+    QList<ino_t> scanned;
+    for (int i = 0; i < 2; ++i) {
+        const QString path = QDir(RawFolder()).filePath(QStringLiteral("Page%1.tif").arg(i));
+        QImage image(40 + i, 30, QImage::Format_Grayscale8);
+        image.fill(100);
+        ASSERT_TRUE(image.save(path, "PNG"));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        scanned.append(info.st_ino);
+        source->DeliverImage(path);
+    }
+    source->DeliverEnd();
+    WaitForTheEnd();
+
+    EXPECT_TRUE(m_pages.questions.isEmpty()) << m_pages.questions.join(u'\n').toStdString();
+    EXPECT_TRUE(ScannedFilesLeft().isEmpty());
+    const QList<CPage*> pages = Pages();
+    ASSERT_EQ(pages.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(GetWorkspaceItemFilePath(pages[i]->Id, PageFileImage)).constData(), &info),
+                  0);
+        EXPECT_EQ(info.st_ino, scanned[i]) << "page " << i << " has the scanned file itself";
+    }
+    ExpectSavedPagesWithTheirFiles(2);
 }
 
 // Cancelling through the scan dialog ends the session while the dialog is still closing itself: the dialog
@@ -512,6 +576,7 @@ TEST_F(ScanSupportTest, ScansFromTheTestBackendBecomePages)
         EXPECT_EQ(PageCount() - before, c.Pages);
         EXPECT_TRUE(m_pages.questions.isEmpty()) << m_pages.questions.join(u'\n').toStdString();
         EXPECT_TRUE(ScannedFilesLeft().isEmpty());
+        ExpectSavedPagesWithTheirFiles(before + c.Pages);
     }
 }
 
@@ -536,10 +601,12 @@ TEST_F(ScanSupportTest, CancelledFeederScanEndsOnceWithItsPages)
     KeepTestBackendLoaded();
     WaitForTheEnd();
     EXPECT_TRUE(cancelled);
-    EXPECT_GE(PageCount(), 1);
-    EXPECT_LT(PageCount(), 10);
+    const int32_t pages = PageCount();
+    EXPECT_GE(pages, 1);
+    EXPECT_LT(pages, 10);
     EXPECT_TRUE(m_pages.texts.contains(Messages::Text(QStringLiteral("MSG_PY_CANCEL_SCANNING"))));
     EXPECT_TRUE(ScannedFilesLeft().isEmpty());
+    ExpectSavedPagesWithTheirFiles(pages);
 }
 
 // A jam or an open cover reaches the operator as the device's error; the pages before it are kept.
@@ -567,6 +634,7 @@ TEST_F(ScanSupportTest, DeviceErrorsReachTheOperatorWithEarlierPagesKept)
         KeepTestBackendLoaded();
         WaitForTheEnd();
         EXPECT_EQ(PageCount() - before, c.FailingPage);
+        ExpectSavedPagesWithTheirFiles(before + c.FailingPage);
         ASSERT_EQ(warnings.warnings.size(), 1);
         EXPECT_EQ(warnings.warnings.first(), Messages::Format(QString::fromLatin1(c.MessageId), {g_saneDevice}));
         EXPECT_TRUE(ScannedFilesLeft().isEmpty());
@@ -659,11 +727,7 @@ TEST_F(ScanSupportTest, HotFolderLeavesFilesStillBeingWrittenForTheNextPass)
 // Cancel asks the scanner to stop; until its end arrives every idle pass shows the cancel text again.
 TEST_F(ScanSupportTest, CancelledScanSaysSoUntilItEnds)
 {
-    CFakeManager& manager = UseFakeManager();
-    CPtr<CSource> source = MakeObject<CSource>(QStringLiteral("Desk"));
-    manager.sources[SK_Twain] = {source};
-    UseScanner(QStringLiteral("Desk"));
-    Scan();
+    CPtr<CSource> source = ScanWithFakeSource();
     const QString cancelling = Messages::Text(QStringLiteral("MSG_PY_CANCEL_SCANNING"));
     m_scanSupport->CancelScan();
     EXPECT_EQ(source->stops, 1);

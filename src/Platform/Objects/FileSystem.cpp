@@ -176,7 +176,8 @@ void MoveFile(const CUnicodeString& destination, const CUnicodeString& source)
 {
     if (::rename(Native(source).constData(), Native(destination).constData()) == 0) {
         NoteWrittenFile(destination);
-        NoteWrittenFile(GetDrivePath(source).isEmpty() ? QStringLiteral(".") : GetDrivePath(source));
+        // The source is gone: the sync passes over it and syncs its folder, where it no longer is.
+        NoteWrittenFile(source);
         return;
     }
     if (errno != EXDEV)

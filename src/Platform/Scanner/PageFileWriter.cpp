@@ -148,6 +148,10 @@ CUnicodeString CPageFileWriter::Finish()
     errno = 0;
     const bool written = TIFFFlush(m_tiff) == 1;
     const int error = errno;
+    // Only a hint: the page's data starts for the disk now, so that the durable save that names the page
+    // later waits little for it.
+    if (written)
+        ::sync_file_range(TIFFFileno(m_tiff), 0, 0, SYNC_FILE_RANGE_WRITE);
     TIFFClose(m_tiff);
     m_tiff = nullptr;
     if (!written)
