@@ -34,6 +34,8 @@ class IScanSource;
 // Without a scan target it only edits the settings (the Scan button then serves only to stop a preview).
 class CScanDialog : public QDialog, public IScanDialog
 {
+    Q_OBJECT
+
 public:
     CScanDialog(CScanSupport& scanSupport, int32_t profileId, Imbrel::IScanSource* source,
                 Imbrel::IScanSettings* settings, const CUnicodeString& folder, Imbrel::IScanCallback* scanTarget,
