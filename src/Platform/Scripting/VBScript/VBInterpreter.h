@@ -146,7 +146,7 @@ private:
     // What a name stands for in the frame, after the procedure's own variables, in the language's order:
     // Me's fields and members, globals, procedures, the object's members, constants, named items,
     // functions, and last a variable the procedure makes on assignment.
-    const CVBNameCache& Resolve(const CVBExpr& expr, CVBFrame& frame)
+    [[gnu::always_inline]] const CVBNameCache& Resolve(const CVBExpr& expr, CVBFrame& frame)
     {
         const CVBNameCache& cache = expr.cache;
         if (cache.generation == m_generation && cache.scope == frame.selfMembers && (cache.scope || !frame.self))
@@ -285,7 +285,7 @@ private:
     std::shared_ptr<CVBObjectState> m_state;
 };
 
-inline CVariant* CVBInterpreter::Variable(const CVBExpr& expr, CVBFrame& frame)
+[[gnu::always_inline]] inline CVariant* CVBInterpreter::Variable(const CVBExpr& expr, CVBFrame& frame)
 {
     if (expr.kind != VBExprKind::Name)
         return nullptr;
@@ -314,7 +314,7 @@ inline CVariant* CVBInterpreter::AssignableVariable(const CVBExpr& expr, CVBFram
     return name.kind == VBName::Global && name.constant ? nullptr : Variable(expr, frame);
 }
 
-inline bool CVBInterpreter::IntegerOperand(const CVBExpr& expr, CVBFrame& frame, CVBInteger& result)
+[[gnu::always_inline]] inline bool CVBInterpreter::IntegerOperand(const CVBExpr& expr, CVBFrame& frame, CVBInteger& result)
 {
     const CVBExpr* operand = &expr;
     while (operand->kind == VBExprKind::Paren)

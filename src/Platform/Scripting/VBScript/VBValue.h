@@ -27,7 +27,7 @@ public:
     // The element at the indexes; "Subscript out of range" when they do not fit.
     CVariant& At(std::span<const CVariant> indexes);
     // The element at indexes already read as numbers; null when they do not fit.
-    CVariant* Find(std::span<const int64_t> indexes)
+    const CVariant* Find(std::span<const int64_t> indexes) const
     {
         if (indexes.size() != m_upper.size())
             return nullptr;
@@ -61,7 +61,7 @@ public:
     virtual CUnicodeString VBTypeName() const = 0;
 };
 
-inline CVBArray* VBArrayOf(const CVariant& value)
+[[gnu::always_inline]] inline CVBArray* VBArrayOf(const CVariant& value)
 {
     const CVariant& v = value.Deref();
     if (v.Type() != VarType::Object)
