@@ -1,7 +1,7 @@
 // Speed of the script host: a JScript loop that reads a dispatch object's property through the bridge,
 // a script compiled and run many times, and the same CPU-bound loops (arithmetic, string building, an
 // array, a dictionary, a property of the host) in VBScript and in JScript, side by side with the
-// VBScript/JScript time ratio of each.
+// VBScript/JScript time ratio of each, and the result of each loop checked the same in both languages.
 #include "BenchSupport.h"
 #include "BestTime.h"
 #include "Platform/Objects/Exceptions.h"
@@ -25,12 +25,17 @@ class CCounter : public CDispatchImpl
 {
 public:
     int32_t value = 1;
+    // What a loop left in Result when it ended.
+    CVariant result;
 
 protected:
     const CMemberTable& Members() const override
     {
         static const CMemberTable table =
-            CMembers<CCounter>().Get(u"Value"_s, 1, [](CCounter& self) { return CVariant(self.value); }).Table();
+            CMembers<CCounter>()
+                .Get(u"Value"_s, 1, [](CCounter& self) { return CVariant(self.value); })
+                .Put(u"Result"_s, 2, VarType::Variant, [](CCounter& self, const CVariant& value) { self.result = value; })
+                .Table();
         return table;
     }
 };
@@ -70,8 +75,8 @@ int main(int argc, char** argv)
         std::printf("property calls: %d in %.3f s\n", kCalls, callSeconds);
         std::printf("calls per second: %.0f\n", kCalls / callSeconds);
 
-        // The same CPU-bound loops in both languages, side by side: the goal is VBScript within 1x of JScript
-        // for arithmetic and within 1.5x for string building.
+        // The same CPU-bound loops in both languages, side by side, each ending with its result in Result:
+        // the goal is VBScript within 1x of JScript for arithmetic and within 1.5x for string building.
         constexpr int kPasses = 1000000;
         const QString passes = QString::number(kPasses);
         const QString rounds = QString::number(kPasses / 1000);
@@ -80,41 +85,62 @@ int main(int argc, char** argv)
             const char* name;
             QString javaScript;
             QString vbScript;
+            double goal;  // the highest ratio allowed; 0: none
         } loops[] = {
             {"arithmetic",
              u"var t = 0;\nfor (var i = 0; i < "_s + passes + u"; i++) {\n  t = (t + i * 3 - (i % 7)) % 1000003;\n}"_s,
-             u"t = 0\nFor i = 0 To "_s + passes + u" - 1\n  t = (t + i * 3 - (i Mod 7)) Mod 1000003\nNext"_s},
+             u"t = 0\nFor i = 0 To "_s + passes + u" - 1\n  t = (t + i * 3 - (i Mod 7)) Mod 1000003\nNext"_s, 1.0},
             {"string building",
              u"var s = '';\nfor (var i = 0; i < "_s + passes + u"; i++) {\n  s = s + 'x';\n}\nif (s.length != "_s + passes +
-                 u") throw 'wrong';"_s,
+                 u") throw 'wrong';\nvar t = s.length;"_s,
              u"s = \"\"\nFor i = 1 To "_s + passes + u"\n  s = s & \"x\"\nNext\nIf Len(s) <> "_s + passes +
-                 u" Then Err.Raise 5"_s},
+                 u" Then Err.Raise 5\nt = Len(s)"_s, 1.5},
             {"array",
              u"var a = new Array(1000);\nfor (var i = 0; i < 1000; i++) a[i] = i;\nvar t = 0;\n"_s
              u"for (var r = 0; r < "_s + rounds + u"; r++)\n  for (var i = 0; i < 1000; i++)\n    t = t + a[i];"_s,
              u"Dim a(999)\nFor i = 0 To 999 : a(i) = i : Next\nt = 0\n"_s
-             u"For r = 1 To "_s + rounds + u"\n  For i = 0 To 999\n    t = t + a(i)\n  Next\nNext"_s},
+             u"For r = 1 To "_s + rounds + u"\n  For i = 0 To 999\n    t = t + a(i)\n  Next\nNext"_s, 0},
             {"dictionary",
              u"var d = {};\nvar t = 0;\nfor (var i = 0; i < "_s + rounds + u"00; i++) {\n"_s
              u"  d['k' + (i % 1000)] = i;\n  t = t + d['k' + (i % 500)];\n}"_s,
              u"Set d = CreateObject(\"Scripting.Dictionary\")\nt = 0\nFor i = 0 To "_s + rounds + u"00 - 1\n"_s
-             u"  d(\"k\" & (i Mod 1000)) = i\n  t = t + d(\"k\" & (i Mod 500))\nNext"_s},
+             u"  d(\"k\" & (i Mod 1000)) = i\n  t = t + d(\"k\" & (i Mod 500))\nNext"_s, 0},
             {"host property",
              u"var t = 0;\nfor (var i = 0; i < "_s + passes + u"; i++) t = t + Value;"_s,
-             u"t = 0\nFor i = 1 To "_s + passes + u"\n  t = t + Value\nNext"_s},
+             u"t = 0\nFor i = 1 To "_s + passes + u"\n  t = t + Value\nNext"_s, 0},
         };
-        const auto timed = [&](const char* language, const QString& text) {
+        // The time of the best of three runs of the loop, and its result t, which a run of its own hands to the
+        // host (a script that sets a host property runs its loop differently in JScript).
+        const auto timed = [&](const char* language, const QString& text, double& result) {
             const CPtr<IScript> script = space->CreateScript({});
             script->SetLanguage(QString::fromLatin1(language));
             script->SetText(text);
             script->Run(CPtr<IDispatch>(counter.Get()), {});  // compiled and warmed up once
-            return BestMilliseconds([&] { script->Run(CPtr<IDispatch>(counter.Get()), {}); }, 3) / 1000.0;
+            const double seconds =
+                BestMilliseconds([&] { script->Run(CPtr<IDispatch>(counter.Get()), {}); }, 3) / 1000.0;
+            const CPtr<IScript> check = space->CreateScript({});
+            check->SetLanguage(QString::fromLatin1(language));
+            check->SetText(text + (QString::fromLatin1(language) == u"VBScript"_s ? u"\nResult = t"_s : u"\nResult = t;"_s));
+            counter->result = CVariant();
+            check->Run(CPtr<IDispatch>(counter.Get()), {});
+            result = counter->result.ChangeType(VarType::Double).DoubleValue();
+            return seconds;
         };
-        std::printf("%-16s %10s %10s %8s\n", "loop", "JScript s", "VBScript s", "ratio");
+        std::printf("%-16s %10s %10s %8s %12s %14s\n", "loop", "JScript s", "VBScript s", "ratio", "goal", "result");
         for (const auto& loop : loops) {
-            const double js = timed("JavaScript", loop.javaScript);
-            const double vb = timed("VBScript", loop.vbScript);
-            std::printf("%-16s %10.3f %10.3f %8.2f\n", loop.name, js, vb, vb / js);
+            double jsResult = 0;
+            double vbResult = 0;
+            const double js = timed("JavaScript", loop.javaScript, jsResult);
+            const double vb = timed("VBScript", loop.vbScript, vbResult);
+            const QString goal = loop.goal > 0 ? u"%1x %2"_s.arg(loop.goal, 0, 'f', 1)
+                                                     .arg(vb / js <= loop.goal ? u"met"_s : u"missed"_s)
+                                               : QString();
+            std::printf("%-16s %10.3f %10.3f %8.2f %12s %14.0f\n", loop.name, js, vb, vb / js, qPrintable(goal), vbResult);
+            if (jsResult != vbResult) {
+                std::fprintf(stderr, "%s: JScript's result %.0f differs from VBScript's %.0f\n", loop.name, jsResult,
+                             vbResult);
+                return 1;
+            }
         }
     } catch (const CException& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.GetMessage()));

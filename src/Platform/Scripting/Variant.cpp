@@ -188,36 +188,79 @@ double NumberOf(const CVariant& value, uint16_t flags)
 }
 } // namespace
 
-CVariant::CVariant(QList<CVariant> elements)
-    : m_type(VarType::Array), m_array(std::make_shared<const QList<CVariant>>(std::move(elements)))
+const CUnicodeString CVariant::s_noString;
+const CPtr<IObject> CVariant::s_noObject;
+
+CVariant::CVariant(QList<CVariant> elements) : m_type(VarType::Array)
 {
+    new (&m_value.array) std::shared_ptr<const QList<CVariant>>(std::make_shared<const QList<CVariant>>(std::move(elements)));
 }
 
-CVariant CVariant::Null()
+void CVariant::CopyShared(const CVariant& other)
 {
-    CVariant value;
-    value.m_type = VarType::Null;
-    return value;
+    switch (m_type) {
+    case VarType::String:
+        new (&m_value.string) CUnicodeString(other.m_value.string);
+        break;
+    case VarType::Object:
+        new (&m_value.object) CPtr<IObject>(other.m_value.object);
+        break;
+    default:
+        new (&m_value.array) std::shared_ptr<const QList<CVariant>>(other.m_value.array);
+        break;
+    }
 }
 
-CVariant CVariant::Integer(VarType type, int64_t value)
+void CVariant::MoveShared(CVariant& other) noexcept
+{
+    switch (m_type) {
+    case VarType::String:
+        new (&m_value.string) CUnicodeString(std::move(other.m_value.string));
+        break;
+    case VarType::Object:
+        new (&m_value.object) CPtr<IObject>(std::move(other.m_value.object));
+        break;
+    default:
+        new (&m_value.array) std::shared_ptr<const QList<CVariant>>(std::move(other.m_value.array));
+        break;
+    }
+}
+
+void CVariant::DestroyShared() noexcept
+{
+    if (!IsShared(m_type))
+        return;
+    switch (m_type) {
+    case VarType::String:
+        m_value.string.~CUnicodeString();
+        break;
+    case VarType::Object:
+        m_value.object.~CPtr<IObject>();
+        break;
+    default:
+        m_value.array.~shared_ptr();
+        break;
+    }
+    m_type = VarType::Empty;
+}
+
+void CVariant::Replace(CVariant&& other) noexcept
+{
+    CVariant old(std::move(*this));
+    DestroyShared();
+    m_type = other.m_type;
+    if (IsShared(m_type))
+        MoveShared(other);
+    else
+        m_value.i = other.m_value.i;
+}
+
+void CVariant::CheckInteger(VarType type, int64_t value)
 {
     const IntegerRange range = RangeOf(type);
     PY_ASSERT(type == VarType::I1 || type == VarType::UI1 || type == VarType::I2 || type == VarType::I4 ||
               type == VarType::I8);
     PY_ASSERT(value >= range.low && value <= range.high);
-    CVariant result;
-    result.m_type = type;
-    result.m_number.i = value;
-    return result;
-}
-
-CVariant CVariant::Date(double days)
-{
-    CVariant value;
-    value.m_type = VarType::Date;
-    value.m_number.d = days;
-    return value;
 }
 
 CVariant CVariant::Real(VarType type, double value)
@@ -228,11 +271,11 @@ CVariant CVariant::Real(VarType type, double value)
     if (type == VarType::Single) {
         if (std::isfinite(value) && std::abs(value) > double(std::numeric_limits<float>::max()))
             Overflow();
-        result.m_number.d = double(float(value));
+        result.m_value.d = double(float(value));
     } else {
         if (!(std::abs(value) <= kMaxCurrency))
             Overflow();
-        result.m_number.d = std::nearbyint(value * 10000.0) / 10000.0;
+        result.m_value.d = std::nearbyint(value * 10000.0) / 10000.0;
     }
     return result;
 }
@@ -242,36 +285,14 @@ CVariant CVariant::Ref(CVariant* target)
     PY_ASSERT(target);
     CVariant value;
     value.m_type = VarType::ByRef;
-    value.m_number.ref = target;
+    value.m_value.ref = target;
     return value;
-}
-
-bool CVariant::IsInteger() const
-{
-    switch (m_type) {
-    case VarType::I1:
-    case VarType::UI1:
-    case VarType::I2:
-    case VarType::I4:
-    case VarType::I8:
-        return true;
-    default:
-        return false;
-    }
-}
-
-const CVariant& CVariant::Deref() const
-{
-    const CVariant* value = this;
-    while (value->m_type == VarType::ByRef)
-        value = value->m_number.ref;
-    return *value;
 }
 
 const QList<CVariant>& CVariant::ArrayValue() const
 {
     static const QList<CVariant> empty;
-    return m_array ? *m_array : empty;
+    return m_type == VarType::Array && m_value.array ? *m_value.array : empty;
 }
 
 CVariant CVariant::ChangeType(VarType type, uint16_t flags) const
@@ -347,22 +368,22 @@ bool operator==(const CVariant& a, const CVariant& b)
     case VarType::Null:
         return true;
     case VarType::Boolean:
-        return a.m_number.b == b.m_number.b;
+        return a.m_value.b == b.m_value.b;
     case VarType::Double:
     case VarType::Date:
     case VarType::Single:
     case VarType::Currency:
-        return a.m_number.d == b.m_number.d;
+        return a.m_value.d == b.m_value.d;
     case VarType::String:
-        return a.m_string == b.m_string;
+        return a.m_value.string == b.m_value.string;
     case VarType::Object:
-        return a.m_object == b.m_object;
+        return a.m_value.object == b.m_value.object;
     case VarType::Array:
         return a.ArrayValue() == b.ArrayValue();
     case VarType::ByRef:
-        return a.m_number.ref == b.m_number.ref;
+        return a.m_value.ref == b.m_value.ref;
     default:
-        return a.m_number.i == b.m_number.i;
+        return a.m_value.i == b.m_value.i;
     }
 }
 

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 // The types a script value can have. Object holds any counted object: a dispatch object, an enumerator.
 enum class VarType : uint8_t
@@ -43,28 +46,101 @@ enum VariantChangeFlags : uint16_t
 inline constexpr int16_t VARIANT_TRUE = -1;
 inline constexpr int16_t VARIANT_FALSE = 0;
 
-// One script value. Cheap to copy: strings and arrays are shared. A by-reference value points at a
-// variable that the caller keeps alive for the call.
+// One script value. Cheap to copy: strings and arrays are shared, numbers are stored in the value itself.
+// A by-reference value points at a variable that the caller keeps alive for the call.
 class CVariant
 {
 public:
-    CVariant() = default;
-    CVariant(bool value) : m_type(VarType::Boolean) { m_number.b = value; }
-    CVariant(int32_t value) : m_type(VarType::I4) { m_number.i = value; }
-    CVariant(double value) : m_type(VarType::Double) { m_number.d = value; }
-    CVariant(const CUnicodeString& value) : m_type(VarType::String), m_string(value) {}
+    CVariant() noexcept {}
+    CVariant(bool value) noexcept : m_type(VarType::Boolean) { m_value.b = value; }
+    CVariant(int32_t value) noexcept : m_type(VarType::I4) { m_value.i = value; }
+    CVariant(double value) noexcept : m_type(VarType::Double) { m_value.d = value; }
+    CVariant(const CUnicodeString& value) : m_type(VarType::String) { new (&m_value.string) CUnicodeString(value); }
+    CVariant(CUnicodeString&& value) noexcept : m_type(VarType::String)
+    {
+        new (&m_value.string) CUnicodeString(std::move(value));
+    }
     CVariant(const char16_t* value) : CVariant(QString::fromUtf16(value)) {}
-    CVariant(const CPtr<IObject>& value) : m_type(VarType::Object), m_object(value) {}
+    CVariant(const CPtr<IObject>& value) noexcept : m_type(VarType::Object) { new (&m_value.object) CPtr<IObject>(value); }
+    CVariant(CPtr<IObject>&& value) noexcept : m_type(VarType::Object)
+    {
+        new (&m_value.object) CPtr<IObject>(std::move(value));
+    }
     template <class T, class = std::enable_if_t<std::is_convertible_v<T*, IObject*>>>
     CVariant(const CPtr<T>& value) : CVariant(CPtr<IObject>(value.Get()))
     {
     }
     CVariant(QList<CVariant> elements);
 
-    static CVariant Null();
-    static CVariant Integer(VarType type, int64_t value);
+    CVariant(const CVariant& other) : m_type(other.m_type)
+    {
+        if (IsShared(m_type))
+            CopyShared(other);
+        else
+            m_value.i = other.m_value.i;
+    }
+    // The value moves; a shared one leaves the source of its type, empty (a null text, Nothing).
+    CVariant(CVariant&& other) noexcept : m_type(other.m_type)
+    {
+        if (IsShared(m_type))
+            MoveShared(other);
+        else
+            m_value.i = other.m_value.i;
+    }
+    // The new value is complete before the old one goes, whose release may run code that reads it.
+    CVariant& operator=(const CVariant& other)
+    {
+        if (!IsShared(m_type) && !IsShared(other.m_type)) {
+            m_type = other.m_type;
+            m_value.i = other.m_value.i;
+            return *this;
+        }
+        CVariant copy(other);
+        Replace(std::move(copy));
+        return *this;
+    }
+    CVariant& operator=(CVariant&& other) noexcept
+    {
+        if (!IsShared(m_type) && !IsShared(other.m_type)) {
+            m_type = other.m_type;
+            m_value.i = other.m_value.i;
+            return *this;
+        }
+        if (this != &other)
+            Replace(std::move(other));
+        return *this;
+    }
+    ~CVariant()
+    {
+        if (IsShared(m_type))
+            DestroyShared();
+    }
+
+    static CVariant Null()
+    {
+        CVariant value;
+        value.m_type = VarType::Null;
+        return value;
+    }
+    static CVariant Integer(VarType type, int64_t value)
+    {
+        // The common Integers and Longs need no check.
+        if (!(type == VarType::I2 && value >= -32768 && value <= 32767) && type != VarType::I8 &&
+            !(type == VarType::I4 && value == int64_t(int32_t(value))))
+            CheckInteger(type, value);
+        CVariant result;
+        result.m_type = type;
+        result.m_value.i = value;
+        return result;
+    }
     // A date as days since 30 December 1899, the time of day as the fraction.
-    static CVariant Date(double days);
+    static CVariant Date(double days)
+    {
+        CVariant value;
+        value.m_type = VarType::Date;
+        value.m_value.d = days;
+        return value;
+    }
     // A Single or Currency value; raises DISP_E_OVERFLOW when the number does not fit the type.
     static CVariant Real(VarType type, double value);
     static CVariant Ref(CVariant* target);
@@ -72,23 +148,23 @@ public:
     VarType Type() const { return m_type; }
     bool IsEmpty() const { return m_type == VarType::Empty; }
     bool IsNull() const { return m_type == VarType::Null; }
-    bool IsInteger() const;
+    bool IsInteger() const { return m_type >= VarType::I1 && m_type <= VarType::I8; }
     // The value behind any number of by-reference steps.
-    const CVariant& Deref() const;
-    CVariant* RefTarget() const { return m_type == VarType::ByRef ? m_number.ref : nullptr; }
+    const CVariant& Deref() const
+    {
+        const CVariant* value = this;
+        while (value->m_type == VarType::ByRef)
+            value = value->m_value.ref;
+        return *value;
+    }
+    CVariant* RefTarget() const { return m_type == VarType::ByRef ? m_value.ref : nullptr; }
 
     // The stored value of the type the variant has; no conversion (a wrong type gives the zero value).
-    bool BoolValue() const { return m_type == VarType::Boolean && m_number.b; }
-    int64_t IntValue() const { return IsInteger() ? m_number.i : 0; }
-    double DoubleValue() const
-    {
-        return (m_type == VarType::Double || m_type == VarType::Date || m_type == VarType::Single ||
-                m_type == VarType::Currency)
-                   ? m_number.d
-                   : 0;
-    }
-    const CUnicodeString& StringValue() const { return m_string; }
-    const CPtr<IObject>& ObjectValue() const { return m_object; }
+    bool BoolValue() const { return m_type == VarType::Boolean && m_value.b; }
+    int64_t IntValue() const { return IsInteger() ? m_value.i : 0; }
+    double DoubleValue() const { return m_type >= VarType::Single && m_type <= VarType::Date ? m_value.d : 0; }
+    const CUnicodeString& StringValue() const { return m_type == VarType::String ? m_value.string : s_noString; }
+    const CPtr<IObject>& ObjectValue() const { return m_type == VarType::Object ? m_value.object : s_noObject; }
     const QList<CVariant>& ArrayValue() const;
 
     // The value converted to another type by the conversion rules of script values; a value that does
@@ -99,16 +175,30 @@ public:
     friend bool operator==(const CVariant& a, const CVariant& b);
 
 private:
+    // The types whose value is a counted one kept beside the number: texts, objects and arrays.
+    static constexpr bool IsShared(VarType type) { return type >= VarType::String && type <= VarType::Array; }
+    static void CheckInteger(VarType type, int64_t value);
+    void CopyShared(const CVariant& other);
+    void MoveShared(CVariant& other) noexcept;
+    void DestroyShared() noexcept;
+    // Takes the other's value; the old one is released last.
+    void Replace(CVariant&& other) noexcept;
+
+    static const CUnicodeString s_noString;
+    static const CPtr<IObject> s_noObject;
+
     VarType m_type = VarType::Empty;
-    union {
+    union Value {
+        Value() noexcept : i(0) {}
+        ~Value() {}
         bool b;
         int64_t i;
         double d;
         CVariant* ref;
-    } m_number{.i = 0};
-    CUnicodeString m_string;
-    CPtr<IObject> m_object;
-    std::shared_ptr<const QList<CVariant>> m_array;
+        CUnicodeString string;
+        CPtr<IObject> object;
+        std::shared_ptr<const QList<CVariant>> array;
+    } m_value;
 };
 
 class QDateTime;

@@ -48,6 +48,14 @@ bool IsShortInteger(const CVariant& value)
     return value.Type() == VarType::I2 || value.Type() == VarType::I4;
 }
 
+bool IntegerOf(const CVariant& value, CVBInteger& result)
+{
+    if (value.Type() != VarType::I2 && value.Type() != VarType::I4)
+        return false;
+    result = {value.IntValue(), value.Type()};
+    return true;
+}
+
 bool IsObjectValue(const CVariant& value)
 {
     return value.Type() == VarType::Object && !VBArrayOf(value);
@@ -326,6 +334,14 @@ CVBInterpreter::Flow CVBInterpreter::Exec(const CVBStmt& stmt, CVBFrame& frame)
 
 void CVBInterpreter::ExecAssign(const CVBStmt& stmt, bool isSet, CVBFrame& frame)
 {
+    if (CVBInteger integer; !isSet && EvalInteger(*stmt.value, frame, integer)) {
+        if (CVariant* variable = AssignableVariable(*stmt.target, frame)) {
+            (variable->RefTarget() ? *variable->RefTarget() : *variable) = integer.Variant();
+            return;
+        }
+        Assign(*stmt.target, integer.Variant(), false, frame);
+        return;
+    }
     Assign(*stmt.target, Eval(*stmt.value, frame), isSet, frame);
 }
 
@@ -412,10 +428,8 @@ void CVBInterpreter::ExecRandomize(const CVBStmt& stmt, CVBFrame& frame)
 bool CVBInterpreter::Append(const CVBStmt& stmt, CVBFrame& frame)
 {
     const CVBExpr& target = *stmt.target;
-    if (target.constant)
-        return false;
-    CVariant* variable = Variable(target, frame);
-    if (!variable || (target.cache.kind == VBName::Global && m_constantGlobals.contains(target.cache.index)))
+    CVariant* variable = AssignableVariable(target, frame);
+    if (!variable)
         return false;
     CVariant* slot = variable->RefTarget() ? variable->RefTarget() : variable;
     if (slot->Type() != VarType::String)
@@ -510,6 +524,16 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
             return Flow::Normal;
         if (flow != Flow::Normal)
             return flow;
+        counter = AssignableVariable(*stmt.target, frame);
+        if (counter && integerBounds) {
+            CVariant& slot = counter->RefTarget() ? *counter->RefTarget() : *counter;
+            CVBInteger current;
+            CVBInteger next;
+            if (IntegerOf(slot, current) && VBIntegerBinary(VBOp::Add, current, {step.IntValue(), step.Type()}, next)) {
+                slot = next.Variant();
+                continue;
+            }
+        }
         counter = Variable(*stmt.target, frame);
         const CVariant next = VBBinary(VBOp::Add, counter ? counter->Deref() : Eval(*stmt.target, frame), step);
         Assign(*stmt.target, next, false, frame);
@@ -595,8 +619,12 @@ CVariant CVBInterpreter::Eval(const CVBExpr& expr, CVBFrame& frame)
     case VBExprKind::Call:
         return EvalCall(expr, frame);
     case VBExprKind::Unary:
+        if (CVBInteger integer; EvalInteger(expr, frame, integer))
+            return integer.Variant();
         return VBUnary(expr.op, Eval(*expr.left, frame));
     case VBExprKind::Binary: {
+        if (CVBInteger integer; EvalInteger(expr, frame, integer))
+            return integer.Variant();
         const CVariant left = Eval(*expr.left, frame);
         return VBBinary(expr.op, left, Eval(*expr.right, frame), expr.left->kind == VBExprKind::Literal,
                         expr.right->kind == VBExprKind::Literal);
@@ -615,13 +643,11 @@ CVariant CVBInterpreter::Eval(const CVBExpr& expr, CVBFrame& frame)
     return {};
 }
 
-const CVBNameCache& CVBInterpreter::Resolve(const CVBExpr& expr, CVBFrame& frame)
+const CVBNameCache& CVBInterpreter::ResolveAgain(const CVBExpr& expr, CVBFrame& frame)
 {
     CVBNameCache& cache = expr.cache;
     const void* scope = frame.selfMembers;
-    if (cache.generation == m_generation && cache.scope == scope && (scope || !frame.self))
-        return cache;
-    cache = CVBNameCache{m_generation, scope, VBName::None, -1, nullptr};
+    cache = CVBNameCache{m_generation, scope, VBName::None, -1, nullptr, nullptr, false};
     if (frame.me) {
         const CVBClassInfo& info = frame.me->Info();
         if (const auto field = info.fields.constFind(expr.key); field != info.fields.constEnd()) {
@@ -637,6 +663,8 @@ const CVBNameCache& CVBInterpreter::Resolve(const CVBExpr& expr, CVBFrame& frame
     if (const auto global = m_globalIndex.constFind(expr.key); global != m_globalIndex.constEnd()) {
         cache.kind = VBName::Global;
         cache.index = *global;
+        cache.variable = &m_globals[size_t(*global)];
+        cache.constant = m_constantGlobals.contains(*global);
     } else if (const CVBProcedure* procedure = Procedure(expr.key)) {
         cache.kind = VBName::Procedure;
         cache.target = procedure;
@@ -657,23 +685,73 @@ const CVBNameCache& CVBInterpreter::Resolve(const CVBExpr& expr, CVBFrame& frame
     return cache;
 }
 
-CVariant* CVBInterpreter::Variable(const CVBExpr& expr, CVBFrame& frame)
+bool CVBInterpreter::EvalInteger(const CVBExpr& expr, CVBFrame& frame, CVBInteger& result)
 {
-    if (expr.kind != VBExprKind::Name)
-        return nullptr;
-    if (IsOwnVariable(expr))
-        return &frame.locals[size_t(expr.slot)];
-    const CVBNameCache& name = Resolve(expr, frame);
-    switch (name.kind) {
-    case VBName::MeField:
-        return &frame.me->Field(name.index);
-    case VBName::Global:
-        return &m_globals[size_t(name.index)];
-    case VBName::Implicit:
-        return &frame.locals[size_t(expr.slot)];
-    default:
-        return nullptr;
+    switch (expr.kind) {
+    case VBExprKind::Literal:
+        return IntegerOf(expr.value, result);
+    case VBExprKind::Paren:
+        return EvalInteger(*expr.left, frame, result);
+    case VBExprKind::Name: {
+        if (IsOwnVariable(expr))
+            return IntegerOf(frame.locals[size_t(expr.slot)].Deref(), result);
+        const CVBNameCache& name = Resolve(expr, frame);
+        if (name.kind == VBName::Constant)
+            return IntegerOf(*static_cast<const CVariant*>(name.target), result);
+        const CVariant* variable = Variable(expr, frame);
+        return variable && IntegerOf(variable->Deref(), result);
     }
+    case VBExprKind::Unary: {
+        CVBInteger operand;
+        if (expr.op != VBOp::Neg || !EvalInteger(*expr.left, frame, operand) || operand.type == VarType::Boolean)
+            return false;
+        const CVBInteger zero{0, VarType::I2};
+        return VBIntegerBinary(VBOp::Sub, zero, operand, result);
+    }
+    case VBExprKind::Binary: {
+        CVBInteger left;
+        CVBInteger right;
+        return VBIsIntegerOperator(expr.op) && IntegerOperand(*expr.left, frame, left) &&
+               IntegerOperand(*expr.right, frame, right) && VBIntegerBinary(expr.op, left, right, result);
+    }
+    case VBExprKind::Call: {
+        const CVariant* element = expr.left->kind == VBExprKind::Name ? ArrayElementRead(*expr.left, expr.args, frame)
+                                                                       : nullptr;
+        return element && IntegerOf(*element, result);
+    }
+    default:
+        return false;
+    }
+}
+
+const CVariant* CVBInterpreter::ArrayElementRead(const CVBExpr& target, const std::vector<VBExprPtr>& args,
+                                                 CVBFrame& frame)
+{
+    constexpr size_t kMaxRank = 4;
+    if (args.empty() || args.size() > kMaxRank)
+        return nullptr;
+    // Inside a function its name with arguments calls it again.
+    const bool isResult = frame.procedure && target.slot == frame.procedure->resultSlot;
+    const CVariant* variable = nullptr;
+    if (IsOwnVariable(target)) {
+        if (isResult)
+            return nullptr;
+        variable = &frame.locals[size_t(target.slot)];
+    } else {
+        variable = Variable(target, frame);
+    }
+    CVBArray* array = variable ? VBArrayOf(*variable) : nullptr;
+    if (!array)
+        return nullptr;
+    int64_t indexes[kMaxRank];
+    for (size_t i = 0; i < args.size(); ++i) {
+        CVBInteger index;
+        if (!EvalInteger(*args[i], frame, index) || index.type == VarType::Boolean)
+            return nullptr;
+        indexes[i] = index.value;
+    }
+    const CVariant* element = array->Find(std::span<const int64_t>(indexes, args.size()));
+    return element ? &element->Deref() : nullptr;
 }
 
 CVariant CVBInterpreter::EvalName(const CVBExpr& expr, CVBFrame& frame)
@@ -688,7 +766,7 @@ CVariant CVBInterpreter::EvalName(const CVBExpr& expr, CVBFrame& frame)
     case VBName::MeMember:
         return CallMember(*frame.me, expr.key, kGet, none, true);
     case VBName::Global:
-        return m_globals[size_t(name.index)];
+        return *name.variable;
     case VBName::Procedure:
         return Call(*static_cast<const CVBProcedure*>(name.target), nullptr, none);
     case VBName::SelfMember:
@@ -831,6 +909,8 @@ CVariant CVBInterpreter::EvalCall(const CVBExpr& expr, CVBFrame& frame)
 CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExprPtr>& argExprs, CVBFrame& frame)
 {
     // Inside a function its name with arguments calls it again; alone, it is the result.
+    if (const CVariant* element = ArrayElementRead(target, argExprs, frame))
+        return *element;
     const bool isResult = frame.procedure && target.slot == frame.procedure->resultSlot && !argExprs.empty();
     if (IsOwnVariable(target) && !isResult) {
         std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
@@ -1021,6 +1101,10 @@ void CVBInterpreter::Assign(const CVBExpr& target, CVariant value, bool isSet, C
     }
     if (target.kind != VBExprKind::Name)
         ThrowVBError(VBErrors::TypeMismatch);
+    if (CVariant* variable = AssignableVariable(target, frame)) {
+        (variable->RefTarget() ? *variable->RefTarget() : *variable) = Stored(std::move(value), isSet);
+        return;
+    }
     if (IsOwnVariable(target)) {
         if (target.constant)
             ThrowVBError(VBErrors::IllegalAssignment, target.name);
@@ -1033,7 +1117,7 @@ void CVBInterpreter::Assign(const CVBExpr& target, CVariant value, bool isSet, C
     case VBName::MeField:
     case VBName::Global:
     case VBName::Implicit: {
-        if (name.kind == VBName::Global && m_constantGlobals.contains(name.index))
+        if (name.kind == VBName::Global && name.constant)
             ThrowVBError(VBErrors::IllegalAssignment, target.name);
         CVariant& slot = *Variable(target, frame);
         (slot.RefTarget() ? *slot.RefTarget() : slot) = Stored(std::move(value), isSet);

@@ -133,10 +133,27 @@ private:
     CVariant WithObject(const CVBExpr& expr, CVBFrame& frame);
     // The variable that a name stands for, or null (a property, a procedure, nothing).
     CVariant* Variable(const CVBExpr& expr, CVBFrame& frame);
+    // The variable a name stands for when a statement may assign it (no constant), or null.
+    CVariant* AssignableVariable(const CVBExpr& expr, CVBFrame& frame);
+    // EvalInteger of an operand, with literals and variables read in place.
+    bool IntegerOperand(const CVBExpr& expr, CVBFrame& frame, CVBInteger& result);
+    // An expression of Integer and Long variables, constants, literals and array elements, computed
+    // without general values; false, having run no code, where it needs the general rules.
+    bool EvalInteger(const CVBExpr& expr, CVBFrame& frame, CVBInteger& result);
+    // The element of an array variable that target(args) reads, when the indexes are such expressions;
+    // null where the general rules apply.
+    const CVariant* ArrayElementRead(const CVBExpr& target, const std::vector<VBExprPtr>& args, CVBFrame& frame);
     // What a name stands for in the frame, after the procedure's own variables, in the language's order:
     // Me's fields and members, globals, procedures, the object's members, constants, named items,
     // functions, and last a variable the procedure makes on assignment.
-    const CVBNameCache& Resolve(const CVBExpr& expr, CVBFrame& frame);
+    [[gnu::always_inline]] const CVBNameCache& Resolve(const CVBExpr& expr, CVBFrame& frame)
+    {
+        const CVBNameCache& cache = expr.cache;
+        if (cache.generation == m_generation && cache.scope == frame.selfMembers && (cache.scope || !frame.self))
+            return cache;
+        return ResolveAgain(expr, frame);
+    }
+    const CVBNameCache& ResolveAgain(const CVBExpr& expr, CVBFrame& frame);
     bool IsOwnVariable(const CVBExpr& expr) const { return expr.slot >= 0 && !expr.implicit; }
     CVariant* GlobalVariable(const QString& key);
     std::vector<CVariant> EvalArgs(const std::vector<VBExprPtr>& args, CVBFrame& frame, bool forHost);
@@ -267,3 +284,51 @@ private:
     std::shared_ptr<CVBClassInfo> m_info;
     std::shared_ptr<CVBObjectState> m_state;
 };
+
+[[gnu::always_inline]] inline CVariant* CVBInterpreter::Variable(const CVBExpr& expr, CVBFrame& frame)
+{
+    if (expr.kind != VBExprKind::Name)
+        return nullptr;
+    if (IsOwnVariable(expr))
+        return &frame.locals[size_t(expr.slot)];
+    const CVBNameCache& name = Resolve(expr, frame);
+    switch (name.kind) {
+    case VBName::MeField:
+        return &frame.me->Field(name.index);
+    case VBName::Global:
+        return name.variable;
+    case VBName::Implicit:
+        return &frame.locals[size_t(expr.slot)];
+    default:
+        return nullptr;
+    }
+}
+
+inline CVariant* CVBInterpreter::AssignableVariable(const CVBExpr& expr, CVBFrame& frame)
+{
+    if (expr.kind != VBExprKind::Name)
+        return nullptr;
+    if (IsOwnVariable(expr))
+        return expr.constant ? nullptr : &frame.locals[size_t(expr.slot)];
+    const CVBNameCache& name = Resolve(expr, frame);
+    return name.kind == VBName::Global && name.constant ? nullptr : Variable(expr, frame);
+}
+
+[[gnu::always_inline]] inline bool CVBInterpreter::IntegerOperand(const CVBExpr& expr, CVBFrame& frame, CVBInteger& result)
+{
+    const CVBExpr* operand = &expr;
+    while (operand->kind == VBExprKind::Paren)
+        operand = operand->left.get();
+    const CVariant* value = nullptr;
+    if (operand->kind == VBExprKind::Literal)
+        value = &operand->value;
+    else if (operand->kind == VBExprKind::Name)
+        value = Variable(*operand, frame);
+    if (!value)
+        return EvalInteger(*operand, frame, result);
+    const CVariant& v = value->Deref();
+    if (v.Type() != VarType::I2 && v.Type() != VarType::I4)
+        return false;
+    result = {v.IntValue(), v.Type()};
+    return true;
+}

@@ -41,6 +41,9 @@ struct CVBNameCache
     VBName kind = VBName::None;
     int index = -1;
     const void* target = nullptr;
+    // Global: the variable, and whether Const declared it.
+    CVariant* variable = nullptr;
+    bool constant = false;
 };
 
 struct CVBExpr

@@ -270,12 +270,6 @@ void CVBArray::Resize(std::vector<int32_t> upper, bool preserve)
     m_upper = std::move(upper);
 }
 
-CVBArray* VBArrayOf(const CVariant& value)
-{
-    const CVariant& v = value.Deref();
-    return v.Type() == VarType::Object ? dynamic_cast<CVBArray*>(v.ObjectValue().Get()) : nullptr;
-}
-
 bool VBIsArray(const CVariant& value)
 {
     return VBArrayOf(value) || value.Deref().Type() == VarType::Array;
@@ -358,16 +352,22 @@ CUnicodeString VBToString(const CVariant& value)
 
 double VBToDouble(const CVariant& value)
 {
+    if (const CVariant& v = value.Deref(); v.Type() == VarType::Double)
+        return v.DoubleValue();
     return VBConvert(value, VarType::Double).DoubleValue();
 }
 
 int32_t VBToLong(const CVariant& value)
 {
+    if (const CVariant& v = value.Deref(); v.Type() == VarType::I2 || v.Type() == VarType::I4)
+        return int32_t(v.IntValue());
     return int32_t(VBConvert(value, VarType::I4).IntValue());
 }
 
 bool VBToBool(const CVariant& value)
 {
+    if (const CVariant& v = value.Deref(); v.Type() == VarType::Boolean)
+        return v.BoolValue();
     const CVariant scalar = VBScalar(value);
     if (scalar.IsNull())
         return false;
@@ -432,52 +432,13 @@ std::optional<int> VBCompare(const CVariant& left, const CVariant& right, bool l
     return Sign(x.AsDouble() - y.AsDouble());
 }
 
-namespace
-{
-bool IsShortInteger(VarType type)
-{
-    return type == VarType::I2 || type == VarType::I4;
-}
-
-// Two Integers or Longs, the most common operands, without conversions: the result, or nothing when the
-// operation needs the general rules.
-std::optional<CVariant> IntegerBinary(VBOp op, int64_t a, int64_t b, Rank rank)
-{
-    switch (op) {
-    case VBOp::Add:
-        return IntegerResult(a + b, rank);
-    case VBOp::Sub:
-        return IntegerResult(a - b, rank);
-    case VBOp::Mul:
-        return IntegerResult(a * b, rank);
-    case VBOp::Mod:
-        return b == 0 ? std::nullopt : std::optional<CVariant>(IntegerResult(a % b, rank));
-    case VBOp::IntDiv:
-        return b == 0 ? std::nullopt : std::optional<CVariant>(IntegerResult(a / b, rank));
-    case VBOp::Eq:
-        return CVariant(a == b);
-    case VBOp::Ne:
-        return CVariant(a != b);
-    case VBOp::Lt:
-        return CVariant(a < b);
-    case VBOp::Gt:
-        return CVariant(a > b);
-    case VBOp::Le:
-        return CVariant(a <= b);
-    case VBOp::Ge:
-        return CVariant(a >= b);
-    default:
-        return std::nullopt;
-    }
-}
-} // namespace
-
 CVariant VBBinary(VBOp op, const CVariant& left, const CVariant& right, bool leftLiteral, bool rightLiteral)
 {
-    if (IsShortInteger(left.Type()) && IsShortInteger(right.Type())) {
-        const Rank rank = left.Type() == VarType::I4 || right.Type() == VarType::I4 ? Rank::Long : Rank::Integer;
-        if (std::optional<CVariant> result = IntegerBinary(op, left.IntValue(), right.IntValue(), rank))
-            return std::move(*result);
+    const auto isShort = [](VarType type) { return type == VarType::I2 || type == VarType::I4; };
+    if (isShort(left.Type()) && isShort(right.Type())) {
+        CVBInteger result;
+        if (VBIntegerBinary(op, {left.IntValue(), left.Type()}, {right.IntValue(), right.Type()}, result))
+            return result.Variant();
     }
     switch (op) {
     case VBOp::Is: {

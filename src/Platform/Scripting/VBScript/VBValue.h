@@ -4,6 +4,7 @@
 #include "Platform/Scripting/VBScript/VBSyntax.h"
 
 #include <span>
+#include <typeinfo>
 #include <vector>
 
 // Limits that keep a hostile script from exhausting memory: a text of up to 2 GB, as the language's strings.
@@ -12,7 +13,7 @@ inline constexpr qsizetype kVBMaxArrayElements = 16 * 1024 * 1024;
 
 // An array of the language: zero-based, with one or more dimensions, or not yet dimensioned (a dynamic
 // array declared with "()"). Variables hold arrays as values: assigning one copies it.
-class CVBArray : public IObject
+class CVBArray final : public IObject
 {
 public:
     CVBArray() = default;
@@ -25,6 +26,21 @@ public:
     const QList<CVariant>& Data() const { return m_data; }
     // The element at the indexes; "Subscript out of range" when they do not fit.
     CVariant& At(std::span<const CVariant> indexes);
+    // The element at indexes already read as numbers; null when they do not fit.
+    const CVariant* Find(std::span<const int64_t> indexes) const
+    {
+        if (indexes.size() != m_upper.size())
+            return nullptr;
+        qsizetype offset = 0;
+        qsizetype stride = 1;
+        for (size_t d = 0; d < indexes.size(); ++d) {
+            if (indexes[d] < 0 || indexes[d] > m_upper[d])
+                return nullptr;
+            offset += qsizetype(indexes[d]) * stride;
+            stride *= qsizetype(m_upper[d]) + 1;
+        }
+        return &m_data[offset];
+    }
     // New bounds; with preserve only the last dimension may change and the elements stay.
     void Resize(std::vector<int32_t> upper, bool preserve);
     CPtr<CVBArray> Clone() const { return MakeObject<CVBArray>(*this); }
@@ -45,7 +61,14 @@ public:
     virtual CUnicodeString VBTypeName() const = 0;
 };
 
-CVBArray* VBArrayOf(const CVariant& value);
+[[gnu::always_inline]] inline CVBArray* VBArrayOf(const CVariant& value)
+{
+    const CVariant& v = value.Deref();
+    if (v.Type() != VarType::Object)
+        return nullptr;
+    IObject* object = v.ObjectValue().Get();
+    return object && typeid(*object) == typeid(CVBArray) ? static_cast<CVBArray*>(object) : nullptr;
+}
 // A variant that holds an array (of the engine or of the host).
 bool VBIsArray(const CVariant& value);
 // The array as the host sees it: a list (the elements of every dimension, the first index fastest).
@@ -68,6 +91,77 @@ void VBCheckLength(qsizetype length);
 CVariant VBUnary(VBOp op, const CVariant& operand);
 CVariant VBBinary(VBOp op, const CVariant& left, const CVariant& right, bool leftLiteral = false,
                   bool rightLiteral = false);
+// An Integer or Long, or a comparison's Boolean, as the operators of the most common operands compute it.
+struct CVBInteger
+{
+    int64_t value = 0;
+    VarType type = VarType::I2;
+
+    CVariant Variant() const { return type == VarType::Boolean ? CVariant(value != 0) : CVariant::Integer(type, value); }
+};
+
+// An operator on two Integers or Longs: false where the general rules give the result (another operator,
+// a Boolean operand, a Long that overflows to a Double, a division by zero).
+inline bool VBIntegerBinary(VBOp op, const CVBInteger& a, const CVBInteger& b, CVBInteger& result)
+{
+    if (a.type == VarType::Boolean || b.type == VarType::Boolean)
+        return false;
+    int64_t value = 0;
+    switch (op) {
+    case VBOp::Add:
+        value = a.value + b.value;
+        break;
+    case VBOp::Sub:
+        value = a.value - b.value;
+        break;
+    case VBOp::Mul:
+        value = a.value * b.value;
+        break;
+    case VBOp::Mod:
+    case VBOp::IntDiv:
+        if (b.value == 0)
+            return false;
+        // In 32 bits, which divide faster; -1 would overflow them.
+        if (b.value == -1)
+            value = op == VBOp::Mod ? 0 : -a.value;
+        else
+            value = op == VBOp::Mod ? int32_t(a.value) % int32_t(b.value) : int32_t(a.value) / int32_t(b.value);
+        break;
+    case VBOp::Eq:
+    case VBOp::Ne:
+    case VBOp::Lt:
+    case VBOp::Gt:
+    case VBOp::Le:
+    case VBOp::Ge: {
+        const bool holds = op == VBOp::Eq   ? a.value == b.value
+                           : op == VBOp::Ne ? a.value != b.value
+                           : op == VBOp::Lt ? a.value < b.value
+                           : op == VBOp::Gt ? a.value > b.value
+                           : op == VBOp::Le ? a.value <= b.value
+                                            : a.value >= b.value;
+        result = {holds ? -1 : 0, VarType::Boolean};
+        return true;
+    }
+    default:
+        return false;
+    }
+    // The smallest of the operands' types that holds it.
+    if (a.type == VarType::I2 && b.type == VarType::I2 && value >= -32768 && value <= 32767)
+        result = {value, VarType::I2};
+    else if (value == int64_t(int32_t(value)))
+        result = {value, VarType::I4};
+    else
+        return false;
+    return true;
+}
+
+// Whether the operator is one that VBIntegerBinary computes.
+inline bool VBIsIntegerOperator(VBOp op)
+{
+    return (op >= VBOp::Add && op <= VBOp::Mul) || op == VBOp::IntDiv || op == VBOp::Mod ||
+           (op >= VBOp::Eq && op <= VBOp::Ge);
+}
+
 // Compares two values for Select Case and the comparison operators: <0, 0, >0; nullopt when one is Null.
 std::optional<int> VBCompare(const CVariant& left, const CVariant& right, bool leftLiteral, bool rightLiteral,
                              bool textCompare = false);

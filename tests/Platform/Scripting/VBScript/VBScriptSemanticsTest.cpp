@@ -230,6 +230,29 @@ TEST(VBScriptSemantics, ConstantsCannotBeAssigned)
     });
 }
 
+// Integers and Longs keep the language's types on every path: an Integer that overflows becomes a Long, a
+// Long a Double; errors, array elements, constants and a function's own name stay what they are.
+TEST(VBScriptSemantics, IntegerArithmeticKeepsTheLanguagesTypes)
+{
+    RunSnippets({
+        {"x = 32767\ny = x + 1\nOut.Log TypeName(x) & \" \" & TypeName(y) & \" \" & y", "Integer Long 32768"},
+        {"x = 2147483647\ny = x + 1\nOut.Log TypeName(y) & \" \" & y", "Double 2147483648"},
+        {"x = -32768\nOut.Log TypeName(-x) & \" \" & -x", "Long 32768"},
+        {"x = -2147483647 - 1\nOut.Log TypeName(x) & \" \" & TypeName(x \\ -1) & \" \" & (x Mod -1)", "Long Double 0"},
+        {"On Error Resume Next\nx = 5\ny = 0\nz = x Mod y\nOut.Log Err.Number", "11"},
+        {"i = 3\nj = 70000\nOut.Log TypeName(i < j) & \" \" & (i < j) & \" \" & (i = 3)", "Boolean True True"},
+        {"Dim a(2)\na(0) = 5\na(1) = \"x\"\na(2) = 40000\n"
+         "Out.Log a(0) * 2 & \" \" & a(1) & \" \" & TypeName(a(2) + a(0)) & \" \" & a(2) + a(0)",
+         "10 x Long 40005"},
+        {"On Error Resume Next\nDim a(2)\nx = a(3) + 1\nOut.Log Err.Number", "9"},
+        {"Dim m(1, 2)\nm(1, 2) = 7\nOut.Log m(1, 2) + m(0, 0)", "7"},
+        {"For i = 32766 To 32768\n  Out.Log TypeName(i) & \" \" & i\nNext", "Integer 32766|Integer 32767|Long 32768"},
+        {"On Error Resume Next\nConst C = 1\nFor C = 1 To 2\nNext\nOut.Log Err.Number & \" \" & C", "501 1"},
+        {"Function F(n)\n  If n = 0 Then F = 0 Else F = F(n - 1) + 1\nEnd Function\nOut.Log F(3)", "3"},
+        {"Const K = 7\nOut.Log TypeName(3 * K) & \" \" & 3 * K", "Integer 21"},
+    });
+}
+
 TEST(VBScriptSemantics, RecursionGoesThousandsOfCallsDeepAndEndsInACatchableError)
 {
     RunSnippets({
