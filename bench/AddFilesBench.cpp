@@ -18,6 +18,7 @@
 #include "Shared/SharedDefs.h"
 #include "Support/PageDrawing.h"
 #include "Workspace/Batch.h"
+#include "Workspace/Page.h"
 #include "Workspace/PageImageLibrary.h"
 #include "Workspace/SeparationOptions.h"
 #include "Workspace/Workspace.h"

@@ -299,8 +299,9 @@ private:
     void SetItemSelected(CWorkspaceItem* item, bool select, bool keepActive);
     void SelectItemCore(CWorkspaceItem* item, bool add, bool range);
     void SelectRange(CWorkspaceItem* item, CWorkspaceItem* anchor);
-    // The item after this one in the tree as the tree view shows it, with its expanded items open.
-    CWorkspaceItem* NextShown(CWorkspaceItem* item) const;
+    // The item after this one in the tree as the tree view shows it, with its expanded items open except
+    // those of closedKind (0: none).
+    CWorkspaceItem* NextShown(CWorkspaceItem* item, int32_t closedKind) const;
     void SelectOnly(CWorkspaceItem* item);
     void MarkSelectionForClipboard(int32_t mark);
     // The views redraw the items; their content and export state did not change.

@@ -280,10 +280,13 @@ void CWorkspace::SelectItemCore(CWorkspaceItem* item, bool add, bool range)
 void CWorkspace::SelectRange(CWorkspaceItem* item, CWorkspaceItem* anchor)
 {
     // The items shown between the two ends are selected, walking from the end that comes first when the
-    // numbers tell which, else from the top.
+    // numbers tell which, else from the top. Items of the selection's kind hold none of that kind: while the
+    // range is of that kind, the walk does not open them.
     CWorkspaceItem* first = item->GetType() == anchor->GetType() ? FirstInTree(item, anchor) : nullptr;
+    const int32_t closed = item->GetType() == m_selectionType ? m_selectionType : 0;
     int state = first ? 1 : 0;
-    for (CWorkspaceItem* current = first ? NextShown(first) : First(); current; current = NextShown(current)) {
+    for (CWorkspaceItem* current = first ? NextShown(first, closed) : First(); current;
+         current = NextShown(current, closed)) {
         if (current == item || current == anchor) {
             PY_ASSERT(state < 2);
             if (++state == 2)
@@ -294,9 +297,9 @@ void CWorkspace::SelectRange(CWorkspaceItem* item, CWorkspaceItem* anchor)
     }
 }
 
-CWorkspaceItem* CWorkspace::NextShown(CWorkspaceItem* item) const
+CWorkspaceItem* CWorkspace::NextShown(CWorkspaceItem* item, int32_t closedKind) const
 {
-    if (item->HasChildren() && (!m_callback || m_callback->IsItemExpanded(item)))
+    if (item->HasChildren() && item->GetType() != closedKind && (!m_callback || m_callback->IsItemExpanded(item)))
         return item->First();
     while (item != this && !item->Next())
         item = item->Parent();
