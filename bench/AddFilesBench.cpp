@@ -1,12 +1,16 @@
 // Times adding image files as pages of a batch, as the main window's command does (the workspace file is
 // saved afterwards), with no event scripts: 1,000 single-page A4 black-and-white TIFF files at 300 dots per
 // inch in G4 and one multi-page TIFF file of 200 such pages. In the same run it copies the same files with
-// cp and prints the ratio of the two; the goal is to stay within 3 times the copy. The last line is pages
-// per second.
+// cp and prints the ratio of the two; the goal is to stay within 3 times the copy. Then it imports 4,000,
+// 16,000 and 32,000 small one-page files through the image adder, each file its own document and each page
+// selected as it is added, and prints the time per file at each count and the ratio between the largest
+// and the smallest (goal: flat, 1.5 at most). The last line is pages per second.
 
 #include "BenchHome.h"
 #include "BenchServices.h"
 #include "BestTime.h"
+#include "SmallG4Page.h"
+#include "ImagesImport/ImageAdder.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/ImageServices.h"
 #include "Platform/Objects/FileSystem.h"
@@ -14,7 +18,9 @@
 #include "Shared/SharedDefs.h"
 #include "Support/PageDrawing.h"
 #include "Workspace/Batch.h"
+#include "Workspace/Page.h"
 #include "Workspace/PageImageLibrary.h"
+#include "Workspace/SeparationOptions.h"
 #include "Workspace/Workspace.h"
 
 #include <leptonica/allheaders.h>
@@ -28,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -61,6 +68,39 @@ void WritePages(Image::IImageServices& services, const QString& path, const QLis
 bool Copy(const QStringList& files, const QString& folder)
 {
     return QProcess::execute(u"cp"_s, QStringList{u"--"_s} + files + QStringList{folder}) == 0;
+}
+
+constexpr int kDocumentFileCounts[] = {4000, 16000, 32000};
+
+// Milliseconds per file for importing the first count files through the image adder into a fresh
+// workspace, a new document for every file and every page selected as it is added, as the import dialog
+// does; the best of kRepeats runs.
+double DocumentPerFile(const CArray<CUnicodeString>& allFiles, int count, const QString& home)
+{
+    CArray<CUnicodeString> files;
+    for (int i = 0; i < count; ++i)
+        files.Add(allFiles[i]);
+    CSeparationOptions separation;
+    separation.DocSeparationType = DocSeparation::EveryNPages;
+    separation.PagesInDocCount = 1;
+    double best = 1e300;
+    for (int run = 0; run < kRepeats; ++run) {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(QDir(home).filePath(u"documents%1"_s.arg(run))));
+        FileSystem::CreateFolder(GetApplicationDataPath());
+        {
+            CWorkspace workspace(nullptr);
+            workspace.Open();
+            CImageAdder adder(&workspace, separation, CImageProcessingOptions(), nullptr, ImageAdderMode::Append, {});
+            best = std::min(best, BestMilliseconds([&] { adder.AddFiles(files, false); }, 1));
+            CBatch* batch = workspace.GetActiveBatch();
+            if (!batch || batch->GetDocumentCount() != count || batch->GetPageCount() != count ||
+                workspace.GetSelectionCount() != 1 || !batch->GetLastPage()->IsSelected())
+                Fail("the import did not make a document for every file with its last page selected");
+            adder.ReleaseHeldItems();
+        }
+        QDir(GetApplicationDataPath()).removeRecursively();
+    }
+    return best / count;
 }
 } // namespace
 
@@ -144,6 +184,28 @@ int main(int argc, char* argv[])
     std::printf("add files as pages and save: %.1f ms (best of %d)\n", addMs, kRepeats);
     std::printf("cp of the same files: %.1f ms (best of %d)\n", copyMs, kRepeats);
     std::printf("ratio to cp: %.2f (goal: at most 3)\n", addMs / copyMs);
+
+    // Copies of one small page; the import is timed without the making of the files.
+    const QString smallFolder = QDir(home.path()).filePath(u"small"_s);
+    QDir().mkpath(smallFolder);
+    const QString smallPage = QDir(smallFolder).filePath(u"page.tif"_s);
+    WriteSmallG4Page(smallPage);
+    CArray<CUnicodeString> smallFiles;
+    for (int i = 0; i < kDocumentFileCounts[std::size(kDocumentFileCounts) - 1]; ++i) {
+        const QString path = QDir(smallFolder).filePath(u"file%1.tif"_s.arg(i, 5, 10, QChar(u'0')));
+        QFile::copy(smallPage, path);
+        smallFiles.Add(path);
+    }
+    double perFile[std::size(kDocumentFileCounts)] = {};
+    for (size_t i = 0; i < std::size(kDocumentFileCounts); ++i) {
+        perFile[i] = DocumentPerFile(smallFiles, kDocumentFileCounts[i], home.path());
+        std::printf("one-page files, each its own document and selected: %d files, %.3f ms per file\n",
+                    kDocumentFileCounts[i], perFile[i]);
+    }
+    QDir(smallFolder).removeRecursively();
+    std::printf("ratio of the time per file at %d to %d files: %.2f (goal: at most 1.5)\n",
+                kDocumentFileCounts[std::size(kDocumentFileCounts) - 1], kDocumentFileCounts[0],
+                perFile[std::size(kDocumentFileCounts) - 1] / perFile[0]);
     std::printf("pages per second: %.0f\n", added * 1000.0 / addMs);
     return added == expected ? 0 : 1;
 }

@@ -1,8 +1,10 @@
-// Runs the everyday paths that must grow in proportion to the work at 1,000, 10,000 and 50,000 items:
-// adding documents of one page each with default names, writing a PDF document page by page, adding pages
-// one at a time, moving half the pages of a batch with undo and redo, and selecting every page of a later
-// batch. Prints the time per item at each size (the best of three runs) and the PDF's bytes per page; the
-// last line is the largest ratio between the per-item times at 50,000 and at 1,000 items (goal: 2 at most).
+// Runs the everyday paths that must grow in proportion to the work at 1,000, 16,000 and 64,000 items:
+// adding documents of one page each with default names, the same with each new page selected as the image
+// adder selects it, writing a PDF document page by page, adding pages one at a time, moving half the pages
+// of a batch with undo and redo, selecting every page of a later batch one after the other, and the
+// select-all command on them. Prints the time per item at each size (the best of three runs) and the PDF's
+// bytes per page; the last line is the largest ratio between the per-item times at 64,000 and at 1,000
+// items (goal: 2 at most).
 
 #include "BenchHome.h"
 #include "BenchServices.h"
@@ -13,6 +15,7 @@
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/PageWriters.h"
 #include "Platform/Objects/FileSystem.h"
+#include "Shell/ClipboardCommands.h"
 #include "Shared/AppFolders.h"
 #include "Shared/SharedDefs.h"
 #include "Workspace/Batch.h"
@@ -36,7 +39,7 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-constexpr int kSizes[] = {1000, 10000, 50000};
+constexpr int kSizes[] = {1000, 16000, 64000};
 // Each path runs this often at each size; the shortest run counts, the one least disturbed by the rest of
 // the machine.
 constexpr int kRepeats = 3;
@@ -92,18 +95,24 @@ CPage* AddPageAfter(CBatch* batch, CWorkspaceItem* place, bool inside)
 }
 
 // Documents of one page each, named by the batch type's default schema, as an import that starts a
-// document with every page makes them.
-double DocumentPerPage(int count)
+// document with every page makes them; with select, each new page is selected alone, as the image adder
+// follows the import.
+double DocumentPerPage(int count, bool select)
 {
     CBenchWorkspace bench;
     CBatch* batch = bench.AddBatch(u"Import"_s);
+    CWorkspace& workspace = *bench.Workspace;
     return Seconds([&] {
         CWorkspaceItem* place = batch;
         for (int i = 0; i < count; ++i) {
             CDocument* document = batch->AddDocument(place, place == batch, true, {}, 2, nullptr, {}, {}, -1, {}, {});
-            AddPageAfter(batch, document, true);
+            CPage* page = AddPageAfter(batch, document, true);
+            if (select)
+                workspace.SelectItem(page, false, false);
             place = document;
         }
+        if (select && (workspace.GetSelectionCount() != 1 || !batch->GetLastPage()->IsSelected()))
+            Fail("the last page is not the one selected");
         if (batch->GetDocumentCount() != count || batch->GetLastDocument()->GetName() != QString::number(count))
             Fail("the documents are not numbered one after the other");
     });
@@ -166,19 +175,40 @@ double MoveHalf(int count)
     });
 }
 
+// Two batches of count pages each; returns the later one.
+CBatch* FillTwoBatches(CBenchWorkspace& bench, int count)
+{
+    bench.FillPages(bench.AddBatch(u"First"_s), count);
+    CBatch* later = bench.AddBatch(u"Later"_s);
+    bench.FillPages(later, count);
+    return later;
+}
+
 // Every page of the second of two batches selected one after the other, as a range or select-all does.
 double SelectLaterBatch(int count)
 {
     CBenchWorkspace bench;
-    bench.FillPages(bench.AddBatch(u"First"_s), count);
-    CBatch* later = bench.AddBatch(u"Later"_s);
-    bench.FillPages(later, count);
+    CBatch* later = FillTwoBatches(bench, count);
     CWorkspace& workspace = *bench.Workspace;
     return Seconds([&] {
         for (CPage* page = later->GetFirstPage(); page; page = later->GetNextPage(page))
             workspace.SelectItem(page, true, false);
         if (workspace.GetSelectionCount() != count)
             Fail("not every page was selected");
+    });
+}
+
+// The select-all command with one page of a later batch selected: every page of that batch.
+double SelectAllOfLaterBatch(int count)
+{
+    CBenchWorkspace bench;
+    CBatch* later = FillTwoBatches(bench, count);
+    CWorkspace& workspace = *bench.Workspace;
+    workspace.SelectItem(later->GetFirstPage(), false, false);
+    return Seconds([&] {
+        SelectAllItems(workspace, {true, true, true});
+        if (workspace.GetSelectionCount() != count)
+            Fail("select-all did not select every page");
     });
 }
 } // namespace
@@ -198,14 +228,16 @@ int main(int argc, char** argv)
     double pdfSize[std::size(kSizes)] = {};
     int sizeIndex = 0;
     const CPath paths[] = {
-        {"documents of one page", DocumentPerPage},
+        {"documents of one page", [](int count) { return DocumentPerPage(count, false); }},
+        {"documents of one page, each selected", [](int count) { return DocumentPerPage(count, true); }},
         {"PDF pages", [&](int count) { return PdfDocument(count, pdfSize[sizeIndex]); }},
         {"pages added one by one", AddPages},
         {"half the pages moved, undone, redone", MoveHalf},
         {"pages of a later batch selected", SelectLaterBatch},
+        {"select-all on pages of a later batch", SelectAllOfLaterBatch},
     };
 
-    std::printf("%-38s %12s %12s %12s  (microseconds per item)\n", "path", "1,000", "10,000", "50,000");
+    std::printf("%-38s %12s %12s %12s  (microseconds per item)\n", "path", "1,000", "16,000", "64,000");
     double worst = 0;
     for (const CPath& path : paths) {
         double perItem[std::size(kSizes)] = {};
@@ -218,8 +250,8 @@ int main(int argc, char** argv)
         std::printf("%-38s %12.2f %12.2f %12.2f\n", path.Name, perItem[0], perItem[1], perItem[2]);
         worst = std::max(worst, perItem[2] / perItem[0]);
     }
-    std::printf("PDF bytes per page: %.0f at 1,000, %.0f at 10,000, %.0f at 50,000 pages\n", pdfSize[0], pdfSize[1],
+    std::printf("PDF bytes per page: %.0f at 1,000, %.0f at 16,000, %.0f at 64,000 pages\n", pdfSize[0], pdfSize[1],
                 pdfSize[2]);
-    std::printf("largest ratio of the time per item at 50,000 to 1,000: %.2f (goal 2.00)\n", worst);
+    std::printf("largest ratio of the time per item at 64,000 to 1,000: %.2f (goal 2.00)\n", worst);
     return 0;
 }

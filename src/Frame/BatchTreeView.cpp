@@ -168,7 +168,7 @@ void CBatchTreeView::ExpandEntry(CWorkspaceItem* item, Expand how)
     if (open || m_model->rowCount(index) == 0)
         return;
     if (item->GetType() == ItemType::Batch) {
-        const CWorkspaceItem* selected = m_workspace.FindFirstSelected();
+        const CWorkspaceItem* selected = m_workspace.GetSelectedEnd(nullptr, false);
         if (m_workspace.GetSelectionCount() > 0 && m_workspace.GetSelectionType() != ItemType::Batch && selected
             && selected->GetBatch() == item) {
             m_workspace.SelectItem(item, false, false);

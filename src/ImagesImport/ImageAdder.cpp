@@ -100,7 +100,7 @@ CImageAdder::CImageAdder(CWorkspace* workspace, const CSeparationOptions& separa
         return;
     }
 
-    CWorkspaceItem* target = workspace->FindLastSelected();
+    CWorkspaceItem* target = workspace->GetSelectedEnd(nullptr, true);
     if (target && target->GetType() == ItemType::Batch && target != workspace->GetActiveBatch())
         target = workspace->GetActiveBatch();
     if (!target)

@@ -1,6 +1,7 @@
 #include "Shell/NavigationWalk.h"
 
 #include "Workspace/Batch.h"
+#include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceItemKey.h"
 
 namespace
@@ -101,7 +102,7 @@ CWorkspaceItem* FindNavigationTarget(const CBatch& batch, int32_t selectionKind,
     if (!HasTargets(batch, step))
         return nullptr;
     if (StepsFromSelection(selectionKind)) {
-        CWorkspaceItem* from = IsPrevious(step) ? batch.FindFirstSelected() : batch.FindLastSelected();
+        CWorkspaceItem* from = batch.GetWorkspace().GetSelectedEnd(&batch, !IsPrevious(step));
         if (from) {
             CWorkspaceItem* target = Step(batch, from, step);
             return target ? target : from;
@@ -116,6 +117,6 @@ bool IsNavigationStepEnabled(const CBatch* batch, int32_t selectionCount, int32_
         return false;
     if (selectionCount != 1 || !StepsFromSelection(selectionKind))
         return true;
-    CWorkspaceItem* selected = batch->FindFirstSelected();
+    CWorkspaceItem* selected = batch->GetWorkspace().GetSelectedEnd(batch, false);
     return !selected || Step(*batch, selected, step) != nullptr;
 }

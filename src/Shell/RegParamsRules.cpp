@@ -119,7 +119,7 @@ CWorkspaceItem* FindNextItemToFill(const CWorkspace& workspace, bool showDocumen
         return active->Next();
     if (workspace.GetSelectionType() == ItemType::Batch)
         return active->GetFirstDocument();
-    CWorkspaceItem* last = active->FindLastSelected();
+    CWorkspaceItem* last = workspace.GetSelectedEnd(active, true);
     return last ? active->GetNextDocument(last) : active->GetFirstDocument();
 }
 

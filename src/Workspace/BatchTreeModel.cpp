@@ -167,7 +167,7 @@ void CBatchTreeModel::SetTabFilter(bool rescanTab)
 {
     if (rescanTab == m_filters.RescanTab)
         return;
-    if (const CWorkspaceItem* selected = m_workspace.FindFirstSelected();
+    if (const CWorkspaceItem* selected = m_workspace.GetSelectedEnd(nullptr, false);
         selected && (selected->GetBatch()->QVTaskID != -1) != rescanTab) {
         m_workspace.ClearSelection();
         m_workspace.SetActiveBatch(nullptr);

@@ -186,11 +186,11 @@ bool CWorkspace::ReadWorkspaceFile(const CUnicodeString& path)
 
     RemoveFileIgnoreErrors(GetTaskFilePath(0, true));
     RebuildSelection();
-    if (m_selectionCount > 0) {
+    if (GetSelectionCount() > 0) {
         CWorkspaceItemArray selection;
         GetSelection(selection);
         const bool useIndex = m_selectionType == ItemType::Batch && m_activeBatchIndex >= 0 &&
-                              m_activeBatchIndex < m_selectionCount;
+                              m_activeBatchIndex < GetSelectionCount();
         CBatch* batch = selection[useIndex ? m_activeBatchIndex : 0]->GetBatch();
         SetActiveBatch(batch);
         m_currentBatchTypeUID = batch->GetTypeUID(false);
@@ -224,7 +224,7 @@ void CWorkspace::DeleteAllBatches()
 {
     m_activeBatch = nullptr;
     m_focusItem = nullptr;
-    m_selectionCount = 0;
+    m_selectedItems.clear();
     m_selectionType = 0;
     ForgetFirstSelected();
     m_batchesByID.FreeAll();
@@ -233,10 +233,14 @@ void CWorkspace::DeleteAllBatches()
 
 void CWorkspace::RebuildSelection()
 {
-    CWorkspaceItemArray selection;
+    m_selectedItems.clear();
+    m_selectionType = 0;
     for (CWorkspaceItem* item = First(); item;) {
-        if (item->IsSelected())
-            selection.Add(item);
+        if (item->IsSelected()) {
+            m_selectedItems.insert(item);
+            if (m_selectionType == 0)
+                m_selectionType = item->GetType();
+        }
         if (item->HasChildren()) {
             item = item->First();
             continue;
@@ -245,8 +249,6 @@ void CWorkspace::RebuildSelection()
             item = item->Parent();
         item = item != this ? item->Next() : nullptr;
     }
-    m_selectionCount = selection.GetSize();
-    m_selectionType = selection.IsEmpty() ? 0 : selection[0]->GetType();
     ForgetFirstSelected();
 }
 
@@ -326,7 +328,7 @@ bool CWorkspace::Serialize(CXmlElement element, bool reading, bool forExport)
 
     if (reading) {
         XmlSerializeInt(element, true, m_activeBatchIndex, u"ActiveBatchIndex"_s);
-    } else if (m_activeBatch && m_selectionCount > 1 && m_selectionType == ItemType::Batch) {
+    } else if (m_activeBatch && GetSelectionCount() > 1 && m_selectionType == ItemType::Batch) {
         CWorkspaceItemArray selection;
         GetSelection(selection);
         m_activeBatchIndex = selection.Find(m_activeBatch);

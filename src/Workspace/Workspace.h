@@ -9,6 +9,8 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceItem.h"
 
+#include <QSet>
+
 #include <memory>
 #include <optional>
 
@@ -212,11 +214,14 @@ public:
     void CancelScanning();
 
     // Selection.
-    int32_t GetSelectionCount() const { return m_selectionCount; }
+    int32_t GetSelectionCount() const { return static_cast<int32_t>(m_selectedItems.size()); }
     int32_t GetSelectionType() const { return m_selectionType; }
     CWorkspaceItem* GetFocusItem() const { return m_focusItem; }
     // The selected items in pre-order.
     void GetSelection(CWorkspaceItemArray& items) const;
+    // The first selected item in pre-order, or with last the last one; with a batch, the first or last of
+    // those below it. Null when there is none.
+    CWorkspaceItem* GetSelectedEnd(const CBatch* batch, bool last) const;
     // A click: add with Ctrl, range with Shift.
     void SelectItem(CWorkspaceItem* item, bool add, bool range);
     void NotifySelectionChanged(const CWorkspaceItemArray& items, bool final);
@@ -284,13 +289,19 @@ private:
     static void CheckRescanTaskTarget(const CWorkspaceItem* target, bool inside);
 
     bool CanSelect(CWorkspaceItem* item) const;
-    // The first selected document or page in tree order, looked for only when not known.
+    // The first selected item in pre-order, looked for only when not known; null without a selection.
     CWorkspaceItem* GetFirstSelected() const;
+    // The selected documents or pages sorted by their places in the tree; false when one of them has no
+    // number in its batch yet.
+    bool SortSelectionByPlace(CWorkspaceItemArray& items) const;
     // The tree changed: the first selected item is looked for again when it is needed.
     void ForgetFirstSelected() { m_firstSelected = nullptr; }
     void SetItemSelected(CWorkspaceItem* item, bool select, bool keepActive);
     void SelectItemCore(CWorkspaceItem* item, bool add, bool range);
     void SelectRange(CWorkspaceItem* item, CWorkspaceItem* anchor);
+    // The item after this one in the tree as the tree view shows it, with its expanded items open except
+    // those of closedKind (0: none).
+    CWorkspaceItem* NextShown(CWorkspaceItem* item, int32_t closedKind) const;
     void SelectOnly(CWorkspaceItem* item);
     void MarkSelectionForClipboard(int32_t mark);
     // The views redraw the items; their content and export state did not change.
@@ -302,10 +313,11 @@ private:
     int32_t m_activeBatchIndex = -1;
     CUnicodeString m_currentBatchTypeUID;
 
-    int32_t m_selectionCount = 0;
+    // The items whose selection mark is set, so that selection work follows the selection, not the tree.
+    QSet<CWorkspaceItem*> m_selectedItems;
     int32_t m_selectionType = 0;
     CWorkspaceItem* m_focusItem = nullptr;
-    // Null when not known.
+    // The first selected document or page; null when not known.
     mutable CWorkspaceItem* m_firstSelected = nullptr;
     bool m_selectionBatching = false;
     CWorkspaceItemArray m_pendingSelected;

@@ -30,7 +30,7 @@ void CWorkspace::MarkSelectionForClipboard(int32_t mark)
     GetSelection(selection);
     for (CWorkspaceItem* item : selection)
         item->SetClipboardMark(mark);
-    m_clipboardMarkCount = m_selectionCount;
+    m_clipboardMarkCount = GetSelectionCount();
     m_clipboardMarkKind = m_selectionType;
     // Only the views learn of the marks: a cut item has not changed until it is pasted.
     if (mark == ClipboardMark::Cut)

@@ -222,28 +222,6 @@ bool CWorkspaceItem::HasChildNamed(const CUnicodeString& name) const
     return false;
 }
 
-CWorkspaceItem* CWorkspaceItem::FindFirstSelected() const
-{
-    for (CWorkspaceItem* child = First(); child; child = child->Next()) {
-        if (child->IsSelected())
-            return child;
-        if (CWorkspaceItem* found = child->FindFirstSelected())
-            return found;
-    }
-    return nullptr;
-}
-
-CWorkspaceItem* CWorkspaceItem::FindLastSelected() const
-{
-    for (CWorkspaceItem* child = Last(); child; child = child->Prev()) {
-        if (CWorkspaceItem* found = child->FindLastSelected())
-            return found;
-        if (child->IsSelected())
-            return child;
-    }
-    return nullptr;
-}
-
 bool AnyItemIsLocked(const CWorkspaceItemArray& items)
 {
     for (const CWorkspaceItem* item : items) {

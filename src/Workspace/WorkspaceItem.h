@@ -86,10 +86,6 @@ public:
 
     // Whether a direct child's name equals the name exactly.
     bool HasChildNamed(const CUnicodeString& name) const;
-    // The first selected item strictly below this one, in pre-order; null when none.
-    CWorkspaceItem* FindFirstSelected() const;
-    // The last selected item strictly below this one, in pre-order; null when none.
-    CWorkspaceItem* FindLastSelected() const;
 
     // Set by every change that must reach the workspace file; cleared when the file has been written.
     bool Modified = false;

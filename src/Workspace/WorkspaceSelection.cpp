@@ -6,16 +6,19 @@
 #include "Workspace/Page.h"
 #include "Workspace/WorkspaceCallback.h"
 
+#include <QHash>
+
 #include <utility>
 
 namespace
 {
-void CollectSelectedItems(const CWorkspaceItem* item, CWorkspaceItemArray& items)
+// Appends the selected items below the item in pre-order until the array holds count items.
+void CollectSelectedItems(const CWorkspaceItem* item, CWorkspaceItemArray& items, int32_t count)
 {
-    for (CWorkspaceItem* child = item->First(); child; child = child->Next()) {
+    for (CWorkspaceItem* child = item->First(); child && items.GetSize() < count; child = child->Next()) {
         if (child->IsSelected())
             items.Add(child);
-        CollectSelectedItems(child, items);
+        CollectSelectedItems(child, items, count);
     }
 }
 
@@ -25,13 +28,13 @@ int32_t IndexInBatch(const CWorkspaceItem* item)
                                                  : CheckedCast<CPage>(item)->GetIndexInBatch();
 }
 
-// Of two documents or two pages the one that stands first in the tree; null while one of them has no
-// number yet.
+// Of two items of one kind the one that stands first in the tree; null while one of them has no number
+// yet.
 CWorkspaceItem* FirstInTree(CWorkspaceItem* a, CWorkspaceItem* b)
 {
     const CWorkspaceItem* batchOfA = a->GetBatch();
     const CWorkspaceItem* batchOfB = b->GetBatch();
-    if (batchOfA == batchOfB) {
+    if (batchOfA == batchOfB && a->GetType() != ItemType::Batch) {
         const int32_t indexOfA = IndexInBatch(a);
         const int32_t indexOfB = IndexInBatch(b);
         if (indexOfA < 0 || indexOfB < 0)
@@ -60,8 +63,43 @@ private:
 void CWorkspace::GetSelection(CWorkspaceItemArray& items) const
 {
     items.DeleteAt(0, items.GetSize());
-    CollectSelectedItems(this, items);
-    PY_ASSERT(items.GetSize() == m_selectionCount);
+    const int32_t count = GetSelectionCount();
+    if (count == 0)
+        return;
+    if (m_selectionType == ItemType::Batch) {
+        for (CWorkspaceItem* batch = First(); batch && items.GetSize() < count; batch = batch->Next()) {
+            if (batch->IsSelected())
+                items.Add(batch);
+        }
+    } else if (!SortSelectionByPlace(items)) {
+        items.DeleteAt(0, items.GetSize());
+        CollectSelectedItems(this, items, count);
+    }
+    PY_ASSERT(items.GetSize() == count);
+}
+
+bool CWorkspace::SortSelectionByPlace(CWorkspaceItemArray& items) const
+{
+    PY_ASSERT(m_selectionType == ItemType::Document || m_selectionType == ItemType::Page);
+    const CWorkspaceItem* batch = nullptr;
+    bool severalBatches = false;
+    for (CWorkspaceItem* item : m_selectedItems) {
+        if (IndexInBatch(item) < 0)
+            return false;
+        severalBatches = severalBatches || (batch && item->GetBatch() != batch);
+        batch = item->GetBatch();
+        items.Add(item);
+    }
+    // The batches' order is looked up only for a selection that a move has spread over several batches.
+    QHash<const CWorkspaceItem*, int32_t> batchPlaces;
+    for (const CWorkspaceItem* child = severalBatches ? First() : nullptr; child; child = child->Next())
+        batchPlaces.insert(child, batchPlaces.size());
+    items.QuickSort([&batchPlaces](CWorkspaceItem* a, CWorkspaceItem* b) {
+        const int32_t batchOfA = batchPlaces.value(a->GetBatch());
+        const int32_t batchOfB = batchPlaces.value(b->GetBatch());
+        return batchOfA != batchOfB ? batchOfA < batchOfB : IndexInBatch(a) < IndexInBatch(b);
+    });
+    return true;
 }
 
 void CWorkspace::NotifySelectionChanged(const CWorkspaceItemArray& items, bool final)
@@ -79,7 +117,7 @@ void CWorkspace::OnItemSelectionChanged(CWorkspaceItem* item, bool final)
 
 bool CWorkspace::CanSelect(CWorkspaceItem* item) const
 {
-    if (m_selectionCount <= 0)
+    if (GetSelectionCount() == 0)
         return true;
     if (item->GetType() != m_selectionType)
         return false;
@@ -98,9 +136,42 @@ bool CWorkspace::CanSelect(CWorkspaceItem* item) const
 
 CWorkspaceItem* CWorkspace::GetFirstSelected() const
 {
-    if (!m_firstSelected)
-        m_firstSelected = FindFirstSelected();
+    if (GetSelectionCount() == 0)
+        return nullptr;
+    if (GetSelectionCount() == 1)
+        return *m_selectedItems.begin();
+    if (m_selectionType == ItemType::Batch) {
+        for (CWorkspaceItem* batch = First(); batch; batch = batch->Next()) {
+            if (batch->IsSelected())
+                return batch;
+        }
+        PY_INTERNAL_ERROR();
+    }
+    if (!m_firstSelected) {
+        CWorkspaceItemArray selection;
+        GetSelection(selection);
+        m_firstSelected = selection[0];
+    }
     return m_firstSelected;
+}
+
+CWorkspaceItem* CWorkspace::GetSelectedEnd(const CBatch* batch, bool last) const
+{
+    if (GetSelectionCount() == 0 || (batch && m_selectionType == ItemType::Batch))
+        return nullptr;
+    if (GetSelectionCount() == 1 || (!batch && !last)) {
+        CWorkspaceItem* first = GetFirstSelected();
+        return !batch || first->GetBatch() == batch ? first : nullptr;
+    }
+    CWorkspaceItemArray selection;
+    GetSelection(selection);
+    const int32_t count = selection.GetSize();
+    for (int32_t i = 0; i < count; ++i) {
+        CWorkspaceItem* item = selection[last ? count - 1 - i : i];
+        if (!batch || item->GetBatch() == batch)
+            return item;
+    }
+    return nullptr;
 }
 
 void CWorkspace::SetItemSelected(CWorkspaceItem* item, bool select, bool keepActive)
@@ -108,19 +179,23 @@ void CWorkspace::SetItemSelected(CWorkspaceItem* item, bool select, bool keepAct
     PY_ASSERT(item);
     if (item->IsSelected() == select)
         return;
-    if (m_selectionCount == 0) {
+    if (GetSelectionCount() == 0) {
         PY_ASSERT(select);
         m_selectionType = item->GetType();
     } else if (select) {
         PY_ASSERT(item->GetType() == m_selectionType);
     }
     item->SetSelected(select);
-    m_selectionCount += select ? 1 : -1;
-    if (m_selectionCount == 0)
+    if (select)
+        m_selectedItems.insert(item);
+    else
+        m_selectedItems.remove(item);
+    const int32_t count = GetSelectionCount();
+    if (count == 0)
         m_selectionType = 0;
-    if (m_selectionCount == 0 || m_selectionType == ItemType::Batch || (!select && item == m_firstSelected))
+    if (count == 0 || m_selectionType == ItemType::Batch || (!select && item == m_firstSelected))
         m_firstSelected = nullptr;
-    else if (select && m_selectionCount == 1)
+    else if (select && count == 1)
         m_firstSelected = item;
     else if (select && m_firstSelected)
         m_firstSelected = FirstInTree(m_firstSelected, item);
@@ -132,7 +207,7 @@ void CWorkspace::SetItemSelected(CWorkspaceItem* item, bool select, bool keepAct
             SetActiveBatch(batch);
         return;
     }
-    if (item != m_activeBatch || keepActive || m_selectionCount == 0)
+    if (item != m_activeBatch || keepActive || GetSelectionCount() == 0)
         return;
     // The nearest selected batch before the one deselected, else the first selected one after it.
     PY_ASSERT(m_selectionType == ItemType::Batch);
@@ -204,8 +279,14 @@ void CWorkspace::SelectItemCore(CWorkspaceItem* item, bool add, bool range)
 
 void CWorkspace::SelectRange(CWorkspaceItem* item, CWorkspaceItem* anchor)
 {
-    int state = 0;
-    for (CWorkspaceItem* current = First(); current;) {
+    // The items shown between the two ends are selected, walking from the end that comes first when the
+    // numbers tell which, else from the top. Items of the selection's kind hold none of that kind: while the
+    // range is of that kind, the walk does not open them.
+    CWorkspaceItem* first = item->GetType() == anchor->GetType() ? FirstInTree(item, anchor) : nullptr;
+    const int32_t closed = item->GetType() == m_selectionType ? m_selectionType : 0;
+    int state = first ? 1 : 0;
+    for (CWorkspaceItem* current = first ? NextShown(first, closed) : First(); current;
+         current = NextShown(current, closed)) {
         if (current == item || current == anchor) {
             PY_ASSERT(state < 2);
             if (++state == 2)
@@ -213,14 +294,16 @@ void CWorkspace::SelectRange(CWorkspaceItem* item, CWorkspaceItem* anchor)
         } else if (state == 1) {
             SelectItemCore(current, true, false);
         }
-        if (current->HasChildren() && (!m_callback || m_callback->IsItemExpanded(current))) {
-            current = current->First();
-            continue;
-        }
-        while (current != this && !current->Next())
-            current = current->Parent();
-        current = current != this ? current->Next() : nullptr;
     }
+}
+
+CWorkspaceItem* CWorkspace::NextShown(CWorkspaceItem* item, int32_t closedKind) const
+{
+    if (item->HasChildren() && item->GetType() != closedKind && (!m_callback || m_callback->IsItemExpanded(item)))
+        return item->First();
+    while (item != this && !item->Next())
+        item = item->Parent();
+    return item != this ? item->Next() : nullptr;
 }
 
 void CWorkspace::SelectOnly(CWorkspaceItem* item)
@@ -260,7 +343,7 @@ void CWorkspace::ToggleSelection(const CWorkspaceItemArray& items)
             SetItemSelected(item, false, false);
             deselected.Add(item);
         } else if (CanSelect(item)) {
-            if (m_selectionCount == 0)
+            if (GetSelectionCount() == 0)
                 m_focusItem = item;
             SetItemSelected(item, true, false);
             selected.Add(item);
@@ -291,7 +374,7 @@ void CWorkspace::DeselectItems(const CWorkspaceItemArray& items)
 
 void CWorkspace::ClearSelection()
 {
-    if (m_selectionCount == 0)
+    if (GetSelectionCount() == 0)
         return;
     CWorkspaceItemArray selection;
     GetSelection(selection);
@@ -329,7 +412,7 @@ void CWorkspace::RestoreFocus(bool dragStarting)
             SetFocusItem(item);
     } else if (m_rememberedToggle) {
         SetFocusItem(item);
-    } else if (!item->IsSelected() || m_selectionCount != 1) {
+    } else if (!item->IsSelected() || GetSelectionCount() != 1) {
         SelectItem(item, false, false);
     }
 }

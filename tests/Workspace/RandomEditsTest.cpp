@@ -317,6 +317,57 @@ protected:
             Redo();
     }
 
+    // A click with Ctrl or Shift on a document or a page, as the operator widens a selection.
+    void ClickToWiden(CBatch* batch)
+    {
+        const QList<CWorkspaceItem*> items = ItemsOf(batch, Chance(30) ? ItemType::Document : ItemType::Page);
+        if (!items.isEmpty())
+            workspace->SelectItem(items[Pick(items.size())], Chance(50), Chance(50));
+    }
+
+    // The selected documents or pages moved into another batch, the selection kept or not.
+    void MoveSelection(CBatch* batch)
+    {
+        CWorkspaceItemArray selection;
+        workspace->GetSelection(selection);
+        if (selection.IsEmpty() || selection[0]->GetType() == ItemType::Batch || batch == selection[0]->GetBatch() ||
+            selection[0]->GetBatch() != selection[selection.GetSize() - 1]->GetBatch())
+            return;
+        Command(u"move the selection to "_s + batch->GetName(),
+                [&] { workspace->MoveItems(selection, batch, true, Chance(50)); });
+    }
+
+    // The workspace saved and read again: the history starts over.
+    void ReadAgain()
+    {
+        workspace->Save();
+        workspace.reset();
+        Open();
+        history = {Snapshot()};
+        position = 0;
+        steps << u"read again"_s;
+    }
+
+    // What the workspace keeps as its selection is what the marks in the tree say.
+    void ExpectKeptSelectionMarked()
+    {
+        CWorkspaceItemArray marked;
+        for (CBatch* batch : Batches()) {
+            if (batch->IsSelected())
+                marked.Add(batch);
+            for (CWorkspaceItem* item = batch->GetNextItem(batch); item; item = batch->GetNextItem(item)) {
+                if (item->IsSelected())
+                    marked.Add(item);
+            }
+        }
+        CWorkspaceItemArray kept;
+        workspace->GetSelection(kept);
+        EXPECT_EQ(QList<CWorkspaceItem*>(kept.begin(), kept.end()), QList<CWorkspaceItem*>(marked.begin(), marked.end()));
+        EXPECT_EQ(workspace->GetSelectionCount(), marked.GetSize());
+        EXPECT_EQ(workspace->GetSelectedEnd(nullptr, false), marked.IsEmpty() ? nullptr : marked[0]);
+        EXPECT_EQ(workspace->GetSelectedEnd(nullptr, true), marked.IsEmpty() ? nullptr : marked[marked.GetSize() - 1]);
+    }
+
     // A fresh workspace and history for the run of the seed.
     void Begin(uint32_t seed)
     {
@@ -388,4 +439,25 @@ TEST_F(RandomEditsTest, TheWrappersOfAScriptFollowTheTree)
         }
     }
     EXPECT_EQ(warnings.warnings, QStringList());
+}
+
+TEST_F(RandomEditsTest, TheKeptSelectionFollowsEveryEdit)
+{
+    for (const uint32_t seed : {7u, 8u, 9u}) {
+        Begin(seed);
+        for (int step = 0; step < 300 && !HasFailure(); ++step) {
+            CBatch* batch = AnyBatch();
+            const int roll = Pick(100);
+            if (batch && roll < 20)
+                ClickToWiden(batch);
+            else if (batch && roll < 28)
+                MoveSelection(batch);
+            else if (roll < 30)
+                ReadAgain();
+            else
+                Step();
+            ExpectKeptSelectionMarked();
+            ASSERT_FALSE(HasFailure()) << "seed " << seed << " after: " << steps.join(u"; "_s).toStdString();
+        }
+    }
 }

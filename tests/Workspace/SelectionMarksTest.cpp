@@ -44,8 +44,8 @@ TEST_F(SelectionMarksTest, RangeFromAnAnchorNoLongerSelectedStartsAtTheClick)
     EXPECT_EQ(workspace->GetSelectionCount(), 0);
     workspace->SelectItem(p[2], false, true);
     EXPECT_EQ(Selection(), (QStringList{u"Page 1"_s, u"Page 2"_s, u"Page 3"_s}));
-    EXPECT_EQ(workspace->FindFirstSelected(), p[0]);
-    EXPECT_EQ(workspace->FindLastSelected(), p[2]);
+    EXPECT_EQ(workspace->GetSelectedEnd(nullptr, false), p[0]);
+    EXPECT_EQ(workspace->GetSelectedEnd(batch, true), p[2]);
 }
 
 TEST_F(SelectionMarksTest, DeselectingTheActiveBatchActivatesTheNearestSelectedOne)
