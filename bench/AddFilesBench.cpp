@@ -6,6 +6,7 @@
 // selected as it is added, and prints the time per file at each count and the ratio between the largest
 // and the smallest (goal: flat, 1.5 at most). The last line is pages per second.
 
+#include "A4TextPage.h"
 #include "BenchHome.h"
 #include "BenchServices.h"
 #include "BestTime.h"
@@ -16,7 +17,6 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/AppFolders.h"
 #include "Shared/SharedDefs.h"
-#include "Support/PageDrawing.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Page.h"
 #include "Workspace/PageImageLibrary.h"
@@ -44,17 +44,6 @@ namespace
 constexpr int kSingleFiles = 1000;
 constexpr int kMultiPages = 200;
 constexpr int kRepeats = 3;
-
-// An A4 page of lines of text with some scanner specks; the seed varies the specks.
-CPtr<Image::IImage> MakePage(uint32_t seed)
-{
-    Pix* pix = pixCreate(2480, 3508, 1);
-    pixSetResolution(pix, 300, 300);
-    for (int line = 0; line < 60; ++line)
-        PageDrawing::AddText(pix, 200, 300 + line * 50, "Pellary scanning workstation: pages added from files", 10);
-    PageDrawing::AddSpeckles(pix, 300, seed, 3);
-    return Image::CreateImage(Image::CPixPtr(pix));
-}
 
 void WritePages(Image::IImageServices& services, const QString& path, const QList<CPtr<Image::IImage>>& pages)
 {
@@ -117,7 +106,7 @@ int main(int argc, char* argv[])
     const CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
     QList<CPtr<Image::IImage>> pages;
     for (uint32_t seed = 1; seed <= 8; ++seed)
-        pages << MakePage(seed);
+        pages << MakeA4TextPage(seed, "Pellary scanning workstation: pages added from files");
     QStringList files;
     for (int i = 0; i < kSingleFiles; ++i) {
         const QString path = QDir(sources).filePath(u"scan%1.tif"_s.arg(i, 4, 10, QChar(u'0')));

@@ -133,6 +133,12 @@ bool LoadXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
+    return LoadXmlDocumentBytes(document, bytes);
+}
+
+bool LoadXmlDocumentBytes(const CXmlDocumentPtr& document, const QByteArray& bytes)
+{
+    PY_ASSERT(document);
     if (!document->load_buffer(bytes.constData(), size_t(bytes.size()), kParseOptions))
         return false;
     return IsWellFormedDocument(*document);
@@ -164,6 +170,30 @@ void SaveXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path
 {
     // The workspace and export descriptions name page files that were copied without syncing.
     FileSystem::WriteFileSafely(path, XmlDocumentWriter(document), std::nullopt, FileSystem::TDurable::WithWrittenFiles);
+}
+
+void SaveXmlDocumentBytes(const QByteArray& bytes, const CUnicodeString& path)
+{
+    FileSystem::WriteFileSafely(
+        path, [&bytes](CFile& file) { file.Write(bytes.constData(), bytes.size()); }, std::nullopt,
+        FileSystem::TDurable::WithWrittenFiles);
+}
+
+QByteArray XmlDocumentBytes(const CXmlDocumentPtr& document)
+{
+    PY_ASSERT(document);
+    QByteArray bytes;
+    class CBytesWriter : public pugi::xml_writer
+    {
+    public:
+        explicit CBytesWriter(QByteArray& bytes) : m_bytes(bytes) {}
+        void write(const void* data, size_t size) override { m_bytes.append(static_cast<const char*>(data), qsizetype(size)); }
+
+    private:
+        QByteArray& m_bytes;
+    } writer(bytes);
+    document->save(writer, "", kSaveOptions, pugi::encoding_utf8);
+    return bytes;
 }
 
 void SaveTemporaryXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path)

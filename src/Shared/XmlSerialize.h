@@ -3,6 +3,7 @@
 #include "Platform/Objects/EnumItem.h"
 #include "Platform/Objects/UnicodeString.h"
 
+#include <QByteArray>
 #include <pugixml.hpp>
 
 #include <cstdint>
@@ -26,9 +27,15 @@ CXmlDocumentPtr CreateXmlDocument();
 // False when the file cannot be read or is not well formed (a second root element, text beside the root);
 // the caller raises its own error.
 bool LoadXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path);
+// The same from the bytes of a file.
+bool LoadXmlDocumentBytes(const CXmlDocumentPtr& document, const QByteArray& bytes);
+// The document as a file holds it (no XML declaration).
+QByteArray XmlDocumentBytes(const CXmlDocumentPtr& document);
 // Writes the document (no XML declaration) through FileSystem::WriteFileSafely: a crash or a full disk
 // never leaves a half-written file. Failures raise the file exception with the system's reason.
 void SaveXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path);
+// The same with the bytes XmlDocumentBytes gave.
+void SaveXmlDocumentBytes(const QByteArray& bytes, const CUnicodeString& path);
 // The same for a temporary file that nothing names and that need not outlive a crash: not synced.
 void SaveTemporaryXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path);
 

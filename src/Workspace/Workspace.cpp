@@ -165,7 +165,7 @@ bool CWorkspace::ReadWorkspaceFile(const CUnicodeString& path)
     bool succeeded = true;
     try {
         const CXmlDocumentPtr document = CreateXmlDocument();
-        if (!LoadXmlDocument(document, path))
+        if (!CWorkspaceJournal::LoadWithJournal(document, path))
             GenerateCheck(u"ERR_PY_WORKSPACE_CORRUPTED"_s);
         if (const CXmlElement root = GetDocumentElement(document, true, u"Workspace"_s)) {
             if (PreviousVersionFound != PreviousVersion::None)
@@ -207,6 +207,10 @@ void CWorkspace::KeepUnreadableFileAside(const CUnicodeString& path, const CUnic
     try {
         const CUnicodeString aside = FreeAsidePath(path);
         MoveFileSafe(aside, path);
+        // The changes saved after the file stay with it.
+        const CUnicodeString journal = CWorkspaceJournal::PathFor(path);
+        if (FileSystem::Exists(journal))
+            MoveFileSafe(CWorkspaceJournal::PathFor(aside), journal);
         text += u'\n' + Messages::Format(u"MSG_PY_WORKSPACE_KEPT_ASIDE"_s, {aside});
     } catch (const CException& e) {
         text += u'\n' + e.GetMessage();
@@ -276,15 +280,23 @@ void CWorkspace::Save()
     const CUnicodeString path = WorkspaceFilePath();
     if (!IsAnythingModified() && FileSystem::Exists(path))
         return;
-    WriteFile();
+    if (!AppendJournalRecord())
+        WriteFile();
     ClearModifiedMarks();
 }
 
 void CWorkspace::WriteFile()
 {
+    const CUnicodeString path = WorkspaceFilePath();
     const CXmlDocumentPtr document = CreateXmlDocument();
     Serialize(GetDocumentElement(document, false, u"Workspace"_s), false, false);
-    SaveXmlDocument(document, WorkspaceFilePath());
+    const QByteArray bytes = XmlDocumentBytes(document);
+    // Until the file is written, the file and the journal on the disk go together as they are.
+    m_journal.Close();
+    SaveXmlDocumentBytes(bytes, path);
+    m_savedBatches = SurveyBatches(nullptr);
+    m_wholeFileSize = bytes.size();
+    m_journal.Restart(path, bytes);
 }
 
 namespace
@@ -322,6 +334,12 @@ void CWorkspace::ClearModifiedMarks()
 
 bool CWorkspace::Serialize(CXmlElement element, bool reading, bool forExport)
 {
+    SerializeWorkspace(element, reading, forExport, true);
+    return true;
+}
+
+void CWorkspace::SerializeWorkspace(CXmlElement element, bool reading, bool forExport, bool withBatches)
+{
     XmlSerializeId(element, reading, m_currentTaskID, u"CurrentTaskID"_s);
     if (reading || !m_currentBatchTypeUID.isEmpty())
         XmlSerializeString(element, reading, m_currentBatchTypeUID, u"CurrentBatchTypeUID"_s);
@@ -343,7 +361,13 @@ bool CWorkspace::Serialize(CXmlElement element, bool reading, bool forExport)
         BatchTypes.Types[0]->Serialize(GetOrCreateChildElement(element, false, u"DefaultBatchType"_s), false);
     }
 
-    CWorkspaceItem::Serialize(element, reading, forExport);
+    if (withBatches) {
+        CWorkspaceItem::Serialize(element, reading, forExport);
+    } else {
+        PY_ASSERT(!reading);
+        SerializeOwnPart(element, false);
+        GetOrCreateChildElement(element, false, u"Items"_s);
+    }
 
     // The operator's password is remembered only for the batch-types file of the application-data folder.
     const bool sameFile = GetDefaultBatchTypesPath() == GetBatchTypesPath();
@@ -361,7 +385,6 @@ bool CWorkspace::Serialize(CXmlElement element, bool reading, bool forExport)
     }
     if (!forExport)
         PendingMoves.Serialize(element, reading);
-    return true;
 }
 
 void CWorkspace::SaveOnClose()

@@ -8,6 +8,7 @@
 #include "Workspace/PendingMoves.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceItem.h"
+#include "Workspace/WorkspaceJournal.h"
 
 #include <QSet>
 
@@ -264,6 +265,14 @@ public:
     CPendingMoves PendingMoves;
 
 private:
+    // A batch as the workspace file and its journal hold it: its run-time identifier and a fingerprint of
+    // its selection mark and of the items below it.
+    struct CSavedBatch
+    {
+        int32_t Id = -1;
+        uint64_t Fingerprint = 0;
+    };
+
     void LoadWorkspaceFile();
     // False when the file could not be read; it is then kept aside.
     bool ReadWorkspaceFile(const CUnicodeString& path);
@@ -272,7 +281,14 @@ private:
     void DeleteAllBatches();
     void RebuildSelection();
     void CreateFirstBatch();
+    // Writes the workspace file whole; the journal starts again after it.
     void WriteFile();
+    // Without the batches, writes an empty "Items" element in their place.
+    void SerializeWorkspace(CXmlElement element, bool reading, bool forExport, bool withBatches);
+    // Saving by journal (WorkspaceJournaling.cpp): false when the journal cannot follow the file or has
+    // grown enough, and the file must be written whole.
+    bool AppendJournalRecord();
+    CArray<CSavedBatch> SurveyBatches(CArray<bool>* changed) const;
     bool IsAnythingModified() const;
     void ClearModifiedMarks();
     void SaveOnClose();
@@ -312,6 +328,12 @@ private:
     CBatch* m_activeBatch = nullptr;
     int32_t m_activeBatchIndex = -1;
     CUnicodeString m_currentBatchTypeUID;
+
+    // The changes saved since the workspace file was written whole, and what the file and the journal
+    // hold of each batch.
+    CWorkspaceJournal m_journal;
+    CArray<CSavedBatch> m_savedBatches;
+    int64_t m_wholeFileSize = 0;
 
     // The items whose selection mark is set, so that selection work follows the selection, not the tree.
     QSet<CWorkspaceItem*> m_selectedItems;

@@ -84,12 +84,25 @@ CUnicodeString GetItemTypeName(int32_t kind)
 
 bool CWorkspaceItem::Serialize(CXmlElement element, bool reading, bool forExport)
 {
+    SerializeOwnPart(element, reading);
+    SerializeChildren(element, reading, forExport);
+    return true;
+}
+
+void CWorkspaceItem::SerializeOwnPart(CXmlElement element, bool reading)
+{
     SerializeCustomProperties(element, reading, CustomProperties);
     SerializeAttachmentIDs(element, reading, AttachmentIDs);
     if (!reading)
         WriteLoadedAttachments();
-    SerializeChildren(element, reading, forExport);
-    return true;
+}
+
+void CWorkspaceItem::WriteChild(CXmlElement items, CWorkspaceItem* child, bool forExport)
+{
+    CXmlElement item = GetOrCreateChildElement(items, false, u"Item"_s);
+    int32_t kind = child->GetType();
+    SerializeEnumValue(item, false, kind, u"Type"_s, kItemTypeNames);
+    child->Serialize(item, false, forExport);
 }
 
 void WriteAttachmentFile(const CUnicodeString& path, const QByteArray& content)
@@ -118,12 +131,8 @@ void CWorkspaceItem::SerializeChildren(CXmlElement element, bool reading, bool f
         if (!HasChildren())
             return;
         const CXmlElement items = GetOrCreateChildElement(element, false, u"Items"_s);
-        for (CWorkspaceItem* child = First(); child; child = child->Next()) {
-            CXmlElement item = GetOrCreateChildElement(items, false, u"Item"_s);
-            int32_t kind = child->GetType();
-            SerializeEnumValue(item, false, kind, u"Type"_s, kItemTypeNames);
-            child->Serialize(item, false, forExport);
-        }
+        for (CWorkspaceItem* child = First(); child; child = child->Next())
+            WriteChild(items, child, forExport);
         return;
     }
 

@@ -95,6 +95,12 @@ public:
     CMap<CUnicodeString, int32_t> AttachmentIDs;
     CArray<CLoadedAttachment> LoadedAttachments;
 
+protected:
+    // The part of Serialize that is the item's own, without its children.
+    void SerializeOwnPart(CXmlElement element, bool reading);
+    // Writes the child as an "Item" element appended to the "Items" element.
+    static void WriteChild(CXmlElement items, CWorkspaceItem* child, bool forExport);
+
 private:
     void SerializeChildren(CXmlElement element, bool reading, bool forExport);
     void WriteLoadedAttachments() const;

@@ -6,6 +6,7 @@
 
 #include "Support/PrivateSessionBus.h"
 #include "Support/SaneTestDevice.h"
+#include "Support/SavedWorkspace.h"
 #include "Support/SmallScanSettings.h"
 #include "Support/TempHomeTest.h"
 
@@ -69,13 +70,7 @@ protected:
     }
 
     // The pages the saved workspace file holds.
-    static int SavedPageCount()
-    {
-        QFile file(GetApplicationDataPath() + u'/' + WorkspaceFileName);
-        if (!file.open(QIODevice::ReadOnly))
-            return 0;
-        return int(file.readAll().count("Type=\"Page\""));
-    }
+    static int SavedPageCount() { return int(SavedWorkspaceText().count(u"Type=\"Page\"")); }
 
     // Waits for the condition; the bound only keeps a broken program from hanging the test.
     static bool WaitFor(const std::function<bool()>& condition)

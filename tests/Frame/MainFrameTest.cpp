@@ -11,6 +11,7 @@
 #include "ScanSupport/ScanSupport.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SaneTestDevice.h"
+#include "Support/SavedWorkspace.h"
 #include "Support/SmallScanSettings.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
@@ -71,11 +72,7 @@ protected:
         return pages;
     }
 
-    static int SavedPageCount()
-    {
-        QFile file(GetApplicationDataPath() + u'/' + WorkspaceFileName);
-        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("Type=\"Page\"")) : 0;
-    }
+    static int SavedPageCount() { return int(SavedWorkspaceText().count(u"Type=\"Page\"")); }
 
     std::unique_ptr<CScanSupport> m_scanSupport;
 };

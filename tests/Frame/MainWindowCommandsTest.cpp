@@ -20,6 +20,7 @@
 #include "Shared/WorkspaceFiles.h"
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/SavedWorkspace.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/BatchTypeScript.h"
@@ -117,11 +118,7 @@ protected:
         return files;
     }
 
-    static QByteArray SavedWorkspace()
-    {
-        QFile file(GetApplicationDataPath() + u'/' + WorkspaceFileName);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    static QByteArray SavedWorkspace() { return SavedWorkspaceText().toUtf8(); }
 
     QString m_exportFolder;
     RecordingWarningSink warnings;

@@ -18,6 +18,7 @@
 #include "Shared/Export/ExportEngine.h"
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/SavedWorkspace.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/Document.h"
@@ -215,9 +216,7 @@ TEST_F(MainWindowEditCommandsTest, AddNewDocumentRotateUndoExport)
     ASSERT_TRUE(description.open(QIODevice::ReadOnly));
     EXPECT_TRUE(description.readAll().contains(document->GetName().toUtf8()));
 
-    QFile workspaceFile(FileSystem::MergePath(GetApplicationDataPath(), WorkspaceFileName));
-    ASSERT_TRUE(workspaceFile.open(QIODevice::ReadOnly));
-    const QString saved = QString::fromUtf8(workspaceFile.readAll());
+    const QString saved = SavedWorkspaceText();
     EXPECT_EQ(saved.count(u"<Document"_s), 1);
     EXPECT_EQ(saved.count(u"<Page"_s), 3);
     EXPECT_TRUE(saved.contains(document->GetName()));

@@ -709,7 +709,7 @@ TEST_F(CImageAdderTest, ImportWithMoveSavesAfterEveryPage)
         QList<qsizetype> savedPages;
         QList<bool> firstFileGone;
         pageCallback.onPump = [&](int32_t) {
-            savedPages << ReadFile(WorkspaceFile()).count("<SourceFile>");
+            savedPages << SavedWorkspace().count(u"<SourceFile>"_s);
             firstFileGone << !QFile::exists(files[0]);
         };
 
@@ -719,7 +719,7 @@ TEST_F(CImageAdderTest, ImportWithMoveSavesAfterEveryPage)
         EXPECT_EQ(savedPages, move ? (QList<qsizetype>{1, 2, 3, 4}) : QList<qsizetype>(4, 0));
         // A file is removed as soon as its pages are saved, not at the end of the call.
         EXPECT_EQ(firstFileGone, (QList<bool>{false, move, move, move}));
-        EXPECT_EQ(ReadFile(WorkspaceFile()).count("<SourceFile>"), 4);
+        EXPECT_EQ(SavedWorkspace().count(u"<SourceFile>"_s), 4);
         Restart();
     }
 }
@@ -772,7 +772,7 @@ TEST_F(CImageAdderTest, AMoveCutByACrashIsCompletedByTheNextPass)
         // Nothing is left to move at the next start.
         adder.reset();
         workspace.reset();
-        EXPECT_FALSE(ReadFile(WorkspaceFile()).contains("PendingMoves"));
+        EXPECT_FALSE(SavedWorkspace().contains(u"PendingMoves"_s));
         Restart();
     }
 }

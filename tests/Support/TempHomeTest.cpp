@@ -38,6 +38,11 @@ void SetUpProcessTempHome()
     FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
 }
 
+void PointProcessHomeAt(const QString& root)
+{
+    PointXdgAt(root);
+}
+
 void TempHomeTest::SetUp()
 {
     m_home = std::make_unique<QTemporaryDir>();

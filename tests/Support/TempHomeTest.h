@@ -23,3 +23,5 @@ private:
 
 // Points the XDG variables at a temporary folder for the whole test program (set by the test mains).
 void SetUpProcessTempHome();
+// Points the XDG variables at a folder that another process made (the second process of a test).
+void PointProcessHomeAt(const QString& root);

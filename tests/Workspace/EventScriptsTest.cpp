@@ -396,9 +396,9 @@ TEST_F(EventScriptsTest, WhatAScriptChangedIsSavedWhenItEnds)
     workspace->Save();
     host.actions[u"started"_s] = [this](CWorkspaceScriptObject&) { letters->SetPriority(ItemPriority::Highest); };
     workspace->SetCurrentBatchTypeUID(u"{T}"_s);
-    ASSERT_FALSE(ReadFile(WorkspaceFile()).contains("Highest"));
+    ASSERT_FALSE(SavedWorkspace().contains(u"Highest"_s));
     EXPECT_TRUE(workspace->RunEventScript(ScriptEvent::OnStationStarted, {}, {}, false));
-    EXPECT_TRUE(ReadFile(WorkspaceFile()).contains("Highest"));
+    EXPECT_TRUE(SavedWorkspace().contains(u"Highest"_s));
 }
 
 namespace

@@ -29,7 +29,12 @@ protected:
     QString Snapshot()
     {
         workspace->Save();
-        QString text = QString::fromUtf8(ReadFile(WorkspaceFile()));
+        QString text = SavedWorkspace();
+        // A save that writes puts in the file and its journal what a whole write puts in the file. (A save
+        // with no modified mark writes nothing, so the marked one also takes the selection along.)
+        workspace->Modified = true;
+        workspace->Save();
+        EXPECT_EQ(SavedWorkspace(), WholeWorkspace());
         text.remove(QRegularExpression(u" Selected=\"true\""_s));
         text.remove(QRegularExpression(u"<ActiveBatchIndex>[^<]*</ActiveBatchIndex>"_s));
         return text;

@@ -109,7 +109,7 @@ TEST_F(ToolbarScriptTest, MakesSortsAndExportsABatchInEachLanguage)
         EXPECT_EQ(applicationShell.exports, QStringList({u"Scanned:0:0"_s}));
         applicationShell.exports.clear();
         // The script's work reached the workspace file.
-        EXPECT_TRUE(ReadFile(WorkspaceFile()).contains("DOC-B"));
+        EXPECT_TRUE(SavedWorkspace().contains(u"DOC-B"_s));
         EXPECT_EQ(warnings.warnings, QStringList());
     }
 }

@@ -3,6 +3,7 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/AppFolders.h"
 #include "Shared/Log.h"
+#include "Support/SavedWorkspace.h"
 #include "Support/TempHomeTest.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Document.h"
@@ -187,6 +188,17 @@ protected:
     }
 
     QString WorkspaceFile() const { return FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("workspace.xml")); }
+
+    // What the next start reads: the workspace file with the journal of the saves after it.
+    QString SavedWorkspace() const { return SavedWorkspaceText(); }
+
+    // What a whole write of the open workspace would put in its file now.
+    QString WholeWorkspace() const
+    {
+        const CXmlDocumentPtr document = CreateXmlDocument();
+        workspace->Serialize(GetDocumentElement(document, false, QStringLiteral("Workspace")), false, false);
+        return QString::fromUtf8(XmlDocumentBytes(document));
+    }
 
     CFakeApplicationShell applicationShell;
     CSilentExportTaskFiles exportTaskFiles;
