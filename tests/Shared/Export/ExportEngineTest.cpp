@@ -14,6 +14,7 @@
 #include "Support/CaptureServerTest.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/RegistrationParamMaker.h"
+#include "Support/SavedWorkspace.h"
 #include "Support/SmallFileSystem.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/Document.h"
@@ -550,7 +551,7 @@ TEST_F(ExportEngineTest, BackgroundResultsAreAppliedAndOnlyThenDeleted)
         ASSERT_EQ(scripts.runs.size(), 1);
         EXPECT_TRUE(scripts.runs[0].startsWith(u"11 Folder "_s + QString::number(taskId))) << scripts.runs[0].toStdString();
         // The workspace file holds the outcome before the result file goes.
-        EXPECT_TRUE(QString::fromUtf8(ReadFile(WorkspaceFile()))
+        EXPECT_TRUE(SavedWorkspaceText()
                         .contains(u"ExportStage=\""_s + GetEnumName(c.stage, ExportStageNames) + u'"') ||
                     c.stage == ExportStage::Before);
         if (c.stage == ExportStage::Complete)
