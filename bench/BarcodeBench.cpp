@@ -4,6 +4,8 @@
 
 #include "BarcodeDrawing.h"
 #include "BestTime.h"
+#include "SeparatorSheet.h"
+#include "ZBarAlone.h"
 
 #include "Platform/Barcode/BarcodeSearch.h"
 
@@ -104,5 +106,18 @@ int main()
     if (!ratios.empty())
         std::printf("barcode search / zbarimg (with reading the file): %s\n", ratios.c_str());
     std::printf("barcode search, ms per page: %s\n", summary.c_str());
+
+    // The search of document separation by a Code 128 sheet against zbar's own scan of the same page.
+    Image::CPixPtr separator = MakeSeparatorSheet("SEP-0001", 7);
+    std::string ours, theirs;
+    const CPairedTimes separation = BestAlternating(
+        [&] {
+            const auto found = FindBarcodes(separator.get(), {}, BT_Code128, AllBarcodeOrientations, false);
+            ours = found.size() == 1 ? found[0].Text.toStdString() : std::string();
+        },
+        [&] { theirs = ReadCode128WithZBarAlone(separator.get()); }, kRepeats);
+    if (ours != "SEP-0001" || theirs != ours)
+        std::printf("separator sheet: the search read \"%s\", zbar \"%s\"\n", ours.c_str(), theirs.c_str());
+    PrintPairedRow("separator sheet, Code 128 search", "zbar alone", separation, 2.0);
     return 0;
 }
