@@ -10,6 +10,8 @@
 
 #include "BarcodeDrawing.h"
 #include "BestTime.h"
+#include "SeparatorSheet.h"
+#include "ZBarAlone.h"
 
 #include "Platform/Barcode/BarcodeSearch.h"
 
@@ -215,5 +217,19 @@ int main(int argc, char** argv)
     std::printf("barcode search / zbar decode, in process: %s\n", searchRatios.c_str());
     if (!processRatios.empty())
         std::printf("barcode search process / zbarimg process: %s\n", processRatios.c_str());
-    return valuesRight ? 0 : 1;
+
+    // The search of document separation by a Code 128 sheet against zbar's own scan of the same page.
+    Image::CPixPtr separator = MakeSeparatorSheet("SEP-0001", 7);
+    std::string ours, theirs;
+    const CPairedTimes separation = BestAlternating(
+        [&] {
+            const auto found = FindBarcodes(separator.get(), {}, BT_Code128, AllBarcodeOrientations, false);
+            ours = found.size() == 1 ? found[0].Text.toStdString() : std::string();
+        },
+        [&] { theirs = ReadCode128WithZBarAlone(separator.get()); }, kRepeats);
+    const bool separatorRight = ours == "SEP-0001" && theirs == ours;
+    if (!separatorRight)
+        std::printf("separator sheet: the search read \"%s\", zbar \"%s\"\n", ours.c_str(), theirs.c_str());
+    PrintPairedRow("separator sheet, Code 128 search", "zbar alone", separation, 2.0);
+    return valuesRight && separatorRight ? 0 : 1;
 }

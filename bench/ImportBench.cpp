@@ -3,27 +3,39 @@
 // deskew off and once with it on, and copies the same files to a folder for comparison. Prints the copy
 // time, the ratio of the import without deskew to the copy (goal: within 3), the pages per second of the
 // import from a hot folder whose files are moved, and the pages per second of both imports last.
+// Two rows compare the work per page with Leptonica and zbar doing the same alone, in turns: the import of
+// skewed pages with deskew on against Leptonica reading, deskewing and writing each page; and the import
+// separated into documents by Code 128 sheets against Leptonica reading each page and zbar searching it.
 
 #include "BenchHome.h"
 #include "BenchServices.h"
 #include "BenchSupport.h"
 #include "BestTime.h"
+#include "SeparatorSheet.h"
+#include "ZBarAlone.h"
 #include "ImagesImport/ImageAdder.h"
 #include "ImagesImport/ImageFiles.h"
 #include "Platform/Forms/FormsClasses.h"
+#include "Platform/Objects/CheckedCast.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/AppFolders.h"
 #include "Shared/SharedDefs.h"
 #include "Shared/WorkspaceFiles.h"
+#include "Platform/Barcode/BarcodeClasses.h"
+#include "Platform/Barcode/BarcodeTypes.h"
+#include "Workspace/Batch.h"
+#include "Workspace/Document.h"
 #include "Workspace/Workspace.h"
 
 #include <leptonica/allheaders.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -86,6 +98,7 @@ int main(int argc, char** argv)
     const CBenchHome home;
     Image::RegisterImageClasses();
     FormAnalyzer::RegisterFormsClasses();
+    VexaBarcodes::RegisterBarcodeClasses();
 
     // A few distinct pages, copied to 500 files named as a scanner names them.
     const QString folder = home.filePath(u"scans"_s);
@@ -124,8 +137,10 @@ int main(int argc, char** argv)
     separation.BatchSeparationType = BatchSeparation::EveryNPages;
     separation.PagesInBatchCount = 10;
 
-    // Each run imports into a fresh workspace in an empty application-data folder.
-    const auto import = [&](bool deskew, const CArray<CUnicodeString>& files, bool move) {
+    // Each run imports into a fresh workspace in an empty application-data folder. The barcodes of the
+    // documents it made, in order.
+    const auto importWith = [&](const CSeparationOptions& options, bool deskew, const CArray<CUnicodeString>& files,
+                                bool move, int32_t batches) {
         QDir(GetApplicationDataPath()).removeRecursively();
         FileSystem::CreateFolder(GetApplicationDataPath());
         CWorkspace workspace(nullptr);
@@ -134,11 +149,20 @@ int main(int argc, char** argv)
         processing.Deskew = deskew;
         processing.DeskewBySeparators = deskew;
         processing.DeskewBySquares = deskew;
-        CImageAdder adder(&workspace, separation, processing, nullptr, ImageAdderMode::Append, {});
+        CImageAdder adder(&workspace, options, processing, nullptr, ImageAdderMode::Append, {});
         adder.AddFiles(files, move);
-        if (adder.GetPageReferences().GetSize() != kFiles || workspace.GetBatchCount() != kFiles / 10)
+        if (adder.GetPageReferences().GetSize() != files.GetSize() || workspace.GetBatchCount() != batches)
             Fail("the import did not add every page");
         adder.ReleaseHeldItems();
+        QStringList barcodes;
+        const CBatch* batch = CheckedCast<CBatch>(workspace.Last());
+        for (const CDocument* document = batch->GetFirstDocument(); document;
+             document = batch->GetNextDocument(const_cast<CDocument*>(document)))
+            barcodes << document->GetBarcode();
+        return barcodes;
+    };
+    const auto import = [&](bool deskew, const CArray<CUnicodeString>& files, bool move) {
+        importWith(separation, deskew, files, move, kFiles / 10);
     };
 
     const QString copies = home.filePath(u"copies"_s);
@@ -175,5 +199,75 @@ int main(int argc, char** argv)
                 kFiles * 1000.0 / moved);
     std::printf("import without deskew: %.1f pages/s, with deskew: %.1f pages/s\n", kFiles * 1000.0 / plain,
                 kFiles * 1000.0 / deskewed);
+
+    // The skewed pages, one file each, imported with deskew on; Leptonica finds the skew of each page from
+    // its text and turns it as the import does, and writes it as the import keeps it (TIFF, G4 or ZIP).
+    CArray<CUnicodeString> skewed;
+    for (const QString& path : distinct)
+        skewed.Add(path);
+    const QByteArray written = QFile::encodeName(home.filePath(u"leptonica.tif"_s));
+    const CPairedTimes deskew = BestAlternating(
+        [&] { importWith(separation, true, skewed, false, 1); },
+        [&] {
+            for (const CUnicodeString& path : skewed) {
+                Pix* pix = pixRead(QFile::encodeName(path).constData());
+                const bool binary = pixGetDepth(pix) == 1;
+                Pix* blackWhite = binary ? pixClone(pix) : pixConvertTo1(pix, 128);
+                l_float32 angle = 0, confidence = 0;
+                pixFindSkew(blackWhite, &angle, &confidence);
+                Pix* straight = pixRotate(pix, angle * float(M_PI / 180), binary ? L_ROTATE_SHEAR : L_ROTATE_AREA_MAP,
+                                          L_BRING_IN_WHITE, 0, 0);
+                pixWriteTiff(written.constData(), straight, binary ? IFF_TIFF_G4 : IFF_TIFF_ZIP, "w");
+                pixDestroy(&straight);
+                pixDestroy(&blackWhite);
+                pixDestroy(&pix);
+            }
+        },
+        3);
+    PrintPairedRow("import with deskew, ms per page", "Leptonica read, find skew, turn, write",
+                   {deskew.Ours / skewed.GetSize(), deskew.Peer / skewed.GetSize()}, 2.0);
+
+    // Ten black-and-white pages, every other one a separator sheet with its own value, imported into
+    // documents separated by Code 128 sheets; Leptonica reads each file and zbar alone searches it.
+    CArray<CUnicodeString> sheets;
+    QStringList values;
+    for (int i = 0; i < 10; ++i) {
+        const QString path = home.filePath(u"sheets/sheet%1.tif"_s.arg(i + 1));
+        QDir().mkpath(QFileInfo(path).path());
+        Pix* page = nullptr;
+        if (i % 2 == 0) {
+            values << u"SEP-%1"_s.arg(i / 2 + 1, 4, 10, QChar(u'0'));
+            page = MakeSeparatorSheet(values.last().toStdString(), unsigned(i)).release();
+        } else {
+            page = MakeTextPage(300u + uint32_t(i));
+        }
+        if (pixWriteTiff(QFile::encodeName(path).constData(), page, IFF_TIFF_G4, "w") != 0)
+            Fail("cannot write a TIFF page");
+        pixDestroy(&page);
+        sheets.Add(path);
+    }
+    CSeparationOptions byBarcode;
+    byBarcode.DocSeparationType = DocSeparation::Event;
+    byBarcode.DocSeparationEvent = DocSeparationOn::Local;
+    byBarcode.BarcodeType = VexaBarcodes::BT_Code128;
+    byBarcode.BarcodeValue = u"SEP*"_s;
+    QStringList ours, theirs;
+    const CPairedTimes separated = BestAlternating(
+        [&] { ours = importWith(byBarcode, false, sheets, false, 1); },
+        [&] {
+            theirs.clear();
+            for (const CUnicodeString& path : sheets) {
+                Pix* pix = pixRead(QFile::encodeName(path).constData());
+                if (const std::string value = ReadCode128WithZBarAlone(pix); !value.empty())
+                    theirs << QString::fromStdString(value);
+                pixDestroy(&pix);
+            }
+        },
+        3);
+    if (ours != values || theirs != values)
+        std::printf("separation: the import made documents \"%s\", zbar read \"%s\"\n", qPrintable(ours.join(u',')),
+                    qPrintable(theirs.join(u',')));
+    PrintPairedRow("import separated by barcode, ms per page", "Leptonica read, zbar search",
+                   {separated.Ours / sheets.GetSize(), separated.Peer / sheets.GetSize()}, 2.0);
     return 0;
 }

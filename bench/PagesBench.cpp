@@ -3,7 +3,9 @@
 // previews made from the decoded image (the part that is not the image library's reading of the page
 // file), and one turn of each page, which writes the new image and makes its previews. It also times the
 // turn of the decoded image by 90 and by 1.5 degrees (as deskewing turns) against Leptonica's own calls.
-// The last line is pages per second for previews and turn together.
+// A row compares the turn command on a colour page imported from a JPEG file with Leptonica reading,
+// turning and writing the same file, in turns. The last line is pages per second for previews and turn
+// together.
 
 #include "BenchBatch.h"
 #include "BenchHome.h"
@@ -50,13 +52,19 @@ double Seconds(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Pages of the batch whose page images are copies of one file.
-CArray<CPage*> AddPages(CWorkspace& workspace, CBatch& batch, const CPtr<Image::IImage>& image, int count)
+// The image as a TIFF file of the application-data folder.
+CUnicodeString WriteTiffSource(const CPtr<Image::IImage>& image)
 {
     const CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
     const CUnicodeString source = FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("source"), QStringLiteral("tif"));
     PageImageLibrary::WriteImageFile(*services, source, *image,
                                      *PageImageLibrary::SaveParams(*services, Image::FF_Tiff, 0));
+    return source;
+}
+
+// Pages of the batch whose page images are copies of one file, as importing places them.
+CArray<CPage*> AddPages(CWorkspace& workspace, CBatch& batch, const CUnicodeString& source, int count)
+{
     CArray<CPage*> pages;
     for (int i = 0; i < count; ++i) {
         const int32_t id = workspace.AllocatePageID();
@@ -87,7 +95,7 @@ int main(int argc, char* argv[])
     int pageCount = 0;
     for (const bool colour : {false, true}) {
         const CPtr<Image::IImage> image = MakeScanLikePage(colour);
-        const CArray<CPage*> pages = AddPages(*workspace, *batch, image, kPagesPerKind);
+        const CArray<CPage*> pages = AddPages(*workspace, *batch, WriteTiffSource(image), kPagesPerKind);
         const double previews = Seconds([&] {
             for (CPage* page : pages) {
                 if (!page->GetPreviewImage(false) || !page->GetPreviewImage(true))
@@ -140,6 +148,42 @@ int main(int argc, char* argv[])
         total += previews + turns;
         pageCount += pages.GetSize();
     }
+
+    // The turn command on a colour page imported from a JPEG file (quality 85, as scanners write them),
+    // against Leptonica reading that file, turning the page and writing it as JPEG at the same quality, and
+    // writing it as the TIFF (ZIP) that the page keeps.
+    {
+        constexpr int kQuality = 85;
+        constexpr int kRuns = 5;
+        const CPtr<Image::IImage> image = MakeScanLikePage(true);
+        const CUnicodeString jpeg =
+            FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("colour"), QStringLiteral("jpg"));
+        if (pixWriteJpeg(QFile::encodeName(jpeg).constData(), image->GetPix(), kQuality, 0) != 0)
+            std::fprintf(stderr, "cannot write the JPEG page\n");
+        const CArray<CPage*> pages = AddPages(*workspace, *batch, jpeg, 2 * kRuns);
+        const QByteArray jpegPath = QFile::encodeName(jpeg);
+        const QByteArray outPath = QFile::encodeName(
+            FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("turned"), QStringLiteral("out")));
+        const auto leptonicaTurn = [&](bool asJpeg) {
+            Pix* pix = pixRead(jpegPath.constData());
+            Pix* turned = pixRotateOrth(pix, 1);
+            if (asJpeg)
+                pixWriteJpeg(outPath.constData(), turned, kQuality, 0);
+            else
+                pixWriteTiff(outPath.constData(), turned, IFF_TIFF_ZIP, "w");
+            pixDestroy(&turned);
+            pixDestroy(&pix);
+        };
+        int next = 0;
+        CPageTransformParams params;
+        params.Angle = 90;
+        const auto turnCommand = [&] { pages[next++]->Transform(PageTransformKind::Rotate, params, false); };
+        PrintPairedRow("colour JPEG page, turn command", "Leptonica read, turn, JPEG write",
+                       BestAlternating(turnCommand, [&] { leptonicaTurn(true); }, kRuns), 2.0);
+        PrintPairedRow("colour JPEG page, turn command", "Leptonica read, turn, TIFF ZIP write",
+                       BestAlternating(turnCommand, [&] { leptonicaTurn(false); }, kRuns), 2.0);
+    }
+
     workspace.reset();
     std::printf("pages per second: %.1f\n", pageCount / total);
     return 0;

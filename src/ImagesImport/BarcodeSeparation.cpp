@@ -14,9 +14,9 @@
 using namespace Qt::StringLiterals;
 
 bool FindPageBarcode(int32_t rawId, int32_t pageIndex, int32_t pageImageId, uint32_t barcodeTypes,
-                     CUnicodeString& text)
+                     CUnicodeString& text, const Image::IImage* processed)
 {
-    const CPtr<Image::IImage> image = OpenPageImageForAnalysis(rawId, pageIndex, pageImageId);
+    const CPtr<Image::IImage> image = OpenPageImageForAnalysis(rawId, pageIndex, pageImageId, processed);
     if (!image) {
         text.clear();
         return false;

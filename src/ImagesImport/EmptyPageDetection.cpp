@@ -39,9 +39,10 @@ bool Decide(FormAnalyzer::IFormAnalyzer& analyzer, Image::IImage* image, const C
 }
 } // namespace
 
-bool IsEmptyPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId, const CEmptyPageDetectionOptions& options)
+bool IsEmptyPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId, const CEmptyPageDetectionOptions& options,
+                 const Image::IImage* processed)
 {
-    const CPtr<Image::IImage> image = OpenPageImageForAnalysis(rawId, pageIndex, pageImageId);
+    const CPtr<Image::IImage> image = OpenPageImageForAnalysis(rawId, pageIndex, pageImageId, processed);
     if (!image)
         return false;
     const CPtr<FormAnalyzer::IFormAnalyzer> analyzer =

@@ -164,7 +164,8 @@ TDelivery CImageAdder::DeliverPage(const CImageFilePage& page)
         m_sourcePageIndex = page.SourceIndex;
     }
     if (m_mode != ImageAdderMode::Replace)
-        return AddPage(page.RawId, page.RawId == -1 ? 0 : page.RawIndex, page.PageId) ? Added : Dropped;
+        return AddPage(page.RawId, page.RawId == -1 ? 0 : page.RawIndex, page.PageId, page.Processed.Get()) ? Added
+                                                                                                           : Dropped;
 
     PY_ASSERT(!m_selectedPages.IsEmpty());
     CPage* replaced = CheckedCast<CPage>(m_selectedPages[0]);
@@ -207,7 +208,7 @@ TFailure CImageAdder::OnFailure(const CUnicodeString& path, const CUnicodeString
     return Stop;
 }
 
-bool CImageAdder::AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId)
+bool CImageAdder::AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId, const Image::IImage* processed)
 {
     CUndoGroupGuard group(m_workspace->UndoStack);
     const CSeparationOptions& options = m_separationOptions;
@@ -217,11 +218,11 @@ bool CImageAdder::AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId)
     if (m_mode == ImageAdderMode::Append && options.DocSeparationType == DocSeparation::Event) {
         if (options.DocSeparationEvent == DocSeparationOn::Local) {
             foundBarcode = options.BarcodeValue;
-            separator = FindPageBarcode(rawId, pageIndex, pageImageId, options.BarcodeType, foundBarcode);
+            separator = FindPageBarcode(rawId, pageIndex, pageImageId, options.BarcodeType, foundBarcode, processed);
             if (!separator)
                 foundBarcode.clear();
         } else if (options.DocSeparationEvent == DocSeparationOn::Remote) {
-            separator = IsEmptyPage(rawId, pageIndex, pageImageId, options.EmptyPageDetection);
+            separator = IsEmptyPage(rawId, pageIndex, pageImageId, options.EmptyPageDetection, processed);
         }
     }
 

@@ -96,7 +96,7 @@ private:
     void AddFiles(const CArray<CUnicodeString>& files, CImageFilePipeline::TTransfer transfer);
     // Separation, batch and document creation and the page item, in one undo group; false when the page
     // was not added.
-    bool AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId);
+    bool AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId, const Image::IImage* processed);
     bool NeedNewBatch() const;
     bool NeedNewDocument(bool separator) const;
     bool IsRestrictedRescanBatch(const CWorkspaceItem* item) const;

@@ -7,7 +7,8 @@
 
 // A page made from an image file, ready to go into the workspace: a page of a raw file (RawId and
 // RawIndex), or a page with its own image (RawId -1, RawIndex 0) in the page image file or the processed
-// image file of PageId. SourcePath and SourceIndex say where it came from.
+// image file of PageId. SourcePath and SourceIndex say where it came from. Processed is the image just
+// written to the processed image file, if one was; that file holds exactly its pixels.
 struct CImageFilePage
 {
     int32_t RawId = -1;
@@ -15,6 +16,7 @@ struct CImageFilePage
     int32_t PageId = -1;
     CUnicodeString SourcePath;
     int32_t SourceIndex = 0;
+    CPtr<Image::IImage> Processed;
 };
 
 namespace ImageFilePage

@@ -208,7 +208,7 @@ TDelivery CImageFilePipeline::DeliverNext(CFile& file)
     if (file.MultiPage && file.RawId == -1)
         PlaceFile(file);
 
-    CImageFilePage page{file.MultiPage ? file.RawId : -1, index, file.PageId, file.Path, index};
+    CImageFilePage page{file.MultiPage ? file.RawId : -1, index, file.PageId, file.Path, index, {}};
     bool landscape = false;
     const bool split = m_splitA3 && IsA3Page(file.Pages->GetPageInfo(index), landscape);
     const bool first = file.HalvesAdded == 0;
@@ -221,6 +221,7 @@ TDelivery CImageFilePipeline::DeliverNext(CFile& file)
         WriteProcessedImage(*m_services, *stored, file.PageId);
         page.RawId = -1;
         page.RawIndex = -1;
+        page.Processed = stored;
     }
 
     const TDelivery delivery = m_sink.DeliverPage(page);

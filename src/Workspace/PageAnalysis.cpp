@@ -35,9 +35,12 @@ CPtr<Image::IImage> PreparePage(Image::IImageServices& services, const Image::II
 }
 } // namespace
 
-CPtr<Image::IImage> OpenPageImageForAnalysis(int32_t rawId, int32_t pageIndex, int32_t pageImageId)
+CPtr<Image::IImage> OpenPageImageForAnalysis(int32_t rawId, int32_t pageIndex, int32_t pageImageId,
+                                             const Image::IImage* processed)
 {
     CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
+    if (processed)
+        return PreparePage(*services, *processed);
     if (FileExists(pageImageId, PageFileProcessed)) {
         const CUnicodeString path = GetWorkspaceItemFilePath(pageImageId, PageFileProcessed);
         return PreparePage(*services, *services->OpenImageFile(path, 0)->GetPage(0));

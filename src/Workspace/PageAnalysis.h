@@ -16,8 +16,10 @@
 // - else the page `pageIndex` of the raw file, made the same way; none when the raw file is not an image;
 // - else the page image file itself, unchanged;
 // - else none.
-// A file that exists but cannot be read raises its exception.
-CPtr<Image::IImage> OpenPageImageForAnalysis(int32_t rawId, int32_t pageIndex, int32_t pageImageId);
+// A file that exists but cannot be read raises its exception. `processed`, when given, is the image just
+// written to the processed image file: it stands for that file, which is not read again.
+CPtr<Image::IImage> OpenPageImageForAnalysis(int32_t rawId, int32_t pageIndex, int32_t pageImageId,
+                                             const Image::IImage* processed = nullptr);
 
 // An object of an analysis class made by class name; an unknown name raises "ERR_CLASS_NOT_REGISTERED",
 // an object without the interface is an internal error.

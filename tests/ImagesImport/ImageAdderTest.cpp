@@ -121,25 +121,31 @@ TEST_F(CImageAdderTest, CutsPagesIntoBatchesAndDocumentsByTheSeparationOptions)
         {"no separation", Separation([](auto& o) { o.BatchSeparationType = BatchSeparation::Never; }), "pp",
          "[01 02]"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        CArray<CUnicodeString> files;
-        for (int i = 0; c.pages[i]; ++i)
-            files.Add(Source(QStringLiteral("%1.tif").arg(i + 1, 2, 10, QLatin1Char('0')), {DrawPage(c.pages[i]).get()}));
+    // Pages turned on the way in are searched and tested as they were stored, the same way.
+    CImageProcessingOptions turned;
+    turned.RotateImages = true;
+    turned.ImageRotationType = ImageRotation::UpsideDown;
+    for (const auto& c : cases)
+        for (const CImageProcessingOptions& processing : {CImageProcessingOptions(), turned}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(processing.RotateImages ? "turned" : "as read");
+            CArray<CUnicodeString> files;
+            for (int i = 0; c.pages[i]; ++i)
+                files.Add(Source(QStringLiteral("%1.tif").arg(i + 1, 2, 10, QLatin1Char('0')), {DrawPage(c.pages[i]).get()}));
 
-        MakeAdder(c.options).AddFiles(files, false);
+            MakeAdder(c.options, processing).AddFiles(files, false);
 
-        EXPECT_EQ(Tree(), QString::fromUtf8(c.tree));
-        const QList<CPage*> pages = Pages();
-        EXPECT_EQ(adder->GetPageReferences().GetSize(), pages.size());
-        // Only the pages' own identifiers stay in use: deleted separators gave theirs back with the files.
-        EXPECT_EQ(workspace->GetPageIDs().GetCount(), pages.size());
-        EXPECT_EQ(pageCallback.progress.last(), QStringLiteral("%1/0").arg(files.GetSize()));
-        EXPECT_TRUE(pageCallback.questions.isEmpty());
-        // The operator follows the scan: the last page added is selected.
-        EXPECT_EQ(workspace->GetFocusItem(), pages.last());
-        Restart();
-    }
+            EXPECT_EQ(Tree(), QString::fromUtf8(c.tree));
+            const QList<CPage*> pages = Pages();
+            EXPECT_EQ(adder->GetPageReferences().GetSize(), pages.size());
+            // Only the pages' own identifiers stay in use: deleted separators gave theirs back with the files.
+            EXPECT_EQ(workspace->GetPageIDs().GetCount(), pages.size());
+            EXPECT_EQ(pageCallback.progress.last(), QStringLiteral("%1/0").arg(files.GetSize()));
+            EXPECT_TRUE(pageCallback.questions.isEmpty());
+            // The operator follows the scan: the last page added is selected.
+            EXPECT_EQ(workspace->GetFocusItem(), pages.last());
+            Restart();
+        }
 }
 
 TEST_F(CImageAdderTest, EachPageIsOneUndoStepWithTheBatchAndDocumentItStarted)

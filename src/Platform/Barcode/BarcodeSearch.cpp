@@ -12,6 +12,7 @@
 #include "Platform/Barcode/SymbolAssembler.h"
 #include "Platform/Barcode/TwoOfFiveDecoder.h"
 #include "Platform/Barcode/ZBarReader.h"
+#include "Platform/Image/PixMemory.h"
 #include "Platform/Image/PixPtr.h"
 #include "Platform/Objects/Exceptions.h"
 
@@ -52,9 +53,30 @@ Image::CPixPtr ToBlackWhite(Pix* pix)
     return Checked(pixThresholdToBinary(pix, 128), "black-and-white conversion");
 }
 
+// The bytes of a page in memory of its own: the libraries read them in a copy of this process
+// (LibraryReading.h), zbar down columns too (PixMemory.h).
+class CPageBytes
+{
+public:
+    explicit CPageBytes(size_t size) : m_data(static_cast<uint8_t*>(Image::MapPageMemory(size, m_length)))
+    {
+        if (!m_data)
+            ThrowMemoryException();
+    }
+    ~CPageBytes() { Image::UnmapPageMemory(m_data, m_length); }
+    CPageBytes(const CPageBytes&) = delete;
+    CPageBytes& operator=(const CPageBytes&) = delete;
+
+    uint8_t* Data() const { return m_data; }
+
+private:
+    size_t m_length = 0;
+    uint8_t* m_data;
+};
+
 // The page as 8-bit gray bytes in row order, white 255. Every byte is written: the storage is left
 // uninitialised.
-std::unique_ptr<uint8_t[]> GrayBytes(Pix* pix)
+std::unique_ptr<CPageBytes> GrayBytes(Pix* pix)
 {
     const int32_t width = pixGetWidth(pix);
     const int32_t height = pixGetHeight(pix);
@@ -72,10 +94,10 @@ std::unique_ptr<uint8_t[]> GrayBytes(Pix* pix)
         return table;
     }();
     // Rows are written whole words at a time, `width` apart: the last one may overrun into the spare end.
-    std::unique_ptr<uint8_t[]> bytes(new uint8_t[size_t(width) * size_t(height) + 32]);
+    auto bytes = std::make_unique<CPageBytes>(size_t(width) * size_t(height) + 32);
     for (int32_t y = 0; y < height; ++y) {
         const l_uint32* row = pixGetData(pix) + size_t(y) * size_t(wpl);
-        uint8_t* target = bytes.get() + size_t(y) * size_t(width);
+        uint8_t* target = bytes->Data() + size_t(y) * size_t(width);
         if (binary) {
             for (int32_t k = 0; k * 32 < width; ++k, target += 32)
                 for (int32_t b = 0; b < 4; ++b)
@@ -350,9 +372,9 @@ std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint
         }
     }
     if (libraryTypes) {
-        const std::unique_ptr<uint8_t[]> gray = GrayBytes(pix);
+        const std::unique_ptr<CPageBytes> gray = GrayBytes(pix);
         const int32_t step = LineStep(resolution);
-        for (auto& found : ReadWithLibraries(gray.get(), pixGetWidth(pix), pixGetHeight(pix), libraryTypes,
+        for (auto& found : ReadWithLibraries(gray->Data(), pixGetWidth(pix), pixGetHeight(pix), libraryTypes,
                                              twoDimensional, pixGetDepth(pix) == 1, ZBarLineStep(resolution), areas)) {
             if (!(found.Orientation & orientations))
                 continue;

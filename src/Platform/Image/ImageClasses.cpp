@@ -5,6 +5,7 @@
 #include "Platform/Image/ImageModification.h"
 #include "Platform/Image/ImageServices.h"
 #include "Platform/Image/ImageTransformationServices.h"
+#include "Platform/Image/PixMemory.h"
 #include "Platform/Image/Region.h"
 #include "Platform/Objects/ObjectFactory.h"
 
@@ -12,6 +13,7 @@ namespace Image
 {
 void RegisterImageClasses()
 {
+    UsePageSizedPixMemory();
     RegisterCreateObjectFunction(QStringLiteral("Image.ImageServices"), [] { return CPtr<IObject>(CreateImageServices()); });
     RegisterCreateObjectFunction(QStringLiteral("Image.ImageTransformationServices"),
                                  [] { return CPtr<IObject>(CreateImageTransformationServices()); });

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+
+namespace Image
+{
+// Memory of its own for page-sized data, in huge pages where the system offers them: a page image then
+// costs a few faults instead of one for every 4 KB, at its first writes and at the first writes after a
+// child process was forked (the barcode search reads in one), which leaves every page of the heap
+// write-protected; a scan down a column of it stays in the processor's address cache. Null when there is
+// no memory; `length` is what was mapped, to be given back with UnmapPageMemory.
+void* MapPageMemory(size_t size, size_t& length);
+void UnmapPageMemory(void* memory, size_t length);
+
+// Makes Leptonica take pixel data from a megabyte on from MapPageMemory, and give it back at once when its
+// pix goes; smaller data stays on the heap. Installed once; later calls do nothing.
+void UsePageSizedPixMemory();
+} // namespace Image
