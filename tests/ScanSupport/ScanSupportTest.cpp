@@ -21,15 +21,18 @@
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
+#include <memory>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sane/sane.h>
@@ -585,16 +588,19 @@ TEST_F(ScanSupportTest, CancelledFeederScanEndsOnceWithItsPages)
 {
     UseScanner(g_saneDevice);
     WriteProfile(PSRC_Feeder);
-    SetPageHook([](CSaneDevice&, int32_t page, TPageStage stage) {
+    const auto cancelSent = std::make_shared<std::atomic<bool>>(false);
+    SetPageHook([cancelSent](CSaneDevice&, int32_t page, TPageStage stage) {
         // The second sheet waits until the scan has been cancelled.
-        if (page == 1 && stage == TPageStage::Starting)
-            QThread::msleep(200);
+        const QDeadlineTimer bound(std::chrono::minutes(1));
+        while (page == 1 && stage == TPageStage::Starting && !*cancelSent && !bound.hasExpired())
+            QThread::msleep(5);
     });
     bool cancelled = false;
     m_pages.onPump = [&] {
         if (!cancelled) {
             cancelled = true;
             m_scanSupport->CancelScan();
+            *cancelSent = true;
         }
     };
     Scan();
