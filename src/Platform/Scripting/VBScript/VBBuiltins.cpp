@@ -306,43 +306,6 @@ CVariant AscW(CVBInterpreter&, Args a)
     return Integer(int16_t(text[0].unicode()));
 }
 
-// Conversions.
-CVariant CStr(CVBInterpreter&, Args a)
-{
-    return VBConvert(a[0], VarType::String);
-}
-
-CVariant CInt(CVBInterpreter&, Args a)
-{
-    return VBConvert(a[0], VarType::I2);
-}
-
-CVariant CLng(CVBInterpreter&, Args a)
-{
-    return VBConvert(a[0], VarType::I4);
-}
-
-CVariant CDbl(CVBInterpreter&, Args a)
-{
-    return VBConvert(a[0], VarType::Double);
-}
-
-CVariant CBool(CVBInterpreter&, Args a)
-{
-    return VBConvert(a[0], VarType::Boolean);
-}
-
-CVariant CDate(CVBInterpreter&, Args a)
-{
-    const CVariant value = VBScalar(a[0]);
-    if (value.Type() == VarType::String) {
-        if (const std::optional<double> days = ParseVBDate(value.StringValue()))
-            return CVariant::Date(*days);
-        ThrowVBError(VBErrors::TypeMismatch);
-    }
-    return VBConvert(value, VarType::Date);
-}
-
 CVariant IsNumeric(CVBInterpreter&, Args a)
 {
     const CVariant value = VBScalar(a[0]);
@@ -775,12 +738,6 @@ VBBuiltinTable MakeBuiltins()
         {u"chrw"_s, {ChrW, 1, 1}},
         {u"asc"_s, {Asc, 1, 1}},
         {u"ascw"_s, {AscW, 1, 1}},
-        {u"cstr"_s, {CStr, 1, 1}},
-        {u"cint"_s, {CInt, 1, 1}},
-        {u"clng"_s, {CLng, 1, 1}},
-        {u"cdbl"_s, {CDbl, 1, 1}},
-        {u"cbool"_s, {CBool, 1, 1}},
-        {u"cdate"_s, {CDate, 1, 1}},
         {u"isnumeric"_s, {IsNumeric, 1, 1}},
         {u"isempty"_s, {IsEmpty, 1, 1}},
         {u"isnull"_s, {IsNull, 1, 1}},
