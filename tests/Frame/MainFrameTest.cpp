@@ -25,6 +25,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QTimer>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -89,9 +92,15 @@ TEST_F(MainFrameTest, ScanEntryScansIntoTheWorkspace)
         const int32_t before = PageCount();
         ASSERT_TRUE(m_frame->ScanWithScanner(name)) << qPrintable(warnings.warnings.join(u'\n'));
         EXPECT_FALSE(m_scanSupport->IsScanning()) << "the scan waits until the caller was answered";
-        SaneTestDevice::WaitUntil([&] { return m_scanSupport->IsScanning() || m_scanSupport->HasPendingImages(); });
+        // Posted after the entry's own continuation, so it runs right after the scan has started.
+        std::optional<bool> runningAtSecond;
+        QTimer::singleShot(0, m_frame.get(), [&] {
+            runningAtSecond = m_scanSupport->IsScanning() || m_scanSupport->HasPendingImages();
+            EXPECT_TRUE(m_frame->ScanWithScanner(name));
+        });
+        SaneTestDevice::WaitUntil([&] { return runningAtSecond.has_value(); });
+        EXPECT_EQ(runningAtSecond, true);
         SaneTestDevice::KeepTestBackendLoaded();
-        EXPECT_TRUE(m_frame->ScanWithScanner(name));
         SaneTestDevice::WaitUntil([&] { return SavedPageCount() == before + 1; });
         SaneTestDevice::WaitUntil([&] { return !m_scanSupport->IsScanning() && !m_scanSupport->HasPendingImages(); });
         EXPECT_EQ(PageCount(), before + 1);
