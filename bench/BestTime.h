@@ -51,8 +51,11 @@ inline CPairedTimes BestAlternating(const std::function<void()>& ours, const std
 }
 
 // One line: what was timed, both figures, their ratio and its goal.
+// goal 0: a row for comparison only, without a goal.
 inline void PrintPairedRow(const char* what, const char* peer, const CPairedTimes& times, double goal)
 {
-    std::printf("%s: %.1f ms; %s: %.1f ms; ratio %.2f (goal <= %.2f)\n", what, times.Ours, peer, times.Peer,
-                times.Ratio(), goal);
+    std::printf("%s: %.1f ms; %s: %.1f ms; ratio %.2f", what, times.Ours, peer, times.Peer, times.Ratio());
+    if (goal > 0)
+        std::printf(" (goal <= %.2f)", goal);
+    std::printf("\n");
 }

@@ -150,8 +150,9 @@ int main(int argc, char* argv[])
     }
 
     // The turn command on a colour page imported from a JPEG file (quality 85, as scanners write them),
-    // against Leptonica reading that file, turning the page and writing it as JPEG at the same quality, and
-    // writing it as the TIFF (ZIP) that the page keeps.
+    // against Leptonica reading that file, turning the page and writing it as the TIFF (ZIP) that the page
+    // keeps (the goal's row: the same output), and writing it as JPEG at the same quality (for comparison: a
+    // turn that kept JPEG would lose detail at every turn).
     {
         constexpr int kQuality = 85;
         constexpr int kRuns = 5;
@@ -178,10 +179,10 @@ int main(int argc, char* argv[])
         CPageTransformParams params;
         params.Angle = 90;
         const auto turnCommand = [&] { pages[next++]->Transform(PageTransformKind::Rotate, params, false); };
-        PrintPairedRow("colour JPEG page, turn command", "Leptonica read, turn, JPEG write",
-                       BestAlternating(turnCommand, [&] { leptonicaTurn(true); }, kRuns), 2.0);
         PrintPairedRow("colour JPEG page, turn command", "Leptonica read, turn, TIFF ZIP write",
                        BestAlternating(turnCommand, [&] { leptonicaTurn(false); }, kRuns), 2.0);
+        PrintPairedRow("colour JPEG page, turn command", "Leptonica read, turn, JPEG write",
+                       BestAlternating(turnCommand, [&] { leptonicaTurn(true); }, kRuns), 0);
     }
 
     workspace.reset();
