@@ -48,6 +48,9 @@ bool CCommandRegistry::Run(int32_t id)
         return true;
     if ((handler->rules & (CommandRules::EditsItems | CommandRules::ReplaysUndo)) && m_host.IsCommandBusy())
         return false;
+    // A command may change the selection, which would drop a value still being typed for the item shown.
+    if (!m_host.CommitPendingEdits())
+        return true;
     Execute(*handler);
     return true;
 }

@@ -18,6 +18,8 @@ public:
     virtual CWorkspace& GetCommandWorkspace() = 0;
     virtual void SetCommandBusy(bool busy) = 0;
     virtual bool IsCommandBusy() = 0;
+    // Stores what is being typed outside the commands (a name, a registration value); false: refused.
+    virtual bool CommitPendingEdits() = 0;
 };
 
 // The rules a handler runs under.

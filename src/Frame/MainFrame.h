@@ -76,8 +76,8 @@ public:
     // workspace saved a last time and released.
     void CloseWorkspace();
     // The name being typed in the batch tree and the value being typed in the registration pane are
-    // stored, as a command that leaves them would; a refusal is shown.
-    void CommitPendingEdits();
+    // stored, as a command that leaves them would; a refusal is shown and answers false.
+    bool CommitPendingEdits() override;
 
     CCommandRegistry& GetCommands() { return *m_commands; }
     // A view's context menu ("IDR_PY_PAGE_LOCAL" …) of the registry's actions, states up to date; null for

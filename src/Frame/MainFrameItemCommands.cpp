@@ -87,16 +87,18 @@ void CMainFrame::CommitRegParamsPane()
         m_regParamsFrame->GetPanel().CommitValue({});
 }
 
-void CMainFrame::CommitPendingEdits()
+bool CMainFrame::CommitPendingEdits()
 {
     if (!m_created)
-        return;
+        return true;
     m_treeView->CommitRename();
     try {
         CommitRegParamsPane();
     } catch (const CException& error) {
         Warning(error);
+        return false;
     }
+    return true;
 }
 
 void CMainFrame::FocusRegParamField(CWorkspaceItem& item, const CUnicodeString& parameter)

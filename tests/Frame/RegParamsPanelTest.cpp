@@ -397,3 +397,32 @@ TEST_F(RegParamsPanelTest, WhatIsBeingTypedIsKeptWhenTheWindowGoes)
     reopen();
     EXPECT_EQ(first->GetName(), u"Renamed"_s);
 }
+
+// Any command stores the value being typed for the item shown before it runs, as the item's own step,
+// whether it comes from a menu, the toolbar or a key: one that shows another item or tab, and one that
+// leaves the panel as it is (a script or an export started from the toolbar reads the values).
+TEST_F(RegParamsPanelTest, ACommandStoresTheValueBeingTypedFirst)
+{
+    const struct
+    {
+        int32_t command;
+        CWorkspaceItem* shownAfter;
+    } cases[] = {{Command::NextDocument, invoice}, {Command::ShowBatchRegParams, first}, {Command::ZoomIn, letter}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        if (!m_settings.ShowDocumentRegParams)
+            m_frame->GetRegParamsFrame()->SwitchTab();
+        Select(letter->First());
+        ASSERT_EQ(Panel().GetShownItem(), letter);
+        letter->RegistrationParameters[0].Value.clear();
+        workspace->UndoStack.Clear();
+        Panel().FocusField(0);
+        Edit(0)->selectAll();
+        QTest::keyClicks(Edit(0), u"Alice"_s);
+        m_frame->UpdateCommands();
+        ASSERT_TRUE(m_frame->GetCommands().Run(c.command));
+        EXPECT_EQ(letter->RegistrationParameters[0].Value, u"Alice"_s);
+        EXPECT_EQ(Panel().GetShownItem(), c.shownAfter);
+        EXPECT_EQ(workspace->UndoStack.GetUndoGroupCount(), 1);
+    }
+}
