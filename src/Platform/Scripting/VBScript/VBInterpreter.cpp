@@ -232,11 +232,12 @@ void CVBInterpreter::Attend()
 
 // Statements.
 
-CVBInterpreter::Flow CVBInterpreter::ExecBlock(const VBBlock& block, CVBFrame& frame)
+CVBInterpreter::Flow CVBInterpreter::ExecStatements(const VBBlock& block, size_t first, CVBFrame& frame)
 {
-    for (const auto& stmt : block) {
-        m_statement = stmt.get();
-        if (AssignedInteger(*stmt, frame))
+    for (size_t i = first; i < block.size(); ++i) {
+        const CVBStmt* stmt = block[i].get();
+        m_statement = stmt;
+        if (i != first && AssignedInteger(*stmt, frame))
             continue;
         // Without a handler an error goes up untouched: where it arose is the statement last begun.
         if (!frame.resumeNext) {
@@ -514,20 +515,29 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
     VBToDouble(limit);
     Assign(*stmt.target, start, false, frame);
     // The common loop over Integers or Longs counts in place, without conversions; the counter's variable is
-    // looked up again only when the body changed the names of the global scope.
+    // looked up again only when the global scope's names changed.
     const bool integerBounds = IsShortInteger(limit) && IsShortInteger(step);
     const CVBInteger increment{step.IntValue(), step.Type()};
-    CVBBindingKey boundIn;
+    const bool cacheable = BindingKey(frame).generation != 0;
+    uint32_t boundIn = 0;
     CVariant* counter = nullptr;
     const auto bind = [&] {
-        if (const CVBBindingKey key = BindingKey(frame); !boundIn.Matches(key)) {
+        if (!cacheable || boundIn != m_generation) {
             counter = AssignableVariable(*stmt.target, frame);
-            boundIn = key;
+            boundIn = m_generation;
         }
         return counter ? (counter->RefTarget() ? counter->RefTarget() : counter) : nullptr;
     };
+    // A body of integer assignments that all ran as bound code in the last pass runs again without looking
+    // at their bindings while the names stay (only the window's work, when the loop lets it run, may run
+    // other code meanwhile).
+    uint32_t assignedIn = 0;
+    const VBBlock& body = stmt.body;
     for (;;) {
-        CheckStop();
+        if (attention.load(std::memory_order_relaxed) != 0) {
+            Attend();
+            assignedIn = 0;
+        }
         CVariant* slot = integerBounds ? bind() : nullptr;
         if (slot && IsShortInteger(slot->Deref())) {
             const int64_t current = slot->Deref().IntValue();
@@ -540,7 +550,15 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
             if (!order || (down ? *order < 0 : *order > 0))
                 return Flow::Normal;
         }
-        const Flow flow = ExecBlock(stmt.body, frame);
+        const bool assigned = cacheable && assignedIn == m_generation;
+        size_t ran = 0;
+        for (; ran < body.size(); ++ran) {
+            m_statement = body[ran].get();
+            if (!(assigned ? RunAssignment(*body[ran]) : AssignedInteger(*body[ran], frame)))
+                break;
+        }
+        assignedIn = ran == body.size() ? m_generation : 0;
+        const Flow flow = ran == body.size() ? Flow::Normal : ExecStatements(body, ran, frame);
         if (flow == Flow::ExitFor)
             return Flow::Normal;
         if (flow != Flow::Normal)
@@ -549,7 +567,7 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
         CVBInteger current;
         CVBInteger next;
         if (slot && IntegerOf(*slot, current) && VBIntegerBinary(VBOp::Add, current, increment, next)) {
-            *slot = next.Variant();
+            StoreInteger(*slot, next);
             continue;
         }
         const CVariant* variable = Variable(*stmt.target, frame);

@@ -101,7 +101,18 @@ private:
         ExitProcedure,
     };
 
-    Flow ExecBlock(const VBBlock& block, CVBFrame& frame);
+    // Runs the block's statements; those that AssignedInteger runs without the general path.
+    Flow ExecBlock(const VBBlock& block, CVBFrame& frame)
+    {
+        for (size_t i = 0; i < block.size(); ++i) {
+            m_statement = block[i].get();
+            if (!AssignedInteger(*block[i], frame))
+                return ExecStatements(block, i, frame);
+        }
+        return Flow::Normal;
+    }
+    // Runs the block from its first statement on, which AssignedInteger did not run.
+    [[gnu::noinline]] Flow ExecStatements(const VBBlock& block, size_t first, CVBFrame& frame);
     Flow Exec(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecAssign(const CVBStmt& stmt, bool isSet, CVBFrame& frame);
     // Runs an assignment of an Integer or Long value to a variable by the code and the variable its last run
@@ -118,7 +129,16 @@ private:
         StoreInteger(*stmt.targetVariable, integer);
         return true;
     }
-    static void StoreInteger(CVariant& variable, const CVBInteger& integer)
+    // An assignment that AssignedInteger ran before, by its code and variable as they were bound then.
+    bool RunAssignment(const CVBStmt& stmt)
+    {
+        CVBInteger integer;
+        if (!stmt.value->integerCode->Run(integer))
+            return false;
+        StoreInteger(*stmt.targetVariable, integer);
+        return true;
+    }
+    [[gnu::flatten]] static void StoreInteger(CVariant& variable, const CVBInteger& integer)
     {
         (variable.RefTarget() ? *variable.RefTarget() : variable) = integer.Variant();
     }
