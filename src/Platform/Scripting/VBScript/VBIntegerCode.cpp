@@ -3,23 +3,23 @@
 #include <cstdlib>
 #include <span>
 
-// A step gives its value, or one of type Empty where the general rules must compute it.
-class CVBIntegerCode::CNode
-{
-public:
-    virtual ~CNode() = default;
-    virtual CVBInteger Eval(const CVariant* const* values) const = 0;
-};
-
-// The operand of an expression being compiled: a name's value, a literal, or a step.
+// The operand of an expression being compiled: a name's value, a literal, a step, or a short expression
+// that the step it is an operand of computes in place (a name and a literal, an element at a name).
 struct CVBIntegerCode::COperand
 {
     enum class Kind : uint8_t
     {
-        Failed, Name, Literal, Step,
+        Failed, Name, Literal, Step, Inline,
+    };
+    enum class Inline : uint8_t
+    {
+        Add, Sub, Mul, ModLiteral, Element,
     };
     Kind kind = Kind::Failed;
+    Inline inline_ = Inline::Add;
     uint8_t name = 0;
+    // Element: the name of the index.
+    uint8_t index = 0;
     CVBInteger literal;
     std::unique_ptr<CNode> step;
 };
@@ -61,6 +61,99 @@ struct CStepOperand
     CVBInteger Get(const CVariant* const* values) const { return step->Eval(values); }
 };
 
+// Mod of a literal divisor other than 0 and -1: the remainder of the magnitudes by multiplications (exact
+// for every 32-bit dividend), with the dividend's sign, as the division gives it.
+struct CModLiteral
+{
+    explicit CModLiteral(CVBInteger divisor)
+        : magnitude(uint32_t(std::abs(divisor.value))), reciprocal(UINT64_MAX / magnitude + 1), type(divisor.type)
+    {
+    }
+    CVBInteger Of(const CVBInteger& a) const
+    {
+        if (a.type == VarType::Empty || a.type == VarType::Boolean)
+            return kGeneral;
+        const auto dividend = uint32_t(a.value < 0 ? -a.value : a.value);
+        const uint64_t fraction = reciprocal * dividend;
+        const auto remainder = int64_t((unsigned __int128)fraction * magnitude >> 64);
+        return {a.value < 0 ? -remainder : remainder,
+                a.type == VarType::I2 && type == VarType::I2 ? VarType::I2 : VarType::I4};
+    }
+
+    uint32_t magnitude;
+    uint64_t reciprocal;
+    VarType type;
+};
+
+template <VBOp op>
+[[gnu::always_inline]] inline CVBInteger Binary(const CVBInteger& a, const CVBInteger& b)
+{
+    CVBInteger result;
+    if (a.type == VarType::Empty || b.type == VarType::Empty || !VBIntegerBinary(op, a, b, result))
+        return kGeneral;
+    return result;
+}
+
+// The element of an array at indexes, where they fit.
+CVBInteger Element(const CVariant& variable, std::span<const CVBInteger> indexes)
+{
+    const CVBArray* array = VBArrayOf(variable);
+    if (!array)
+        return kGeneral;
+    int64_t at[kMaxRank];
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        if (indexes[i].type == VarType::Empty || indexes[i].type == VarType::Boolean)
+            return kGeneral;
+        at[i] = indexes[i].value;
+    }
+    const CVariant* element = array->Find(std::span<const int64_t>(at, indexes.size()));
+    return element ? Read(element->Deref()) : kGeneral;
+}
+
+// A name and a literal, or an element at a name, computed in the step it is an operand of.
+struct CInlineOperand
+{
+    using Inline = CVBIntegerCode::COperand::Inline;
+
+    explicit CInlineOperand(const CVBIntegerCode::COperand& operand)
+        : inline_(operand.inline_), name(operand.name), index(operand.index), literal(operand.literal),
+          mod(operand.inline_ == Inline::ModLiteral ? operand.literal : CVBInteger{1, VarType::I2})
+    {
+    }
+    [[gnu::always_inline]] CVBInteger Get(const CVariant* const* values) const
+    {
+        if (inline_ == Inline::Element) {
+            const CVBInteger at = Read(values[index]->Deref());
+            return Element(*values[name], std::span<const CVBInteger>(&at, 1));
+        }
+        const CVBInteger a = Read(values[name]->Deref());
+        switch (inline_) {
+        case Inline::Add: return Binary<VBOp::Add>(a, literal);
+        case Inline::Sub: return Binary<VBOp::Sub>(a, literal);
+        case Inline::Mul: return Binary<VBOp::Mul>(a, literal);
+        default: return mod.Of(a);
+        }
+    }
+
+    Inline inline_;
+    uint8_t name;
+    uint8_t index;
+    CVBInteger literal;
+    CModLiteral mod;
+};
+
+template <class Left>
+class CModLiteralNode final : public CNode
+{
+public:
+    CModLiteralNode(Left left, CVBInteger divisor) : m_left(std::move(left)), m_mod(divisor) {}
+    CVBInteger Eval(const CVariant* const* values) const override { return m_mod.Of(m_left.Get(values)); }
+
+private:
+    Left m_left;
+    CModLiteral m_mod;
+};
+
 template <class Operand>
 class COperandNode final : public CNode
 {
@@ -82,46 +175,12 @@ public:
         const CVBInteger a = m_left.Get(values);
         if (a.type == VarType::Empty)
             return kGeneral;
-        const CVBInteger b = m_right.Get(values);
-        CVBInteger result;
-        if (b.type == VarType::Empty || !VBIntegerBinary(op, a, b, result))
-            return kGeneral;
-        return result;
+        return Binary<op>(a, m_right.Get(values));
     }
 
 private:
     Left m_left;
     Right m_right;
-};
-
-// Mod of a literal divisor other than 0 and -1: the remainder of the magnitudes by multiplications (exact
-// for every 32-bit dividend), with the dividend's sign, as the division gives it.
-template <class Left>
-class CModLiteralNode final : public CNode
-{
-public:
-    CModLiteralNode(Left left, CVBInteger divisor)
-        : m_left(std::move(left)), m_divisor(uint32_t(std::abs(divisor.value))),
-          m_reciprocal(UINT64_MAX / m_divisor + 1), m_divisorType(divisor.type)
-    {
-    }
-    CVBInteger Eval(const CVariant* const* values) const override
-    {
-        const CVBInteger a = m_left.Get(values);
-        if (a.type == VarType::Empty || a.type == VarType::Boolean)
-            return kGeneral;
-        const auto magnitude = uint32_t(a.value < 0 ? -a.value : a.value);
-        const uint64_t fraction = m_reciprocal * magnitude;
-        const auto remainder = int64_t((unsigned __int128)fraction * m_divisor >> 64);
-        return {a.value < 0 ? -remainder : remainder,
-                a.type == VarType::I2 && m_divisorType == VarType::I2 ? VarType::I2 : VarType::I4};
-    }
-
-private:
-    Left m_left;
-    uint32_t m_divisor;
-    uint64_t m_reciprocal;
-    VarType m_divisorType;
 };
 
 template <class Operand>
@@ -144,30 +203,24 @@ private:
 };
 
 // An element of an array variable, read where the indexes fit.
-template <class Index>
 class CElementNode final : public CNode
 {
 public:
-    CElementNode(uint8_t array, std::vector<Index> indexes) : m_array(array), m_indexes(std::move(indexes)) {}
+    CElementNode(uint8_t array, std::vector<std::unique_ptr<CNode>> indexes)
+        : m_array(array), m_indexes(std::move(indexes))
+    {
+    }
     CVBInteger Eval(const CVariant* const* values) const override
     {
-        const CVBArray* array = VBArrayOf(*values[m_array]);
-        if (!array)
-            return kGeneral;
-        int64_t indexes[kMaxRank];
-        for (size_t i = 0; i < m_indexes.size(); ++i) {
-            const CVBInteger index = m_indexes[i].Get(values);
-            if (index.type == VarType::Empty || index.type == VarType::Boolean)
-                return kGeneral;
-            indexes[i] = index.value;
-        }
-        const CVariant* element = array->Find(std::span<const int64_t>(indexes, m_indexes.size()));
-        return element ? Read(element->Deref()) : kGeneral;
+        CVBInteger indexes[kMaxRank];
+        for (size_t i = 0; i < m_indexes.size(); ++i)
+            indexes[i] = m_indexes[i]->Eval(values);
+        return Element(*values[m_array], std::span<const CVBInteger>(indexes, m_indexes.size()));
     }
 
 private:
     uint8_t m_array;
-    std::vector<Index> m_indexes;
+    std::vector<std::unique_ptr<CNode>> m_indexes;
 };
 
 // Calls make with the operand in its typed form.
@@ -179,9 +232,16 @@ std::unique_ptr<CNode> Typed(CVBIntegerCode::COperand& operand, Make&& make)
         return make(CNameOperand{operand.name});
     case COperandKind::Kind::Literal:
         return make(CLiteralOperand{operand.literal});
+    case COperandKind::Kind::Inline:
+        return make(CInlineOperand(operand));
     default:
         return make(CStepOperand{std::move(operand.step)});
     }
+}
+
+bool IsModLiteral(const CVBInteger& divisor)
+{
+    return divisor.value != 0 && divisor.value != -1;
 }
 
 template <VBOp op>
@@ -196,8 +256,7 @@ std::unique_ptr<CNode> MakeBinary(CVBIntegerCode::COperand& left, CVBIntegerCode
 
 std::unique_ptr<CNode> MakeBinary(VBOp op, CVBIntegerCode::COperand& left, CVBIntegerCode::COperand& right)
 {
-    if (op == VBOp::Mod && right.kind == COperandKind::Kind::Literal && right.literal.value != 0 &&
-        right.literal.value != -1) {
+    if (op == VBOp::Mod && right.kind == COperandKind::Kind::Literal && IsModLiteral(right.literal)) {
         return Typed(left, [&](auto a) -> std::unique_ptr<CNode> {
             return std::make_unique<CModLiteralNode<decltype(a)>>(std::move(a), right.literal);
         });
@@ -218,6 +277,16 @@ std::unique_ptr<CNode> MakeBinary(VBOp op, CVBIntegerCode::COperand& left, CVBIn
     }
 }
 
+// The operand as a step of its own.
+std::unique_ptr<CNode> AsStep(CVBIntegerCode::COperand& operand)
+{
+    if (operand.kind == COperandKind::Kind::Step)
+        return std::move(operand.step);
+    return Typed(operand, [](auto a) -> std::unique_ptr<CNode> {
+        return std::make_unique<COperandNode<decltype(a)>>(std::move(a));
+    });
+}
+
 bool SameName(const CVBExpr& a, const CVBExpr& b)
 {
     return a.key == b.key && a.slot == b.slot && a.implicit == b.implicit && a.constant == b.constant;
@@ -231,9 +300,9 @@ std::unique_ptr<CVBIntegerCode> CVBIntegerCode::Compile(const CVBExpr& expr)
 {
     auto code = std::make_unique<CVBIntegerCode>();
     COperand root = code->Emit(expr);
-    if (root.kind != COperand::Kind::Step)
+    if (root.kind != COperand::Kind::Step && root.kind != COperand::Kind::Inline)
         return nullptr;
-    code->m_root = std::move(root.step);
+    code->m_root = AsStep(root);
     return code;
 }
 
@@ -271,6 +340,18 @@ CVBIntegerCode::COperand CVBIntegerCode::Emit(const CVBExpr& expr)
         COperand right = left.kind == COperand::Kind::Failed ? COperand() : Emit(*expr.right);
         if (right.kind == COperand::Kind::Failed)
             return operand;
+        const auto inlined = expr.op == VBOp::Add   ? COperand::Inline::Add
+                             : expr.op == VBOp::Sub ? COperand::Inline::Sub
+                             : expr.op == VBOp::Mul ? COperand::Inline::Mul
+                                                    : COperand::Inline::ModLiteral;
+        if (left.kind == COperand::Kind::Name && right.kind == COperand::Kind::Literal &&
+            (expr.op == VBOp::Add || expr.op == VBOp::Sub || expr.op == VBOp::Mul ||
+             (expr.op == VBOp::Mod && IsModLiteral(right.literal)))) {
+            left.kind = COperand::Kind::Inline;
+            left.inline_ = inlined;
+            left.literal = right.literal;
+            return left;
+        }
         operand.step = MakeBinary(expr.op, left, right);
         break;
     }
@@ -284,19 +365,17 @@ CVBIntegerCode::COperand CVBIntegerCode::Emit(const CVBExpr& expr)
             if (indexes.back().kind == COperand::Kind::Failed)
                 return operand;
         }
-        // The common single index by a variable is read in place; others are steps of their own.
         if (indexes.size() == 1 && indexes[0].kind == COperand::Kind::Name) {
-            operand.step = std::make_unique<CElementNode<CNameOperand>>(
-                uint8_t(array), std::vector<CNameOperand>{{indexes[0].name}});
-            break;
+            operand.kind = COperand::Kind::Inline;
+            operand.inline_ = COperand::Inline::Element;
+            operand.name = uint8_t(array);
+            operand.index = indexes[0].name;
+            return operand;
         }
-        std::vector<CStepOperand> steps;
-        for (COperand& index : indexes) {
-            steps.push_back({Typed(index, [](auto a) -> std::unique_ptr<CNode> {
-                return std::make_unique<COperandNode<decltype(a)>>(std::move(a));
-            })});
-        }
-        operand.step = std::make_unique<CElementNode<CStepOperand>>(uint8_t(array), std::move(steps));
+        std::vector<std::unique_ptr<CNode>> steps;
+        for (COperand& index : indexes)
+            steps.push_back(AsStep(index));
+        operand.step = std::make_unique<CElementNode>(uint8_t(array), std::move(steps));
         break;
     }
     default:
@@ -316,13 +395,4 @@ int CVBIntegerCode::Name(const CVBExpr& expr, bool array)
         return -1;
     m_names.push_back({&expr, array});
     return int(m_names.size() - 1);
-}
-
-bool CVBIntegerCode::Run(CVBInteger& result) const
-{
-    const CVBInteger value = m_root->Eval(binding.values.data());
-    if (value.type == VarType::Empty)
-        return false;
-    result = value;
-    return true;
 }

@@ -28,8 +28,14 @@ public:
         std::vector<const CVariant*> values;
     };
 
-    // A step of the code, and an operand while the code is compiled.
-    class CNode;
+    // A step of the code: its value, or one of type Empty where the general rules must compute it.
+    class CNode
+    {
+    public:
+        virtual ~CNode() = default;
+        virtual CVBInteger Eval(const CVariant* const* values) const = 0;
+    };
+    // An operand while the code is compiled.
     struct COperand;
 
     // Null where the expression is no such expression.
@@ -39,7 +45,14 @@ public:
 
     const std::vector<CName>& Names() const { return m_names; }
     // Runs the code on the values bound to the names.
-    bool Run(CVBInteger& result) const;
+    bool Run(CVBInteger& result) const
+    {
+        const CVBInteger value = m_root->Eval(binding.values.data());
+        if (value.type == VarType::Empty)
+            return false;
+        result = value;
+        return true;
+    }
 
     CBinding binding;
 

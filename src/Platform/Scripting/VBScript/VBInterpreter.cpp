@@ -534,35 +534,50 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
     uint32_t assignedIn = 0;
     const VBBlock& body = stmt.body;
     for (;;) {
-        if (attention.load(std::memory_order_relaxed) != 0) {
-            Attend();
-            assignedIn = 0;
-        }
         CVariant* slot = integerBounds ? bind() : nullptr;
-        if (slot && IsShortInteger(slot->Deref())) {
-            const int64_t current = slot->Deref().IntValue();
-            if (down ? current < limit.IntValue() : current > limit.IntValue())
+        std::optional<Flow> flow;
+        if (slot && cacheable && assignedIn == m_generation) {
+            const CPassStop stop = RunPasses(body, *slot, limit.IntValue(), increment, down);
+            if (stop.at == CPassStop::Ended)
                 return Flow::Normal;
-        } else {
-            const CVariant* variable = Variable(*stmt.target, frame);
-            const CVariant current = variable ? variable->Deref() : Eval(*stmt.target, frame);
-            const std::optional<int> order = VBCompare(current, limit, false, false);
-            if (!order || (down ? *order < 0 : *order > 0))
-                return Flow::Normal;
+            if (stop.at == CPassStop::Statement) {
+                assignedIn = 0;
+                flow = ExecStatements(body, stop.statement, frame);
+            } else if (stop.at == CPassStop::Increment) {
+                flow = Flow::Normal;
+            }
+            slot = bind();
         }
-        const bool assigned = cacheable && assignedIn == m_generation;
-        size_t ran = 0;
-        for (; ran < body.size(); ++ran) {
-            m_statement = body[ran].get();
-            if (!(assigned ? RunAssignment(*body[ran]) : AssignedInteger(*body[ran], frame)))
-                break;
+        if (!flow) {
+            if (attention.load(std::memory_order_relaxed) != 0) {
+                Attend();
+                assignedIn = 0;
+            }
+            if (slot && IsShortInteger(slot->Deref())) {
+                const int64_t current = slot->Deref().IntValue();
+                if (down ? current < limit.IntValue() : current > limit.IntValue())
+                    return Flow::Normal;
+            } else {
+                const CVariant* variable = Variable(*stmt.target, frame);
+                const CVariant current = variable ? variable->Deref() : Eval(*stmt.target, frame);
+                const std::optional<int> order = VBCompare(current, limit, false, false);
+                if (!order || (down ? *order < 0 : *order > 0))
+                    return Flow::Normal;
+            }
+            size_t ran = 0;
+            while (ran < body.size()) {
+                m_statement = body[ran].get();
+                if (!AssignedInteger(*body[ran], frame))
+                    break;
+                ++ran;
+            }
+            assignedIn = ran == body.size() ? m_generation : 0;
+            flow = ran == body.size() ? Flow::Normal : ExecStatements(body, ran, frame);
         }
-        assignedIn = ran == body.size() ? m_generation : 0;
-        const Flow flow = ran == body.size() ? Flow::Normal : ExecStatements(body, ran, frame);
-        if (flow == Flow::ExitFor)
+        if (*flow == Flow::ExitFor)
             return Flow::Normal;
-        if (flow != Flow::Normal)
-            return flow;
+        if (*flow != Flow::Normal)
+            return *flow;
         slot = integerBounds ? bind() : nullptr;
         CVBInteger current;
         CVBInteger next;
@@ -573,6 +588,30 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
         const CVariant* variable = Variable(*stmt.target, frame);
         const CVariant following = VBBinary(VBOp::Add, variable ? variable->Deref() : Eval(*stmt.target, frame), step);
         Assign(*stmt.target, following, false, frame);
+    }
+}
+
+CVBInterpreter::CPassStop CVBInterpreter::RunPasses(const VBBlock& body, CVariant& counter, int64_t limit,
+                                                   const CVBInteger& step, bool down)
+{
+    const uint32_t generation = m_generation;
+    for (;;) {
+        if (attention.load(std::memory_order_relaxed) != 0 || m_generation != generation ||
+            (counter.Type() != VarType::I2 && counter.Type() != VarType::I4))
+            return {CPassStop::Pass};
+        const int64_t current = counter.IntValue();
+        if (down ? current < limit : current > limit)
+            return {CPassStop::Ended};
+        for (size_t i = 0; i < body.size(); ++i) {
+            m_statement = body[i].get();
+            if (!RunAssignment(*body[i]))
+                return {CPassStop::Statement, i};
+        }
+        CVBInteger value;
+        CVBInteger next;
+        if (!IntegerOf(counter, value) || !VBIntegerBinary(VBOp::Add, value, step, next))
+            return {CPassStop::Increment};
+        StoreInteger(counter, next);
     }
 }
 
