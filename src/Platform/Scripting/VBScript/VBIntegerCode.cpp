@@ -95,7 +95,7 @@ template <VBOp op>
 }
 
 // The element of an array at indexes, where they fit.
-CVBInteger Element(const CVariant& variable, std::span<const CVBInteger> indexes)
+[[gnu::always_inline]] inline CVBInteger Element(const CVariant& variable, std::span<const CVBInteger> indexes)
 {
     const CVBArray* array = VBArrayOf(variable);
     if (!array)

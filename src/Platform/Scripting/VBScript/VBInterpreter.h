@@ -163,7 +163,8 @@ private:
     };
     // Passes of a For loop over Integers or Longs whose body of integer assignments all ran as bound code,
     // while they keep running so and nothing else may have changed their bindings.
-    CPassStop RunPasses(const VBBlock& body, CVariant& counter, int64_t limit, const CVBInteger& step, bool down);
+    [[gnu::flatten]] CPassStop RunPasses(const VBBlock& body, CVariant& counter, int64_t limit, const CVBInteger& step,
+                                         bool down);
     [[gnu::noinline]] Flow ExecForEach(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] Flow ExecDo(const CVBStmt& stmt, CVBFrame& frame);
     // v = v & x on a text variable: appends to its text; false when the statement must run as written.
