@@ -69,6 +69,9 @@ TEST(VBIntegerCode, ForLoopsCountAsTheLanguageDoes)
         {"For i = 1 To 10\n  i = i + 2\n  Out.Log i\nNext", "3|6|9|12"},
         {"n = 3\nFor i = 1 To n\n  n = 10\n  Out.Log i\nNext\nOut.Log i", "1|2|3|4"},
         {"For i = 10 To 1 Step -3\n  Out.Log i\nNext", "10|7|4|1"},
+        {"For i = 1 To 10\n  i = i * 2\nNext\nOut.Log i", "15"},
+        {"For i = 32760 To 32770\n  t = t + i\nNext\nOut.Log TypeName(i) & \" \" & i & \" \" & TypeName(t) & \" \" & t",
+         "Long 32771 Long 360415"},
         {"For i = 1 To 5\n  Out.Log i\n  i = i + 0.5\nNext", "1|2.5|4"},
         {"For i = 1 To 3\n  i = \"2\"\n  Out.Log TypeName(i)\n  If k = 1 Then Exit For\n  k = 1\nNext\nOut.Log i",
          "String|String|2"},
@@ -107,6 +110,10 @@ TEST(VBIntegerCode, NamesAreBoundToTheFrameAndObjectThatRunTheCode)
         {"Class C\n  Public n\n  Function Twice()\n    Twice = n * 2 + 1\n  End Function\nEnd Class\n"
          "For k = 1 To 3\n  Set o = New C\n  o.n = k\n  Set p = New C\n  p.n = k * 10\n  Out.Log o.Twice() & \" \" & p.Twice()\nNext",
          "3 21|5 41|7 61"},
+        // A method without variables of its own, run for one object after another.
+        {"Class C\n  Public n\n  Sub Show()\n    Out.Log n * 2 + 1\n  End Sub\nEnd Class\n"
+         "Set o = New C\no.n = 1\nSet p = New C\np.n = 10\no.Show\np.Show\no.Show",
+         "3|21|3"},
         {"Function Sum(n)\n  Dim a(2)\n  a(1) = n\n  Sum = a(1) + n\n  If n > 0 Then Sum = Sum + Sum(n - 1)\nEnd Function\nOut.Log Sum(3)",
          "12"},
         {"x = 5\nSub Shadow()\n  Dim x\n  x = 2\n  Out.Log x * 3\nEnd Sub\nShadow\nOut.Log x * 3", "6|15"},
