@@ -300,7 +300,7 @@ std::unique_ptr<CVBIntegerCode> CVBIntegerCode::Compile(const CVBExpr& expr)
 {
     auto code = std::make_unique<CVBIntegerCode>();
     COperand root = code->Emit(expr);
-    if (root.kind != COperand::Kind::Step && root.kind != COperand::Kind::Inline)
+    if (root.kind == COperand::Kind::Failed)
         return nullptr;
     code->m_root = AsStep(root);
     return code;

@@ -339,7 +339,8 @@ CVBInterpreter::Flow CVBInterpreter::Exec(const CVBStmt& stmt, CVBFrame& frame)
 
 void CVBInterpreter::ExecAssign(const CVBStmt& stmt, bool isSet, CVBFrame& frame)
 {
-    if (CVBInteger integer; !isSet && EvalInteger(*stmt.value, frame, integer)) {
+    const CVBIntegerCode* code = isSet ? nullptr : BoundIntegerCode(*stmt.value, frame);
+    if (CVBInteger integer; code && code->Run(integer)) {
         const CVBBindingKey key = BindingKey(frame);
         if (!stmt.targetKey.Matches(key)) {
             stmt.targetVariable = AssignableVariable(*stmt.target, frame);

@@ -85,8 +85,8 @@ struct CVBExpr
     // Name: the slot holds a constant of the procedure, which no statement may assign.
     bool constant = false;
     mutable CVBNameCache cache;
-    // Unary, Binary, Call: the expression as Integer and Long code, compiled when it first runs (null when
-    // it is no such expression).
+    // The expression as Integer and Long code, compiled when it first runs as an operator's operand or as
+    // an assigned value (null when it is no such expression).
     mutable std::shared_ptr<CVBIntegerCode> integerCode;
     mutable bool integerCompiled = false;
 };

@@ -78,6 +78,13 @@ TEST(VBIntegerCode, ForLoopsCountAsTheLanguageDoes)
         // Past the largest Long the counter becomes a Double, and the loop ends.
         {"For i = 2147483646 To 2147483647\nNext\nOut.Log TypeName(i) & \" \" & i", "Double 2147483648"},
         {"For i = 32766 To 32767\nNext\nOut.Log TypeName(i) & \" \" & i", "Long 32768"},
+        // Plain values assigned: variables of changing types, literals, a function named without arguments.
+        {"x = \"s\"\nFor i = 1 To 3\n  y = x\n  x = i\nNext\nOut.Log TypeName(y) & y", "Integer2"},
+        {"For i = 1 To 4\n  x = i\n  If i = 3 Then x = \"t\"\n  y = x\n  Out.Log TypeName(y)\nNext",
+         "Integer|Integer|String|Integer"},
+        {"c = 0\nFunction F()\n  c = c + 1\n  F = c * 10\nEnd Function\nFor i = 1 To 3\n  x = F\n  y = 7\nNext\n"
+         "Out.Log x & \" \" & y & \" \" & c",
+         "30 7 3"},
         // Values that outgrow Integer and Long on the way go on as Doubles.
         {"t = 1\nFor i = 1 To 40\n  t = t * 2\nNext\nOut.Log TypeName(t) & \" \" & t", "Double 1099511627776"},
         {"t = 0\nFor i = 0 To 999\n  t = (t + i * 3 - (i Mod 7)) Mod 1003\nNext\nOut.Log TypeName(t) & \" \" & t",
