@@ -6,6 +6,7 @@
 #include "Platform/Scripting/ScriptingObjects.h"
 #include "Platform/Scripting/VBScript/VBBuiltins.h"
 #include "Platform/Scripting/VBScript/VBError.h"
+#include "Platform/Scripting/VBScript/VBIntegerCode.h"
 #include "Platform/Scripting/VBScript/VBProcedureRef.h"
 #include "Platform/Scripting/VBScript/VBRegExp.h"
 #include "Platform/Scripting/VBScript/VBStack.h"
@@ -181,6 +182,7 @@ CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstanc
     CVBFrame frame;
     frame.procedure = &procedure;
     frame.me = me;
+    frame.fields = me ? me->FieldsKey() : nullptr;
     frame.self = self;
     frame.selfMembers = self ? self->GetMembersKey() : nullptr;
     frame.locals.resize(procedure.locals.size());
@@ -230,10 +232,13 @@ void CVBInterpreter::Attend()
 
 // Statements.
 
-CVBInterpreter::Flow CVBInterpreter::ExecBlock(const VBBlock& block, CVBFrame& frame)
+CVBInterpreter::Flow CVBInterpreter::ExecStatements(const VBBlock& block, size_t first, CVBFrame& frame)
 {
-    for (const auto& stmt : block) {
-        m_statement = stmt.get();
+    for (size_t i = first; i < block.size(); ++i) {
+        const CVBStmt* stmt = block[i].get();
+        m_statement = stmt;
+        if (i != first && AssignedInteger(*stmt, frame))
+            continue;
         // Without a handler an error goes up untouched: where it arose is the statement last begun.
         if (!frame.resumeNext) {
             const Flow flow = Exec(*stmt, frame);
@@ -334,9 +339,15 @@ CVBInterpreter::Flow CVBInterpreter::Exec(const CVBStmt& stmt, CVBFrame& frame)
 
 void CVBInterpreter::ExecAssign(const CVBStmt& stmt, bool isSet, CVBFrame& frame)
 {
-    if (CVBInteger integer; !isSet && EvalInteger(*stmt.value, frame, integer)) {
-        if (CVariant* variable = AssignableVariable(*stmt.target, frame)) {
-            (variable->RefTarget() ? *variable->RefTarget() : *variable) = integer.Variant();
+    const CVBIntegerCode* code = isSet ? nullptr : BoundIntegerCode(*stmt.value, frame);
+    if (CVBInteger integer; code && code->Run(integer)) {
+        const CVBBindingKey key = BindingKey(frame);
+        if (!stmt.targetKey.Matches(key)) {
+            stmt.targetVariable = AssignableVariable(*stmt.target, frame);
+            stmt.targetKey = key;
+        }
+        if (CVariant* variable = stmt.targetVariable) {
+            StoreInteger(*variable, integer);
             return;
         }
         Assign(*stmt.target, integer.Variant(), false, frame);
@@ -504,39 +515,104 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
     VBToDouble(start);
     VBToDouble(limit);
     Assign(*stmt.target, start, false, frame);
+    // The common loop over Integers or Longs counts in place, without conversions; the counter's variable is
+    // looked up again only when the global scope's names changed.
     const bool integerBounds = IsShortInteger(limit) && IsShortInteger(step);
+    const CVBInteger increment{step.IntValue(), step.Type()};
+    const bool cacheable = BindingKey(frame).generation != 0;
+    uint32_t boundIn = 0;
+    CVariant* counter = nullptr;
+    const auto bind = [&] {
+        if (!cacheable || boundIn != m_generation) {
+            counter = AssignableVariable(*stmt.target, frame);
+            boundIn = m_generation;
+        }
+        return counter ? (counter->RefTarget() ? counter->RefTarget() : counter) : nullptr;
+    };
+    // A body of integer assignments that all ran as bound code in the last pass runs again without looking
+    // at their bindings while the names stay (only the window's work, when the loop lets it run, may run
+    // other code meanwhile).
+    uint32_t assignedIn = 0;
+    const VBBlock& body = stmt.body;
     for (;;) {
-        CheckStop();
-        CVariant* counter = Variable(*stmt.target, frame);
-        if (counter && integerBounds && IsShortInteger(counter->Deref())) {
-            // The common loop over Integers or Longs, compared without conversions.
-            const int64_t current = counter->Deref().IntValue();
-            if (down ? current < limit.IntValue() : current > limit.IntValue())
+        CVariant* slot = integerBounds ? bind() : nullptr;
+        std::optional<Flow> flow;
+        if (slot && cacheable && assignedIn == m_generation) {
+            const CPassStop stop = RunPasses(body, *slot, limit.IntValue(), increment, down);
+            if (stop.at == CPassStop::Ended)
                 return Flow::Normal;
-        } else {
-            const CVariant current = counter ? counter->Deref() : Eval(*stmt.target, frame);
-            const std::optional<int> order = VBCompare(current, limit, false, false);
-            if (!order || (down ? *order < 0 : *order > 0))
-                return Flow::Normal;
-        }
-        const Flow flow = ExecBlock(stmt.body, frame);
-        if (flow == Flow::ExitFor)
-            return Flow::Normal;
-        if (flow != Flow::Normal)
-            return flow;
-        counter = AssignableVariable(*stmt.target, frame);
-        if (counter && integerBounds) {
-            CVariant& slot = counter->RefTarget() ? *counter->RefTarget() : *counter;
-            CVBInteger current;
-            CVBInteger next;
-            if (IntegerOf(slot, current) && VBIntegerBinary(VBOp::Add, current, {step.IntValue(), step.Type()}, next)) {
-                slot = next.Variant();
-                continue;
+            if (stop.at == CPassStop::Statement) {
+                assignedIn = 0;
+                flow = ExecStatements(body, stop.statement, frame);
+            } else if (stop.at == CPassStop::Increment) {
+                flow = Flow::Normal;
             }
+            slot = bind();
         }
-        counter = Variable(*stmt.target, frame);
-        const CVariant next = VBBinary(VBOp::Add, counter ? counter->Deref() : Eval(*stmt.target, frame), step);
-        Assign(*stmt.target, next, false, frame);
+        if (!flow) {
+            if (attention.load(std::memory_order_relaxed) != 0) {
+                Attend();
+                assignedIn = 0;
+            }
+            if (slot && IsShortInteger(slot->Deref())) {
+                const int64_t current = slot->Deref().IntValue();
+                if (down ? current < limit.IntValue() : current > limit.IntValue())
+                    return Flow::Normal;
+            } else {
+                const CVariant* variable = Variable(*stmt.target, frame);
+                const CVariant current = variable ? variable->Deref() : Eval(*stmt.target, frame);
+                const std::optional<int> order = VBCompare(current, limit, false, false);
+                if (!order || (down ? *order < 0 : *order > 0))
+                    return Flow::Normal;
+            }
+            size_t ran = 0;
+            while (ran < body.size()) {
+                m_statement = body[ran].get();
+                if (!AssignedInteger(*body[ran], frame))
+                    break;
+                ++ran;
+            }
+            assignedIn = ran == body.size() ? m_generation : 0;
+            flow = ran == body.size() ? Flow::Normal : ExecStatements(body, ran, frame);
+        }
+        if (*flow == Flow::ExitFor)
+            return Flow::Normal;
+        if (*flow != Flow::Normal)
+            return *flow;
+        slot = integerBounds ? bind() : nullptr;
+        CVBInteger current;
+        CVBInteger next;
+        if (slot && IntegerOf(*slot, current) && VBIntegerBinary(VBOp::Add, current, increment, next)) {
+            StoreInteger(*slot, next);
+            continue;
+        }
+        const CVariant* variable = Variable(*stmt.target, frame);
+        const CVariant following = VBBinary(VBOp::Add, variable ? variable->Deref() : Eval(*stmt.target, frame), step);
+        Assign(*stmt.target, following, false, frame);
+    }
+}
+
+CVBInterpreter::CPassStop CVBInterpreter::RunPasses(const VBBlock& body, CVariant& counter, int64_t limit,
+                                                   const CVBInteger& step, bool down)
+{
+    const uint32_t generation = m_generation;
+    for (;;) {
+        if (attention.load(std::memory_order_relaxed) != 0 || m_generation != generation ||
+            (counter.Type() != VarType::I2 && counter.Type() != VarType::I4))
+            return {CPassStop::Pass};
+        const int64_t current = counter.IntValue();
+        if (down ? current < limit : current > limit)
+            return {CPassStop::Ended};
+        for (size_t i = 0; i < body.size(); ++i) {
+            m_statement = body[i].get();
+            if (!RunAssignment(*body[i]))
+                return {CPassStop::Statement, i};
+        }
+        CVBInteger value;
+        CVBInteger next;
+        if (!IntegerOf(counter, value) || !VBIntegerBinary(VBOp::Add, value, step, next))
+            return {CPassStop::Increment};
+        StoreInteger(counter, next);
     }
 }
 
@@ -701,27 +777,52 @@ bool CVBInterpreter::EvalInteger(const CVBExpr& expr, CVBFrame& frame, CVBIntege
         const CVariant* variable = Variable(expr, frame);
         return variable && IntegerOf(variable->Deref(), result);
     }
-    case VBExprKind::Unary: {
-        CVBInteger operand;
-        if (expr.op != VBOp::Neg || !EvalInteger(*expr.left, frame, operand) || operand.type == VarType::Boolean)
-            return false;
-        const CVBInteger zero{0, VarType::I2};
-        return VBIntegerBinary(VBOp::Sub, zero, operand, result);
-    }
-    case VBExprKind::Binary: {
-        CVBInteger left;
-        CVBInteger right;
-        return VBIsIntegerOperator(expr.op) && IntegerOperand(*expr.left, frame, left) &&
-               IntegerOperand(*expr.right, frame, right) && VBIntegerBinary(expr.op, left, right, result);
-    }
+    case VBExprKind::Unary:
+    case VBExprKind::Binary:
     case VBExprKind::Call: {
-        const CVariant* element = expr.left->kind == VBExprKind::Name ? ArrayElementRead(*expr.left, expr.args, frame)
-                                                                       : nullptr;
-        return element && IntegerOf(*element, result);
+        const CVBIntegerCode* code = BoundIntegerCode(expr, frame);
+        return code && code->Run(result);
     }
     default:
         return false;
     }
+}
+
+const CVBIntegerCode* CVBInterpreter::BoundIntegerCode(const CVBExpr& expr, CVBFrame& frame)
+{
+    if (!expr.integerCompiled) {
+        expr.integerCompiled = true;
+        expr.integerCode = CVBIntegerCode::Compile(expr);
+    }
+    if (!expr.integerCode)
+        return nullptr;
+    CVBIntegerCode::CBinding& binding = expr.integerCode->binding;
+    const CVBBindingKey key = BindingKey(frame);
+    if (binding.key.Matches(key))
+        return binding.usable ? expr.integerCode.get() : nullptr;
+    binding.values.clear();
+    binding.usable = true;
+    for (const CVBIntegerCode::CName& name : expr.integerCode->Names()) {
+        const CVariant* value = IntegerSource(*name.expr, name.array, frame);
+        binding.usable = binding.usable && value;
+        binding.values.push_back(value);
+    }
+    binding.key = key;
+    return binding.usable ? expr.integerCode.get() : nullptr;
+}
+
+const CVariant* CVBInterpreter::IntegerSource(const CVBExpr& name, bool array, CVBFrame& frame)
+{
+    if (IsOwnVariable(name)) {
+        // Inside a function its name with arguments calls it again.
+        if (array && frame.procedure && name.slot == frame.procedure->resultSlot)
+            return nullptr;
+        return &frame.locals[size_t(name.slot)];
+    }
+    const CVBNameCache& cache = Resolve(name, frame);
+    if (cache.kind == VBName::Constant)
+        return array ? nullptr : static_cast<const CVariant*>(cache.target);
+    return Variable(name, frame);
 }
 
 const CVariant* CVBInterpreter::ArrayElementRead(const CVBExpr& target, const std::vector<VBExprPtr>& args,

@@ -2,6 +2,7 @@
 
 #include "Platform/Scripting/LanguageEngine.h"
 #include "Platform/Scripting/VBScript/VBError.h"
+#include "Platform/Scripting/VBScript/VBIntegerCode.h"
 #include "Platform/Scripting/VBScript/VBObjects.h"
 #include "Platform/Scripting/VBScript/VBSyntax.h"
 
@@ -23,6 +24,8 @@ struct CVBFrame
     const CVBProcedure* procedure = nullptr;
     std::vector<CVariant> locals;
     CVBInstance* me = nullptr;
+    // Tells apart the fields of objects of the same class, which cached look-ups are made for.
+    const void* fields = nullptr;
     IDispatch* self = nullptr;
     // The members key of self, which name look-ups are cached by.
     const void* selfMembers = nullptr;
@@ -98,9 +101,47 @@ private:
         ExitProcedure,
     };
 
-    Flow ExecBlock(const VBBlock& block, CVBFrame& frame);
+    // Runs the block's statements; those that AssignedInteger runs without the general path.
+    Flow ExecBlock(const VBBlock& block, CVBFrame& frame)
+    {
+        for (size_t i = 0; i < block.size(); ++i) {
+            m_statement = block[i].get();
+            if (!AssignedInteger(*block[i], frame))
+                return ExecStatements(block, i, frame);
+        }
+        return Flow::Normal;
+    }
+    // Runs the block from its first statement on, which AssignedInteger did not run.
+    [[gnu::noinline]] Flow ExecStatements(const VBBlock& block, size_t first, CVBFrame& frame);
     Flow Exec(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecAssign(const CVBStmt& stmt, bool isSet, CVBFrame& frame);
+    // Runs an assignment of an Integer or Long value to a variable by the code and the variable its last run
+    // bound, where they still hold and compute the value; false where the statement must run as written.
+    bool AssignedInteger(const CVBStmt& stmt, CVBFrame& frame)
+    {
+        const CVBIntegerCode* code = stmt.kind == VBStmtKind::Assign ? stmt.value->integerCode.get() : nullptr;
+        if (!code || !code->binding.usable || !stmt.targetVariable)
+            return false;
+        const CVBBindingKey key = BindingKey(frame);
+        CVBInteger integer;
+        if (!code->binding.key.Matches(key) || !stmt.targetKey.Matches(key) || !code->Run(integer))
+            return false;
+        StoreInteger(*stmt.targetVariable, integer);
+        return true;
+    }
+    // An assignment that AssignedInteger ran before, by its code and variable as they were bound then.
+    bool RunAssignment(const CVBStmt& stmt)
+    {
+        CVBInteger integer;
+        if (!stmt.value->integerCode->Run(integer))
+            return false;
+        StoreInteger(*stmt.targetVariable, integer);
+        return true;
+    }
+    [[gnu::always_inline]] static void StoreInteger(CVariant& variable, const CVBInteger& integer)
+    {
+        (variable.RefTarget() ? *variable.RefTarget() : variable) = integer.Variant();
+    }
     [[gnu::noinline]] void ExecCall(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecConst(const CVBStmt& stmt, CVBFrame& frame);
     // The branch of an If or Select Case that runs.
@@ -110,6 +151,20 @@ private:
     [[gnu::noinline]] void ExecErase(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecRandomize(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] Flow ExecFor(const CVBStmt& stmt, CVBFrame& frame);
+    // Where RunPasses handed a For loop back: at the start of a pass, at the end of the loop, at a statement
+    // of the body that must run as written (and the rest of the pass with it), at the counter's increment.
+    struct CPassStop
+    {
+        enum At : uint8_t
+        {
+            Pass, Ended, Statement, Increment,
+        } at;
+        size_t statement = 0;
+    };
+    // Passes of a For loop over Integers or Longs whose body of integer assignments all ran as bound code,
+    // while they keep running so and nothing else may have changed their bindings.
+    [[gnu::flatten]] CPassStop RunPasses(const VBBlock& body, CVariant& counter, int64_t limit, const CVBInteger& step,
+                                         bool down);
     [[gnu::noinline]] Flow ExecForEach(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] Flow ExecDo(const CVBStmt& stmt, CVBFrame& frame);
     // v = v & x on a text variable: appends to its text; false when the statement must run as written.
@@ -135,11 +190,20 @@ private:
     CVariant* Variable(const CVBExpr& expr, CVBFrame& frame);
     // The variable a name stands for when a statement may assign it (no constant), or null.
     CVariant* AssignableVariable(const CVBExpr& expr, CVBFrame& frame);
-    // EvalInteger of an operand, with literals and variables read in place.
-    bool IntegerOperand(const CVBExpr& expr, CVBFrame& frame, CVBInteger& result);
     // An expression of Integer and Long variables, constants, literals and array elements, computed
     // without general values; false, having run no code, where it needs the general rules.
     bool EvalInteger(const CVBExpr& expr, CVBFrame& frame, CVBInteger& result);
+    // The expression's compiled form with its names bound to the frame's values; null where it has none or
+    // a name stands for something else (a procedure, a property).
+    const CVBIntegerCode* BoundIntegerCode(const CVBExpr& expr, CVBFrame& frame);
+    CVBBindingKey BindingKey(const CVBFrame& frame) const
+    {
+        // Names are looked up again each time where the object's members have no key to cache them by.
+        return {frame.self && !frame.selfMembers ? 0 : m_generation, frame.selfMembers, frame.locals.data(),
+                frame.fields};
+    }
+    // The variable or constant a name of such code reads; for an array, the variable.
+    const CVariant* IntegerSource(const CVBExpr& name, bool array, CVBFrame& frame);
     // The element of an array variable that target(args) reads, when the indexes are such expressions;
     // null where the general rules apply.
     const CVariant* ArrayElementRead(const CVBExpr& target, const std::vector<VBExprPtr>& args, CVBFrame& frame);
@@ -273,6 +337,8 @@ public:
     const CVBClassInfo& Info() const { return *m_info; }
     const std::shared_ptr<CVBClassInfo>& SharedInfo() const { return m_info; }
     CVariant& Field(int index) { return m_state->fields[size_t(index)]; }
+    // Tells apart the fields of objects of the class that live at the same time.
+    const void* FieldsKey() const { return m_state->fields.data(); }
 
     DISPID GetIDOfName(const CUnicodeString& name) override;
     CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
@@ -312,23 +378,4 @@ inline CVariant* CVBInterpreter::AssignableVariable(const CVBExpr& expr, CVBFram
         return expr.constant ? nullptr : &frame.locals[size_t(expr.slot)];
     const CVBNameCache& name = Resolve(expr, frame);
     return name.kind == VBName::Global && name.constant ? nullptr : Variable(expr, frame);
-}
-
-[[gnu::always_inline]] inline bool CVBInterpreter::IntegerOperand(const CVBExpr& expr, CVBFrame& frame, CVBInteger& result)
-{
-    const CVBExpr* operand = &expr;
-    while (operand->kind == VBExprKind::Paren)
-        operand = operand->left.get();
-    const CVariant* value = nullptr;
-    if (operand->kind == VBExprKind::Literal)
-        value = &operand->value;
-    else if (operand->kind == VBExprKind::Name)
-        value = Variable(*operand, frame);
-    if (!value)
-        return EvalInteger(*operand, frame, result);
-    const CVariant& v = value->Deref();
-    if (v.Type() != VarType::I2 && v.Type() != VarType::I4)
-        return false;
-    result = {v.IntValue(), v.Type()};
-    return true;
 }

@@ -102,7 +102,7 @@ struct CVBInteger
 
 // An operator on two Integers or Longs: false where the general rules give the result (another operator,
 // a Boolean operand, a Long that overflows to a Double, a division by zero).
-inline bool VBIntegerBinary(VBOp op, const CVBInteger& a, const CVBInteger& b, CVBInteger& result)
+[[gnu::always_inline]] inline bool VBIntegerBinary(VBOp op, const CVBInteger& a, const CVBInteger& b, CVBInteger& result)
 {
     if (a.type == VarType::Boolean || b.type == VarType::Boolean)
         return false;

@@ -1,0 +1,128 @@
+// Integer and Long code that runs compiled in loops: it gives the values, types and errors of the
+// language's general rules, whether a statement runs for the first time or again, and reads the variables
+// of the frame and object that run it.
+#include "VBScriptHost.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// An expression after some setup, computed three times in a loop; what the last pass gave.
+struct CExpression
+{
+    const char* setup;
+    const char* expression;
+    const char* expected;
+};
+} // namespace
+
+TEST(VBIntegerCode, ArithmeticKeepsTheLanguagesTypesAndPromotions)
+{
+    const CExpression cases[] = {
+        {"a = 200 : b = 100", "a + b * 3 - (a Mod 7)", "Integer 496"},
+        {"a = 32767 : b = 1", "a + b", "Long 32768"},
+        {"a = -32767 - 1", "-a", "Long 32768"},
+        {"a = 300 : b = 300", "a * b", "Long 90000"},
+        {"a = 2147483647 : b = 1", "a + b", "Double 2147483648"},
+        {"a = 65536", "a * a", "Double 4294967296"},
+        {"a = -2147483647 - 1", "-a", "Double 2147483648"},
+        {"a = -2147483647 - 1", "a \\ -1", "Double 2147483648"},
+        {"a = -2147483647 - 1", "a Mod -1", "Long 0"},
+        {"a = -2147483647 - 1", "a Mod 1000003", "Long -477207"},
+        {"a = -2147483647 - 1", "a Mod 2147483647", "Long -1"},
+        {"a = -7", "a Mod 3", "Integer -1"},
+        {"a = 7", "a Mod -3", "Integer 1"},
+        {"a = 7", "a Mod 1", "Integer 0"},
+        {"a = -32767 - 1", "a Mod 32767", "Integer -1"},
+        {"a = 5", "a Mod 100000", "Long 5"},
+        {"a = 2147483647", "a Mod 65536", "Long 65535"},
+        {"a = -2147483647", "(a + 0) Mod 10", "Long -7"},
+        {"a = 7.6", "a Mod 3", "Long 2"},
+        {"a = 17 : b = -5", "a \\ b & \" \" & a Mod b", "String -3 2"},
+        {"a = Empty", "a + 1", "Integer 1"},
+        {"a = True", "a + 1", "Integer 0"},
+        {"a = \"5\"", "a + 1", "Double 6"},
+        {"a = 3 : b = 70000", "a < b", "Boolean True"},
+        {"a = 3 : b = 4", "(a < b) + 1", "Integer 0"},
+        {"a = 3 : b = 4", "(a < b) = (b < a)", "Boolean False"},
+        {"Dim v(3) : v(0) = 5 : v(1) = \"x\" : v(2) = 40000 : i = 1", "v(i + 1) + v(i - 1)", "Long 40005"},
+        {"Dim m(2, 2) : m(1, 2) = 7 : i = 1", "m(i, i + 1) * 2 + m(0, 0)", "Integer 14"},
+        {"Dim v(1) : v(0) = 2.5 : i = 0", "v(i) * 2", "Double 5"},
+        {"Dim v(1) : v(1) = 4 : i = True", "v(i + 2)", "Integer 4"},
+        {"Const K = 7 : a = 3", "a * K - vbCr", "!Type mismatch (line 3, pos 3)"},
+        {"a = 0", "5 Mod a", "!Division by zero (line 3, pos 3)"},
+        {"a = 1", "5 Mod (a - 1)", "!Division by zero (line 3, pos 3)"},
+        {"Dim v(1) : i = 2", "v(i) + 1", "!Subscript out of range (line 3, pos 3)"},
+    };
+    for (const CExpression& c : cases) {
+        const QString code = QString::fromUtf8(c.setup) + u"\nFor pass = 1 To 3\n  r = "_qs + QString::fromUtf8(c.expression) +
+                             u"\nNext\nOut.Log TypeName(r) & \" \" & r"_qs;
+        CVBScriptRig rig;
+        EXPECT_EQ(rig.Run(code).toStdString(), c.expected) << c.setup << " / " << c.expression;
+    }
+}
+
+TEST(VBIntegerCode, ForLoopsCountAsTheLanguageDoes)
+{
+    ExpectSnippets({
+        // The counter written in the body, the bounds changed in it, a negative step.
+        {"For i = 1 To 10\n  i = i + 2\n  Out.Log i\nNext", "3|6|9|12"},
+        {"n = 3\nFor i = 1 To n\n  n = 10\n  Out.Log i\nNext\nOut.Log i", "1|2|3|4"},
+        {"For i = 10 To 1 Step -3\n  Out.Log i\nNext", "10|7|4|1"},
+        {"For i = 1 To 10\n  i = i * 2\nNext\nOut.Log i", "15"},
+        {"For i = 32760 To 32770\n  t = t + i\nNext\nOut.Log TypeName(i) & \" \" & i & \" \" & TypeName(t) & \" \" & t",
+         "Long 32771 Long 360415"},
+        {"For i = 1 To 5\n  Out.Log i\n  i = i + 0.5\nNext", "1|2.5|4"},
+        {"For i = 1 To 3\n  i = \"2\"\n  Out.Log TypeName(i)\n  If k = 1 Then Exit For\n  k = 1\nNext\nOut.Log i",
+         "String|String|2"},
+        // Past the largest Long the counter becomes a Double, and the loop ends.
+        {"For i = 2147483646 To 2147483647\nNext\nOut.Log TypeName(i) & \" \" & i", "Double 2147483648"},
+        {"For i = 32766 To 32767\nNext\nOut.Log TypeName(i) & \" \" & i", "Long 32768"},
+        // Plain values assigned: variables of changing types, literals, a function named without arguments.
+        {"x = \"s\"\nFor i = 1 To 3\n  y = x\n  x = i\nNext\nOut.Log TypeName(y) & y", "Integer2"},
+        {"For i = 1 To 4\n  x = i\n  If i = 3 Then x = \"t\"\n  y = x\n  Out.Log TypeName(y)\nNext",
+         "Integer|Integer|String|Integer"},
+        {"c = 0\nFunction F()\n  c = c + 1\n  F = c * 10\nEnd Function\nFor i = 1 To 3\n  x = F\n  y = 7\nNext\n"
+         "Out.Log x & \" \" & y & \" \" & c",
+         "30 7 3"},
+        // Values that outgrow Integer and Long on the way go on as Doubles.
+        {"t = 1\nFor i = 1 To 40\n  t = t * 2\nNext\nOut.Log TypeName(t) & \" \" & t", "Double 1099511627776"},
+        {"t = 0\nFor i = 0 To 999\n  t = (t + i * 3 - (i Mod 7)) Mod 1003\nNext\nOut.Log TypeName(t) & \" \" & t",
+         "Integer 30"},
+        // The global scope gains names while the loop runs.
+        {"For i = 1 To 3\n  ExecuteGlobal \"Dim g\" & i\n  t = t + i\nNext\nOut.Log t & \" \" & i", "6 4"},
+        // A counter passed by reference counts in the caller's variable.
+        {"Sub Count(c)\n  For c = 1 To 3\n    s = s + c\n  Next\n  Out.Log s\nEnd Sub\nz = 0\nCount z\nOut.Log z", "6|4"},
+    });
+}
+
+TEST(VBIntegerCode, ErrorsInCompiledLoopsStopAtTheirStatement)
+{
+    ExpectSnippets({
+        {"x = 0\nFor i = 1 To 5\n  x = x + 1\n  y = 10 \\ (3 - i)\nNext", "!Division by zero (line 4, pos 3)"},
+        {"Dim v(3)\nFor i = 0 To 5\n  v(i) = i\n  t = t + v(i) * 2\nNext", "!Subscript out of range (line 3, pos 3)"},
+        {"On Error Resume Next\nr = 0\nFor i = 1 To 4\n  r = 12 \\ (2 - i)\n  Out.Log i & \":\" & r & \":\" & Err.Number\n"
+         "  Err.Clear\nNext",
+         "1:12:0|2:12:11|3:-12:0|4:-6:0"},
+        {"Const C = 1\nFor i = 1 To 3\n  C = i + 1\nNext", "!Illegal assignment: 'C' (line 3, pos 3)"},
+    });
+}
+
+TEST(VBIntegerCode, NamesAreBoundToTheFrameAndObjectThatRunTheCode)
+{
+    ExpectSnippets({
+        {"Function F(n)\n  If n <= 1 Then F = 1 Else F = n * F(n - 1)\nEnd Function\nOut.Log F(7)", "5040"},
+        {"Sub AddTo(v, n)\n  v = v + n * 2\nEnd Sub\na = 1\nb = 100\nAddTo a, 3\nAddTo b, 4\nAddTo a, 1\nOut.Log a & \" \" & b",
+         "9 108"},
+        {"Class C\n  Public n\n  Function Twice()\n    Twice = n * 2 + 1\n  End Function\nEnd Class\n"
+         "For k = 1 To 3\n  Set o = New C\n  o.n = k\n  Set p = New C\n  p.n = k * 10\n  Out.Log o.Twice() & \" \" & p.Twice()\nNext",
+         "3 21|5 41|7 61"},
+        // A method without variables of its own, run for one object after another.
+        {"Class C\n  Public n\n  Sub Show()\n    Out.Log n * 2 + 1\n  End Sub\nEnd Class\n"
+         "Set o = New C\no.n = 1\nSet p = New C\np.n = 10\no.Show\np.Show\no.Show",
+         "3|21|3"},
+        {"Function Sum(n)\n  Dim a(2)\n  a(1) = n\n  Sum = a(1) + n\n  If n > 0 Then Sum = Sum + Sum(n - 1)\nEnd Function\nOut.Log Sum(3)",
+         "12"},
+        {"x = 5\nSub Shadow()\n  Dim x\n  x = 2\n  Out.Log x * 3\nEnd Sub\nShadow\nOut.Log x * 3", "6|15"},
+    });
+}
