@@ -933,6 +933,12 @@ void CVBInterpreter::ArgsFor(const CVBProcedure& procedure, const std::vector<VB
                 out.values.push_back(CVariant::Ref(element));
                 continue;
             }
+            // A name met for the first time is made here, so that what the procedure stores stays.
+            if (args[i]->kind == VBExprKind::Name && Resolve(*args[i], frame).kind == VBName::None &&
+                !(frame.procedure && frame.procedure->optionExplicit)) {
+                out.values.push_back(CVariant::Ref(DeclareGlobal(args[i]->name)));
+                continue;
+            }
         }
         out.values.push_back(Eval(*args[i], frame));
     }

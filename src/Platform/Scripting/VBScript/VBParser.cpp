@@ -1053,6 +1053,17 @@ private:
                     implicit.insert(stmt.target->key);
                     declare(stmt.target->name);
                 }
+                // A bare name passed to a call may be a by-reference argument that the callee assigns.
+                ForEachExprOf(stmt, [&](CVBExpr& expr) {
+                    if (expr.kind != VBExprKind::Call)
+                        return;
+                    for (const VBExprPtr& arg : expr.args) {
+                        if (arg->kind == VBExprKind::Name && !slotOf.contains(arg->key)) {
+                            implicit.insert(arg->key);
+                            declare(arg->name);
+                        }
+                    }
+                });
             });
         }
         ForEachStmt(procedure.body, [&](CVBStmt& stmt) {

@@ -105,6 +105,10 @@ TEST(VBScriptCorpus, ProceduresPassArgumentsByReferenceUnlessToldOtherwise)
         // Variables a procedure assigns without declaring them are its own.
         {"Sub S()\nz = 5\nEnd Sub\nS\nOut.Log IsEmpty(z)", "True"},
         {"g = 1\nSub S()\ng = 2\nEnd Sub\nS\nOut.Log g", "2"},
+        // A name first met as a by-reference argument is made there, in the scope of the call.
+        {"Sub Count(c)\nc = 4\nEnd Sub\nCount z\nOut.Log z", "4"},
+        {"Sub Count(c)\nc = 4\nEnd Sub\nSub Outer()\nCount w\nOut.Log w\nEnd Sub\nOuter\nOut.Log IsEmpty(w)",
+         "4|True"},
         {"Sub S(a, b)\nEnd Sub\nS 1", "!Wrong number of arguments or invalid property assignment: 'S' (line 3, pos 1)"},
         {"Function Down(n)\nDown = Down(n + 1)\nEnd Function\nDown 1", "!Out of stack space (line 2, pos 1)"},
     });
