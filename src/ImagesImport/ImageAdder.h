@@ -72,8 +72,8 @@ public:
     static constexpr int32_t kMostFilesPerSave = 500;
     static constexpr int64_t kMostMillisecondsPerSave = 1000;
     // The same for the files a scanner handed over in the application-data folder: each becomes its page's
-    // file by a rename, never by a copy, and the workspace is saved after every page as for moved files. A
-    // file that did not become a page is left where it was.
+    // file by a rename, never by a copy, and the workspace is saved after every page. A file that did not
+    // become a page is left where it was.
     void AddScannedFiles(const CArray<CUnicodeString>& files);
 
     // Stops the scan before the next file or page; the pages added so far stay.
