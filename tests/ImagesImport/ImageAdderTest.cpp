@@ -770,6 +770,39 @@ TEST_F(CImageAdderTest, ImportWithMoveSavesTheGroupBeforeRemovingItsFiles)
     }
 }
 
+// A long list of files to move is saved in several groups, each bounded in files and time: when a group's
+// save is reported, the workspace file holds every page so far while the group's files are still in place,
+// and the files of the groups before are gone.
+TEST_F(CImageAdderTest, ManyFilesToMoveAreSavedGroupByGroup)
+{
+    CPixPtr page = TextPage(60, 80, 100);
+    const QString first = Source(u"00001.tif"_s, {page.get()});
+    const QByteArray bytes = ReadFile(first);
+    CArray<CUnicodeString> files;
+    files.Add(first);
+    for (int i = 2; i <= CImageAdder::kMostFilesPerSave + 1; ++i)
+        files.Add(Source(QStringLiteral("%1.tif").arg(i, 5, 10, QLatin1Char('0')), bytes));
+    QList<int32_t> groupEnds;
+    pageCallback.onProgress = [&](int32_t done) {
+        if (done == 0)
+            return;
+        const int32_t previous = groupEnds.isEmpty() ? 0 : groupEnds.last();
+        groupEnds << done;
+        EXPECT_EQ(SavedWorkspace().count(u"<SourceFile>"_s), done);
+        for (int32_t i = 0; i < done; ++i)
+            ASSERT_EQ(QFile::exists(files[i]), i >= previous) << i;
+    };
+
+    MakeAdder(Separation([](auto& o) { o.BatchSeparationType = BatchSeparation::Never; })).AddFiles(files, true);
+
+    EXPECT_GE(groupEnds.size(), 2);
+    EXPECT_EQ(groupEnds.last(), files.GetSize());
+    EXPECT_EQ(Pages().size(), files.GetSize());
+    for (const CUnicodeString& file : files)
+        EXPECT_FALSE(QFile::exists(file));
+    pageCallback.onProgress = nullptr;
+}
+
 // The process dies after the pages of a file to move are saved and before the file is removed: the next
 // pass completes the move of a file that is unchanged since, and imports a changed one again. No original is
 // lost and no file makes its pages twice.
