@@ -729,9 +729,10 @@ TEST_F(CImageAdderTest, CutJpegFileIsPutToTheOperator)
     }
 }
 
-// Files that are moved are saved as one group: no page is in the workspace file and no file is removed
-// while the group is being added; then one save holds every page, and only after it are the files
-// removed. The progress counts the files saved. Files that are only copied are saved at the end.
+// Files that are moved are saved by groups: while a group is being added none of its pages is in the
+// workspace file and none of its files is removed; when its save is reported (the progress counts the
+// files saved) every page so far is in the file and the group's files are still in place; then they are
+// removed. Files that are only copied are saved at the end, with the progress after every file.
 TEST_F(CImageAdderTest, ImportWithMoveSavesTheGroupBeforeRemovingItsFiles)
 {
     for (const bool move : {true, false}) {
@@ -739,29 +740,29 @@ TEST_F(CImageAdderTest, ImportWithMoveSavesTheGroupBeforeRemovingItsFiles)
         CPixPtr page = TextPage(600, 800, 100);
         CArray<CUnicodeString> files = TextFiles(2);
         files.Add(Source(u"multi.tif"_s, {page.get(), page.get()}));
-        // The pages in the workspace file and whether the first file is gone, at every pump after a page.
-        QList<qsizetype> savedPages;
-        QList<bool> firstFileGone;
-        pageCallback.onPump = [&](int32_t) {
-            savedPages << SavedWorkspace().count(u"<SourceFile>"_s);
-            firstFileGone << !QFile::exists(files[0]);
-        };
-        // Every file is still in place when the save that holds its pages is reported.
-        bool allThereAtSave = false;
+        const auto pagesOfFiles = [](int32_t count) { return count < 3 ? count : 4; };
+        int32_t filesSaved = 0;
         pageCallback.onProgress = [&](int32_t done) {
-            if (done == 3)
-                allThereAtSave = SavedWorkspace().count(u"<SourceFile>"_s) == 4 &&
-                                 std::all_of(files.begin(), files.end(), [](const QString& f) { return QFile::exists(f); });
+            if (!move || done == 0)
+                return;
+            filesSaved = done;
+            EXPECT_EQ(SavedWorkspace().count(u"<SourceFile>"_s), pagesOfFiles(done));
+            EXPECT_TRUE(QFile::exists(files[done - 1]));
+        };
+        int32_t pumps = 0;
+        pageCallback.onPump = [&](int32_t) {
+            ++pumps;
+            EXPECT_EQ(SavedWorkspace().count(u"<SourceFile>"_s), pagesOfFiles(filesSaved));
+            EXPECT_EQ(QFile::exists(files[0]), filesSaved == 0);
         };
 
         MakeAdder().AddFiles(files, move);
 
+        EXPECT_EQ(pumps, 4);
         EXPECT_EQ(Pages().size(), 4);
-        EXPECT_EQ(savedPages, QList<qsizetype>(4, 0));
-        EXPECT_EQ(firstFileGone, QList<bool>(4, false));
-        EXPECT_EQ(pageCallback.progress, move ? (QStringList{u"0/3"_s, u"3/0"_s})
-                                              : (QStringList{u"0/3"_s, u"1/2"_s, u"2/1"_s, u"3/0"_s}));
-        EXPECT_EQ(allThereAtSave, move);
+        EXPECT_EQ(pageCallback.progress.last(), u"3/0"_s);
+        if (!move)
+            EXPECT_EQ(pageCallback.progress, (QStringList{u"0/3"_s, u"1/2"_s, u"2/1"_s, u"3/0"_s}));
         EXPECT_EQ(SavedWorkspace().count(u"<SourceFile>"_s), 4);
         for (const CUnicodeString& file : files)
             EXPECT_EQ(QFile::exists(file), !move);
