@@ -1,10 +1,11 @@
 // Imports a hot folder of single-page A4 black-and-white TIFF files (G4, 300 dots per inch) through the
 // image adder with the files moved, as the hot folder does: a batch every 10 pages, the workspace saved
-// after every page and each file removed once its page is saved. Runs at 1,000, 4,000 and 16,000 files and
-// copies the same files with cp in the same run. Prints per page: the import, cp, and cp with each copy
-// put on the disk (fdatasync of the file and of its folder, the durability the import gives every page),
-// the ratios of the import to both (goal: within 3 times cp), and the ratio of the import's time per page
-// at 16,000 to that at 1,000 files (goal: flat, at most 1.5).
+// after each group of files and each file removed once its page is saved. Runs at 1,000, 4,000 and 16,000
+// files and copies the same files with cp in the same run. Prints per page: the import (the files become
+// the pages' files by a hard link), the same import of files that must be copied (each has a second name
+// elsewhere), cp, and cp with each copy put on the disk (fdatasync of the file and of its folder); the
+// ratios of the import to cp (goal: within 3 times) and of the copying import to cp, and the ratio of the
+// import's time per page at 16,000 to that at 1,000 files (goal: flat, at most 1.5).
 
 #include "A4TextPage.h"
 #include "BenchHome.h"
@@ -67,45 +68,61 @@ int main(int argc, char** argv)
     separation.BatchSeparationType = BatchSeparation::EveryNPages;
     separation.PagesInBatchCount = 10;
 
-    std::printf("%-8s %14s %10s %18s %12s %18s\n", "files", "import ms/page", "cp ms/page", "cp+sync ms/page",
-                "import/cp", "import/(cp+sync)");
+    std::printf("%-8s %14s %14s %10s %16s %10s %12s\n", "files", "import ms/page", "copying ms/pg", "cp ms/page",
+                "cp+sync ms/page", "import/cp", "copying/cp");
     double perPage[std::size(kSizes)] = {};
     for (size_t size = 0; size < std::size(kSizes); ++size) {
         const int count = kSizes[size];
         // The files, filled in without timing: copies of the distinct pages under the names a scanner gives.
         const QString sources = home.filePath(u"sources"_s);
         QDir(sources).removeRecursively();
-        QDir().mkpath(sources);
         QStringList files;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count; ++i)
             files << sources + u"/scan%1.tif"_s.arg(i + 1, 5, 10, QChar(u'0'));
-            if (!QFile::copy(distinct[i % kDistinctPages], files.last()))
-                Fail("cannot prepare the files");
-        }
 
         const QString hot = home.filePath(u"hot"_s);
-        QDir(hot).removeRecursively();
-        if (!QDir().rename(sources, hot))
-            Fail("cannot fill the hot folder");
-        CArray<CUnicodeString> hotFiles;
-        for (const QString& file : files)
-            hotFiles.Add(hot + u'/' + FileSystem::GetFileName(file));
-        QDir(GetApplicationDataPath()).removeRecursively();
-        FileSystem::CreateFolder(GetApplicationDataPath());
-        ::sync();
-        const double import = BestMilliseconds(
-            [&] {
-                CWorkspace workspace(nullptr);
-                workspace.Open();
-                CImageAdder adder(&workspace, separation, {}, nullptr, ImageAdderMode::Append, {});
-                adder.AddFiles(hotFiles, true);
-                if (adder.GetPageReferences().GetSize() != count)
-                    Fail("the import did not add every page");
-                adder.ReleaseHeldItems();
-            },
-            1);
-        if (!QDir(hot).isEmpty())
-            Fail("the import left files in the hot folder");
+        const QString otherNames = home.filePath(u"other-names"_s);
+        // Fills the hot folder with the files (and, for a copying import, a second name of each elsewhere)
+        // and empties the application-data folder, without timing; then times the import.
+        const auto timeImport = [&](bool secondNames) {
+            QDir(hot).removeRecursively();
+            QDir(otherNames).removeRecursively();
+            QDir().mkpath(sources);
+            for (int i = 0; i < count; ++i) {
+                if (!QFile::copy(distinct[i % kDistinctPages], files[i]))
+                    Fail("cannot prepare the files");
+            }
+            if (!QDir().rename(sources, hot))
+                Fail("cannot fill the hot folder");
+            CArray<CUnicodeString> hotFiles;
+            QDir().mkpath(otherNames);
+            for (const QString& file : files) {
+                hotFiles.Add(hot + u'/' + FileSystem::GetFileName(file));
+                if (secondNames && ::link(QFile::encodeName(hotFiles[hotFiles.GetSize() - 1]).constData(),
+                                          QFile::encodeName(otherNames + u'/' + FileSystem::GetFileName(file)).constData()) != 0)
+                    Fail("cannot give the files a second name");
+            }
+            QDir(GetApplicationDataPath()).removeRecursively();
+            FileSystem::CreateFolder(GetApplicationDataPath());
+            ::sync();
+            const double milliseconds = BestMilliseconds(
+                [&] {
+                    CWorkspace workspace(nullptr);
+                    workspace.Open();
+                    CImageAdder adder(&workspace, separation, {}, nullptr, ImageAdderMode::Append, {});
+                    adder.AddFiles(hotFiles, true);
+                    if (adder.GetPageReferences().GetSize() != count)
+                        Fail("the import did not add every page");
+                    adder.ReleaseHeldItems();
+                },
+                1);
+            if (!QDir(hot).isEmpty())
+                Fail("the import left files in the hot folder");
+            return milliseconds;
+        };
+        const double import = timeImport(false);
+        const double copyingImport = timeImport(true);
+        QDir(otherNames).removeRecursively();
 
         // The same files again, copied by cp into an empty folder, then copied with each copy synced.
         QDir().mkpath(sources);
@@ -138,8 +155,8 @@ int main(int argc, char** argv)
         QDir(sources).removeRecursively();
 
         perPage[size] = import / count;
-        std::printf("%-8d %14.3f %10.3f %18.3f %12.2f %18.2f\n", count, import / count, copy / count,
-                    copySynced / count, import / copy, import / copySynced);
+        std::printf("%-8d %14.3f %14.3f %10.3f %16.3f %10.2f %12.2f\n", count, import / count, copyingImport / count,
+                    copy / count, copySynced / count, import / copy, copyingImport / copy);
     }
     std::printf("import time per page at 16,000 / at 1,000 files: %.2f (goal: at most 1.50)\n",
                 perPage[std::size(kSizes) - 1] / perPage[0]);

@@ -2,7 +2,8 @@
 // colour pages) through the image adder into a batch type that starts a batch every 10 pages, once with
 // deskew off and once with it on, and copies the same files to a folder for comparison. Prints the copy
 // time, the ratio of the import without deskew to the copy (goal: within 3), the pages per second of the
-// import from a hot folder whose files are moved, and the pages per second of both imports last.
+// import from a hot folder whose files are moved, and the pages per second of both imports last. Removing
+// the files of the run before is not timed, for the imports as for the copy.
 // Two rows compare the work per page with Leptonica and zbar doing the same alone, in turns: the import of
 // skewed pages with deskew on against Leptonica reading, deskewing and writing each page; and the import
 // separated into documents by Code 128 sheets against Leptonica reading each page and zbar searching it.
@@ -39,6 +40,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -137,12 +140,16 @@ int main(int argc, char** argv)
     separation.BatchSeparationType = BatchSeparation::EveryNPages;
     separation.PagesInBatchCount = 10;
 
-    // Each run imports into a fresh workspace in an empty application-data folder. The barcodes of the
-    // documents it made, in order.
-    const auto importWith = [&](const CSeparationOptions& options, bool deskew, const CArray<CUnicodeString>& files,
-                                bool move, int32_t batches) {
+    // Each run imports into a fresh workspace in an empty application-data folder; the files of the run
+    // before are removed (and what was written is put on the disk) without timing, as for the copy.
+    const auto emptyDataFolder = [] {
         QDir(GetApplicationDataPath()).removeRecursively();
         FileSystem::CreateFolder(GetApplicationDataPath());
+        ::sync();
+    };
+    // The barcodes of the documents it made, in order.
+    const auto importWith = [&](const CSeparationOptions& options, bool deskew, const CArray<CUnicodeString>& files,
+                                bool move, int32_t batches) {
         CWorkspace workspace(nullptr);
         workspace.Open();
         CImageProcessingOptions processing;
@@ -166,19 +173,22 @@ int main(int argc, char** argv)
     };
 
     const QString copies = home.filePath(u"copies"_s);
-    const double copy = BestMilliseconds(
-        [&] {
-            QDir(copies).removeRecursively();
-            QDir().mkpath(copies);
-            for (const CUnicodeString& path : files)
-                CopyFileKeepWritable(copies + u'/' + FileSystem::GetFileName(path), path);
-        },
-        3);
-    const double plain = BestMilliseconds([&] { import(false, files, false); }, 3);
-    const double deskewed = BestMilliseconds([&] { import(true, files, false); }, 1);
+    const double copy = 1000 * BestSeconds(
+                                   [&] {
+                                       QDir(copies).removeRecursively();
+                                       QDir().mkpath(copies);
+                                       ::sync();
+                                   },
+                                   [&] {
+                                       for (const CUnicodeString& path : files)
+                                           CopyFileKeepWritable(copies + u'/' + FileSystem::GetFileName(path), path);
+                                   },
+                                   3);
+    const double plain = 1000 * BestSeconds(emptyDataFolder, [&] { import(false, files, false); }, 3);
+    const double deskewed = 1000 * BestSeconds(emptyDataFolder, [&] { import(true, files, false); }, 1);
 
-    // The same files moved out of a hot folder: the workspace is saved after every page and each file is
-    // removed once its page is saved. Filling the folder is not timed.
+    // The same files moved out of a hot folder: the workspace is saved after each group of files and each
+    // file is removed once its page is saved. Filling the folder is not timed.
     const QString hot = home.filePath(u"hot"_s);
     double moved = 1e300;
     for (int run = 0; run < 3; ++run) {
@@ -188,6 +198,7 @@ int main(int argc, char** argv)
             hotFiles.Add(hot + u'/' + FileSystem::GetFileName(path));
             CopyFileKeepWritable(hotFiles[hotFiles.GetSize() - 1], path);
         }
+        emptyDataFolder();
         moved = std::min(moved, BestMilliseconds([&] { import(false, hotFiles, true); }, 1));
         if (!QDir(hot).isEmpty())
             Fail("the moved import left files in the folder");
@@ -195,7 +206,7 @@ int main(int argc, char** argv)
 
     std::printf("copy of the %d files: %.0f ms\n", kFiles, copy);
     std::printf("ratio import without deskew / copy: %.2f (goal 3.00)\n", plain / copy);
-    std::printf("import without deskew, files moved (saved after every page): %.1f pages/s\n",
+    std::printf("import without deskew, files moved (saved by groups): %.1f pages/s\n",
                 kFiles * 1000.0 / moved);
     std::printf("import without deskew: %.1f pages/s, with deskew: %.1f pages/s\n", kFiles * 1000.0 / plain,
                 kFiles * 1000.0 / deskewed);
@@ -207,7 +218,10 @@ int main(int argc, char** argv)
         skewed.Add(path);
     const QByteArray written = QFile::encodeName(home.filePath(u"leptonica.tif"_s));
     const CPairedTimes deskew = BestAlternating(
-        [&] { importWith(separation, true, skewed, false, 1); },
+        [&] {
+            emptyDataFolder();
+            importWith(separation, true, skewed, false, 1);
+        },
         [&] {
             for (const CUnicodeString& path : skewed) {
                 Pix* pix = pixRead(QFile::encodeName(path).constData());
@@ -253,7 +267,10 @@ int main(int argc, char** argv)
     byBarcode.BarcodeValue = u"SEP*"_s;
     QStringList ours, theirs;
     const CPairedTimes separated = BestAlternating(
-        [&] { ours = importWith(byBarcode, false, sheets, false, 1); },
+        [&] {
+            emptyDataFolder();
+            ours = importWith(byBarcode, false, sheets, false, 1);
+        },
         [&] {
             theirs.clear();
             for (const CUnicodeString& path : sheets) {

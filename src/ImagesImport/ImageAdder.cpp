@@ -14,6 +14,8 @@
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceCallback.h"
 
+#include <QElapsedTimer>
+
 using namespace Qt::StringLiterals;
 using namespace ImageFilePage;
 
@@ -131,29 +133,44 @@ void CImageAdder::AddFiles(const CArray<CUnicodeString>& files, CImageFilePipeli
     if (m_cancelled || files.IsEmpty())
         return;
     m_total = m_doneCount + (m_mode == ImageAdderMode::Replace ? m_selectedPages.GetSize() : files.GetSize());
-    m_savePerPage = transfer != CImageFilePipeline::TTransfer::Copy;
+    m_savePerPage = transfer == CImageFilePipeline::TTransfer::Take;
+    const bool grouped = transfer == CImageFilePipeline::TTransfer::Move;
     ReportProgress();
 
     CImageFilePipeline pipeline(*m_workspace, *this, false, true);
+    // The files to move are saved in groups: one durable save for the pages of many files, and only then are
+    // the files removed. A crash before the save leaves them all in place, to be imported by the next pass.
+    int32_t groupFiles = 0;
+    QElapsedTimer groupTime;
+    const auto saveGroup = [&] {
+        m_workspace->Save();
+        if (grouped)
+            ReportProgress();
+        pipeline.RemoveOriginals(m_movedFiles);
+        groupFiles = 0;
+    };
     for (const CUnicodeString& path : files) {
         if (m_cancelled)
             break;
+        if (groupFiles++ == 0)
+            groupTime.start();
         const CImageFilePipeline::COutcome outcome = pipeline.AddFile(path, transfer);
         if (outcome.PageCount > 0 && m_mode != ImageAdderMode::Replace) {
             ++m_doneCount;
-            ReportProgress();
+            if (!grouped)
+                ReportProgress();
         }
-        if (m_savePerPage) {
-            // The file's pages are in the saved workspace: only now is a moved file removed.
-            m_workspace->Save();
-            pipeline.RemoveOriginals(m_movedFiles);
-        }
+        if (m_savePerPage || (grouped && (groupFiles >= kMostFilesPerSave || groupTime.hasExpired(kMostMillisecondsPerSave))))
+            saveGroup();
         if (!outcome.Go) {
             if (m_callback)
                 m_callback->Hide();
             break;
         }
     }
+    if (groupFiles > 0)
+        saveGroup();
+    // The records of the files just removed are dropped from the workspace file.
     m_workspace->Save();
 }
 

@@ -62,14 +62,18 @@ public:
     ~CImageAdder() override;
 
     // Adds the files in order, then saves the workspace file. move: the files are the adder's to remove;
-    // the workspace is saved after every page, so that a crash costs at most the page being added, and
-    // each file is removed once all its pages are in the saved workspace, never when one of them failed
-    // and never when it changed after it was copied (it is then imported again by a later call). Nothing
-    // happens once the adder is cancelled or for an empty list.
+    // the workspace is saved after each group of files (at most kMostFilesPerSave files or
+    // kMostMillisecondsPerSave), so that a crash costs at most the group being added, whose files are then
+    // still in place; each file is removed once all its pages are in the saved workspace, never when one of
+    // them failed and never when it changed after it was taken in (it is then imported again by a later
+    // call). The progress then counts the files saved. Nothing happens once the adder is cancelled or for an
+    // empty list.
     void AddFiles(const CArray<CUnicodeString>& files, bool move);
+    static constexpr int32_t kMostFilesPerSave = 500;
+    static constexpr int64_t kMostMillisecondsPerSave = 1000;
     // The same for the files a scanner handed over in the application-data folder: each becomes its page's
-    // file by a rename, never by a copy, and the workspace is saved after every page as for moved files. A
-    // file that did not become a page is left where it was.
+    // file by a rename, never by a copy, and the workspace is saved after every page. A file that did not
+    // become a page is left where it was.
     void AddScannedFiles(const CArray<CUnicodeString>& files);
 
     // Stops the scan before the next file or page; the pages added so far stay.
@@ -117,7 +121,7 @@ private:
     int32_t m_doneCount = 0;
     // The done count at the end of the running AddFiles call.
     int32_t m_total = 0;
-    // The files of the running call are moved or taken: the workspace is saved after every page.
+    // The files of the running call are taken: the workspace is saved after every page.
     bool m_savePerPage = false;
     bool m_firstPage = true;
     bool m_cancelled = false;

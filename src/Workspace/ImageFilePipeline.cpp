@@ -3,14 +3,20 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
+#include "Platform/Objects/SafeFileWrite.h"
 #include "Shared/Log.h"
 #include "Shared/Setup.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/PageImageLibrary.h"
 #include "Workspace/Workspace.h"
 
+#include <QFile>
 #include <QScopeGuard>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <utility>
@@ -51,6 +57,31 @@ void WriteProcessedImage(Image::IImageServices& services, const Image::IImage& i
         services, GetWorkspaceItemFilePath(pageId, PageFileProcessed), image,
         *PageImageLibrary::SaveParams(services, Image::FF_Tiff, PageImageLibrary::TiffCompression(image.GetColorType())));
 }
+
+namespace
+{
+// Gives the copy in the workspace the file's own content under a second name (a hard link) instead of
+// copying it, when nothing else can reach that content through the copy: the file is this user's own,
+// writable, has no other name, lies on the same file system and is still the file opened. False when it
+// cannot be linked; the caller then copies. The new name and the content are put on the disk with the
+// next durable save.
+bool LinkInsteadOfCopy(const CUnicodeString& copy, const CUnicodeString& path, const CFileIdentity& identity)
+{
+    const QByteArray source = QFile::encodeName(path);
+    const QByteArray target = QFile::encodeName(copy);
+    struct stat info {};
+    if (::lstat(source.constData(), &info) < 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+        info.st_uid != ::geteuid() || !(info.st_mode & S_IWUSR) || ::link(source.constData(), target.constData()) < 0)
+        return false;
+    CFileIdentity linked;
+    if (!GetFileIdentity(copy, false, linked) || linked != identity) {
+        ::unlink(target.constData());
+        return false;
+    }
+    FileSystem::NoteWrittenFile(copy);
+    return true;
+}
+} // namespace
 
 // The file being added and how far it got.
 struct CImageFilePipeline::CFile
@@ -174,7 +205,7 @@ bool CImageFilePipeline::IsUnchanged(const CPendingMoves::CRecord& original) con
 {
     CFileIdentity identity;
     return GetFileIdentity(original.Path, m_followLinks, identity) && identity == original.Identity &&
-           GetFileDigest(original.Path) == original.Digest;
+           (original.Digest.isEmpty() || GetFileDigest(original.Path) == original.Digest);
 }
 
 // Opens the file, or, after a retry, its copy in the workspace.
@@ -257,11 +288,12 @@ void CImageFilePipeline::PlaceFile(CFile& file)
         if (file.Transfer == TTransfer::Take) {
             MoveFileSafe(copy, file.Path);
             m_taken.Add(file.Path);
-        } else {
+        } else if (!file.Moves() || !LinkInsteadOfCopy(copy, file.Path, file.Source->GetIdentity())) {
             CopyFileKeepWritable(copy, file.Path);
+            // A linked file's identity says whether it changed; a copy's content must be compared.
+            if (file.Moves() && (file.Digest = GetFileDigest(copy)).isEmpty())
+                FileSystem::ThrowSystemError(EIO, copy);
         }
-        if (file.Moves())
-            file.Digest = GetFileDigest(copy);
     } catch (...) {
         if (file.MultiPage)
             m_workspace.ReleaseRawImage(id);

@@ -19,7 +19,8 @@ class CWorkspace;
 // and the image adder of a scan both take. For each file:
 // - the file is checked and opened once (CImageFileSource); its pages are read from that opening;
 // - it is copied unchanged into the application-data folder: a single image as the page image file of its
-//   page, a multipage file as one raw file that its pages share. The raw image is held by the pipeline
+//   page, a multipage file as one raw file that its pages share. A file to move that is this user's own
+//   and lies on the same file system gets that name as a second name (a hard link) instead of a copy. The raw image is held by the pipeline
 //   while the file is added and gains one reference per page that refers to it;
 // - each page is read (every page, or only the first when the pages of a multipage file are taken on
 //   trust), split into two halves when "Shell/Batch" "SplitA3Page" is on and it is of A3 size, or cleaned
@@ -40,7 +41,8 @@ public:
     {
         // It stays where it is; the workspace gets a copy.
         Copy,
-        // The workspace gets a copy, and the original is removed once its pages are saved (RemoveOriginals).
+        // The workspace gets a copy (or a second name of the file, see above), and the original is removed
+        // once its pages are saved (RemoveOriginals).
         Move,
         // The file is handed over to the workspace, on its file system: it becomes the page's file by a
         // rename, which is noted for the next durable save. A file that is not added is left where it was.

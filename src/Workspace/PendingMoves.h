@@ -18,7 +18,8 @@ public:
     {
         CUnicodeString Path;
         CFileIdentity Identity;
-        // GetFileDigest of the content that was taken in.
+        // GetFileDigest of the content that was copied in; empty when the file was linked in (it is then the
+        // workspace's page file under another name, and its identity alone tells whether it changed).
         QByteArray Digest;
     };
 

@@ -1,5 +1,6 @@
 #include "Workspace/Workspace.h"
 
+#include "Platform/Objects/HashTable.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Time.h"
 #include "Workspace/Batch.h"
@@ -31,13 +32,17 @@ CUnicodeString MakeBatchName(const CWorkspace& workspace, const CBatchType& type
     }
     text = text.trimmed();
 
-    // A schema's name gets a number only on a clash; the standard name always has one.
+    // A schema's name gets a number only on a clash; the standard name always has one. The names in use
+    // are gathered once, so that finding a free number does not walk the batches for every number tried.
+    CHashTable<CUnicodeString> taken;
+    for (const CWorkspaceItem* batch = workspace.First(); batch; batch = batch->Next())
+        taken.Add(batch->GetName());
     int32_t number = schema.isEmpty() ? 1 : 0;
     CUnicodeString candidate;
     do {
         candidate = number == 0 ? text : text + u' ' + QString::number(number);
         ++number;
-    } while (workspace.HasBatchNamed(candidate));
+    } while (taken.Has(candidate));
 
     CUnicodeString message;
     if (!schema.isEmpty() && !CWorkspace::CheckItemName(candidate, true, message))

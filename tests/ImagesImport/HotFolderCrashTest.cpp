@@ -1,6 +1,7 @@
-// An import that moves the files of a hot folder into the workspace is killed (SIGKILL) at random moments;
-// after each kill the workspace is read again: every page whose save had finished is there, every file is
-// in the workspace or still in the hot folder, and no file came in twice.
+// An import that moves the files of a hot folder into the workspace in groups (one save per group, then the
+// group's files removed) is killed (SIGKILL) at random moments; after each kill the workspace is read
+// again: every page whose save had finished is there, every file is in the workspace or still in the hot
+// folder, and no file came in twice.
 
 #include "ImagesImport/ImageAdderTestSupport.h"
 
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -22,8 +24,8 @@ using namespace Qt::StringLiterals;
 namespace
 {
 constexpr char kChildHome[] = "PELLARY_TEST_HOT_FOLDER_HOME";
-constexpr int kFiles = 40;
-constexpr int kKills = 8;
+constexpr int kFiles = 100;
+constexpr int kKills = 10;
 
 CSeparationOptions BatchEveryThreePages()
 {
@@ -34,7 +36,8 @@ CSeparationOptions BatchEveryThreePages()
 }
 
 // Run by KilledImportsLoseNoPage in a second process: imports the hot folder of that test's home, moving
-// the files, and prints a line each time a page's save has finished.
+// the files, a few at a time so that the groups end often, and prints the count of pages it saved each time
+// a group's save has finished.
 TEST(HotFolderCrashChild, ImportsTheHotFolder)
 {
     const QString home = qEnvironmentVariable(kChildHome);
@@ -48,16 +51,21 @@ TEST(HotFolderCrashChild, ImportsTheHotFolder)
     CWorkspace workspace(&callback);
     workspace.Open();
     CFakePageCallback pages;
-    // The adder pumps once a page is saved.
-    pages.onPump = [](int32_t) {
-        std::printf("saved\n");
+    const QStringList names = QDir(home + u"/hot"_s).entryList(QDir::Files, QDir::Name);
+    CImageAdder adder(&workspace, BatchEveryThreePages(), {}, &pages, ImageAdderMode::Append, {});
+    // The adder reports its progress once a group is saved: every page it added so far is in the file.
+    pages.onProgress = [&adder](int32_t) {
+        std::printf("saved %d\n", int(adder.GetPageReferences().GetSize()));
         std::fflush(stdout);
     };
-    CArray<CUnicodeString> files;
-    for (const QString& name : QDir(home + u"/hot"_s).entryList(QDir::Files, QDir::Name))
-        files.Add(home + u"/hot/"_s + name);
-    CImageAdder adder(&workspace, BatchEveryThreePages(), {}, &pages, ImageAdderMode::Append, {});
-    adder.AddFiles(files, true);
+    std::mt19937 random(names.size());
+    for (qsizetype first = 0; first < names.size();) {
+        CArray<CUnicodeString> files;
+        const qsizetype count = std::uniform_int_distribution<qsizetype>(1, 5)(random);
+        for (; first < names.size() && files.GetSize() < count; ++first)
+            files.Add(home + u"/hot/"_s + names[first]);
+        adder.AddFiles(files, true);
+    }
     adder.ReleaseHeldItems();
 }
 
@@ -73,13 +81,15 @@ protected:
         for (const CPage* page : Pages())
             names << page->SourceInfo.SourceFile;
         workspace.reset();
+        // The page files of a group cut by the kill, which no page names, were removed by the start.
+        EXPECT_EQ(QDir(GetApplicationDataPath()).entryList({u"*.tif"_s}, QDir::Files).size(), names.size());
         return names;
     }
 
     QStringList HotFiles() const { return QDir(Path(u"hot"_s)).entryList(QDir::Files, QDir::Name); }
 
-    // Runs the child until it has reported the given number of saved pages, waits a random moment more
-    // and kills it; or lets it finish when pages is negative. Gives the number of saves it reported.
+    // Runs the child until it has reported the given number of pages saved (one per file), waits a random
+    // moment more and kills it; or lets it finish when pages is negative. Gives the pages it reported saved.
     int RunChild(int pages, std::chrono::microseconds extra)
     {
         QProcess child;
@@ -92,8 +102,11 @@ protected:
         const QDeadlineTimer bound(std::chrono::minutes(3));
         int saved = 0;
         const auto readLines = [&] {
-            while (child.canReadLine())
-                saved += child.readLine() == "saved\n" ? 1 : 0;
+            while (child.canReadLine()) {
+                const QByteArray line = child.readLine().trimmed();
+                if (line.startsWith("saved "))
+                    saved = std::max(saved, line.mid(6).toInt());
+            }
         };
         while (pages >= 0 && saved < pages && child.state() == QProcess::Running && !bound.hasExpired()) {
             child.waitForReadyRead(1000);
@@ -138,9 +151,10 @@ TEST_F(HotFolderCrashTest, KilledImportsLoseNoPage)
     QStringList saved;
     for (int kill = 0; kill < kKills && !HotFiles().isEmpty(); ++kill) {
         SCOPED_TRACE(kill);
-        const int pages = std::uniform_int_distribution<int>(0, int(HotFiles().size()) - 1)(random);
+        // A kill within the next few groups, so that several fall on an import.
+        const int pages = std::uniform_int_distribution<int>(0, std::min(int(HotFiles().size()) - 1, 15))(random);
         const int reported =
-            RunChild(pages, std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(random)));
+            RunChild(pages, std::chrono::microseconds(std::uniform_int_distribution<int>(0, 10000)(random)));
         const QStringList now = SavedPages();
         // What was saved before stays saved, and so does every page whose save the child reported.
         for (const QString& name : saved)

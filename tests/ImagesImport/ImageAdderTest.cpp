@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -577,9 +578,12 @@ TEST_F(CImageAdderTest, RescanTaskBatchesKeepTheirStructure)
     EXPECT_EQ(batch->GetPageCount(), 3);
 }
 
-// A moved file is removed only while it is the file that was copied: one that changed after the copy (here
-// while the page was being added) is kept with a log line, and the next pass imports it again.
-TEST_F(CImageAdderTest, OriginalThatChangedAfterItWasCopiedIsKeptForTheNextPass)
+// A file to move that is this user's own and has no other name becomes its page's file by a second name
+// (a hard link); any other is copied. Either is removed only while it is the file that was taken in: one
+// that changed after (here while the page was being added) is kept with a log line, and the next pass
+// imports it again. A linked file rewritten in place with its size and time kept is the page's file
+// itself: it is removed, and the page holds what was written.
+TEST_F(CImageAdderTest, OriginalThatChangedAfterItWasTakenInIsKeptForTheNextPass)
 {
     const auto rewrite = [](const QString& path, const QByteArray& bytes) {
         QFile file(path);
@@ -600,9 +604,11 @@ TEST_F(CImageAdderTest, OriginalThatChangedAfterItWasCopiedIsKeptForTheNextPass)
     {
         const char* name;
         std::function<void(const QString& path)> change;
+        // Whether the file is kept when it was copied, and when it was linked.
         bool kept;
+        bool keptWhenLinked;
     } cases[] = {
-        {"left alone", [](const QString&) {}, false},
+        {"left alone", [](const QString&) {}, false, false},
         {"other content of the same size and time",
          [&](const QString& path) {
              const timespec modified = modifiedTime(path);
@@ -611,15 +617,15 @@ TEST_F(CImageAdderTest, OriginalThatChangedAfterItWasCopiedIsKeptForTheNextPass)
              rewrite(path, bytes);
              setModified(path, modified);
          },
-         true},
-        {"written on", [&](const QString& path) { rewrite(path, ReadFile(path) + "more"); }, true},
+         true, false},
+        {"written on", [&](const QString& path) { rewrite(path, ReadFile(path) + "more"); }, true, true},
         {"touched",
          [&](const QString& path) {
              timespec modified = modifiedTime(path);
              modified.tv_nsec = (modified.tv_nsec + 1) % 1000000000;
              setModified(path, modified);
          },
-         true},
+         true, true},
         {"another file with the same bytes and time put in its place",
          [&](const QString& path) {
              const timespec modified = modifiedTime(path);
@@ -628,29 +634,50 @@ TEST_F(CImageAdderTest, OriginalThatChangedAfterItWasCopiedIsKeptForTheNextPass)
              setModified(other, modified);
              ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
          },
-         true},
+         true, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CArray<CUnicodeString> files = TextFiles(1);
-        const QString path = files[0];
-        pageCallback.onPump = [&](int32_t) { c.change(path); };
+    const auto inode = [](const QString& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        return info.st_ino;
+    };
+    for (const bool linked : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(linked ? "linked" : "copied");
+            const CArray<CUnicodeString> files = TextFiles(1);
+            const QString path = files[0];
+            const QString otherName = Path(u"other.tif"_s);
+            if (!linked)
+                ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(otherName).constData()), 0);
+            const ino_t original = inode(path);
+            QByteArray changed;
+            pageCallback.onPump = [&](int32_t) {
+                c.change(path);
+                changed = ReadFile(path);
+            };
 
-        MakeAdder().AddFiles(files, true);
+            MakeAdder().AddFiles(files, true);
 
-        EXPECT_EQ(Tree(), u"[01]"_s);
-        EXPECT_EQ(QFile::exists(path), c.kept);
-        EXPECT_EQ(adder->GetMovedFiles().Has(path), !c.kept);
-        const QString line = Messages::Format(u"MSG_PY_LOG_IMPORTED_FILE_CHANGED"_s, {path});
-        EXPECT_EQ(::LogText().contains(line), c.kept) << ::LogText().toStdString();
+            EXPECT_EQ(Tree(), u"[01]"_s);
+            const QString pageFile = PageFile(Pages().value(0)->Id, PageFileImage);
+            EXPECT_EQ(inode(pageFile) == original, linked);
+            const bool kept = linked ? c.keptWhenLinked : c.kept;
+            if (linked && c.kept && !kept)
+                EXPECT_EQ(ReadFile(pageFile), changed);
+            EXPECT_EQ(QFile::exists(path), kept);
+            EXPECT_EQ(adder->GetMovedFiles().Has(path), !kept);
+            const QString line = Messages::Format(u"MSG_PY_LOG_IMPORTED_FILE_CHANGED"_s, {path});
+            EXPECT_EQ(::LogText().contains(line), kept) << ::LogText().toStdString();
 
-        // The next pass takes the file as it is now.
-        pageCallback.onPump = nullptr;
-        adder->AddFiles(files, true);
-        EXPECT_EQ(Pages().size(), c.kept ? 2 : 1);
-        EXPECT_FALSE(QFile::exists(path));
-        Restart();
-    }
+            // The next pass takes the file as it is now.
+            pageCallback.onPump = nullptr;
+            adder->AddFiles(files, true);
+            EXPECT_EQ(Pages().size(), kept ? 2 : 1);
+            EXPECT_FALSE(QFile::exists(path));
+            QFile::remove(otherName);
+            Restart();
+        }
 }
 
 // A JPEG file whose end is missing (a scanner still writing it into a hot folder) is put to the operator
@@ -702,32 +729,79 @@ TEST_F(CImageAdderTest, CutJpegFileIsPutToTheOperator)
     }
 }
 
-// With files that are moved, the workspace is saved after every page, so that a crash costs at most the
-// page being added; files that are only copied are saved at the end.
-TEST_F(CImageAdderTest, ImportWithMoveSavesAfterEveryPage)
+// Files that are moved are saved by groups: while a group is being added none of its pages is in the
+// workspace file and none of its files is removed; when its save is reported (the progress counts the
+// files saved) every page so far is in the file and the group's files are still in place; then they are
+// removed. Files that are only copied are saved at the end, with the progress after every file.
+TEST_F(CImageAdderTest, ImportWithMoveSavesTheGroupBeforeRemovingItsFiles)
 {
     for (const bool move : {true, false}) {
         SCOPED_TRACE(move);
         CPixPtr page = TextPage(600, 800, 100);
         CArray<CUnicodeString> files = TextFiles(2);
         files.Add(Source(u"multi.tif"_s, {page.get(), page.get()}));
-        // The pages in the workspace file and whether the first file is gone, at every pump after a page.
-        QList<qsizetype> savedPages;
-        QList<bool> firstFileGone;
+        const auto pagesOfFiles = [](int32_t count) { return count < 3 ? count : 4; };
+        int32_t filesSaved = 0;
+        pageCallback.onProgress = [&](int32_t done) {
+            if (!move || done == 0)
+                return;
+            filesSaved = done;
+            EXPECT_EQ(SavedWorkspace().count(u"<SourceFile>"_s), pagesOfFiles(done));
+            EXPECT_TRUE(QFile::exists(files[done - 1]));
+        };
+        int32_t pumps = 0;
         pageCallback.onPump = [&](int32_t) {
-            savedPages << SavedWorkspace().count(u"<SourceFile>"_s);
-            firstFileGone << !QFile::exists(files[0]);
+            ++pumps;
+            EXPECT_EQ(SavedWorkspace().count(u"<SourceFile>"_s), pagesOfFiles(filesSaved));
+            EXPECT_EQ(QFile::exists(files[0]), filesSaved == 0);
         };
 
         MakeAdder().AddFiles(files, move);
 
+        EXPECT_EQ(pumps, 4);
         EXPECT_EQ(Pages().size(), 4);
-        EXPECT_EQ(savedPages, move ? (QList<qsizetype>{1, 2, 3, 4}) : QList<qsizetype>(4, 0));
-        // A file is removed as soon as its pages are saved, not at the end of the call.
-        EXPECT_EQ(firstFileGone, (QList<bool>{false, move, move, move}));
+        EXPECT_EQ(pageCallback.progress.last(), u"3/0"_s);
+        if (!move)
+            EXPECT_EQ(pageCallback.progress, (QStringList{u"0/3"_s, u"1/2"_s, u"2/1"_s, u"3/0"_s}));
         EXPECT_EQ(SavedWorkspace().count(u"<SourceFile>"_s), 4);
+        for (const CUnicodeString& file : files)
+            EXPECT_EQ(QFile::exists(file), !move);
+        pageCallback.onProgress = nullptr;
         Restart();
     }
+}
+
+// A long list of files to move is saved in several groups, each bounded in files and time: when a group's
+// save is reported, the workspace file holds every page so far while the group's files are still in place,
+// and the files of the groups before are gone.
+TEST_F(CImageAdderTest, ManyFilesToMoveAreSavedGroupByGroup)
+{
+    CPixPtr page = TextPage(60, 80, 100);
+    const QString first = Source(u"00001.tif"_s, {page.get()});
+    const QByteArray bytes = ReadFile(first);
+    CArray<CUnicodeString> files;
+    files.Add(first);
+    for (int i = 2; i <= CImageAdder::kMostFilesPerSave + 1; ++i)
+        files.Add(Source(QStringLiteral("%1.tif").arg(i, 5, 10, QLatin1Char('0')), bytes));
+    QList<int32_t> groupEnds;
+    pageCallback.onProgress = [&](int32_t done) {
+        if (done == 0)
+            return;
+        const int32_t previous = groupEnds.isEmpty() ? 0 : groupEnds.last();
+        groupEnds << done;
+        EXPECT_EQ(SavedWorkspace().count(u"<SourceFile>"_s), done);
+        for (int32_t i = 0; i < done; ++i)
+            ASSERT_EQ(QFile::exists(files[i]), i >= previous) << i;
+    };
+
+    MakeAdder(Separation([](auto& o) { o.BatchSeparationType = BatchSeparation::Never; })).AddFiles(files, true);
+
+    EXPECT_GE(groupEnds.size(), 2);
+    EXPECT_EQ(groupEnds.last(), files.GetSize());
+    EXPECT_EQ(Pages().size(), files.GetSize());
+    for (const CUnicodeString& file : files)
+        EXPECT_FALSE(QFile::exists(file));
+    pageCallback.onProgress = nullptr;
 }
 
 // The process dies after the pages of a file to move are saved and before the file is removed: the next
@@ -754,9 +828,12 @@ TEST_F(CImageAdderTest, AMoveCutByACrashIsCompletedByTheNextPass)
             {
                 workspace = std::make_unique<CWorkspace>(&scanCallback);
                 workspace->Open();
-                // At the first pump the first file's page is saved; the process ends there at once.
-                pageCallback.onPump = [](int32_t) { std::_Exit(0); };
-                MakeAdder().AddFiles(files, true);
+                // Once the first file's page is saved, before the file is removed, the process ends at once.
+                pageCallback.onProgress = [](int32_t done) {
+                    if (done == 1)
+                        std::_Exit(0);
+                };
+                MakeAdder().AddFiles({files[0]}, true);
                 std::_Exit(1);
             },
             ::testing::ExitedWithCode(0), "");

@@ -14,6 +14,7 @@
 
 #include <tiffio.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -31,6 +32,8 @@ public:
     void ShowProgress(int32_t done, int32_t remaining) override
     {
         progress << QStringLiteral("%1/%2").arg(done).arg(remaining);
+        if (onProgress)
+            onProgress(done);
     }
     void ShowText(const CUnicodeString& text) override { progress << text; }
     void Hide() override { ++hides; }
@@ -54,6 +57,7 @@ public:
     int32_t hides = 0;
     int32_t pumps = 0;
     std::function<void(int32_t)> onPump;
+    std::function<void(int32_t done)> onProgress;
     std::function<void()> onQuestion;
 };
 
@@ -147,8 +151,13 @@ protected:
     static void OverwriteWorkspaceFiles(const QString& subfolder, const QString& mask, const QByteArray& content)
     {
         const QString folder = FileSystem::MergePath(GetApplicationDataPath(), subfolder);
-        for (const QString& name : QDir(folder).entryList({mask}, QDir::Files))
-            WriteFile(folder + u'/' + name, content);
+        // Each file is replaced, as the workstation writes its files: a page file that is a second name of
+        // an original being moved (see CImageFilePipeline) leaves the original as it was.
+        for (const QString& name : QDir(folder).entryList({mask}, QDir::Files)) {
+            const QString path = folder + u'/' + name;
+            WriteFile(path + u".new"_s, content);
+            EXPECT_EQ(::rename(QFile::encodeName(path + u".new"_s).constData(), QFile::encodeName(path).constData()), 0);
+        }
     }
 
     CImageAdder& MakeAdder(const CSeparationOptions& separation = {}, const CImageProcessingOptions& processing = {},

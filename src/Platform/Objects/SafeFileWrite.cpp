@@ -10,7 +10,13 @@
 #include <QStringList>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +54,37 @@ void SyncPath(const CUnicodeString& path, bool folder, bool missingIsFine = fals
 void SyncFolder(const CUnicodeString& folder)
 {
     SyncPath(folder, true);
+}
+
+// Syncs the paths as SyncPath does (missing ones passed over), several at once: the disk then works on
+// them together instead of one after the other. The first failure is raised once all are done.
+void SyncAll(const QStringList& paths, bool folders)
+{
+    constexpr qsizetype kPathsPerThread = 16;
+    constexpr qsizetype kMostThreads = 8;
+    std::atomic<qsizetype> next = 0;
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        for (qsizetype i = next++; i < paths.size(); i = next++) {
+            try {
+                SyncPath(paths[i], folders, true);
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    const qsizetype threads = std::min(kMostThreads, (paths.size() + kPathsPerThread - 1) / kPathsPerThread);
+    for (qsizetype i = 1; i < threads; ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // The files written or moved without syncing since the last SyncWrittenFiles.
@@ -107,12 +144,10 @@ void SyncWrittenFiles()
     }
     try {
         QSet<CUnicodeString> folders;
-        for (const CUnicodeString& path : std::as_const(paths)) {
-            SyncPath(path, false, true);
+        for (const CUnicodeString& path : std::as_const(paths))
             folders.insert(FolderOf(path));
-        }
-        for (const CUnicodeString& folder : std::as_const(folders))
-            SyncPath(folder, true, true);
+        SyncAll(paths, false);
+        SyncAll(folders.values(), true);
     } catch (...) {
         // Left for the next attempt.
         const QMutexLocker lock(&files.Mutex);

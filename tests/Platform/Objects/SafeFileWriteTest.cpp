@@ -141,3 +141,37 @@ TEST(SafeFileWriteTest, NewFilesGetTheUsualPermissions)
         EXPECT_EQ(e.Text(), QStringLiteral("No such file or directory"));
     }
 }
+
+// The files noted are synced several at once: files removed meanwhile are passed over, a path that cannot
+// be opened fails the call once the others are done with the system's reason for that path, and every
+// path stays noted for the next attempt until one succeeds.
+TEST(SafeFileWriteTest, WrittenFilesAreSyncedTogetherAndKeptAfterAFailure)
+{
+    QTemporaryDir folder;
+    for (int i = 0; i < 100; ++i) {
+        const QString path = folder.filePath(QStringLiteral("page%1.tif").arg(i));
+        Write(path, Pattern(4096, char(i)));
+        FileSystem::NoteWrittenFile(path);
+        if (i % 10 == 0)
+            QFile::remove(path);
+    }
+    const QString blocker = folder.filePath(QStringLiteral("plain"));
+    Write(blocker, "a file where a folder is named");
+    const QString blocked = blocker + QStringLiteral("/inner.tif");
+    FileSystem::NoteWrittenFile(blocked);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            FileSystem::SyncWrittenFiles();
+            ADD_FAILURE() << "the blocked path was synced";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.ErrorCode(), ENOTDIR);
+            EXPECT_EQ(e.Path(), blocked);
+        }
+    }
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(QDir().mkpath(blocker));
+    Write(blocked, "now in its folder");
+    EXPECT_NO_THROW(FileSystem::SyncWrittenFiles());
+    EXPECT_NO_THROW(FileSystem::SyncWrittenFiles());
+}
