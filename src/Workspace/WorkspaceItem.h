@@ -4,8 +4,8 @@
 #include "Platform/Objects/HashTable.h"
 #include "Platform/Objects/Map.h"
 #include "Platform/Objects/Tree.h"
-#include "Workspace/ItemSaveState.h"
 #include "Shared/XmlSerialize.h"
+#include "Workspace/ItemSaveState.h"
 #include "Workspace/WorkspaceItemKey.h"
 
 #include <QByteArray>

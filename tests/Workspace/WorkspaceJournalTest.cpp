@@ -1,4 +1,6 @@
 #include "Platform/Objects/CheckedCast.h"
+#include "Workspace/ScriptWorkspaceItem.h"
+#include "Workspace/WorkspaceScriptObject.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +179,16 @@ TEST_F(WorkspaceJournalTest, ARecordHoldsWhatChangedInsideABatch)
         {"a page moved into the document",
          [&] { ASSERT_TRUE(workspace->MoveItems({PageAt(big(), 2)}, PageAt(document(), 6), false, false)); }},
         {"a page in the middle selected", [&] { workspace->SelectItem(PageAt(document(), 7), false, false); }},
+        {"a property a script sets on a page",
+         [&] {
+             const CPtr<CWorkspaceScriptObject> run = MakeObject<CWorkspaceScriptObject>(
+                 *workspace, 0, CUnicodeString(), CWorkspaceItemArray(), nullptr, CUnicodeString());
+             CScriptWorkspaceItem* page = run->WrapItem(PageAt(big(), 6));
+             const CVariant properties =
+                 page->Invoke(page->GetIDOfName(u"ScriptProperties"_s), DISPATCH_PROPERTYGET, {});
+             dynamic_cast<CScriptProperties&>(*properties.ObjectValue()).Set(u"checked"_s, u"by script"_s);
+             run->EndRun();
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
