@@ -1,9 +1,10 @@
 // Times the page-added event script of an import against the size of the workspace, on the path an operator
-// meets: for batches of 1,000, 10,000 and 50,000 pages, pages are added one by one after the last page, once
-// without a script and once with a JScript page-added script of the batch's type that reads its page, the page's
-// parent and the page before it; that script runs through the workspace's event path, which saves the workspace
-// after it. Prints the time per page of both (the best of three runs) and, last, the script's cost per page (with
-// minus without) at 1,000 and 50,000 pages and their ratio (goal: 1,000 microseconds at most, ratio 2 at most).
+// meets: for batches of 1,000, 10,000 and 50,000 pages, pages are added one by one after the last page and the
+// workspace is saved after each, as an import does; once without a script and once with a JScript page-added
+// script of the batch's type that reads its page, the page's parent and the page before it, run through the
+// workspace's event path (which saves the workspace after it). Prints the time per page of both (the best of
+// three runs) and, last, the script's cost per page (with minus without) at 1,000 and 50,000 pages and their
+// ratio (goal: 1,000 microseconds at most, ratio 2 at most).
 
 #include "BenchHome.h"
 #include "BenchServices.h"
@@ -65,7 +66,8 @@ std::unique_ptr<CWorkspace> FilledWorkspace(int count, CBatch*& batch)
     return workspace;
 }
 
-// Pages added one by one after the last page; with the script, each addition runs it and saves the workspace.
+// Pages added one by one after the last page, the workspace saved after each as an import saves it; with the
+// script, each addition also runs it, and the event path saves after it.
 double AddPages(int count, bool withScript)
 {
     CBatch* batch = nullptr;
@@ -80,8 +82,10 @@ double AddPages(int count, bool withScript)
     }
     const double seconds = Seconds([&] {
         CWorkspaceItem* place = batch->GetLastPage();
-        for (int i = 0; i < kAdded; ++i)
+        for (int i = 0; i < kAdded; ++i) {
             place = batch->AddPage(place, false, -1, 0, workspace->AllocatePageID(), CPageSourceInfo(), -1, -1, true);
+            workspace->Save();
+        }
     });
     workspace->UndoStack.Clear();
     return seconds;
@@ -109,18 +113,22 @@ int main(int argc, char** argv)
     {
         const char* Name;
         double (*Run)(int);
-    } paths[] = {{"pages added, no script", WithoutScript}, {"pages added, page-added script, saved", WithScript}};
-    std::printf("%-38s %12s %12s %12s  (microseconds per page added)\n", "path", "1,000", "10,000", "50,000");
+    } paths[] = {{"pages added and saved, no script", WithoutScript},
+                 {"pages added and saved, page-added script", WithScript}};
+    // The two paths take turns, so that a change in the machine's load reaches both alike.
     double perPage[std::size(paths)][std::size(kSizes)] = {};
-    for (size_t p = 0; p < std::size(paths); ++p) {
-        for (size_t i = 0; i < std::size(kSizes); ++i) {
-            double best = 1e300;
-            for (int repeat = 0; repeat < kRepeats; ++repeat)
-                best = std::min(best, paths[p].Run(kSizes[i]));
-            perPage[p][i] = best * 1e6 / kAdded;
+    for (size_t i = 0; i < std::size(kSizes); ++i) {
+        double best[std::size(paths)] = {1e300, 1e300};
+        for (int repeat = 0; repeat < kRepeats; ++repeat) {
+            for (size_t p = 0; p < std::size(paths); ++p)
+                best[p] = std::min(best[p], paths[p].Run(kSizes[i]));
         }
-        std::printf("%-38s %12.1f %12.1f %12.1f\n", paths[p].Name, perPage[p][0], perPage[p][1], perPage[p][2]);
+        for (size_t p = 0; p < std::size(paths); ++p)
+            perPage[p][i] = best[p] * 1e6 / kAdded;
     }
+    std::printf("%-42s %12s %12s %12s  (microseconds per page added)\n", "path", "1,000", "10,000", "50,000");
+    for (size_t p = 0; p < std::size(paths); ++p)
+        std::printf("%-42s %12.1f %12.1f %12.1f\n", paths[p].Name, perPage[p][0], perPage[p][1], perPage[p][2]);
     const double first = perPage[1][0] - perPage[0][0];
     const double last = perPage[1][std::size(kSizes) - 1] - perPage[0][std::size(kSizes) - 1];
     std::printf("the script's cost per page: %.1f us at 1,000 pages, %.1f us at 50,000 pages, ratio %.2f "

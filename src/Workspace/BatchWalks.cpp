@@ -224,7 +224,7 @@ void CBatch::UpdatePageIndicesFrom(CPage* first, bool quiet)
             changed.Add(page);
     }
     if (!changed.IsEmpty())
-        GetWorkspace().OnItemsModified(changed);
+        GetWorkspace().OnPagesRenumbered(changed);
 }
 
 bool CBatch::HasUnconfirmedServerDocuments() const

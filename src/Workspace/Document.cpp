@@ -49,13 +49,6 @@ CWorkspaceItem* CDocument::CreateChild(int32_t kind)
     return new CPage(GetWorkspace().AllocatePageItemID(), -1, 0, -1, 0, CPageSourceInfo(), -1, -1);
 }
 
-void CDocument::SetExportedByTask(int32_t taskId, bool exported)
-{
-    if (exported)
-        m_exportedByTasks.Add(taskId);
-    else
-        m_exportedByTasks.Delete(taskId);
-}
 
 bool CDocument::Serialize(CXmlElement element, bool reading, bool forExport)
 {

@@ -25,8 +25,11 @@ public:
     bool IsSelected() const override { return m_selected; }
     void SetSelected(bool selected) override { m_selected = selected; }
     bool IsExportedByTask(int32_t taskId) const override { return m_exportedByTasks.Has(taskId); }
-    void SetExportedByTask(int32_t taskId, bool exported) override;
-    void ClearExportedByTasks() override { m_exportedByTasks.DeleteAll(); }
+    void SetExportedByTask(int32_t taskId, bool exported) override
+    {
+        SetTaskMark(m_exportedByTasks, taskId, exported);
+    }
+    void ClearExportedByTasks() override { ClearTaskMarks(m_exportedByTasks); }
     int32_t GetClipboardMark() const override { return m_clipboardMark; }
     void SetClipboardMark(int32_t mark) override { m_clipboardMark = mark; }
     int32_t GetId() const override { return m_itemId; }

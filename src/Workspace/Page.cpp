@@ -61,13 +61,6 @@ CWorkspaceItem* CPage::CreateChild(int32_t /*kind*/)
     GenerateCheck(u"ERR_PY_WORKSPACE_CORRUPTED"_s);
 }
 
-void CPage::SetExportedByTask(int32_t taskId, bool exported)
-{
-    if (exported)
-        m_exportedByTasks.Add(taskId);
-    else
-        m_exportedByTasks.Delete(taskId);
-}
 
 bool CPage::UpdateIndexInBatch()
 {

@@ -35,7 +35,8 @@ CScriptWorkspaceItem::CScriptWorkspaceItem(CWorkspaceItem* item, CWorkspaceScrip
     default:
         PY_ASSERT(false);
     }
-    m_scriptProperties = MakeObject<CScriptProperties>(item->CustomProperties);
+    // What a script sets goes with the next save.
+    m_scriptProperties = MakeObject<CScriptProperties>(item->CustomProperties, [item] { item->NoteChanged(); });
     m_attachments = MakeObject<CAttachments>(item);
 }
 

@@ -294,51 +294,19 @@ void CWorkspace::WriteFile()
     // Until the file is written, the file and the journal on the disk go together as they are.
     m_journal.Close();
     SaveXmlDocumentBytes(bytes, path);
-    m_savedBatches = SurveyBatches(nullptr);
+    NoteWholeFileWritten();
     m_wholeFileSize = bytes.size();
     m_journal.Restart(path, bytes);
 }
 
-namespace
-{
-bool IsSubtreeModified(const CWorkspaceItem* item)
-{
-    if (item->Modified)
-        return true;
-    for (const CWorkspaceItem* child = item->First(); child; child = child->Next()) {
-        if (IsSubtreeModified(child))
-            return true;
-    }
-    return false;
-}
-
-void ClearSubtreeMarks(CWorkspaceItem* item)
-{
-    item->Modified = false;
-    for (CWorkspaceItem* child = item->First(); child; child = child->Next())
-        ClearSubtreeMarks(child);
-}
-} // namespace
-
-bool CWorkspace::IsAnythingModified() const
-{
-    return IsSubtreeModified(this) || (!BatchTypes.Types.IsEmpty() && BatchTypes.Types[0]->Modified);
-}
-
 void CWorkspace::ClearModifiedMarks()
 {
-    ClearSubtreeMarks(this);
+    // The items' marks go when what they mark is written.
     if (!BatchTypes.Types.IsEmpty())
         BatchTypes.Types[0]->Modified = false;
 }
 
 bool CWorkspace::Serialize(CXmlElement element, bool reading, bool forExport)
-{
-    SerializeWorkspace(element, reading, forExport, true);
-    return true;
-}
-
-void CWorkspace::SerializeWorkspace(CXmlElement element, bool reading, bool forExport, bool withBatches)
 {
     XmlSerializeId(element, reading, m_currentTaskID, u"CurrentTaskID"_s);
     if (reading || !m_currentBatchTypeUID.isEmpty())
@@ -361,13 +329,7 @@ void CWorkspace::SerializeWorkspace(CXmlElement element, bool reading, bool forE
         BatchTypes.Types[0]->Serialize(GetOrCreateChildElement(element, false, u"DefaultBatchType"_s), false);
     }
 
-    if (withBatches) {
-        CWorkspaceItem::Serialize(element, reading, forExport);
-    } else {
-        PY_ASSERT(!reading);
-        SerializeOwnPart(element, false);
-        GetOrCreateChildElement(element, false, u"Items"_s);
-    }
+    CWorkspaceItem::Serialize(element, reading, forExport);
 
     // The operator's password is remembered only for the batch-types file of the application-data folder.
     const bool sameFile = GetDefaultBatchTypesPath() == GetBatchTypesPath();
@@ -385,6 +347,7 @@ void CWorkspace::SerializeWorkspace(CXmlElement element, bool reading, bool forE
     }
     if (!forExport)
         PendingMoves.Serialize(element, reading);
+    return true;
 }
 
 void CWorkspace::SaveOnClose()

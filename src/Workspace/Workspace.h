@@ -167,6 +167,9 @@ public:
     // Change notification: every change of the tree is reported here.
     void OnItemsModified(const CWorkspaceItemArray& items);
     void OnItemModified(CWorkspaceItem* item);
+    // Pages whose place in their batch changed: reported as modified, but what the file holds of each page
+    // is the same, so only their batches carry modified marks.
+    void OnPagesRenumbered(const CWorkspaceItemArray& pages);
     void OnItemsAdded(const CWorkspaceItemArray& items);
     void OnItemAdded(CWorkspaceItem* item);
     // Before items leave the tree: unless keepSelection, they and the items below them lose their
@@ -265,14 +268,8 @@ public:
     CPendingMoves PendingMoves;
 
 private:
-    // A batch as the workspace file and its journal hold it: its run-time identifier and a fingerprint of
-    // its selection mark and of the items below it.
-    struct CSavedBatch
-    {
-        int32_t Id = -1;
-        uint64_t Fingerprint = 0;
-    };
-
+    // markItems: the items themselves get modified marks.
+    void ReportItemsModified(const CWorkspaceItemArray& items, bool markItems);
     void LoadWorkspaceFile();
     // False when the file could not be read; it is then kept aside.
     bool ReadWorkspaceFile(const CUnicodeString& path);
@@ -283,12 +280,14 @@ private:
     void CreateFirstBatch();
     // Writes the workspace file whole; the journal starts again after it.
     void WriteFile();
-    // Without the batches, writes an empty "Items" element in their place.
-    void SerializeWorkspace(CXmlElement element, bool reading, bool forExport, bool withBatches);
     // Saving by journal (WorkspaceJournaling.cpp): false when the journal cannot follow the file or has
     // grown enough, and the file must be written whole.
     bool AppendJournalRecord();
-    CArray<CSavedBatch> SurveyBatches(CArray<bool>* changed) const;
+    // Writes what changed below the item since the last save into its "Items" element; false when new
+    // children find no room between the slots of their neighbours.
+    static bool WriteChanges(CWorkspaceItem* item, CXmlElement items);
+    // The tree is in the file just written whole: nothing in it is changed any more.
+    void NoteWholeFileWritten();
     bool IsAnythingModified() const;
     void ClearModifiedMarks();
     void SaveOnClose();
@@ -329,10 +328,8 @@ private:
     int32_t m_activeBatchIndex = -1;
     CUnicodeString m_currentBatchTypeUID;
 
-    // The changes saved since the workspace file was written whole, and what the file and the journal
-    // hold of each batch.
+    // The changes saved since the workspace file was written whole.
     CWorkspaceJournal m_journal;
-    CArray<CSavedBatch> m_savedBatches;
     int64_t m_wholeFileSize = 0;
 
     // The items whose selection mark is set, so that selection work follows the selection, not the tree.

@@ -26,6 +26,16 @@ void CWorkspace::OnItemAdded(CWorkspaceItem* item)
 
 void CWorkspace::OnItemsModified(const CWorkspaceItemArray& items)
 {
+    ReportItemsModified(items, true);
+}
+
+void CWorkspace::OnPagesRenumbered(const CWorkspaceItemArray& pages)
+{
+    ReportItemsModified(pages, false);
+}
+
+void CWorkspace::ReportItemsModified(const CWorkspaceItemArray& items, bool markItems)
+{
     PY_ASSERT(!items.IsEmpty());
     CWorkspaceItemArray parents;
     CHashTable<CWorkspaceItem*> noted;
@@ -56,7 +66,7 @@ void CWorkspace::OnItemsModified(const CWorkspaceItemArray& items)
                 }
                 CheckedCast<CDocument>(item)->SetRescanConfirmed(false);
             }
-            item->Modified = true;
+            (markItems ? item : item->GetBatch())->Modified = true;
         }
     }
     for (CScriptWorkspace* object : m_scriptObjects) {

@@ -9,6 +9,8 @@
 #include "Workspace/Batch.h"
 #include "Workspace/Workspace.h"
 
+#include <QScopeGuard>
+
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -97,12 +99,86 @@ void CWorkspaceItem::SerializeOwnPart(CXmlElement element, bool reading)
         WriteLoadedAttachments();
 }
 
-void CWorkspaceItem::WriteChild(CXmlElement items, CWorkspaceItem* child, bool forExport)
+CWorkspaceItem::~CWorkspaceItem()
+{
+    DeleteChildren();
+    Detach();
+}
+
+CWorkspaceItem::CModifiedMark& CWorkspaceItem::CModifiedMark::operator=(bool modified)
+{
+    m_modified = modified;
+    if (modified)
+        m_item.NoteChanged();
+    return *this;
+}
+
+void CWorkspaceItem::NoteChanged()
+{
+    m_saveState.OwnChanged = true;
+    ListChanged();
+}
+
+void CWorkspaceItem::ListChanged()
+{
+    for (CWorkspaceItem* item = this; item->Parent() && !item->m_saveState.Listed; item = item->Parent()) {
+        CItemSaveState& state = item->m_saveState;
+        CItemSaveState& parent = item->Parent()->m_saveState;
+        state.Listed = true;
+        state.PrevChanged = nullptr;
+        state.NextChanged = parent.FirstChanged;
+        if (parent.FirstChanged)
+            parent.FirstChanged->m_saveState.PrevChanged = item;
+        parent.FirstChanged = item;
+    }
+}
+
+void CWorkspaceItem::UnlistChanged(CWorkspaceItem* child) noexcept
+{
+    CItemSaveState& state = child->m_saveState;
+    if (!state.Listed)
+        return;
+    (state.PrevChanged ? state.PrevChanged->m_saveState.NextChanged : m_saveState.FirstChanged) = state.NextChanged;
+    if (state.NextChanged)
+        state.NextChanged->m_saveState.PrevChanged = state.PrevChanged;
+    state.Listed = false;
+    state.PrevChanged = state.NextChanged = nullptr;
+}
+
+void CWorkspaceItem::OnChildAdded(CWorkspaceItem* child)
+{
+    // Wherever it was before, the last save does not hold it here.
+    child->m_saveState.Saved = false;
+    child->ListChanged();
+}
+
+void CWorkspaceItem::OnChildRemoved(CWorkspaceItem* child) noexcept
+{
+    UnlistChanged(child);
+    CItemSaveState& state = child->m_saveState;
+    if (state.Saved)
+        m_saveState.RemovedSlots.push_back(state.Slot);
+    state.Saved = false;
+    ListChanged();
+}
+
+CXmlElement CWorkspaceItem::WriteChild(CXmlElement items, CWorkspaceItem* child, bool forExport, bool withChildren)
 {
     CXmlElement item = GetOrCreateChildElement(items, false, u"Item"_s);
     int32_t kind = child->GetType();
     SerializeEnumValue(item, false, kind, u"Type"_s, kItemTypeNames);
-    child->Serialize(item, false, forExport);
+    if (withChildren)
+        child->Serialize(item, false, forExport);
+    else
+        child->WriteOwnPart(item);
+    return item;
+}
+
+void CWorkspaceItem::WriteOwnPart(CXmlElement element)
+{
+    m_childrenLeftOut = true;
+    const auto restore = qScopeGuard([this] { m_childrenLeftOut = false; });
+    Serialize(element, false, false);
 }
 
 void WriteAttachmentFile(const CUnicodeString& path, const QByteArray& content)
@@ -128,7 +204,9 @@ void CWorkspaceItem::WriteLoadedAttachments() const
 void CWorkspaceItem::SerializeChildren(CXmlElement element, bool reading, bool forExport)
 {
     if (!reading) {
-        if (!HasChildren())
+        if (m_childrenLeftOut)
+            GetOrCreateChildElement(element, false, u"Items"_s);
+        if (m_childrenLeftOut || !HasChildren())
             return;
         const CXmlElement items = GetOrCreateChildElement(element, false, u"Items"_s);
         for (CWorkspaceItem* child = First(); child; child = child->Next())
@@ -175,6 +253,25 @@ void CWorkspaceItem::SetExportedByTask(int32_t /*taskId*/, bool /*exported*/)
 void CWorkspaceItem::ClearExportedByTasks()
 {
     PY_INTERNAL_ERROR();
+}
+
+void CWorkspaceItem::SetTaskMark(CHashTable<int32_t>& marks, int32_t taskId, bool exported)
+{
+    if (exported == marks.Has(taskId))
+        return;
+    if (exported)
+        marks.Add(taskId);
+    else
+        marks.Delete(taskId);
+    NoteChanged();
+}
+
+void CWorkspaceItem::ClearTaskMarks(CHashTable<int32_t>& marks)
+{
+    if (marks.IsEmpty())
+        return;
+    marks.DeleteAll();
+    NoteChanged();
 }
 
 int32_t CWorkspaceItem::GetClipboardMark() const

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Platform/Objects/Array.h"
+#include "Platform/Objects/HashTable.h"
 #include "Platform/Objects/Map.h"
 #include "Platform/Objects/Tree.h"
 #include "Shared/XmlSerialize.h"
+#include "Workspace/ItemSaveState.h"
 #include "Workspace/WorkspaceItemKey.h"
 
 #include <QByteArray>
@@ -46,7 +48,8 @@ class CWorkspaceItem : public CTree<CWorkspaceItem>
 {
 public:
     CWorkspaceItem() = default;
-    ~CWorkspaceItem() override = default;
+    // The children go first, and the item then leaves its parent, so that the parent is told.
+    ~CWorkspaceItem() override;
 
     virtual int32_t GetType() const = 0;
     virtual CUnicodeString GetName() const = 0;
@@ -87,8 +90,28 @@ public:
     // Whether a direct child's name equals the name exactly.
     bool HasChildNamed(const CUnicodeString& name) const;
 
-    // Set by every change that must reach the workspace file; cleared when the file has been written.
-    bool Modified = false;
+    // The modified mark: set by every change that must reach the workspace file; cleared when the file
+    // has been written. Setting it notes the item as changed for the next save.
+    class CModifiedMark
+    {
+    public:
+        explicit CModifiedMark(CWorkspaceItem& item) : m_item(item) {}
+        CModifiedMark(const CModifiedMark&) = delete;
+        CModifiedMark& operator=(const CModifiedMark&) = delete;
+        CModifiedMark& operator=(bool modified);
+        operator bool() const { return m_modified; }
+
+    private:
+        CWorkspaceItem& m_item;
+        bool m_modified = false;
+    };
+    CModifiedMark Modified{*this};
+    // Notes that the item's own part (its element without its children) changed without a modified
+    // mark, as a selection does: the next save that writes anything writes it too.
+    void NoteChanged();
+    // What the last save holds of the item; the save (WorkspaceJournaling.cpp) reads and updates it.
+    CItemSaveState& SaveState() { return m_saveState; }
+    const CItemSaveState& SaveState() const { return m_saveState; }
     // Named texts that scripts attach to the item.
     CMap<CUnicodeString, CUnicodeString> CustomProperties;
     // Attachment name to the identifier that names its file.
@@ -98,14 +121,33 @@ public:
 protected:
     // The part of Serialize that is the item's own, without its children.
     void SerializeOwnPart(CXmlElement element, bool reading);
-    // Writes the child as an "Item" element appended to the "Items" element.
-    static void WriteChild(CXmlElement items, CWorkspaceItem* child, bool forExport);
+    // Writes the child as an "Item" element appended to the "Items" element. Without its children, an
+    // empty "Items" element stands where they go.
+    static CXmlElement WriteChild(CXmlElement items, CWorkspaceItem* child, bool forExport,
+                                  bool withChildren = true);
+
+    // Set or clear the item's marks of the export tasks that exported it, noting the item as changed when
+    // they change.
+    void SetTaskMark(CHashTable<int32_t>& marks, int32_t taskId, bool exported);
+    void ClearTaskMarks(CHashTable<int32_t>& marks);
+    // Writes the item without its children: an empty "Items" element stands where they go.
+    void WriteOwnPart(CXmlElement element);
+
+    void OnChildAdded(CWorkspaceItem* child) override;
+    void OnChildRemoved(CWorkspaceItem* child) noexcept override;
 
 private:
     void SerializeChildren(CXmlElement element, bool reading, bool forExport);
     void WriteLoadedAttachments() const;
+    // Puts the item, and its ancestors up to the first one already there, into their parents' lists of
+    // changed children.
+    void ListChanged();
+    void UnlistChanged(CWorkspaceItem* child) noexcept;
 
     int32_t m_lockCount = 0;
+    CItemSaveState m_saveState;
+    // While the item is written without its children.
+    bool m_childrenLeftOut = false;
 };
 
 // True when an item of the list or below one is locked.

@@ -2,9 +2,13 @@
 
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/SafeFileWrite.h"
+#include "Workspace/ItemSaveState.h"
 
 #include <QFile>
 
+#include <map>
+#include <memory>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -19,7 +23,7 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-constexpr char kMagic[8] = {'P', 'Y', 'J', 'O', 'U', 'R', '2', '\n'};
+constexpr char kMagic[8] = {'P', 'Y', 'J', 'O', 'U', 'R', '3', '\n'};
 constexpr int kRecordHeaderSize = 8;
 
 uint32_t Checksum(const char* data, int64_t size)
@@ -83,6 +87,91 @@ void SyncFolderOf(const CUnicodeString& path)
     }
     ::close(fd);
 }
+
+// An item as the records replayed so far leave it: the element that holds its own part, and its children
+// by their slots. The children of an element written whole are read from it when a record first changes
+// them.
+class CReplayedItem
+{
+public:
+    explicit CReplayedItem(CXmlElement element) : m_element(element) {}
+
+    // Whether the changes of the record's "Items" element fit the item: what they remove or change is
+    // there. Reads the children of the items they change.
+    bool Fits(CXmlElement items)
+    {
+        ReadChildren();
+        std::set<int64_t> removed;
+        for (CXmlElement entry : items.children()) {
+            const std::string_view name = entry.name();
+            const pugi::xml_attribute slotAttribute = entry.attribute("Slot");
+            const int64_t slot = slotAttribute.as_llong();
+            if (!slotAttribute || (name != "Item" && (!m_children.contains(slot) || removed.contains(slot))))
+                return false;
+            if (name == "Removed")
+                removed.insert(slot);
+            else if (name == "Changed" && !(entry.child("Items") && m_children[slot]->Fits(entry.child("Items"))))
+                return false;
+            else if (name != "Item" && name != "Changed")
+                return false;
+        }
+        return true;
+    }
+
+    // Applies the changes of a record that fits: the element holds the item's own part from then on.
+    void Apply(CXmlElement element, CXmlElement items)
+    {
+        m_element = element;
+        for (CXmlElement entry : items.children()) {
+            const std::string_view name = entry.name();
+            const int64_t slot = entry.attribute("Slot").as_llong();
+            if (name == "Removed")
+                m_children.erase(slot);
+            else if (name == "Item")
+                m_children[slot] = std::make_unique<CReplayedItem>(entry);
+            else
+                m_children[slot]->Apply(entry, entry.child("Items"));
+        }
+    }
+
+    // Writes the item into the empty element as a whole write would.
+    void Write(CXmlElement target) const
+    {
+        for (const pugi::xml_attribute attribute : m_element.attributes()) {
+            if (attribute.name() != std::string_view("Slot"))
+                target.append_copy(attribute);
+        }
+        for (const CXmlNode node : m_element.children()) {
+            if (!m_read || node.type() != pugi::node_element || node.name() != std::string_view("Items"))
+                target.append_copy(node);
+            else if (!m_children.empty())
+                WriteChildren(target.append_child("Items"));
+        }
+    }
+
+private:
+    void ReadChildren()
+    {
+        if (m_read)
+            return;
+        m_read = true;
+        int64_t slot = 0;
+        for (CXmlElement item : m_element.child("Items").children("Item")) {
+            m_children.emplace(slot, std::make_unique<CReplayedItem>(item));
+            slot += CItemSaveState::SlotStep;
+        }
+    }
+
+    void WriteChildren(CXmlElement items) const
+    {
+        for (const auto& [slot, child] : m_children)
+            child->Write(items.append_child("Item"));
+    }
+
+    CXmlElement m_element;
+    bool m_read = false;
+    std::map<int64_t, std::unique_ptr<CReplayedItem>> m_children;
+};
 } // namespace
 
 CUnicodeString CWorkspaceJournal::PathFor(const CUnicodeString& workspacePath)
@@ -117,55 +206,25 @@ void CWorkspaceJournal::Replay(const CXmlDocumentPtr& document, const QList<QByt
     const CXmlElement fileRoot = document->document_element();
     if (records.isEmpty() || !fileRoot)
         return;
-    // The records applied so far hold the elements that the batches point to.
+    // The records applied so far hold the elements that the tree points to.
     std::vector<CXmlDocumentPtr> applied;
-    CXmlElement root = fileRoot;
-    std::vector<CXmlElement> batches;
-    for (CXmlElement item : root.child("Items").children("Item"))
-        batches.push_back(item);
+    CReplayedItem root(fileRoot);
     for (const QByteArray& bytes : records) {
         const CXmlDocumentPtr record = CreateXmlDocument();
         if (!LoadXmlDocumentBytes(record, bytes))
             break;
         const CXmlElement recordRoot = record->document_element();
         const CXmlElement items = recordRoot.child("Items");
-        if (recordRoot.name() != std::string_view(fileRoot.name()) || !items)
+        if (recordRoot.name() != std::string_view(fileRoot.name()) || !items || !root.Fits(items))
             break;
-        std::vector<CXmlElement> next;
-        bool fits = true;
-        for (CXmlElement entry : items.children()) {
-            if (entry.name() == std::string_view("Item")) {
-                next.push_back(entry);
-                continue;
-            }
-            const int64_t from = entry.attribute("From").as_llong(-1);
-            const int64_t count = entry.attribute("Count").as_llong(-1);
-            if (entry.name() != std::string_view("Same") || from < 0 || count < 1 ||
-                from + count > int64_t(batches.size())) {
-                fits = false;
-                break;
-            }
-            next.insert(next.end(), batches.begin() + from, batches.begin() + from + count);
-        }
-        if (!fits)
-            break;
-        batches = std::move(next);
-        root = recordRoot;
+        root.Apply(recordRoot, items);
         applied.push_back(record);
     }
     if (applied.empty())
         return;
 
     const CXmlDocumentPtr result = CreateXmlDocument();
-    CXmlElement resultRoot = result->append_copy(root);
-    CXmlElement items = resultRoot.child("Items");
-    while (items.first_child())
-        items.remove_child(items.first_child());
-    for (const CXmlElement& batch : batches)
-        items.append_copy(batch);
-    // A whole write leaves out the element of a workspace without batches.
-    if (batches.empty())
-        resultRoot.remove_child(items);
+    root.Write(result->append_child(fileRoot.name()));
     document->reset(*result);
 }
 

@@ -364,7 +364,7 @@ void CWorkspace::ExecuteMoveRecords(const CArray<CItemMoveRecord>& records, bool
     if (!keepSelection)
         ToggleSelection(items);
     if (!renumberedPages.IsEmpty())
-        OnItemsModified(renumberedPages);
+        OnPagesRenumbered(renumberedPages);
     for (CBatch* batch : batches)
         OnItemModified(batch);
     if (activeBatchMoves)

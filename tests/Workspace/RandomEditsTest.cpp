@@ -1,3 +1,4 @@
+#include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Workspace/EditsTestSupport.h"
 #include "Workspace/ScriptWorkspaceItem.h"
@@ -15,10 +16,10 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// Long random runs of the operator's edits (batches, documents and pages added and deleted, priorities
-// and names changed, clicks) mixed with undo and redo. After every step the saved workspace must be the
-// one expected at that point of the history, and no file of an item in the tree may be missing; once the
-// history is cleared no file may be left that no item uses.
+// Long random runs of the operator's edits (batches, documents and pages added, deleted and moved within
+// their batch, priorities and names changed, clicks) mixed with undo and redo. After every step the saved
+// workspace must be the one expected at that point of the history, and no file of an item in the tree may
+// be missing; once the history is cleared no file may be left that no item uses.
 class RandomEditsTest : public EditsTest
 {
 protected:
@@ -195,6 +196,39 @@ protected:
         }
     }
 
+    // A document or a page moved to another place in its batch: into a document or the batch, or after a
+    // document or a page.
+    void MoveWithinBatch(CBatch* batch)
+    {
+        const int32_t kind = Chance(30) ? ItemType::Document : ItemType::Page;
+        QList<CWorkspaceItem*> candidates = ItemsOf(batch, kind);
+        if (candidates.isEmpty())
+            return;
+        CWorkspaceItem* moved = candidates.takeAt(Pick(candidates.size()));
+        const QList<CWorkspaceItem*> documents = ItemsOf(batch, ItemType::Document);
+        CWorkspaceItem* target = batch;
+        bool inside = true;
+        if (kind == ItemType::Page && !documents.isEmpty() && Chance(40)) {
+            target = documents[Pick(documents.size())];
+        } else if (!candidates.isEmpty() && Chance(70)) {
+            target = candidates[Pick(candidates.size())];
+            inside = false;
+        }
+        Command(u"move within "_s + batch->GetName(),
+                [&] { ASSERT_TRUE(workspace->MoveItems({moved}, target, inside, Chance(50))); });
+    }
+
+    void RenameDocument(CBatch* batch)
+    {
+        const QList<CWorkspaceItem*> documents = ItemsOf(batch, ItemType::Document);
+        if (documents.isEmpty())
+            return;
+        const QString name = u"N"_s + QString::number(++counter);
+        Command(u"rename a document to "_s + name, [&] {
+            CheckedCast<CDocument>(documents[Pick(documents.size())])->SetName(name, {});
+        });
+    }
+
     // A click on an item outside any command: leaving a batch may remove its empty documents, which is
     // then a step of its own in the history.
     void Click(CBatch* batch)
@@ -312,11 +346,15 @@ protected:
             AddPages(batch);
         else if (roll < 52)
             RemoveItems(batch);
-        else if (roll < 57)
+        else if (roll < 55)
             ChangeBatch(batch);
-        else if (roll < 62)
+        else if (roll < 60)
             Click(batch);
-        else if (roll < 84 && workspace->UndoStack.CanUndo())
+        else if (roll < 65)
+            MoveWithinBatch(batch);
+        else if (roll < 68)
+            RenameDocument(batch);
+        else if (roll < 86 && workspace->UndoStack.CanUndo())
             Undo();
         else if (workspace->UndoStack.CanRedo())
             Redo();

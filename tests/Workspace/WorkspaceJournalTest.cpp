@@ -1,4 +1,6 @@
 #include "Platform/Objects/CheckedCast.h"
+#include "Workspace/ScriptWorkspaceItem.h"
+#include "Workspace/WorkspaceScriptObject.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,37 @@ protected:
         const CXmlDocumentPtr document = CreateXmlDocument();
         copy.Serialize(GetDocumentElement(document, false, u"Workspace"_s), false, false);
         return QString::fromUtf8(XmlDocumentBytes(document));
+    }
+
+    // Batch A of two pages, and batch Big of `count` pages followed by a document of `count` pages, written
+    // whole.
+    void OpenWithBigBatch(int count)
+    {
+        CWorkspace& ws = Open();
+        NewPage(NewBatch(u"A"_s));
+        CBatch* big = NewBatch(u"Big"_s);
+        for (int i = 0; i < count; ++i)
+            NewPage(big);
+        CDocument* document = NewDocument(big, u"Big-doc"_s);
+        for (int i = 0; i < count; ++i)
+            NewPage(document);
+        ws.Modified = true;
+        ws.Save();
+    }
+
+    // The page at that place among the children of the item.
+    static CPage* PageAt(CWorkspaceItem* parent, int place)
+    {
+        CWorkspaceItem* item = parent->First();
+        for (; place > 0; --place)
+            item = item->Next();
+        return CheckedCast<CPage>(item);
+    }
+
+    int64_t LastRecordSize() const
+    {
+        const QList<QByteArray> records = CWorkspaceJournal::ReadRecords(WorkspaceFile(), ReadFile(WorkspaceFile()));
+        return records.isEmpty() ? -1 : records.last().size();
     }
 
     QString JournalFile() const { return CWorkspaceJournal::PathFor(WorkspaceFile()); }
@@ -108,6 +141,98 @@ TEST_F(WorkspaceJournalTest, SavesGoToTheJournalAndReadBackWhole)
         TearDown();
         SetUp();
     }
+}
+
+// A save writes what changed inside a batch, not the whole batch: the record of an edit is as large in a
+// batch of a thousand pages as in one of ten.
+TEST_F(WorkspaceJournalTest, ARecordHoldsWhatChangedInsideABatch)
+{
+    const auto big = [this] { return Batch(u"Big"_s); };
+    const auto document = [&] { return big()->GetFirstDocument(); };
+    const struct
+    {
+        const char* name;
+        std::function<void()> edit;
+    } cases[] = {
+        {"a page added at the end", [&] { NewPage(big()); }},
+        {"a page added to the document", [&] { NewPage(document()); }},
+        {"a page put first",
+         [&] {
+             auto* page = new CPage(workspace->AllocatePageItemID(), -1, 0, workspace->AllocatePageID(), 0,
+                                    CPageSourceInfo(), -1, -1);
+             big()->InsertChildAfter(page, nullptr);
+             big()->RegisterItem(page);
+             big()->UpdatePageIndices(true);
+         }},
+        {"a page in the middle changed",
+         [&] {
+             CPage* page = PageAt(big(), 5);
+             page->CustomProperties.SetAt(u"checked"_s, u"yes"_s);
+             page->Modified = true;
+         }},
+        {"a page of the document marked exported, the batch marked modified",
+         [&] {
+             PageAt(document(), 3)->SetExportedByTask(7, true);
+             big()->Modified = true;
+         }},
+        {"a page in the middle removed", [&] { big()->RemoveItems({PageAt(big(), 4)}, false); }},
+        {"a page moved into the document",
+         [&] { ASSERT_TRUE(workspace->MoveItems({PageAt(big(), 2)}, PageAt(document(), 6), false, false)); }},
+        {"a page in the middle selected", [&] { workspace->SelectItem(PageAt(document(), 7), false, false); }},
+        {"a property a script sets on a page",
+         [&] {
+             const CPtr<CWorkspaceScriptObject> run = MakeObject<CWorkspaceScriptObject>(
+                 *workspace, 0, CUnicodeString(), CWorkspaceItemArray(), nullptr, CUnicodeString());
+             CScriptWorkspaceItem* page = run->WrapItem(PageAt(big(), 6));
+             const CVariant properties =
+                 page->Invoke(page->GetIDOfName(u"ScriptProperties"_s), DISPATCH_PROPERTYGET, {});
+             dynamic_cast<CScriptProperties&>(*properties.ObjectValue()).Set(u"checked"_s, u"by script"_s);
+             run->EndRun();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t sizes[2] = {};
+        for (const int count : {10, 1000}) {
+            OpenWithBigBatch(count);
+            const QByteArray file = ReadFile(WorkspaceFile());
+            SaveEdit(c.edit);
+            sizes[count == 10 ? 0 : 1] = LastRecordSize();
+            SaveEdit([&] { NewPage(document()); });
+
+            EXPECT_EQ(ReadFile(WorkspaceFile()), file) << "the workspace file is not written again";
+            EXPECT_EQ(SavedWorkspace(), WholeWorkspace());
+            EXPECT_EQ(ReadBySecondStart(), WholeWorkspace());
+            workspace.reset();
+            TearDown();
+            SetUp();
+        }
+        EXPECT_GT(sizes[0], 0);
+        // The slots of a thousand pages take a few digits more.
+        EXPECT_LT(sizes[1], sizes[0] + 64);
+    }
+}
+
+// Pages put one after the other at one place take slots between their neighbours' until there is no room
+// left; the batch is then written whole once, and its pages get new slots.
+TEST_F(WorkspaceJournalTest, PagesPutAtOnePlaceOutgrowTheRoomBetweenTheirNeighbours)
+{
+    OpenWithBigBatch(10);
+    const QByteArray file = ReadFile(WorkspaceFile());
+    CBatch* big = Batch(u"Big"_s);
+    CPage* fifth = PageAt(big, 4);
+    for (int i = 0; i < 80; ++i) {
+        SaveEdit([&] {
+            auto* page = new CPage(workspace->AllocatePageItemID(), -1, 0, workspace->AllocatePageID(), 0,
+                                   CPageSourceInfo(), -1, -1);
+            big->InsertChildAfter(page, fifth);
+            big->RegisterItem(page);
+            big->UpdatePageIndices(true);
+        });
+        ASSERT_EQ(SavedWorkspace(), WholeWorkspace()) << i;
+    }
+    EXPECT_EQ(ReadFile(WorkspaceFile()), file);
+    EXPECT_EQ(ReadBySecondStart(), WholeWorkspace());
 }
 
 // A crash while a record is written leaves it torn: the journal ends with the record before it.

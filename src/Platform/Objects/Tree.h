@@ -15,7 +15,7 @@ public:
     virtual ~CTree()
     {
         DeleteChildren();
-        Unlink();
+        Unlink(false);
     }
 
     T* Parent() const noexcept { return static_cast<T*>(m_parent); }
@@ -37,6 +37,7 @@ public:
         else
             m_first = node;
         m_last = node;
+        OnChildAdded(child);
     }
 
     // Puts a node without a parent right after `previous`, a child of this node, or as the first child
@@ -52,12 +53,13 @@ public:
         node->m_next = after ? after->m_next : m_first;
         (node->m_next ? node->m_next->m_prev : m_last) = node;
         (after ? after->m_next : m_first) = node;
+        OnChildAdded(child);
     }
 
     // Takes this node out of its parent's list; the caller owns it then. Returns the node.
     T* Detach() noexcept
     {
-        Unlink();
+        Unlink(true);
         return static_cast<T*>(this);
     }
 
@@ -67,13 +69,22 @@ public:
             delete m_last; // its destructor takes it out of this list
     }
 
+protected:
+    // Told to this node after a child joined its list, and after one left it. A child that is destroyed
+    // while it has a parent leaves the list untold, unless its own destructor detaches it first.
+    virtual void OnChildAdded(T* /*child*/) {}
+    virtual void OnChildRemoved(T* /*child*/) noexcept {}
+
 private:
-    void Unlink() noexcept
+    void Unlink(bool tell) noexcept
     {
         if (m_parent) {
+            CTree* parent = m_parent;
             (m_prev ? m_prev->m_next : m_parent->m_first) = m_next;
             (m_next ? m_next->m_prev : m_parent->m_last) = m_prev;
             m_parent = m_prev = m_next = nullptr;
+            if (tell)
+                parent->OnChildRemoved(static_cast<T*>(this));
         }
     }
 

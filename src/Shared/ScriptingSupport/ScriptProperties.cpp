@@ -17,6 +17,12 @@ void CScriptProperties::CheckPresent(const CUnicodeString& name) const
         GenerateCheck(u"ERR_PY_SCRIPT_PROPERTY_ABSENT"_s, name);
 }
 
+void CScriptProperties::TellChanged() const
+{
+    if (m_onChanged)
+        m_onChanged();
+}
+
 CVariant CScriptProperties::Names() const
 {
     CheckAlive();
@@ -42,6 +48,7 @@ void CScriptProperties::Set(const CUnicodeString& name, const CUnicodeString& va
         GenerateCheck(u"ERR_PY_SCRIPT_PROPERTY_NAME_EMPTY"_s);
     m_map->Delete(name);
     m_map->Add(name, value);
+    TellChanged();
 }
 
 CUnicodeString CScriptProperties::Value(const CUnicodeString& name) const
@@ -63,12 +70,14 @@ void CScriptProperties::Delete(const CUnicodeString& name)
     CheckAlive();
     CheckPresent(name);
     m_map->Delete(name);
+    TellChanged();
 }
 
 void CScriptProperties::DeleteAll()
 {
     CheckAlive();
     m_map->DeleteAll();
+    TellChanged();
 }
 
 const CMemberTable& CScriptProperties::MemberTable()
