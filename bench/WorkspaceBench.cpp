@@ -1,5 +1,6 @@
 // Times writing and reading the workspace file of a workspace whose batches hold 100 pages each, in ten
-// documents of ten pages, from 1,000 to 50,000 pages. Every page has its image file on disk, a small real
+// documents of ten pages, from 1,000 to 50,000 pages: a save after a change (a record of the journal, as
+// every edit saves) and the whole file written (as at the first save of a run and on close). Every page has its image file on disk, a small real
 // G4 TIFF as an imported page leaves it. Reading is the whole start-up of the workspace: the file, the
 // identifiers in use and the check of the page files on disk. Prints each size's times and their cost per
 // page (which should stay flat as the workspace grows); the last two lines are the figures at 50,000
@@ -100,7 +101,7 @@ void BuildWorkspace(int batches, const std::string& sourcePage)
     workspace.Save();
 }
 
-void Measure(int batches, double& save, double& load)
+void Measure(int batches, double& save, double& whole, double& load)
 {
     QTemporaryDir home;
     PointHomeAt(home.path());
@@ -116,8 +117,15 @@ void Measure(int batches, double& save, double& load)
         workspace.Modified = true;
         workspace.Save();
     });
-    // A workspace saves itself when it goes; that is not part of reading.
+    // A workspace saves itself when it goes; that is not part of reading or of the first save.
     std::unique_ptr<CWorkspace> reader;
+    whole = MedianMilliseconds([&] { reader->Save(); },
+                               [&] {
+                                   reader = std::make_unique<CWorkspace>(nullptr);
+                                   reader->Open();
+                                   reader->Modified = true;
+                               },
+                               [&] { reader.reset(); });
     load = MedianMilliseconds([&] { reader->Open(); }, [&] { reader = std::make_unique<CWorkspace>(nullptr); },
                               [&] { reader.reset(); });
 }
@@ -128,14 +136,15 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const CBenchServices programServices;
     FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
-    std::printf("  pages  save ms  load ms  save us/page  load us/page\n");
-    double save = 0, load = 0;
+    std::printf("  pages  save ms  whole ms  load ms  whole us/page  load us/page\n");
+    double save = 0, whole = 0, load = 0;
     for (const int pages : {1000, 5000, 10000, 25000, kLargest}) {
-        Measure(pages / kPagesPerBatch, save, load);
-        std::printf("%7d  %7.1f  %7.1f  %12.2f  %12.2f\n", pages, save, load, save * 1000 / pages, load * 1000 / pages);
+        Measure(pages / kPagesPerBatch, save, whole, load);
+        std::printf("%7d  %7.1f  %8.1f  %7.1f  %13.2f  %12.2f\n", pages, save, whole, load, whole * 1000 / pages,
+                    load * 1000 / pages);
         std::fflush(stdout);
     }
-    std::printf("save %d pages: %.1f ms\n", kLargest, save);
+    std::printf("save %d pages after a change: %.1f ms, whole file: %.1f ms\n", kLargest, save, whole);
     std::printf("load %d pages: %.1f ms\n", kLargest, load);
     return 0;
 }
