@@ -168,7 +168,7 @@ void CImageAdder::AddFiles(const CArray<CUnicodeString>& files, CImageFilePipeli
             break;
         }
     }
-    if (groupFiles > 0)
+    if (grouped && groupFiles > 0)
         saveGroup();
     // The records of the files just removed are dropped from the workspace file.
     m_workspace->Save();
