@@ -109,33 +109,39 @@ int main(int argc, char** argv)
              u"var t = 0;\nfor (var i = 0; i < "_s + passes + u"; i++) t = t + Value;"_s,
              u"t = 0\nFor i = 1 To "_s + passes + u"\n  t = t + Value\nNext"_s, 0},
         };
-        // The time of the best of three runs of the loop, and its result t, which a run of its own hands to the
-        // host (a script that sets a host property runs its loop differently in JScript).
-        const auto timed = [&](const char* language, const QString& text, double& result) {
+        // A compiled script of the loop, run once to warm it up.
+        const auto prepared = [&](const char* language, const QString& text) {
             const CPtr<IScript> script = space->CreateScript({});
             script->SetLanguage(QString::fromLatin1(language));
             script->SetText(text);
-            script->Run(CPtr<IDispatch>(counter.Get()), {});  // compiled and warmed up once
-            const double seconds =
-                BestMilliseconds([&] { script->Run(CPtr<IDispatch>(counter.Get()), {}); }, 3) / 1000.0;
-            const CPtr<IScript> check = space->CreateScript({});
-            check->SetLanguage(QString::fromLatin1(language));
-            check->SetText(text + (QString::fromLatin1(language) == u"VBScript"_s ? u"\nResult = t"_s : u"\nResult = t;"_s));
+            script->Run(CPtr<IDispatch>(counter.Get()), {});
+            return script;
+        };
+        // The loop's result t, which a run of its own hands to the host (a script that sets a host property
+        // runs its loop differently in JScript).
+        const auto result = [&](const char* language, const QString& text) {
+            const bool vbScript = QString::fromLatin1(language) == u"VBScript"_s;
             counter->result = CVariant();
-            check->Run(CPtr<IDispatch>(counter.Get()), {});
-            result = counter->result.ChangeType(VarType::Double).DoubleValue();
-            return seconds;
+            prepared(language, text + (vbScript ? u"\nResult = t"_s : u"\nResult = t;"_s));
+            return counter->result.ChangeType(VarType::Double).DoubleValue();
         };
         std::printf("%-16s %10s %10s %8s %12s %14s\n", "loop", "JScript s", "VBScript s", "ratio", "goal", "result");
         for (const auto& loop : loops) {
-            double jsResult = 0;
-            double vbResult = 0;
-            const double js = timed("JavaScript", loop.javaScript, jsResult);
-            const double vb = timed("VBScript", loop.vbScript, vbResult);
+            // The two languages take turns, so that both meet the same load of the machine.
+            const CPtr<IScript> js = prepared("JavaScript", loop.javaScript);
+            const CPtr<IScript> vb = prepared("VBScript", loop.vbScript);
+            const CPairedTimes times =
+                BestAlternating([&] { vb->Run(CPtr<IDispatch>(counter.Get()), {}); },
+                                [&] { js->Run(CPtr<IDispatch>(counter.Get()), {}); }, 5);
+            const double jsSeconds = times.Peer / 1000.0;
+            const double vbSeconds = times.Ours / 1000.0;
             const QString goal = loop.goal > 0 ? u"%1x %2"_s.arg(loop.goal, 0, 'f', 1)
-                                                     .arg(vb / js <= loop.goal ? u"met"_s : u"missed"_s)
+                                                     .arg(times.Ratio() <= loop.goal ? u"met"_s : u"missed"_s)
                                                : QString();
-            std::printf("%-16s %10.3f %10.3f %8.2f %12s %14.0f\n", loop.name, js, vb, vb / js, qPrintable(goal), vbResult);
+            const double jsResult = result("JavaScript", loop.javaScript);
+            const double vbResult = result("VBScript", loop.vbScript);
+            std::printf("%-16s %10.3f %10.3f %8.2f %12s %14.0f\n", loop.name, jsSeconds, vbSeconds, times.Ratio(),
+                        qPrintable(goal), vbResult);
             if (jsResult != vbResult) {
                 std::fprintf(stderr, "%s: JScript's result %.0f differs from VBScript's %.0f\n", loop.name, jsResult,
                              vbResult);

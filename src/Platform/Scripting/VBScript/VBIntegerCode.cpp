@@ -1,242 +1,27 @@
 #include "Platform/Scripting/VBScript/VBIntegerCode.h"
 
-#include <cstdlib>
 #include <span>
-
-// The operand of an expression being compiled: a name's value, a literal, a step, or a short expression
-// that the step it is an operand of computes in place (a name and a literal, an element at a name).
-struct CVBIntegerCode::COperand
-{
-    enum class Kind : uint8_t
-    {
-        Failed, Name, Literal, Step, Inline,
-    };
-    enum class Inline : uint8_t
-    {
-        Add, Sub, Mul, ModLiteral, Element,
-    };
-    Kind kind = Kind::Failed;
-    Inline inline_ = Inline::Add;
-    uint8_t name = 0;
-    // Element: the name of the index.
-    uint8_t index = 0;
-    CVBInteger literal;
-    std::unique_ptr<CNode> step;
-};
 
 namespace
 {
-using CNode = CVBIntegerCode::CNode;
-using COperandKind = CVBIntegerCode::COperand;
-constexpr CVBInteger kGeneral{0, VarType::Empty};
+using Op = CVBIntegerCode::Op;
+using Form = CVBIntegerCode::Form;
+using Register = CVBIntegerCode::Register;
+
 constexpr size_t kMaxRank = 4;
 constexpr size_t kMaxNames = 255;
+// While the code is compiled a register names its kind in its high bits; the final numbers follow. The
+// accumulator and a failed compile have numbers of their own.
+constexpr Register kLiteral = 0x4000;
+constexpr Register kKept = 0x8000;
+constexpr Register kDiscard = 0xC000;
+constexpr Register kIndexMask = 0x3FFF;
+constexpr Register kAccumulator = 0xFFFE;
+constexpr Register kFailed = 0xFFFF;
 
 bool IsIntegerValue(const CVariant& value)
 {
     return value.Type() == VarType::I2 || value.Type() == VarType::I4;
-}
-
-[[gnu::always_inline]] inline CVBInteger Read(const CVariant& value)
-{
-    return IsIntegerValue(value) ? CVBInteger{value.IntValue(), value.Type()} : kGeneral;
-}
-
-// The typed forms of operands, which the steps are made for.
-struct CNameOperand
-{
-    uint8_t name;
-    CVBInteger Get(const CVariant* const* values) const { return Read(values[name]->Deref()); }
-};
-
-struct CLiteralOperand
-{
-    CVBInteger literal;
-    CVBInteger Get(const CVariant* const*) const { return literal; }
-};
-
-struct CStepOperand
-{
-    std::unique_ptr<CNode> step;
-    CVBInteger Get(const CVariant* const* values) const { return step->Eval(values); }
-};
-
-// Mod of a literal divisor other than 0 and -1: the remainder of the magnitudes by multiplications (exact
-// for every 32-bit dividend), with the dividend's sign, as the division gives it.
-struct CModLiteral
-{
-    explicit CModLiteral(CVBInteger divisor)
-        : magnitude(uint32_t(std::abs(divisor.value))), reciprocal(UINT64_MAX / magnitude + 1), type(divisor.type)
-    {
-    }
-    CVBInteger Of(const CVBInteger& a) const
-    {
-        if (a.type == VarType::Empty || a.type == VarType::Boolean)
-            return kGeneral;
-        const auto dividend = uint32_t(a.value < 0 ? -a.value : a.value);
-        const uint64_t fraction = reciprocal * dividend;
-        const auto remainder = int64_t((unsigned __int128)fraction * magnitude >> 64);
-        return {a.value < 0 ? -remainder : remainder,
-                a.type == VarType::I2 && type == VarType::I2 ? VarType::I2 : VarType::I4};
-    }
-
-    uint32_t magnitude;
-    uint64_t reciprocal;
-    VarType type;
-};
-
-template <VBOp op>
-[[gnu::always_inline]] inline CVBInteger Binary(const CVBInteger& a, const CVBInteger& b)
-{
-    CVBInteger result;
-    if (a.type == VarType::Empty || b.type == VarType::Empty || !VBIntegerBinary(op, a, b, result))
-        return kGeneral;
-    return result;
-}
-
-// The element of an array at indexes, where they fit.
-[[gnu::always_inline]] inline CVBInteger Element(const CVariant& variable, std::span<const CVBInteger> indexes)
-{
-    const CVBArray* array = VBArrayOf(variable);
-    if (!array)
-        return kGeneral;
-    int64_t at[kMaxRank];
-    for (size_t i = 0; i < indexes.size(); ++i) {
-        if (indexes[i].type == VarType::Empty || indexes[i].type == VarType::Boolean)
-            return kGeneral;
-        at[i] = indexes[i].value;
-    }
-    const CVariant* element = array->Find(std::span<const int64_t>(at, indexes.size()));
-    return element ? Read(element->Deref()) : kGeneral;
-}
-
-// A name and a literal, or an element at a name, computed in the step it is an operand of.
-struct CInlineOperand
-{
-    using Inline = CVBIntegerCode::COperand::Inline;
-
-    explicit CInlineOperand(const CVBIntegerCode::COperand& operand)
-        : inline_(operand.inline_), name(operand.name), index(operand.index), literal(operand.literal),
-          mod(operand.inline_ == Inline::ModLiteral ? operand.literal : CVBInteger{1, VarType::I2})
-    {
-    }
-    [[gnu::always_inline]] CVBInteger Get(const CVariant* const* values) const
-    {
-        if (inline_ == Inline::Element) {
-            const CVBInteger at = Read(values[index]->Deref());
-            return Element(*values[name], std::span<const CVBInteger>(&at, 1));
-        }
-        const CVBInteger a = Read(values[name]->Deref());
-        switch (inline_) {
-        case Inline::Add: return Binary<VBOp::Add>(a, literal);
-        case Inline::Sub: return Binary<VBOp::Sub>(a, literal);
-        case Inline::Mul: return Binary<VBOp::Mul>(a, literal);
-        default: return mod.Of(a);
-        }
-    }
-
-    Inline inline_;
-    uint8_t name;
-    uint8_t index;
-    CVBInteger literal;
-    CModLiteral mod;
-};
-
-template <class Left>
-class CModLiteralNode final : public CNode
-{
-public:
-    CModLiteralNode(Left left, CVBInteger divisor) : m_left(std::move(left)), m_mod(divisor) {}
-    CVBInteger Eval(const CVariant* const* values) const override { return m_mod.Of(m_left.Get(values)); }
-
-private:
-    Left m_left;
-    CModLiteral m_mod;
-};
-
-template <class Operand>
-class COperandNode final : public CNode
-{
-public:
-    explicit COperandNode(Operand operand) : m_operand(std::move(operand)) {}
-    CVBInteger Eval(const CVariant* const* values) const override { return m_operand.Get(values); }
-
-private:
-    Operand m_operand;
-};
-
-template <VBOp op, class Left, class Right>
-class CBinaryNode final : public CNode
-{
-public:
-    CBinaryNode(Left left, Right right) : m_left(std::move(left)), m_right(std::move(right)) {}
-    CVBInteger Eval(const CVariant* const* values) const override
-    {
-        const CVBInteger a = m_left.Get(values);
-        if (a.type == VarType::Empty)
-            return kGeneral;
-        return Binary<op>(a, m_right.Get(values));
-    }
-
-private:
-    Left m_left;
-    Right m_right;
-};
-
-template <class Operand>
-class CNegateNode final : public CNode
-{
-public:
-    explicit CNegateNode(Operand operand) : m_operand(std::move(operand)) {}
-    CVBInteger Eval(const CVariant* const* values) const override
-    {
-        const CVBInteger a = m_operand.Get(values);
-        CVBInteger result;
-        if (a.type == VarType::Empty || a.type == VarType::Boolean ||
-            !VBIntegerBinary(VBOp::Sub, {0, VarType::I2}, a, result))
-            return kGeneral;
-        return result;
-    }
-
-private:
-    Operand m_operand;
-};
-
-// An element of an array variable, read where the indexes fit.
-class CElementNode final : public CNode
-{
-public:
-    CElementNode(uint8_t array, std::vector<std::unique_ptr<CNode>> indexes)
-        : m_array(array), m_indexes(std::move(indexes))
-    {
-    }
-    CVBInteger Eval(const CVariant* const* values) const override
-    {
-        CVBInteger indexes[kMaxRank];
-        for (size_t i = 0; i < m_indexes.size(); ++i)
-            indexes[i] = m_indexes[i]->Eval(values);
-        return Element(*values[m_array], std::span<const CVBInteger>(indexes, m_indexes.size()));
-    }
-
-private:
-    uint8_t m_array;
-    std::vector<std::unique_ptr<CNode>> m_indexes;
-};
-
-// Calls make with the operand in its typed form.
-template <class Make>
-std::unique_ptr<CNode> Typed(CVBIntegerCode::COperand& operand, Make&& make)
-{
-    switch (operand.kind) {
-    case COperandKind::Kind::Name:
-        return make(CNameOperand{operand.name});
-    case COperandKind::Kind::Literal:
-        return make(CLiteralOperand{operand.literal});
-    case COperandKind::Kind::Inline:
-        return make(CInlineOperand(operand));
-    default:
-        return make(CStepOperand{std::move(operand.step)});
-    }
 }
 
 bool IsModLiteral(const CVBInteger& divisor)
@@ -244,52 +29,41 @@ bool IsModLiteral(const CVBInteger& divisor)
     return divisor.value != 0 && divisor.value != -1;
 }
 
-template <VBOp op>
-std::unique_ptr<CNode> MakeBinary(CVBIntegerCode::COperand& left, CVBIntegerCode::COperand& right)
-{
-    return Typed(left, [&](auto a) {
-        return Typed(right, [&](auto b) -> std::unique_ptr<CNode> {
-            return std::make_unique<CBinaryNode<op, decltype(a), decltype(b)>>(std::move(a), std::move(b));
-        });
-    });
-}
-
-std::unique_ptr<CNode> MakeBinary(VBOp op, CVBIntegerCode::COperand& left, CVBIntegerCode::COperand& right)
-{
-    if (op == VBOp::Mod && right.kind == COperandKind::Kind::Literal && IsModLiteral(right.literal)) {
-        return Typed(left, [&](auto a) -> std::unique_ptr<CNode> {
-            return std::make_unique<CModLiteralNode<decltype(a)>>(std::move(a), right.literal);
-        });
-    }
-    switch (op) {
-    case VBOp::Add: return MakeBinary<VBOp::Add>(left, right);
-    case VBOp::Sub: return MakeBinary<VBOp::Sub>(left, right);
-    case VBOp::Mul: return MakeBinary<VBOp::Mul>(left, right);
-    case VBOp::Mod: return MakeBinary<VBOp::Mod>(left, right);
-    case VBOp::IntDiv: return MakeBinary<VBOp::IntDiv>(left, right);
-    case VBOp::Eq: return MakeBinary<VBOp::Eq>(left, right);
-    case VBOp::Ne: return MakeBinary<VBOp::Ne>(left, right);
-    case VBOp::Lt: return MakeBinary<VBOp::Lt>(left, right);
-    case VBOp::Gt: return MakeBinary<VBOp::Gt>(left, right);
-    case VBOp::Le: return MakeBinary<VBOp::Le>(left, right);
-    case VBOp::Ge: return MakeBinary<VBOp::Ge>(left, right);
-    default: return nullptr;
-    }
-}
-
-// The operand as a step of its own.
-std::unique_ptr<CNode> AsStep(CVBIntegerCode::COperand& operand)
-{
-    if (operand.kind == COperandKind::Kind::Step)
-        return std::move(operand.step);
-    return Typed(operand, [](auto a) -> std::unique_ptr<CNode> {
-        return std::make_unique<COperandNode<decltype(a)>>(std::move(a));
-    });
-}
-
 bool SameName(const CVBExpr& a, const CVBExpr& b)
 {
     return a.key == b.key && a.slot == b.slot && a.implicit == b.implicit && a.constant == b.constant;
+}
+
+// A name or literal, which no step computes.
+bool IsLeaf(const CVBExpr& expr)
+{
+    return expr.kind == VBExprKind::Paren ? IsLeaf(*expr.left)
+                                          : expr.kind == VBExprKind::Name || expr.kind == VBExprKind::Literal;
+}
+
+Op StepOp(VBOp op)
+{
+    switch (op) {
+    case VBOp::Add: return Op::Add;
+    case VBOp::Sub: return Op::Sub;
+    case VBOp::Mul: return Op::Mul;
+    case VBOp::Mod: return Op::Mod;
+    case VBOp::IntDiv: return Op::IntDiv;
+    case VBOp::Eq: return Op::Eq;
+    case VBOp::Ne: return Op::Ne;
+    case VBOp::Lt: return Op::Lt;
+    case VBOp::Gt: return Op::Gt;
+    case VBOp::Le: return Op::Le;
+    default: return Op::Ge;
+    }
+}
+
+// The step that reads operand a, which may be the accumulator.
+CVBIntegerCode::CStep Unary(Op op, Register a)
+{
+    CVBIntegerCode::CStep step(op, a == kAccumulator ? Form::AccumulatorLeft : Form::Registers);
+    step.a = a == kAccumulator ? 0 : a;
+    return step;
 }
 } // namespace
 
@@ -299,90 +73,270 @@ CVBIntegerCode::~CVBIntegerCode() = default;
 std::unique_ptr<CVBIntegerCode> CVBIntegerCode::Compile(const CVBExpr& expr)
 {
     auto code = std::make_unique<CVBIntegerCode>();
-    COperand root = code->Emit(expr);
-    if (root.kind == COperand::Kind::Failed)
+    Register root = code->Emit(expr);
+    if (root == kAccumulator)
+        root = code->Keep();
+    if (root == kFailed || code->Add(CStep(Op::End)) == kFailed)
         return nullptr;
-    code->m_root = AsStep(root);
+    const size_t names = code->m_names.size();
+    const size_t literals = code->m_literals.size();
+    const auto final = [&](Register r) -> Register {
+        switch (r & ~kIndexMask) {
+        case kLiteral: return Register(names + (r & kIndexMask));
+        case kKept: return Register(names + literals + (r & kIndexMask));
+        case kDiscard: return Register(names + literals + code->m_kept);
+        default: return r;
+        }
+    };
+    code->m_steps.back().target = kDiscard;
+    for (CStep& step : code->m_steps) {
+        step.target = final(step.target);
+        step.a = step.ReadsA() ? final(step.a) : step.a;
+        step.b = step.ReadsB() ? final(step.b) : step.b;
+    }
+    code->m_result = final(root);
+    code->m_registers.resize(names + literals + code->m_kept + 1);
+    std::copy(code->m_literals.begin(), code->m_literals.end(), code->m_registers.begin() + qsizetype(names));
     return code;
 }
 
-CVBIntegerCode::COperand CVBIntegerCode::Emit(const CVBExpr& expr)
+[[gnu::optimize("no-crossjumping", "no-gcse")]] size_t CVBIntegerCode::Execute(const CStep* steps, CVBInteger* r, const CVariant* const* arrays,
+                               const std::atomic<uint8_t>* attention)
 {
-    COperand operand;
+    // Each step jumps to the next one's code itself, which keeps the jumps of a loop's steps predictable;
+    // the accumulator stays in a machine register.
+#define VB_FORMS(name) &&name##Registers, &&name##Left, &&name##Right
+    static constexpr const void* kCode[] = {
+        VB_FORMS(add), VB_FORMS(sub), VB_FORMS(mul), VB_FORMS(mod), VB_FORMS(intDiv), VB_FORMS(eq), VB_FORMS(ne),
+        VB_FORMS(lt), VB_FORMS(gt), VB_FORMS(le), VB_FORMS(ge), VB_FORMS(modLiteral), VB_FORMS(negate),
+        VB_FORMS(copy), VB_FORMS(element), VB_FORMS(count), VB_FORMS(end),
+    };
+#undef VB_FORMS
+    const CStep* step = steps;
+    CVBInteger accumulator;
+    CVBInteger value;
+#define VB_DISPATCH goto* kCode[step->dispatch]
+#define VB_NEXT                           \
+    accumulator = value;                  \
+    r[step->target] = value;              \
+    ++step;                               \
+    VB_DISPATCH
+#define VB_STOP return size_t(step - steps)
+#define VB_BINARY(name, op)                                                \
+    name##Registers:                                                       \
+    if (!VBIntegerBinary(op, r[step->a], r[step->b], value))               \
+        VB_STOP;                                                           \
+    VB_NEXT;                                                               \
+    name##Left:                                                            \
+    if (!VBIntegerBinary(op, accumulator, r[step->b], value))              \
+        VB_STOP;                                                           \
+    VB_NEXT;                                                               \
+    name##Right:                                                           \
+    if (!VBIntegerBinary(op, r[step->a], accumulator, value))              \
+        VB_STOP;                                                           \
+    VB_NEXT;
+#define VB_UNARY(name, compute)                     \
+    name##Registers:                                \
+    {                                               \
+        const CVBInteger operand = r[step->a];      \
+        compute;                                    \
+    }                                               \
+    VB_NEXT;                                        \
+    name##Left:                                     \
+    {                                               \
+        const CVBInteger operand = accumulator;     \
+        compute;                                    \
+    }                                               \
+    VB_NEXT;
+
+    VB_DISPATCH;
+    VB_BINARY(add, VBOp::Add)
+    VB_BINARY(sub, VBOp::Sub)
+    VB_BINARY(mul, VBOp::Mul)
+    VB_BINARY(mod, VBOp::Mod)
+    VB_BINARY(intDiv, VBOp::IntDiv)
+    VB_BINARY(eq, VBOp::Eq)
+    VB_BINARY(ne, VBOp::Ne)
+    VB_BINARY(lt, VBOp::Lt)
+    VB_BINARY(gt, VBOp::Gt)
+    VB_BINARY(le, VBOp::Le)
+    VB_BINARY(ge, VBOp::Ge)
+    VB_UNARY(modLiteral, if (operand.type == VarType::Boolean) VB_STOP; value = step->mod.Of(operand))
+    VB_UNARY(negate, if (!VBIntegerBinary(VBOp::Sub, {0, VarType::I2}, operand, value)) VB_STOP)
+    VB_UNARY(copy, if (operand.type == VarType::Boolean) VB_STOP; value = operand)
+    // An element at the index in b, or at those of several dimensions in the registers from b on.
+elementRegisters:
+    value = Element(*arrays[step->a], r + step->b, step->rank);
+    if (value.type == VarType::Empty)
+        VB_STOP;
+    VB_NEXT;
+elementLeft:
+    {
+        const CVBInteger index = accumulator;
+        value = Element(*arrays[step->a], &index, 1);
+        if (value.type == VarType::Empty)
+            VB_STOP;
+    }
+    VB_NEXT;
+    // The counter's step; the next step (End) where the loop stops after it.
+countRegisters:
+countLeft:
+    if (!VBIntegerBinary(VBOp::Add, r[step->a], r[step->b], value))
+        VB_STOP;
+    r[step->a] = value;
+    if (attention->load(std::memory_order_relaxed) != 0 ||
+        (step->form == Form::Registers ? value.value > r[step->target].value : value.value < r[step->target].value))
+        return size_t(step - steps) + 1;
+    step = steps;
+    VB_DISPATCH;
+    // No operator of one operand reads the accumulator on the right.
+modLiteralRight:
+negateRight:
+copyRight:
+elementRight:
+countRight:
+endRegisters:
+endLeft:
+endRight:
+    VB_STOP;
+#undef VB_UNARY
+#undef VB_BINARY
+#undef VB_STOP
+#undef VB_NEXT
+#undef VB_DISPATCH
+}
+
+CVBInteger CVBIntegerCode::Element(const CVariant& variable, const CVBInteger* indexes, size_t rank)
+{
+    constexpr CVBInteger kGeneral{0, VarType::Empty};
+    const CVBArray* array = VBArrayOf(variable);
+    if (!array)
+        return kGeneral;
+    int64_t at[kMaxRank];
+    for (size_t i = 0; i < rank; ++i) {
+        if (indexes[i].type == VarType::Boolean)
+            return kGeneral;
+        at[i] = indexes[i].value;
+    }
+    const CVariant* element = array->Find(std::span<const int64_t>(at, rank));
+    if (!element)
+        return kGeneral;
+    const CVariant& v = element->Deref();
+    return IsIntegerValue(v) ? CVBInteger::Of(v) : kGeneral;
+}
+
+CVBIntegerCode::Register CVBIntegerCode::Add(CStep step)
+{
+    if (m_steps.size() >= kIndexMask)
+        return kFailed;
+    step.target = kDiscard;
+    m_steps.push_back(step);
+    return kAccumulator;
+}
+
+CVBIntegerCode::Register CVBIntegerCode::Keep()
+{
+    CStep& last = m_steps.back();
+    if (last.target == kDiscard) {
+        if (m_kept >= kIndexMask)
+            return kFailed;
+        last.target = Register(kKept | m_kept++);
+    }
+    return last.target;
+}
+
+CVBIntegerCode::Register CVBIntegerCode::Emit(const CVBExpr& expr)
+{
     switch (expr.kind) {
     case VBExprKind::Paren:
         return Emit(*expr.left);
     case VBExprKind::Literal:
-        if (IsIntegerValue(expr.value)) {
-            operand.kind = COperand::Kind::Literal;
-            operand.literal = {expr.value.IntValue(), expr.value.Type()};
-        }
-        return operand;
-    case VBExprKind::Name:
-        if (const int name = Name(expr, false); name >= 0) {
-            operand.kind = COperand::Kind::Name;
-            operand.name = uint8_t(name);
-        }
-        return operand;
+        if (!IsIntegerValue(expr.value) || m_literals.size() >= kIndexMask)
+            return kFailed;
+        m_literals.push_back(CVBInteger::Of(expr.value));
+        return Register(kLiteral | (m_literals.size() - 1));
+    case VBExprKind::Name: {
+        const int name = Name(expr, false);
+        return name < 0 ? kFailed : Register(name);
+    }
     case VBExprKind::Unary: {
-        COperand inner = expr.op == VBOp::Neg ? Emit(*expr.left) : COperand();
-        if (inner.kind == COperand::Kind::Failed)
-            return operand;
-        operand.step = Typed(inner, [](auto a) -> std::unique_ptr<CNode> {
-            return std::make_unique<CNegateNode<decltype(a)>>(std::move(a));
-        });
-        break;
+        const Register inner = expr.op == VBOp::Neg ? Emit(*expr.left) : kFailed;
+        return inner == kFailed ? kFailed : Add(Unary(Op::Negate, inner));
     }
     case VBExprKind::Binary: {
         if (!VBIsIntegerOperator(expr.op))
-            return operand;
-        COperand left = Emit(*expr.left);
-        COperand right = left.kind == COperand::Kind::Failed ? COperand() : Emit(*expr.right);
-        if (right.kind == COperand::Kind::Failed)
-            return operand;
-        const auto inlined = expr.op == VBOp::Add   ? COperand::Inline::Add
-                             : expr.op == VBOp::Sub ? COperand::Inline::Sub
-                             : expr.op == VBOp::Mul ? COperand::Inline::Mul
-                                                    : COperand::Inline::ModLiteral;
-        if (left.kind == COperand::Kind::Name && right.kind == COperand::Kind::Literal &&
-            (expr.op == VBOp::Add || expr.op == VBOp::Sub || expr.op == VBOp::Mul ||
-             (expr.op == VBOp::Mod && IsModLiteral(right.literal)))) {
-            left.kind = COperand::Kind::Inline;
-            left.inline_ = inlined;
-            left.literal = right.literal;
-            return left;
+            return kFailed;
+        const CVBExpr& divisor = *expr.right;
+        if (expr.op == VBOp::Mod && divisor.kind == VBExprKind::Literal && IsIntegerValue(divisor.value) &&
+            IsModLiteral(CVBInteger::Of(divisor.value))) {
+            const Register dividend = Emit(*expr.left);
+            if (dividend == kFailed)
+                return kFailed;
+            CStep step = Unary(Op::ModLiteral, dividend);
+            step.mod = CVBModLiteral(CVBInteger::Of(divisor.value));
+            return Add(step);
         }
-        operand.step = MakeBinary(expr.op, left, right);
-        break;
+        // The operand that steps compute comes first, so that it is in the accumulator; when both are
+        // computed, the right one waits in a register.
+        Register right = kFailed;
+        Register left = kFailed;
+        if (IsLeaf(*expr.right)) {
+            left = Emit(*expr.left);
+            right = left == kFailed ? kFailed : Emit(*expr.right);
+        } else {
+            right = Emit(*expr.right);
+            if (right == kAccumulator && !IsLeaf(*expr.left))
+                right = Keep();
+            left = right == kFailed ? kFailed : Emit(*expr.left);
+        }
+        if (left == kFailed || right == kFailed)
+            return kFailed;
+        CStep step(StepOp(expr.op), left == kAccumulator    ? Form::AccumulatorLeft
+                                    : right == kAccumulator ? Form::AccumulatorRight
+                                                            : Form::Registers);
+        step.a = left == kAccumulator ? 0 : left;
+        step.b = right == kAccumulator ? 0 : right;
+        return Add(step);
     }
     case VBExprKind::Call: {
         const int array = expr.left->kind == VBExprKind::Name ? Name(*expr.left, true) : -1;
         if (array < 0 || expr.args.empty() || expr.args.size() > kMaxRank)
-            return operand;
-        std::vector<COperand> indexes;
-        for (const VBExprPtr& arg : expr.args) {
-            indexes.push_back(Emit(*arg));
-            if (indexes.back().kind == COperand::Kind::Failed)
-                return operand;
+            return kFailed;
+        if (expr.args.size() == 1) {
+            const Register index = Emit(*expr.args[0]);
+            if (index == kFailed)
+                return kFailed;
+            CStep step = Unary(Op::Element, index);
+            step.a = Register(array);
+            step.b = index == kAccumulator ? 0 : index;
+            step.rank = 1;
+            return Add(step);
         }
-        if (indexes.size() == 1 && indexes[0].kind == COperand::Kind::Name) {
-            operand.kind = COperand::Kind::Inline;
-            operand.inline_ = COperand::Inline::Element;
-            operand.name = uint8_t(array);
-            operand.index = indexes[0].name;
-            return operand;
+        // The indexes of several dimensions are copied to registers in a row.
+        Register indexes[kMaxRank];
+        for (size_t i = 0; i < expr.args.size(); ++i) {
+            indexes[i] = Emit(*expr.args[i]);
+            if (indexes[i] == kAccumulator)
+                indexes[i] = Keep();
+            if (indexes[i] == kFailed)
+                return kFailed;
         }
-        std::vector<std::unique_ptr<CNode>> steps;
-        for (COperand& index : indexes)
-            steps.push_back(AsStep(index));
-        operand.step = std::make_unique<CElementNode>(uint8_t(array), std::move(steps));
-        break;
+        Register first = kFailed;
+        for (size_t i = 0; i < expr.args.size(); ++i) {
+            if (Add(Unary(Op::Copy, indexes[i])) == kFailed)
+                return kFailed;
+            m_steps.back().target = Register(kKept | m_kept++);
+            first = i == 0 ? m_steps.back().target : first;
+        }
+        CStep step(Op::Element);
+        step.rank = uint8_t(expr.args.size());
+        step.a = Register(array);
+        step.b = first;
+        return Add(step);
     }
     default:
-        return operand;
+        return kFailed;
     }
-    operand.kind = operand.step ? COperand::Kind::Step : COperand::Kind::Failed;
-    return operand;
 }
 
 int CVBIntegerCode::Name(const CVBExpr& expr, bool array)

@@ -53,7 +53,7 @@ bool IntegerOf(const CVariant& value, CVBInteger& result)
 {
     if (value.Type() != VarType::I2 && value.Type() != VarType::I4)
         return false;
-    result = {value.IntValue(), value.Type()};
+    result = CVBInteger::Of(value);
     return true;
 }
 
@@ -518,7 +518,7 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
     // The common loop over Integers or Longs counts in place, without conversions; the counter's variable is
     // looked up again only when the global scope's names changed.
     const bool integerBounds = IsShortInteger(limit) && IsShortInteger(step);
-    const CVBInteger increment{step.IntValue(), step.Type()};
+    const CVBInteger increment = IsShortInteger(step) ? CVBInteger::Of(step) : CVBInteger();
     const bool cacheable = BindingKey(frame).generation != 0;
     uint32_t boundIn = 0;
     CVariant* counter = nullptr;
@@ -533,20 +533,22 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
     // at their bindings while the names stay (only the window's work, when the loop lets it run, may run
     // other code meanwhile).
     uint32_t assignedIn = 0;
+    bool joinable = true;
     const VBBlock& body = stmt.body;
     for (;;) {
         CVariant* slot = integerBounds ? bind() : nullptr;
         std::optional<Flow> flow;
-        if (slot && cacheable && assignedIn == m_generation) {
-            const CPassStop stop = RunPasses(body, *slot, limit.IntValue(), increment, down);
-            if (stop.at == CPassStop::Ended)
+        if (slot && cacheable && joinable && assignedIn == m_generation) {
+            const CVBPassStop stop = RunPasses(stmt, *slot, limit.IntValue(), increment, down);
+            if (stop.at == CVBPassStop::Ended)
                 return Flow::Normal;
-            if (stop.at == CPassStop::Statement) {
+            if (stop.at == CVBPassStop::Statement) {
                 assignedIn = 0;
                 flow = ExecStatements(body, stop.statement, frame);
-            } else if (stop.at == CPassStop::Increment) {
+            } else if (stop.at == CVBPassStop::Increment) {
                 flow = Flow::Normal;
             }
+            joinable = stop.at != CVBPassStop::Unable;
             slot = bind();
         }
         if (!flow) {
@@ -592,28 +594,14 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
     }
 }
 
-CVBInterpreter::CPassStop CVBInterpreter::RunPasses(const VBBlock& body, CVariant& counter, int64_t limit,
-                                                   const CVBInteger& step, bool down)
+CVBPassStop CVBInterpreter::RunPasses(const CVBStmt& loop, CVariant& counter, int64_t limit, const CVBInteger& step,
+                                      bool down)
 {
-    const uint32_t generation = m_generation;
-    for (;;) {
-        if (attention.load(std::memory_order_relaxed) != 0 || m_generation != generation ||
-            (counter.Type() != VarType::I2 && counter.Type() != VarType::I4))
-            return {CPassStop::Pass};
-        const int64_t current = counter.IntValue();
-        if (down ? current < limit : current > limit)
-            return {CPassStop::Ended};
-        for (size_t i = 0; i < body.size(); ++i) {
-            m_statement = body[i].get();
-            if (!RunAssignment(*body[i]))
-                return {CPassStop::Statement, i};
-        }
-        CVBInteger value;
-        CVBInteger next;
-        if (!IntegerOf(counter, value) || !VBIntegerBinary(VBOp::Add, value, step, next))
-            return {CPassStop::Increment};
-        StoreInteger(counter, next);
-    }
+    if (!loop.loopCode || !loop.loopCode->LinkedFor(loop.body, counter))
+        loop.loopCode = CVBLoopCode::Link(loop.body, counter);
+    if (!loop.body.empty())
+        m_statement = loop.body.front().get();
+    return loop.loopCode->Run(attention, limit, step, down);
 }
 
 CVBInterpreter::Flow CVBInterpreter::ExecForEach(const CVBStmt& stmt, CVBFrame& frame)

@@ -3,6 +3,7 @@
 #include "Platform/Scripting/LanguageEngine.h"
 #include "Platform/Scripting/VBScript/VBError.h"
 #include "Platform/Scripting/VBScript/VBIntegerCode.h"
+#include "Platform/Scripting/VBScript/VBLoopCode.h"
 #include "Platform/Scripting/VBScript/VBObjects.h"
 #include "Platform/Scripting/VBScript/VBSyntax.h"
 
@@ -129,15 +130,6 @@ private:
         StoreInteger(*stmt.targetVariable, integer);
         return true;
     }
-    // An assignment that AssignedInteger ran before, by its code and variable as they were bound then.
-    bool RunAssignment(const CVBStmt& stmt)
-    {
-        CVBInteger integer;
-        if (!stmt.value->integerCode->Run(integer))
-            return false;
-        StoreInteger(*stmt.targetVariable, integer);
-        return true;
-    }
     [[gnu::always_inline]] static void StoreInteger(CVariant& variable, const CVBInteger& integer)
     {
         (variable.RefTarget() ? *variable.RefTarget() : variable) = integer.Variant();
@@ -151,20 +143,9 @@ private:
     [[gnu::noinline]] void ExecErase(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecRandomize(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] Flow ExecFor(const CVBStmt& stmt, CVBFrame& frame);
-    // Where RunPasses handed a For loop back: at the start of a pass, at the end of the loop, at a statement
-    // of the body that must run as written (and the rest of the pass with it), at the counter's increment.
-    struct CPassStop
-    {
-        enum At : uint8_t
-        {
-            Pass, Ended, Statement, Increment,
-        } at;
-        size_t statement = 0;
-    };
     // Passes of a For loop over Integers or Longs whose body of integer assignments all ran as bound code,
-    // while they keep running so and nothing else may have changed their bindings.
-    [[gnu::flatten]] CPassStop RunPasses(const VBBlock& body, CVariant& counter, int64_t limit, const CVBInteger& step,
-                                         bool down);
+    // as one program over the loop's variables, while they keep running so.
+    CVBPassStop RunPasses(const CVBStmt& loop, CVariant& counter, int64_t limit, const CVBInteger& step, bool down);
     [[gnu::noinline]] Flow ExecForEach(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] Flow ExecDo(const CVBStmt& stmt, CVBFrame& frame);
     // v = v & x on a text variable: appends to its text; false when the statement must run as written.

@@ -47,6 +47,7 @@ struct CVBNameCache
 };
 
 class CVBIntegerCode;
+class CVBLoopCode;
 
 // What a cached look-up of names was made in: the global scope's generation, the object whose members
 // the code names, the frame's variables and Me's fields. Generation 0 never matches: names are looked up
@@ -140,6 +141,8 @@ struct CVBStmt
     // Assign: the variable the target stood for when last looked up, and where.
     mutable CVBBindingKey targetKey;
     mutable CVariant* targetVariable = nullptr;
+    // For: its body joined into one program, once its statements ran as Integer and Long code.
+    mutable std::shared_ptr<CVBLoopCode> loopCode;
 };
 
 enum class VBProcKind : uint8_t

@@ -437,7 +437,7 @@ CVariant VBBinary(VBOp op, const CVariant& left, const CVariant& right, bool lef
     const auto isShort = [](VarType type) { return type == VarType::I2 || type == VarType::I4; };
     if (isShort(left.Type()) && isShort(right.Type())) {
         CVBInteger result;
-        if (VBIntegerBinary(op, {left.IntValue(), left.Type()}, {right.IntValue(), right.Type()}, result))
+        if (VBIntegerBinary(op, CVBInteger::Of(left), CVBInteger::Of(right), result))
             return result.Variant();
     }
     switch (op) {

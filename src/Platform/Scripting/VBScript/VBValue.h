@@ -94,9 +94,11 @@ CVariant VBBinary(VBOp op, const CVariant& left, const CVariant& right, bool lef
 // An Integer or Long, or a comparison's Boolean, as the operators of the most common operands compute it.
 struct CVBInteger
 {
-    int64_t value = 0;
+    int32_t value = 0;
     VarType type = VarType::I2;
 
+    // An Integer or Long variant's value.
+    static CVBInteger Of(const CVariant& integer) { return {int32_t(integer.IntValue()), integer.Type()}; }
     CVariant Variant() const { return type == VarType::Boolean ? CVariant(value != 0) : CVariant::Integer(type, value); }
 };
 
@@ -109,13 +111,13 @@ struct CVBInteger
     int64_t value = 0;
     switch (op) {
     case VBOp::Add:
-        value = a.value + b.value;
+        value = int64_t(a.value) + b.value;
         break;
     case VBOp::Sub:
-        value = a.value - b.value;
+        value = int64_t(a.value) - b.value;
         break;
     case VBOp::Mul:
-        value = a.value * b.value;
+        value = int64_t(a.value) * b.value;
         break;
     case VBOp::Mod:
     case VBOp::IntDiv:
@@ -123,9 +125,9 @@ struct CVBInteger
             return false;
         // In 32 bits, which divide faster; -1 would overflow them.
         if (b.value == -1)
-            value = op == VBOp::Mod ? 0 : -a.value;
+            value = op == VBOp::Mod ? 0 : -int64_t(a.value);
         else
-            value = op == VBOp::Mod ? int32_t(a.value) % int32_t(b.value) : int32_t(a.value) / int32_t(b.value);
+            value = op == VBOp::Mod ? a.value % b.value : a.value / b.value;
         break;
     case VBOp::Eq:
     case VBOp::Ne:
@@ -147,9 +149,9 @@ struct CVBInteger
     }
     // The smallest of the operands' types that holds it.
     if (a.type == VarType::I2 && b.type == VarType::I2 && value >= -32768 && value <= 32767)
-        result = {value, VarType::I2};
+        result = {int32_t(value), VarType::I2};
     else if (value == int64_t(int32_t(value)))
-        result = {value, VarType::I4};
+        result = {int32_t(value), VarType::I4};
     else
         return false;
     return true;

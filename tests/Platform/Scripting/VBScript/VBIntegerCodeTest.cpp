@@ -96,6 +96,32 @@ TEST(VBIntegerCode, ForLoopsCountAsTheLanguageDoes)
     });
 }
 
+// Loops whose passes run without the general rules keep what every variable holds right, however
+// the variables are reached and wherever the passes hand back.
+TEST(VBIntegerCode, LoopsKeepEveryVariableAsTheLanguageDoes)
+{
+    ExpectSnippets({
+        // A parameter passed by reference and the global it stands for are one variable.
+        {"g = 1\nSub F(x)\n  For i = 1 To 4\n    x = x + 1\n    g = g * 2 + x\n  Next\nEnd Sub\nF g\nOut.Log g", "201"},
+        // An element passed by reference, read through its array in the same loop.
+        {"Dim a(1)\na(0) = 1\nSub F(x)\n  For i = 1 To 4\n    x = x + a(0)\n  Next\nEnd Sub\nF a(0)\nOut.Log a(0)", "16"},
+        // A pass handed back in its middle (a Long outgrows its type) goes on from the values of that moment.
+        {"For i = 1 To 9\n  t = t + i\n  u = 2147483000 + i * 100\n  w = t * 2\nNext\n"
+         "Out.Log t & \" \" & TypeName(u) & \" \" & u & \" \" & w",
+         "45 Double 2147483900 90"},
+        // Comparisons assigned in the loop stay Booleans.
+        {"For i = 1 To 5\n  b = i > 3\n  n = n + 1\nNext\nOut.Log TypeName(b) & \" \" & b & \" \" & n", "Boolean True 5"},
+        // The same loop run again counting the other way.
+        {"For s = -1 To 1 Step 2\n  For i = 0 To 3 * s Step s\n    n = n + i\n  Next\n  Out.Log n & \" \" & i\nNext",
+         "-6 -4|0 4"},
+        // Elements at indexes of several dimensions, and at a computed index.
+        {"Dim m(2, 3)\nFor i = 0 To 2\n  For j = 0 To 3\n    m(i, j) = i * 10 + j\n  Next\nNext\n"
+         "For i = 0 To 2\n  For j = 0 To 3\n    t = t + m(i, j) * (j + 1)\n  Next\nNext\nOut.Log t",
+         "360"},
+        {"Dim v(2)\nv(0) = 5\nv(1) = 7\nv(2) = 11\nFor i = 0 To 8\n  s = s + v(i Mod 3)\nNext\nOut.Log s", "69"},
+    });
+}
+
 TEST(VBIntegerCode, ErrorsInCompiledLoopsStopAtTheirStatement)
 {
     ExpectSnippets({
