@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace
 {
 // An expression after some setup, computed three times in a loop; what the last pass gave.
@@ -120,6 +122,58 @@ TEST(VBIntegerCode, LoopsKeepEveryVariableAsTheLanguageDoes)
          "360"},
         {"Dim v(2)\nv(0) = 5\nv(1) = 7\nv(2) = 11\nFor i = 0 To 8\n  s = s + v(i Mod 3)\nNext\nOut.Log s", "69"},
     });
+}
+
+namespace
+{
+// A random expression of the loop's variables, its counter and literals near the types' limits.
+QString RandomExpression(std::mt19937& random, int depth)
+{
+    static const char* const leaves[] = {"a", "b", "c", "t", "i", "i", "3", "7", "100", "32767", "0",
+                                         "v(i Mod 4)", "m(i Mod 2, 1)"};
+    static const char* const operators[] = {" + ", " - ", " * ", " \\ ", " Mod ", " < "};
+    if (depth == 0 || random() % 3 == 0)
+        return QString::fromLatin1(leaves[random() % std::size(leaves)]);
+    const QString left = RandomExpression(random, depth - 1);
+    const QString right = RandomExpression(random, depth - 1);
+    const QString op = QString::fromLatin1(operators[random() % std::size(operators)]);
+    return random() % 4 == 0 ? u"-("_qs + left + op + right + u")"_qs : u"("_qs + left + op + right + u")"_qs;
+}
+} // namespace
+
+// A loop whose passes run as one program gives what the same loop gives pass by pass, the general rules
+// taking over wherever they must (overflow to Double, division by zero, Booleans, the counter outgrowing
+// its type), for random bodies.
+TEST(VBIntegerCode, LoopsRunAsOneProgramGiveWhatTheyGivePassByPass)
+{
+    std::mt19937 random(20261215);
+    for (int script = 0; script < 200; ++script) {
+        static const char* const starts[] = {"0", "4", "32760", "2147483640"};
+        static const char* const steps[] = {"1", "2", "-1", "3"};
+        const QString start = QString::fromLatin1(starts[random() % std::size(starts)]);
+        const QString step = QString::fromLatin1(steps[random() % std::size(steps)]);
+        const QString end = step.startsWith(u'-') ? start + u" - 20"_qs : start + u" + 20"_qs;
+        QString body;
+        const int statements = 1 + int(random() % 4);
+        for (int k = 0; k < statements; ++k) {
+            static const char* const targets[] = {"a", "b", "c", "t"};
+            // Most values are kept small, so that most passes run without the general rules.
+            const QString value = RandomExpression(random, 3);
+            body += u"  "_qs + QString::fromLatin1(targets[random() % std::size(targets)]) + u" = "_qs +
+                    (random() % 4 == 0 ? value : u"("_qs + value + u") Mod 9973"_qs) + u"\n"_qs;
+        }
+        const QString setup = u"On Error Resume Next\nDim v(3), m(1, 1)\nv(0) = 5 : v(1) = 40000 : v(2) = -3 : v(3) = 9\n"
+                              u"m(0, 1) = 2 : m(1, 1) = 300\na = 1 : b = 200 : c = 30000 : t = 0\n"_qs +
+                              u"For i = "_qs + start + u" To "_qs + end + u" Step "_qs + step + u"\n"_qs;
+        const QString report = u"Next\nOut.Log TypeName(a) & a & TypeName(b) & b & TypeName(c) & c & TypeName(t) & t & "
+                               u"TypeName(i) & i"_qs;
+        // A statement of another kind keeps the loop running pass by pass.
+        const QString joined = setup + body + report;
+        const QString passByPass = setup + body + u"  s = s & \"\"\n"_qs + report;
+        CVBScriptRig one;
+        CVBScriptRig other;
+        EXPECT_EQ(one.Run(joined).toStdString(), other.Run(passByPass).toStdString()) << joined.toStdString();
+    }
 }
 
 TEST(VBIntegerCode, ErrorsInCompiledLoopsStopAtTheirStatement)
