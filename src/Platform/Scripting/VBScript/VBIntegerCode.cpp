@@ -88,7 +88,6 @@ std::unique_ptr<CVBIntegerCode> CVBIntegerCode::Compile(const CVBExpr& expr)
         default: return r;
         }
     };
-    code->m_steps.back().target = kDiscard;
     for (CStep& step : code->m_steps) {
         step.target = final(step.target);
         step.a = step.ReadsA() ? final(step.a) : step.a;

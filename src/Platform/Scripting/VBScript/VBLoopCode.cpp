@@ -31,21 +31,7 @@ std::vector<const CVariant*> CVBLoopCode::Sources(const VBBlock& body, const CVa
 
 bool CVBLoopCode::LinkedFor(const VBBlock& body, const CVariant& counter) const
 {
-    size_t at = 0;
-    const auto same = [&](const CVariant* variable) {
-        return at < m_sources.size() && m_sources[at++] == &variable->Deref();
-    };
-    if (!same(&counter))
-        return false;
-    for (const auto& stmt : body) {
-        if (!same(stmt->targetVariable))
-            return false;
-        for (const CVariant* value : CodeOf(*stmt).binding.values) {
-            if (!same(value))
-                return false;
-        }
-    }
-    return at == m_sources.size();
+    return Sources(body, counter) == m_sources;
 }
 
 std::unique_ptr<CVBLoopCode> CVBLoopCode::Link(const VBBlock& body, CVariant& counter)
