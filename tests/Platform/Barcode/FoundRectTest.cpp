@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 using namespace VexaBarcodes;
 namespace Draw = BarcodeDrawing;
@@ -45,9 +46,9 @@ struct CFamilyCase
     bool Directional = true;
 };
 
-TEST(FoundRectTest, CoversTheSymbolInEveryOrientationAndRegion)
+const std::vector<CFamilyCase>& FamilyCases()
 {
-    const CFamilyCase cases[] = {
+    static const std::vector<CFamilyCase> cases = {
         {"Code39", [] { return Draw::DrawLinear(Draw::Code39("RECT-39"), 3, 90, 36); }, BT_Code39, "RECT-39"},
         {"Codabar", [] { return Draw::DrawLinear(Draw::Codabar('A', "31415", 'B'), 3, 90, 36); }, BT_Codabar, "31415"},
         {"Interleaved25", [] { return Draw::DrawLinear(Draw::Interleaved25("24681357"), 3, 90, 36); },
@@ -67,37 +68,49 @@ TEST(FoundRectTest, CoversTheSymbolInEveryOrientationAndRegion)
         {"Aztec", [] { return Draw::DrawWithZXing("Aztec", "RECT AZTEC", 200, 200, 30); }, BT_Aztec, "RECT AZTEC",
          true},
     };
+    return cases;
+}
+
+// One test a family, so that no test runs long.
+class FoundRectTest : public testing::TestWithParam<size_t>
+{
+};
+
+TEST_P(FoundRectTest, CoversTheSymbolInEveryOrientationAndRegion)
+{
+    const CFamilyCase& c = FamilyCases().at(GetParam());
     // The whole page, and a region that starts well inside it.
     const Image::CRect regions[] = {{}, {180, 420, 1300, 1380}};
     constexpr int Margin = 4;
-    for (const auto& c : cases) {
-        Image::CPixPtr symbol = c.Draw();
-        for (const uint32_t orientation : {BO_LeftToRight, BO_DownToTop, BO_RightToLeft, BO_TopToDown}) {
-            if (!c.Directional && (orientation == BO_DownToTop || orientation == BO_RightToLeft))
-                continue;
-            Image::CPixPtr page = Draw::Page(1400, 1500);
-            Draw::Place(page.get(), symbol.get(), 330, 600, orientation);
-            const Image::CRect ink = Ink(page.get());
-            // Black-and-white and gray pages take different ways through zxing-cpp.
-            Image::CPixPtr grayPage = Draw::ToGray(page.get(), 40, 220);
-            for (Pix* scan : {page.get(), grayPage.get()}) {
-                for (const auto& region : regions) {
-                    SCOPED_TRACE(std::string(c.Name) + ", orientation " + std::to_string(orientation) + ", depth "
-                                 + std::to_string(pixGetDepth(scan)) + ", region " + Describe(region)
-                                 + ", symbol at " + Describe(ink));
-                    const auto found = FindBarcodes(scan, region, c.Type, AllBarcodeOrientations, c.TwoDimensional);
-                    EXPECT_EQ(found.size(), 1u);
-                    if (found.size() != 1)
-                        continue;
-                    EXPECT_EQ(found[0].Text.toStdString(), c.Text);
-                    EXPECT_EQ(found[0].Orientation, orientation);
-                    const Image::CRect& r = found[0].Rect;
-                    EXPECT_TRUE(std::abs(r.Left - ink.Left) <= Margin && std::abs(r.Top - ink.Top) <= Margin
-                                && std::abs(r.Right - ink.Right) <= Margin && std::abs(r.Bottom - ink.Bottom) <= Margin)
-                        << "found at " << Describe(r);
-                }
+    Image::CPixPtr symbol = c.Draw();
+    for (const uint32_t orientation : {BO_LeftToRight, BO_DownToTop, BO_RightToLeft, BO_TopToDown}) {
+        if (!c.Directional && (orientation == BO_DownToTop || orientation == BO_RightToLeft))
+            continue;
+        Image::CPixPtr page = Draw::Page(1400, 1500);
+        Draw::Place(page.get(), symbol.get(), 330, 600, orientation);
+        const Image::CRect ink = Ink(page.get());
+        // Black-and-white and gray pages take different ways through zxing-cpp.
+        Image::CPixPtr grayPage = Draw::ToGray(page.get(), 40, 220);
+        for (Pix* scan : {page.get(), grayPage.get()}) {
+            for (const auto& region : regions) {
+                SCOPED_TRACE(std::string(c.Name) + ", orientation " + std::to_string(orientation) + ", depth "
+                             + std::to_string(pixGetDepth(scan)) + ", region " + Describe(region)
+                             + ", symbol at " + Describe(ink));
+                const auto found = FindBarcodes(scan, region, c.Type, AllBarcodeOrientations, c.TwoDimensional);
+                EXPECT_EQ(found.size(), 1u);
+                if (found.size() != 1)
+                    continue;
+                EXPECT_EQ(found[0].Text.toStdString(), c.Text);
+                EXPECT_EQ(found[0].Orientation, orientation);
+                const Image::CRect& r = found[0].Rect;
+                EXPECT_TRUE(std::abs(r.Left - ink.Left) <= Margin && std::abs(r.Top - ink.Top) <= Margin
+                            && std::abs(r.Right - ink.Right) <= Margin && std::abs(r.Bottom - ink.Bottom) <= Margin)
+                    << "found at " << Describe(r);
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, FoundRectTest, testing::Range<size_t>(0, FamilyCases().size()),
+                         [](const auto& info) { return std::string(FamilyCases()[info.param].Name); });
 } // namespace

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -124,55 +125,69 @@ TEST(PageTablesTest, ShortSymbolsAreRead)
 }
 
 // Pages of print hold no barcode, whatever the types asked for: normal text, and small print whose
-// letters a scan line sees as boxes.
-TEST(PageTablesTest, PlainTextPagesHoldNoValue)
+// letters a scan line sees as boxes. One test a resolution and seed, so that no test runs long.
+class PlainTextPagesTest : public testing::TestWithParam<std::tuple<int, unsigned>>
 {
-    for (const int dpi : {200, 300}) {
-        for (const unsigned seed : {1u, 2u, 3u}) {
-            Image::CPixPtr text = Draw::Page(dpi * 8, dpi * 5, dpi);
-            Draw::AddTextLikeStrokes(text.get(), {dpi / 2, dpi / 2, dpi * 15 / 2, dpi * 9 / 2}, seed);
-            Draw::AddSpeckles(text.get(), 0.001, seed);
-            for (const int height : {4, 5, 6, 8}) {
-                Image::CPixPtr small = Draw::Page(dpi * 8, dpi * 5, dpi);
-                Draw::AddSmallPrint(small.get(), {dpi / 2, dpi / 2, dpi * 15 / 2, dpi * 9 / 2}, height, seed);
-                SCOPED_TRACE("small print " + std::to_string(height) + " px, " + std::to_string(dpi) + " dpi, seed "
-                             + std::to_string(seed));
-                const auto found = Search(small.get(), EveryType);
-                EXPECT_TRUE(found.empty()) << Describe(found);
-            }
-            SCOPED_TRACE("text, " + std::to_string(dpi) + " dpi, seed " + std::to_string(seed));
-            Image::CPixPtr gray = Draw::ToGray(text.get(), 60, 220);
-            for (Pix* page : {text.get(), gray.get()}) {
-                const auto found = Search(page, EveryType);
-                EXPECT_TRUE(found.empty()) << Describe(found);
+};
+
+TEST_P(PlainTextPagesTest, HoldNoValue)
+{
+    const auto [dpi, seed] = GetParam();
+    Image::CPixPtr text = Draw::Page(dpi * 8, dpi * 5, dpi);
+    Draw::AddTextLikeStrokes(text.get(), {dpi / 2, dpi / 2, dpi * 15 / 2, dpi * 9 / 2}, seed);
+    Draw::AddSpeckles(text.get(), 0.001, seed);
+    for (const int height : {4, 5, 6, 8}) {
+        Image::CPixPtr small = Draw::Page(dpi * 8, dpi * 5, dpi);
+        Draw::AddSmallPrint(small.get(), {dpi / 2, dpi / 2, dpi * 15 / 2, dpi * 9 / 2}, height, seed);
+        SCOPED_TRACE("small print " + std::to_string(height) + " px");
+        const auto found = Search(small.get(), EveryType);
+        EXPECT_TRUE(found.empty()) << Describe(found);
+    }
+    Image::CPixPtr gray = Draw::ToGray(text.get(), 60, 220);
+    for (Pix* page : {text.get(), gray.get()}) {
+        const auto found = Search(page, EveryType);
+        EXPECT_TRUE(found.empty()) << (page == gray.get() ? "gray text: " : "text: ") << Describe(found);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PageTablesTest, PlainTextPagesTest,
+                         testing::Combine(testing::Values(200, 300), testing::Values(1u, 2u, 3u)),
+                         [](const auto& info) {
+                             return std::to_string(std::get<0>(info.param)) + "dpi_seed"
+                                    + std::to_string(std::get<1>(info.param));
+                         });
+
+// Forms in real print hold no barcode either, whatever the types asked for: tables ruled with lines of a
+// pixel and holding check boxes a few pixels tall, where a scan line across the rules sees thin bars at
+// the spacing of the rows and the boxes, and lines of words, some underlined; black and white, and gray.
+// One test a resolution and size of print, so that no test runs long.
+class PrintedFormsTest : public testing::TestWithParam<std::tuple<int, int>>
+{
+};
+
+TEST_P(PrintedFormsTest, HoldNoValue)
+{
+    const auto [dpi, points] = GetParam();
+    for (const int box : {4, 5, 6}) {
+        for (const unsigned seed : {1u, 4u, 5u, 8u}) {
+            SCOPED_TRACE("boxes " + std::to_string(box) + " px, seed " + std::to_string(seed));
+            Image::CPixPtr page = Draw::Page(dpi * 5, dpi * 6, dpi);
+            Draw::AddPrintedForm(page.get(), {dpi / 2, dpi / 2, dpi * 9 / 2, dpi * 11 / 2}, points, box, seed);
+            Image::CPixPtr gray = Draw::ToGray(page.get(), 60, 220);
+            for (Pix* p : {page.get(), gray.get()}) {
+                const auto found = Search(p, EveryType);
+                EXPECT_TRUE(found.empty()) << (p == gray.get() ? "gray: " : "black and white: ") << Describe(found);
             }
         }
     }
 }
 
-// Forms in real print hold no barcode either, whatever the types asked for: tables ruled with lines of a
-// pixel and holding check boxes a few pixels tall, where a scan line across the rules sees thin bars at
-// the spacing of the rows and the boxes, and lines of words, some underlined; black and white, and gray.
-TEST(PageTablesTest, PrintedFormsHoldNoValue)
-{
-    for (const int dpi : {200, 300}) {
-        for (const int points : {4, 6, 8}) {
-            for (const int box : {4, 5, 6}) {
-                for (const unsigned seed : {1u, 4u, 5u, 8u}) {
-                    SCOPED_TRACE(std::to_string(points) + " points, boxes " + std::to_string(box) + " px, "
-                                 + std::to_string(dpi) + " dpi, seed " + std::to_string(seed));
-                    Image::CPixPtr page = Draw::Page(dpi * 5, dpi * 6, dpi);
-                    Draw::AddPrintedForm(page.get(), {dpi / 2, dpi / 2, dpi * 9 / 2, dpi * 11 / 2}, points, box, seed);
-                    Image::CPixPtr gray = Draw::ToGray(page.get(), 60, 220);
-                    for (Pix* p : {page.get(), gray.get()}) {
-                        const auto found = Search(p, EveryType);
-                        EXPECT_TRUE(found.empty()) << (p == gray.get() ? "gray: " : "black and white: ") << Describe(found);
-                    }
-                }
-            }
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(PageTablesTest, PrintedFormsTest,
+                         testing::Combine(testing::Values(200, 300), testing::Values(4, 6, 8)),
+                         [](const auto& info) {
+                             return std::to_string(std::get<0>(info.param)) + "dpi_"
+                                    + std::to_string(std::get<1>(info.param)) + "points";
+                         });
 
 // Code 39 without start and stop characters counts only with bars at least eight narrow widths long:
 // small print shows a scan line boxes about as tall as wide.
@@ -195,37 +210,45 @@ TEST(PageTablesTest, Code39WithoutAsterisksNeedsLongBars)
 
 // A white or black line along the bars of a symbol of a type without a check digit, at every place along
 // it: the symbol reads as itself or not at all, never as another value.
-TEST(PageTablesTest, DamagedSymbolsReadAsThemselvesOrNotAtAll)
+class DamagedSymbolTest : public testing::TestWithParam<std::string>
 {
-    for (const auto& kind : LinearKinds()) {
-        if (!(kind.Type & (BT_Code39 | BT_Codabar | BT_Interleaved25 | BT_Industrial25 | BT_IATA25 | BT_Matrix25)))
-            continue;
-        SCOPED_TRACE(kind.Name);
-        Image::CPixPtr symbol = kind.Draw(3, 90);
-        const int w = pixGetWidth(symbol.get()), h = pixGetHeight(symbol.get());
-        int read = 0, tried = 0;
-        for (const int op : {PIX_CLR, PIX_SET}) {
-            // Up to a module and more: a line of four or five pixels moves the edge between a wide element
-            // and a narrow one far enough to swap them, leaving widths a pixel or two off the symbol's own.
-            for (const int thickness : {1, 2, 3, 4, 5}) {
-                for (int x = 30; x < w - 30; x += 2) {
-                    Image::CPixPtr page = Draw::Page(w + 40, h + 40);
-                    Draw::Place(page.get(), symbol.get(), 20, 20);
-                    pixRasterop(page.get(), 20 + x, 20, thickness, h, op, nullptr, 0, 0);
-                    const auto found = FindBarcodes(page.get(), {}, kind.Type, AllBarcodeOrientations, false);
-                    ++tried;
-                    for (const auto& f : found) {
-                        EXPECT_EQ(f.Text.toStdString(), kind.Text)
-                            << (op == PIX_CLR ? "white" : "black") << " line of " << thickness << " at " << x;
-                        ++read;
-                    }
+};
+
+TEST_P(DamagedSymbolTest, ReadsAsItselfOrNotAtAll)
+{
+    const auto kindIt = std::find_if(LinearKinds().begin(), LinearKinds().end(),
+                                     [](const CKind& k) { return k.Name == GetParam(); });
+    ASSERT_NE(kindIt, LinearKinds().end());
+    const CKind& kind = *kindIt;
+    Image::CPixPtr symbol = kind.Draw(3, 90);
+    const int w = pixGetWidth(symbol.get()), h = pixGetHeight(symbol.get());
+    int read = 0, tried = 0;
+    for (const int op : {PIX_CLR, PIX_SET}) {
+        // Up to a module and more: a line of four or five pixels moves the edge between a wide element
+        // and a narrow one far enough to swap them, leaving widths a pixel or two off the symbol's own.
+        for (const int thickness : {1, 2, 3, 4, 5}) {
+            for (int x = 30; x < w - 30; x += 2) {
+                Image::CPixPtr page = Draw::Page(w + 40, h + 40);
+                Draw::Place(page.get(), symbol.get(), 20, 20);
+                pixRasterop(page.get(), 20 + x, 20, thickness, h, op, nullptr, 0, 0);
+                const auto found = FindBarcodes(page.get(), {}, kind.Type, AllBarcodeOrientations, false);
+                ++tried;
+                for (const auto& f : found) {
+                    EXPECT_EQ(f.Text.toStdString(), kind.Text)
+                        << (op == PIX_CLR ? "white" : "black") << " line of " << thickness << " at " << x;
+                    ++read;
                 }
             }
         }
-        // Thin flaws leave most symbols readable.
-        EXPECT_GT(read, 0) << "of " << tried;
     }
+    // Thin flaws leave most symbols readable.
+    EXPECT_GT(read, 0) << "of " << tried;
 }
+
+// Only types without a check digit: one test each, so that no test runs long.
+INSTANTIATE_TEST_SUITE_P(PageTablesTest, DamagedSymbolTest,
+                         testing::Values("Code39", "Codabar", "Interleaved25", "Industrial25", "IATA25", "Matrix25"),
+                         [](const auto& info) { return info.param; });
 
 // What zbarimg (zbar-tools) reads on an image file, as "type:value" lines.
 std::set<std::string> ZbarimgValues(const QString& path)
@@ -254,37 +277,43 @@ Image::CPixPtr Scanned(Pix* fine, bool gray, int dpi)
 }
 
 // Modules of 0.25 mm at 200 dpi (and at 300 dpi), gray and black and white: whatever zbarimg reads on
-// the page, the search reads too.
-TEST(PageTablesTest, SmallModulesReadAsWellAsZbarimg)
+// the page, the search reads too. One test a resolution, so that no test runs long.
+class SmallModulesTest : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(SmallModulesTest, ReadAsWellAsZbarimg)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) << "zbar-tools is missing";
-    for (const int dpi : {200, 300}) {
-        // 0.25 mm at four times the resolution.
-        const int module = int(std::lround(0.25 / 25.4 * dpi * 4));
-        for (const auto& kind : LinearKinds()) {
-            Image::CPixPtr symbol = kind.Draw(module, dpi * 2);
-            Image::CPixPtr fine = Draw::Page(pixGetWidth(symbol.get()) + 400, pixGetHeight(symbol.get()) + 400, dpi * 4);
-            Draw::Place(fine.get(), symbol.get(), 200, 200);
-            for (const bool gray : {false, true}) {
-                SCOPED_TRACE(std::string(kind.Name) + (gray ? ", gray, " : ", black and white, ") + std::to_string(dpi)
-                             + " dpi");
-                Image::CPixPtr page = Scanned(fine.get(), gray, dpi);
-                const QString path = folder.filePath(QStringLiteral("page.png"));
-                ASSERT_EQ(pixWrite(path.toLocal8Bit().constData(), page.get(), IFF_PNG), 0);
-                const auto byZbar = ZbarimgValues(path);
-                const auto found = Search(page.get(), kind.Type);
-                EXPECT_LE(found.size(), 1u) << Describe(found);
-                for (const auto& f : found)
-                    EXPECT_EQ(f.Text.toStdString(), kind.Text);
-                if (byZbar.count(kind.Text)) {
-                    EXPECT_EQ(found.size(), 1u) << "zbarimg reads " << kind.Text;
-                }
+    const int dpi = GetParam();
+    // 0.25 mm at four times the resolution.
+    const int module = int(std::lround(0.25 / 25.4 * dpi * 4));
+    for (const auto& kind : LinearKinds()) {
+        Image::CPixPtr symbol = kind.Draw(module, dpi * 2);
+        Image::CPixPtr fine = Draw::Page(pixGetWidth(symbol.get()) + 400, pixGetHeight(symbol.get()) + 400, dpi * 4);
+        Draw::Place(fine.get(), symbol.get(), 200, 200);
+        for (const bool gray : {false, true}) {
+            SCOPED_TRACE(std::string(kind.Name) + (gray ? ", gray, " : ", black and white, ") + std::to_string(dpi)
+                         + " dpi");
+            Image::CPixPtr page = Scanned(fine.get(), gray, dpi);
+            const QString path = folder.filePath(QStringLiteral("page.png"));
+            ASSERT_EQ(pixWrite(path.toLocal8Bit().constData(), page.get(), IFF_PNG), 0);
+            const auto byZbar = ZbarimgValues(path);
+            const auto found = Search(page.get(), kind.Type);
+            EXPECT_LE(found.size(), 1u) << Describe(found);
+            for (const auto& f : found)
+                EXPECT_EQ(f.Text.toStdString(), kind.Text);
+            if (byZbar.count(kind.Text)) {
+                EXPECT_EQ(found.size(), 1u) << "zbarimg reads " << kind.Text;
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PageTablesTest, SmallModulesTest, testing::Values(200, 300),
+                         [](const auto& info) { return std::to_string(info.param) + "dpi"; });
 
 // The tight widths that types without a check digit ask for still take symbols whose modules are not whole
 // pixels, drawn as a mix of two widths and softened by the scan.
