@@ -1,6 +1,6 @@
 #include "Platform/Barcode/LibraryReading.h"
 
-#include "Platform/Barcode/IsolatedRun.h"
+#include "Platform/Barcode/IsolatedWorker.h"
 #include "Platform/Barcode/ZBarReader.h"
 #include "Platform/Objects/Exceptions.h"
 
@@ -111,24 +111,82 @@ uint32_t LibraryTypes(uint32_t types, bool twoDimensional)
     return ZBarTypes(types) | ZXingTypes(types, twoDimensional);
 }
 
+namespace
+{
+// What the worker is asked besides the page's bytes.
+struct CReadingRequest
+{
+    int32_t Width = 0, Height = 0;
+    uint32_t Types = 0;
+    int32_t TwoDimensional = 0, Bilevel = 0, LineStep = 0;
+    std::vector<CSearchArea> Areas;
+};
+
+std::string EncodeRequest(const CReadingRequest& r)
+{
+    std::string out;
+    for (const int32_t n : {r.Width, r.Height, int32_t(r.Types), r.TwoDimensional, r.Bilevel, r.LineStep})
+        PutNumber(out, n);
+    for (const auto& area : r.Areas)
+        for (const int32_t n : {area.Rect.Left, area.Rect.Top, area.Rect.Right, area.Rect.Bottom, int32_t(area.Types)})
+            PutNumber(out, n);
+    return out;
+}
+
+CReadingRequest DecodeRequest(std::string_view bytes)
+{
+    const std::string copy(bytes);
+    CAnswerReader reader(copy);
+    CReadingRequest r;
+    r.Width = reader.Number();
+    r.Height = reader.Number();
+    r.Types = uint32_t(reader.Number());
+    r.TwoDimensional = reader.Number();
+    r.Bilevel = reader.Number();
+    r.LineStep = reader.Number();
+    while (!reader.AtEnd()) {
+        CSearchArea area;
+        area.Rect.Left = reader.Number();
+        area.Rect.Top = reader.Number();
+        area.Rect.Right = reader.Number();
+        area.Rect.Bottom = reader.Number();
+        area.Types = uint32_t(reader.Number());
+        r.Areas.push_back(area);
+    }
+    return r;
+}
+
+// Runs in the worker: reads the page it was handed and answers with what was found.
+std::string ReadInWorker(std::string_view requestBytes, std::span<const uint8_t> gray)
+{
+    std::vector<CFoundBarcode> found;
+    try {
+        const CReadingRequest r = DecodeRequest(requestBytes);
+        if (gray.size() < size_t(r.Width) * size_t(r.Height))
+            return char(AnswerFailed) + std::string("the page's bytes are missing");
+        if (ZBarTypes(r.Types))
+            ReadWithZBar(gray.data(), r.Width, r.Height, r.Types, r.LineStep, found);
+        if (ZXingTypes(r.Types, r.TwoDimensional))
+            ReadWithZXing(gray.data(), r.Width, r.Height, r.Types, r.TwoDimensional, r.Bilevel, r.Areas, found);
+    } catch (const std::bad_alloc&) {
+        return std::string(1, AnswerOutOfMemory);
+    } catch (const std::exception& e) {
+        return char(AnswerFailed) + std::string(e.what());
+    }
+    return Encode(found);
+}
+} // namespace
+
 std::vector<CFoundBarcode> ReadWithLibraries(const uint8_t* gray, int32_t width, int32_t height, uint32_t types,
                                              bool twoDimensional, bool bilevel, int32_t lineStep,
                                              const std::vector<CSearchArea>& areas)
 {
-    const std::optional<std::string> answer = RunIsolated("reading with zbar and zxing-cpp", [&] {
-        std::vector<CFoundBarcode> found;
-        try {
-            if (ZBarTypes(types))
-                ReadWithZBar(gray, width, height, types, lineStep, found);
-            if (ZXingTypes(types, twoDimensional))
-                ReadWithZXing(gray, width, height, types, twoDimensional, bilevel, areas, found);
-        } catch (const std::bad_alloc&) {
-            return std::string(1, AnswerOutOfMemory);
-        } catch (const std::exception& e) {
-            return char(AnswerFailed) + std::string(e.what());
-        }
-        return Encode(found);
-    });
+    // One worker for the whole run of the program: starting a process for every page costs more than the
+    // reading of most pages.
+    static CIsolatedWorker worker("reading with zbar and zxing-cpp", ReadInWorker);
+    const CReadingRequest request{width, height, types, twoDimensional, bilevel, lineStep, areas};
+    const std::optional<std::string> answer = worker.Run(
+        EncodeRequest(request), {gray, size_t(width) * size_t(height)});
     return answer ? Decode(*answer) : std::vector<CFoundBarcode>{};
 }
 } // namespace VexaBarcodes

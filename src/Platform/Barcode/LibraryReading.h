@@ -12,8 +12,8 @@ namespace VexaBarcodes
 // PDF417 and the two-dimensional ones (ZXingReader.h).
 uint32_t LibraryTypes(uint32_t types, bool twoDimensional);
 
-// Reads the library types on an 8-bit gray image (rows of `width` bytes, in order) in a child process
-// (IsolatedRun.h): a page on which a library ends abnormally yields no barcode of those types and a log
+// Reads the library types on an 8-bit gray image (rows of `width` bytes, in order) in a worker process
+// (IsolatedWorker.h): a page on which a library ends abnormally yields no barcode of those types and a log
 // line, never the end of the program. zbar reads along lines `lineStep` apart; zxing-cpp reads the area
 // types inside their areas. A failure of the libraries that they report raises
 // "ERR_BARCODE_SEARCH_FAILED".
