@@ -73,11 +73,28 @@ const QString kPrelude = uR"JS((function (host) {
         },
         has: function (t, n) {
             return typeof n !== "symbol" && n !== HK && n !== TK && lookup(t, n) !== null;
-        },
-        apply: function (t, self, args) {
-            return t.h.call(0, args);
         }
     };
+    // Every error has JScript's number (the facility's HRESULT of the error's code, 0 for the script's own
+    // errors) and description (the message), unless it was given its own.
+    var codes = { ReferenceError: 5009, SyntaxError: 1002, RangeError: 5029, URIError: 5024 };
+    function ownValue(e, name, v) {
+        Object.defineProperty(e, name, { configurable: true, enumerable: true, writable: true, value: v });
+    }
+    Object.defineProperty(Error.prototype, "number", {
+        configurable: true,
+        get: function () {
+            var code = this instanceof TypeError ? (/is not a function/.test(this.message) ? 5002 : 5007)
+                                                 : codes[this.name] || 0;
+            return code ? (0x800A0000 | code) : 0;
+        },
+        set: function (v) { ownValue(this, "number", v); }
+    });
+    Object.defineProperty(Error.prototype, "description", {
+        configurable: true,
+        get: function () { return this.message; },
+        set: function (v) { ownValue(this, "description", v); }
+    });
     G.Enumerator = function (c) {
         this._a = c === undefined || c === null ? [] : Array.from(c);
         this._i = 0;
@@ -99,7 +116,7 @@ const QString kPrelude = uR"JS((function (host) {
     VBArray.prototype.dimensions = function () { return 1; };
     return {
         wrap: function (h, key) {
-            var t = () => {};
+            var t = Object.create(null);
             t.h = h;
             t.c = key ? (caches[key] || (caches[key] = new Map())) : null;
             return new Proxy(t, handler);
@@ -133,7 +150,7 @@ const QString kPrelude = uR"JS((function (host) {
                 return proto;
             }
             return function (object) {
-                var t = typeof object === "function" ? object[TK] : undefined;
+                var t = object !== null && typeof object === "object" ? object[TK] : undefined;
                 if (!t)
                     return body.call(object, object);
                 return body.call(object, Object.create(protoFor(t), { __pyH: { value: t.h } }));
