@@ -73,6 +73,9 @@ const QString kPrelude = uR"JS((function (host) {
         },
         has: function (t, n) {
             return typeof n !== "symbol" && n !== HK && n !== TK && lookup(t, n) !== null;
+        },
+        apply: function (t, self, args) {
+            return t.h.call(0, args);
         }
     };
     // Every error has JScript's number (the facility's HRESULT of the error's code, 0 for the script's own
@@ -103,7 +106,15 @@ const QString kPrelude = uR"JS((function (host) {
     Enumerator.prototype.item = function () { return this._a[this._i]; };
     Enumerator.prototype.moveNext = function () { this._i++; };
     Enumerator.prototype.moveFirst = function () { this._i = 0; };
-    G.ActiveXObject = function (name) { return host.createObject(String(name)); };
+    // An object made by name is an object, not a function: its wrapper reaches the same host object
+    // without being callable.
+    G.ActiveXObject = function (name) {
+        var t = host.createObject(String(name))[TK];
+        var plain = Object.create(null);
+        plain.h = t.h;
+        plain.c = t.c;
+        return new Proxy(plain, handler);
+    };
     G.ScriptEngine = function () { return "JScript"; };
     G.ScriptEngineMajorVersion = function () { return 5; };
     G.ScriptEngineMinorVersion = function () { return 8; };
@@ -116,7 +127,7 @@ const QString kPrelude = uR"JS((function (host) {
     VBArray.prototype.dimensions = function () { return 1; };
     return {
         wrap: function (h, key) {
-            var t = Object.create(null);
+            var t = () => {};
             t.h = h;
             t.c = key ? (caches[key] || (caches[key] = new Map())) : null;
             return new Proxy(t, handler);
@@ -150,7 +161,7 @@ const QString kPrelude = uR"JS((function (host) {
                 return proto;
             }
             return function (object) {
-                var t = object !== null && typeof object === "object" ? object[TK] : undefined;
+                var t = typeof object === "function" ? object[TK] : undefined;
                 if (!t)
                     return body.call(object, object);
                 return body.call(object, Object.create(protoFor(t), { __pyH: { value: t.h } }));

@@ -120,9 +120,9 @@ TEST_F(FileSystemObject, JScriptReachesTheSameObjects)
          "try { new ActiveXObject(\"No.Such\"); } catch (e) { Out.Log((e.number & 0xFFFF) + \" \" + (e.description.length > 0)); }\n"
          "Out.Log(ScriptEngine() + ScriptEngineMajorVersion());",
          "hello true|53 File not found: '%T%/none'|457 2 1|429 true|JScript5"},
-        {"Out.Log(typeof fso + \" \" + typeof new ActiveXObject(\"Scripting.Dictionary\") + \" \" + typeof fso.GetFolder(Base) + "
-         "\" \" + typeof fso.FileExists);",
-         "object object object function"},
+        {"var d = new ActiveXObject(\"Scripting.Dictionary\"); d.Add(\"k\", fso);\n"
+         "Out.Log(typeof fso + \" \" + typeof d + \" \" + typeof fso.FileExists + \" \" + d.Item(\"k\").FolderExists(Base));",
+         "object object function true"},
         // Errors of the script's own code carry JScript's numbers and descriptions too.
         {"try { noSuchName + 1; } catch (e) { Out.Log(e.number + \" \" + (e.number & 0xFFFF) + \" \" + (e.description == e.message)); }\n"
          "try { fso.FileExists.nothing(); } catch (e) { Out.Log((e.number & 0xFFFF) + \" \" + (e.description.length > 0)); }\n"
