@@ -34,6 +34,8 @@ public:
     // A key shared by every object whose members are the same (their member table), or null when the
     // members of this object may change; lets an engine bridge cache name look-ups per key.
     virtual const void* GetMembersKey() const { return nullptr; }
+    // The name of the object's type, as a script's TypeName shows it; empty for a plain "Object".
+    virtual CUnicodeString TypeName() const { return {}; }
 };
 
 // The enumerator that a collection's _NewEnum (DISPID_NEWENUM) hands out: a snapshot of its elements.

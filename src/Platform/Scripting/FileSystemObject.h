@@ -11,6 +11,7 @@ public:
     DISPID GetIDOfName(const CUnicodeString& name) override;
     CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
     bool IsPropertyRead(DISPID) override { return false; }
+    CUnicodeString TypeName() const override { return QStringLiteral("FileSystemObject"); }
 };
 
 // The operations that the FileSystemObject and its File and Folder objects share. Sources of copies,

@@ -78,6 +78,26 @@ const QString kPrelude = uR"JS((function (host) {
             return t.h.call(0, args);
         }
     };
+    // Every error has JScript's number (the facility's HRESULT of the error's code, 0 for the script's own
+    // errors) and description (the message), unless it was given its own.
+    var codes = { ReferenceError: 5009, SyntaxError: 1002, RangeError: 5029, URIError: 5024 };
+    function ownValue(e, name, v) {
+        Object.defineProperty(e, name, { configurable: true, enumerable: true, writable: true, value: v });
+    }
+    Object.defineProperty(Error.prototype, "number", {
+        configurable: true,
+        get: function () {
+            var code = this instanceof TypeError ? (/is not a function/.test(this.message) ? 5002 : 5007)
+                                                 : codes[this.name] || 0;
+            return code ? (0x800A0000 | code) : 0;
+        },
+        set: function (v) { ownValue(this, "number", v); }
+    });
+    Object.defineProperty(Error.prototype, "description", {
+        configurable: true,
+        get: function () { return this.message; },
+        set: function (v) { ownValue(this, "description", v); }
+    });
     G.Enumerator = function (c) {
         this._a = c === undefined || c === null ? [] : Array.from(c);
         this._i = 0;
@@ -86,7 +106,15 @@ const QString kPrelude = uR"JS((function (host) {
     Enumerator.prototype.item = function () { return this._a[this._i]; };
     Enumerator.prototype.moveNext = function () { this._i++; };
     Enumerator.prototype.moveFirst = function () { this._i = 0; };
-    G.ActiveXObject = function (name) { return host.createObject(String(name)); };
+    // An object made by name is an object, not a function: its wrapper reaches the same host object
+    // without being callable.
+    G.ActiveXObject = function (name) {
+        var t = host.createObject(String(name))[TK];
+        var plain = Object.create(null);
+        plain.h = t.h;
+        plain.c = t.c;
+        return new Proxy(plain, handler);
+    };
     G.ScriptEngine = function () { return "JScript"; };
     G.ScriptEngineMajorVersion = function () { return 5; };
     G.ScriptEngineMinorVersion = function () { return 8; };

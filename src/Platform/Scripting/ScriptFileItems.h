@@ -12,6 +12,7 @@ public:
     DISPID GetIDOfName(const CUnicodeString& name) override;
     CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
     bool IsPropertyRead(DISPID id) override;
+    CUnicodeString TypeName() const override { return m_folder ? QStringLiteral("Folder") : QStringLiteral("File"); }
 
 private:
     CVariant FolderItems(bool folders) const;

@@ -23,6 +23,7 @@ public:
     DISPID GetIDOfName(const CUnicodeString& name) override;
     CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
     bool IsPropertyRead(DISPID id) override;
+    CUnicodeString TypeName() const override { return QStringLiteral("TextStream"); }
 
 private:
     void CheckReading() const;

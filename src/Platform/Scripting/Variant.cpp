@@ -57,18 +57,22 @@ CUnicodeString DoubleText(double value, int digits = 15)
 }
 
 // A currency amount with up to four decimals, without trailing zeros.
-CUnicodeString CurrencyText(double value)
+CUnicodeString CurrencyText(int64_t tenThousandths)
 {
-    QString text = QString::number(value, 'f', 4);
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    if (text.endsWith(u'.'))
-        text.chop(1);
-    return text == u"-0"_s ? u"0"_s : text;
+    const bool negative = tenThousandths < 0;
+    // The magnitude of the smallest amount does not fit a signed value.
+    const uint64_t magnitude = negative ? 0 - uint64_t(tenThousandths) : uint64_t(tenThousandths);
+    QString text = QString::number(magnitude / uint64_t(CVariant::kCurrencyScale));
+    QString fraction = QString::number(magnitude % uint64_t(CVariant::kCurrencyScale)).rightJustified(4, u'0');
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    if (!fraction.isEmpty())
+        text += u'.' + fraction;
+    return negative ? u'-' + text : text;
 }
 
-// The largest currency amount: 922,337,203,685,477.5807.
-constexpr double kMaxCurrency = 922337203685477.5807;
+// Currency amounts are counts of ten-thousandths below 2^63 in magnitude: up to 922,337,203,685,477.5807.
+constexpr double kCurrencyLimit = 9223372036854775808.0;
 
 QDateTime DateFromDays(double days)
 {
@@ -249,6 +253,7 @@ void CVariant::Replace(CVariant&& other) noexcept
     CVariant old(std::move(*this));
     DestroyShared();
     m_type = other.m_type;
+    m_halfLast = other.m_halfLast;
     if (IsShared(m_type))
         MoveShared(other);
     else
@@ -273,11 +278,33 @@ CVariant CVariant::Real(VarType type, double value)
             Overflow();
         result.m_value.d = double(float(value));
     } else {
-        if (!(std::abs(value) <= kMaxCurrency))
+        const double scaled = std::nearbyint(value * double(kCurrencyScale));
+        if (!(scaled >= -kCurrencyLimit && scaled < kCurrencyLimit))
             Overflow();
-        result.m_value.d = std::nearbyint(value * 10000.0) / 10000.0;
+        result.m_value.i = int64_t(scaled);
     }
     return result;
+}
+
+CVariant CVariant::Bytes(const QByteArray& bytes)
+{
+    QString text((bytes.size() + 1) / 2, QChar());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = char16_t(uint8_t(bytes[i]));
+        text[i / 2] = QChar(char16_t(text[i / 2].unicode() | (i % 2 ? byte << 8 : byte)));
+    }
+    CVariant result(std::move(text));
+    result.m_halfLast = bytes.size() % 2 != 0;
+    return result;
+}
+
+QByteArray CVariant::StringBytes() const
+{
+    const CUnicodeString& text = StringValue();
+    QByteArray bytes(text.size() * 2 - (HasHalfCharacter() ? 1 : 0), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i % 2 ? text[i / 2].unicode() >> 8 : text[i / 2].unicode() & 0xFF);
+    return bytes;
 }
 
 CVariant CVariant::Ref(CVariant* target)
@@ -324,7 +351,7 @@ CVariant CVariant::ChangeType(VarType type, uint16_t flags) const
         case VarType::Single:
             return CVariant(DoubleText(source.DoubleValue(), 7));
         case VarType::Currency:
-            return CVariant(CurrencyText(source.DoubleValue()));
+            return CVariant(CurrencyText(source.CurrencyValue()));
         case VarType::Date:
             return CVariant(DateText(source.DoubleValue()));
         default:
@@ -337,8 +364,14 @@ CVariant CVariant::ChangeType(VarType type, uint16_t flags) const
     case VarType::Double:
         return CVariant(source.m_type == VarType::Empty ? 0.0 : NumberOf(source, flags));
     case VarType::Single:
-    case VarType::Currency:
         return Real(type, source.m_type == VarType::Empty ? 0.0 : NumberOf(source, flags));
+    case VarType::Currency: {
+        // Whole numbers convert exactly, beyond the digits a double holds.
+        int64_t scaled = 0;
+        if (source.IsInteger() && !__builtin_mul_overflow(source.IntValue(), kCurrencyScale, &scaled))
+            return Currency(scaled);
+        return Real(type, source.m_type == VarType::Empty ? 0.0 : NumberOf(source, flags));
+    }
     case VarType::Date:
         if (source.m_type == VarType::String) {
             if (const std::optional<double> days = ParseDate(source.StringValue()))
@@ -372,10 +405,9 @@ bool operator==(const CVariant& a, const CVariant& b)
     case VarType::Double:
     case VarType::Date:
     case VarType::Single:
-    case VarType::Currency:
         return a.m_value.d == b.m_value.d;
     case VarType::String:
-        return a.m_value.string == b.m_value.string;
+        return a.m_value.string == b.m_value.string && a.m_halfLast == b.m_halfLast;
     case VarType::Object:
         return a.m_value.object == b.m_value.object;
     case VarType::Array:

@@ -23,7 +23,7 @@ enum class VarType : uint8_t
     I4,
     I8,
     // A single-precision number (kept as a double that holds a float's value) and a currency amount
-    // (kept as a double rounded to four decimals).
+    // (kept as a 64-bit count of ten-thousandths).
     Single,
     Currency,
     Double,
@@ -72,7 +72,7 @@ public:
     }
     CVariant(QList<CVariant> elements);
 
-    CVariant(const CVariant& other) : m_type(other.m_type)
+    CVariant(const CVariant& other) : m_type(other.m_type), m_halfLast(other.m_halfLast)
     {
         if (IsShared(m_type))
             CopyShared(other);
@@ -80,7 +80,7 @@ public:
             m_value.i = other.m_value.i;
     }
     // The value moves; a shared one leaves the source of its type, empty (a null text, Nothing).
-    CVariant(CVariant&& other) noexcept : m_type(other.m_type)
+    CVariant(CVariant&& other) noexcept : m_type(other.m_type), m_halfLast(other.m_halfLast)
     {
         if (IsShared(m_type))
             MoveShared(other);
@@ -143,7 +143,19 @@ public:
     }
     // A Single or Currency value; raises DISP_E_OVERFLOW when the number does not fit the type.
     static CVariant Real(VarType type, double value);
+    // A currency amount of so many ten-thousandths.
+    static CVariant Currency(int64_t tenThousandths)
+    {
+        CVariant result;
+        result.m_type = VarType::Currency;
+        result.m_value.i = tenThousandths;
+        return result;
+    }
+    static constexpr int64_t kCurrencyScale = 10000;
     static CVariant Ref(CVariant* target);
+    // A text of bytes, two to a character with the first the low one; of an odd count the last character
+    // holds one byte.
+    static CVariant Bytes(const QByteArray& bytes);
 
     VarType Type() const { return m_type; }
     bool IsEmpty() const { return m_type == VarType::Empty; }
@@ -162,8 +174,18 @@ public:
     // The stored value of the type the variant has; no conversion (a wrong type gives the zero value).
     bool BoolValue() const { return m_type == VarType::Boolean && m_value.b; }
     int64_t IntValue() const { return IsInteger() ? m_value.i : 0; }
-    double DoubleValue() const { return m_type >= VarType::Single && m_type <= VarType::Date ? m_value.d : 0; }
+    double DoubleValue() const
+    {
+        if (m_type == VarType::Currency)
+            return double(m_value.i) / double(kCurrencyScale);
+        return m_type >= VarType::Single && m_type <= VarType::Date ? m_value.d : 0;
+    }
+    // A currency amount in ten-thousandths.
+    int64_t CurrencyValue() const { return m_type == VarType::Currency ? m_value.i : 0; }
     const CUnicodeString& StringValue() const { return m_type == VarType::String ? m_value.string : s_noString; }
+    // A text's bytes (two a character, the low one first) and whether the last character holds one only.
+    QByteArray StringBytes() const;
+    bool HasHalfCharacter() const { return m_type == VarType::String && m_halfLast; }
     const CPtr<IObject>& ObjectValue() const { return m_type == VarType::Object ? m_value.object : s_noObject; }
     const QList<CVariant>& ArrayValue() const;
 
@@ -188,6 +210,8 @@ private:
     static const CPtr<IObject> s_noObject;
 
     VarType m_type = VarType::Empty;
+    // A text of an odd number of bytes.
+    bool m_halfLast = false;
     union Value {
         Value() noexcept : i(0) {}
         ~Value() {}

@@ -43,7 +43,9 @@ CVariant Len(CVBInterpreter&, Args a)
 {
     if (IsMissingOrNull(a, 0))
         return CVariant::Null();
-    return CVariant(int32_t(Text(a[0]).size()));
+    // A text of an odd number of bytes counts its whole characters.
+    const CVariant text = VBScalar(a[0]);
+    return CVariant(int32_t(Text(text).size() - (text.HasHalfCharacter() ? 1 : 0)));
 }
 
 CVariant Left(CVBInterpreter&, Args a)
@@ -111,10 +113,10 @@ CVariant InStrRev(CVBInterpreter&, Args a)
     return CVariant(int32_t(text.lastIndexOf(sought, from, Compare(a, 3)) + 1));
 }
 
-CVariant Replace(CVBInterpreter&, Args a)
+CVariant Replace(CVBInterpreter& vb, Args a)
 {
     if (IsMissingOrNull(a, 0))
-        return CVariant::Null();
+        ThrowVBError(VBErrors::InvalidUseOfNull);
     const int32_t start = Arg(a, 3, 1);
     const int32_t count = Arg(a, 4, -1);
     if (start < 1 || count < -1)
@@ -125,25 +127,35 @@ CVariant Replace(CVBInterpreter&, Args a)
     const Qt::CaseSensitivity cs = Compare(a, 5);
     if (find.isEmpty() || count == 0)
         return CVariant(text);
+    // The matches are counted first, so that a result beyond the limit fails before it is built.
+    const auto eachMatch = [&](auto&& onMatch) {
+        qsizetype from = 0;
+        int32_t done = 0;
+        while (count < 0 || done < count) {
+            vb.CheckStop();
+            const qsizetype at = text.indexOf(find, from, cs);
+            if (at < 0)
+                break;
+            onMatch(from, at);
+            from = at + find.size();
+            ++done;
+        }
+        return from;
+    };
+    qsizetype matches = 0;
+    eachMatch([&](qsizetype, qsizetype) { ++matches; });
+    VBCheckLength(text.size() + matches * (with.size() - find.size()));
     QString result;
-    qsizetype from = 0;
-    int32_t done = 0;
-    while (count < 0 || done < count) {
-        const qsizetype at = text.indexOf(find, from, cs);
-        if (at < 0)
-            break;
+    result.reserve(text.size() + matches * (with.size() - find.size()));
+    const qsizetype rest = eachMatch([&](qsizetype from, qsizetype at) {
         result += QStringView(text).mid(from, at - from);
         result += with;
-        VBCheckLength(result.size());
-        from = at + find.size();
-        ++done;
-    }
-    result += QStringView(text).mid(from);
-    VBCheckLength(result.size());
+    });
+    result += QStringView(text).mid(rest);
     return CVariant(result);
 }
 
-CVariant Split(CVBInterpreter&, Args a)
+CVariant Split(CVBInterpreter& vb, Args a)
 {
     const CUnicodeString text = Text(a[0]);
     const CUnicodeString delimiter = a.size() > 1 ? Text(a[1]) : u" "_s;
@@ -162,6 +174,7 @@ CVariant Split(CVBInterpreter&, Args a)
     for (;;) {
         if (limit > 0 && parts.size() == limit - 1)
             break;
+        vb.CheckStop();
         const qsizetype at = text.indexOf(delimiter, from, cs);
         if (at < 0)
             break;
@@ -172,22 +185,23 @@ CVariant Split(CVBInterpreter&, Args a)
     return MakeArray(parts);
 }
 
-CVariant Join(CVBInterpreter&, Args a)
+CVariant Join(CVBInterpreter& vb, Args a)
 {
     const CVBArray* array = VBArrayOf(a[0]);
     if (!array || array->Upper().size() > 1)
         ThrowVBError(VBErrors::TypeMismatch);
     const CUnicodeString delimiter = a.size() > 1 ? Text(a[1]) : u" "_s;
-    QString result;
-    for (qsizetype i = 0; i < array->Data().size(); ++i) {
-        if (i > 0)
-            result += delimiter;
-        const CVariant element = VBScalar(array->Data()[i]);
-        if (!element.IsNull())
-            result += Text(element);
-        VBCheckLength(result.size());
+    QStringList texts;
+    texts.reserve(array->Data().size());
+    qsizetype length = 0;
+    for (const CVariant& value : array->Data()) {
+        vb.CheckStop();
+        const CVariant element = VBScalar(value);
+        texts.append(element.IsNull() ? CUnicodeString() : Text(element));
+        length += texts.back().size() + (texts.size() > 1 ? delimiter.size() : 0);
+        VBCheckLength(length);
     }
-    return CVariant(result);
+    return CVariant(texts.join(delimiter));
 }
 
 CVariant Trim(CVBInterpreter&, Args a)
@@ -444,15 +458,47 @@ int WeekdayOf(const QDate& date, int firstDay)
     return (sundayBased - firstDay + 7) % 7 + 1;
 }
 
+// The first day of the week an argument names (1 Sunday to 7 Saturday; 0 the system's, which is Sunday
+// here as in Weekday's default).
+int FirstDayOfWeek(Args a, size_t index)
+{
+    const int first = Arg(a, index, 1);
+    if (first < 0 || first > 7)
+        ThrowVBError(VBErrors::InvalidCall);
+    return first == 0 ? 1 : first;
+}
+
+// The week of the year of a date: week 1 is the one with the first of January (1), the first with four
+// days of the new year (2) or the first whole week (3); earlier days belong to the last week of the year
+// before.
+int WeekOfYear(const QDate& date, int firstDay, int firstWeek)
+{
+    const auto weekOne = [&](int year) {
+        const QDate january1(year, 1, 1);
+        const int weekday = WeekdayOf(january1, firstDay);
+        const QDate start = january1.addDays(1 - weekday);
+        const bool belongs = firstWeek == 2 ? 8 - weekday >= 4 : firstWeek == 3 ? weekday == 1 : true;
+        return belongs ? start : start.addDays(7);
+    };
+    QDate start = weekOne(date.year());
+    if (date < start)
+        start = weekOne(date.year() - 1);
+    return int(start.daysTo(date) / 7) + 1;
+}
+
+int FirstWeekOfYear(Args a, size_t index)
+{
+    const int first = Arg(a, index, 1);
+    if (first < 0 || first > 3)
+        ThrowVBError(VBErrors::InvalidCall);
+    return first == 0 ? 1 : first;
+}
+
 CVariant Weekday(CVBInterpreter&, Args a)
 {
     if (IsMissingOrNull(a, 0))
         return CVariant::Null();
-    int first = Arg(a, 1, 1);
-    if (first == 0)
-        first = 1;
-    if (first < 1 || first > 7)
-        ThrowVBError(VBErrors::InvalidCall);
+    const int first = FirstDayOfWeek(a, 1);
     return Integer(WeekdayOf(DateArg(a[0]).date(), first));
 }
 
@@ -519,7 +565,7 @@ CVariant DateDiff(CVBInterpreter&, Args a)
     else if (interval == u"w"_s)
         result = d1.date().daysTo(d2.date()) / 7;
     else if (interval == u"ww"_s) {
-        const int first = Arg(a, 3, 1);
+        const int first = FirstDayOfWeek(a, 3);
         const QDate w1 = d1.date().addDays(1 - WeekdayOf(d1.date(), first));
         const QDate w2 = d2.date().addDays(1 - WeekdayOf(d2.date(), first));
         result = w1.daysTo(w2) / 7;
@@ -536,7 +582,8 @@ CVariant DatePart(CVBInterpreter&, Args a)
 {
     const QString interval = Interval(a[0]);
     const QDateTime d = DateArg(a[1]);
-    const int first = Arg(a, 2, 1);
+    const int first = FirstDayOfWeek(a, 2);
+    const int firstWeek = FirstWeekOfYear(a, 3);
     const QDate date = d.date();
     if (interval == u"yyyy"_s)
         return Integer(date.year());
@@ -550,11 +597,8 @@ CVariant DatePart(CVBInterpreter&, Args a)
         return Integer(date.day());
     if (interval == u"w"_s)
         return Integer(WeekdayOf(date, first));
-    if (interval == u"ww"_s) {
-        const QDate jan1(date.year(), 1, 1);
-        const QDate week1 = jan1.addDays(1 - WeekdayOf(jan1, first));
-        return Integer(week1.daysTo(date) / 7 + 1);
-    }
+    if (interval == u"ww"_s)
+        return Integer(WeekOfYear(date, first, firstWeek));
     if (interval == u"h"_s)
         return Integer(d.time().hour());
     if (interval == u"n"_s)

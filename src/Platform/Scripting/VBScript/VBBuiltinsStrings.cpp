@@ -3,6 +3,7 @@
 #include "Platform/Scripting/ScriptLocale.h"
 #include "Platform/Scripting/VBScript/VBBuiltinSupport.h"
 #include "Platform/Scripting/VBScript/VBError.h"
+#include "Platform/Scripting/VBScript/VBInterpreter.h"
 #include "Platform/Scripting/VBScript/VBValue.h"
 
 #include <cmath>
@@ -21,7 +22,7 @@ CVariant StrReverse(CVBInterpreter&, Args a)
     return CVariant(text);
 }
 
-CVariant Filter(CVBInterpreter&, Args a)
+CVariant Filter(CVBInterpreter& vb, Args a)
 {
     if (a[0].Deref().IsNull())
         ThrowVBError(VBErrors::InvalidUseOfNull);
@@ -35,6 +36,7 @@ CVariant Filter(CVBInterpreter&, Args a)
     const Qt::CaseSensitivity cs = Arg(a, 3, 0) == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QList<CVariant> kept;
     for (const CVariant& element : array->Data()) {
+        vb.CheckStop();
         const CVariant value = VBScalar(element);
         if (value.IsNull())
             ThrowVBError(VBErrors::TypeMismatch);
@@ -45,20 +47,21 @@ CVariant Filter(CVBInterpreter&, Args a)
     return MakeArray(std::move(kept));
 }
 
-// Texts are kept as UTF-16, two bytes a character: the byte functions see a character's low byte first.
+// Texts are kept as UTF-16, two bytes a character: the byte functions see a character's low byte first,
+// and a text of bytes that they make may end in a single byte.
 CVariant LenB(CVBInterpreter&, Args a)
 {
     if (IsMissingOrNull(a, 0))
         return CVariant::Null();
-    return Long(2 * int64_t(VBToString(a[0]).size()));
+    return Long(VBTextBytes(a[0]).size());
 }
 
 CVariant AscB(CVBInterpreter&, Args a)
 {
-    const CUnicodeString text = VBToString(a[0]);
-    if (text.isEmpty())
+    const QByteArray bytes = VBTextBytes(a[0]);
+    if (bytes.isEmpty())
         ThrowVBError(VBErrors::InvalidCall);
-    return CVariant::Integer(VarType::UI1, text[0].unicode() & 0xFF);
+    return CVariant::Integer(VarType::UI1, uint8_t(bytes[0]));
 }
 
 CVariant ChrB(CVBInterpreter&, Args a)
@@ -66,30 +69,30 @@ CVariant ChrB(CVBInterpreter&, Args a)
     const int32_t code = VBToLong(a[0]);
     if (code < 0 || code > 255)
         ThrowVBError(VBErrors::InvalidCall);
-    return CVariant(QString(QChar(char16_t(code))));
+    return CVariant::Bytes(QByteArray(1, char(code)));
 }
 
-// A count of bytes as whole characters; a negative count is an invalid argument.
-qsizetype Chars(const CVariant& bytes)
+// A count of bytes; a negative count is an invalid argument.
+qsizetype ByteCount(const CVariant& bytes)
 {
     const int32_t count = VBToLong(bytes);
     if (count < 0)
         ThrowVBError(VBErrors::InvalidCall);
-    return count / 2;
+    return count;
 }
 
 CVariant LeftB(CVBInterpreter&, Args a)
 {
     if (IsMissingOrNull(a, 0))
         return CVariant::Null();
-    return CVariant(VBToString(a[0]).left(Chars(a[1])));
+    return CVariant::Bytes(VBTextBytes(a[0]).left(ByteCount(a[1])));
 }
 
 CVariant RightB(CVBInterpreter&, Args a)
 {
     if (IsMissingOrNull(a, 0))
         return CVariant::Null();
-    return CVariant(VBToString(a[0]).right(Chars(a[1])));
+    return CVariant::Bytes(VBTextBytes(a[0]).right(ByteCount(a[1])));
 }
 
 CVariant MidB(CVBInterpreter&, Args a)
@@ -99,9 +102,8 @@ CVariant MidB(CVBInterpreter&, Args a)
     const int32_t start = VBToLong(a[1]);
     if (start < 1)
         ThrowVBError(VBErrors::InvalidCall);
-    const CUnicodeString text = VBToString(a[0]);
-    const qsizetype from = (start - 1) / 2;
-    return CVariant(a.size() > 2 ? text.mid(from, Chars(a[2])) : text.mid(from));
+    const QByteArray bytes = VBTextBytes(a[0]);
+    return CVariant::Bytes(a.size() > 2 ? bytes.mid(start - 1, ByteCount(a[2])) : bytes.mid(start - 1));
 }
 
 // The byte position (from 1) of a text in another, searched from a byte position.
@@ -113,8 +115,8 @@ CVariant InStrB(CVBInterpreter&, Args a)
         ThrowVBError(VBErrors::InvalidCall);
     if (IsMissingOrNull(a, first) || IsMissingOrNull(a, first + 1))
         return CVariant::Null();
-    const qsizetype at = VBToString(a[first]).indexOf(VBToString(a[first + 1]), start / 2);
-    return Long(at < 0 ? 0 : 2 * int64_t(at) + 1);
+    const qsizetype at = VBTextBytes(a[first]).indexOf(VBTextBytes(a[first + 1]), start - 1);
+    return Long(at + 1);
 }
 
 bool IsUnescaped(char16_t c)
@@ -123,13 +125,16 @@ bool IsUnescaped(char16_t c)
            QStringView(u"@*_+-./").contains(QChar(c));
 }
 
-CVariant Escape(CVBInterpreter&, Args a)
+CVariant Escape(CVBInterpreter& vb, Args a)
 {
     if (IsMissingOrNull(a, 0))
         return CVariant::Null();
     const CUnicodeString text = VBToString(a[0]);
     QString result;
+    qsizetype seen = 0;
     for (const QChar c : text) {
+        if (seen++ % 4096 == 0)
+            vb.CheckStop();
         const char16_t code = c.unicode();
         if (IsUnescaped(code))
             result += c;
@@ -142,13 +147,15 @@ CVariant Escape(CVBInterpreter&, Args a)
     return CVariant(result);
 }
 
-CVariant Unescape(CVBInterpreter&, Args a)
+CVariant Unescape(CVBInterpreter& vb, Args a)
 {
     if (IsMissingOrNull(a, 0))
         return CVariant::Null();
     const CUnicodeString text = VBToString(a[0]);
     QString result;
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i % 4096 == 0)
+            vb.CheckStop();
         if (text[i] == u'%') {
             const bool wide = i + 1 < text.size() && text[i + 1] == u'u';
             const qsizetype digits = wide ? 4 : 2;

@@ -443,12 +443,16 @@ bool CVBInterpreter::Append(const CVBStmt& stmt, CVBFrame& frame)
     if (!variable)
         return false;
     CVariant* slot = variable->RefTarget() ? variable->RefTarget() : variable;
-    if (slot->Type() != VarType::String)
+    if (slot->Type() != VarType::String || slot->HasHalfCharacter())
         return false;
     // The text as it was before the right side ran; appended in place unless that side changed it.
     CUnicodeString text = slot->StringValue();
     const CVariant right = VBScalar(Eval(*stmt.value->right, frame));
     slot = variable->RefTarget() ? variable->RefTarget() : variable;
+    if (right.HasHalfCharacter()) {
+        Assign(target, VBJoinTexts(CVariant(text), right), false, frame);
+        return true;
+    }
     const CUnicodeString tail = right.IsNull() ? CUnicodeString() : VBToString(right);
     VBCheckLength(text.size() + tail.size());
     if (slot->Type() != VarType::String || slot->StringValue().constData() != text.constData() ||
@@ -948,7 +952,7 @@ CVariant* CVBInterpreter::ArrayElement(const CVBExpr& expr, CVBFrame& frame, CAr
     return element;
 }
 
-CVariant CVBInterpreter::Index(const CVariant& value, std::span<CVariant> args)
+CVariant CVBInterpreter::Index(const CVariant& value, std::span<CVariant> args, bool parentheses)
 {
     if (CVBArray* array = VBArrayOf(value)) {
         if (args.empty())
@@ -965,7 +969,7 @@ CVariant CVBInterpreter::Index(const CVariant& value, std::span<CVariant> args)
             ThrowVBError(VBErrors::SubscriptOutOfRange);
         return VBFromHost(value.ArrayValue()[index]);
     }
-    if (args.empty())
+    if (args.empty() && !(parentheses && value.Type() == VarType::Object))
         return value;
     if (value.Type() == VarType::Object) {
         if (!value.ObjectValue())
@@ -996,12 +1000,13 @@ CVariant CVBInterpreter::EvalCall(const CVBExpr& expr, CVBFrame& frame)
     if (target.kind != VBExprKind::Name) {
         const CVariant value = Eval(target, frame);
         std::vector<CVariant> args = EvalArgs(expr.args, frame, false);
-        return Index(value, args);
+        return Index(value, args, true);
     }
-    return CallName(target, expr.args, frame);
+    return CallName(target, expr.args, frame, true);
 }
 
-CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExprPtr>& argExprs, CVBFrame& frame)
+CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExprPtr>& argExprs, CVBFrame& frame,
+                                  bool parentheses)
 {
     // Inside a function its name with arguments calls it again; alone, it is the result.
     if (const CVariant* element = ArrayElementRead(target, argExprs, frame))
@@ -1009,7 +1014,7 @@ CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExp
     const bool isResult = frame.procedure && target.slot == frame.procedure->resultSlot && !argExprs.empty();
     if (IsOwnVariable(target) && !isResult) {
         std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
-        return Index(frame.locals[size_t(target.slot)].Deref(), args);
+        return Index(frame.locals[size_t(target.slot)].Deref(), args, parentheses);
     }
     const CVBNameCache& name = Resolve(target, frame);
     switch (name.kind) {
@@ -1050,7 +1055,7 @@ CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExp
     case VBName::Implicit: {
         const CVariant value = Variable(target, frame)->Deref();
         std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
-        return Index(value, args);
+        return Index(value, args, parentheses);
     }
     case VBName::Constant:
         if (argExprs.empty())

@@ -71,6 +71,12 @@ public:
     static constexpr uint8_t kStop = 1;
     static constexpr uint8_t kPoll = 2;
     std::atomic<uint8_t> attention{0};
+    // Answers the watchdog: also called by functions of the language that work long on large texts.
+    void CheckStop()
+    {
+        if (attention.load(std::memory_order_relaxed) != 0)
+            Attend();
+    }
     IScriptEngineSite& Site() const { return *m_site; }
     CVBErrObject& Err() { return *m_err; }
     CVariant CreateObject(const CUnicodeString& className);
@@ -152,18 +158,15 @@ private:
     [[gnu::noinline]] bool Append(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecDim(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecReDim(const CVBStmt& stmt, CVBFrame& frame);
-    void CheckStop()
-    {
-        if (attention.load(std::memory_order_relaxed) != 0)
-            Attend();
-    }
     void Attend();
 
     CVariant Eval(const CVBExpr& expr, CVBFrame& frame);
     CVariant EvalName(const CVBExpr& expr, CVBFrame& frame);
     CVariant EvalCall(const CVBExpr& expr, CVBFrame& frame);
     // Calls what a name stands for with arguments (none for a statement that names a procedure alone).
-    CVariant CallName(const CVBExpr& target, const std::vector<VBExprPtr>& argExprs, CVBFrame& frame);
+    // With parentheses, an object alone calls its default member: c() as opposed to c.
+    CVariant CallName(const CVBExpr& target, const std::vector<VBExprPtr>& argExprs, CVBFrame& frame,
+                      bool parentheses = false);
     CVariant* DeclareGlobal(const CUnicodeString& name);
     CVariant EvalMember(const CVBExpr& expr, CVBFrame& frame, std::vector<CVariant>& args, uint16_t flags);
     CVariant WithObject(const CVBExpr& expr, CVBFrame& frame);
@@ -216,7 +219,7 @@ private:
     void ArgsFor(const CVBProcedure& procedure, const std::vector<VBExprPtr>& args, CVBFrame& frame, CArgs& out);
     CVariant* ArrayElement(const CVBExpr& expr, CVBFrame& frame, CArgs& args);
     // An array's element or an object's default member with arguments.
-    CVariant Index(const CVariant& value, std::span<CVariant> args);
+    CVariant Index(const CVariant& value, std::span<CVariant> args, bool parentheses = false);
     void Assign(const CVBExpr& target, CVariant value, bool isSet, CVBFrame& frame);
     void AssignIndexed(const CVBExpr& target, CVariant value, bool isSet, CVBFrame& frame);
     CVariant InvokeObject(const CVariant& object, const CUnicodeString& name, uint16_t flags, std::span<CVariant> args,
@@ -306,7 +309,7 @@ struct CVBObjectState
 // An object of a script's class; a dispatch object for the host, reached directly by the engine. When the
 // last reference goes, its Class_Terminate runs with a new reference to the same fields as Me, which the
 // code may keep.
-class CVBInstance : public IDispatch, public IVBTypedObject
+class CVBInstance : public IDispatch
 {
 public:
     CVBInstance(const CPtr<CVBInterpreter>& interpreter, const std::shared_ptr<CVBClassInfo>& info,
@@ -324,7 +327,7 @@ public:
     DISPID GetIDOfName(const CUnicodeString& name) override;
     CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
     bool IsPropertyRead(DISPID id) override;
-    CUnicodeString VBTypeName() const override { return m_info->definition->name; }
+    CUnicodeString TypeName() const override { return m_info->definition->name; }
 
 private:
     CPtr<CVBInterpreter> m_interpreter;

@@ -5,7 +5,7 @@
 #include <QHash>
 
 // The Err object: the last run-time error that On Error Resume Next passed over.
-class CVBErrObject : public IDispatch, public IVBTypedObject
+class CVBErrObject : public IDispatch
 {
 public:
     void Set(int32_t number, const CUnicodeString& description, const CUnicodeString& source);
@@ -14,7 +14,7 @@ public:
     DISPID GetIDOfName(const CUnicodeString& name) override;
     CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
     bool IsPropertyRead(DISPID id) override { return id != 4 && id != 5; }
-    CUnicodeString VBTypeName() const override { return QStringLiteral("ErrObject"); }
+    CUnicodeString TypeName() const override { return QStringLiteral("ErrObject"); }
 
 private:
     int32_t m_number = 0;
@@ -24,13 +24,13 @@ private:
 
 // Scripting.Dictionary: items by unique keys, in the order they were added. Text keys are compared with
 // or without case (CompareMode 0 or 1).
-class CVBDictionary : public IDispatch, public IVBTypedObject
+class CVBDictionary : public IDispatch
 {
 public:
     DISPID GetIDOfName(const CUnicodeString& name) override;
     CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
     bool IsPropertyRead(DISPID id) override;
-    CUnicodeString VBTypeName() const override { return QStringLiteral("Dictionary"); }
+    CUnicodeString TypeName() const override { return QStringLiteral("Dictionary"); }
 
 private:
     QString KeyOf(const CVariant& key) const;

@@ -1039,7 +1039,7 @@ private:
                         if (stmt.kind == VBStmtKind::Const)
                             m_program->constants.push_back(decl.target->name);
                         globals.insert(decl.target->key);
-                    } else {
+                    } else if (stmt.kind != VBStmtKind::ReDim) {
                         declare(decl.target->name);
                     }
                 }
@@ -1052,6 +1052,16 @@ private:
                 if (assigns && stmt.target->kind == VBExprKind::Name && !slotOf.contains(stmt.target->key)) {
                     implicit.insert(stmt.target->key);
                     declare(stmt.target->name);
+                }
+                // ReDim resizes the array the name stands for where the procedure sees one (a field, a
+                // global), and makes a variable of the procedure only where it does not.
+                if (stmt.kind == VBStmtKind::ReDim) {
+                    for (const CVBDecl& decl : stmt.decls) {
+                        if (!slotOf.contains(decl.target->key)) {
+                            implicit.insert(decl.target->key);
+                            declare(decl.target->name);
+                        }
+                    }
                 }
                 // A bare name passed to a call may be a by-reference argument that the callee assigns.
                 ForEachExprOf(stmt, [&](CVBExpr& expr) {

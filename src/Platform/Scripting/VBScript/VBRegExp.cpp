@@ -26,7 +26,7 @@ enum Member : DISPID
 };
 
 // A match (its value is the default member) with its position and the texts of its groups.
-class CVBMatch : public IDispatch, public IVBTypedObject
+class CVBMatch : public IDispatch
 {
 public:
     explicit CVBMatch(const QRegularExpressionMatch& match) : m_match(match) {}
@@ -36,7 +36,7 @@ public:
         return FindMemberName(name, {{u"Value", DISPID_VALUE}, {u"FirstIndex", 1}, {u"Length", 2}, {u"SubMatches", 3}});
     }
     bool IsPropertyRead(DISPID) override { return true; }
-    CUnicodeString VBTypeName() const override { return u"IMatch2"_s; }
+    CUnicodeString TypeName() const override { return u"IMatch2"_s; }
     CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override
     {
         if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))

@@ -7,13 +7,13 @@
 // The RegExp object of the language (New RegExp): Pattern, IgnoreCase, Global, Multiline, and Test,
 // Execute and Replace. Patterns are written in the language's dialect (that of JScript) and run on
 // QRegularExpression after translation.
-class CVBRegExp : public IDispatch, public IVBTypedObject
+class CVBRegExp : public IDispatch
 {
 public:
     DISPID GetIDOfName(const CUnicodeString& name) override;
     CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
     bool IsPropertyRead(DISPID id) override { return id >= 1 && id <= 4; }
-    CUnicodeString VBTypeName() const override { return QStringLiteral("IRegExp2"); }
+    CUnicodeString TypeName() const override { return QStringLiteral("IRegExp2"); }
 
 private:
     const QRegularExpression& Compiled();

@@ -33,6 +33,8 @@ enum class Rank : uint8_t
     Integer,
     Long,
     LongLong,
+    // Counts of ten-thousandths in i.
+    Currency,
     Double,
     Date,
 };
@@ -43,7 +45,22 @@ struct CNumber
     int64_t i = 0;
     double d = 0;
 
-    double AsDouble() const { return rank >= Rank::Double ? d : double(i); }
+    double AsDouble() const
+    {
+        return rank >= Rank::Double     ? d
+               : rank == Rank::Currency ? double(i) / double(CVariant::kCurrencyScale)
+                                        : double(i);
+    }
+    // The number in ten-thousandths, for a Currency result; "Overflow" where it does not fit.
+    int64_t Scaled() const
+    {
+        if (rank == Rank::Currency)
+            return i;
+        int64_t scaled = 0;
+        if (rank >= Rank::Double || __builtin_mul_overflow(i, CVariant::kCurrencyScale, &scaled))
+            ThrowVBError(VBErrors::Overflow);
+        return scaled;
+    }
 };
 
 CNumber NumberOf(const CVariant& value)
@@ -62,9 +79,10 @@ CNumber NumberOf(const CVariant& value)
         return {Rank::Long, value.IntValue()};
     case VarType::I8:
         return {Rank::LongLong, value.IntValue()};
+    case VarType::Currency:
+        return {Rank::Currency, value.CurrencyValue()};
     case VarType::Double:
     case VarType::Single:
-    case VarType::Currency:
         return {Rank::Double, 0, value.DoubleValue()};
     case VarType::Date:
         return {Rank::Date, 0, value.DoubleValue()};
@@ -112,8 +130,23 @@ bool IsNumeric(const CVariant& value)
     }
 }
 
+// A count of ten-thousandths (or of their squares) divided by the scale, halves rounded to the even one.
+template <class T>
+T Unscaled(T scaled)
+{
+    constexpr T scale = CVariant::kCurrencyScale;
+    T whole = scaled / scale;
+    const T rest = scaled % scale;
+    const T twice = 2 * (rest < 0 ? -rest : rest);
+    if (twice > scale || (twice == scale && whole % 2 != 0))
+        whole += rest < 0 ? -1 : 1;
+    return whole;
+}
+
 int64_t ToLongLong(const CNumber& number)
 {
+    if (number.rank == Rank::Currency)
+        return Unscaled(number.i);
     if (number.rank < Rank::Double)
         return number.i;
     const double rounded = std::nearbyint(number.d);
@@ -125,7 +158,34 @@ int64_t ToLongLong(const CNumber& number)
 Rank IntegerRank(Rank a, Rank b)
 {
     const Rank rank = std::max(a, b);
-    return rank >= Rank::Double ? Rank::Long : rank;
+    return rank >= Rank::Currency ? Rank::Long : rank;
+}
+
+// The operands of \ and Mod, which both round to a Long first.
+int64_t DivisionOperand(const CNumber& number)
+{
+    const int64_t value = ToLongLong(number);
+    if (value != int64_t(int32_t(value)))
+        ThrowVBError(VBErrors::Overflow);
+    return value;
+}
+
+CVariant CurrencyResult(__int128 scaled)
+{
+    if (scaled < std::numeric_limits<int64_t>::min() || scaled > std::numeric_limits<int64_t>::max())
+        ThrowVBError(VBErrors::Overflow);
+    return CVariant::Currency(int64_t(scaled));
+}
+
+// Currency with Currency or a whole number keeps four decimals exactly.
+CVariant CurrencyArithmetic(VBOp op, const CNumber& a, const CNumber& b)
+{
+    const __int128 x = a.Scaled();
+    const __int128 y = b.Scaled();
+    if (op != VBOp::Mul)
+        return CurrencyResult(op == VBOp::Add ? x + y : x - y);
+    // The product has eight decimals: back to four.
+    return CurrencyResult(Unscaled(x * y));
 }
 
 CVariant Arithmetic(VBOp op, const CVariant& left, const CVariant& right)
@@ -141,6 +201,8 @@ CVariant Arithmetic(VBOp op, const CVariant& left, const CVariant& right)
             return CVariant(a.d - b.d);
         if (op == VBOp::Mul && rank == Rank::Date)
             rank = Rank::Double;
+        if (rank == Rank::Currency)
+            return CurrencyArithmetic(op, a, b);
         if (rank < Rank::Double) {
             int64_t result = 0;
             const bool overflow = op == VBOp::Add   ? __builtin_add_overflow(a.i, b.i, &result)
@@ -162,12 +224,10 @@ CVariant Arithmetic(VBOp op, const CVariant& left, const CVariant& right)
     }
     case VBOp::IntDiv:
     case VBOp::Mod: {
-        const int64_t x = ToLongLong(a);
-        const int64_t y = ToLongLong(b);
+        const int64_t x = DivisionOperand(a);
+        const int64_t y = DivisionOperand(b);
         if (y == 0)
             ThrowVBError(VBErrors::DivisionByZero);
-        if (x == std::numeric_limits<int64_t>::min() && y == -1)
-            ThrowVBError(VBErrors::Overflow);
         return IntegerResult(op == VBOp::IntDiv ? x / y : x % y, IntegerRank(a.rank, b.rank));
     }
     case VBOp::Pow:
@@ -184,7 +244,7 @@ CVariant Logical(VBOp op, const CVariant& left, const CVariant& right)
         if (!other.IsNull()) {
             const int64_t known = ToLongLong(NumberOf(other));
             if (op == VBOp::And && known == 0)
-                return other.Type() == VarType::Boolean ? CVariant(false) : IntegerResult(0, NumberOf(other).rank);
+                return other.Type() == VarType::Boolean ? CVariant(false) : IntegerResult(0, IntegerRank(NumberOf(other).rank, Rank::Byte));
             if (op == VBOp::Or && known == -1)
                 return other;
         }
@@ -380,6 +440,27 @@ void VBCheckLength(qsizetype length)
         ThrowVBError(VBErrors::OutOfMemory);
 }
 
+QByteArray VBTextBytes(const CVariant& value)
+{
+    const CVariant scalar = VBScalar(value);
+    return scalar.Type() == VarType::String ? scalar.StringBytes() : CVariant(VBToString(scalar)).StringBytes();
+}
+
+CVariant VBJoinTexts(const CVariant& left, const CVariant& right)
+{
+    if (left.HasHalfCharacter() || right.HasHalfCharacter()) {
+        // Texts of bytes join byte by byte.
+        const QByteArray a = VBTextBytes(left);
+        const QByteArray b = VBTextBytes(right);
+        VBCheckLength((a.size() + b.size() + 1) / 2);
+        return CVariant::Bytes(a + b);
+    }
+    const CUnicodeString x = VBToString(left);
+    const CUnicodeString y = VBToString(right);
+    VBCheckLength(x.size() + y.size());
+    return CVariant(x + y);
+}
+
 CVariant VBUnary(VBOp op, const CVariant& operand)
 {
     const CVariant value = VBScalar(operand);
@@ -393,6 +474,8 @@ CVariant VBUnary(VBOp op, const CVariant& operand)
     const CNumber number = NumberOf(value);
     if (number.rank >= Rank::Double)
         return DoubleResult(-number.d, number.rank);
+    if (number.rank == Rank::Currency)
+        return CurrencyResult(-__int128(number.i));
     return IntegerResult(-number.i, number.rank == Rank::Byte ? Rank::Integer : number.rank);
 }
 
@@ -427,8 +510,17 @@ std::optional<int> VBCompare(const CVariant& left, const CVariant& right, bool l
         ThrowVBError(VBErrors::TypeMismatch);
     const CNumber x = NumberOf(a);
     const CNumber y = NumberOf(b);
-    if (x.rank < Rank::Double && y.rank < Rank::Double)
+    if (x.rank < Rank::Currency && y.rank < Rank::Currency)
         return x.i < y.i ? -1 : x.i > y.i ? 1 : 0;
+    if (x.rank <= Rank::Currency && y.rank <= Rank::Currency) {
+        // Whole numbers against ten-thousandths, without rounding.
+        const auto scaled = [](const CNumber& n) {
+            return n.rank == Rank::Currency ? __int128(n.i) : __int128(n.i) * CVariant::kCurrencyScale;
+        };
+        const __int128 p = scaled(x);
+        const __int128 q = scaled(y);
+        return p < q ? -1 : p > q ? 1 : 0;
+    }
     return Sign(x.AsDouble() - y.AsDouble());
 }
 
@@ -478,10 +570,7 @@ CVariant VBBinary(VBOp op, const CVariant& left, const CVariant& right, bool lef
         const CVariant b = VBScalar(right);
         if (a.IsNull() && b.IsNull())
             return a;
-        const CUnicodeString x = a.IsNull() ? CUnicodeString() : VBToString(a);
-        const CUnicodeString y = b.IsNull() ? CUnicodeString() : VBToString(b);
-        VBCheckLength(x.size() + y.size());
-        return CVariant(x + y);
+        return VBJoinTexts(a.IsNull() ? CVariant(CUnicodeString()) : a, b.IsNull() ? CVariant(CUnicodeString()) : b);
     }
     case VBOp::And:
     case VBOp::Or:
@@ -497,10 +586,8 @@ CVariant VBBinary(VBOp op, const CVariant& left, const CVariant& right, bool lef
     if (a.IsNull() || b.IsNull())
         return CVariant::Null();
     if (op == VBOp::Add && (a.Type() == VarType::String || b.Type() == VarType::String) &&
-        (a.Type() == VarType::String || a.IsEmpty()) && (b.Type() == VarType::String || b.IsEmpty())) {
-        VBCheckLength(a.StringValue().size() + b.StringValue().size());
-        return CVariant(a.StringValue() + b.StringValue());
-    }
+        (a.Type() == VarType::String || a.IsEmpty()) && (b.Type() == VarType::String || b.IsEmpty()))
+        return VBJoinTexts(a, b);
     return Arithmetic(op, a, b);
 }
 
@@ -540,8 +627,8 @@ CUnicodeString VBTypeName(const CVariant& value)
             return u"Nothing"_s;
         if (VBArrayOf(v))
             return u"Variant()"_s;
-        if (auto* typed = dynamic_cast<IVBTypedObject*>(v.ObjectValue().Get()))
-            return typed->VBTypeName();
+        if (auto* dispatch = dynamic_cast<IDispatch*>(v.ObjectValue().Get()); dispatch && !dispatch->TypeName().isEmpty())
+            return dispatch->TypeName();
     }
     const CTypeInfo* info = TypeInfoOf(v.Type());
     return info ? QString::fromUtf16(info->name) : u"Unknown"_s;

@@ -54,13 +54,6 @@ private:
     QList<CVariant> m_data;
 };
 
-// An object of the engine that names its own type for TypeName.
-class IVBTypedObject : public virtual IObject
-{
-public:
-    virtual CUnicodeString VBTypeName() const = 0;
-};
-
 [[gnu::always_inline]] inline CVBArray* VBArrayOf(const CVariant& value)
 {
     const CVariant& v = value.Deref();
@@ -86,6 +79,10 @@ bool VBToBool(const CVariant& value);
 CVariant VBConvert(const CVariant& value, VarType type);
 // A text's length must stay within the limit ("Out of memory").
 void VBCheckLength(qsizetype length);
+// The bytes of a value's text (two a character, the low one first; a text of bytes may end in one alone).
+QByteArray VBTextBytes(const CVariant& value);
+// Two values joined as texts (neither Null): byte by byte where one is a text of an odd number of bytes.
+CVariant VBJoinTexts(const CVariant& left, const CVariant& right);
 
 // The operators. The literal flags tell a constant operand, which a comparison converts to the other side's type.
 CVariant VBUnary(VBOp op, const CVariant& operand);

@@ -120,6 +120,24 @@ TEST_F(FileSystemObject, JScriptReachesTheSameObjects)
          "try { new ActiveXObject(\"No.Such\"); } catch (e) { Out.Log((e.number & 0xFFFF) + \" \" + (e.description.length > 0)); }\n"
          "Out.Log(ScriptEngine() + ScriptEngineMajorVersion());",
          "hello true|53 File not found: '%T%/none'|457 2 1|429 true|JScript5"},
+        {"var d = new ActiveXObject(\"Scripting.Dictionary\"); d.Add(\"k\", fso);\n"
+         "Out.Log(typeof fso + \" \" + typeof d + \" \" + typeof fso.FileExists + \" \" + d.Item(\"k\").FolderExists(Base));",
+         "object object function true"},
+        // Errors of the script's own code carry JScript's numbers and descriptions too.
+        {"try { noSuchName + 1; } catch (e) { Out.Log(e.number + \" \" + (e.number & 0xFFFF) + \" \" + (e.description == e.message)); }\n"
+         "try { fso.FileExists.nothing(); } catch (e) { Out.Log((e.number & 0xFFFF) + \" \" + (e.description.length > 0)); }\n"
+         "try { throw new Error(\"mine\"); } catch (e) { Out.Log(e.number + \" \" + e.description); }\n"
+         "var e = new Error(\"x\"); e.number = 5; e.description = \"d\"; Out.Log(e.number + e.description + e.message);",
+         "-2146823279 5009 true|5002 true|0 mine|5dx"},
     },
            u"JScript"_s);
+}
+
+TEST_F(FileSystemObject, TypeNameNamesTheRuntimesObjects)
+{
+    Expect({
+        {"Set f = fso.CreateTextFile(Base & \"/t.txt\")\nOut.Log TypeName(fso) & \" \" & TypeName(f) & \" \" & "
+         "TypeName(fso.GetFile(Base & \"/t.txt\")) & \" \" & TypeName(fso.GetFolder(Base))\nf.Close",
+         "FileSystemObject TextStream File Folder"},
+    });
 }

@@ -340,3 +340,89 @@ TEST(VBScriptCorpus, HostileScriptsEndInErrorsNotCrashes)
         {"Sub A()\nB\nEnd Sub\nSub B()\nA\nEnd Sub\nOn Error Resume Next\nA\nOut.Log Err.Number", "28"},
     });
 }
+
+TEST(VBScriptCorpus, ReDimResizesTheArrayTheNameStandsFor)
+{
+    const char* list = "Class List\n"
+                       "  Private a()\n"
+                       "  Private n\n"
+                       "  Private Sub Class_Initialize()\n"
+                       "    n = 0\n"
+                       "  End Sub\n"
+                       "  Public Sub Add(v)\n"
+                       "    ReDim Preserve a(n)\n"
+                       "    a(n) = v\n"
+                       "    n = n + 1\n"
+                       "  End Sub\n"
+                       "  Public Function Joined()\n"
+                       "    Joined = Join(a, \",\") & \" \" & UBound(a)\n"
+                       "  End Function\n"
+                       "End Class\n";
+    RunCorpus({
+        {"Dim g()\nSub Grow\nReDim g(3)\nEnd Sub\nGrow\nOut.Log UBound(g)", "3"},
+        {"Dim g()\nReDim g(1)\ng(0) = \"kept\"\nSub Grow(n)\nReDim Preserve g(n)\nEnd Sub\nGrow 4\nOut.Log UBound(g) & g(0)",
+         "4kept"},
+        {(std::string(list) + "Set l = New List\nl.Add \"a\"\nl.Add \"b\"\nl.Add \"c\"\nOut.Log l.Joined()").c_str(),
+         "a,b,c 2"},
+        {"Class C\nPrivate items\nPrivate Sub Class_Initialize()\nReDim items(4)\nEnd Sub\n"
+         "Public Function Size()\nSize = UBound(items)\nEnd Function\nEnd Class\nSet c = New C\nOut.Log c.Size()",
+         "4"},
+        // Where no variable of the name is visible, the procedure makes its own.
+        {"Sub S\nReDim t(2)\nt(1) = 5\nOut.Log UBound(t) & t(1)\nEnd Sub\nS\nOut.Log IsEmpty(t)", "25|True"},
+        // A variable the procedure declares hides the global one.
+        {"Dim g()\nReDim g(1)\nSub S\nDim g\nReDim g(5)\nEnd Sub\nS\nOut.Log UBound(g)", "1"},
+        {"Dim g(2)\nSub S\nReDim g(5)\nEnd Sub\nS", "!This array is fixed or temporarily locked (line 3, pos 1)"},
+    });
+}
+
+TEST(VBScriptCorpus, IntegerDivisionAndModRoundTheirOperandsToLong)
+{
+    RunCorpus({
+        {"Out.Log 2147483648 Mod 2", "!Overflow (line 1, pos 1)"},
+        {"Out.Log 3000000000 \\ 2", "!Overflow (line 1, pos 1)"},
+        {"Out.Log 7 Mod 2147483648", "!Overflow (line 1, pos 1)"},
+        {"Out.Log -2147483648.6 \\ 3", "!Overflow (line 1, pos 1)"},
+        {"Out.Log 2147483647.4 \\ 1 & \" \" & TypeName(2147483647.4 \\ 1) & \" \" & (-2147483648 Mod 7) & \" \" & "
+         "(7.5 Mod 2) & \" \" & (6.5 \\ 1)",
+         "2147483647 Long -2 0 6"},
+        // The same rule where the values are computed as Integers and Longs in a loop.
+        {"For i = 1 To 3\nx = i * 1000000000\ny = x Mod 7\nz = x \\ 3\nNext", "!Overflow (line 3, pos 1)"},
+        {"For i = 1 To 3\nx = i * 1000000000\nz = x \\ 3\nNext", "!Overflow (line 3, pos 1)"},
+        {"x = 2147483647\nFor i = 1 To 2\ny = x Mod 5\nx = x + 1\nNext", "!Overflow (line 3, pos 1)"},
+    });
+}
+
+TEST(VBScriptCorpus, CurrencyKeepsFourDecimalsExactly)
+{
+    RunCorpus({
+        {"Out.Log TypeName(CCur(1) + 1) & \" \" & TypeName(CCur(1) - CByte(2)) & \" \" & TypeName(CCur(1) * True) & "
+         "\" \" & TypeName(CCur(2) * CCur(3)) & \" \" & TypeName(CCur(1) + 100000)",
+         "Currency Currency Currency Currency Currency"},
+        {"Out.Log TypeName(CCur(1) + 1.5) & \" \" & TypeName(CCur(1) * CSng(2)) & \" \" & TypeName(CCur(4) / CCur(2)) & "
+         "\" \" & TypeName(CCur(7) \\ 2) & \" \" & TypeName(CCur(7) Mod 2) & \" \" & TypeName(-CCur(1))",
+         "Double Double Double Long Long Currency"},
+        {"c = CCur(0)\nFor i = 1 To 10\nc = c + CCur(0.1)\nNext\nOut.Log (c = 1) & \" \" & c & \" \" & TypeName(c)",
+         "True 1 Currency"},
+        {"Out.Log (CCur(0.1) + CCur(0.2) = CCur(0.3)) & \" \" & (CCur(0.3) = 0.3) & \" \" & (CCur(2) > 1) & \" \" & "
+         "(CCur(1.5) * CCur(1.5)) & \" \" & -CCur(0.0001) & \" \" & CCur(1.23456)",
+         "True True True 2.25 -0.0001 1.2346"},
+        {"Out.Log CCur(900000000000) + CCur(0.0001)", "900000000000.0001"},
+        {"Out.Log CCur(7.5) \\ 1 & \" \" & CCur(6.5) \\ 1 & \" \" & (CCur(5) And 3)", "8 6 1"},
+        {"Out.Log CCur(922337203685477) + 1", "!Overflow (line 1, pos 1)"},
+        {"Out.Log CCur(500000000000000) * 100", "!Overflow (line 1, pos 1)"},
+    });
+}
+
+TEST(VBScriptCorpus, AnObjectCalledWithParenthesesCallsItsDefaultMember)
+{
+    RunCorpus({
+        {"Class C\nPublic Default Function Value()\nValue = 42\nEnd Function\nEnd Class\nSet c = New C\n"
+         "Out.Log c() & \" \" & TypeName(c)",
+         "42 C"},
+        {"Class C\nPublic Default Property Get Name\nName = \"n\"\nEnd Property\nEnd Class\n"
+         "Sub S\nSet o = New C\nOut.Log o()\nEnd Sub\nS",
+         "n"},
+        {"Class C\nPublic Sub Hello\nEnd Sub\nEnd Class\nSet c = New C\nOut.Log c()",
+         "!Object doesn't support this property or method (line 6, pos 1)"},
+    });
+}

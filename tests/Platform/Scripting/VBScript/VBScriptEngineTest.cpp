@@ -98,6 +98,30 @@ TEST(VBScriptEngine, ARunawayLoopStopsAtTheDeadlineAndTheEngineStaysUsable)
     }
 }
 
+TEST(VBScriptEngine, ALongCallOfAFunctionStopsAtTheDeadlineOrRunsOutOfMemoryAtOnce)
+{
+    // A call that works long stops at a short deadline; one whose result would pass the limit of a text's
+    // length fails before it builds the result, well within a longer one.
+    const struct
+    {
+        const char* code;
+        int deadline;
+        const char* expected;
+    } cases[] = {
+        {"s = Replace(String(30000000, \"x\"), \"x\", \"y\")\nOut.Log Len(s)", 20, "!timed out"},
+        {"s = Replace(String(100000, \"x\"), \"x\", String(100000, \"x\"))\nOut.Log Len(s)", 3000,
+         "!Out of memory (line 1, pos 1)"},
+        {"Out.Log Len(Join(Split(String(20000, \",\"), \",\"), String(100000, \"x\")))", 3000,
+         "!Out of memory (line 1, pos 1)"},
+    };
+    for (const auto& c : cases) {
+        CVBScriptRig rig;
+        rig.site->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.deadline);
+        EXPECT_EQ(rig.Run(QString::fromUtf8(c.code)).toStdString(), c.expected) << c.code;
+        EXPECT_EQ(rig.Run(u"Out.Log \"again\""_s), u"again"_s);
+    }
+}
+
 TEST(VBScriptEngine, WindowsOpenOnlyWhereTheSiteHasAUserInterface)
 {
     CTestDialogs dialogs;

@@ -107,6 +107,45 @@ TEST_F(VBScriptLibrary, Dates)
     });
 }
 
+TEST_F(VBScriptLibrary, WeeksFollowTheFirstDayAndFirstWeekGiven)
+{
+    ExpectSnippets({
+        // 1 January 2021 is a Friday.
+        {"d = #1/1/2021#\nOut.Log DatePart(\"ww\", d) & \" \" & DatePart(\"ww\", d, vbMonday, vbFirstFourDays) & \" \" & "
+         "DatePart(\"ww\", #1/4/2021#, vbMonday, vbFirstFourDays) & \" \" & DatePart(\"ww\", #1/2/2021#, vbSunday, vbFirstFullWeek) & "
+         "\" \" & DatePart(\"ww\", #1/3/2021#, vbSunday, vbFirstFullWeek) & \" \" & DatePart(\"ww\", #12/31/2021#, vbMonday, vbFirstJan1)",
+         "1 53 1 52 1 53"},
+        {"d = #1/1/2021#\nOut.Log DatePart(\"w\", d) & DatePart(\"w\", d, vbMonday) & DatePart(\"w\", d, vbUseSystemDayOfWeek) & "
+         "\" \" & Weekday(d) & Weekday(d, vbMonday) & Weekday(d, vbSaturday) & Weekday(d, vbUseSystemDayOfWeek)",
+         "656 6576"},
+        {"Out.Log DateDiff(\"ww\", #1/1/2021#, #1/10/2021#) & DateDiff(\"ww\", #1/1/2021#, #1/10/2021#, vbMonday) & "
+         "DateDiff(\"ww\", #1/1/2021#, #1/10/2021#, vbMonday, vbFirstFourDays)",
+         "211"},
+        {"Out.Log DatePart(\"ww\", #1/1/2021#, vbMonday, 4)", "!Invalid procedure call or argument (line 1, pos 1)"},
+        {"Out.Log DatePart(\"w\", #1/1/2021#, 8)", "!Invalid procedure call or argument (line 1, pos 1)"},
+        {"Out.Log DateDiff(\"ww\", #1/1/2021#, #1/10/2021#, 9)", "!Invalid procedure call or argument (line 1, pos 1)"},
+    });
+}
+
+TEST_F(VBScriptLibrary, NullAndBytesInTextFunctions)
+{
+    ExpectSnippets({
+        {"Out.Log Replace(Null, \"a\", \"b\")", "!Invalid use of Null (line 1, pos 1)"},
+        {"Out.Log Replace(\"abc\", Null, \"b\")", "!Invalid use of Null (line 1, pos 1)"},
+        {"Out.Log Replace(\"a-b-c-d\", \"-\", \"+\", 3, 1) & \" \" & Replace(\"aXbxc\", \"x\", \"\", 1, -1, vbTextCompare)",
+         "b+c-d abc"},
+        // Texts of bytes may have an odd length; joined, their bytes pair into characters.
+        {"Out.Log LenB(ChrB(65)) & Len(ChrB(65)) & LenB(ChrB(65) & ChrB(66)) & \" \" & (ChrB(65) & ChrB(0) = \"A\") & \" \" & "
+         "(ChrB(65) & ChrB(66) = ChrW(&H4241)) & \" \" & (ChrB(65) + ChrB(66) = ChrW(&H4241))",
+         "102 True True True"},
+        {"s = \"\"\nFor i = 65 To 68\ns = s & ChrB(i)\nNext\nOut.Log s & \" \" & LenB(s) & \" \" & (\"x\" & ChrB(65) & ChrB(0) = \"xA\")",
+         "\u4241\u4443 4 True"},
+        {"Out.Log LenB(LeftB(\"abcd\", 3)) & \" \" & AscB(MidB(\"abc\", 3)) & \" \" & AscB(RightB(\"ab\", 1)) & \" \" & "
+         "InStrB(ChrB(1) & ChrB(2) & ChrB(3), ChrB(2)) & \" \" & LenB(MidB(ChrB(1) & ChrB(2) & ChrB(3), 2))",
+         "3 98 0 2 2"},
+    });
+}
+
 TEST_F(VBScriptLibrary, LocaleIsSetAndRead)
 {
     ExpectSnippets({
