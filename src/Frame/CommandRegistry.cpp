@@ -46,7 +46,8 @@ bool CCommandRegistry::Run(int32_t id)
         return false;
     if (m_router && m_router(id))
         return true;
-    if ((handler->rules & (CommandRules::EditsItems | CommandRules::ReplaysUndo)) && m_host.IsCommandBusy())
+    if ((handler->rules & (CommandRules::EditsItems | CommandRules::ReplaysUndo | CommandRules::RunsScripts)) &&
+        m_host.IsCommandBusy())
         return false;
     // A command may change the selection, which would drop a value still being typed for the item shown.
     if (!m_host.CommitPendingEdits())

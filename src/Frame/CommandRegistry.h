@@ -33,6 +33,9 @@ enum : int32_t {
     ActiveBatch = 2,
     // Replays undo groups: as EditsItems, but opens no group of its own.
     ReplaysUndo = 4,
+    // Refused while the window is busy, which it leaves as it is: runs scripts, whose members refuse their
+    // changes while the window is busy and record their own undo groups.
+    RunsScripts = 8,
 };
 }
 

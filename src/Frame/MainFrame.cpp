@@ -119,6 +119,21 @@ int32_t FocusPlaceOf(const QWidget* focus, const QWidget* tree, const QWidget* p
     }
     return FocusPlace::Other;
 }
+
+// Whether a modal window of the operator's is open. The bar of a long script is modal too, but it belongs to
+// the script that runs, which may go on changing the workspace.
+bool OperatorModalWindowOpen()
+{
+    const QWidget* active = QApplication::activeModalWidget();
+    if (!active)
+        return false;
+    if (!qobject_cast<const CScriptBusyBar*>(active))
+        return true;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() && window->isModal() && !qobject_cast<const CScriptBusyBar*>(window);
+    });
+}
 } // namespace
 
 CMainFrame::CMainFrame()
@@ -778,7 +793,7 @@ void CMainFrame::OnItemExportStateChanged(int32_t taskId, int32_t index, bool ex
 
 bool CMainFrame::IsBusy()
 {
-    return m_busy || QApplication::activeModalWidget() ||
+    return m_busy || OperatorModalWindowOpen() ||
            (m_workspace && (m_workspace->UndoStack.IsReplaying() || m_workspace->IsDragInProgress())) ||
            (m_pageView && m_pageView->IsBusy()) || (m_treeView && m_treeView->IsBusy());
 }

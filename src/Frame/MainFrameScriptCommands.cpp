@@ -17,9 +17,9 @@
 void CMainFrame::RegisterScriptCommands(CCommandRegistry& c)
 {
     using namespace Command;
-    c.SetHandler(RunScript, [this] { OnRunScript(); });
+    c.SetHandler(RunScript, [this] { OnRunScript(); }, CommandRules::RunsScripts);
     for (int32_t id = FirstScriptButton; id <= LastScriptButton; ++id)
-        c.SetHandler(id, [this, id] { OnScriptButton(id); }, CommandRules::EditsItems);
+        c.SetHandler(id, [this, id] { OnScriptButton(id); }, CommandRules::RunsScripts);
     c.SetHandler(CustomizeScriptToolbar, [this] { OnCustomizeScriptToolbar(); });
 }
 
@@ -35,9 +35,7 @@ void CMainFrame::OnRunScript()
         return;
     GetAppSettings().LastScript = names[dialog.GetSelectedIndex()];
     repaint();
-    // The run changes items as any command that edits them does.
-    m_commands->RunWithRules([this, index = dialog.GetSelectedIndex() + 1] { RunScriptOnSelection(index); },
-                             CommandRules::EditsItems);
+    RunScriptOnSelection(dialog.GetSelectedIndex() + 1);
 }
 
 void CMainFrame::OnScriptButton(int32_t command)

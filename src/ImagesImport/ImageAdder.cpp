@@ -204,6 +204,10 @@ bool CImageAdder::AfterPage()
 {
     if (m_savePerPage)
         m_workspace->Save();
+    if (!m_cancelled && m_scriptStops.OperatorStopped()) {
+        Cancel();
+        StopScanning();
+    }
     PumpMessages();
     if (m_mode == ImageAdderMode::Replace) {
         ++m_doneCount;

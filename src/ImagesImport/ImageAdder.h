@@ -5,6 +5,7 @@
 #include "Platform/Objects/Array.h"
 #include "Platform/Objects/HashTable.h"
 #include "Platform/Objects/UnicodeString.h"
+#include "Platform/Scripting/ScriptWatchdog.h"
 #include "Shared/RegistrationParam.h"
 #include "Workspace/ImageFilePageSink.h"
 #include "Workspace/ImageFilePipeline.h"
@@ -46,7 +47,8 @@ enum : int32_t {
 //
 // The item operations it calls run the event scripts of new batches, documents and pages; the scan
 // support runs the end-of-scan script with the pages of GetPageReferences, then releases the held items
-// and destroys the adder. Everything runs on the user-interface thread.
+// and destroys the adder. When the operator stops one of these scripts, the scan ends before the next page.
+// Everything runs on the user-interface thread.
 class CImageAdder final : private IImageFilePageSink
 {
 public:
@@ -112,6 +114,7 @@ private:
     void StopScanning();
 
     CWorkspace* m_workspace;
+    CScriptStopNotice m_scriptStops;
     CUnicodeString m_batchTypeUID;
     CWorkspaceItem* m_target = nullptr;
     IPageProcessCallback* m_callback;

@@ -14,7 +14,7 @@ void CWorkspace::AddImageFiles(const CArray<CUnicodeString>& files, CWorkspaceIt
         CImageFileAdder adder(*this, target, inside, true);
         const int32_t count = files.GetSize();
         for (int32_t i = 0; i < count; ++i) {
-            if (m_callback && m_callback->DrainBeforeNextImageFile())
+            if (adder.ScriptStopped() || (m_callback && m_callback->DrainBeforeNextImageFile()))
                 break;
             if (m_callback && adder.GetPagesAdded() == 0)
                 m_callback->ShowProgress(0, count, true);

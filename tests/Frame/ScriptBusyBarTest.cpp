@@ -14,7 +14,10 @@
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/BatchTypeScript.h"
+#include "Dialogs/SelectScriptDlg.h"
 
+#include <QComboBox>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -44,12 +47,17 @@ protected:
         m_frame->SetDialogRunner([this](QDialog& dialog) {
             if (const auto* box = qobject_cast<QMessageBox*>(&dialog))
                 boxes << box->text();
+            if (auto* choice = dynamic_cast<CSelectScriptDlg*>(&dialog)) {
+                choice->ScriptList()->setCurrentIndex(choice->ScriptList()->findText(chosenScript));
+                choice->accept();
+            }
             return int(QDialog::Accepted);
         });
     }
 
     void TearDown() override
     {
+        SetScriptBusyAfter(kScriptBusyAfter);
         m_frame.reset();
         for (const CUnicodeString& name : {ScriptHostClass::ScriptingEnvironment, ScriptHostClass::ScriptUnit,
                                            ScriptHostClass::Script, ScriptHostClass::ExportScriptModule})
@@ -82,13 +90,27 @@ protected:
         }
     };
 
+    // The bar shows soon after a script starts and then sets the workspace's script property "shown", which
+    // the scripts of the test wait for.
+    CScriptBusyBar& ShowBarSoon()
+    {
+        SetScriptBusyAfter(std::chrono::milliseconds(50));
+        auto* bar = m_frame->findChild<CScriptBusyBar*>();
+        QObject::connect(bar, &CScriptBusyBar::Shown, bar,
+                         [this] { Workspace().CustomProperties.SetAt(u"shown"_s, u"yes"_s); });
+        return *bar;
+    }
+    static inline const QString kWaitForTheBar = u"Do Until ScriptProperties.Has(\"shown\")\nLoop\n"_s;
+
     RecordingWarningSink warnings;
     QStringList boxes;
+    QString chosenScript;
 };
 } // namespace
 
 // A script that never ends, in either language: after a while the window shows that it runs and stays
-// painted; its Stop button ends the script as its time-out would, and the workspace goes on.
+// painted; its Stop button ends the script as its time-out would, saying that the operator stopped it, and
+// the workspace goes on.
 TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
 {
     const struct
@@ -131,7 +153,7 @@ TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
         EXPECT_TRUE(shownModal);
         EXPECT_GT(paints.count, 0) << "the window was painted while the script ran";
         EXPECT_FALSE(bar->isVisible());
-        EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s)});
+        EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"_s)});
 
         warnings.warnings.clear();
         ASSERT_TRUE(Run(button++));
@@ -153,4 +175,93 @@ TEST_F(ScriptBusyBarTest, AShortScriptShowsNothing)
     ASSERT_TRUE(Run(Command::FirstScriptButton));
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(boxes, QStringList{u"short"_s});
+}
+
+// A script that the operator starts from the script toolbar or from Run Script changes the selection, the
+// active batch and the current batch type, whether it ends at once or runs long enough for the window to
+// show that it runs.
+TEST_F(ScriptBusyBarTest, TheOperatorsScriptsChangeTheSelectionAlsoWhenTheyRunLong)
+{
+    ASSERT_TRUE(Run(Command::NewBatch));
+    ASSERT_TRUE(Run(Command::NewBatch));
+    CWorkspaceItem* first = Workspace().First();
+    CWorkspaceItem* second = first->Next();
+    ASSERT_NE(second, nullptr);
+    const struct
+    {
+        QString text;
+        std::function<bool()> done;
+    } members[] = {
+        {u"ClearSelection"_s, [&] { return Workspace().GetSelectionCount() == 0; }},
+        {u"Set ActiveBatch = Batches(1)"_s, [&] { return Workspace().GetActiveBatch() == second; }},
+        {u"Set CurrentBatchType = BatchTypes(0)"_s, [&] { return first->IsSelected(); }},
+        {u"Batches(1).IsSelected = True"_s, [&] { return second->IsSelected(); }},
+    };
+    int32_t scripts = 0;
+    for (const bool runsLong : {false, true}) {
+        for (const auto& member : members) {
+            const QString text = (runsLong ? kWaitForTheBar : QString()) + member.text;
+            AddButton(u"Script "_s + QString::number(++scripts), text);
+            AddButton(u"Script "_s + QString::number(++scripts), text);
+        }
+    }
+    CScriptBusyBar& bar = ShowBarSoon();
+    int shown = 0;
+    QObject::connect(&bar, &CScriptBusyBar::Shown, &bar, [&] { ++shown; });
+
+    int32_t script = 0;
+    for (const bool runsLong : {false, true}) {
+        for (const auto& member : members) {
+            for (const bool fromToolbar : {true, false}) {
+                SCOPED_TRACE(qPrintable(member.text + (runsLong ? u", long"_s : u""_s) +
+                                        (fromToolbar ? u", toolbar"_s : u", Run Script"_s)));
+                Workspace().SelectItem(first, false, false);
+                Workspace().CustomProperties.Delete(u"shown"_s);
+                warnings.warnings.clear();
+                shown = 0;
+                chosenScript = u"Script "_s + QString::number(script + 1);
+                ASSERT_TRUE(Run(fromToolbar ? Command::FirstScriptButton + script : Command::RunScript));
+                ++script;
+
+                EXPECT_EQ(warnings.warnings, QStringList());
+                EXPECT_TRUE(member.done());
+                if (runsLong)
+                    EXPECT_EQ(shown, 1);
+            }
+        }
+    }
+}
+
+// Stop on an event script of a new page ends the import of image files before the next file, and the box
+// says that the operator stopped the script.
+TEST_F(ScriptBusyBarTest, StopEndsTheImportWhosePageScriptItStopped)
+{
+    CBatchType& type = *Workspace().BatchTypes.FindByUID({});
+    CBatchTypeScript script;
+    script.Name = u"Page added"_s;
+    script.Language = ScriptLanguage::VBScript;
+    script.Event = ScriptEvent::OnPageAdded;
+    script.Script = u"n = 0\nDo\n  n = n + 1\nLoop"_s;
+    type.Scripts.Add(script);
+    ASSERT_TRUE(Run(Command::NewBatch));
+    QStringList files;
+    for (int i = 0; i < 20; ++i) {
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        files << Path(u"page%1.png"_s.arg(i, 2, 10, QChar(u'0')));
+        ASSERT_TRUE(image.save(files.last()));
+    }
+    CScriptBusyBar& bar = ShowBarSoon();
+    int stops = 0;
+    QObject::connect(&bar, &CScriptBusyBar::Shown, &bar, [&] {
+        ++stops;
+        QMetaObject::invokeMethod(
+            &bar, [&bar] { QTest::mouseClick(bar.GetStopButton(), Qt::LeftButton); }, Qt::QueuedConnection);
+    });
+
+    ASSERT_TRUE(m_frame->AddDroppedFiles(files));
+
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(Workspace().GetActiveBatch()->GetPageCount(), 1);
+    EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"_s)});
 }

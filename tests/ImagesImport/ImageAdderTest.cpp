@@ -1,11 +1,18 @@
 #include "ImagesImport/ImageAdderTestSupport.h"
 #include "Platform/Barcode/BarcodeTypes.h"
 #include "Platform/Objects/Messages.h"
+#include "Platform/Objects/ObjectFactory.h"
+#include "Platform/Scripting/ScriptWatchdog.h"
+#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Support/RecordingWarningSink.h"
+#include "Workspace/BatchType.h"
+#include "Workspace/BatchTypeScript.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +22,7 @@
 #include <cstdlib>
 
 #include <functional>
+#include <utility>
 
 using namespace ImageAdderTest;
 using namespace Qt::StringLiterals;
@@ -874,3 +882,50 @@ TEST_F(CImageAdderTest, SpecialFilesAreNeverOpened)
     EXPECT_TRUE(QFileInfo(fifo).exists());
 }
 } // namespace
+
+// The operator stops the endless event script of the scan's first page: the scan ends before the next page,
+// the page added stays and the main window is asked to stop scanning.
+TEST_F(CImageAdderTest, StoppingAPageScriptEndsTheScan)
+{
+    class CStopFirstScript : public IScriptBusyHandler
+    {
+    public:
+        int stops = 0;
+        bool stopping = false;
+        // The operator presses Stop once for each script that runs long.
+        void WhileBusy() override
+        {
+            if (std::exchange(stopping, true))
+                return;
+            ++stops;
+            StopScriptRuns();
+        }
+        void BusyEnded() override { stopping = false; }
+    } operatorWindow;
+    RegisterScriptingSupportClasses();
+    RecordingWarningSink warnings;
+    CBatchTypeScript script;
+    script.Name = u"Page added"_s;
+    script.Language = ScriptLanguage::VBScript;
+    script.Event = ScriptEvent::OnPageAdded;
+    script.Script = u"n = 0\nDo\n  n = n + 1\nLoop"_s;
+    workspace->BatchTypes.FindByUID({})->Scripts.Add(script);
+    CArray<CUnicodeString> files = TextFiles(4);
+    SetScriptBusyAfter(std::chrono::milliseconds(20));
+    SetScriptBusyHandler(&operatorWindow);
+    {
+        const auto restore = qScopeGuard([] {
+            SetScriptBusyHandler(nullptr);
+            SetScriptBusyAfter(kScriptBusyAfter);
+            for (const CUnicodeString& name : {ScriptHostClass::ScriptingEnvironment, ScriptHostClass::ScriptUnit,
+                                               ScriptHostClass::Script, ScriptHostClass::ExportScriptModule})
+                UnregisterCreateObjectFunction(name);
+        });
+        MakeAdder().AddFiles(files, false);
+    }
+
+    EXPECT_EQ(operatorWindow.stops, 1);
+    EXPECT_EQ(Tree(), u"[01]"_s);
+    EXPECT_EQ(scanCallback.cancelRequests, 1);
+    EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"_s)});
+}

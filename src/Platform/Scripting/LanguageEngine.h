@@ -23,7 +23,8 @@ public:
     virtual CPtr<IDispatch> GetNamedItem(const CUnicodeString& name) = 0;
     // Builds the text of a script error and leaves it in the thread's error information.
     virtual void OnScriptError(const CScriptEngineError& error) = 0;
-    // The run was stopped at its deadline: leaves the time-out error in the thread's error information.
+    // The run was stopped at its deadline or by the operator: leaves the error that says which in the thread's
+    // error information.
     virtual void OnScriptTimeout() = 0;
     // The deadline armed for the run that is starting, which takes it: a run that finds none armed runs
     // within the deadline of the run it is nested in, or without one.

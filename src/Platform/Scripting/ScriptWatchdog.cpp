@@ -35,11 +35,14 @@ public:
         if (int(m_frames.size()) >= CScriptRunFrame::kMaxDepth)
             GenerateCheck(QStringLiteral("ERR_PY_SCRIPT_NESTED_TOO_DEEP"));
         if (m_frames.empty())
-            m_nextPoll = std::chrono::steady_clock::now() + kScriptBusyAfter;
-        if (!m_frames.empty()) {
-            const ScriptDeadline& outer = m_frames.back()->m_deadline;
-            if (outer && (!frame->m_deadline || *outer < *frame->m_deadline))
-                frame->m_deadline = outer;
+            m_nextPoll = std::chrono::steady_clock::now() + m_busyAfter;
+        if (const ScriptDeadline& armed = frame->m_deadline; armed && armed->owner) {
+            for (CScriptRunFrame* outer : m_frames) {
+                if (!outer->m_timedOut && outer->m_deadline && outer->m_deadline->owner == armed->owner)
+                    outer->m_deadline = armed;
+            }
+        } else if (!armed && !m_frames.empty()) {
+            frame->m_deadline = m_frames.back()->m_deadline;
         }
         m_frames.push_back(frame);
         if (!m_thread.joinable())
@@ -55,6 +58,7 @@ public:
             PY_ASSERT(!m_frames.empty() && m_frames.back() == frame);
             m_frames.pop_back();
             if (frame->m_timedOut) {
+                m_lastStoppedByOperator = frame->m_stoppedByOperator;
                 const bool outerStopped =
                     std::any_of(m_frames.begin(), m_frames.end(), [frame](const CScriptRunFrame* f) {
                         return f->m_engineKey == frame->m_engineKey && f->m_timedOut;
@@ -99,11 +103,39 @@ public:
         m_polling = false;
     }
 
+    void SetBusyAfter(std::chrono::milliseconds after)
+    {
+        std::lock_guard lock(m_mutex);
+        m_busyAfter = after;
+    }
+
     void StopAll()
     {
         std::lock_guard lock(m_mutex);
-        for (CScriptRunFrame* frame : m_frames)
+        if (m_frames.empty())
+            return;
+        ++m_operatorStops;
+        for (CScriptRunFrame* frame : m_frames) {
+            if (!frame->m_timedOut)
+                frame->m_stoppedByOperator = true;
             Stop(*frame);
+        }
+    }
+
+    bool StoppedByOperator()
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto frame = m_frames.rbegin(); frame != m_frames.rend(); ++frame) {
+            if ((*frame)->m_timedOut)
+                return (*frame)->m_stoppedByOperator;
+        }
+        return m_lastStoppedByOperator;
+    }
+
+    uint64_t OperatorStops()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_operatorStops;
     }
 
     bool TimedOut(const CScriptRunFrame* frame)
@@ -119,10 +151,10 @@ private:
     {
         std::unique_lock lock(m_mutex);
         while (!m_stop) {
-            ScriptDeadline next;
+            std::optional<std::chrono::steady_clock::time_point> next;
             for (const CScriptRunFrame* frame : m_frames) {
-                if (!frame->m_timedOut && frame->m_deadline && (!next || *frame->m_deadline < *next))
-                    next = frame->m_deadline;
+                if (!frame->m_timedOut && frame->m_deadline && (!next || frame->m_deadline->at < *next))
+                    next = frame->m_deadline->at;
             }
             const bool polls = m_handler && !m_frames.empty();
             if (polls && (!next || m_nextPoll < *next))
@@ -135,7 +167,7 @@ private:
                 continue;
             const auto now = std::chrono::steady_clock::now();
             for (CScriptRunFrame* frame : m_frames) {
-                if (!frame->m_timedOut && frame->m_deadline && *frame->m_deadline <= now)
+                if (!frame->m_timedOut && frame->m_deadline && frame->m_deadline->at <= now)
                     Stop(*frame);
             }
             if (polls && m_nextPoll <= now) {
@@ -162,11 +194,15 @@ private:
     std::thread m_thread;
     bool m_stop = false;
     IScriptBusyHandler* m_handler = nullptr;
-    // When the engines are next asked to let the handler work; the first time kScriptBusyAfter into the
+    // When the engines are next asked to let the handler work; the first time m_busyAfter into the
     // outermost run.
     std::chrono::steady_clock::time_point m_nextPoll;
+    std::chrono::milliseconds m_busyAfter = kScriptBusyAfter;
     bool m_busy = false;
     bool m_polling = false;
+    // The cause of the stopped run that ended last, for an engine that reports after its run's end.
+    bool m_lastStoppedByOperator = false;
+    uint64_t m_operatorStops = 0;
 };
 
 CScriptRunFrame::CScriptRunFrame(const void* engineKey, InterruptFunction interrupt, ScriptDeadline deadline,
@@ -196,6 +232,11 @@ bool ScriptBusyHandlerPresent()
     return CScriptWatchdog::Instance().HasHandler();
 }
 
+void SetScriptBusyAfter(std::chrono::milliseconds after)
+{
+    CScriptWatchdog::Instance().SetBusyAfter(after);
+}
+
 void ScriptBusyPoll()
 {
     CScriptWatchdog::Instance().Poll();
@@ -204,4 +245,18 @@ void ScriptBusyPoll()
 void StopScriptRuns()
 {
     CScriptWatchdog::Instance().StopAll();
+}
+
+bool ScriptRunStoppedByOperator()
+{
+    return CScriptWatchdog::Instance().StoppedByOperator();
+}
+
+CScriptStopNotice::CScriptStopNotice() : m_stopsBefore(CScriptWatchdog::Instance().OperatorStops())
+{
+}
+
+bool CScriptStopNotice::OperatorStopped() const
+{
+    return CScriptWatchdog::Instance().OperatorStops() != m_stopsBefore;
 }

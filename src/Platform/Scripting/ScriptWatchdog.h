@@ -1,16 +1,27 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
-using ScriptDeadline = std::optional<std::chrono::steady_clock::time_point>;
+// When a run must end, and the site that armed it. The runs armed by one site share one deadline: a run
+// that a site arms while runs of that site are in progress arms it again for them too, so that their time
+// counts from the start of the newest run, also after it ended. A deadline without owner is its run's alone.
+struct CScriptDeadline
+{
+    CScriptDeadline(std::chrono::steady_clock::time_point at, const void* owner = nullptr) : at(at), owner(owner) {}
+
+    std::chrono::steady_clock::time_point at;
+    const void* owner;
+};
+using ScriptDeadline = std::optional<CScriptDeadline>;
 
 // One run of script code while it lasts (a script, a global module, a call into another engine). Runs
-// nest; a run never outlives the deadline of the run it is nested in. A watchdog thread stops every run
-// whose deadline has passed through the engine's interrupt function, which it calls from its own thread
-// (with true to stop, and with false when the stopped run ends). Runs nest at most kMaxDepth deep; a
-// deeper one is refused with a check error before it starts.
+// nest; a run that brings no deadline of its own runs within that of the run it is nested in. A watchdog
+// thread stops every run whose deadline has passed through the engine's interrupt function, which it calls
+// from its own thread (with true to stop, and with false when the stopped run ends). Runs nest at most
+// kMaxDepth deep; a deeper one is refused with a check error before it starts.
 class CScriptRunFrame
 {
 public:
@@ -27,7 +38,7 @@ public:
     CScriptRunFrame(const CScriptRunFrame&) = delete;
     CScriptRunFrame& operator=(const CScriptRunFrame&) = delete;
 
-    // Whether the watchdog stopped this run.
+    // Whether the watchdog stopped this run (at its deadline or on the operator's word).
     bool TimedOut() const;
 
 private:
@@ -37,6 +48,7 @@ private:
     PollFunction m_poll;
     ScriptDeadline m_deadline;
     bool m_timedOut = false;
+    bool m_stoppedByOperator = false;
 };
 
 // What the program's window does while scripts run long on its thread: it stays painted, shows that a
@@ -58,9 +70,25 @@ inline constexpr std::chrono::milliseconds kScriptBusyPoll{100};
 
 // Installs the handler (null removes it); the caller keeps it alive while installed.
 void SetScriptBusyHandler(IScriptBusyHandler* handler);
+// How long runs last before the handler is called; kScriptBusyAfter unless changed.
+void SetScriptBusyAfter(std::chrono::milliseconds after);
 // Whether a handler is installed: an engine whose polls cost it something polls only where one is.
 bool ScriptBusyHandlerPresent();
 // Called by an engine at the poll that its poll function asked for: lets the handler work.
 void ScriptBusyPoll();
-// Stops every run in progress as if its deadline had passed: the same error, the same report.
+// Stops every run in progress on the operator's word, as its deadline would.
 void StopScriptRuns();
+// Whether the stopped run that is reporting its end was stopped by the operator rather than by its deadline.
+bool ScriptRunStoppedByOperator();
+
+// Tells whether the operator stopped script runs while it lived: work that runs scripts for item after item
+// (the event scripts of an import) ends when the operator stopped one of them.
+class CScriptStopNotice
+{
+public:
+    CScriptStopNotice();
+    bool OperatorStopped() const;
+
+private:
+    uint64_t m_stopsBefore;
+};

@@ -16,7 +16,7 @@ void CActiveScriptSite::SetDeadline(int32_t milliseconds)
     if (milliseconds <= 0)
         m_deadline.reset();
     else
-        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        m_deadline = CScriptDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), this);
 }
 
 CPtr<IDispatch> CActiveScriptSite::GetNamedItem(const CUnicodeString& name)
@@ -44,7 +44,9 @@ void CActiveScriptSite::OnScriptError(const CScriptEngineError& error)
 void CActiveScriptSite::OnScriptTimeout()
 {
     m_deadline.reset();
-    SetScriptErrorInfo(Messages::Text(u"MSG_PY_SCRIPT_SUPPORT"_s), Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s));
+    SetScriptErrorInfo(Messages::Text(u"MSG_PY_SCRIPT_SUPPORT"_s),
+                       Messages::Text(ScriptRunStoppedByOperator() ? u"ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"_s
+                                                                   : u"ERR_PY_SCRIPT_TIMEOUT"_s));
 }
 
 ScriptDeadline CActiveScriptSite::TakeDeadline()

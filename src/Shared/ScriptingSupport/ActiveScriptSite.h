@@ -13,7 +13,8 @@ public:
     // Without a space the site knows no named objects.
     CActiveScriptSite(CScriptSpace* space, bool noUserInterface);
 
-    // The deadline of the next run: now plus the milliseconds; 0 means none.
+    // The deadline of the next run: now plus the milliseconds; 0 means none. The runs of this site share it:
+    // a run nested in another gives the outer one its time again from the nested run's start.
     void SetDeadline(int32_t milliseconds);
     void SetErrorPrefix(const CUnicodeString& prefix) { m_prefix = prefix; }
     const CUnicodeString& GetErrorPrefix() const { return m_prefix; }

@@ -148,15 +148,49 @@ TEST_F(ScriptHostTest, TheTimeOutStopsEndlessLoopsAndTheSpaceGoesOn)
     EXPECT_EQ(Run(u"for (;;) { try { while (true) {} } catch (e) {} }"_s), timeout);
     EXPECT_EQ(Run(u"Count = 3;"_s), QString());
     EXPECT_EQ(probe->count, 3);
-    // A nested run does not give the outer one more time.
+    // A nested run gives the outer one its time-out again, and no more.
     probe->nested = space->CreateScript({});
     probe->nested->SetText(u"Count = Count + 1;"_s);
-    EXPECT_EQ(Run(u"while (true) { RunNested(); }"_s), timeout);
+    EXPECT_EQ(Run(u"RunNested(); while (true) {}"_s), timeout);
+    EXPECT_EQ(probe->count, 4);
+}
+
+// The runs of one space share its deadline: a nested run arms it again, so the nested run has its whole
+// time-out however long the outer one ran, and the outer one's time counts from the nested run's start.
+TEST_F(ScriptHostTest, ANestedRunArmsTheSharedDeadlineAgain)
+{
+    space->SetTimeout(1000);
+    const QString timeout = Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s);
+    const QString spin = u"var end = Date.now() + %1; while (Date.now() < end) {}"_s;
+    const struct
+    {
+        QString what;
+        QString outer;
+        QString nested;
+        QString error;
+    } cases[] = {
+        {u"the nested run has its own time"_s, spin.arg(700) + u" RunNested();"_s, spin.arg(600), QString()},
+        {u"the outer run's time counts from the nested start"_s,
+         spin.arg(700) + u" RunNested(); "_s + spin.arg(600), QString(), QString()},
+        {u"a nested run that spins forever"_s, u"RunNested(); Count = 0;"_s, u"while (true) {}"_s, timeout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.what));
+        probe->nested = space->CreateScript({});
+        probe->nested->SetText(c.nested + u" Count = 1;"_s);
+        probe->count = 0;
+        const QString error = Run(c.outer);
+        if (c.error.isEmpty())
+            EXPECT_EQ(error, QString());
+        else
+            EXPECT_TRUE(error.contains(c.error)) << qPrintable(error);
+        EXPECT_EQ(probe->count, c.error.isEmpty() ? 1 : 0);
+    }
 }
 
 // A script that runs long lets the busy handler work from its polls, in either language and whether its
 // loop spans lines, calls a script function or reaches the host; stopping it there ends it as its time-out
-// would, and the space goes on.
+// would, with an error that says the operator stopped it, and the space goes on.
 TEST_F(ScriptHostTest, APollOfALongScriptMayStopItAsItsTimeOutWould)
 {
     class CStopAtFirstPoll : public IScriptBusyHandler
@@ -186,7 +220,8 @@ TEST_F(ScriptHostTest, APollOfALongScriptMayStopItAsItsTimeOutWould)
     for (const auto& c : cases) {
         CStopAtFirstPoll handler;
         SetScriptBusyHandler(&handler);
-        EXPECT_EQ(Run(c.text, u"Test"_s, c.language), Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s)) << qPrintable(c.text);
+        EXPECT_EQ(Run(c.text, u"Test"_s, c.language), Messages::Text(u"ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"_s))
+            << qPrintable(c.text);
         SetScriptBusyHandler(nullptr);
         EXPECT_GE(handler.polls, 1) << qPrintable(c.text);
         EXPECT_EQ(handler.ended, 1) << qPrintable(c.text);
