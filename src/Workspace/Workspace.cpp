@@ -6,6 +6,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
 #include "Shared/AppFolders.h"
+#include "Shared/Log.h"
 #include "Shared/ServerLogin.h"
 #include "Shared/SharedDefs.h"
 #include "Shared/WorkspaceFiles.h"
@@ -165,8 +166,11 @@ bool CWorkspace::ReadWorkspaceFile(const CUnicodeString& path)
     bool succeeded = true;
     try {
         const CXmlDocumentPtr document = CreateXmlDocument();
-        if (!CWorkspaceJournal::LoadWithJournal(document, path))
+        CUnicodeString journalDamage;
+        if (!CWorkspaceJournal::LoadWithJournal(document, path, &journalDamage))
             GenerateCheck(u"ERR_PY_WORKSPACE_CORRUPTED"_s);
+        if (!journalDamage.isEmpty())
+            KeepDamagedJournalAside(path, journalDamage);
         if (const CXmlElement root = GetDocumentElement(document, true, u"Workspace"_s)) {
             if (PreviousVersionFound != PreviousVersion::None)
                 ImportPreviousVersionBatchTypes(*this, root);
@@ -215,6 +219,34 @@ void CWorkspace::KeepUnreadableFileAside(const CUnicodeString& path, const CUnic
     } catch (const CException& e) {
         text += u'\n' + e.GetMessage();
     }
+    WarnAndLog(text);
+}
+
+void CWorkspace::KeepDamagedJournalAside(const CUnicodeString& path, const CUnicodeString& damage)
+{
+    const CUnicodeString journal = CWorkspaceJournal::PathFor(path);
+    CUnicodeString text = Messages::Format(u"MSG_PY_WORKSPACE_JOURNAL_DAMAGED"_s, {journal, damage});
+    // The previous version's files stay where they are, untouched.
+    if (PreviousVersionFound == PreviousVersion::None) {
+        // The workspace goes on from the changes before the damage; the journal is kept with a copy of the
+        // file it follows, which the next save replaces. Files that only the later changes name stay.
+        m_workspaceFileUnreadable = true;
+        try {
+            const CUnicodeString aside = FreeAsidePath(path);
+            CopyFileKeepWritable(aside, path);
+            MoveFileSafe(CWorkspaceJournal::PathFor(aside), journal);
+            text += u'\n' +
+                    Messages::Format(u"MSG_PY_WORKSPACE_JOURNAL_KEPT_ASIDE"_s, {CWorkspaceJournal::PathFor(aside), aside});
+        } catch (const CException& e) {
+            text += u'\n' + e.GetMessage();
+        }
+    }
+    WarnAndLog(text);
+}
+
+void CWorkspace::WarnAndLog(const CUnicodeString& text)
+{
+    WriteLogRecord(text, {}, true, true);
     Warning(text);
 }
 

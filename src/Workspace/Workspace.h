@@ -274,6 +274,10 @@ private:
     // False when the file could not be read; it is then kept aside.
     bool ReadWorkspaceFile(const CUnicodeString& path);
     void KeepUnreadableFileAside(const CUnicodeString& path, const CUnicodeString& reason);
+    // Keeps a damaged journal, with a copy of the file it follows, where the next save cannot remove it.
+    void KeepDamagedJournalAside(const CUnicodeString& path, const CUnicodeString& damage);
+    // Tells the operator, and the log, what the start found damaged and what it kept.
+    static void WarnAndLog(const CUnicodeString& text);
     void EnsureUnsortedBatchType();
     void DeleteAllBatches();
     void RebuildSelection();
@@ -296,7 +300,8 @@ private:
     // Identifiers in use after loading, and the files nobody uses.
     void RebuildIdentifiers();
     void RegisterPageIdentifiers();
-    void PurgeUnusedFiles();
+    // Moves the files that nothing names to a folder of this start below the kept files.
+    void KeepUnusedFilesAside();
     void ReserveIdentifiersOfFilesOnDisk();
 
     // Items may be put into a batch of a server rescan task that is not rescanned entirely only at a
@@ -357,7 +362,7 @@ private:
     CIdentifierSpace m_scanProfileIDs;
     CIdentifierSpace m_toolbarBitmapIDs;
     CIdentifierSpace m_attachmentIDs;
-    // The workspace file could not be read in this run: nothing may be purged.
+    // The workspace file or its journal could not be read whole in this run: files stay where they are.
     bool m_workspaceFileUnreadable = false;
 
     CArray<CScriptWorkspace*> m_scriptObjects;

@@ -263,7 +263,7 @@ void CWorkspace::RebuildIdentifiers()
     if (m_workspaceFileUnreadable || BatchTypes.HasLoadFailed() || KeptAsideFilesExist())
         ReserveIdentifiersOfFilesOnDisk();
     else
-        PurgeUnusedFiles();
+        KeepUnusedFilesAside();
 }
 
 void CWorkspace::RegisterPageIdentifiers()
@@ -320,28 +320,12 @@ CArray<CIdentifierFolder> IdentifierFolders(CIdentifierSpace& pages, CIdentifier
 
 namespace
 {
-// Whether a page or an attachment that the workspace names misses its file. A file that nothing names
-// may then be that file under a name that no longer matches, as after a damaged identifier.
-bool IsAnyNamedFileMissing(const CWorkspaceItem* root)
+// Keeps the identifier of a file that stays where it is from being handed out again.
+void ReserveIdentifierOfFile(CIdentifierSpace& space, const CUnicodeString& name)
 {
-    bool missing = false;
-    ForEachPage(root, [&missing](CPage* page) {
-        missing = missing || page->IsImageMissing ||
-                  (page->RawId != -1 && !FileSystem::Exists(GetWorkspaceItemFilePath(page->RawId, PageFileRaw)));
-    });
-    const std::function<bool(const CWorkspaceItem*)> attachmentMissing = [&](const CWorkspaceItem* item) {
-        const CMap<CUnicodeString, int32_t>& ids = item->AttachmentIDs;
-        for (int32_t p = ids.GetFirstPosition(); p >= 0; p = ids.GetNextPosition(p)) {
-            if (!FileSystem::Exists(GetAttachmentFilePath(ids.GetValueAt(p))))
-                return true;
-        }
-        for (const CWorkspaceItem* child = item->First(); child; child = child->Next()) {
-            if (attachmentMissing(child))
-                return true;
-        }
-        return false;
-    };
-    return missing || attachmentMissing(root);
+    const std::optional<int32_t> id = IdentifierOfFile(name);
+    if (id && *id >= 0 && *id <= CIdentifierSpace::MaxId && !space.IsUsed(*id))
+        space.AddReference(*id);
 }
 
 // Where the files that nothing names are kept instead of being deleted: a folder of this run below the
@@ -383,11 +367,11 @@ private:
 };
 } // namespace
 
-void CWorkspace::PurgeUnusedFiles()
+void CWorkspace::KeepUnusedFilesAside()
 {
-    // While something misses its file, nothing is deleted: the files nobody names are kept aside, where the
-    // operator can get them back.
-    const bool keepAside = IsAnyNamedFileMissing(this);
+    // A file that nothing names may be the file of an item whose identifier was damaged in the workspace
+    // file: nothing is deleted at start. The files are kept aside, where the operator can get them back;
+    // a preview goes with its page's files, so that it is not shown for another page.
     CKeptFiles kept;
     for (const CIdentifierFolder& folder :
          IdentifierFolders(m_pageIDs, m_rawImageIDs, m_scanProfileIDs, m_toolbarBitmapIDs, m_attachmentIDs)) {
@@ -401,25 +385,19 @@ void CWorkspace::PurgeUnusedFiles()
                 keep = false;
             if (keep)
                 continue;
-            if (keepAside)
-                kept.Keep(folder.Folder, name);
-            else
-                RemoveFileIgnoreErrors(FileSystem::MergePath(folder.Folder, name));
+            if (!kept.Keep(folder.Folder, name))
+                ReserveIdentifierOfFile(*folder.Space, name);
         }
     }
     if (kept.GetCount() > 0)
-        Warning(Messages::Format(u"MSG_PY_UNUSED_FILES_KEPT"_s, {QString::number(kept.GetCount()), kept.GetFolder()}));
+        WarnAndLog(Messages::Format(u"MSG_PY_UNUSED_FILES_KEPT"_s, {QString::number(kept.GetCount()), kept.GetFolder()}));
 }
 
 void CWorkspace::ReserveIdentifiersOfFilesOnDisk()
 {
     for (const CIdentifierFolder& folder :
          IdentifierFolders(m_pageIDs, m_rawImageIDs, m_scanProfileIDs, m_toolbarBitmapIDs, m_attachmentIDs)) {
-        CIdentifierSpace& space = *folder.Space;
-        for (const CUnicodeString& name : ListIdentifierFiles(folder)) {
-            const std::optional<int32_t> id = IdentifierOfFile(name);
-            if (id && *id >= 0 && *id <= CIdentifierSpace::MaxId && !space.IsUsed(*id))
-                space.AddReference(*id);
-        }
+        for (const CUnicodeString& name : ListIdentifierFiles(folder))
+            ReserveIdentifierOfFile(*folder.Space, name);
     }
 }

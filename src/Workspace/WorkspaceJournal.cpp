@@ -1,11 +1,13 @@
 #include "Workspace/WorkspaceJournal.h"
 
 #include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/Messages.h"
 #include "Platform/Objects/SafeFileWrite.h"
 #include "Workspace/ItemSaveState.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -23,12 +25,22 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-constexpr char kMagic[8] = {'P', 'Y', 'J', 'O', 'U', 'R', '3', '\n'};
-constexpr int kRecordHeaderSize = 8;
+constexpr char kMagic[8] = {'P', 'Y', 'J', 'O', 'U', 'R', '4', '\n'};
+// The journal's start: the magic, the size and checksum of the workspace file, and the checksum of these.
+constexpr int kHeaderSize = 24;
+// A record's length, the checksum of the record before it, the checksum of these two, and the checksum of
+// all three with the record's bytes.
+constexpr int kRecordHeaderSize = 16;
 
-uint32_t Checksum(const char* data, int64_t size)
+// The form of the journal before records named the record before them: the magic, the workspace file's
+// size and checksum; each record its length and the checksum of its bytes.
+constexpr char kFormerMagic[8] = {'P', 'Y', 'J', 'O', 'U', 'R', '3', '\n'};
+constexpr int kFormerRecordHeaderSize = 8;
+
+// The checksum of the bytes; from: the checksum of the bytes before them, which it goes on from.
+uint32_t Checksum(const char* data, int64_t size, uint32_t from = 0)
 {
-    return uint32_t(::crc32_z(::crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(data), size_t(size)));
+    return uint32_t(::crc32_z(from, reinterpret_cast<const Bytef*>(data), size_t(size)));
 }
 
 void AppendUint(QByteArray& bytes, uint64_t value, int size)
@@ -45,12 +57,87 @@ uint32_t ReadUint32(const char* data)
 
 // The start of the journal of the workspace file of these bytes: the file's size and checksum stand for
 // the version of the file the records build on.
+QByteArray FileBinding(const char (&magic)[8], const QByteArray& fileBytes)
+{
+    QByteArray binding(magic, sizeof(magic));
+    AppendUint(binding, uint64_t(fileBytes.size()), 8);
+    AppendUint(binding, Checksum(fileBytes.constData(), fileBytes.size()), 4);
+    return binding;
+}
+
 QByteArray Header(const QByteArray& fileBytes)
 {
-    QByteArray header(kMagic, sizeof(kMagic));
-    AppendUint(header, uint64_t(fileBytes.size()), 8);
-    AppendUint(header, Checksum(fileBytes.constData(), fileBytes.size()), 4);
+    QByteArray header = FileBinding(kMagic, fileBytes);
+    AppendUint(header, Checksum(header.constData(), header.size()), 4);
     return header;
+}
+
+// What the first record names as the record before it.
+uint32_t HeaderChecksum(const QByteArray& header)
+{
+    return ReadUint32(header.constData() + kHeaderSize - 4);
+}
+
+// Bytes that a file grew by when the crash came before their content reached the disk.
+bool IsZeros(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+}
+
+CUnicodeString RecordDamage(const char* messageId, qsizetype index)
+{
+    return Messages::Format(QString::fromLatin1(messageId), {QString::number(index + 1)});
+}
+
+// Reads the records from `at` on into the reading; a torn end ends them silently, damage with its reason.
+void ReadRecordsFrom(const QByteArray& content, int64_t at, uint32_t previous, CWorkspaceJournal::CReading& reading)
+{
+    for (; at < content.size(); ) {
+        const QByteArrayView rest = QByteArrayView(content).sliced(at);
+        if (rest.size() < kRecordHeaderSize || IsZeros(rest))
+            return;
+        const uint32_t length = ReadUint32(rest.data());
+        const uint32_t named = ReadUint32(rest.data() + 4);
+        const uint32_t headChecksum = ReadUint32(rest.data() + 8);
+        const uint32_t checksum = ReadUint32(rest.data() + 12);
+        const qsizetype index = reading.Records.size();
+        if (Checksum(rest.data(), 8) != headChecksum) {
+            reading.Damage = RecordDamage("MSG_PY_JOURNAL_RECORD_DAMAGED", index);
+            return;
+        }
+        if (named != previous) {
+            reading.Damage = RecordDamage("MSG_PY_JOURNAL_RECORD_OUT_OF_PLACE", index);
+            return;
+        }
+        if (int64_t(length) > rest.size() - kRecordHeaderSize)
+            return;
+        if (Checksum(rest.data() + kRecordHeaderSize, length, headChecksum) != checksum) {
+            reading.Damage = RecordDamage("MSG_PY_JOURNAL_RECORD_DAMAGED", index);
+            return;
+        }
+        reading.Records.append(content.mid(at + kRecordHeaderSize, length));
+        previous = checksum;
+        at += kRecordHeaderSize + length;
+    }
+}
+
+void ReadFormerRecordsFrom(const QByteArray& content, int64_t at, CWorkspaceJournal::CReading& reading)
+{
+    for (; at < content.size(); ) {
+        const QByteArrayView rest = QByteArrayView(content).sliced(at);
+        if (rest.size() < kFormerRecordHeaderSize || IsZeros(rest))
+            return;
+        const uint32_t length = ReadUint32(rest.data());
+        const uint32_t checksum = ReadUint32(rest.data() + 4);
+        if (int64_t(length) > rest.size() - kFormerRecordHeaderSize)
+            return;
+        if (Checksum(rest.data() + kFormerRecordHeaderSize, length) != checksum) {
+            reading.Damage = RecordDamage("MSG_PY_JOURNAL_RECORD_DAMAGED", reading.Records.size());
+            return;
+        }
+        reading.Records.append(content.mid(at + kFormerRecordHeaderSize, length));
+        at += kFormerRecordHeaderSize + length;
+    }
 }
 
 void WriteAll(int fd, const QByteArray& bytes, const CUnicodeString& path)
@@ -179,33 +266,48 @@ CUnicodeString CWorkspaceJournal::PathFor(const CUnicodeString& workspacePath)
     return workspacePath + u".journal"_s;
 }
 
-QList<QByteArray> CWorkspaceJournal::ReadRecords(const CUnicodeString& workspacePath, const QByteArray& fileBytes)
+CWorkspaceJournal::CReading CWorkspaceJournal::Read(const CUnicodeString& workspacePath, const QByteArray& fileBytes)
 {
     QFile file(PathFor(workspacePath));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return {};
-    const QByteArray content = file.readAll();
-    const QByteArray header = Header(fileBytes);
-    if (!content.startsWith(header))
-        return {};
-    QList<QByteArray> records;
-    for (int64_t at = header.size(); content.size() - at >= kRecordHeaderSize;) {
-        const uint32_t length = ReadUint32(content.constData() + at);
-        const uint32_t checksum = ReadUint32(content.constData() + at + 4);
-        at += kRecordHeaderSize;
-        if (int64_t(length) > content.size() - at || Checksum(content.constData() + at, length) != checksum)
-            break;
-        records.append(content.mid(at, length));
-        at += length;
+    CReading reading;
+    if (!file.open(QIODevice::ReadOnly)) {
+        reading.Damage = Messages::Format(u"MSG_PY_JOURNAL_UNREADABLE"_s, {file.errorString()});
+        return reading;
     }
-    return records;
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        reading.Damage = Messages::Format(u"MSG_PY_JOURNAL_UNREADABLE"_s, {file.errorString()});
+        return reading;
+    }
+    // The start is written whole before any record: one cut short is a crash while it was written.
+    const QByteArrayView magic(kMagic, sizeof(kMagic));
+    if (IsZeros(content) || (content.size() < kHeaderSize && magic.startsWith(content.first(std::min(
+                                                                   content.size(), qsizetype(sizeof(kMagic)))))))
+        return {};
+    if (content.startsWith(QByteArrayView(kFormerMagic, sizeof(kFormerMagic)))) {
+        const QByteArray header = FileBinding(kFormerMagic, fileBytes);
+        if (content.startsWith(header))
+            ReadFormerRecordsFrom(content, header.size(), reading);
+        return reading;
+    }
+    if (content.size() < kHeaderSize || !content.startsWith(magic) ||
+        Checksum(content.constData(), kHeaderSize - 4) != HeaderChecksum(content)) {
+        reading.Damage = Messages::Text(u"MSG_PY_JOURNAL_START_DAMAGED"_s);
+        return reading;
+    }
+    const QByteArray header = Header(fileBytes);
+    if (content.startsWith(header))
+        ReadRecordsFrom(content, header.size(), HeaderChecksum(header), reading);
+    return reading;
 }
 
-void CWorkspaceJournal::Replay(const CXmlDocumentPtr& document, const QList<QByteArray>& records)
+qsizetype CWorkspaceJournal::Replay(const CXmlDocumentPtr& document, const QList<QByteArray>& records)
 {
     const CXmlElement fileRoot = document->document_element();
     if (records.isEmpty() || !fileRoot)
-        return;
+        return 0;
     // The records applied so far hold the elements that the tree points to.
     std::vector<CXmlDocumentPtr> applied;
     CReplayedItem root(fileRoot);
@@ -221,14 +323,16 @@ void CWorkspaceJournal::Replay(const CXmlDocumentPtr& document, const QList<QByt
         applied.push_back(record);
     }
     if (applied.empty())
-        return;
+        return 0;
 
     const CXmlDocumentPtr result = CreateXmlDocument();
     root.Write(result->append_child(fileRoot.name()));
     document->reset(*result);
+    return qsizetype(applied.size());
 }
 
-bool CWorkspaceJournal::LoadWithJournal(const CXmlDocumentPtr& document, const CUnicodeString& workspacePath)
+bool CWorkspaceJournal::LoadWithJournal(const CXmlDocumentPtr& document, const CUnicodeString& workspacePath,
+                                        CUnicodeString* damage)
 {
     QFile file(workspacePath);
     if (!file.open(QIODevice::ReadOnly))
@@ -236,7 +340,12 @@ bool CWorkspaceJournal::LoadWithJournal(const CXmlDocumentPtr& document, const C
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError || !LoadXmlDocumentBytes(document, bytes))
         return false;
-    Replay(document, ReadRecords(workspacePath, bytes));
+    CReading reading = Read(workspacePath, bytes);
+    const qsizetype applied = Replay(document, reading.Records);
+    if (applied < reading.Records.size())
+        reading.Damage = RecordDamage("MSG_PY_JOURNAL_RECORD_UNFIT", applied);
+    if (damage)
+        *damage = reading.Damage;
     return true;
 }
 
@@ -259,6 +368,7 @@ void CWorkspaceJournal::Restart(const CUnicodeString& workspacePath, const QByte
     if (::unlink(QFile::encodeName(PathFor(workspacePath)).constData()) < 0 && errno != ENOENT)
         return;
     m_header = Header(fileBytes);
+    m_lastChecksum = HeaderChecksum(m_header);
     m_following = StampOf(workspacePath, m_stamp);
 }
 
@@ -296,10 +406,15 @@ void CWorkspaceJournal::Append(const QByteArray& record)
             Open();
         QByteArray bytes;
         AppendUint(bytes, uint32_t(record.size()), 4);
-        AppendUint(bytes, Checksum(record.constData(), record.size()), 4);
+        AppendUint(bytes, m_lastChecksum, 4);
+        const uint32_t headChecksum = Checksum(bytes.constData(), 8);
+        const uint32_t checksum = Checksum(record.constData(), record.size(), headChecksum);
+        AppendUint(bytes, headChecksum, 4);
+        AppendUint(bytes, checksum, 4);
         bytes.append(record);
         WriteAll(m_fd, bytes, m_workspacePath);
         SyncDescriptor(m_fd, false, m_workspacePath);
+        m_lastChecksum = checksum;
         m_size += bytes.size();
         ++m_recordCount;
     } catch (...) {

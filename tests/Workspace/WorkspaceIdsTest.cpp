@@ -9,6 +9,8 @@
 
 #include <QDirIterator>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -175,6 +177,20 @@ const char* const kWorkspaceWithPages = R"(<Workspace CurrentTaskID="5"><Items><
 <AttachmentIDs><Item Key="notes">4</Item></AttachmentIDs>
 <Items><Item Type="Document"><Name>Doc</Name><Items><Item Type="Page" Id="7"/></Items></Item>
 <Item Type="Page" Id="8" RawId="3"/></Items></Item></Items></Workspace>)";
+
+// The contents of the files kept at start, and the folder of the start that kept them.
+QStringList KeptFileContents(QString& runFolder)
+{
+    const QString kept = GetApplicationDataPath() + u'/' + KeptFilesFolderName;
+    QStringList contents;
+    for (QDirIterator it(kept, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        QFile file(path);
+        contents << (file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+        runFolder = kept + u'/' + path.mid(kept.size() + 1).section(u'/', 0, 0);
+    }
+    return contents;
+}
 } // namespace
 
 TEST_F(WorkspaceTest, OpeningRemovesFilesNoIdentifierUses)
@@ -270,18 +286,67 @@ TEST_F(WorkspaceTest, WhileSomethingMissesItsFileNothingIsDeletedAndUnnamedFiles
         RecordingWarningSink warnings;
         Open();
         // Each file is in its place or, with its content, in the folder of this start below the kept files.
-        const QString kept = GetApplicationDataPath() + u'/' + KeptFilesFolderName;
-        QStringList keptContents;
         QString runFolder;
-        for (QDirIterator it(kept, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-            const QString path = it.next();
-            keptContents << QString::fromUtf8(ReadFile(path));
-            runFolder = kept + u'/' + path.mid(kept.size() + 1).section(u'/', 0, 0);
-        }
+        const QStringList keptContents = KeptFileContents(runFolder);
         for (const QString& path : files)
             EXPECT_TRUE(QFile::exists(path) || keptContents.contains(path)) << path.toStdString();
         EXPECT_FALSE(QFile::exists(GetWorkspaceItemFilePath(9, PageFileImage)));
         EXPECT_TRUE(keptContents.contains(u"stray"_s));
         ASSERT_EQ(warnings.warnings.filter(runFolder).size(), 1) << warnings.warnings.join(u'\n').toStdString();
+    }
+}
+// Damage in the workspace file that leaves every item with its files (an identifier changed into that of
+// another item) still leaves files that nothing names. None of them is deleted at start: each one goes,
+// with its content, to the folder of that start below the kept files, and the operator is told.
+TEST_F(WorkspaceTest, NoFileIsDeletedAtStartWhateverDamagedTheWorkspaceFile)
+{
+    // Two attachments, page 7 in a document, pages 8 and 9 on raw images 3 and 5.
+    const QByteArray workspaceFile = R"(<Workspace><Items><Item Type="Batch"><Name>Batch</Name>
+<AttachmentIDs><Item Key="notes">0</Item><Item Key="scan">1</Item></AttachmentIDs>
+<Items><Item Type="Document"><Name>Doc</Name><Items><Item Type="Page" Id="7"/></Items></Item>
+<Item Type="Page" Id="8" RawId="3"/><Item Type="Page" Id="9" RawId="5"/></Items></Item></Items></Workspace>)";
+    const struct
+    {
+        const char* what;
+        const char* from;
+        const char* to;
+        // The file that nothing names after the damage.
+        std::function<QString()> unnamed;
+    } cases[] = {
+        {"an attachment number changed to that of another", ">1<", ">0<", [] { return GetAttachmentFilePath(1); }},
+        {"a page identifier changed to that of another", "Id=\"7\"", "Id=\"8\"",
+         [] { return GetWorkspaceItemFilePath(7, PageFileProcessed); }},
+        {"a raw image identifier changed to that of another", "RawId=\"5\"", "RawId=\"3\"",
+         [] { return GetWorkspaceItemFilePath(5, PageFileRaw); }},
+        {"a page identifier changed to that of no file", "Id=\"7\"", "Id=\"70\"",
+         [] { return GetWorkspaceItemFilePath(7, PageFileProcessed); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        QByteArray file = workspaceFile;
+        ASSERT_TRUE(file.contains(c.from));
+        WriteFile(WorkspaceFile(), file.replace(c.from, c.to));
+        const QStringList files = {
+            GetWorkspaceItemFilePath(7, PageFileProcessed), GetWorkspaceItemFilePath(7, PageFileServerThumbnail),
+            GetWorkspaceItemFilePath(8, PageFileImage),     GetWorkspaceItemFilePath(9, PageFileImage),
+            GetWorkspaceItemFilePath(3, PageFileRaw),       GetWorkspaceItemFilePath(5, PageFileRaw),
+            GetAttachmentFilePath(0),                       GetAttachmentFilePath(1),
+        };
+        for (const QString& path : files)
+            WriteFile(path, path.toUtf8());
+
+        RecordingWarningSink warnings;
+        Open();
+        workspace.reset();
+        QString runFolder;
+        const QStringList keptContents = KeptFileContents(runFolder);
+        for (const QString& path : files)
+            EXPECT_TRUE(QFile::exists(path) || keptContents.contains(path)) << path.toStdString();
+        EXPECT_FALSE(QFile::exists(c.unnamed()));
+        EXPECT_TRUE(keptContents.contains(c.unnamed())) << keptContents.join(u", "_s).toStdString();
+        ASSERT_EQ(warnings.warnings.filter(runFolder).size(), 1) << warnings.warnings.join(u'\n').toStdString();
+        EXPECT_TRUE(LogText().contains(runFolder)) << LogText().toStdString();
     }
 }

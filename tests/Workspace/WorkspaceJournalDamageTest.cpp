@@ -1,0 +1,190 @@
+#include "Support/RecordingWarningSink.h"
+#include "Workspace/WorkspaceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// The checksum of the journal's records (CRC-32 as zlib computes it).
+uint32_t Crc32(const QByteArray& bytes)
+{
+    uint32_t crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= uint8_t(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray LittleEndian(uint64_t value, int size)
+{
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xff));
+    return bytes;
+}
+
+QByteArray Flipped(QByteArray bytes, qsizetype at)
+{
+    bytes[at] = char(bytes[at] ^ 0x20);
+    return bytes;
+}
+
+// The changes of a damaged journal never go in silence: the journal is kept aside with the workspace file it
+// follows, and the operator and the log are told. A journal whose end a crash tore is read up to the tear
+// without a word.
+class WorkspaceJournalDamageTest : public WorkspaceTest
+{
+protected:
+    // A workspace file written whole and three saves after it in its journal; the workspace as the file and as
+    // each save left it, and where each record ends in the journal.
+    void SaveThreeTimes()
+    {
+        CWorkspace& ws = Open();
+        NewBatch(u"A"_s);
+        ws.Modified = true;
+        ws.Save();
+        states << WholeWorkspace();
+        for (int i = 1; i <= 3; ++i) {
+            NewBatch(u"S"_s + QString::number(i));
+            ws.Modified = true;
+            ws.Save();
+            states << WholeWorkspace();
+            ends << QFileInfo(JournalFile()).size();
+        }
+        file = ReadFile(WorkspaceFile());
+        journal = ReadFile(JournalFile());
+        workspace.reset();
+        ASSERT_EQ(journal.size(), ends.last());
+    }
+
+    QString JournalFile() const { return WorkspaceFile() + u".journal"_s; }
+
+    QByteArray Record(int number) const { return journal.mid(ends[number - 2], ends[number - 1] - ends[number - 2]); }
+
+    // Puts the workspace file and that journal in a fresh application-data folder, as a crash leaves them,
+    // and starts and closes the workstation once; the workspace that start read.
+    QString StartWith(const QByteArray& journalBytes)
+    {
+        TearDown();
+        SetUp();
+        WriteFile(WorkspaceFile(), file);
+        WriteFile(JournalFile(), journalBytes);
+        Open();
+        const QString read = WholeWorkspace();
+        workspace.reset();
+        return read;
+    }
+
+    // The files beside the workspace file named after it, with their contents.
+    static QMap<QString, QByteArray> FilesBesideTheWorkspaceFile()
+    {
+        QMap<QString, QByteArray> files;
+        const QDir folder(GetApplicationDataPath());
+        for (const QString& name : folder.entryList({u"workspace.xml.*"_s}, QDir::Files))
+            files.insert(folder.filePath(name), ReadFile(folder.filePath(name)));
+        return files;
+    }
+
+    // Checks what one start left: the workspace it read, and the damaged journal kept for the operator.
+    void ExpectStart(const QByteArray& journalBytes, int readUpTo, bool damaged)
+    {
+        RecordingWarningSink warnings;
+        EXPECT_EQ(StartWith(journalBytes), states[readUpTo]);
+        const QMap<QString, QByteArray> kept = FilesBesideTheWorkspaceFile();
+        if (!damaged) {
+            EXPECT_TRUE(warnings.warnings.isEmpty()) << warnings.warnings.join(u'\n').toStdString();
+            EXPECT_TRUE(kept.isEmpty()) << QStringList(kept.keys()).join(u", "_s).toStdString();
+            return;
+        }
+        ASSERT_EQ(warnings.warnings.size(), 1) << warnings.warnings.join(u'\n').toStdString();
+        const QString warning = warnings.warnings.first();
+        // The journal as it was found and the workspace file it follows, each named in the warning and by
+        // a name that tells what it is.
+        const QString keptJournal = kept.key(journalBytes);
+        const QString keptFile = kept.key(file);
+        ASSERT_FALSE(keptJournal.isEmpty()) << QStringList(kept.keys()).join(u", "_s).toStdString();
+        ASSERT_FALSE(keptFile.isEmpty()) << QStringList(kept.keys()).join(u", "_s).toStdString();
+        EXPECT_TRUE(QFileInfo(keptJournal).fileName().contains(u"damaged"_s));
+        EXPECT_TRUE(QFileInfo(keptFile).fileName().contains(u"damaged"_s));
+        EXPECT_TRUE(warning.contains(keptJournal)) << warning.toStdString();
+        EXPECT_TRUE(warning.contains(keptFile)) << warning.toStdString();
+        EXPECT_TRUE(warning.contains(u"damaged"_s)) << warning.toStdString();
+        EXPECT_TRUE(LogText().contains(keptJournal)) << LogText().toStdString();
+    }
+
+    QByteArray file;
+    QByteArray journal;
+    QStringList states;
+    QList<qint64> ends;
+};
+
+TEST_F(WorkspaceJournalDamageTest, ATornEndIsPassedOverAndDamageIsKeptAndTold)
+{
+    SaveThreeTimes();
+    const qint64 secondEnd = ends[1];
+    const struct
+    {
+        const char* name;
+        QByteArray journal;
+        int readUpTo;
+        bool damaged;
+    } cases[] = {
+        {"whole", journal, 3, false},
+        {"the last record cut short", journal.left(secondEnd + Record(3).size() / 2), 2, false},
+        {"the last record cut in its length", journal.left(secondEnd + 3), 2, false},
+        {"the file grown by zeros that never got the last record",
+         journal.left(secondEnd) + QByteArray(Record(3).size(), '\0'), 2, false},
+        {"a byte of the middle record changed", Flipped(journal, secondEnd - 3), 1, true},
+        {"a byte of the last record changed", Flipped(journal, journal.size() - 3), 2, true},
+        {"the length of the last record changed", Flipped(journal, secondEnd + 3), 2, true},
+        {"the middle record missing", journal.left(ends[0]) + Record(3), 1, true},
+        {"the middle record repeated", journal.left(secondEnd) + Record(2) + Record(3), 2, true},
+        {"the last two records swapped", journal.left(ends[0]) + Record(3) + Record(2), 1, true},
+        {"the start damaged", Flipped(journal, 9), 0, true},
+        {"the start unknown", Flipped(journal, 0), 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectStart(c.journal, c.readUpTo, c.damaged);
+    }
+}
+
+// A journal that an earlier version of the workstation left, whose records do not name the ones before them,
+// is read as that version read it; damage in it is kept and told all the same.
+TEST_F(WorkspaceJournalDamageTest, AJournalOfTheFormerFormIsRead)
+{
+    SaveThreeTimes();
+    WriteFile(JournalFile(), journal);
+    const QList<QByteArray> payloads = CWorkspaceJournal::ReadRecords(WorkspaceFile(), file);
+    ASSERT_EQ(payloads.size(), 3);
+
+    QByteArray former = "PYJOUR3\n" + LittleEndian(uint64_t(file.size()), 8) + LittleEndian(Crc32(file), 4);
+    QList<qsizetype> formerEnds;
+    for (const QByteArray& payload : payloads) {
+        former += LittleEndian(uint64_t(payload.size()), 4) + LittleEndian(Crc32(payload), 4) + payload;
+        formerEnds << former.size();
+    }
+    const struct
+    {
+        const char* name;
+        QByteArray journal;
+        int readUpTo;
+        bool damaged;
+    } cases[] = {
+        {"whole", former, 3, false},
+        {"the last record cut short", former.chopped(5), 2, false},
+        {"a byte of the middle record changed", Flipped(former, formerEnds[1] - 3), 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectStart(c.journal, c.readUpTo, c.damaged);
+    }
+}
+} // namespace
