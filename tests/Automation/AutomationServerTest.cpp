@@ -10,6 +10,10 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -151,6 +155,59 @@ TEST_F(AutomationServerTest, ScanWithScannerOverTheBus)
         server.Revoke();
         EXPECT_EQ(call(QStringLiteral("x")).type(), QDBusMessage::ErrorMessage);
         EXPECT_EQ(shell.calls, (QStringList{"front", "scan Scanner One"}));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("automation-server"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("automation-client"));
+}
+
+// A refused call whose name fills more than the bus library holds of unreleased calls (63 MB) leaves the
+// service answering: a burst of calls after it is answered in full.
+TEST_F(AutomationServerTest, AfterAHugeRefusedCallTheNextCallsAreAnswered)
+{
+    CPrivateSessionBus bus;
+    const QString address = bus.Start();
+    ASSERT_FALSE(address.isEmpty());
+    QDBusConnection serverBus = QDBusConnection::connectToBus(address, QStringLiteral("automation-server"));
+    QDBusConnection clientBus = QDBusConnection::connectToBus(address, QStringLiteral("automation-client"));
+    ASSERT_TRUE(serverBus.isConnected());
+    CFakeShell shell;
+    {
+        CAutomationServer server(shell);
+        CUnicodeString reason;
+        ASSERT_TRUE(server.Register(serverBus, reason)) << qPrintable(reason);
+        const auto message = [](const QString& name) {
+            QDBusMessage call = QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
+                                                               AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
+            call << name;
+            return call;
+        };
+        const QDBusMessage refused = clientBus.call(message(QString(64 << 20, u'x')), QDBus::BlockWithGui, 600000);
+        ASSERT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(refused.errorMessage(), Messages::Format(QStringLiteral("ERR_PY_AUTOMATION_NAME_TOO_LONG"),
+                                                           {QString::number(CPellaryAutoObj::MaxScannerNameLength)}));
+        EXPECT_TRUE(shell.calls.isEmpty());
+
+        constexpr int burstSize = 100;
+        QList<QDBusPendingCall> burst;
+        QEventLoop loop;
+        int pending = burstSize;
+        for (int i = 0; i < burstSize; ++i) {
+            burst.append(clientBus.asyncCall(message(QStringLiteral("Scanner One")), 120000));
+            auto* watcher = new QDBusPendingCallWatcher(burst.last(), &loop);
+            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &loop, [&] {
+                if (--pending == 0)
+                    loop.quit();
+            });
+        }
+        // A generous bound: answered, the burst takes a fraction of a second.
+        QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_EQ(pending, 0);
+        for (const QDBusPendingCall& call : burst) {
+            ASSERT_EQ(call.reply().type(), QDBusMessage::ReplyMessage) << qPrintable(call.reply().errorMessage());
+            EXPECT_EQ(call.reply().arguments().value(0), QVariant(true));
+        }
+        EXPECT_EQ(shell.calls.size(), 2 * burstSize);
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("automation-server"));
     QDBusConnection::disconnectFromBus(QStringLiteral("automation-client"));
