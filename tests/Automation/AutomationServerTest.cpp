@@ -31,6 +31,7 @@ public:
         calls.append(QStringLiteral("scan ") + name);
         return answer();
     }
+    void ReportScanFailure(const CUnicodeString& text) override { calls.append(QStringLiteral("report ") + text); }
 
     QStringList calls;
     std::function<bool()> answer = [] { return true; };
@@ -122,14 +123,19 @@ TEST_F(AutomationServerTest, ScanWithScannerOverTheBus)
             shell.answer = c.answer;
             const QDBusMessage reply = call(QStringLiteral("Scanner One"));
             ASSERT_EQ(reply.type(), c.type) << qPrintable(reply.errorMessage());
-            if (c.type == QDBusMessage::ReplyMessage)
+            QStringList calls{"front", "scan Scanner One"};
+            if (c.type == QDBusMessage::ReplyMessage) {
                 EXPECT_EQ(reply.arguments().value(0), c.result);
-            else
+            } else {
                 EXPECT_EQ(reply.errorMessage(), Messages::Text(QStringLiteral("ERR_PY_INVALID_ACTIVE_SCANNER")));
-            EXPECT_EQ(shell.calls, (QStringList{"front", "scan Scanner One"}));
+                // The operator is told too.
+                calls.append("report " + reply.errorMessage());
+            }
+            EXPECT_EQ(shell.calls, calls);
         }
 
-        // A name longer than any scanner's is refused with the reason; the main window does not hear of it.
+        // A name longer than any scanner's is refused with the reason; the main window scans nothing and
+        // only tells the operator.
         for (const qsizetype length : {CPellaryAutoObj::MaxScannerNameLength, CPellaryAutoObj::MaxScannerNameLength + 1}) {
             shell.calls.clear();
             shell.answer = [] { return true; };
@@ -143,7 +149,7 @@ TEST_F(AutomationServerTest, ScanWithScannerOverTheBus)
             ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
             EXPECT_EQ(reply.errorMessage(), Messages::Format(QStringLiteral("ERR_PY_AUTOMATION_NAME_TOO_LONG"),
                                                              {QString::number(CPellaryAutoObj::MaxScannerNameLength)}));
-            EXPECT_TRUE(shell.calls.isEmpty());
+            EXPECT_EQ(shell.calls, QStringList{"report " + reply.errorMessage()});
         }
         shell.calls = QStringList{"front", "scan Scanner One"};
 
@@ -185,7 +191,8 @@ TEST_F(AutomationServerTest, AfterAHugeRefusedCallTheNextCallsAreAnswered)
         ASSERT_EQ(refused.type(), QDBusMessage::ErrorMessage);
         EXPECT_EQ(refused.errorMessage(), Messages::Format(QStringLiteral("ERR_PY_AUTOMATION_NAME_TOO_LONG"),
                                                            {QString::number(CPellaryAutoObj::MaxScannerNameLength)}));
-        EXPECT_TRUE(shell.calls.isEmpty());
+        EXPECT_EQ(shell.calls, QStringList{"report " + refused.errorMessage()});
+        shell.calls.clear();
 
         constexpr int burstSize = 100;
         QList<QDBusPendingCall> burst;
