@@ -44,6 +44,15 @@ QString ReadFile(const QString& path)
 }
 
 using AutomationServerTest = TempHomeTest;
+
+// A call of the scan method with the name, as other programs make it.
+QDBusMessage ScanCall(const QString& name)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
+                                                       AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
+    call << name;
+    return call;
+}
 } // namespace
 
 // The bus runs the program named on the Exec line, reading it with the shell's quoting.
@@ -99,12 +108,7 @@ TEST_F(AutomationServerTest, ScanWithScannerOverTheBus)
         // One automation object per process.
         EXPECT_THROW(CPellaryAutoObj second(shell), CInternalError);
 
-        const auto call = [&](const QString& name) {
-            QDBusMessage message = QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
-                                                                  AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
-            message << name;
-            return clientBus.call(message, QDBus::BlockWithGui, 60000);
-        };
+        const auto call = [&](const QString& name) { return clientBus.call(ScanCall(name), QDBus::BlockWithGui, 60000); };
         const struct
         {
             const char* name;
@@ -181,13 +185,7 @@ TEST_F(AutomationServerTest, AfterAHugeRefusedCallTheNextCallsAreAnswered)
         CAutomationServer server(shell);
         CUnicodeString reason;
         ASSERT_TRUE(server.Register(serverBus, reason)) << qPrintable(reason);
-        const auto message = [](const QString& name) {
-            QDBusMessage call = QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
-                                                               AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
-            call << name;
-            return call;
-        };
-        const QDBusMessage refused = clientBus.call(message(QString(64 << 20, u'x')), QDBus::BlockWithGui, 600000);
+        const QDBusMessage refused = clientBus.call(ScanCall(QString(64 << 20, u'x')), QDBus::BlockWithGui, 600000);
         ASSERT_EQ(refused.type(), QDBusMessage::ErrorMessage);
         EXPECT_EQ(refused.errorMessage(), Messages::Format(QStringLiteral("ERR_PY_AUTOMATION_NAME_TOO_LONG"),
                                                            {QString::number(CPellaryAutoObj::MaxScannerNameLength)}));
@@ -199,7 +197,7 @@ TEST_F(AutomationServerTest, AfterAHugeRefusedCallTheNextCallsAreAnswered)
         QEventLoop loop;
         int pending = burstSize;
         for (int i = 0; i < burstSize; ++i) {
-            burst.append(clientBus.asyncCall(message(QStringLiteral("Scanner One")), 120000));
+            burst.append(clientBus.asyncCall(ScanCall(QStringLiteral("Scanner One")), 120000));
             auto* watcher = new QDBusPendingCallWatcher(burst.last(), &loop);
             QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &loop, [&] {
                 if (--pending == 0)

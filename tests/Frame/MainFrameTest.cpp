@@ -83,6 +83,29 @@ protected:
 
     static int SavedPageCount() { return int(SavedWorkspaceText().count(u"Type=\"Page\"")); }
 
+    // The window with a new active batch of one page, selected, whose batch type scans with the test
+    // device; null when it could not be made.
+    CBatch* MakeActiveBatchWithSelectedPage()
+    {
+        m_frame->Create();
+        CWorkspace& workspace = *m_frame->GetWorkspace();
+        CBatchType* batchType = workspace.BatchTypes.FindByUID(workspace.GetCurrentBatchTypeUID());
+        if (!batchType)
+            return nullptr;
+        batchType->ScanSource.SourceType = ScanSourceType::Twain;
+        batchType->ScanSource.SourceName = SaneTestDevice::DeviceName;
+        m_frame->UpdateCommands();
+        if (!m_frame->GetCommands().Run(Command::NewBatch) || !workspace.GetActiveBatch())
+            return nullptr;
+        CBatch* batch = workspace.GetActiveBatch();
+        QImage image(20, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        if (!image.save(Path(QStringLiteral("p.png")), "PNG") || !m_frame->AddDroppedFiles({Path(QStringLiteral("p.png"))}))
+            return nullptr;
+        workspace.SelectItem(batch->First(), false, false);
+        return batch;
+    }
+
     std::unique_ptr<CScanSupport> m_scanSupport;
 };
 } // namespace
@@ -273,22 +296,11 @@ TEST_F(MainFrameTest, ScanEntryOffersTheNamedScannerInsteadOfAnother)
 TEST_F(MainFrameTest, ScansIntoABatchBeingExportedAreRefused)
 {
     RecordingWarningSink warnings;
-    m_frame->Create();
+    CBatch* batch = MakeActiveBatchWithSelectedPage();
+    ASSERT_TRUE(batch);
     CWorkspace& workspace = *m_frame->GetWorkspace();
     CBatchType* batchType = workspace.BatchTypes.FindByUID(workspace.GetCurrentBatchTypeUID());
-    ASSERT_TRUE(batchType);
-    batchType->ScanSource.SourceType = ScanSourceType::Twain;
-    batchType->ScanSource.SourceName = SaneTestDevice::DeviceName;
     CCommandRegistry& commands = m_frame->GetCommands();
-    m_frame->UpdateCommands();
-    ASSERT_TRUE(commands.Run(Command::NewBatch));
-    CBatch* batch = workspace.GetActiveBatch();
-    ASSERT_TRUE(batch);
-    QImage image(20, 20, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    ASSERT_TRUE(image.save(Path(QStringLiteral("p.png")), "PNG"));
-    ASSERT_TRUE(m_frame->AddDroppedFiles({Path(QStringLiteral("p.png"))}));
-    workspace.SelectItem(batch->First(), false, false);
     batch->SetExportStage(ExportStage::Process);
     const QString refused = Messages::Text(QStringLiteral("ERR_PY_MODIFY_EXPORTING_BATCH"));
 
@@ -331,22 +343,11 @@ TEST_F(MainFrameTest, ScansIntoABatchBeingExportedAreRefused)
 TEST_F(MainFrameTest, FailedScanRequestsOverTheBusAreShownToTheOperator)
 {
     RecordingWarningSink warnings;
-    m_frame->Create();
-    CWorkspace& workspace = *m_frame->GetWorkspace();
-    CBatchType* batchType = workspace.BatchTypes.FindByUID(workspace.GetCurrentBatchTypeUID());
-    ASSERT_TRUE(batchType);
-    batchType->ScanSource.SourceType = ScanSourceType::Twain;
-    batchType->ScanSource.SourceName = SaneTestDevice::DeviceName;
-    batchType->Separation.BatchSeparationType = BatchSeparation::Never;
-    m_frame->UpdateCommands();
-    ASSERT_TRUE(m_frame->GetCommands().Run(Command::NewBatch));
-    CBatch* batch = workspace.GetActiveBatch();
+    CBatch* batch = MakeActiveBatchWithSelectedPage();
     ASSERT_TRUE(batch);
-    QImage image(20, 20, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    ASSERT_TRUE(image.save(Path(QStringLiteral("p.png")), "PNG"));
-    ASSERT_TRUE(m_frame->AddDroppedFiles({Path(QStringLiteral("p.png"))}));
-    workspace.SelectItem(batch->First(), false, false);
+    CWorkspace& workspace = *m_frame->GetWorkspace();
+    workspace.BatchTypes.FindByUID(workspace.GetCurrentBatchTypeUID())->Separation.BatchSeparationType =
+        BatchSeparation::Never;
 
     CPrivateSessionBus bus;
     const QString address = bus.Start();
