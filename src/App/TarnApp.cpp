@@ -296,6 +296,12 @@ void CTarnApp::BringToFront()
         m_mainFrame->BringToFront();
 }
 
+void CTarnApp::ReportScanFailure(const CUnicodeString& text)
+{
+    if (m_mainFrame)
+        m_mainFrame->ReportScanFailure(text);
+}
+
 bool CTarnApp::ScanWithScanner(const CUnicodeString& scannerName)
 {
     return m_mainFrame && m_scanSupportStarted && m_mainFrame->ScanWithScanner(scannerName);

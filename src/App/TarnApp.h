@@ -93,6 +93,7 @@ public:
     // IAutomationShell: the main window's, once it exists.
     void BringToFront() override;
     bool ScanWithScanner(const CUnicodeString& scannerName) override;
+    void ReportScanFailure(const CUnicodeString& text) override;
 
     // IApplicationShell
     bool AreBatchTypesWriteLocked() const override { return m_externalBatchTypesFile; }

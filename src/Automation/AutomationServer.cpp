@@ -10,8 +10,11 @@
 #include <QSaveFile>
 #include <QStringConverter>
 
+#include <dbus/dbus.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 using namespace Qt::StringLiterals;
 
@@ -60,6 +63,20 @@ void Deinstall()
 }
 } // namespace AutomationServer
 
+namespace
+{
+// The bus library stops reading a connection while the calls it has read but not yet released pass a
+// limit (63 MB by default), and reads on once they are released. Calls are released on the user-interface
+// thread, from which the request to read on does not reach the connection's own thread: one call larger
+// than the limit left the service deaf for good. Every call is handled as it comes, so nothing piles up
+// here; reading never stops.
+void KeepReading(const QDBusConnection& connection)
+{
+    if (auto* bus = static_cast<DBusConnection*>(connection.internalPointer()))
+        dbus_connection_set_max_received_size(bus, LONG_MAX);
+}
+} // namespace
+
 CAutomationServer::CAutomationServer(IAutomationShell& shell) : m_object(std::make_unique<CPellaryAutoObj>(shell)) {}
 
 CAutomationServer::~CAutomationServer()
@@ -73,6 +90,7 @@ bool CAutomationServer::Register(QDBusConnection connection, CUnicodeString& rea
         reason = connection.lastError().message();
         return false;
     }
+    KeepReading(connection);
     if (!connection.registerObject(AutomationServer::ObjectPath, m_object.get(), QDBusConnection::ExportScriptableSlots)) {
         reason = connection.lastError().message();
         return false;

@@ -15,4 +15,7 @@ public:
     // operator (what needs a window runs later); true also when a modal window or a running scan leaves
     // nothing to do. False without a main window; failures raise.
     virtual bool ScanWithScanner(const CUnicodeString& scannerName) = 0;
+    // Tells the operator why a scan request failed, once its caller has been answered (the caller is
+    // told too). Nothing waits for the operator here.
+    virtual void ReportScanFailure(const CUnicodeString& text) = 0;
 };

@@ -26,6 +26,13 @@ CPellaryAutoObj::~CPellaryAutoObj()
     g_liveInstance = nullptr;
 }
 
+void CPellaryAutoObj::Refuse(const QString& text)
+{
+    if (calledFromDBus())
+        sendErrorReply(ErrorName, text);
+    m_shell.ReportScanFailure(text);
+}
+
 bool CPellaryAutoObj::ScanWithScanner(const QString& scannerName)
 {
     try {
@@ -34,11 +41,9 @@ bool CPellaryAutoObj::ScanWithScanner(const QString& scannerName)
         m_shell.BringToFront();
         return m_shell.ScanWithScanner(scannerName);
     } catch (const CException& error) {
-        if (calledFromDBus())
-            sendErrorReply(ErrorName, error.GetMessage());
+        Refuse(error.GetMessage());
     } catch (const std::exception& error) {
-        if (calledFromDBus())
-            sendErrorReply(ErrorName, QString::fromLocal8Bit(error.what()));
+        Refuse(QString::fromLocal8Bit(error.what()));
     }
     return false;
 }

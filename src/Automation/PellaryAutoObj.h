@@ -24,9 +24,12 @@ public Q_SLOTS:
     // Brings the main window to the front and scans with the named scanner (its name in the lists or the
     // device's own name); answers at once, before any window the scan needs opens. False when nothing can
     // be scanned. A refused name and a failure that escapes the main window's entry become an error reply
-    // with its text.
+    // with its text, and the main window tells the operator.
     Q_SCRIPTABLE bool ScanWithScanner(const QString& scannerName);
 
 private:
+    // The caller gets an error reply with the text, and the operator is told.
+    void Refuse(const QString& text);
+
     IAutomationShell& m_shell;
 };

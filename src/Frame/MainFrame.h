@@ -128,6 +128,9 @@ public:
     // IAutomationShell
     void BringToFront() override;
     bool ScanWithScanner(const CUnicodeString& scannerName) override;
+    // Warns the operator once the caller has been answered; while one such warning waits or shows, the
+    // failures of further requests are not shown on top of it.
+    void ReportScanFailure(const CUnicodeString& text) override;
 
     CBatchTreeFrame* GetBatchTreeFrame() const { return m_batchTreeFrame; }
     CRegParamsFrame* GetRegParamsFrame() const { return m_regParamsFrame; }
@@ -365,6 +368,7 @@ private:
     CUnicodeString m_lastError;
     bool m_created = false;
     bool m_busy = false;
+    bool m_scanFailureShown = false;
     bool m_idlePending = false;
     bool m_waitCursor = false;
     bool m_updatingCommands = false;

@@ -128,6 +128,17 @@ bool CMainFrame::ScanWithScanner(const CUnicodeString& scannerName)
     return true;
 }
 
+void CMainFrame::ReportScanFailure(const CUnicodeString& text)
+{
+    if (m_scanFailureShown)
+        return;
+    m_scanFailureShown = true;
+    QTimer::singleShot(0, this, [this, text] {
+        const QScopeGuard shown([this] { m_scanFailureShown = false; });
+        Warning(text);
+    });
+}
+
 void CMainFrame::ContinueScanWithScanner(const CUnicodeString& scannerName)
 {
     if (!m_workspace || IsBusy())

@@ -10,6 +10,10 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -27,6 +31,7 @@ public:
         calls.append(QStringLiteral("scan ") + name);
         return answer();
     }
+    void ReportScanFailure(const CUnicodeString& text) override { calls.append(QStringLiteral("report ") + text); }
 
     QStringList calls;
     std::function<bool()> answer = [] { return true; };
@@ -39,6 +44,15 @@ QString ReadFile(const QString& path)
 }
 
 using AutomationServerTest = TempHomeTest;
+
+// A call of the scan method with the name, as other programs make it.
+QDBusMessage ScanCall(const QString& name)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
+                                                       AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
+    call << name;
+    return call;
+}
 } // namespace
 
 // The bus runs the program named on the Exec line, reading it with the shell's quoting.
@@ -94,12 +108,7 @@ TEST_F(AutomationServerTest, ScanWithScannerOverTheBus)
         // One automation object per process.
         EXPECT_THROW(CPellaryAutoObj second(shell), CInternalError);
 
-        const auto call = [&](const QString& name) {
-            QDBusMessage message = QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
-                                                                  AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
-            message << name;
-            return clientBus.call(message, QDBus::BlockWithGui, 60000);
-        };
+        const auto call = [&](const QString& name) { return clientBus.call(ScanCall(name), QDBus::BlockWithGui, 60000); };
         const struct
         {
             const char* name;
@@ -118,14 +127,19 @@ TEST_F(AutomationServerTest, ScanWithScannerOverTheBus)
             shell.answer = c.answer;
             const QDBusMessage reply = call(QStringLiteral("Scanner One"));
             ASSERT_EQ(reply.type(), c.type) << qPrintable(reply.errorMessage());
-            if (c.type == QDBusMessage::ReplyMessage)
+            QStringList calls{"front", "scan Scanner One"};
+            if (c.type == QDBusMessage::ReplyMessage) {
                 EXPECT_EQ(reply.arguments().value(0), c.result);
-            else
+            } else {
                 EXPECT_EQ(reply.errorMessage(), Messages::Text(QStringLiteral("ERR_PY_INVALID_ACTIVE_SCANNER")));
-            EXPECT_EQ(shell.calls, (QStringList{"front", "scan Scanner One"}));
+                // The operator is told too.
+                calls.append("report " + reply.errorMessage());
+            }
+            EXPECT_EQ(shell.calls, calls);
         }
 
-        // A name longer than any scanner's is refused with the reason; the main window does not hear of it.
+        // A name longer than any scanner's is refused with the reason; the main window scans nothing and
+        // only tells the operator.
         for (const qsizetype length : {CPellaryAutoObj::MaxScannerNameLength, CPellaryAutoObj::MaxScannerNameLength + 1}) {
             shell.calls.clear();
             shell.answer = [] { return true; };
@@ -139,7 +153,7 @@ TEST_F(AutomationServerTest, ScanWithScannerOverTheBus)
             ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
             EXPECT_EQ(reply.errorMessage(), Messages::Format(QStringLiteral("ERR_PY_AUTOMATION_NAME_TOO_LONG"),
                                                              {QString::number(CPellaryAutoObj::MaxScannerNameLength)}));
-            EXPECT_TRUE(shell.calls.isEmpty());
+            EXPECT_EQ(shell.calls, QStringList{"report " + reply.errorMessage()});
         }
         shell.calls = QStringList{"front", "scan Scanner One"};
 
@@ -151,6 +165,54 @@ TEST_F(AutomationServerTest, ScanWithScannerOverTheBus)
         server.Revoke();
         EXPECT_EQ(call(QStringLiteral("x")).type(), QDBusMessage::ErrorMessage);
         EXPECT_EQ(shell.calls, (QStringList{"front", "scan Scanner One"}));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("automation-server"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("automation-client"));
+}
+
+// A refused call whose name fills more than the bus library holds of unreleased calls (63 MB) leaves the
+// service answering: a burst of calls after it is answered in full.
+TEST_F(AutomationServerTest, AfterAHugeRefusedCallTheNextCallsAreAnswered)
+{
+    CPrivateSessionBus bus;
+    const QString address = bus.Start();
+    ASSERT_FALSE(address.isEmpty());
+    QDBusConnection serverBus = QDBusConnection::connectToBus(address, QStringLiteral("automation-server"));
+    QDBusConnection clientBus = QDBusConnection::connectToBus(address, QStringLiteral("automation-client"));
+    ASSERT_TRUE(serverBus.isConnected());
+    CFakeShell shell;
+    {
+        CAutomationServer server(shell);
+        CUnicodeString reason;
+        ASSERT_TRUE(server.Register(serverBus, reason)) << qPrintable(reason);
+        const QDBusMessage refused = clientBus.call(ScanCall(QString(64 << 20, u'x')), QDBus::BlockWithGui, 600000);
+        ASSERT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(refused.errorMessage(), Messages::Format(QStringLiteral("ERR_PY_AUTOMATION_NAME_TOO_LONG"),
+                                                           {QString::number(CPellaryAutoObj::MaxScannerNameLength)}));
+        EXPECT_EQ(shell.calls, QStringList{"report " + refused.errorMessage()});
+        shell.calls.clear();
+
+        constexpr int burstSize = 100;
+        QList<QDBusPendingCall> burst;
+        QEventLoop loop;
+        int pending = burstSize;
+        for (int i = 0; i < burstSize; ++i) {
+            burst.append(clientBus.asyncCall(ScanCall(QStringLiteral("Scanner One")), 120000));
+            auto* watcher = new QDBusPendingCallWatcher(burst.last(), &loop);
+            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &loop, [&] {
+                if (--pending == 0)
+                    loop.quit();
+            });
+        }
+        // A generous bound: answered, the burst takes a fraction of a second.
+        QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_EQ(pending, 0);
+        for (const QDBusPendingCall& call : burst) {
+            ASSERT_EQ(call.reply().type(), QDBusMessage::ReplyMessage) << qPrintable(call.reply().errorMessage());
+            EXPECT_EQ(call.reply().arguments().value(0), QVariant(true));
+        }
+        EXPECT_EQ(shell.calls.size(), 2 * burstSize);
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("automation-server"));
     QDBusConnection::disconnectFromBus(QStringLiteral("automation-client"));

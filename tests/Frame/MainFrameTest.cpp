@@ -1,5 +1,9 @@
 #include "Frame/MainFrame.h"
 
+#include "Automation/AutomationServer.h"
+#include "Automation/PellaryAutoObj.h"
+#include "Support/PrivateSessionBus.h"
+
 #include "Dialogs/ScanDialog.h"
 #include "Dialogs/SelectScanSourceDlg.h"
 #include "Shell/CommandTable.h"
@@ -23,6 +27,8 @@
 #include <QPushButton>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDialog>
 #include <QImage>
 #include <QTimer>
@@ -76,6 +82,29 @@ protected:
     }
 
     static int SavedPageCount() { return int(SavedWorkspaceText().count(u"Type=\"Page\"")); }
+
+    // The window with a new active batch of one page, selected, whose batch type scans with the test
+    // device; null when it could not be made.
+    CBatch* MakeActiveBatchWithSelectedPage()
+    {
+        m_frame->Create();
+        CWorkspace& workspace = *m_frame->GetWorkspace();
+        CBatchType* batchType = workspace.BatchTypes.FindByUID(workspace.GetCurrentBatchTypeUID());
+        if (!batchType)
+            return nullptr;
+        batchType->ScanSource.SourceType = ScanSourceType::Twain;
+        batchType->ScanSource.SourceName = SaneTestDevice::DeviceName;
+        m_frame->UpdateCommands();
+        if (!m_frame->GetCommands().Run(Command::NewBatch) || !workspace.GetActiveBatch())
+            return nullptr;
+        CBatch* batch = workspace.GetActiveBatch();
+        QImage image(20, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        if (!image.save(Path(QStringLiteral("p.png")), "PNG") || !m_frame->AddDroppedFiles({Path(QStringLiteral("p.png"))}))
+            return nullptr;
+        workspace.SelectItem(batch->First(), false, false);
+        return batch;
+    }
 
     std::unique_ptr<CScanSupport> m_scanSupport;
 };
@@ -267,22 +296,11 @@ TEST_F(MainFrameTest, ScanEntryOffersTheNamedScannerInsteadOfAnother)
 TEST_F(MainFrameTest, ScansIntoABatchBeingExportedAreRefused)
 {
     RecordingWarningSink warnings;
-    m_frame->Create();
+    CBatch* batch = MakeActiveBatchWithSelectedPage();
+    ASSERT_TRUE(batch);
     CWorkspace& workspace = *m_frame->GetWorkspace();
     CBatchType* batchType = workspace.BatchTypes.FindByUID(workspace.GetCurrentBatchTypeUID());
-    ASSERT_TRUE(batchType);
-    batchType->ScanSource.SourceType = ScanSourceType::Twain;
-    batchType->ScanSource.SourceName = SaneTestDevice::DeviceName;
     CCommandRegistry& commands = m_frame->GetCommands();
-    m_frame->UpdateCommands();
-    ASSERT_TRUE(commands.Run(Command::NewBatch));
-    CBatch* batch = workspace.GetActiveBatch();
-    ASSERT_TRUE(batch);
-    QImage image(20, 20, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    ASSERT_TRUE(image.save(Path(QStringLiteral("p.png")), "PNG"));
-    ASSERT_TRUE(m_frame->AddDroppedFiles({Path(QStringLiteral("p.png"))}));
-    workspace.SelectItem(batch->First(), false, false);
     batch->SetExportStage(ExportStage::Process);
     const QString refused = Messages::Text(QStringLiteral("ERR_PY_MODIFY_EXPORTING_BATCH"));
 
@@ -318,4 +336,57 @@ TEST_F(MainFrameTest, ScansIntoABatchBeingExportedAreRefused)
     SaneTestDevice::WaitUntil([&] { return !m_scanSupport->IsScanning() && SavedPageCount() == 2; });
     EXPECT_EQ(batch->GetPageCount(), 1);
     EXPECT_EQ(workspace.GetBatchCount(), 2);
+}
+
+// Scan requests of other programs that fail are answered to their caller with the reason, and the window
+// tells the operator the same once the caller has its answer.
+TEST_F(MainFrameTest, FailedScanRequestsOverTheBusAreShownToTheOperator)
+{
+    RecordingWarningSink warnings;
+    CBatch* batch = MakeActiveBatchWithSelectedPage();
+    ASSERT_TRUE(batch);
+    CWorkspace& workspace = *m_frame->GetWorkspace();
+    workspace.BatchTypes.FindByUID(workspace.GetCurrentBatchTypeUID())->Separation.BatchSeparationType =
+        BatchSeparation::Never;
+
+    CPrivateSessionBus bus;
+    const QString address = bus.Start();
+    ASSERT_FALSE(address.isEmpty());
+    QDBusConnection serverBus = QDBusConnection::connectToBus(address, QStringLiteral("frame-server"));
+    QDBusConnection clientBus = QDBusConnection::connectToBus(address, QStringLiteral("frame-client"));
+    {
+        CAutomationServer server(*m_frame);
+        CUnicodeString reason;
+        ASSERT_TRUE(server.Register(serverBus, reason)) << qPrintable(reason);
+        const struct
+        {
+            const char* what;
+            std::function<void()> arrange;
+            QString name;
+            QString text;
+        } cases[] = {
+            {"the active batch is being exported", [&] { batch->SetExportStage(ExportStage::Process); },
+             SaneTestDevice::DeviceName, Messages::Text(QStringLiteral("ERR_PY_MODIFY_EXPORTING_BATCH"))},
+            {"the name is too long", [&] { batch->SetExportStage(ExportStage::Before); },
+             QString(CPellaryAutoObj::MaxScannerNameLength + 1, u'x'),
+             Messages::Format(QStringLiteral("ERR_PY_AUTOMATION_NAME_TOO_LONG"),
+                              {QString::number(CPellaryAutoObj::MaxScannerNameLength)})},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            c.arrange();
+            warnings.warnings.clear();
+            QDBusMessage call = QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
+                                                               AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
+            call << c.name;
+            const QDBusMessage reply = clientBus.call(call, QDBus::BlockWithGui, 60000);
+            ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+            EXPECT_EQ(reply.errorMessage(), c.text);
+            SaneTestDevice::WaitUntil([&] { return !warnings.warnings.isEmpty(); });
+            EXPECT_EQ(warnings.warnings, QStringList{c.text});
+            EXPECT_FALSE(m_scanSupport->IsScanning());
+        }
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("frame-server"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("frame-client"));
 }

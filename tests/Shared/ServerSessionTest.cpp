@@ -21,6 +21,8 @@
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -626,6 +628,45 @@ TEST_F(ServerSessionTest, TheProxyOfTheEnvironmentIsNeverUsedForTheLoopbackHost)
 
     CSetupBase(u"Internet Settings"_s, u"ProxyEnable"_s).SetString(u"0"_s);
     EXPECT_FALSE(failure().contains(deadProxy)) << failure().toStdString();
+}
+
+// A proxy named without a port, in the program's settings or in the environment, is reached at the
+// transport's default proxy port (1080), as every other program of the system reaches it.
+TEST_F(ServerSessionTest, AProxyWithoutAPortIsReachedAtTheDefaultProxyPort)
+{
+    CCaptureServerProcess proxy;
+    if (!proxy.Start(1080))
+        GTEST_SKIP() << "port 1080 of 127.0.0.1 is taken";
+    const auto restore = qScopeGuard([] { qunsetenv("http_proxy"); });
+    const struct
+    {
+        const char* where;
+        std::function<void()> name;
+    } cases[] = {
+        // The environment first: the program's own settings, once written, take precedence.
+        {"environment", [] { qputenv("http_proxy", "http://127.0.0.1"); }},
+        {"settings",
+         [] {
+             qunsetenv("http_proxy");
+             CSetupBase(u"Internet Settings"_s, u"ProxyEnable"_s).SetString(u"1"_s);
+             CSetupBase(u"Internet Settings"_s, u"ProxyServer"_s).SetString(u"127.0.0.1"_s);
+         }},
+    };
+    const QString elsewhere = u"http://capture.invalid"_s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        c.name();
+        proxy.TakeRequests();
+        try {
+            CServerSession session(elsewhere, QString(), QString());
+        } catch (const CSoapException& e) {
+            ADD_FAILURE() << e.GetMessage().toStdString();
+        }
+        const QList<CCaptureServerProcess::CRequest> requests = proxy.TakeRequests();
+        EXPECT_FALSE(requests.isEmpty());
+        for (const CCaptureServerProcess::CRequest& request : requests)
+            EXPECT_TRUE(request.path.startsWith(elsewhere + u"/Qantivo10/"_s)) << request.path.toStdString();
+    }
 }
 
 TEST_F(ServerSessionTest, UnreachableServer)

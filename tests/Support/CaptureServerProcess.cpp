@@ -6,11 +6,11 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
-bool CCaptureServerProcess::Start()
+bool CCaptureServerProcess::Start(int port)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("python3"),
-                    {QStringLiteral(PELLARY_SOURCE_DIR "/tests/Support/CaptureTestServer.py")});
+                    {QStringLiteral(PELLARY_SOURCE_DIR "/tests/Support/CaptureTestServer.py"), QString::number(port)});
     if (!m_process.waitForStarted(30000))
         return false;
     QByteArray line;

@@ -11,8 +11,9 @@
 class CCaptureServerProcess
 {
 public:
-    // Starts the server and waits until it listens; false when it could not start.
-    bool Start();
+    // Starts the server on the port (a free one for 0) and waits until it listens; false when it could
+    // not start.
+    bool Start(int port = 0);
     ~CCaptureServerProcess();
 
     // "http://127.0.0.1:<port>", the root address that the client is given.

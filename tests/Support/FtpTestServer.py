@@ -6,9 +6,11 @@ Uploads of a file whose name contains "Broken" fail after their first bytes, lea
 the disk, as a server does whose connection breaks during a transfer. Faults of a server that stops
 working, by the name of the file uploaded: "Stall" keeps the data connection open but stops reading it
 after 64 KiB; "Silent" gets no reply to its STOR; "Vanish" has the server close the connection at its
-STOR."""
+STOR; "Hang" has the whole server stop at its STOR, answering no one any more (new connections are still
+taken in by the system, and wait)."""
 import logging
 import sys
+import threading
 import warnings
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -58,6 +60,8 @@ class Handler(FTPHandler):
     def ftp_STOR(self, file, mode="w"):
         if "Silent" in file:
             return None
+        if "Hang" in file:
+            threading.Event().wait()
         if "Vanish" in file:
             self.close()
             return None

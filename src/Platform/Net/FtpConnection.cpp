@@ -160,10 +160,12 @@ void CFtpConnection::PutFile(const CUnicodeString& localPath, const CUnicodeStri
     try {
         Perform();
     } catch (const CInternetException&) {
-        // What arrived of the file is no file of the export.
-        try {
-            DeleteFile(remotePath);
-        } catch (const CInternetException&) {
+        // What arrived of the file is no file of the export; a server that stopped answering is not asked.
+        if (!m_serverStoppedAnswering) {
+            try {
+                DeleteFile(remotePath);
+            } catch (const CInternetException&) {
+            }
         }
         throw;
     }
@@ -227,6 +229,7 @@ void CFtpConnection::ResetRequest()
     m_replies.clear();
     m_lastCommand.clear();
     m_uploadSize = -1;
+    m_serverStoppedAnswering = false;
     m_errorBuffer.fill('\0', CURL_ERROR_SIZE + 1);
     curl_easy_setopt(m_handle, CURLOPT_ERRORBUFFER, m_errorBuffer.data());
     curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -301,6 +304,7 @@ void CFtpConnection::ThrowFailure(int32_t code)
             throw CInternetException(code, Messages::Format(u"ERR_NET_FTP_STALLED"_s,
                                                             {m_serverName, command.mid(5),
                                                              QString::number(m_limits.LowSpeedSeconds)}));
+        m_serverStoppedAnswering = true;
         if (!command.isEmpty())
             throw CInternetException(code, Messages::Format(u"ERR_NET_FTP_NO_REPLY"_s,
                                                             {m_serverName, command,

@@ -60,6 +60,11 @@ public:
     // Whether a file or folder of that name exists (no patterns); its folder must exist.
     bool FindFirstFile(const CUnicodeString& name);
 
+    // True when the last operation failed because the server stopped answering within the reply time-out.
+    // Steps that only tidy up after such a failure are better left out: each would wait for the silent
+    // server all over again. The next operation asks the server anew.
+    bool HasServerStoppedAnswering() const { return m_serverStoppedAnswering; }
+
 private:
     // The absolute path of a remote name; names with line breaks or NUL are refused.
     CUnicodeString Resolve(const CUnicodeString& name) const;
@@ -87,6 +92,7 @@ private:
     QByteArray m_lastCommand;
     // The size of the file being uploaded; -1 when none is.
     qint64 m_uploadSize = -1;
+    bool m_serverStoppedAnswering = false;
     QByteArray m_errorBuffer;
 };
 } // namespace Internet

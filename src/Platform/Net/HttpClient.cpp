@@ -120,7 +120,8 @@ void CHttpClient::SetLogin(const CUnicodeString& userName, const CUnicodeString&
 
 void CHttpClient::SetProxy(const CUnicodeString& host, int port)
 {
-    m_proxy = host.isEmpty() ? QByteArray() : (host + u':' + QString::number(port)).toUtf8();
+    // Without a port of its own the proxy is reached at the transport's default proxy port.
+    m_proxy = host.isEmpty() ? QByteArray() : (port > 0 ? host + u':' + QString::number(port) : host).toUtf8();
 }
 
 CHttpAnswer CHttpClient::Post(const QByteArray& url, const QByteArray& contentType,

@@ -58,7 +58,7 @@ public:
     // The proxy of the requests; an empty host sends them straight to the server. Port 0 is the
     // transport's default proxy port.
     void SetProxy(const CUnicodeString& host, int port);
-    // "host:port" of the proxy; empty without one.
+    // "host:port" of the proxy ("host" alone without a port of its own); empty without one.
     const QByteArray& GetProxy() const { return m_proxy; }
     // Answers larger than this fail as a transport error instead of filling the memory; an answer that
     // announces a larger length fails before its body is read.

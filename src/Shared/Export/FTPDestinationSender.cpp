@@ -282,7 +282,7 @@ CUnicodeString CFTPDestinationSender::AbandonItem()
 bool CFTPDestinationSender::WithdrawEmptyResult()
 {
     DropTransit();
-    if (!m_madeBatchFolder || m_storedAny)
+    if (!m_madeBatchFolder || m_storedAny || m_connection.HasServerStoppedAnswering())
         return false;
     try {
         Connection().RemoveDirectory(m_batchFolder);
@@ -295,7 +295,8 @@ bool CFTPDestinationSender::WithdrawEmptyResult()
 
 bool CFTPDestinationSender::RemoveRemoteFile(const CUnicodeString& name)
 {
-    if (name.contains(u'/') || name == u".."_s || name == u"."_s)
+    // A server that stopped answering is not asked now: the name is kept for a later attempt.
+    if (name.contains(u'/') || name == u".."_s || name == u"."_s || Connection().HasServerStoppedAnswering())
         return false;
     const CUnicodeString path = JoinRemote(m_batchFolder, name);
     try {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -398,4 +399,30 @@ TEST_F(FTPDestinationSenderTest, ARefusedExportLeavesNoEmptyBatchFolder)
     EXPECT_FALSE(Export(partly, partlyResult));
     EXPECT_EQ(partlyResult, server->Url(u"/in/out/Post"_s));
     EXPECT_EQ(ListTree(ServerFolder()), (QStringList{u"Post/"_s, u"Post/A.tif"_s}));
+}
+
+// A server that stops answering at the upload of a file holds the export for its reply time-out once:
+// what follows the failure does not wait for the silent server all over again. What could not be tidied
+// up is left for the next attempt: the batch folder to go on in, and the file to remove first.
+TEST_F(FTPDestinationSenderTest, AServerThatStopsAnsweringHoldsTheExportForItsTimeOutOnce)
+{
+    constexpr int timeoutSeconds = 5;
+    CSetup<int32_t>(u"Export/FTP"_s, u"ReplyTimeout"_s, 30).Set(timeoutSeconds);
+    CBatch* batch = NewBatch(u"Mail"_s);
+    NewImagePage(NewDocument(batch, u"Hang"_s), Image::CT_Gray);
+    exportCallback.answers = {AbortRetryIgnore::Abort};
+    CUnicodeString resultPath;
+    CUnicodeString itemToRemove;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_FALSE(Export(batch, ExportDestination::FTP, resultPath, itemToRemove));
+    // Generous for a loaded machine, and still below the twice the time-out that one more wait would take.
+    EXPECT_LT(elapsed.elapsed(), (timeoutSeconds + 4) * 1000);
+    EXPECT_EQ(exportCallback.questions,
+              QStringList{Messages::Format(u"ERR_NET_FTP_NO_REPLY"_s, {server->Url(), u"STOR /in/out/Mail/Hang.tif"_s,
+                                                                       QString::number(timeoutSeconds)})});
+    EXPECT_EQ(exportCallback.networkErrors, QList<bool>{true});
+    EXPECT_EQ(resultPath, server->Url(u"/in/out/Mail"_s));
+    EXPECT_EQ(itemToRemove, u"Hang.tif"_s);
+    EXPECT_TRUE(TemporaryFiles().isEmpty()) << TemporaryFiles().join(u' ').toStdString();
 }
