@@ -7,14 +7,17 @@
 #include <QStringList>
 
 class CJScriptEngine;
+class CScriptThread;
 
 // The host side of the proxy that stands for one dispatch object in a JScript engine; the engine's
-// garbage collector owns it, and with it the reference to the object.
+// garbage collector owns it, and with it the reference to the object. Called where the engine lives; the
+// object's members are called where the host lives.
 class CDispatchHolder : public QObject
 {
     Q_OBJECT
 public:
-    CDispatchHolder(CJScriptEngine& engine, const CPtr<IDispatch>& object);
+    CDispatchHolder(CJScriptEngine& engine, CScriptThread* thread, const CPtr<IDispatch>& object);
+    ~CDispatchHolder() override;
     const CPtr<IDispatch>& Object() const { return m_object; }
 
     // [identifier, whether naming it reads a property], or null for a name the object does not have.
@@ -33,6 +36,8 @@ private:
     QJSValue Invoke(int id, uint16_t flags, QList<CVariant>& args);
 
     CJScriptEngine& m_engine;
+    // The engine's thread, where it has one: the holder may be deleted after the engine.
+    CScriptThread* m_thread;
     CPtr<IDispatch> m_object;
 };
 
@@ -52,11 +57,12 @@ private:
 
 // A script object of a JScript engine (a function, the global object, an array …) as a dispatch object;
 // its members are the object's properties, found with their case first and then without regard to case.
-// Calls run in the object's engine, which it keeps alive.
+// Calls run in the object's engine, where it lives, and keep it alive.
 class CJSObjectDispatch : public IDispatch
 {
 public:
     CJSObjectDispatch(CJScriptEngine& engine, const QJSValue& value);
+    ~CJSObjectDispatch() override;
     const QJSValue& Value() const { return m_value; }
     const CJScriptEngine& Engine() const { return *m_engine; }
 
@@ -65,6 +71,7 @@ public:
     bool IsPropertyRead(DISPID id) override;
 
 private:
+    CVariant InvokeHere(DISPID id, uint16_t flags, std::span<CVariant> args);
     CUnicodeString NameOf(DISPID id) const;
 
     CPtr<CJScriptEngine> m_engine;

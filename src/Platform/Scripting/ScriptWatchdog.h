@@ -58,7 +58,8 @@ inline constexpr std::chrono::milliseconds kScriptBusyPoll{100};
 
 // Installs the handler (null removes it); the caller keeps it alive while installed.
 void SetScriptBusyHandler(IScriptBusyHandler* handler);
-// Whether a handler is installed: an engine whose polls cost it something polls only where one is.
+// Whether a handler is installed: an engine that needs a thread of its own to be polled takes one only where
+// one is.
 bool ScriptBusyHandlerPresent();
 // Called by an engine at the poll that its poll function asked for: lets the handler work.
 void ScriptBusyPoll();
