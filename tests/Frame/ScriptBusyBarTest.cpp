@@ -102,9 +102,10 @@ TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
         {ScriptLanguage::JavaScript, u"for (;;) {}"_s},
         {ScriptLanguage::JavaScript, u"var n = 0; while (true) { n = (n + 1) % 7; }"_s},
     };
-    for (const auto& c : cases) {
-        AddButton(u"Endless "_s + QString::number(c.language), c.text, c.language);
-        AddButton(u"After "_s + QString::number(c.language), u"MsgBox \"after the stop\""_s);
+    CBatchTypeScript& globalModule = Workspace().BatchTypes.FindByUID({})->Scripts[0];
+    for (qsizetype i = 0; i < std::size(cases); ++i) {
+        AddButton(u"Endless "_s + QString::number(i), cases[i].text, cases[i].language);
+        AddButton(u"After "_s + QString::number(i), u"MsgBox \"after the stop\""_s);
     }
     ASSERT_TRUE(Run(Command::NewBatch));
     m_frame->show();
@@ -126,6 +127,8 @@ TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
     int button = Command::FirstScriptButton;
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.text));
+        // A global module of its own gives each case engines of their own, which no earlier case ran in.
+        globalModule.Script = u"' "_s + QString::number(button);
         shownModal = false;
         warnings.warnings.clear();
         boxes.clear();
