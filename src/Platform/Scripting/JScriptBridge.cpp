@@ -42,7 +42,7 @@ QJSValue CDispatchHolder::find(const QString& name)
     return entry;
 }
 
-QJSValue CDispatchHolder::Invoke(int id, uint16_t flags, QList<CVariant>& args)
+QJSValue CDispatchHolder::Invoke(int id, uint16_t flags, std::span<CVariant> args)
 {
     CVariant result;
     if (!m_engine.HostCall([&] { result = m_object->Invoke(id, flags, args); }))
@@ -55,20 +55,48 @@ QJSValue CDispatchHolder::Invoke(int id, uint16_t flags, QList<CVariant>& args)
 
 QJSValue CDispatchHolder::get(int id)
 {
-    QList<CVariant> args;
-    return Invoke(id, DISPATCH_PROPERTYGET, args);
+    return Invoke(id, DISPATCH_PROPERTYGET, {});
 }
 
 void CDispatchHolder::put(int id, const QJSValue& value)
 {
-    QList<CVariant> args;
+    CVariant arg;
     try {
-        args.append(m_engine.FromScript(value));
+        arg = m_engine.FromScript(value);
     } catch (...) {
         m_engine.ThrowIntoScript(std::current_exception());
         return;
     }
-    Invoke(id, DISPATCH_PROPERTYPUT, args);
+    Invoke(id, DISPATCH_PROPERTYPUT, std::span(&arg, 1));
+}
+
+template <size_t N>
+QJSValue CDispatchHolder::CallWith(int id, const std::array<const QJSValue*, N>& args)
+{
+    std::array<CVariant, N> values;
+    try {
+        for (size_t i = 0; i < N; ++i)
+            values[i] = m_engine.FromScript(*args[i]);
+    } catch (...) {
+        m_engine.ThrowIntoScript(std::current_exception());
+        return {};
+    }
+    return Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, values);
+}
+
+QJSValue CDispatchHolder::call0(int id)
+{
+    return Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {});
+}
+
+QJSValue CDispatchHolder::call1(int id, const QJSValue& arg)
+{
+    return CallWith<1>(id, {&arg});
+}
+
+QJSValue CDispatchHolder::call2(int id, const QJSValue& first, const QJSValue& second)
+{
+    return CallWith<2>(id, {&first, &second});
 }
 
 QJSValue CDispatchHolder::call(int id, const QJSValue& args)

@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QStringList>
 
+#include <array>
+#include <span>
+
 class CJScriptEngine;
 class CScriptThread;
 
@@ -25,6 +28,10 @@ public:
     Q_INVOKABLE QJSValue get(int id);
     Q_INVOKABLE void put(int id, const QJSValue& value);
     Q_INVOKABLE QJSValue call(int id, const QJSValue& args);
+    // Calls with no, one or two arguments, which most calls have.
+    Q_INVOKABLE QJSValue call0(int id);
+    Q_INVOKABLE QJSValue call1(int id, const QJSValue& arg);
+    Q_INVOKABLE QJSValue call2(int id, const QJSValue& first, const QJSValue& second);
     // Raises the error of a name that the object does not have.
     Q_INVOKABLE void missing(const QString& name);
     // The elements of the object's enumerator, as an array.
@@ -33,7 +40,10 @@ public:
     Q_INVOKABLE QJSValue value();
 
 private:
-    QJSValue Invoke(int id, uint16_t flags, QList<CVariant>& args);
+    QJSValue Invoke(int id, uint16_t flags, std::span<CVariant> args);
+    // Calls the method with the script's arguments.
+    template <size_t N>
+    QJSValue CallWith(int id, const std::array<const QJSValue*, N>& args);
 
     CJScriptEngine& m_engine;
     // The engine's thread, where it has one: the holder may be deleted after the engine.

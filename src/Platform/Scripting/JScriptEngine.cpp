@@ -27,6 +27,24 @@ const QString kPrelude = uR"JS((function (host) {
     var TK = "\u0001pyTarget";
     var G = Function("return this")();
     var caches = [];
+    // The script function of a method of the target, made once: calls of up to two arguments pass them
+    // as they are, without an array.
+    function method(t, id) {
+        var m = t.m || (t.m = []);
+        var f = m[id];
+        if (f === undefined) {
+            var h = t.h;
+            f = m[id] = function () {
+                switch (arguments.length) {
+                case 0: return h.call0(id);
+                case 1: return h.call1(id, arguments[0]);
+                case 2: return h.call2(id, arguments[0], arguments[1]);
+                }
+                return h.call(id, Array.prototype.slice.call(arguments));
+            };
+        }
+        return f;
+    }
     function lookup(t, n) {
         var c = t.c;
         if (c) {
@@ -59,8 +77,7 @@ const QString kPrelude = uR"JS((function (host) {
             }
             if (e[1])
                 return t.h.get(e[0]);
-            var id = e[0];
-            return function () { return t.h.call(id, Array.prototype.slice.call(arguments)); };
+            return method(t, e[0]);
         },
         set: function (t, n, v) {
             if (typeof n === "symbol")
@@ -121,12 +138,9 @@ const QString kPrelude = uR"JS((function (host) {
                         return;
                     var id = e[0];
                     Object.defineProperty(proto, n, {
-                        get: e[1] ? function () { return this.__pyH.get(id); }
-                                  : function () {
-                                        var h = this.__pyH;
-                                        return function () { return h.call(id, Array.prototype.slice.call(arguments)); };
-                                    },
-                        set: function (v) { this.__pyH.put(id, v); }
+                        get: e[1] ? function () { return this.__pyT.h.get(id); }
+                                  : function () { return method(this.__pyT, id); },
+                        set: function (v) { this.__pyT.h.put(id, v); }
                     });
                 });
                 if (t.c)
@@ -137,7 +151,7 @@ const QString kPrelude = uR"JS((function (host) {
                 var t = typeof object === "function" ? object[TK] : undefined;
                 if (!t)
                     return body.call(object, object);
-                return body.call(object, Object.create(protoFor(t), { __pyH: { value: t.h } }));
+                return body.call(object, Object.create(protoFor(t), { __pyT: { value: t } }));
             };
         },
         run: function (f, self, args) {
