@@ -98,11 +98,11 @@ TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
         QString text;
     } cases[] = {
         {ScriptLanguage::VBScript, u"n = 0\nDo\n  n = n + 1\nLoop"_s},
-        {ScriptLanguage::JavaScript, u"var n = 0;\nwhile (true) {\n  n = n + 1;\n}"_s},
+        // The first JScript of the space: its engine ran nothing before.
         {ScriptLanguage::JavaScript, u"for (;;) {}"_s},
+        {ScriptLanguage::JavaScript, u"var n = 0;\nwhile (true) {\n  n = n + 1;\n}"_s},
         {ScriptLanguage::JavaScript, u"var n = 0; while (true) { n = (n + 1) % 7; }"_s},
     };
-    CBatchTypeScript& globalModule = Workspace().BatchTypes.FindByUID({})->Scripts[0];
     for (qsizetype i = 0; i < std::size(cases); ++i) {
         AddButton(u"Endless "_s + QString::number(i), cases[i].text, cases[i].language);
         AddButton(u"After "_s + QString::number(i), u"MsgBox \"after the stop\""_s);
@@ -127,8 +127,6 @@ TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
     int button = Command::FirstScriptButton;
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.text));
-        // A global module of its own gives each case engines of their own, which no earlier case ran in.
-        globalModule.Script = u"' "_s + QString::number(button);
         shownModal = false;
         warnings.warnings.clear();
         boxes.clear();
