@@ -2,16 +2,21 @@
 // a script compiled and run many times, and the same CPU-bound loops (arithmetic, string building, an
 // array, a dictionary, a property of the host) in VBScript and in JScript, side by side with the
 // VBScript/JScript time ratio of each, and the result of each loop checked the same in both languages.
+// Then JScript as a window runs it (with a busy handler, which the window's engines are made under): a
+// CPU-bound loop against the same loop in a bare QJSEngine, and calls of a host object's method against
+// the same calls from VBScript.
 #include "BenchSupport.h"
 #include "BestTime.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
+#include "Platform/Scripting/ScriptWatchdog.h"
 #include "Shared/ScriptingSupport/DispatchImpl.h"
 #include "Shared/SharedDefs.h"
 #include "Shared/ScriptingSupport/Script.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 
 #include <QCoreApplication>
+#include <QJSEngine>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -38,6 +43,14 @@ protected:
                 .Table();
         return table;
     }
+};
+
+// The window's busy handler, doing nothing: engines made while it is installed run as in the window.
+class CIdleBusyHandler : public IScriptBusyHandler
+{
+public:
+    void WhileBusy() override {}
+    void BusyEnded() override {}
 };
 
 double Seconds(std::chrono::steady_clock::time_point start)
@@ -148,6 +161,48 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
+
+        CIdleBusyHandler idle;
+        SetScriptBusyHandler(&idle);
+        const CPtr<IScriptSpace> window = environment.GetSpace(u"Window"_s);
+        const auto windowScript = [&](const char* language, const QString& text) {
+            const CPtr<IScript> script = window->CreateScript({});
+            script->SetLanguage(QString::fromLatin1(language));
+            script->SetText(text);
+            script->Run(CPtr<IDispatch>(counter.Get()), {});
+            return script;
+        };
+
+        // A CPU-bound loop on one line, as the window's engine runs it and as a bare engine runs the same code
+        // as a function (which both compile to machine code once they have run it a few times).
+        const QString spin = u"var t = 0; for (var i = 0; i < 20000000; i++) { t = (t + i * 3) % 1000003; } return t;"_s;
+        const CPtr<IScript> windowSpin = windowScript("JavaScript", spin);
+        QJSEngine bare;
+        QJSValue bareSpin = bare.evaluate(u"(function () {"_s + spin + u"})"_s);
+        bareSpin.call();
+        const CPairedTimes spinTimes = BestAlternating([&] { windowSpin->Run(CPtr<IDispatch>(counter.Get()), {}); },
+                                                       [&] { bareSpin.call(); }, 5);
+        PrintPairedRow("CPU-bound JScript loop, window's engine", "bare QJSEngine", spinTimes, 1.2);
+
+        // Calls of a host object's method: JScript in the window's engine and outside a window, VBScript.
+        constexpr int kExists = 50000;
+        const QString exists = QString::number(kExists);
+        const QString jsExists = u"var d = new ActiveXObject('Scripting.Dictionary'); d.Add('a', 1); var t = 0;\n"_s
+                                 u"for (var i = 0; i < "_s + exists + u"; i++) { if (d.Exists('a')) t++; }"_s;
+        const QString vbExists = u"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"a\", 1\nt = 0\n"_s
+                                 u"For i = 1 To "_s + exists + u"\n  If d.Exists(\"a\") Then t = t + 1\nNext"_s;
+        const CPtr<IScript> windowExists = windowScript("JavaScript", jsExists);
+        const CPtr<IScript> vbExistsScript = windowScript("VBScript", vbExists);
+        const CPairedTimes existsTimes =
+            BestAlternating([&] { windowExists->Run(CPtr<IDispatch>(counter.Get()), {}); },
+                            [&] { vbExistsScript->Run(CPtr<IDispatch>(counter.Get()), {}); }, 5);
+        PrintPairedRow("50,000 d.Exists calls, JScript in the window's engine", "VBScript", existsTimes, 3.0);
+        SetScriptBusyHandler(nullptr);
+        const CPtr<IScript> plainExists = prepared("JavaScript", jsExists);
+        const CPairedTimes plainTimes =
+            BestAlternating([&] { plainExists->Run(CPtr<IDispatch>(counter.Get()), {}); },
+                            [&] { vbExistsScript->Run(CPtr<IDispatch>(counter.Get()), {}); }, 5);
+        PrintPairedRow("50,000 d.Exists calls, JScript outside a window", "VBScript", plainTimes, 3.0);
     } catch (const CException& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.GetMessage()));
         return 1;

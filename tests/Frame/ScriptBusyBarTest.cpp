@@ -108,9 +108,9 @@ protected:
 };
 } // namespace
 
-// A script that never ends, in either language: after a while the window shows that it runs and stays
-// painted; its Stop button ends the script as its time-out would, saying that the operator stopped it, and
-// the workspace goes on.
+// A script that never ends, in either language and however its loop is written (a JScript loop on one line
+// that calls nothing included): after a while the window shows that it runs and stays painted; its Stop
+// button ends the script as its time-out would, saying that the operator stopped it, and the workspace goes on.
 TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
 {
     const struct
@@ -119,11 +119,14 @@ TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
         QString text;
     } cases[] = {
         {ScriptLanguage::VBScript, u"n = 0\nDo\n  n = n + 1\nLoop"_s},
+        // The first JScript of the space: its engine ran nothing before.
+        {ScriptLanguage::JavaScript, u"for (;;) {}"_s},
         {ScriptLanguage::JavaScript, u"var n = 0;\nwhile (true) {\n  n = n + 1;\n}"_s},
+        {ScriptLanguage::JavaScript, u"var n = 0; while (true) { n = (n + 1) % 7; }"_s},
     };
-    for (const auto& c : cases) {
-        AddButton(u"Endless "_s + QString::number(c.language), c.text, c.language);
-        AddButton(u"After "_s + QString::number(c.language), u"MsgBox \"after the stop\""_s);
+    for (qsizetype i = 0; i < std::size(cases); ++i) {
+        AddButton(u"Endless "_s + QString::number(i), cases[i].text, cases[i].language);
+        AddButton(u"After "_s + QString::number(i), u"MsgBox \"after the stop\""_s);
     }
     ASSERT_TRUE(Run(Command::NewBatch));
     m_frame->show();

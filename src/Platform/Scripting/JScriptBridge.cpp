@@ -6,59 +6,97 @@
 #include "Platform/Scripting/JScriptEngine.h"
 #include "Platform/Scripting/RuntimeError.h"
 #include "Platform/Scripting/ScriptingObjects.h"
+#include "Platform/Scripting/ScriptThread.h"
 
 #include <QJSEngine>
 #include <QJSValueIterator>
 
 using namespace Qt::StringLiterals;
 
-CDispatchHolder::CDispatchHolder(CJScriptEngine& engine, const CPtr<IDispatch>& object)
-    : m_engine(engine), m_object(object)
+CDispatchHolder::CDispatchHolder(CJScriptEngine& engine, CScriptThread* thread, const CPtr<IDispatch>& object)
+    : m_engine(engine), m_thread(thread), m_object(object)
 {
+}
+
+CDispatchHolder::~CDispatchHolder()
+{
+    if (m_thread)
+        m_thread->ReleaseOnHost(std::move(m_object));
 }
 
 QJSValue CDispatchHolder::find(const QString& name)
 {
-    try {
-        const DISPID id = m_object->GetIDOfName(name);
-        if (id == DISPID_UNKNOWN)
-            return QJSValue(QJSValue::NullValue);
-        QJSValue entry = m_engine.Engine().newArray(2);
-        entry.setProperty(0, id);
-        entry.setProperty(1, m_object->IsPropertyRead(id));
-        return entry;
-    } catch (...) {
-        m_engine.ThrowIntoScript(std::current_exception());
-    }
-    return {};
+    DISPID id = DISPID_UNKNOWN;
+    bool isProperty = false;
+    if (!m_engine.HostCall([&] {
+            id = m_object->GetIDOfName(name);
+            if (id != DISPID_UNKNOWN)
+                isProperty = m_object->IsPropertyRead(id);
+        }))
+        return {};
+    if (id == DISPID_UNKNOWN)
+        return QJSValue(QJSValue::NullValue);
+    QJSValue entry = m_engine.Engine().newArray(2);
+    entry.setProperty(0, id);
+    entry.setProperty(1, isProperty);
+    return entry;
 }
 
-QJSValue CDispatchHolder::Invoke(int id, uint16_t flags, QList<CVariant>& args)
+QJSValue CDispatchHolder::Invoke(int id, uint16_t flags, std::span<CVariant> args)
 {
-    try {
-        return m_engine.ToScript(m_object->Invoke(id, flags, args));
-    } catch (...) {
-        m_engine.ThrowIntoScript(std::current_exception());
-    }
-    return {};
+    CVariant result;
+    if (!m_engine.HostCall([&] { result = m_object->Invoke(id, flags, args); }))
+        return {};
+    const QJSValue value = m_engine.ToScript(result);
+    // A host object that the script did not keep goes where it lives.
+    m_engine.ReleaseOnHost(result.Deref().ObjectValue());
+    return value;
 }
 
 QJSValue CDispatchHolder::get(int id)
 {
-    QList<CVariant> args;
-    return Invoke(id, DISPATCH_PROPERTYGET, args);
+    return Invoke(id, DISPATCH_PROPERTYGET, {});
 }
 
 void CDispatchHolder::put(int id, const QJSValue& value)
 {
-    QList<CVariant> args;
+    CVariant arg;
     try {
-        args.append(m_engine.FromScript(value));
+        arg = m_engine.FromScript(value);
     } catch (...) {
         m_engine.ThrowIntoScript(std::current_exception());
         return;
     }
-    Invoke(id, DISPATCH_PROPERTYPUT, args);
+    Invoke(id, DISPATCH_PROPERTYPUT, std::span(&arg, 1));
+}
+
+template <size_t N>
+QJSValue CDispatchHolder::CallWith(int id, const std::array<const QJSValue*, N>& args)
+{
+    std::array<CVariant, N> values;
+    try {
+        for (size_t i = 0; i < N; ++i)
+            values[i] = m_engine.FromScript(*args[i]);
+    } catch (...) {
+        m_engine.ThrowIntoScript(std::current_exception());
+        return {};
+    }
+    return Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, values);
+}
+
+QJSValue CDispatchHolder::call0(int id)
+{
+    return Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {});
+}
+
+QJSValue CDispatchHolder::call1(int id, const QJSValue& arg)
+{
+    return CallWith<1>(id, {&arg});
+}
+
+QJSValue CDispatchHolder::call2(int id, const QJSValue& first, const QJSValue& second)
+{
+    return CallWith<2>(id, {&first, &second});
 }
 
 QJSValue CDispatchHolder::call(int id, const QJSValue& args)
@@ -78,67 +116,64 @@ QJSValue CDispatchHolder::call(int id, const QJSValue& args)
 
 void CDispatchHolder::missing(const QString& name)
 {
-    try {
-        ThrowDispatchError(HResult::DISP_E_MEMBERNOTFOUND, name);
-    } catch (...) {
-        m_engine.ThrowIntoScript(std::current_exception());
-    }
+    m_engine.HostCall([&] { ThrowDispatchError(HResult::DISP_E_MEMBERNOTFOUND, name); });
 }
 
 QJSValue CDispatchHolder::items()
 {
-    try {
-        const CVariant enumerator = m_object->Invoke(DISPID_NEWENUM, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {});
-        auto* elements = dynamic_cast<IEnumVARIANT*>(enumerator.Deref().ObjectValue().Get());
-        if (!elements)
-            ThrowDispatchError(HResult::DISP_E_TYPEMISMATCH);
-        QList<CVariant> all;
-        while (elements->Next(64, all)) {
-        }
-        QJSValue array = m_engine.Engine().newArray(uint(all.size()));
-        for (qsizetype i = 0; i < all.size(); ++i)
-            array.setProperty(quint32(i), m_engine.ToScript(all[i]));
-        return array;
-    } catch (...) {
-        m_engine.ThrowIntoScript(std::current_exception());
+    QList<CVariant> all;
+    if (!m_engine.HostCall([&] {
+            const CVariant enumerator =
+                m_object->Invoke(DISPID_NEWENUM, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {});
+            auto* elements = dynamic_cast<IEnumVARIANT*>(enumerator.Deref().ObjectValue().Get());
+            if (!elements)
+                ThrowDispatchError(HResult::DISP_E_TYPEMISMATCH);
+            while (elements->Next(64, all)) {
+            }
+        }))
+        return {};
+    QJSValue array = m_engine.Engine().newArray(uint(all.size()));
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        array.setProperty(quint32(i), m_engine.ToScript(all[i]));
+        m_engine.ReleaseOnHost(all[i].Deref().ObjectValue());
     }
-    return {};
+    return array;
 }
 
 QJSValue CDispatchHolder::value()
 {
-    try {
-        return m_engine.ToScript(CVariant(CPtr<IObject>(m_object.Get())).ChangeType(VarType::String));
-    } catch (...) {
-        m_engine.ThrowIntoScript(std::current_exception());
-    }
-    return {};
+    CVariant text;
+    if (!m_engine.HostCall([&] { text = CVariant(CPtr<IObject>(m_object.Get())).ChangeType(VarType::String); }))
+        return {};
+    return m_engine.ToScript(text);
 }
 
 QJSValue CJScriptHost::namedItem(const QString& name)
 {
-    try {
-        const CPtr<IDispatch> item = m_engine.Site().GetNamedItem(name);
-        if (!item)
-            ThrowDispatchError(HResult::DISP_E_UNKNOWNNAME, name);
-        return m_engine.ToScript(CVariant(item));
-    } catch (...) {
-        m_engine.ThrowIntoScript(std::current_exception());
-    }
-    return {};
+    CPtr<IDispatch> item;
+    if (!m_engine.HostCall([&] {
+            item = m_engine.Site().GetNamedItem(name);
+            if (!item)
+                ThrowDispatchError(HResult::DISP_E_UNKNOWNNAME, name);
+        }))
+        return {};
+    const QJSValue value = m_engine.ToScript(CVariant(item));
+    m_engine.ReleaseOnHost(std::move(item));
+    return value;
 }
 
 QJSValue CJScriptHost::createObject(const QString& className)
 {
-    try {
-        const CPtr<IDispatch> object = CreateScriptingObject(className);
-        if (!object)
-            ThrowRuntimeError(RuntimeErrors::CannotCreateObject, className);
-        return m_engine.ToScript(CVariant(object));
-    } catch (...) {
-        m_engine.ThrowIntoScript(std::current_exception());
-    }
-    return {};
+    CPtr<IDispatch> object;
+    if (!m_engine.HostCall([&] {
+            object = CreateScriptingObject(className);
+            if (!object)
+                ThrowRuntimeError(RuntimeErrors::CannotCreateObject, className);
+        }))
+        return {};
+    const QJSValue value = m_engine.ToScript(CVariant(object));
+    m_engine.ReleaseOnHost(std::move(object));
+    return value;
 }
 
 CJSObjectDispatch::CJSObjectDispatch(CJScriptEngine& engine, const QJSValue& value)
@@ -146,31 +181,38 @@ CJSObjectDispatch::CJSObjectDispatch(CJScriptEngine& engine, const QJSValue& val
 {
 }
 
+CJSObjectDispatch::~CJSObjectDispatch()
+{
+    m_engine->ReleaseValue(std::move(m_value));
+}
+
 DISPID CJSObjectDispatch::GetIDOfName(const CUnicodeString& name)
 {
-    qsizetype index = m_names.indexOf(name);
-    if (index < 0) {
-        CUnicodeString found;
-        if (m_value.hasProperty(name) || !m_value.property(name).isUndefined()) {
-            found = name;
-        } else {
-            for (QJSValueIterator it(m_value); it.hasNext();) {
-                it.next();
-                if (it.name().compare(name, Qt::CaseInsensitive) == 0) {
-                    found = it.name();
-                    break;
+    return m_engine->OnEngine([&]() -> DISPID {
+        qsizetype index = m_names.indexOf(name);
+        if (index < 0) {
+            CUnicodeString found;
+            if (m_value.hasProperty(name) || !m_value.property(name).isUndefined()) {
+                found = name;
+            } else {
+                for (QJSValueIterator it(m_value); it.hasNext();) {
+                    it.next();
+                    if (it.name().compare(name, Qt::CaseInsensitive) == 0) {
+                        found = it.name();
+                        break;
+                    }
                 }
             }
+            if (found.isEmpty())
+                return DISPID_UNKNOWN;
+            index = m_names.indexOf(found);
+            if (index < 0) {
+                m_names.append(found);
+                index = m_names.size() - 1;
+            }
         }
-        if (found.isEmpty())
-            return DISPID_UNKNOWN;
-        index = m_names.indexOf(found);
-        if (index < 0) {
-            m_names.append(found);
-            index = m_names.size() - 1;
-        }
-    }
-    return DISPID(index + 1);
+        return DISPID(index + 1);
+    });
 }
 
 CUnicodeString CJSObjectDispatch::NameOf(DISPID id) const
@@ -182,12 +224,19 @@ CUnicodeString CJSObjectDispatch::NameOf(DISPID id) const
 
 bool CJSObjectDispatch::IsPropertyRead(DISPID id)
 {
-    if (id == DISPID_VALUE)
-        return !m_value.isCallable();
-    return !m_value.property(NameOf(id)).isCallable();
+    return m_engine->OnEngine([&] {
+        if (id == DISPID_VALUE)
+            return !m_value.isCallable();
+        return !m_value.property(NameOf(id)).isCallable();
+    });
 }
 
 CVariant CJSObjectDispatch::Invoke(DISPID id, uint16_t flags, std::span<CVariant> args)
+{
+    return m_engine->OnEngine([&] { return InvokeHere(id, flags, args); });
+}
+
+CVariant CJSObjectDispatch::InvokeHere(DISPID id, uint16_t flags, std::span<CVariant> args)
 {
     QJSValueList values;
     for (const CVariant& arg : args)

@@ -6,15 +6,21 @@
 #include <QObject>
 #include <QStringList>
 
+#include <array>
+#include <span>
+
 class CJScriptEngine;
+class CScriptThread;
 
 // The host side of the proxy that stands for one dispatch object in a JScript engine; the engine's
-// garbage collector owns it, and with it the reference to the object.
+// garbage collector owns it, and with it the reference to the object. Called where the engine lives; the
+// object's members are called where the host lives.
 class CDispatchHolder : public QObject
 {
     Q_OBJECT
 public:
-    CDispatchHolder(CJScriptEngine& engine, const CPtr<IDispatch>& object);
+    CDispatchHolder(CJScriptEngine& engine, CScriptThread* thread, const CPtr<IDispatch>& object);
+    ~CDispatchHolder() override;
     const CPtr<IDispatch>& Object() const { return m_object; }
 
     // [identifier, whether naming it reads a property], or null for a name the object does not have.
@@ -22,6 +28,10 @@ public:
     Q_INVOKABLE QJSValue get(int id);
     Q_INVOKABLE void put(int id, const QJSValue& value);
     Q_INVOKABLE QJSValue call(int id, const QJSValue& args);
+    // Calls with no, one or two arguments, which most calls have.
+    Q_INVOKABLE QJSValue call0(int id);
+    Q_INVOKABLE QJSValue call1(int id, const QJSValue& arg);
+    Q_INVOKABLE QJSValue call2(int id, const QJSValue& first, const QJSValue& second);
     // Raises the error of a name that the object does not have.
     Q_INVOKABLE void missing(const QString& name);
     // The elements of the object's enumerator, as an array.
@@ -30,9 +40,14 @@ public:
     Q_INVOKABLE QJSValue value();
 
 private:
-    QJSValue Invoke(int id, uint16_t flags, QList<CVariant>& args);
+    QJSValue Invoke(int id, uint16_t flags, std::span<CVariant> args);
+    // Calls the method with the script's arguments.
+    template <size_t N>
+    QJSValue CallWith(int id, const std::array<const QJSValue*, N>& args);
 
     CJScriptEngine& m_engine;
+    // The engine's thread, where it has one: the holder may be deleted after the engine.
+    CScriptThread* m_thread;
     CPtr<IDispatch> m_object;
 };
 
@@ -52,11 +67,12 @@ private:
 
 // A script object of a JScript engine (a function, the global object, an array …) as a dispatch object;
 // its members are the object's properties, found with their case first and then without regard to case.
-// Calls run in the object's engine, which it keeps alive.
+// Calls run in the object's engine, where it lives, and keep it alive.
 class CJSObjectDispatch : public IDispatch
 {
 public:
     CJSObjectDispatch(CJScriptEngine& engine, const QJSValue& value);
+    ~CJSObjectDispatch() override;
     const QJSValue& Value() const { return m_value; }
     const CJScriptEngine& Engine() const { return *m_engine; }
 
@@ -65,6 +81,7 @@ public:
     bool IsPropertyRead(DISPID id) override;
 
 private:
+    CVariant InvokeHere(DISPID id, uint16_t flags, std::span<CVariant> args);
     CUnicodeString NameOf(DISPID id) const;
 
     CPtr<CJScriptEngine> m_engine;

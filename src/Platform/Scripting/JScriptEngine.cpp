@@ -2,7 +2,6 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scripting/JScriptBridge.h"
-#include "Platform/Scripting/JScriptPolls.h"
 #include "Platform/Scripting/ScriptErrorInfo.h"
 
 #include <QDateTime>
@@ -10,7 +9,9 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +27,24 @@ const QString kPrelude = uR"JS((function (host) {
     var TK = "\u0001pyTarget";
     var G = Function("return this")();
     var caches = [];
+    // The script function of a method of the target, made once: calls of up to two arguments pass them
+    // as they are, without an array.
+    function method(t, id) {
+        var m = t.m || (t.m = []);
+        var f = m[id];
+        if (f === undefined) {
+            var h = t.h;
+            f = m[id] = function () {
+                switch (arguments.length) {
+                case 0: return h.call0(id);
+                case 1: return h.call1(id, arguments[0]);
+                case 2: return h.call2(id, arguments[0], arguments[1]);
+                }
+                return h.call(id, Array.prototype.slice.call(arguments));
+            };
+        }
+        return f;
+    }
     function lookup(t, n) {
         var c = t.c;
         if (c) {
@@ -58,8 +77,7 @@ const QString kPrelude = uR"JS((function (host) {
             }
             if (e[1])
                 return t.h.get(e[0]);
-            var id = e[0];
-            return function () { return t.h.call(id, Array.prototype.slice.call(arguments)); };
+            return method(t, e[0]);
         },
         set: function (t, n, v) {
             if (typeof n === "symbol")
@@ -148,12 +166,9 @@ const QString kPrelude = uR"JS((function (host) {
                         return;
                     var id = e[0];
                     Object.defineProperty(proto, n, {
-                        get: e[1] ? function () { return this.__pyH.get(id); }
-                                  : function () {
-                                        var h = this.__pyH;
-                                        return function () { return h.call(id, Array.prototype.slice.call(arguments)); };
-                                    },
-                        set: function (v) { this.__pyH.put(id, v); }
+                        get: e[1] ? function () { return this.__pyT.h.get(id); }
+                                  : function () { return method(this.__pyT, id); },
+                        set: function (v) { this.__pyT.h.put(id, v); }
                     });
                 });
                 if (t.c)
@@ -164,7 +179,7 @@ const QString kPrelude = uR"JS((function (host) {
                 var t = typeof object === "function" ? object[TK] : undefined;
                 if (!t)
                     return body.call(object, object);
-                return body.call(object, Object.create(protoFor(t), { __pyH: { value: t.h } }));
+                return body.call(object, Object.create(protoFor(t), { __pyT: { value: t } }));
             };
         },
         run: function (f, self, args) {
@@ -196,21 +211,61 @@ const QString kPrelude = uR"JS((function (host) {
 } // namespace
 
 CJScriptEngine::CJScriptEngine(const CPtr<IScriptEngineSite>& site, bool checkOnly)
-    : m_site(site), m_checkOnly(checkOnly), m_engine(std::make_unique<QJSEngine>()),
-      m_poll(ScriptBusyHandlerPresent() ? InstallScriptPolls(*m_engine) : CScriptRunFrame::PollFunction()), m_host(new CJScriptHost(*this))
+    : m_site(site), m_checkOnly(checkOnly),
+      m_thread(ScriptBusyHandlerPresent() ? &CScriptThread::Instance() : nullptr),
+      m_poll(m_thread ? CScriptRunFrame::PollFunction([thread = m_thread] { thread->RequestPoll(); })
+                      : CScriptRunFrame::PollFunction()),
+      m_host(nullptr)
 {
     PY_ASSERT(m_site);
-    QJSEngine::setObjectOwnership(m_host, QJSEngine::JavaScriptOwnership);
-    const QJSValue factory = m_engine->evaluate(kPrelude, kBridgeFile);
-    PY_ASSERT(factory.isCallable());
-    m_prelude = factory.call({m_engine->newQObject(m_host)});
-    PY_ASSERT(m_prelude.isObject() && !m_prelude.isError());
+    OnEngine([this] {
+        m_engine = std::make_unique<QJSEngine>();
+        m_host = new CJScriptHost(*this);
+        QJSEngine::setObjectOwnership(m_host, QJSEngine::JavaScriptOwnership);
+        const QJSValue factory = m_engine->evaluate(kPrelude, kBridgeFile);
+        PY_ASSERT(factory.isCallable());
+        m_prelude = factory.call({m_engine->newQObject(m_host)});
+        PY_ASSERT(m_prelude.isObject() && !m_prelude.isError());
+    });
 }
 
 CJScriptEngine::~CJScriptEngine()
 {
-    m_prelude = QJSValue();
-    m_engine.reset();
+    if (!m_thread || m_thread->CanRun()) {
+        OnEngine([this] {
+            m_prelude = QJSValue();
+            m_wrappers.clear();
+            m_engine.reset();
+        });
+    } else {
+        m_thread->Post([engine = std::shared_ptr<QJSEngine>(std::move(m_engine)), prelude = std::move(m_prelude),
+                        wrappers = std::move(m_wrappers)]() mutable {
+            prelude = QJSValue();
+            wrappers.clear();
+            engine.reset();
+        });
+    }
+    ReleaseOnHost(std::move(m_site));
+}
+
+void CJScriptEngine::ReleaseOnHost(CPtr<IObject> object)
+{
+    if (m_thread)
+        m_thread->ReleaseOnHost(std::move(object));
+}
+
+void CJScriptEngine::ReleaseValue(QJSValue&& value)
+{
+    if (!m_thread || m_thread->IsCurrent()) {
+        value = QJSValue();
+    } else if (m_thread->CanRun()) {
+        m_thread->Run([&value] { value = QJSValue(); });
+    } else {
+        m_thread->Post([held = std::make_shared<QJSValue>(std::move(value)), engine = CPtr<CJScriptEngine>(this)]() mutable {
+            *held = QJSValue();
+            engine = nullptr;
+        });
+    }
 }
 
 class CJScriptEngine::CRunScope
@@ -229,16 +284,31 @@ private:
     CJScriptEngine& m_engine;
 };
 
-// The engine's run while it lasts: the watchdog stops it through the engine's interruption and has it poll.
-class CJScriptEngine::CRunFrame : public CScriptRunFrame
+// The engine's run while it lasts, which the watchdog stops through the engine's interruption; it is
+// entered and left where the host lives, whose busy handler it may reach.
+class CJScriptEngine::CRunFrame
 {
 public:
-    explicit CRunFrame(CJScriptEngine& engine)
-        : CScriptRunFrame(
-              &engine, [js = engine.m_engine.get()](bool interrupted) { js->setInterrupted(interrupted); },
-              engine.m_site->TakeDeadline(), engine.m_poll)
+    explicit CRunFrame(CJScriptEngine& engine) : m_engine(engine)
     {
+        m_engine.OnHost([this] {
+            m_frame.emplace(
+                &m_engine, [js = m_engine.m_engine.get()](bool interrupted) { js->setInterrupted(interrupted); },
+                m_engine.m_site->TakeDeadline(), m_engine.m_poll);
+        });
     }
+    ~CRunFrame()
+    {
+        m_engine.OnHost([this] { m_frame.reset(); });
+    }
+    CRunFrame(const CRunFrame&) = delete;
+    CRunFrame& operator=(const CRunFrame&) = delete;
+
+    bool TimedOut() const { return m_frame->TimedOut(); }
+
+private:
+    CJScriptEngine& m_engine;
+    std::optional<CScriptRunFrame> m_frame;
 };
 
 QJSValue CJScriptEngine::Evaluate(const QString& program)
@@ -249,15 +319,11 @@ QJSValue CJScriptEngine::Evaluate(const QString& program)
     {
         const CRunFrame frame(*this);
         result = m_engine->evaluate(program, kScriptFile, 1, &trace);
-        if (frame.TimedOut()) {
-            m_site->OnScriptTimeout();
-            ThrowScriptFailure();
-        }
+        if (frame.TimedOut())
+            FailTimedOut();
     }
-    if (!trace.isEmpty() || result.isError()) {
-        ReportError(result);
-        ThrowScriptFailure();
-    }
+    if (!trace.isEmpty() || result.isError())
+        Fail(result);
     return result;
 }
 
@@ -267,20 +333,25 @@ QJSValue CJScriptEngine::Guarded(const QJSValue& function, const QJSValueList& a
     const QJSValue outcome = [&] {
         const CRunFrame frame(*this);
         QJSValue result = function.call(args);
-        if (frame.TimedOut()) {
-            m_site->OnScriptTimeout();
-            ThrowScriptFailure();
-        }
+        if (frame.TimedOut())
+            FailTimedOut();
         return result;
     }();
-    if (!outcome.property(0).toBool()) {
-        ReportError(outcome.property(1));
-        ThrowScriptFailure();
-    }
+    if (!outcome.property(0).toBool())
+        Fail(outcome.property(1));
     return outcome.property(1);
 }
 
-void CJScriptEngine::ReportError(const QJSValue& exception)
+void CJScriptEngine::FailTimedOut()
+{
+    OnHost([this] {
+        m_site->OnScriptTimeout();
+        ThrowScriptFailure();
+    });
+    std::terminate();
+}
+
+void CJScriptEngine::Fail(const QJSValue& exception)
 {
     CScriptEngineError error;
     if (exception.isError() && exception.hasOwnProperty(u"source"_s)) {
@@ -309,7 +380,11 @@ void CJScriptEngine::ReportError(const QJSValue& exception)
         if (line > 0)
             error.line = line - 1;
     }
-    m_site->OnScriptError(error);
+    OnHost([&] {
+        m_site->OnScriptError(error);
+        ThrowScriptFailure();
+    });
+    std::terminate();
 }
 
 QJSValue CJScriptEngine::Call(const QJSValue& function, const QJSValue& self, const QJSValueList& args)
@@ -322,34 +397,44 @@ QJSValue CJScriptEngine::Call(const QJSValue& function, const QJSValue& self, co
 
 CPtr<IDispatch> CJScriptEngine::ParseProcedure(const CUnicodeString& name, const CUnicodeString& code)
 {
-    // The object's members are found through `with` over a scope object of the members that the code
-    // names, outside the function that holds the code, so that the code's own variables are found first
-    // without asking the object. The wrapping stays on the code's first line, so that the code's lines
-    // keep their numbers.
-    const QString wrapped =
-        u"(function(__pyScope){with(__pyScope){return (function(){"_s + code + u"\n}).call(this);}})"_s;
-    const QJSValue body = Evaluate(wrapped);
-    PY_ASSERT(body.isCallable());
-    const QJSValue procedure = m_prelude.property(u"procedure"_s).call({body, code});
-    PY_ASSERT(procedure.isCallable());
-    return MakeObject<CJSObjectDispatch>(*this, procedure);
+    return OnEngine([&] {
+        // The object's members are found through `with` over a scope object of the members that the code
+        // names, outside the function that holds the code, so that the code's own variables are found first
+        // without asking the object. The wrapping stays on the code's first line, so that the code's lines
+        // keep their numbers.
+        const QString wrapped =
+            u"(function(__pyScope){with(__pyScope){return (function(){"_s + code + u"\n}).call(this);}})"_s;
+        const QJSValue body = Evaluate(wrapped);
+        PY_ASSERT(body.isCallable());
+        const QJSValue procedure = m_prelude.property(u"procedure"_s).call({body, code});
+        PY_ASSERT(procedure.isCallable());
+        return CPtr<IDispatch>(MakeObject<CJSObjectDispatch>(*this, procedure));
+    });
 }
 
 CPtr<IDispatch> CJScriptEngine::ParseScriptText(const CUnicodeString& code)
 {
-    const QString program = m_checkOnly ? u"(function(){"_s + code + u"\n})"_s : code;
-    Evaluate(program);
-    return MakeObject<CJSObjectDispatch>(*this, m_engine->globalObject());
+    return OnEngine([&] {
+        const QString program = m_checkOnly ? u"(function(){"_s + code + u"\n})"_s : code;
+        Evaluate(program);
+        return CPtr<IDispatch>(MakeObject<CJSObjectDispatch>(*this, m_engine->globalObject()));
+    });
 }
 
 void CJScriptEngine::AddNamedItem(const CUnicodeString& name)
 {
-    Guarded(m_prelude.property(u"run"_s), {m_prelude.property(u"defineItem"_s), QJSValue(), m_engine->toScriptValue(QStringList{name})});
+    OnEngine([&] {
+        Guarded(m_prelude.property(u"run"_s),
+                {m_prelude.property(u"defineItem"_s), QJSValue(), m_engine->toScriptValue(QStringList{name})});
+    });
 }
 
 void CJScriptEngine::DeleteMember(const CUnicodeString& name)
 {
-    Guarded(m_prelude.property(u"run"_s), {m_prelude.property(u"deleteMember"_s), QJSValue(), m_engine->toScriptValue(QStringList{name})});
+    OnEngine([&] {
+        Guarded(m_prelude.property(u"run"_s),
+                {m_prelude.property(u"deleteMember"_s), QJSValue(), m_engine->toScriptValue(QStringList{name})});
+    });
 }
 
 QJSValue CJScriptEngine::Wrap(const CPtr<IDispatch>& object)
@@ -364,7 +449,7 @@ QJSValue CJScriptEngine::Wrap(const CPtr<IDispatch>& object)
             m_memberKeys.insert(members, key);
         }
     }
-    auto* holder = new CDispatchHolder(*this, object);
+    auto* holder = new CDispatchHolder(*this, m_thread, object);
     QJSEngine::setObjectOwnership(holder, QJSEngine::JavaScriptOwnership);
     QJSValue wrapper = m_prelude.property(u"wrap"_s).call({m_engine->newQObject(holder), key});
     if (m_runDepth > 0)
@@ -446,7 +531,11 @@ CVariant CJScriptEngine::FromScript(const QJSValue& value)
 
 void CJScriptEngine::ThrowIntoScript(const std::exception_ptr& error)
 {
-    const CScriptErrorInfo info = ScriptErrorFromException(error);
+    ThrowIntoScript(ScriptErrorFromException(error));
+}
+
+void CJScriptEngine::ThrowIntoScript(const CScriptErrorInfo& info)
+{
     QJSValue exception = m_engine->newErrorObject(QJSValue::GenericError, info.description);
     exception.setProperty(u"source"_s, info.source);
     exception.setProperty(u"number"_s, info.hresult);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Platform/Scripting/LanguageEngine.h"
+#include "Platform/Scripting/ScriptErrorInfo.h"
+#include "Platform/Scripting/ScriptThread.h"
 
 #include <QHash>
 #include <QJSValue>
@@ -13,6 +15,10 @@ class CJScriptHost;
 // The JScript engine over QJSEngine. Dispatch objects reach the code through one bridge: each stands in
 // the script as a Proxy whose traps call the object's members by name (without regard to case); script
 // objects handed to the host become dispatch objects in turn.
+//
+// Where a window may show that a script runs (a busy handler is installed when the engine is made), the
+// engine lives on the script thread: its code runs there at full speed while the window's thread waits for
+// it, and the bridge calls the host's objects and the site on the thread that waits.
 class CJScriptEngine : public ILanguageEngine
 {
 public:
@@ -29,6 +35,40 @@ public:
     void AddNamedItem(const CUnicodeString& name) override;
     void DeleteMember(const CUnicodeString& name) override;
 
+    // Runs work where the engine lives; called there, at once.
+    template <class F>
+    auto OnEngine(F&& work) -> std::invoke_result_t<F&>
+    {
+        return m_thread ? m_thread->Run(std::forward<F>(work)) : work();
+    }
+    // Runs work where the engine's host lives; called there, at once.
+    template <class F>
+    auto OnHost(F&& work) -> std::invoke_result_t<F&>
+    {
+        return m_thread ? m_thread->RunOnHost(std::forward<F>(work)) : work();
+    }
+    // Calls the host from the engine's code: runs call where the host lives; an error it raises becomes
+    // the script exception of the running code, and the answer false.
+    template <class F>
+    bool HostCall(F&& call)
+    {
+        const std::optional<CScriptErrorInfo> error = OnHost([&]() -> std::optional<CScriptErrorInfo> {
+            try {
+                call();
+                return std::nullopt;
+            } catch (...) {
+                return ScriptErrorFromException(std::current_exception());
+            }
+        });
+        if (error)
+            ThrowIntoScript(*error);
+        return !error;
+    }
+    // Lets go of a host object, where the host lives.
+    void ReleaseOnHost(CPtr<IObject> object);
+    // Lets go of a script value, where the engine lives (later, where it cannot now).
+    void ReleaseValue(QJSValue&& value);
+
     // Calls a function of this engine as one run: its deadline is the site's, its errors are the site's.
     QJSValue Call(const QJSValue& function, const QJSValue& self, const QJSValueList& args);
 
@@ -36,6 +76,7 @@ public:
     CVariant FromScript(const QJSValue& value);
     // Turns the exception that is being handled into a script exception of the running code.
     void ThrowIntoScript(const std::exception_ptr& error);
+    void ThrowIntoScript(const CScriptErrorInfo& error);
     IScriptEngineSite& Site() const { return *m_site; }
     QJSEngine& Engine() const { return *m_engine; }
 
@@ -45,10 +86,14 @@ private:
     QJSValue Guarded(const QJSValue& function, const QJSValueList& args);
     // Evaluates a program of script code as one run.
     QJSValue Evaluate(const QString& program);
-    void ReportError(const QJSValue& exception);
+    // Reports the exception that ended a run to the site and raises the run's failure.
+    [[noreturn]] void Fail(const QJSValue& exception);
+    // Reports the end of a run at its deadline to the site and raises the run's failure.
+    [[noreturn]] void FailTimedOut();
 
     CPtr<IScriptEngineSite> m_site;
     bool m_checkOnly;
+    CScriptThread* m_thread;
     std::unique_ptr<QJSEngine> m_engine;
     CScriptRunFrame::PollFunction m_poll;
     CJScriptHost* m_host;

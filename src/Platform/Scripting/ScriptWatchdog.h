@@ -72,7 +72,8 @@ inline constexpr std::chrono::milliseconds kScriptBusyPoll{100};
 void SetScriptBusyHandler(IScriptBusyHandler* handler);
 // How long runs last before the handler is called; kScriptBusyAfter unless changed.
 void SetScriptBusyAfter(std::chrono::milliseconds after);
-// Whether a handler is installed: an engine whose polls cost it something polls only where one is.
+// Whether a handler is installed: an engine that needs a thread of its own to be polled takes one only where
+// one is.
 bool ScriptBusyHandlerPresent();
 // Called by an engine at the poll that its poll function asked for: lets the handler work.
 void ScriptBusyPoll();

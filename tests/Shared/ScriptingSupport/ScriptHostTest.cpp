@@ -189,8 +189,8 @@ TEST_F(ScriptHostTest, ANestedRunArmsTheSharedDeadlineAgain)
 }
 
 // A script that runs long lets the busy handler work from its polls, in either language and whether its
-// loop spans lines, calls a script function or reaches the host; stopping it there ends it as its time-out
-// would, with an error that says the operator stopped it, and the space goes on.
+// loop spans lines, calls a script function, reaches the host or does nothing at all; stopping it there ends
+// it as its time-out would, with an error that says the operator stopped it, and the space goes on.
 TEST_F(ScriptHostTest, APollOfALongScriptMayStopItAsItsTimeOutWould)
 {
     class CStopAtFirstPoll : public IScriptBusyHandler
@@ -213,6 +213,8 @@ TEST_F(ScriptHostTest, APollOfALongScriptMayStopItAsItsTimeOutWould)
         {u"JavaScript"_s, u"var n = 0;\nwhile (true) {\n  n = n + 1;\n}"_s},
         {u"JavaScript"_s, u"function one() { return 1; }\nvar n = 0;\nfor (;;) n += one();"_s},
         {u"JavaScript"_s, u"for (;;) Count = Count + 1;"_s},
+        {u"JavaScript"_s, u"for (;;) {}"_s},
+        {u"JavaScript"_s, u"function spin() { while (true) {} }\nspin();"_s},
         {u"VBScript"_s, u"n = 0\nDo\n  n = n + 1\nLoop"_s},
     };
     // Only a script that never polls meets the time-out.
