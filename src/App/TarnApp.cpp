@@ -424,7 +424,12 @@ bool CTarnApp::LoginAtStart()
     const int result = m_environment.runDialog ? m_environment.runDialog(dialog) : dialog.exec();
     if (result != QDialog::Accepted)
         return false;
-    SaveServersAuth(dialog.GetUserName(), dialog.GetPassword());
+    try {
+        SaveServersAuth(dialog.GetUserName(), dialog.GetPassword());
+    } catch (const CCheckException& refusal) {
+        // The stored login stays; the start goes on.
+        Warning(refusal);
+    }
     return true;
 }
 
