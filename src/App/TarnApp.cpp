@@ -380,13 +380,22 @@ bool CTarnApp::StartCaptureServerClient()
 bool CTarnApp::CreateApplicationDataFolders()
 {
     const CUnicodeString appData = GetApplicationDataPath();
-    QStringList folders{appData};
+    QStringList folders;
     for (unsigned kind = PageFileImage; kind <= PageFileServerThumbnail; ++kind)
         folders.append(FileSystem::MergePath(appData, GetWorkspaceItemSubfolder(TPageFileKind(kind))));
     folders.append(GetScanProfilesFolder({}));
     folders.append(FileSystem::MergePath(appData, u"Attachments"_s));
     folders.append(FileSystem::MergePath(appData, u"http"_s));
     folders.append(FileSystem::MergePath(appData, u"https"_s));
+    if (!FileSystem::IsFolder(appData))
+        FileSystem::CreateFolder(appData);
+    // Said now rather than at the first save that fails; the workstation starts all the same.
+    if (!FileSystem::CanCreateFilesIn(appData)) {
+        const CUnicodeString text = Messages::Format(u"MSG_PY_DATA_FOLDER_READ_ONLY"_s, {appData});
+        WriteLogRecord(text, {}, true, true);
+        Warning(text);
+        return true;
+    }
     for (const QString& folder : folders)
         if (!FileSystem::IsFolder(folder))
             FileSystem::CreateFolder(folder);

@@ -23,6 +23,7 @@
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/WithoutPermissionOverride.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/BatchTypeFiles.h"
 #include "Workspace/BatchTypes.h"
@@ -33,12 +34,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QUrl>
 
@@ -393,6 +398,37 @@ TEST_F(TarnAppTest, StartupLoginIsAskedWhenTheSettingsSaySo)
         LoadServersAuth(user, password);
         EXPECT_EQ(user, c.userAfter);
         EXPECT_EQ(password, c.passwordAfter);
+    }
+}
+
+// A data folder that cannot be written to is named at the start, before any save can fail; the
+// workstation starts all the same. A writable one is not mentioned.
+TEST_F(TarnAppTest, ReadOnlyDataFolderIsNamedAtTheStart)
+{
+    const QString data = GetApplicationDataPath();
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "writable");
+        warningBox.warnings.clear();
+        {
+            CApplicationServices services(warningBox);
+            CTarnApp app(services, Environment());
+            ASSERT_TRUE(app.InitInstance());
+            app.ExitInstance();
+        }
+        EXPECT_TRUE(warningBox.warnings.isEmpty()) << qPrintable(warningBox.warnings.join(u'\n'));
+        if (readOnly)
+            ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
+        const auto writable = qScopeGuard([&data] {
+            QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        CWithoutPermissionOverride asAnyUser;
+        CApplicationServices services(warningBox);
+        CTarnApp app(services, Environment());
+        EXPECT_TRUE(app.InitInstance());
+        const QString said = Messages::Format(QStringLiteral("MSG_PY_DATA_FOLDER_READ_ONLY"), {data});
+        EXPECT_EQ(warningBox.warnings, readOnly ? QStringList{said} : QStringList());
+        EXPECT_EQ(LogLines().contains(said), readOnly);
+        app.ExitInstance();
     }
 }
 
