@@ -44,6 +44,7 @@
 #include <QScopeGuard>
 #include <QDesktopServices>
 #include <QFile>
+#include <QMessageBox>
 #include <QSettings>
 #include <QUrl>
 
@@ -673,16 +674,31 @@ void CTarnApp::OnExit()
     QCoreApplication::exit(0);
 }
 
+void CTarnApp::OpenInstalledFile(const CUnicodeString& path, const QString& fragment, QWidget* over)
+{
+    if (FileSystem::Exists(path)) {
+        QUrl url = QUrl::fromLocalFile(path);
+        if (!fragment.isEmpty())
+            url.setFragment(fragment);
+        OpenUrl(url);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, Text("MSG_PY_TITLE"),
+                    Messages::Format(u"MSG_PY_INSTALLED_FILE_MISSING"_s, {path}), QMessageBox::Ok, over);
+    if (m_mainFrame)
+        m_mainFrame->RunDialog(box);
+    else
+        box.exec();
+}
+
 void CTarnApp::OnHelp()
 {
-    OpenUrl(QUrl::fromLocalFile(m_helpFile));
+    OpenInstalledFile(m_helpFile, {}, m_mainFrame.get());
 }
 
 void CTarnApp::OnSupport()
 {
-    QUrl url = QUrl::fromLocalFile(m_helpFile);
-    url.setFragment(u"Appendix/support"_s);
-    OpenUrl(url);
+    OpenInstalledFile(m_helpFile, u"Appendix/support"_s, m_mainFrame.get());
 }
 
 void CTarnApp::OnWebSite()
@@ -703,7 +719,8 @@ void CTarnApp::OnFeedback()
 
 void CTarnApp::OnAbout()
 {
-    CAboutDialog dialog(m_mainFrame.get(), m_environment.programFolder);
+    CAboutDialog dialog(m_mainFrame.get(), m_environment.programFolder,
+                        [this](const CUnicodeString& path, QWidget* over) { OpenInstalledFile(path, {}, over); });
     if (m_mainFrame)
         m_mainFrame->RunDialog(dialog);
     else

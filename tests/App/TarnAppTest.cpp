@@ -262,6 +262,8 @@ TEST_F(TarnAppTest, ApplicationCommandsFromTheWindowsMenus)
         EXPECT_FALSE(action(id)->text().isEmpty()) << id;
     }
 
+    // The help pages are installed.
+    QFile(ProgramFolder() + QStringLiteral("PellaryQV0.html")).open(QIODevice::WriteOnly);
     for (int32_t id : {Command::HelpTopics, Command::Support, Command::WebSite, Command::Feedback})
         action(id)->trigger();
     ASSERT_EQ(opened.size(), 4);
@@ -289,6 +291,76 @@ TEST_F(TarnAppTest, ApplicationCommandsFromTheWindowsMenus)
     EXPECT_TRUE(warningBox.warnings.isEmpty()) << qPrintable(warningBox.warnings.join(u'\n'));
     // Without a main window, exit touches nothing.
     app.OnExit();
+}
+
+// The help pages and the support tool lie outside the workstation: when one is missing, a box over the
+// window (or over the About box) names the file that was looked for, and nothing is opened; once it is
+// there, it opens without a word.
+TEST_F(TarnAppTest, MissingHelpOrSupportToolIsNamed)
+{
+    CApplicationServices services(warningBox);
+    CTarnApp app(services, Environment());
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.GetMainFrame();
+    frame.UpdateCommands();
+    const QString help = ProgramFolder() + QStringLiteral("PellaryQV0.html");
+    const QString tool = ProgramFolder() + QStringLiteral("Support/QuorvInfo");
+    // Each box shown: its text and the window it stands over.
+    QList<std::pair<QString, QWidget*>> boxes;
+    QWidget* about = nullptr;
+    frame.SetDialogRunner([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.append({box->text(), box->parentWidget()});
+            return int(QMessageBox::Ok);
+        }
+        if (auto* shown = dynamic_cast<CAboutDialog*>(&dialog)) {
+            about = shown;
+            shown->SupportInfoButton()->click();
+        }
+        return int(QDialog::Accepted);
+    });
+    const struct
+    {
+        const char* name;
+        int32_t command;
+        QString file;
+        QString fragment;
+        bool overAbout;
+    } cases[] = {
+        {"help topics", Command::HelpTopics, help, {}, false},
+        {"support topic", Command::Support, help, QStringLiteral("Appendix/support"), false},
+        {"support information", Command::About, tool, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool installed : {false, true}) {
+            SCOPED_TRACE(installed ? "installed" : "missing");
+            if (installed) {
+                QDir().mkpath(QFileInfo(c.file).absolutePath());
+                QFile(c.file).open(QIODevice::WriteOnly);
+            } else {
+                QFile::remove(c.file);
+            }
+            boxes.clear();
+            opened.clear();
+            about = nullptr;
+            frame.GetCommands().Action(c.command)->trigger();
+            if (installed) {
+                EXPECT_TRUE(boxes.isEmpty());
+                QUrl url = QUrl::fromLocalFile(c.file);
+                if (!c.fragment.isEmpty())
+                    url.setFragment(c.fragment);
+                EXPECT_EQ(opened, QList<QUrl>{url});
+            } else {
+                EXPECT_TRUE(opened.isEmpty());
+                ASSERT_EQ(boxes.size(), 1);
+                EXPECT_EQ(boxes[0].first, Messages::Format(QStringLiteral("MSG_PY_INSTALLED_FILE_MISSING"), {c.file}));
+                EXPECT_EQ(boxes[0].second, c.overAbout ? about : &frame);
+            }
+        }
+    }
+    app.ExitInstance();
+    EXPECT_TRUE(warningBox.warnings.isEmpty()) << qPrintable(warningBox.warnings.join(u'\n'));
 }
 
 // Closing the window by its close event keeps the value typed last, whether the field still had the focus
