@@ -44,6 +44,7 @@
 #include <QScopeGuard>
 #include <QDesktopServices>
 #include <QFile>
+#include <QMessageBox>
 #include <QSettings>
 #include <QUrl>
 
@@ -386,13 +387,22 @@ bool CTarnApp::StartCaptureServerClient()
 bool CTarnApp::CreateApplicationDataFolders()
 {
     const CUnicodeString appData = GetApplicationDataPath();
-    QStringList folders{appData};
+    QStringList folders;
     for (unsigned kind = PageFileImage; kind <= PageFileServerThumbnail; ++kind)
         folders.append(FileSystem::MergePath(appData, GetWorkspaceItemSubfolder(TPageFileKind(kind))));
     folders.append(GetScanProfilesFolder({}));
     folders.append(FileSystem::MergePath(appData, u"Attachments"_s));
     folders.append(FileSystem::MergePath(appData, u"http"_s));
     folders.append(FileSystem::MergePath(appData, u"https"_s));
+    if (!FileSystem::IsFolder(appData))
+        FileSystem::CreateFolder(appData);
+    // Said now rather than at the first save that fails; the workstation starts all the same.
+    if (!FileSystem::CanCreateFilesIn(appData)) {
+        const CUnicodeString text = Messages::Format(u"MSG_PY_DATA_FOLDER_READ_ONLY"_s, {appData});
+        WriteLogRecord(text, {}, true, true);
+        Warning(text);
+        return true;
+    }
     for (const QString& folder : folders)
         if (!FileSystem::IsFolder(folder))
             FileSystem::CreateFolder(folder);
@@ -430,7 +440,12 @@ bool CTarnApp::LoginAtStart()
     const int result = m_environment.runDialog ? m_environment.runDialog(dialog) : dialog.exec();
     if (result != QDialog::Accepted)
         return false;
-    SaveServersAuth(dialog.GetUserName(), dialog.GetPassword());
+    try {
+        SaveServersAuth(dialog.GetUserName(), dialog.GetPassword());
+    } catch (const CCheckException& refusal) {
+        // The stored login stays; the start goes on.
+        Warning(refusal);
+    }
     return true;
 }
 
@@ -665,16 +680,31 @@ void CTarnApp::OnExit()
     QCoreApplication::exit(0);
 }
 
+void CTarnApp::OpenInstalledFile(const CUnicodeString& path, const QString& fragment, QWidget* over)
+{
+    if (FileSystem::Exists(path)) {
+        QUrl url = QUrl::fromLocalFile(path);
+        if (!fragment.isEmpty())
+            url.setFragment(fragment);
+        OpenUrl(url);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, Text("MSG_PY_TITLE"),
+                    Messages::Format(u"MSG_PY_INSTALLED_FILE_MISSING"_s, {path}), QMessageBox::Ok, over);
+    if (m_mainFrame)
+        m_mainFrame->RunDialog(box);
+    else
+        box.exec();
+}
+
 void CTarnApp::OnHelp()
 {
-    OpenUrl(QUrl::fromLocalFile(m_helpFile));
+    OpenInstalledFile(m_helpFile, {}, m_mainFrame.get());
 }
 
 void CTarnApp::OnSupport()
 {
-    QUrl url = QUrl::fromLocalFile(m_helpFile);
-    url.setFragment(u"Appendix/support"_s);
-    OpenUrl(url);
+    OpenInstalledFile(m_helpFile, u"Appendix/support"_s, m_mainFrame.get());
 }
 
 void CTarnApp::OnWebSite()
@@ -695,7 +725,8 @@ void CTarnApp::OnFeedback()
 
 void CTarnApp::OnAbout()
 {
-    CAboutDialog dialog(m_mainFrame.get(), m_environment.programFolder);
+    CAboutDialog dialog(m_mainFrame.get(), m_environment.programFolder,
+                        [this](const CUnicodeString& path, QWidget* over) { OpenInstalledFile(path, {}, over); });
     if (m_mainFrame)
         m_mainFrame->RunDialog(dialog);
     else

@@ -157,6 +157,9 @@ private:
     bool PostStartupMessage();
 
     bool OpenUrl(const QUrl& url) const;
+    // Opens a file installed beside the program (the help pages at the fragment, the support tool); when
+    // it is missing, a box over the window (over) tells the operator which file was looked for.
+    void OpenInstalledFile(const CUnicodeString& path, const QString& fragment, QWidget* over);
     // Runs one release step of the exit; a failure is logged and the exit goes on.
     void Release(const char* step, const std::function<void()>& release);
 

@@ -41,10 +41,10 @@ class CCustomizePage : public CPropertyPage
 {
 public:
     CCustomizePage(CArray<CScriptToolbarButton>& buttons, int32_t& bitmapId, const QStringList& scriptNames,
-                   IBatchTypesHost& host, Id::TSelectScript select, Id::TConfirm confirm)
+                   IBatchTypesHost& host, Id::TRunChooser runChooser, Id::TConfirm confirm)
         : CPropertyPage(Text(u"MSG_PY_TOOLBAR_CUSTOMIZE_TITLE")), m_buttons(buttons), m_bitmapId(bitmapId),
           m_scriptNames(scriptNames), m_host(host), m_workingId(host.AllocateToolbarBitmapID()),
-          m_select(std::move(select)), m_confirm(std::move(confirm)), m_rows(new QTreeWidget(this)),
+          m_runChooser(std::move(runChooser)), m_confirm(std::move(confirm)), m_rows(new QTreeWidget(this)),
           m_imageList(new QListWidget(this))
     {
         const CUnicodeString bitmap = GetScriptToolbarBitmapPath(bitmapId);
@@ -248,13 +248,11 @@ private:
 
     bool Select(const QStringList& names, int& chosen)
     {
-        if (m_select)
-            return m_select(this, names, chosen);
         CArray<CUnicodeString> choices;
         for (const QString& name : names)
             choices.Add(name);
-        CSelectScriptDlg dialog(this, choices, chosen);
-        if (dialog.exec() != QDialog::Accepted)
+        CSelectScriptDlg dialog(this, choices, chosen, u"MSG_PY_ADD_SCRIPT_BUTTON_TITLE"_s);
+        if ((m_runChooser ? m_runChooser(dialog) : dialog.exec()) != QDialog::Accepted || dialog.GetSelectedIndex() < 0)
             return false;
         chosen = dialog.GetSelectedIndex();
         return true;
@@ -316,7 +314,7 @@ private:
     QStringList m_scriptNames;
     IBatchTypesHost& m_host;
     int32_t m_workingId;
-    Id::TSelectScript m_select;
+    Id::TRunChooser m_runChooser;
     Id::TConfirm m_confirm;
     QTreeWidget* m_rows;
     QListWidget* m_imageList;
@@ -346,8 +344,9 @@ std::vector<QImage> LoadScriptToolbarImages(const CUnicodeString& path)
 
 CCustomizeScriptToolbarDlg::CCustomizeScriptToolbarDlg(QWidget* parent, CArray<CScriptToolbarButton>& buttons,
                                                        int32_t& bitmapId, const QStringList& scriptNames,
-                                                       IBatchTypesHost& host, TSelectScript select, TConfirm confirm)
-    : CPageDialog(new CCustomizePage(buttons, bitmapId, scriptNames, host, std::move(select), std::move(confirm)), parent)
+                                                       IBatchTypesHost& host, TRunChooser runChooser, TConfirm confirm)
+    : CPageDialog(new CCustomizePage(buttons, bitmapId, scriptNames, host, std::move(runChooser), std::move(confirm)),
+                  parent)
 {
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class CSelectScriptDlg;
 class IBatchTypesHost;
 
 // The images of a script toolbar bitmap: 24 pixels high, a positive multiple of 24 wide, one image per
@@ -32,14 +33,14 @@ public:
         DeleteId = 1174,
         LoadBitmapId = 1226,
     };
-    // Picks one of the names; false when cancelled.
-    using TSelectScript = std::function<bool(QWidget* parent, const QStringList& names, int& chosen)>;
+    // Runs the chooser of the script to add, which offers the scripts without a button, and gives its result.
+    using TRunChooser = std::function<int(CSelectScriptDlg& chooser)>;
     // A question with Yes and No; true for Yes.
     using TConfirm = std::function<bool(const CUnicodeString& text)>;
 
-    // Without functions the dialog runs the script choice and a message box.
+    // Without functions the dialog runs the chooser modally and asks in a message box.
     CCustomizeScriptToolbarDlg(QWidget* parent, CArray<CScriptToolbarButton>& buttons, int32_t& bitmapId,
-                               const QStringList& scriptNames, IBatchTypesHost& host, TSelectScript select = {},
+                               const QStringList& scriptNames, IBatchTypesHost& host, TRunChooser runChooser = {},
                                TConfirm confirm = {});
 
     void AddScriptButton();

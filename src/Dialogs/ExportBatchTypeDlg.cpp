@@ -1,6 +1,7 @@
 #include "Dialogs/ExportBatchTypeDlg.h"
 
 #include "Platform/Objects/Messages.h"
+#include "Shared/ServerLogin.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -50,6 +51,8 @@ public:
                 exchange.Fail(u"MSG_PY_EMPTY_PASSWORD"_s, {}, Id::PasswordId);
             if (m_repeat->text() != m_password->text())
                 exchange.Fail(u"MSG_PY_WRONG_REPEAT_PASSWORD"_s, {}, Id::RepeatId);
+            if (const std::optional<CCheckException> refusal = GetPasswordStoreRefusal(m_password->text()))
+                exchange.FailWithText(refusal->GetMessage(), Id::PasswordId);
             break;
         case CDataExchange::SaveControls:
             m_result.ExportAll = m_all->isChecked();

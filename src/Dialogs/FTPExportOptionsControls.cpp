@@ -3,6 +3,7 @@
 #include "Dialogs/ImageSavingOptionsControls.h"
 #include "Platform/Objects/Messages.h"
 #include "Shared/ExportOptions.h"
+#include "Shared/ServerLogin.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -56,6 +57,10 @@ void CFTPExportOptionsControls::DoDataExchange(CDataExchange& exchange)
     if (exchange.GetStatus() == CDataExchange::LoadControls || !m_anonymousBox->isChecked()) {
         exchange.Text(FtpExportControlId::Login, m_login, 1);
         exchange.Text(FtpExportControlId::Password, m_password, 0, false);
+    }
+    if (exchange.GetStatus() == CDataExchange::ValidateControls && !m_anonymousBox->isChecked()) {
+        if (const std::optional<CCheckException> refusal = GetPasswordStoreRefusal(m_passwordEdit->text()))
+            exchange.FailWithText(refusal->GetMessage(), FtpExportControlId::Password);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Platform/Window/WaitCursor.h"
 #include "Platform/Window/DataExchange.h"
 #include "Shared/ExportOptions.h"
+#include "Shared/ServerLogin.h"
 #include "Shared/ServerOptions.h"
 #include "Shared/ServerProjectPath.h"
 #include "Shared/ServerSession.h"
@@ -138,6 +139,10 @@ void CQVExportConnectionDlg::ChangeLogin()
     CQVExportSecurityDlg dialog(m_user, m_password, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    if (const std::optional<CCheckException> refusal = GetPasswordStoreRefusal(dialog.GetPassword())) {
+        Warning(*refusal);
+        return;
+    }
     if (dialog.GetUserName() != m_user || dialog.GetPassword() != m_password) {
         m_user = dialog.GetUserName();
         m_password = dialog.GetPassword();

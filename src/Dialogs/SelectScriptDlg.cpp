@@ -10,10 +10,11 @@
 
 using namespace Qt::StringLiterals;
 
-CSelectScriptDlg::CSelectScriptDlg(QWidget* parent, const CArray<CUnicodeString>& names, int32_t index)
+CSelectScriptDlg::CSelectScriptDlg(QWidget* parent, const CArray<CUnicodeString>& names, int32_t index,
+                                   const CUnicodeString& titleId)
     : QDialog(parent), m_index(index)
 {
-    setWindowTitle(Messages::Text(u"MSG_PY_RUN_SCRIPT_TITLE"_s));
+    setWindowTitle(Messages::Text(titleId));
     m_list = new QComboBox(this);
     for (int32_t i = 0; i < names.GetSize(); ++i)
         m_list->addItem(names[i], i);

@@ -5,6 +5,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
 #include "Shared/ExportOptions.h"
+#include "Shared/ServerLogin.h"
 #include "Shared/ServerSession.h"
 
 #include <QApplication>
@@ -102,6 +103,10 @@ void CServerOptionPage::OnLogin()
     CQVExportSecurityDlg dialog(m_options.UserName, m_options.Password, this);
     if ((m_runDialog ? m_runDialog(dialog) : dialog.exec()) != QDialog::Accepted)
         return;
+    if (const std::optional<CCheckException> refusal = GetPasswordStoreRefusal(dialog.GetPassword())) {
+        Warning(*refusal);
+        return;
+    }
     m_options.UserName = dialog.GetUserName();
     m_options.Password = dialog.GetPassword();
 }

@@ -6,13 +6,11 @@
 #include "Platform/Objects/Messages.h"
 #include "Shared/InstallationSettings.h"
 
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -36,8 +34,8 @@ QLabel* PlainLabel(const QString& text, QWidget* parent)
 }
 } // namespace
 
-CAboutDialog::CAboutDialog(QWidget* parent, const CUnicodeString& programFolder)
-    : QDialog(parent), m_programFolder(programFolder)
+CAboutDialog::CAboutDialog(QWidget* parent, const CUnicodeString& programFolder, TOpenFile openFile)
+    : QDialog(parent), m_programFolder(programFolder), m_openFile(std::move(openFile))
 {
     setWindowTitle(Messages::Format(u"MSG_PY_ABOUT_TITLE"_s, {Messages::Text(u"MSG_PY_TITLE"_s)}));
     auto* icon = new QLabel(this);
@@ -85,7 +83,5 @@ CUnicodeString CAboutDialog::GetAcknowledgements()
 
 void CAboutDialog::OnSupportInfo()
 {
-    const CUnicodeString tool =
-        FileSystem::MergePath(FileSystem::MergePath(m_programFolder, u"Support"_s), u"QuorvInfo"_s);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(tool));
+    m_openFile(FileSystem::MergePath(FileSystem::MergePath(m_programFolder, u"Support"_s), u"QuorvInfo"_s), this);
 }

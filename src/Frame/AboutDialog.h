@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -13,8 +15,12 @@ class QPushButton;
 class CAboutDialog : public QDialog
 {
 public:
+    // Opens a file installed with the program, telling the operator in a box over the dialog (over) when
+    // it is missing.
+    using TOpenFile = std::function<void(const CUnicodeString& path, QWidget* over)>;
+
     // programFolder: where the support tool lies (in "Support").
-    CAboutDialog(QWidget* parent, const CUnicodeString& programFolder);
+    CAboutDialog(QWidget* parent, const CUnicodeString& programFolder, TOpenFile openFile);
 
     // The acknowledgements: the texts of their messages, each pair parted by an empty line.
     static CUnicodeString GetAcknowledgements();
@@ -29,6 +35,7 @@ private:
     void OnSupportInfo();
 
     CUnicodeString m_programFolder;
+    TOpenFile m_openFile;
     QLabel* m_version;
     QLabel* m_user;
     QLabel* m_company;

@@ -270,7 +270,9 @@ void CMainFrame::CreateMenus()
                 {EditSelectAll, QKeySequence::SelectAll}, {ZoomIn, QKeySequence::ZoomIn},
                 {ZoomOut, QKeySequence::ZoomOut},
                 {Scan, QKeySequence(Qt::Key_F5)},      {NewBatch, QKeySequence(Qt::CTRL | Qt::Key_B)},
-                {ItemProperties, QKeySequence(Qt::ALT | Qt::Key_Return)}, {RenameItem, QKeySequence(Qt::Key_F2)}};
+                {ItemProperties, QKeySequence(Qt::ALT | Qt::Key_Return)}, {RenameItem, QKeySequence(Qt::Key_F2)},
+                // Ctrl+E exports the chosen batches each to the destination of its batch type.
+                {ExportDefault, QKeySequence(Qt::CTRL | Qt::Key_E)}};
     for (const auto& key : keys)
         m_commands->Action(key.id)->setShortcut(key.key);
     // One scale and one tab of the registration values at a time: the menus mark them as choices.
@@ -503,22 +505,6 @@ void CMainFrame::UpdateMainToolBar()
     const int32_t exportCommand = ShownExportCommand();
     m_mainToolBar->UpdateButtons(HasScanSupport() && GetScanSupport().IsScanning(), exportCommand,
                                  GetAppSettings().LastRescanTasks.GetSize());
-    UpdateExportAccelerator(exportCommand);
-}
-
-void CMainFrame::UpdateExportAccelerator(int32_t command)
-{
-    if (command == m_exportKeyCommand)
-        return;
-    // Ctrl+E exports to the destination the export button shows; the default export command shows the
-    // key too, but Qt fires no key that two actions share, so it is not bound there.
-    const QKeySequence key(Qt::CTRL | Qt::Key_E);
-    if (m_exportKeyCommand != 0)
-        m_commands->Action(m_exportKeyCommand)->setShortcut({});
-    m_commands->Action(command)->setShortcut(key);
-    m_commands->Action(Command::ExportDefault)
-        ->setText(GetCommandText(Command::ExportDefault) + u'\t' + key.toString(QKeySequence::NativeText));
-    m_exportKeyCommand = command;
 }
 
 void CMainFrame::UpdateCommands()

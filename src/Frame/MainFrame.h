@@ -306,8 +306,6 @@ private:
     // The export command of the export button: the active batch's rescan task sends to the server, else
     // the destination of the current batch type (of the first one when it has no export options of its own).
     int32_t ShownExportCommand() const;
-    // Ctrl+E goes to that command.
-    void UpdateExportAccelerator(int32_t command);
     void UpdateScaleControl();
     void SetThumbnailScale(int32_t scale);
     void ToggleBatchListPane();
@@ -356,8 +354,6 @@ private:
     CBatchPropertiesDlg* m_batchPropertiesDlg = nullptr;
     CRescanTaskDialog* m_rescanTaskDialog = nullptr;
     int32_t m_prevBatchListWidth = 0;
-    // The export command that has Ctrl+E; 0 before the first update.
-    int32_t m_exportKeyCommand = 0;
     TDialogRunner m_runDialog;
     std::unique_ptr<CPageProcessProgress> m_progress;
     std::unique_ptr<CExportEventScripts> m_exportScripts;

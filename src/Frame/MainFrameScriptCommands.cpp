@@ -58,7 +58,8 @@ void CMainFrame::OnCustomizeScriptToolbar()
     for (int32_t i = 1; i < type->Scripts.GetSize(); ++i)
         names << type->Scripts[i].Name;
     CScriptToolbar& toolbar = type->ScriptToolbar;
-    CCustomizeScriptToolbarDlg dialog(this, toolbar.Buttons, toolbar.BitmapID, names, *m_workspace);
+    CCustomizeScriptToolbarDlg dialog(this, toolbar.Buttons, toolbar.BitmapID, names, *m_workspace,
+                                      [this](CSelectScriptDlg& chooser) { return RunDialog(chooser); });
     if (RunDialog(dialog) != QDialog::Accepted)
         return;
     type->Modified = true;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryFile>
 
@@ -76,6 +77,8 @@ struct CKeyState
     // There are no keys, yet texts scrambled with keys were read: the keys were lost.
     bool lost = false;
     bool warned = false;
+    // What came back unchanged while the keys were unusable: storing it again writes what was there.
+    QSet<CUnicodeString> passed;
 };
 
 CUnicodeString KeyFilePath()
@@ -140,6 +143,15 @@ CUnicodeString FirstWarning(CKeyState& state)
                             {state.place});
 }
 
+// Why the text may not be stored, when it may not.
+std::optional<CCheckException> RefusalToStore(const CKeyState& state, const CUnicodeString& text)
+{
+    if (!(state.damaged || state.lost) || text.isEmpty() || state.passed.contains(text))
+        return std::nullopt;
+    return CCheckException(u"ERR_PY_PASSWORD_NOT_STORED"_s,
+                           {state.place, CSetupBase::GetSystemSettingsFilePaths().value(0)});
+}
+
 QMutex keysMutex;
 
 // The state of the installation whose settings are in use now, found once per process.
@@ -170,6 +182,14 @@ CUnicodeString ScrambleServerPassword(const CUnicodeString& text, bool scramble)
     if (state.missing && !scramble && IsScrambledForm(text))
         state.lost = true;
     if (state.damaged || state.lost) {
+        if (scramble) {
+            if (const std::optional<CCheckException> refusal = RefusalToStore(state, text)) {
+                lock.unlock();
+                refusal->Rethrow();
+            }
+        } else {
+            state.passed.insert(text);
+        }
         const CUnicodeString warning = FirstWarning(state);
         // The warning may wait for the operator; other callers must not wait for it meanwhile.
         lock.unlock();
@@ -188,6 +208,12 @@ CUnicodeString ScrambleServerPassword(const CUnicodeString& text, bool scramble)
         WriteLogRecord(Messages::Format(u"MSG_PY_LOG_SCRAMBLE_KEYS_MADE"_s, {state.place}), {}, true, false);
     }
     return ScrambleText(text, scramble, *state.keys);
+}
+
+std::optional<CCheckException> GetPasswordStoreRefusal(const CUnicodeString& password)
+{
+    QMutexLocker lock(&keysMutex);
+    return RefusalToStore(CurrentKeys(), password);
 }
 
 void LoadServersAuth(CUnicodeString& login, CUnicodeString& password)

@@ -108,9 +108,9 @@ public:
     T Get() const override
     {
         QMutexLocker lock(&cacheSetupSection);
-        if (!m_loaded) {
+        if (m_generation != GetCachedSettingsGeneration()) {
             m_cached = CSetup<T>::Get();
-            m_loaded = true;
+            m_generation = GetCachedSettingsGeneration();
         }
         return m_cached;
     }
@@ -119,13 +119,14 @@ public:
     {
         QMutexLocker lock(&cacheSetupSection);
         m_cached = value;
-        m_loaded = true;
+        m_generation = GetCachedSettingsGeneration();
         CSetup<T>::Set(m_cached);
     }
 
 private:
     mutable T m_cached{};
-    mutable bool m_loaded = false;
+    // The generation of the cached value; 0 until it is read or stored.
+    mutable uint64_t m_generation = 0;
 };
 
 // A cached enumeration stored by the name that its table gives the value; a stored name missing from the
@@ -200,9 +201,9 @@ public:
     void Get(A& list) const override
     {
         QMutexLocker lock(&cacheSetupSection);
-        if (!m_loaded) {
+        if (m_generation != GetCachedSettingsGeneration()) {
             CSetupArray<A>::Get(m_cached);
-            m_loaded = true;
+            m_generation = GetCachedSettingsGeneration();
         }
         list = m_cached;
     }
@@ -211,11 +212,12 @@ public:
     {
         QMutexLocker lock(&cacheSetupSection);
         m_cached = list;
-        m_loaded = true;
+        m_generation = GetCachedSettingsGeneration();
         CSetupArray<A>::Set(m_cached);
     }
 
 private:
     mutable A m_cached;
-    mutable bool m_loaded = false;
+    // The generation of the cached list; 0 until it is read or stored.
+    mutable uint64_t m_generation = 0;
 };

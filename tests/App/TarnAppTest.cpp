@@ -23,6 +23,7 @@
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/WithoutPermissionOverride.h"
 #include "Workspace/BatchType.h"
 #include "Workspace/BatchTypeFiles.h"
 #include "Workspace/BatchTypes.h"
@@ -33,12 +34,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QUrl>
 
@@ -257,6 +262,8 @@ TEST_F(TarnAppTest, ApplicationCommandsFromTheWindowsMenus)
         EXPECT_FALSE(action(id)->text().isEmpty()) << id;
     }
 
+    // The help pages are installed.
+    QFile(ProgramFolder() + QStringLiteral("PellaryQV0.html")).open(QIODevice::WriteOnly);
     for (int32_t id : {Command::HelpTopics, Command::Support, Command::WebSite, Command::Feedback})
         action(id)->trigger();
     ASSERT_EQ(opened.size(), 4);
@@ -284,6 +291,76 @@ TEST_F(TarnAppTest, ApplicationCommandsFromTheWindowsMenus)
     EXPECT_TRUE(warningBox.warnings.isEmpty()) << qPrintable(warningBox.warnings.join(u'\n'));
     // Without a main window, exit touches nothing.
     app.OnExit();
+}
+
+// The help pages and the support tool lie outside the workstation: when one is missing, a box over the
+// window (or over the About box) names the file that was looked for, and nothing is opened; once it is
+// there, it opens without a word.
+TEST_F(TarnAppTest, MissingHelpOrSupportToolIsNamed)
+{
+    CApplicationServices services(warningBox);
+    CTarnApp app(services, Environment());
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.GetMainFrame();
+    frame.UpdateCommands();
+    const QString help = ProgramFolder() + QStringLiteral("PellaryQV0.html");
+    const QString tool = ProgramFolder() + QStringLiteral("Support/QuorvInfo");
+    // Each box shown: its text and the window it stands over.
+    QList<std::pair<QString, QWidget*>> boxes;
+    QWidget* about = nullptr;
+    frame.SetDialogRunner([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.append({box->text(), box->parentWidget()});
+            return int(QMessageBox::Ok);
+        }
+        if (auto* shown = dynamic_cast<CAboutDialog*>(&dialog)) {
+            about = shown;
+            shown->SupportInfoButton()->click();
+        }
+        return int(QDialog::Accepted);
+    });
+    const struct
+    {
+        const char* name;
+        int32_t command;
+        QString file;
+        QString fragment;
+        bool overAbout;
+    } cases[] = {
+        {"help topics", Command::HelpTopics, help, {}, false},
+        {"support topic", Command::Support, help, QStringLiteral("Appendix/support"), false},
+        {"support information", Command::About, tool, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool installed : {false, true}) {
+            SCOPED_TRACE(installed ? "installed" : "missing");
+            if (installed) {
+                QDir().mkpath(QFileInfo(c.file).absolutePath());
+                QFile(c.file).open(QIODevice::WriteOnly);
+            } else {
+                QFile::remove(c.file);
+            }
+            boxes.clear();
+            opened.clear();
+            about = nullptr;
+            frame.GetCommands().Action(c.command)->trigger();
+            if (installed) {
+                EXPECT_TRUE(boxes.isEmpty());
+                QUrl url = QUrl::fromLocalFile(c.file);
+                if (!c.fragment.isEmpty())
+                    url.setFragment(c.fragment);
+                EXPECT_EQ(opened, QList<QUrl>{url});
+            } else {
+                EXPECT_TRUE(opened.isEmpty());
+                ASSERT_EQ(boxes.size(), 1);
+                EXPECT_EQ(boxes[0].first, Messages::Format(QStringLiteral("MSG_PY_INSTALLED_FILE_MISSING"), {c.file}));
+                EXPECT_EQ(boxes[0].second, c.overAbout ? about : &frame);
+            }
+        }
+    }
+    app.ExitInstance();
+    EXPECT_TRUE(warningBox.warnings.isEmpty()) << qPrintable(warningBox.warnings.join(u'\n'));
 }
 
 // Closing the window by its close event keeps the value typed last, whether the field still had the focus
@@ -393,6 +470,37 @@ TEST_F(TarnAppTest, StartupLoginIsAskedWhenTheSettingsSaySo)
         LoadServersAuth(user, password);
         EXPECT_EQ(user, c.userAfter);
         EXPECT_EQ(password, c.passwordAfter);
+    }
+}
+
+// A data folder that cannot be written to is named at the start, before any save can fail; the
+// workstation starts all the same. A writable one is not mentioned.
+TEST_F(TarnAppTest, ReadOnlyDataFolderIsNamedAtTheStart)
+{
+    const QString data = GetApplicationDataPath();
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "writable");
+        warningBox.warnings.clear();
+        {
+            CApplicationServices services(warningBox);
+            CTarnApp app(services, Environment());
+            ASSERT_TRUE(app.InitInstance());
+            app.ExitInstance();
+        }
+        EXPECT_TRUE(warningBox.warnings.isEmpty()) << qPrintable(warningBox.warnings.join(u'\n'));
+        if (readOnly)
+            ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
+        const auto writable = qScopeGuard([&data] {
+            QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        CWithoutPermissionOverride asAnyUser;
+        CApplicationServices services(warningBox);
+        CTarnApp app(services, Environment());
+        EXPECT_TRUE(app.InitInstance());
+        const QString said = Messages::Format(QStringLiteral("MSG_PY_DATA_FOLDER_READ_ONLY"), {data});
+        EXPECT_EQ(warningBox.warnings, readOnly ? QStringList{said} : QStringList());
+        EXPECT_EQ(LogLines().contains(said), readOnly);
+        app.ExitInstance();
     }
 }
 

@@ -1,10 +1,12 @@
 #include "Dialogs/CustomizeScriptToolbarDlg.h"
 #include "Dialogs/DialogControl.h"
+#include "Dialogs/SelectScriptDlg.h"
 #include "Platform/Objects/Messages.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
 #include "Workspace/BatchTypesHost.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,10 +74,15 @@ protected:
     {
         auto dialog = std::make_unique<D>(
             nullptr, m_buttons, m_bitmapId, m_names, m_host,
-            [this](QWidget*, const QStringList& names, int& chosen) {
-                m_offered = names;
-                chosen = int(names.size()) - 1;
-                return true;
+            [this](CSelectScriptDlg& chooser) {
+                QComboBox* list = chooser.ScriptList();
+                m_offered.clear();
+                for (int i = 0; i < list->count(); ++i)
+                    m_offered << list->itemText(i);
+                m_chooserTitles << chooser.windowTitle();
+                list->setCurrentIndex(list->count() - 1);
+                chooser.accept();
+                return chooser.result();
             },
             [](const CUnicodeString&) { return true; });
         m_rows = DialogControl<QTreeWidget>(dialog.get(), D::ButtonsId);
@@ -100,6 +107,7 @@ protected:
     int32_t m_bitmapId = 7;
     QStringList m_names{u"Stamp"_s, u"Check"_s, u"Mail"_s, u"Seal"_s};
     QStringList m_offered;
+    QStringList m_chooserTitles;
     QTreeWidget* m_rows = nullptr;
     QListWidget* m_images = nullptr;
     RecordingWarningSink m_warnings;
@@ -118,6 +126,8 @@ TEST_F(CustomizeScriptToolbarDlgTest, ButtonsAreEditedAndTakenOnlyOnOk)
             SelectRow(0);
             dialog->AddScriptButton();
             EXPECT_EQ(m_offered, (QStringList{u"Mail"_s, u"Seal"_s}));
+            // The chooser says what the choice is for: a new button, not a run.
+            EXPECT_EQ(m_chooserTitles.value(m_chooserTitles.size() - 1), Messages::Text(u"MSG_PY_ADD_SCRIPT_BUTTON_TITLE"_s));
             dialog->AddSeparator();
             EXPECT_EQ(Rows(), (QStringList{u"Stamp|"_s, u"Seal|"_s, separator + u'|', separator + u'|', u"Check|2"_s}));
             dialog->MoveSelected(1);

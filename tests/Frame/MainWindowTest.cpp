@@ -20,6 +20,7 @@
 #include "Workspace/Workspace.h"
 
 #include <QAction>
+#include <QSet>
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
@@ -323,21 +324,21 @@ TEST_F(MainWindowTest, MainToolBarFollowsTheBatchType)
     EXPECT_EQ(menu->defaultAction(), m_frame->GetCommands().Action(Command::Scan));
 }
 
-// Ctrl+E is the key of the export command the export button shows: the batch type's destination, or the
-// capture server for a rescan task's batch; one action holds it at a time, and the default export command
-// shows it beside its text.
-TEST_F(MainWindowTest, CtrlEExportsToTheShownDestination)
+// Ctrl+E is the key of the export that sends each chosen batch to its own destination, whatever the export
+// button shows (a batch type's destination, or the capture server for a rescan task's batch): no other
+// export command holds it or shows it, and no two commands of the window share a key.
+TEST_F(MainWindowTest, CtrlEIsTheDefaultExportsKeyAlone)
 {
     CreateFrame();
     CBatchType& unsorted = *m_frame->GetWorkspace()->BatchTypes.Types[0];
     CBatch* batch = ActiveBatch();
     ASSERT_TRUE(batch);
-    const QKeySequence key(Qt::CTRL | Qt::Key_E);
+    const QString ctrlE = QKeySequence(Qt::CTRL | Qt::Key_E).toString(QKeySequence::NativeText);
     const struct
     {
         int32_t destination;
         int32_t taskId;
-        int32_t command;
+        int32_t shown;
     } cases[] = {
         {0, -1, Command::ExportToFolder}, {1, -1, Command::ExportToFtp}, {4, -1, Command::ExportByScript},
         {2, -1, Command::ExportToServer}, {0, 7, Command::ExportToServer}, {0, -1, Command::ExportToFolder},
@@ -347,16 +348,24 @@ TEST_F(MainWindowTest, CtrlEExportsToTheShownDestination)
         unsorted.ExportType = c.destination;
         batch->QVTaskID = c.taskId;
         m_frame->UpdateCommands();
-        EXPECT_EQ(m_frame->GetMainToolBar()->GetButtonCommand(MainToolBarPlace::Export), c.command);
-        QList<int32_t> holders;
-        for (const CCommandEntry& entry : GetCommandTable())
-            if (m_frame->GetCommands().Action(entry.id)->shortcut() == key)
-                holders << entry.id;
-        EXPECT_EQ(holders, QList<int32_t>{c.command});
+        EXPECT_EQ(m_frame->GetMainToolBar()->GetButtonCommand(MainToolBarPlace::Export), c.shown);
+        // What each command's key is and what its menu item shows beside its text.
+        QMap<QString, QList<int32_t>> holders;
+        for (const CCommandEntry& entry : GetCommandTable()) {
+            const QAction* action = m_frame->GetCommands().Action(entry.id);
+            QSet<QString> keys;
+            for (const QKeySequence& key : action->shortcuts())
+                keys << key.toString(QKeySequence::NativeText);
+            if (const qsizetype tab = action->text().indexOf(u'\t'); tab >= 0)
+                keys << action->text().mid(tab + 1);
+            for (const QString& key : keys)
+                holders[key] << entry.id;
+        }
+        EXPECT_EQ(holders.value(ctrlE), QList<int32_t>{Command::ExportDefault});
+        for (auto it = holders.cbegin(); it != holders.cend(); ++it)
+            EXPECT_EQ(it.value().size(), 1) << qPrintable(it.key());
     }
     batch->QVTaskID = -1;
-    EXPECT_TRUE(m_frame->GetCommands().Action(Command::ExportDefault)->text().endsWith(
-        u'\t' + key.toString(QKeySequence::NativeText)));
 }
 
 // The tip panel shows above the panes; its close button hides it and the setting forgets it; a narrow

@@ -40,15 +40,17 @@ TEST_F(SplashAndAboutTest, SplashIsCentredAndShowsThePicture)
 // or their defaults, and the acknowledgements parted by empty lines.
 TEST_F(SplashAndAboutTest, AboutShowsVersionRegistrationAndAcknowledgements)
 {
+    QStringList opened;
+    const auto open = [&opened](const CUnicodeString& path, QWidget*) { opened << path; };
     {
-        CAboutDialog dialog(nullptr, ProgramFolder());
+        CAboutDialog dialog(nullptr, ProgramFolder(), open);
         EXPECT_EQ(dialog.UserLabel()->text(), QStringLiteral("(unknown user)"));
         EXPECT_EQ(dialog.CompanyLabel()->text(), QStringLiteral("(unknown company)"));
         EXPECT_TRUE(dialog.VersionLabel()->text().contains(QStringLiteral("2.0.0.0")));
     }
     SetInstallationValue(QStringLiteral("InstallationInfo/UserName"), QStringLiteral("Anna & Co"));
     SetInstallationValue(QStringLiteral("InstallationInfo/Company"), QStringLiteral("Smith &Jones"));
-    CAboutDialog dialog(nullptr, ProgramFolder());
+    CAboutDialog dialog(nullptr, ProgramFolder(), open);
     EXPECT_EQ(dialog.UserLabel()->text(), QStringLiteral("Anna & Co"));
     EXPECT_EQ(dialog.UserLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(dialog.CompanyLabel()->text(), QStringLiteral("Smith &Jones"));
@@ -61,4 +63,7 @@ TEST_F(SplashAndAboutTest, AboutShowsVersionRegistrationAndAcknowledgements)
     EXPECT_FALSE(acknowledgements.endsWith(u'\n'));
     EXPECT_TRUE(dialog.AcknowledgementsEdit()->isReadOnly());
     EXPECT_TRUE(dialog.SupportInfoButton()->isEnabled());
+    // The support tool is looked for in "Support" of the program's folder.
+    dialog.SupportInfoButton()->click();
+    EXPECT_EQ(opened, QStringList{ProgramFolder() + QStringLiteral("Support/QuorvInfo")});
 }

@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-// Each test runs in a process of its own (as CTest runs them): the record's settings are read once per
-// process.
+// The record's settings are cached for the whole process; each test's own home makes them read afresh.
 namespace
 {
 using AppSettingsTest = TempHomeTest;

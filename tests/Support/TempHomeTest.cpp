@@ -1,6 +1,7 @@
 #include "Support/TempHomeTest.h"
 
 #include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/SetupBase.h"
 #include "Shared/SharedDefs.h"
 
 #include <QDir>
@@ -27,6 +28,8 @@ void PointXdgAt(const QString& root)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv(f.variable, QFile::encodeName(path));
     }
+    // What the process's cached settings hold came from the home before.
+    ForgetCachedSettings();
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <climits>
@@ -253,6 +254,12 @@ bool IsReadOnly(const CUnicodeString& path)
     if (::stat(Native(path).constData(), &info) < 0)
         ThrowSystemError(errno, path);
     return (info.st_mode & S_IWUSR) == 0;
+}
+
+bool CanCreateFilesIn(const CUnicodeString& folder)
+{
+    QTemporaryFile probe(MergePath(folder, QStringLiteral(".write-probe-XXXXXX")));
+    return probe.open();
 }
 
 void SetReadOnly(const CUnicodeString& path, bool readOnly)

@@ -23,6 +23,9 @@ QRecursiveMutex cacheSetupSection;
 
 namespace
 {
+// Guarded by cacheSetupSection; 0 stands for "never read".
+uint64_t cachedSettingsGeneration = 1;
+
 CUnicodeString ConfigHome()
 {
     const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -126,6 +129,18 @@ void ChangeSettings(Change change)
     FileSystem::WriteFileSafely(path, content, 0600);
 }
 } // namespace
+
+void ForgetCachedSettings()
+{
+    QMutexLocker lock(&cacheSetupSection);
+    ++cachedSettingsGeneration;
+}
+
+uint64_t GetCachedSettingsGeneration()
+{
+    QMutexLocker lock(&cacheSetupSection);
+    return cachedSettingsGeneration;
+}
 
 CSetupBase::CSetupBase(const CUnicodeString& section, const CUnicodeString& valueName)
     : m_section(section), m_valueName(valueName)

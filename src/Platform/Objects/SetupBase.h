@@ -4,6 +4,8 @@
 
 #include <QRecursiveMutex>
 
+#include <cstdint>
+
 // One value of the application's settings: a section ("Shell", "Shell/Frames") and a value name in the
 // INI file $XDG_CONFIG_HOME/<relative application path>/settings.ini (~/.config when XDG_CONFIG_HOME is
 // unset; read at every access). The file is created with mode 0600 and its folder with 0700. Failures to
@@ -47,3 +49,9 @@ private:
 
 // Guards every cached setting while it is loaded or stored; one lock for the whole process.
 extern QRecursiveMutex cacheSetupSection;
+
+// Cached settings keep what they read for the rest of the run. A process that points its settings at
+// another place (each test with a home of its own) makes them all read again: a cached value counts only
+// in the generation it was read or stored in. Both take cacheSetupSection.
+void ForgetCachedSettings();
+uint64_t GetCachedSettingsGeneration();
