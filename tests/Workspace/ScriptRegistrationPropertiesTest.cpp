@@ -80,7 +80,7 @@ TEST_F(ScriptRegistrationPropertiesTest, PropertyObjectsStayBoundToTheirParamete
          ScriptError(u"ERR_PY_OBJECT_DELETED"_s)},
         {u"JScript"_s, P + u"var e = new Enumerator(P); r = e.atEnd() + ':' + P.Count"_s, u"true:0"_s},
     });
-    EXPECT_TRUE(batch->RegistrationParameters.IsEmpty());
+    EXPECT_TRUE(batch->RegistrationParameters->IsEmpty());
 }
 
 TEST_F(ScriptRegistrationPropertiesTest, ValuesRenameABatchNamedAfterThemAndReachTheFile)
@@ -97,7 +97,7 @@ TEST_F(ScriptRegistrationPropertiesTest, ValuesRenameABatchNamedAfterThemAndReac
     ASSERT_EQ(workspace->GetBatchCount(), 1);
     const CBatch* read = static_cast<CBatch*>(workspace->First());
     EXPECT_EQ(read->GetName(), u"Post B"_s);
-    ASSERT_EQ(read->RegistrationParameters.GetSize(), 2);
+    ASSERT_EQ(read->RegistrationParameters->GetSize(), 2);
     EXPECT_EQ(read->RegistrationParameters[0].Comment, u"note"_s);
     EXPECT_TRUE(read->RegistrationParameters[0].PossibleValues.IsEqual({u"C"_s}));
 }
