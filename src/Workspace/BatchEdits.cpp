@@ -314,6 +314,8 @@ void CBatch::DeleteDirectly(CWorkspaceItem* item)
     UnregisterItem(item);
     std::unique_ptr<CWorkspaceItem> removed(item->Detach());
     GetWorkspace().OnItemDeleted(item);
+    // What the file holds of the batch changed, also while it is read.
+    Modified = true;
 }
 
 void CBatch::RemoveEmptyDocuments(bool direct, bool clearUndo)

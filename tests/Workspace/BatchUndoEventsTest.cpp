@@ -148,7 +148,7 @@ TEST_F(BatchUndoEventsTest, FilesStayWithTheEventThatCanBringThemBack)
     EXPECT_EQ(filesExist(), all);
     stack.Undo();
     ASSERT_EQ(Tree(batch), QString(u"D[p%1 p%2] p%3"_s).arg(ids[0]).arg(ids[1]).arg(ids[2]));
-    EXPECT_EQ(static_cast<CDocument*>(batch->First())->AttachmentIDs.GetCount(), 1);
+    EXPECT_EQ(static_cast<CDocument*>(batch->First())->AttachmentIDs->GetCount(), 1);
     stack.Redo();
     EXPECT_EQ(filesExist(), all);
 

@@ -1,3 +1,4 @@
+#include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Workspace/EditsTestSupport.h"
@@ -634,6 +635,8 @@ TEST_F(RandomEditsTest, TheSavedWorkspaceFollowsTheHistoryAndNoFileIsLostOrLeftB
 
 TEST_F(RandomEditsTest, EverySaveHoldsEveryChangeOfAValue)
 {
+    // New page images are looked at.
+    Image::RegisterImageClasses();
     RecordingWarningSink warnings;
     for (const uint32_t seed : {11u, 12u, 13u}) {
         Begin(seed);

@@ -1,3 +1,4 @@
+#include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
@@ -22,6 +23,7 @@ protected:
     // page has its file. The batch type Post is in the saved list.
     void OpenWithBatches()
     {
+        Image::RegisterImageClasses();
         CWorkspace& ws = Open();
         auto* type = new CBatchType;
         type->Name = u"Post"_s;

@@ -138,13 +138,16 @@ TEST_F(ScriptRegistrationPropertiesTest, RefusedChangesLeaveTheParametersAsTheyW
         SCOPED_TRACE(c.name.toStdString());
         Restart();
         c.prepare(*batch);
-        batch->Modified = false;
+        workspace->Save();
+        const QString saved = SavedWorkspace();
         const CPtr<CWorkspaceScriptObject> run = NewRun();
         RunCases(run, c.cases);
         RunCases(run, {{u"JScript"_s, P + u"r = P.Count + P.value('Client') + P.Item(1).Comment + Batches.Item(0).Name"_s,
                         u"2APost A"_s}});
         EXPECT_EQ(Values(), (QStringList{u"Client=A"_s, u"Ref=R1"_s}));
-        EXPECT_FALSE(batch->Modified);
+        // A change that was taken back may leave its mark; what a save writes is what was there.
+        workspace->Save();
+        EXPECT_EQ(SavedWorkspace(), saved);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/SetupBase.h"
@@ -49,8 +50,8 @@ void ExpectSameTree(const CWorkspaceItem* a, const CWorkspaceItem* b)
 {
     ASSERT_EQ(a->GetType(), b->GetType());
     EXPECT_EQ(a->IsSelected(), b->IsSelected());
-    ExpectSameMap(a->CustomProperties, b->CustomProperties);
-    ExpectSameMap(a->AttachmentIDs, b->AttachmentIDs);
+    ExpectSameMap(a->CustomProperties.Get(), b->CustomProperties.Get());
+    ExpectSameMap(a->AttachmentIDs.Get(), b->AttachmentIDs.Get());
     switch (a->GetType()) {
     case ItemType::Batch: {
         const auto* x = static_cast<const CBatch*>(a);
@@ -179,7 +180,7 @@ TEST_F(WorkspaceTest, WorkspaceReadsBackFieldByField)
     page->SourceInfo = CPageSourceInfo(u"/in/scan.tif"_s, 3);
     page->SetExportedByTask(9, true);
     CPage* loose = NewPage(rich);
-    loose->RawId = page->RawId;
+    loose->RawId = page->RawId.Get();
     loose->SourceInfo = CPageSourceInfo(u"Scanner"_s, -1);
 
     CBatch* plain = NewBatch(u"Plain"_s, rich);
