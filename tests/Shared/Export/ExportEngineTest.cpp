@@ -362,13 +362,14 @@ TEST_F(ExportEngineTest, OnBatchExportingCanStopTheExportOrChangeTheValuesItSend
     batch->RegistrationParameters.Change([&](auto& v) { v[1].Value = u"2"_s; });
     batch->RegistrationParameters.Change([&](auto& v) { v[1].IsRequired = true; });
     scripts.actions[ScriptEvent::OnBatchExporting] = [batch] {
-        CRegistrationParams& values = batch->RegistrationParameters;
-        values[0].Value = u"9"_s;
-        values[1].Value.clear();
-        CRegistrationParam added;
-        added.Name = u"C"_s;
-        added.Value = u"3"_s;
-        values.Add(added);
+        batch->RegistrationParameters.Change([](CRegistrationParams& values) {
+            values[0].Value = u"9"_s;
+            values[1].Value.clear();
+            CRegistrationParam added;
+            added.Name = u"C"_s;
+            added.Value = u"3"_s;
+            values.Add(added);
+        });
     };
     engine->ExportBatch(batch, ExportDestination::Folder, true);
     EXPECT_TRUE(QString::fromUtf8(ReadFile(exportFolder + u"/Mail.xml"_s))

@@ -152,16 +152,16 @@ TEST_F(ExportTaskFilesTest, AResultCarriesTheCustomPropertiesOfTheItemsByNumber)
                    "</BatchItemsCustomProperties></ExportTaskProcessed>");
     CExportTaskResult result;
     ASSERT_EQ(LoadExportTask(false, 3, *batch, result), TExportTaskFileState::Loaded);
-    EXPECT_EQ(items[0]->CustomProperties.GetCount(), 1);
+    EXPECT_EQ(items[0]->CustomProperties->GetCount(), 1);
     EXPECT_EQ(items[0]->CustomProperties->Get(u"a"_s), u"1"_s);
-    EXPECT_EQ(items[3]->CustomProperties.GetCount(), 2);
+    EXPECT_EQ(items[3]->CustomProperties->GetCount(), 2);
     EXPECT_EQ(items[3]->CustomProperties->Get(u"b"_s), u"2"_s);
     EXPECT_EQ(items[3]->CustomProperties->Get(u"c"_s), u""_s);
     for (const int n : {1, 2, 4})
-        EXPECT_TRUE(items[n]->CustomProperties.IsEmpty()) << n;
+        EXPECT_TRUE(items[n]->CustomProperties->IsEmpty()) << n;
 
     // What the background process writes reads back the same.
-    items[2]->CustomProperties.SetAt(u"p"_s, u"line\nbreak"_s);
+    items[2]->CustomProperties.Change([](auto& v) { v.SetAt(u"p"_s, u"line\nbreak"_s); });
     CExportTaskResult written;
     written.Success = true;
     written.ResultPath = u"/x"_s;
