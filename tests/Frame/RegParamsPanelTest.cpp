@@ -414,7 +414,7 @@ TEST_F(RegParamsPanelTest, ACommandStoresTheValueBeingTypedFirst)
             m_frame->GetRegParamsFrame()->SwitchTab();
         Select(letter->First());
         ASSERT_EQ(Panel().GetShownItem(), letter);
-        letter->RegistrationParameters[0].Value.clear();
+        letter->RegistrationParameters.Change([](auto& v) { v[0].Value.clear(); });
         workspace->UndoStack.Clear();
         Panel().FocusField(0);
         Edit(0)->selectAll();
