@@ -97,7 +97,6 @@ void BuildWorkspace(int batches, const std::string& sourcePage)
         batch->UpdateDocumentIndices();
         batch->UpdatePageIndices(true);
     }
-    workspace.Modified = true;
     workspace.Save();
 }
 
@@ -113,8 +112,9 @@ void Measure(int batches, double& save, double& whole, double& load)
     workspace.Open();
     if (workspace.GetBatchCount() != batches)
         std::fprintf(stderr, "read %d batches instead of %d\n", workspace.GetBatchCount(), batches);
+    // The smallest change: the next export task identifier.
     save = MedianMilliseconds([&] {
-        workspace.Modified = true;
+        workspace.AllocateTaskID();
         workspace.Save();
     });
     // A workspace saves itself when it goes; that is not part of reading or of the first save.
@@ -123,7 +123,7 @@ void Measure(int batches, double& save, double& whole, double& load)
                                [&] {
                                    reader = std::make_unique<CWorkspace>(nullptr);
                                    reader->Open();
-                                   reader->Modified = true;
+                                   reader->AllocateTaskID();
                                },
                                [&] { reader.reset(); });
     load = MedianMilliseconds([&] { reader->Open(); }, [&] { reader = std::make_unique<CWorkspace>(nullptr); },

@@ -66,8 +66,8 @@ void CBatchExportTasksPage::AddRow(const CExportTask& task)
 
 void CBatchExportTasksPage::AddLastTask()
 {
-    if (!m_batch.PartlyExportTasks.IsEmpty())
-        AddRow(m_batch.PartlyExportTasks[m_batch.PartlyExportTasks.GetSize() - 1]);
+    if (!m_batch.PartlyExportTasks->IsEmpty())
+        AddRow(m_batch.PartlyExportTasks[m_batch.PartlyExportTasks->GetSize() - 1]);
 }
 
 void CBatchExportTasksPage::RemoveTask(int32_t taskId)

@@ -316,10 +316,8 @@ void CRescanTaskDialog::SendBack()
 
 void CRescanTaskDialog::DropServerBatch(int32_t taskId)
 {
-    if (CBatch* batch = m_host.GetRescanWorkspace().FindBatchByServerTaskID(taskId)) {
+    if (CBatch* batch = m_host.GetRescanWorkspace().FindBatchByServerTaskID(taskId))
         batch->QVBatchID = -1;
-        batch->Modified = true;
-    }
 }
 
 void CRescanTaskDialog::CancelTasks()

@@ -126,10 +126,8 @@ void CMainFrame::TakeRescanTask()
         if (batch) {
             if (batch->QVBatchID == -1) {
                 const CTaskDocuments read = ReadTaskDocuments(*session, task->taskId);
-                if (!read.documents.IsEmpty()) {
+                if (!read.documents.IsEmpty())
                     batch->QVBatchID = read.documents[0].batchId;
-                    batch->Modified = true;
-                }
             }
         } else {
             const CUndoGroupGuard group(m_workspace->UndoStack);

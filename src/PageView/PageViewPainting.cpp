@@ -102,7 +102,7 @@ void DrawDeletedPicture(QPainter& painter, const QRect& image, const CPage& page
     painter.setPen(QPen(QColor(0xC0, 0x30, 0x30), std::max(1, side / 8)));
     painter.drawLine(cross.topLeft(), cross.bottomRight());
     painter.drawLine(cross.topRight(), cross.bottomLeft());
-    const QString name = page.SourceInfo.SourceFile;
+    const QString name = page.SourceInfo->SourceFile;
     if (!name.isEmpty()) {
         painter.setPen(Qt::black);
         const QRect text(image.left() + 2, cross.bottom() + 2, image.width() - 4, image.bottom() - cross.bottom() - 2);

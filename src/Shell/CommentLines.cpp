@@ -24,11 +24,11 @@ CCommentLines MakeCommentLines(const CWorkspace& workspace)
     if (!batch || batch->QVTaskID == -1)
         return lines;
     lines.task = Messages::Text(u"MSG_PY_RESCAN_TASK_PRIORITY_COL"_s) + u": "_s + GetBatchPriorityText(batch->GetPriority());
-    if (!batch->Comment.isEmpty())
+    if (!batch->Comment->isEmpty())
         lines.task += u" - "_s + batch->Comment;
     if (const CWorkspaceItem* item = ChooseRegParamsItem(workspace, true)) {
         const auto* document = static_cast<const CDocument*>(item);
-        if (!document->Comment.isEmpty())
+        if (!document->Comment->isEmpty())
             lines.document = document->GetCaption() + u": "_s + document->Comment;
     }
     return lines;

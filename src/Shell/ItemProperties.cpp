@@ -206,7 +206,7 @@ void RemovePartlyExportTasks(CBatch& batch, const CArray<int32_t>& taskIds)
             if (item->IsExportedByTask(taskId))
                 item->SetExportedByTask(taskId, false);
     }
-    if (batch.GetExportStage() == ExportStage::PartlyExported && batch.PartlyExportTasks.IsEmpty())
+    if (batch.GetExportStage() == ExportStage::PartlyExported && batch.PartlyExportTasks->IsEmpty())
         batch.SetExportStage(ExportStage::Before);
 }
 

@@ -35,17 +35,17 @@ CWorkspaceItem* ChooseRegParamsItem(const CWorkspace& workspace, bool showDocume
     return parent;
 }
 
-CRegistrationParams& RegParamsOf(CWorkspaceItem& item)
+const CRegistrationParams& RegParamsOf(const CWorkspaceItem& item)
 {
     if (item.GetType() == ItemType::Batch)
-        return static_cast<CBatch&>(item).RegistrationParameters;
+        return static_cast<const CBatch&>(item).RegistrationParameters;
     PY_ASSERT(item.GetType() == ItemType::Document);
-    return static_cast<CDocument&>(item).RegistrationParameters;
+    return static_cast<const CDocument&>(item).RegistrationParameters;
 }
 
 bool CommitRegParamValue(CWorkspaceItem& item, int32_t index, const CUnicodeString& text)
 {
-    CRegistrationParams& params = RegParamsOf(item);
+    const CRegistrationParams& params = RegParamsOf(item);
     PY_ASSERT(index >= 0 && index < params.GetSize());
     const CUnicodeString value = text.trimmed().left(MaxRegistrationValueLength);
     if (value == params[index].Value)
@@ -53,17 +53,18 @@ bool CommitRegParamValue(CWorkspaceItem& item, int32_t index, const CUnicodeStri
     CBatch* batch = item.GetBatch();
     batch->CheckNotExporting();
     CWorkspace& workspace = item.GetWorkspace();
+    const auto setValue = [&](CRegistrationParams& changed) { changed[index].Value = value; };
     if (item.GetType() == ItemType::Batch) {
         CUndoGroupGuard group(workspace.UndoStack);
         workspace.UndoStack.AddEvent(new CBatchChangeRegParamsEvent(batch));
-        params[index].Value = value;
+        batch->RegistrationParameters.Change(setValue);
         if (!batch->GetNameSchema().isEmpty())
             workspace.MakeUniqueName(batch);
         workspace.OnItemModified(batch);
     } else {
         auto* document = static_cast<CDocument*>(&item);
         workspace.UndoStack.AddEvent(new CDocumentChangeRegParamsEvent(document));
-        params[index].Value = value;
+        document->RegistrationParameters.Change(setValue);
         workspace.OnItemModified(document);
     }
     return true;

@@ -15,7 +15,7 @@ class CWorkspaceItem;
 CWorkspaceItem* ChooseRegParamsItem(const CWorkspace& workspace, bool showDocument);
 
 // The values of a batch or a document; any other item is an internal error.
-CRegistrationParams& RegParamsOf(CWorkspaceItem& item);
+const CRegistrationParams& RegParamsOf(const CWorkspaceItem& item);
 
 // Stores a value typed for the item's parameter at index, trimmed. Nothing is recorded when the trimmed
 // text equals the stored value. A batch's change is one undo group with its rename from the name schema;

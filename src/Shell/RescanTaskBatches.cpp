@@ -38,7 +38,6 @@ void SyncRescanTaskBatches(CWorkspace& workspace, const CArray<CRescanTaskRecord
         } else if (batch->QVBatchID != -1 && task->state != RescanTaskState::Sending &&
                    task->state != RescanTaskState::Returned && task->state != RescanTaskState::Taken) {
             batch->QVBatchID = -1;
-            batch->Modified = true;
         }
     }
     if (!doomed.IsEmpty()) {

@@ -43,8 +43,7 @@ void DownloadAttachments(CWorkspace& workspace, CServerSession& session, CWorksp
         const CUnicodeString path = GetAttachmentFilePath(id);
         FileSystem::CreateFolder(FileSystem::GetDrivePath(path));
         if (session.DownloadAttachment(ownerKind, objectId, batchId, projectId, name, path)) {
-            item.AttachmentIDs.SetAt(name, id);
-            item.Modified = true;
+            item.AttachmentIDs.Change([&](CMap<CUnicodeString, int32_t>& ids) { ids.SetAt(name, id); });
         } else {
             workspace.FreeAttachmentID(id);
         }
@@ -100,7 +99,6 @@ CBatch* CreateRescanTaskBatch(CWorkspace& workspace, CServerSession& session, co
     if (!read.documents.IsEmpty())
         batch->QVBatchID = read.documents[0].batchId;
     batch->QVProjectID = task.projectId;
-    batch->Modified = true;
     if (batch->QVBatchID != -1)
         DownloadAttachments(workspace, session, *batch, AttachmentOwner::Batch, batch->QVBatchID, batch->QVBatchID,
                             task.projectId);

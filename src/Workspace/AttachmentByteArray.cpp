@@ -22,10 +22,10 @@ CAttachmentByteArray::CAttachmentByteArray(CWorkspaceItem* item, const CUnicodeS
     PY_ASSERT(item);
 }
 
-QByteArray& CAttachmentByteArray::Data() const
+const QByteArray& CAttachmentByteArray::Data() const
 {
     CheckNotDeleted(m_deleted);
-    for (CLoadedAttachment& attachment : m_item->LoadedAttachments) {
+    for (const CLoadedAttachment& attachment : m_item->LoadedAttachments) {
         if (attachment.Name == m_name)
             return attachment.Data;
     }
@@ -35,8 +35,15 @@ QByteArray& CAttachmentByteArray::Data() const
 
 void CAttachmentByteArray::Change(const std::function<void(QByteArray&)>& change)
 {
-    change(Data());
-    m_item->Modified = true;
+    Data();
+    m_item->LoadedAttachments.Change([&](CArray<CLoadedAttachment>& attachments) {
+        for (CLoadedAttachment& attachment : attachments) {
+            if (attachment.Name == m_name) {
+                change(attachment.Data);
+                return;
+            }
+        }
+    });
 }
 
 const CMemberTable& CAttachmentByteArray::MemberTable()

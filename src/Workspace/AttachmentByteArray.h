@@ -29,7 +29,7 @@ protected:
 private:
     // The loaded content; ERR_PY_OBJECT_DELETED while the mark is set or when another view of the item
     // has deleted the attachment.
-    QByteArray& Data() const;
+    const QByteArray& Data() const;
     void Change(const std::function<void(QByteArray&)>& change);
 
     CWorkspaceItem* m_item;

@@ -55,7 +55,7 @@ int32_t CAttachments::IdOf(const CUnicodeString& name) const
 {
     CheckNotDeleted(m_deleted);
     int32_t id = -1;
-    if (!m_item->AttachmentIDs.Lookup(name, id))
+    if (!m_item->AttachmentIDs->Lookup(name, id))
         GenerateCheck(u"ERR_PY_ATTACHMENT_ABSENT"_s, name);
     return id;
 }
@@ -63,7 +63,7 @@ int32_t CAttachments::IdOf(const CUnicodeString& name) const
 void CAttachments::CheckNewName(const CUnicodeString& name) const
 {
     CheckNotDeleted(m_deleted);
-    if (name.trimmed().isEmpty() || name.size() > MaxAttachmentNameLength || m_item->AttachmentIDs.Has(name))
+    if (name.trimmed().isEmpty() || name.size() > MaxAttachmentNameLength || m_item->AttachmentIDs->Has(name))
         GenerateCheck(u"MSG_PY_NAME_IS_BAD"_s);
 }
 
@@ -71,13 +71,13 @@ int32_t CAttachments::Register(const CUnicodeString& name)
 {
     CheckNewName(name);
     const int32_t id = m_item->GetWorkspace().AllocateAttachmentID();
-    m_item->AttachmentIDs.SetAt(name, id);
+    m_item->AttachmentIDs.Change([&](CMap<CUnicodeString, int32_t>& ids) { ids.SetAt(name, id); });
     return id;
 }
 
-CLoadedAttachment* CAttachments::FindLoaded(const CUnicodeString& name) const
+const CLoadedAttachment* CAttachments::FindLoaded(const CUnicodeString& name) const
 {
-    for (CLoadedAttachment& attachment : m_item->LoadedAttachments) {
+    for (const CLoadedAttachment& attachment : m_item->LoadedAttachments) {
         if (attachment.Name == name)
             return &attachment;
     }
@@ -104,19 +104,19 @@ void CAttachments::LetGo(const CUnicodeString& name)
 CVariant CAttachments::Names() const
 {
     CheckNotDeleted(m_deleted);
-    return NamesOf(m_item->AttachmentIDs);
+    return NamesOf(m_item->AttachmentIDs.Get());
 }
 
 bool CAttachments::IsEmpty() const
 {
     CheckNotDeleted(m_deleted);
-    return m_item->AttachmentIDs.IsEmpty();
+    return m_item->AttachmentIDs->IsEmpty();
 }
 
 bool CAttachments::Has(const CUnicodeString& name) const
 {
     CheckNotDeleted(m_deleted);
-    return m_item->AttachmentIDs.Has(name);
+    return m_item->AttachmentIDs->Has(name);
 }
 
 CPtr<CAttachmentByteArray> CAttachments::ByteArray(const CUnicodeString& name)
@@ -133,7 +133,8 @@ CPtr<CAttachmentByteArray> CAttachments::ByteArray(const CUnicodeString& name)
         attachment.Owner = m_item;
         if (FileSystem::Exists(path))
             attachment.Data = ReadWholeFile(path);
-        m_item->LoadedAttachments.Add(std::move(attachment));
+        m_item->LoadedAttachments.Change(
+            [&](CArray<CLoadedAttachment>& attachments) { attachments.Add(std::move(attachment)); });
     }
     return Hold(name);
 }
@@ -144,8 +145,8 @@ CPtr<CAttachmentByteArray> CAttachments::AddNew(const CUnicodeString& name)
     CLoadedAttachment attachment;
     attachment.Name = name;
     attachment.Owner = m_item;
-    m_item->LoadedAttachments.Add(std::move(attachment));
-    m_item->Modified = true;
+    m_item->LoadedAttachments.Change(
+        [&](CArray<CLoadedAttachment>& attachments) { attachments.Add(std::move(attachment)); });
     return Hold(name);
 }
 
@@ -161,11 +162,10 @@ void CAttachments::AddFromFile(const CUnicodeString& name, const CUnicodeString&
         CopyFileKeepWritable(attachmentPath, path);
     } catch (...) {
         // A copy that failed leaves no attachment behind.
-        m_item->AttachmentIDs.Delete(name);
+        m_item->AttachmentIDs.Change([&](CMap<CUnicodeString, int32_t>& ids) { ids.Delete(name); });
         m_item->GetWorkspace().FreeAttachmentID(id);
         throw;
     }
-    m_item->Modified = true;
 }
 
 void CAttachments::SaveToFile(const CUnicodeString& name, const CUnicodeString& path)
@@ -183,15 +183,16 @@ void CAttachments::Delete(const CUnicodeString& name)
 {
     const int32_t id = IdOf(name);
     LetGo(name);
-    for (int32_t i = 0; i < m_item->LoadedAttachments.GetSize(); ++i) {
-        if (m_item->LoadedAttachments[i].Name == name) {
-            m_item->LoadedAttachments.DeleteAt(i);
-            break;
+    m_item->LoadedAttachments.Change([&](CArray<CLoadedAttachment>& attachments) {
+        for (int32_t i = 0; i < attachments.GetSize(); ++i) {
+            if (attachments[i].Name == name) {
+                attachments.DeleteAt(i);
+                break;
+            }
         }
-    }
+    });
     m_item->GetWorkspace().FreeAttachmentID(id);
-    m_item->AttachmentIDs.Delete(name);
-    m_item->Modified = true;
+    m_item->AttachmentIDs.Change([&](CMap<CUnicodeString, int32_t>& ids) { ids.Delete(name); });
 }
 
 void CAttachments::DeleteAll()
@@ -200,12 +201,11 @@ void CAttachments::DeleteAll()
     for (const CPtr<CAttachmentByteArray>& bytes : m_byteArrays)
         bytes->MarkDeleted();
     m_byteArrays.clear();
-    m_item->LoadedAttachments.SetSize(0);
-    CMap<CUnicodeString, int32_t>& ids = m_item->AttachmentIDs;
+    m_item->LoadedAttachments = CArray<CLoadedAttachment>();
+    const CMap<CUnicodeString, int32_t>& ids = m_item->AttachmentIDs;
     for (int32_t pos = ids.GetFirstPosition(); pos >= 0; pos = ids.GetNextPosition(pos))
         m_item->GetWorkspace().FreeAttachmentID(ids.GetValueAt(pos));
-    ids.DeleteAll();
-    m_item->Modified = true;
+    m_item->AttachmentIDs = CMap<CUnicodeString, int32_t>();
 }
 
 const CMemberTable& CAttachments::MemberTable()

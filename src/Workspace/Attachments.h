@@ -42,7 +42,7 @@ private:
     void CheckNewName(const CUnicodeString& name) const;
     // A new identifier under a name that passed the checks.
     int32_t Register(const CUnicodeString& name);
-    CLoadedAttachment* FindLoaded(const CUnicodeString& name) const;
+    const CLoadedAttachment* FindLoaded(const CUnicodeString& name) const;
     CPtr<CAttachmentByteArray> Hold(const CUnicodeString& name);
     void LetGo(const CUnicodeString& name);
 

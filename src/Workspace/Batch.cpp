@@ -32,12 +32,20 @@ void CBatchFlag::Unlock()
 CBatch::CBatch(int32_t itemId, const CUnicodeString& typeUID, const CUnicodeString& name,
                const CUnicodeString& nameSchema, int32_t priority, int32_t qvTaskId, bool needRescanEntirely,
                const CUnicodeString& comment)
-    : QVTaskID(qvTaskId), NeedRescanEntirely(needRescanEntirely), Comment(comment), m_itemId(itemId),
+    : QVTaskID(*this, qvTaskId), NeedRescanEntirely(*this, needRescanEntirely), Comment(*this, comment), m_itemId(itemId),
       m_typeUID(typeUID), m_name(name), m_nameSchema(nameSchema), m_priority(priority)
 {
 }
 
 CBatch::~CBatch() = default;
+
+void CBatch::SetSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    Modified = true;
+}
 
 CWorkspaceItem* CBatch::CreateChild(int32_t kind)
 {
@@ -69,20 +77,21 @@ bool CBatch::Serialize(CXmlElement element, bool reading, bool forExport)
         SerializeBoolAttribute(element, reading, m_selected, u"Selected"_s);
     if (local && due(m_exportStage != ExportStage::Before))
         SerializeEnumValue(element, reading, m_exportStage, u"ExportStage"_s, ExportStageNames);
-    if (local && due(!ExportResult.isEmpty()))
-        XmlSerializeString(element, reading, ExportResult, u"ExportResult"_s);
-    if (local && due(!ExportTime.isEmpty()))
-        XmlSerializeString(element, reading, ExportTime, u"ExportTime"_s);
+    if (local && due(!ExportResult->isEmpty()))
+        XmlSerializeString(element, reading, ExportResult.Stored(), u"ExportResult"_s);
+    if (local && due(!ExportTime->isEmpty()))
+        XmlSerializeString(element, reading, ExportTime.Stored(), u"ExportTime"_s);
     if (local)
-        SerializeRegistrationParams(RegistrationParameters, element, reading, false, false);
+        SerializeRegistrationParams(RegistrationParameters.Stored(), element, reading, false, false);
 
+    CArray<CExportTask>& partlyExportTasks = PartlyExportTasks.Stored();
     if (local && reading) {
-        PartlyExportTasks.FreeBuffer();
+        partlyExportTasks.FreeBuffer();
         if (const CXmlElement list = GetOrCreateChildElement(element, true, u"PartlyExportTasks"_s)) {
             for (CXmlElement item : list.children("PartlyExportTask")) {
                 CExportTask task;
                 task.Serialize(item, true);
-                PartlyExportTasks.Add(std::move(task));
+                partlyExportTasks.Add(std::move(task));
             }
         }
         m_exportTasks.FreeBuffer();
@@ -94,9 +103,9 @@ bool CBatch::Serialize(CXmlElement element, bool reading, bool forExport)
             }
         }
     } else if (local) {
-        if (!PartlyExportTasks.IsEmpty()) {
+        if (!partlyExportTasks.IsEmpty()) {
             const CXmlElement list = GetOrCreateChildElement(element, false, u"PartlyExportTasks"_s);
-            for (CExportTask& task : PartlyExportTasks)
+            for (CExportTask& task : partlyExportTasks)
                 task.Serialize(GetOrCreateChildElement(list, false, u"PartlyExportTask"_s), false);
         }
         if (!m_exportTasks.IsEmpty()) {
@@ -107,15 +116,15 @@ bool CBatch::Serialize(CXmlElement element, bool reading, bool forExport)
     }
 
     if (due(QVTaskID != -1))
-        XmlSerializeId(element, reading, QVTaskID, u"QVTaskID"_s);
+        XmlSerializeId(element, reading, QVTaskID.Stored(), u"QVTaskID"_s);
     if (due(QVBatchID != -1))
-        XmlSerializeId(element, reading, QVBatchID, u"QVBatchID"_s);
+        XmlSerializeId(element, reading, QVBatchID.Stored(), u"QVBatchID"_s);
     if (due(QVProjectID != -1))
-        XmlSerializeId(element, reading, QVProjectID, u"QVProjectID"_s);
+        XmlSerializeId(element, reading, QVProjectID.Stored(), u"QVProjectID"_s);
     if (due(NeedRescanEntirely))
-        SerializeBoolAttribute(element, reading, NeedRescanEntirely, u"NeedRescanEntirely"_s);
-    if (local && due(!Comment.isEmpty()))
-        XmlSerializeString(element, reading, Comment, u"Comment"_s);
+        SerializeBoolAttribute(element, reading, NeedRescanEntirely.Stored(), u"NeedRescanEntirely"_s);
+    if (local && due(!Comment->isEmpty()))
+        XmlSerializeString(element, reading, Comment.Stored(), u"Comment"_s);
 
     // Documents read with a bad name are named after the batch type, which must be known by then.
     if (reading)
@@ -200,6 +209,7 @@ bool CBatch::MoveExportTaskToFront(int32_t taskId)
         return false;
     m_exportTasks.DeleteAt(index);
     m_exportTasks.InsertAt(taskId, 0);
+    Modified = true;
     return true;
 }
 
@@ -229,13 +239,12 @@ void CBatch::AddPartlyExportTask(int32_t taskId, const CUnicodeString& resultPat
     task.Reason = reason;
     task.LastExportType = exportType;
     CExportOptions::CopyTo(options, task.ExportOptions);
-    PartlyExportTasks.Add(std::move(task));
-    Modified = true;
+    PartlyExportTasks.Change([&](CArray<CExportTask>& tasks) { tasks.Add(std::move(task)); });
 }
 
-CExportTask& CBatch::GetPartlyExportTask(int32_t taskId)
+const CExportTask& CBatch::GetPartlyExportTask(int32_t taskId) const
 {
-    for (CExportTask& task : PartlyExportTasks) {
+    for (const CExportTask& task : PartlyExportTasks) {
         if (task.TaskID == taskId)
             return task;
     }
@@ -244,13 +253,13 @@ CExportTask& CBatch::GetPartlyExportTask(int32_t taskId)
 
 CExportTask CBatch::RemovePartlyExportTask(int32_t taskId)
 {
-    for (int32_t i = 0; i < PartlyExportTasks.GetSize(); ++i) {
-        if (PartlyExportTasks[i].TaskID != taskId)
+    const CArray<CExportTask>& tasks = PartlyExportTasks;
+    for (int32_t i = 0; i < tasks.GetSize(); ++i) {
+        if (tasks[i].TaskID != taskId)
             continue;
-        CExportTask task = PartlyExportTasks[i];
-        PartlyExportTasks.DeleteAt(i);
+        CExportTask task = tasks[i];
+        PartlyExportTasks.Change([i](CArray<CExportTask>& tasks) { tasks.DeleteAt(i); });
         RemoveFileIgnoreErrors(GetTaskFilePath(taskId, true));
-        Modified = true;
         return task;
     }
     PY_INTERNAL_ERROR();
@@ -262,7 +271,7 @@ int32_t CBatch::GetCurrentExportTaskId() const
         return taskId;
     if (!m_exportTasks.IsEmpty())
         return m_exportTasks[0];
-    if (!PartlyExportTasks.IsEmpty())
-        return PartlyExportTasks[PartlyExportTasks.GetSize() - 1].TaskID;
+    if (const CArray<CExportTask>& tasks = PartlyExportTasks; !tasks.IsEmpty())
+        return tasks[tasks.GetSize() - 1].TaskID;
     return -1;
 }

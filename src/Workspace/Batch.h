@@ -55,7 +55,7 @@ public:
     bool Serialize(CXmlElement element, bool reading, bool forExport) override;
     CWorkspaceItem* CreateChild(int32_t kind) override;
     bool IsSelected() const override { return m_selected; }
-    void SetSelected(bool selected) override { m_selected = selected; }
+    void SetSelected(bool selected) override;
     int32_t GetId() const override { return m_itemId; }
     CWorkspaceItemKey GetItemKey() const override { return {m_itemId, -1, -1}; }
 
@@ -85,7 +85,7 @@ public:
     void AddPartlyExportTask(int32_t taskId, const CUnicodeString& resultPath, const CUnicodeString& itemToRemove,
                              const CUnicodeString& time, const CUnicodeString& reason, int32_t exportType,
                              const CExportOptions& options);
-    CExportTask& GetPartlyExportTask(int32_t taskId);
+    const CExportTask& GetPartlyExportTask(int32_t taskId) const;
     // Removes the record and its task file; returns the record.
     CExportTask RemovePartlyExportTask(int32_t taskId);
     // The task of the export the main window runs in place for this batch, else the first background
@@ -183,16 +183,16 @@ public:
     // Set while the batch is filled step by step: its empty documents are then kept.
     CBatchFlag BusyFlag;
     // The result path and time of the last complete export.
-    CUnicodeString ExportResult;
-    CUnicodeString ExportTime;
-    CArray<CExportTask> PartlyExportTasks;
-    CRegistrationParams RegistrationParameters;
+    CItemValue<CUnicodeString, CBatch> ExportResult{*this};
+    CItemValue<CUnicodeString, CBatch> ExportTime{*this};
+    CItemValue<CArray<CExportTask>, CBatch> PartlyExportTasks{*this};
+    CItemValue<CRegistrationParams, CBatch> RegistrationParameters{*this};
     // The rescan task of the data-capture server that the batch fulfils; -1 for the workstation's own.
-    int32_t QVTaskID;
-    int32_t QVBatchID = -1;
-    int32_t QVProjectID = -1;
-    bool NeedRescanEntirely;
-    CUnicodeString Comment;
+    CItemValue<int32_t, CBatch> QVTaskID;
+    CItemValue<int32_t, CBatch> QVBatchID{*this, -1};
+    CItemValue<int32_t, CBatch> QVProjectID{*this, -1};
+    CItemValue<bool, CBatch> NeedRescanEntirely;
+    CItemValue<CUnicodeString, CBatch> Comment;
 
 private:
     void RenameDocumentsAfterBatch();

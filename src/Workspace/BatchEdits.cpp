@@ -24,11 +24,7 @@ namespace
 template <class Record>
 void CopyItemTables(const Record& record, CWorkspaceItem& item)
 {
-    item.CustomProperties = record.CustomProperties;
-    item.AttachmentIDs = record.AttachmentIDs;
-    item.LoadedAttachments = record.LoadedAttachments;
-    for (CLoadedAttachment& attachment : item.LoadedAttachments)
-        attachment.Owner = &item;
+    item.TakeOverTables(record.CustomProperties, record.AttachmentIDs, record.LoadedAttachments);
 }
 
 // The place a record puts its item: the item made from the previous record, or the item of its key.
@@ -318,6 +314,8 @@ void CBatch::DeleteDirectly(CWorkspaceItem* item)
     UnregisterItem(item);
     std::unique_ptr<CWorkspaceItem> removed(item->Detach());
     GetWorkspace().OnItemDeleted(item);
+    // What the file holds of the batch changed, also while it is read.
+    Modified = true;
 }
 
 void CBatch::RemoveEmptyDocuments(bool direct, bool clearUndo)
@@ -403,6 +401,5 @@ void CBatch::RestoreExportState(int32_t stage, const CUnicodeString& result, con
     ExportResult = result;
     ExportTime = time;
     PartlyExportTasks = partlyExportTasks;
-    Modified = true;
     SetExportStage(stage);
 }

@@ -29,8 +29,10 @@ bool CBatch::CheckAfterLoad()
     LogRepeatedDocumentNames();
 
     CUnicodeString message;
-    if (m_name.isEmpty() || !CWorkspace::CheckItemName(m_name, true, message))
+    if (m_name.isEmpty() || !CWorkspace::CheckItemName(m_name, true, message)) {
         m_name = GetWorkspace().MakeDefaultBatchName(GetTypeUID(false), RegistrationParameters, m_nameSchema);
+        Modified = true;
+    }
 
     TakeOverHandedTasks();
     ApplyExportResults();
@@ -85,7 +87,8 @@ void CBatch::ForgetBackgroundExport()
     if (m_exportStage != ExportStage::Process)
         return;
     m_exportTasks.DeleteAt(0, m_exportTasks.GetSize());
-    SetExportStage(PartlyExportTasks.IsEmpty() ? ExportStage::Before : ExportStage::PartlyExported);
+    Modified = true;
+    SetExportStage(PartlyExportTasks->IsEmpty() ? ExportStage::Before : ExportStage::PartlyExported);
 }
 
 void CBatch::TakeOverHandedTasks()
@@ -94,8 +97,8 @@ void CBatch::TakeOverHandedTasks()
     // exported tasks; a task file that is gone since was taken over by the background export process.
     if (!FileSystem::Exists(GetTaskFilePath(0, true)))
         return;
-    for (int32_t i = 0; i < PartlyExportTasks.GetSize();) {
-        const int32_t taskId = PartlyExportTasks[i].TaskID;
+    for (int32_t i = 0; i < PartlyExportTasks->GetSize();) {
+        const int32_t taskId = PartlyExportTasks.Get()[i].TaskID;
         const CUnicodeString taskFile = GetTaskFilePath(taskId, true);
         if (FileSystem::Exists(taskFile)) {
             RemoveFileIgnoreErrors(taskFile);
@@ -104,7 +107,7 @@ void CBatch::TakeOverHandedTasks()
         }
         m_exportStage = ExportStage::Process;
         m_exportTasks.Add(taskId);
-        PartlyExportTasks.DeleteAt(i);
+        PartlyExportTasks.Change([i](CArray<CExportTask>& tasks) { tasks.DeleteAt(i); });
     }
 }
 

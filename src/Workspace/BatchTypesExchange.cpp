@@ -110,7 +110,6 @@ void ReplaceWorkspaceBatchTypes(CWorkspace& workspace, const CBatchTypes& source
     list.Password = source.Password;
     list.Modified = true;
     workspace.BatchTypesPassword = DefaultBatchTypesPassword;
-    workspace.Modified = true;
 
     IApplicationShell& shell = GetApplicationShell();
     if (list.Password != DefaultBatchTypesPassword)
@@ -196,7 +195,6 @@ void UnlockBatchTypes(CWorkspace& workspace)
 {
     GetApplicationShell().SetBatchTypesLocked(false);
     workspace.BatchTypesPassword = workspace.BatchTypes.Password;
-    workspace.Modified = true;
     workspace.Save();
 }
 
@@ -336,7 +334,6 @@ void ResetBatchTypes(CWorkspace& workspace, const CUnicodeString& logServerRoot)
     list.Password = DefaultBatchTypesPassword;
     list.Modified = true;
     workspace.BatchTypesPassword = DefaultBatchTypesPassword;
-    workspace.Modified = true;
     GetApplicationShell().SetBatchTypesLocked(false);
     for (int32_t i = list.Types.GetSize() - 1; i >= 1; --i)
         list.Remove(list.Types[i]);

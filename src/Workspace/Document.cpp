@@ -13,22 +13,30 @@ using namespace Qt::StringLiterals;
 CDocument::CDocument(int32_t itemId, const CUnicodeString& name, const CUnicodeString& nameSchema, int32_t priority,
                      const CUnicodeString& barcode, const CRegistrationParams* registrationParameters,
                      int32_t qvDocumentId, const CUnicodeString& comment, const CUnicodeString& templateName)
-    : QVDocumentID(qvDocumentId), Comment(comment), TemplateName(templateName), m_itemId(itemId), m_name(name),
-      m_nameSchema(nameSchema), m_priority(priority), m_barcode(barcode)
+    : QVDocumentID(*this, qvDocumentId), Comment(*this, comment), TemplateName(*this, templateName), m_itemId(itemId),
+      m_name(name), m_nameSchema(nameSchema), m_priority(priority), m_barcode(barcode)
 {
     if (registrationParameters) {
-        RegistrationParameters = *registrationParameters;
-        SubstituteRegParamMacros(RegistrationParameters);
+        RegistrationParameters.Stored() = *registrationParameters;
+        SubstituteRegParamMacros(RegistrationParameters.Stored());
     }
 }
 
 CDocument::~CDocument() = default;
 
+void CDocument::SetSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    Modified = true;
+}
+
 CUnicodeString CDocument::GetCaption() const
 {
     if (QVDocumentID == -1)
         return m_name;
-    return TemplateName.isEmpty() ? Messages::Text(u"MSG_PY_UNKNOWN_DOCUMENT_TEMPLATE"_s) : TemplateName;
+    return TemplateName->isEmpty() ? Messages::Text(u"MSG_PY_UNKNOWN_DOCUMENT_TEMPLATE"_s) : TemplateName.Get();
 }
 
 CBatch* CDocument::GetBatch() const
@@ -66,16 +74,16 @@ bool CDocument::Serialize(CXmlElement element, bool reading, bool forExport)
     if (due(!m_barcode.isEmpty()))
         XmlSerializeString(element, reading, m_barcode, u"Barcode"_s);
     if (due(QVDocumentID != -1))
-        XmlSerializeId(element, reading, QVDocumentID, u"QVDocumentID"_s);
+        XmlSerializeId(element, reading, QVDocumentID.Stored(), u"QVDocumentID"_s);
     if (local && due(GetBatch()->QVTaskID != -1 && QVDocumentID != -1 && m_rescanConfirmed))
         SerializeBoolAttribute(element, reading, m_rescanConfirmed, u"RescanConfirmed"_s);
     if (local && due(m_selected))
         SerializeBoolAttribute(element, reading, m_selected, u"Selected"_s);
-    if (local && due(!Comment.isEmpty()))
-        XmlSerializeString(element, reading, Comment, u"Comment"_s);
-    if (local && due(!TemplateName.isEmpty()))
-        XmlSerializeString(element, reading, TemplateName, u"TemplateName"_s);
-    SerializeRegistrationParams(RegistrationParameters, element, reading, forExport, false);
+    if (local && due(!Comment->isEmpty()))
+        XmlSerializeString(element, reading, Comment.Stored(), u"Comment"_s);
+    if (local && due(!TemplateName->isEmpty()))
+        XmlSerializeString(element, reading, TemplateName.Stored(), u"TemplateName"_s);
+    SerializeRegistrationParams(RegistrationParameters.Stored(), element, reading, forExport, false);
     if (local && due(!m_exportedByTasks.IsEmpty())) {
         CUnicodeString text = IndexSetToString(m_exportedByTasks);
         if (SerializeStringAttribute(element, reading, text, u"ExportedByTasks"_s) && reading)
@@ -92,6 +100,7 @@ bool CDocument::Serialize(CXmlElement element, bool reading, bool forExport)
             const CUnicodeString badName = m_name;
             m_name = batch->MakeDocumentName(position, m_barcode, m_nameSchema, {}, nullptr);
             batch->OnDocumentRenamed(this, badName);
+            Modified = true;
         }
     }
     return true;

@@ -23,7 +23,7 @@ public:
     bool Serialize(CXmlElement element, bool reading, bool forExport) override;
     CWorkspaceItem* CreateChild(int32_t kind) override;
     bool IsSelected() const override { return m_selected; }
-    void SetSelected(bool selected) override { m_selected = selected; }
+    void SetSelected(bool selected) override;
     bool IsExportedByTask(int32_t taskId) const override { return m_exportedByTasks.Has(taskId); }
     void SetExportedByTask(int32_t taskId, bool exported) override
     {
@@ -53,12 +53,12 @@ public:
     // True when the number changed.
     bool UpdateIndexInBatch();
 
-    CRegistrationParams RegistrationParameters;
+    CItemValue<CRegistrationParams, CDocument> RegistrationParameters{*this};
     // -1 for a document of the workstation's own.
-    int32_t QVDocumentID;
-    CUnicodeString Comment;
+    CItemValue<int32_t, CDocument> QVDocumentID;
+    CItemValue<CUnicodeString, CDocument> Comment;
     // The server's document template of a server-bound document.
-    CUnicodeString TemplateName;
+    CItemValue<CUnicodeString, CDocument> TemplateName;
 
 private:
     int32_t m_itemId;

@@ -20,12 +20,20 @@ CPageSourceInfo::CPageSourceInfo(const CUnicodeString& text, int32_t pageIndex) 
 
 CPage::CPage(int32_t itemId, int32_t rawId, int32_t rawIndex, int32_t id, int32_t modificationNumber,
              const CPageSourceInfo& sourceInfo, int32_t qvPageId, int32_t qvPageVersion)
-    : Id(id), RawId(rawId), RawIndex(rawIndex), ModificationNumber(modificationNumber), SourceInfo(sourceInfo),
-      QVPageID(qvPageId), QVPageVersion(qvPageVersion), m_itemId(itemId)
+    : Id(*this, id), RawId(*this, rawId), RawIndex(*this, rawIndex), ModificationNumber(*this, modificationNumber),
+      SourceInfo(*this, sourceInfo), QVPageID(*this, qvPageId), QVPageVersion(*this, qvPageVersion), m_itemId(itemId)
 {
 }
 
 CPage::~CPage() = default;
+
+void CPage::SetSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    Modified = true;
+}
 
 CUnicodeString CPage::GetName() const
 {
@@ -75,22 +83,29 @@ bool CPage::UpdateIndexInBatch()
 bool CPage::Serialize(CXmlElement element, bool reading, bool forExport)
 {
     const auto due = [reading](bool condition) { return reading || condition; };
+    int32_t& id = Id.Stored();
+    int32_t& rawId = RawId.Stored();
+    int32_t& rawIndex = RawIndex.Stored();
+    int32_t& qvPageId = QVPageID.Stored();
+    int32_t& qvPageVersion = QVPageVersion.Stored();
+    int32_t& modificationNumber = ModificationNumber.Stored();
+    CPageSourceInfo& source = SourceInfo.Stored();
 
-    XmlSerializeId(element, reading, Id, u"Id"_s);
-    if (due(RawId != -1))
-        XmlSerializeId(element, reading, RawId, u"RawId"_s);
-    if (due(RawIndex > 0))
-        XmlSerializeId(element, reading, RawIndex, u"RawIndex"_s);
-    if (reading && RawIndex == -1)
-        RawIndex = 0;
-    if (due(QVPageID != -1))
-        XmlSerializeId(element, reading, QVPageID, u"QVPageID"_s);
+    XmlSerializeId(element, reading, id, u"Id"_s);
+    if (due(rawId != -1))
+        XmlSerializeId(element, reading, rawId, u"RawId"_s);
+    if (due(rawIndex > 0))
+        XmlSerializeId(element, reading, rawIndex, u"RawIndex"_s);
+    if (reading && rawIndex == -1)
+        rawIndex = 0;
+    if (due(qvPageId != -1))
+        XmlSerializeId(element, reading, qvPageId, u"QVPageID"_s);
     // The modification number matters only to the data-capture server.
-    if (QVPageID != -1 && due(ModificationNumber > 0))
-        XmlSerializeId(element, reading, ModificationNumber, u"ModificationNumber"_s);
+    if (qvPageId != -1 && due(modificationNumber > 0))
+        XmlSerializeId(element, reading, modificationNumber, u"ModificationNumber"_s);
     if (!forExport) {
-        if (due(QVPageVersion != -1))
-            XmlSerializeId(element, reading, QVPageVersion, u"QVPageVersion"_s);
+        if (due(qvPageVersion != -1))
+            XmlSerializeId(element, reading, qvPageVersion, u"QVPageVersion"_s);
         if (due(m_selected))
             SerializeBoolAttribute(element, reading, m_selected, u"Selected"_s);
         if (due(!m_exportedByTasks.IsEmpty())) {
@@ -100,16 +115,16 @@ bool CPage::Serialize(CXmlElement element, bool reading, bool forExport)
         }
     }
 
-    if (due(!SourceInfo.SourceDetails.isEmpty()))
-        XmlSerializeString(element, reading, SourceInfo.SourceDetails, u"SourceDetails"_s);
-    if (due(!SourceInfo.SourcePath.isEmpty()))
-        XmlSerializeString(element, reading, SourceInfo.SourcePath, u"SourcePath"_s);
-    if (due(!SourceInfo.SourceFile.isEmpty()))
-        XmlSerializeString(element, reading, SourceInfo.SourceFile, u"SourceFile"_s);
-    if (due(SourceInfo.SourceFilePageIndex > 0))
-        XmlSerializeInt(element, reading, SourceInfo.SourceFilePageIndex, u"SourceFilePageIndex"_s);
-    if (reading && !SourceInfo.SourceFile.isEmpty() && SourceInfo.SourceFilePageIndex == -1)
-        SourceInfo.SourceFilePageIndex = 0;
+    if (due(!source.SourceDetails.isEmpty()))
+        XmlSerializeString(element, reading, source.SourceDetails, u"SourceDetails"_s);
+    if (due(!source.SourcePath.isEmpty()))
+        XmlSerializeString(element, reading, source.SourcePath, u"SourcePath"_s);
+    if (due(!source.SourceFile.isEmpty()))
+        XmlSerializeString(element, reading, source.SourceFile, u"SourceFile"_s);
+    if (due(source.SourceFilePageIndex > 0))
+        XmlSerializeInt(element, reading, source.SourceFilePageIndex, u"SourceFilePageIndex"_s);
+    if (reading && !source.SourceFile.isEmpty() && source.SourceFilePageIndex == -1)
+        source.SourceFilePageIndex = 0;
 
     return CWorkspaceItem::Serialize(element, reading, forExport);
 }

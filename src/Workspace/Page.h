@@ -50,7 +50,7 @@ public:
     // A page has no children: always "ERR_PY_WORKSPACE_CORRUPTED".
     CWorkspaceItem* CreateChild(int32_t kind) override;
     bool IsSelected() const override { return m_selected; }
-    void SetSelected(bool selected) override { m_selected = selected; }
+    void SetSelected(bool selected) override;
     bool IsExportedByTask(int32_t taskId) const override { return m_exportedByTasks.Has(taskId); }
     void SetExportedByTask(int32_t taskId, bool exported) override
     {
@@ -99,21 +99,21 @@ public:
     void SetRawID(int32_t rawId, int32_t rawIndex, int32_t id, const CPageSourceInfo& sourceInfo,
                   int32_t modificationNumber);
 
-    int32_t Id;
-    int32_t RawId;
-    int32_t RawIndex;
+    CItemValue<int32_t, CPage> Id;
+    CItemValue<int32_t, CPage> RawId;
+    CItemValue<int32_t, CPage> RawIndex;
     // (0, 0, width, height) of the image once known; a placeholder size until then.
     QRect ImageRect{0, 0, 210, 297};
     bool IsGeometryKnown = false;
     int32_t XResolution = -1;
     // Raised by every change of Id or RawId.
-    int32_t ModificationNumber;
+    CItemValue<int32_t, CPage> ModificationNumber;
     bool IsImageMissing = false;
-    CPageSourceInfo SourceInfo;
+    CItemValue<CPageSourceInfo, CPage> SourceInfo;
     // The warnings of the last page-size check, each followed by a line break.
     CUnicodeString CheckWarnings;
-    int32_t QVPageID;
-    int32_t QVPageVersion;
+    CItemValue<int32_t, CPage> QVPageID;
+    CItemValue<int32_t, CPage> QVPageVersion;
     bool HasServerThumbnail = false;
     // Made from the server thumbnail on first use; null until then.
     QImage ServerThumbnailBitmap;

@@ -12,7 +12,7 @@ CScriptPageSourceInfo::CScriptPageSourceInfo(CPage* page) : m_page(page)
     PY_ASSERT(page);
 }
 
-CPageSourceInfo& CScriptPageSourceInfo::Info() const
+const CPageSourceInfo& CScriptPageSourceInfo::Info() const
 {
     CheckNotDeleted(m_deleted);
     return m_page->SourceInfo;
@@ -20,7 +20,8 @@ CPageSourceInfo& CScriptPageSourceInfo::Info() const
 
 void CScriptPageSourceInfo::Change(const std::function<void(CPageSourceInfo&)>& change)
 {
-    change(Info());
+    Info();
+    m_page->SourceInfo.Change(change);
     m_page->GetWorkspace().OnItemModified(m_page);
 }
 

@@ -24,7 +24,7 @@ protected:
     const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
-    CPageSourceInfo& Info() const;
+    const CPageSourceInfo& Info() const;
     void Change(const std::function<void(CPageSourceInfo&)>& change);
 
     CPage* m_page;

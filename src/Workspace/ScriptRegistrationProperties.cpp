@@ -27,26 +27,36 @@ CScriptRegistrationProperties::~CScriptRegistrationProperties()
         property->MarkDeleted();
 }
 
-CRegistrationParams& CScriptRegistrationProperties::ParamsOf(CWorkspaceItem& owner)
+const CRegistrationParams& CScriptRegistrationProperties::ParamsOf(const CWorkspaceItem& owner)
 {
     if (owner.GetType() == ItemType::Batch)
         return CheckedCast<CBatch>(&owner)->RegistrationParameters;
     return CheckedCast<CDocument>(&owner)->RegistrationParameters;
 }
 
+namespace
+{
+void ChangeParamsOf(CWorkspaceItem& owner, const std::function<void(CRegistrationParams&)>& change)
+{
+    if (owner.GetType() == ItemType::Batch)
+        CheckedCast<CBatch>(&owner)->RegistrationParameters.Change(change);
+    else
+        CheckedCast<CDocument>(&owner)->RegistrationParameters.Change(change);
+}
+} // namespace
+
 void CScriptRegistrationProperties::Change(CWorkspaceItem& owner,
                                            const std::function<void(CRegistrationParams&)>& change, bool renames)
 {
     CBatch* batch = owner.GetBatch();
     batch->CheckNotExporting();
-    CRegistrationParams& params = ParamsOf(owner);
-    const CRegistrationParams before = params;
-    change(params);
+    const CRegistrationParams before = ParamsOf(owner);
+    ChangeParamsOf(owner, change);
     if (renames && &owner == batch && !batch->GetNameSchema().isEmpty()) {
         try {
             batch->GetWorkspace().MakeUniqueName(batch);
         } catch (...) {
-            params = before;
+            batch->RegistrationParameters = before;
             throw;
         }
     }
@@ -89,7 +99,7 @@ void CScriptRegistrationProperties::MarkAlive()
         property->MarkAlive();
 }
 
-CRegistrationParams& CScriptRegistrationProperties::Params() const
+const CRegistrationParams& CScriptRegistrationProperties::Params() const
 {
     CheckNotDeleted(m_deleted);
     return ParamsOf(*m_owner);

@@ -17,7 +17,7 @@ public:
     ~CScriptRegistrationProperties() override;
 
     // The owner's parameters (a batch's or a document's); an internal error for other items.
-    static CRegistrationParams& ParamsOf(CWorkspaceItem& owner);
+    static const CRegistrationParams& ParamsOf(const CWorkspaceItem& owner);
     // Makes a script's change of the owner's parameters: refused while the owner's batch is being
     // exported; then the change, the renaming of a batch named after its values (when renames) and the
     // report to the workspace. A refused rename takes the change back before the error goes on.
@@ -49,7 +49,7 @@ protected:
     const CMemberTable& Members() const override { return MemberTable(); }
 
 private:
-    CRegistrationParams& Params() const;
+    const CRegistrationParams& Params() const;
     // The index of the parameter of the name; ERR_PY_REG_PARAM_ABSENT when none has it.
     int32_t IndexOf(const CUnicodeString& name) const;
     CPtr<CScriptRegistrationProperty> Insert(const CUnicodeString& name, int32_t position);

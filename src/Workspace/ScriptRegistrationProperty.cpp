@@ -12,11 +12,11 @@ CScriptRegistrationProperty::CScriptRegistrationProperty(CWorkspaceItem* owner, 
 {
     PY_ASSERT(owner);
     m_possibleValues = MakeObject<CScriptValues>(
-        [this]() -> CArray<CUnicodeString>& { return Record().PossibleValues; },
-        [this](const std::function<void()>& change) {
+        [this]() -> const CArray<CUnicodeString>& { return Record().PossibleValues; },
+        [this](const std::function<void(CArray<CUnicodeString>&)>& change) {
             // The list is part of the parameter: the change is refused like any other while the batch is
             // being exported, and marks the owner modified so that the next save writes it.
-            CScriptRegistrationProperties::Change(*m_owner, [&](CRegistrationParams&) { change(); }, false);
+            SetField([&](CRegistrationParam& record) { change(record.PossibleValues); });
         });
     Attach(index);
 }
@@ -48,17 +48,22 @@ void CScriptRegistrationProperty::MarkAlive()
     m_possibleValues->MarkAlive();
 }
 
-CRegistrationParam& CScriptRegistrationProperty::Record() const
+const CRegistrationParam& CScriptRegistrationProperty::Record() const
+{
+    const CRegistrationParams& params = CScriptRegistrationProperties::ParamsOf(*m_owner);
+    return params[IndexIn(params)];
+}
+
+int32_t CScriptRegistrationProperty::IndexIn(const CRegistrationParams& params) const
 {
     CheckNotDeleted(m_deleted);
-    CRegistrationParams& params = CScriptRegistrationProperties::ParamsOf(*m_owner);
     // The binding is renewed after every reported change; a change that was not reported may have moved
     // the parameter, which is then found again by its name.
     if (m_index < params.GetSize() && params[m_index].Name == m_name)
-        return params[m_index];
+        return m_index;
     const int32_t index = IndexOfRegistrationParam(params, m_name);
     CheckNotDeleted(index < 0);
-    return params[index];
+    return index;
 }
 
 const CUnicodeString& CScriptRegistrationProperty::GetName() const
@@ -77,8 +82,8 @@ void CScriptRegistrationProperty::SetValue(const CUnicodeString& value)
     Record();
     CScriptRegistrationProperties::Change(
         *m_owner,
-        [&](CRegistrationParams&) {
-            CRegistrationParam& record = Record();
+        [&](CRegistrationParams& params) {
+            CRegistrationParam& record = params[IndexIn(params)];
             if (record.IsReadOnly)
                 GenerateCheck(u"ERR_PY_REG_PARAM_READ_ONLY"_s, record.Name);
             record.Value = value.left(MaxRegistrationValueLength);
@@ -89,7 +94,8 @@ void CScriptRegistrationProperty::SetValue(const CUnicodeString& value)
 void CScriptRegistrationProperty::SetField(const std::function<void(CRegistrationParam&)>& change)
 {
     Record();
-    CScriptRegistrationProperties::Change(*m_owner, [&](CRegistrationParams&) { change(Record()); }, false);
+    CScriptRegistrationProperties::Change(
+        *m_owner, [&](CRegistrationParams& params) { change(params[IndexIn(params)]); }, false);
 }
 
 const CPtr<CScriptValues>& CScriptRegistrationProperty::GetPossibleValues() const

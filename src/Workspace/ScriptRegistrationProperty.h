@@ -38,7 +38,9 @@ protected:
 
 private:
     // The bound parameter; ERR_PY_OBJECT_DELETED while the mark is set.
-    CRegistrationParam& Record() const;
+    const CRegistrationParam& Record() const;
+    // The parameter's place in the list.
+    int32_t IndexIn(const CRegistrationParams& params) const;
     void SetField(const std::function<void(CRegistrationParam&)>& change);
 
     CWorkspaceItem* m_owner;

@@ -15,18 +15,16 @@ void CScriptValues::CheckAlive() const
     CheckNotDeleted(m_deleted);
 }
 
-CArray<CUnicodeString>& CScriptValues::List() const
+const CArray<CUnicodeString>& CScriptValues::List() const
 {
     CheckAlive();
     return m_list();
 }
 
-void CScriptValues::Edit(const std::function<void()>& change)
+void CScriptValues::Edit(const std::function<void(CArray<CUnicodeString>&)>& change)
 {
-    if (m_edit)
-        m_edit(change);
-    else
-        change();
+    CheckAlive();
+    m_edit(change);
 }
 
 int32_t CScriptValues::Count() const
@@ -49,27 +47,24 @@ bool CScriptValues::Has(const CUnicodeString& name) const
 
 void CScriptValues::Add(const CUnicodeString& name)
 {
-    CArray<CUnicodeString>& values = List();
-    if (name.isEmpty() || values.Has(name))
+    if (name.isEmpty() || List().Has(name))
         GenerateCheck(u"MSG_PY_REG_PARAM_VALUE_IS_BAD"_s);
-    Edit([&] { values.Add(name); });
+    Edit([&](CArray<CUnicodeString>& values) { values.Add(name); });
 }
 
 void CScriptValues::Delete(const CUnicodeString& name)
 {
-    CArray<CUnicodeString>& values = List();
-    const int32_t index = values.Find(name);
+    const int32_t index = List().Find(name);
     if (index < 0)
         GenerateCheck(u"ERR_PY_VALUE_ABSENT"_s, name);
-    Edit([&] { values.DeleteAt(index); });
+    Edit([&](CArray<CUnicodeString>& values) { values.DeleteAt(index); });
 }
 
 void CScriptValues::DeleteAll()
 {
-    CArray<CUnicodeString>& values = List();
-    if (values.IsEmpty())
+    if (List().IsEmpty())
         return;
-    Edit([&] { values.SetSize(0); });
+    Edit([](CArray<CUnicodeString>& values) { values.SetSize(0); });
 }
 
 const CMemberTable& CScriptValues::MemberTable()

@@ -13,10 +13,10 @@
 class CScriptValues : public CDispatchImpl
 {
 public:
-    using ListFunction = std::function<CArray<CUnicodeString>&()>;
-    // Runs a change of the list for the owner, which may refuse it before it runs and marks what holds
-    // the list modified after it ran.
-    using EditFunction = std::function<void(const std::function<void()>& change)>;
+    using ListFunction = std::function<const CArray<CUnicodeString>&()>;
+    // Runs a change of the list for the owner, which may refuse it before it runs, hands the change the
+    // list and marks what holds the list modified after it ran.
+    using EditFunction = std::function<void(const std::function<void(CArray<CUnicodeString>&)>& change)>;
 
     CScriptValues(ListFunction list, EditFunction edit);
 
@@ -40,9 +40,9 @@ protected:
     void CheckAlive() const;
 
 private:
-    void Edit(const std::function<void()>& change);
+    void Edit(const std::function<void(CArray<CUnicodeString>&)>& change);
 
-    CArray<CUnicodeString>& List() const;
+    const CArray<CUnicodeString>& List() const;
 
     ListFunction m_list;
     EditFunction m_edit;
@@ -53,7 +53,11 @@ private:
 class COwnScriptValues : public CScriptValues
 {
 public:
-    COwnScriptValues() : CScriptValues([this]() -> CArray<CUnicodeString>& { return m_ownValues; }, {}) {}
+    COwnScriptValues()
+        : CScriptValues([this]() -> const CArray<CUnicodeString>& { return m_ownValues; },
+                        [this](const std::function<void(CArray<CUnicodeString>&)>& change) { change(m_ownValues); })
+    {
+    }
     const CArray<CUnicodeString>& Values() const { return m_ownValues; }
 
 private:

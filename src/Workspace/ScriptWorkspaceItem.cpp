@@ -36,7 +36,7 @@ CScriptWorkspaceItem::CScriptWorkspaceItem(CWorkspaceItem* item, CWorkspaceScrip
         PY_ASSERT(false);
     }
     // What a script sets goes with the next save.
-    m_scriptProperties = MakeObject<CScriptProperties>(item->CustomProperties, [item] { item->NoteChanged(); });
+    m_scriptProperties = MakeObject<CScriptProperties>(item->CustomProperties);
     m_attachments = MakeObject<CAttachments>(item);
 }
 

@@ -41,7 +41,7 @@ CUnicodeString FreeAsidePath(const CUnicodeString& path)
 } // namespace
 
 CWorkspace::CWorkspace(IWorkspaceCallback* callback)
-    : BatchTypes(*this), BatchTypesPassword(DefaultBatchTypesPassword),
+    : BatchTypes(*this), BatchTypesPassword(*this, DefaultBatchTypesPassword),
       StoredBatchTypesPassword(DefaultBatchTypesPassword), m_callback(callback)
 {
 }
@@ -372,7 +372,7 @@ bool CWorkspace::Serialize(CXmlElement element, bool reading, bool forExport)
         if (XmlSerializeString(element, true, tag, u"Tag"_s) && !tag.isEmpty())
             StoredBatchTypesPassword = ScrambleServerPassword(tag, false);
         if (sameFile)
-            BatchTypesPassword = StoredBatchTypesPassword;
+            BatchTypesPassword.Stored() = StoredBatchTypesPassword;
     } else if (StoredBatchTypesPassword != DefaultBatchTypesPassword) {
         CUnicodeString tag = ScrambleServerPassword(StoredBatchTypesPassword, true);
         XmlSerializeString(element, false, tag, u"Tag"_s);

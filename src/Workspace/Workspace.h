@@ -95,7 +95,7 @@ public:
     int32_t AllocatePageItemID() { return m_nextPageItemID++; }
     int32_t AllocateTaskID();
     int32_t GetCurrentTaskID() const { return m_currentTaskID; }
-    void SetCurrentTaskID(int32_t taskId) { m_currentTaskID = taskId; }
+    void SetCurrentTaskID(int32_t taskId);
 
     // Lookups. FindItem resolves a key; with searchAll a page or document that is no longer in the batch
     // of the key is searched in the other batches.
@@ -162,7 +162,7 @@ public:
     CBatch* GetActiveBatch() const { return m_activeBatch; }
     void SetActiveBatch(CBatch* batch);
     CUnicodeString GetCurrentBatchTypeUID() const { return m_currentBatchTypeUID; }
-    void SetCurrentBatchTypeUID(const CUnicodeString& uid) { m_currentBatchTypeUID = uid; }
+    void SetCurrentBatchTypeUID(const CUnicodeString& uid);
 
     // Change notification: every change of the tree is reported here.
     void OnItemsModified(const CWorkspaceItemArray& items);
@@ -260,7 +260,7 @@ public:
     CBatchTypes BatchTypes;
     CUndoStack UndoStack;
     // The batch-types password the operator last unlocked the list with, and the copy kept in the file.
-    CUnicodeString BatchTypesPassword;
+    CItemValue<CUnicodeString, CWorkspace> BatchTypesPassword;
     CUnicodeString StoredBatchTypesPassword;
     // While the previous version's data is imported: which one (2 or 1); 0 otherwise.
     int32_t PreviousVersionFound = 0;

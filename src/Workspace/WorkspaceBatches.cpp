@@ -51,11 +51,7 @@ CBatch* CWorkspace::AddBatch(CBatch* predecessor, int32_t itemId, const CUnicode
             auto document = std::make_unique<CDocument>(record.ItemId, record.Name, record.NameSchema, record.Priority,
                                                         record.Barcode, &record.RegistrationParameters,
                                                         record.QVDocumentID, record.Comment, record.TemplateName);
-            document->CustomProperties = record.CustomProperties;
-            document->AttachmentIDs = record.AttachmentIDs;
-            document->LoadedAttachments = record.LoadedAttachments;
-            for (CLoadedAttachment& attachment : document->LoadedAttachments)
-                attachment.Owner = document.get();
+            document->TakeOverTables(record.CustomProperties, record.AttachmentIDs, record.LoadedAttachments);
             CDocument* added = document.get();
             batch->AppendChild(document.release());
             batch->RegisterItem(added);
@@ -165,6 +161,8 @@ void CWorkspace::SetActiveBatch(CBatch* batch)
         return;
     CBatch* old = m_activeBatch;
     m_activeBatch = batch;
+    // The file names the active batch among several selected ones.
+    Modified = true;
     if (old) {
         // Tidy the batch the operator leaves, unless a command or a replay is under way.
         if (!UndoStack.IsReplaying() && !UndoStack.IsGroupOpen() &&
@@ -186,8 +184,16 @@ void CWorkspace::OnBatchTypeChanged(const CUnicodeString& typeUID)
     }
     if (m_currentBatchTypeUID == typeUID)
         return;
-    m_currentBatchTypeUID = typeUID;
+    SetCurrentBatchTypeUID(typeUID);
     GetApplicationShell().OnBatchTypesChanged();
+}
+
+void CWorkspace::SetCurrentBatchTypeUID(const CUnicodeString& uid)
+{
+    if (uid == m_currentBatchTypeUID)
+        return;
+    m_currentBatchTypeUID = uid;
+    Modified = true;
 }
 
 void CWorkspace::UpdateAllBatchTypes()

@@ -83,8 +83,9 @@ void ForEachPage(const CWorkspaceItem* root, const std::function<void(CPage*)>& 
 
 void CollectAttachmentIDs(const CWorkspaceItem* item, CIdentifierSpace& space)
 {
-    for (int32_t p = item->AttachmentIDs.GetFirstPosition(); p >= 0; p = item->AttachmentIDs.GetNextPosition(p)) {
-        const int32_t id = item->AttachmentIDs.GetValueAt(p);
+    const CMap<CUnicodeString, int32_t>& ids = item->AttachmentIDs;
+    for (int32_t p = ids.GetFirstPosition(); p >= 0; p = ids.GetNextPosition(p)) {
+        const int32_t id = ids.GetValueAt(p);
         if (!space.IsUsed(id))
             space.AddReference(id);
     }
@@ -93,10 +94,19 @@ void CollectAttachmentIDs(const CWorkspaceItem* item, CIdentifierSpace& space)
 }
 } // namespace
 
+void CWorkspace::SetCurrentTaskID(int32_t taskId)
+{
+    if (taskId == m_currentTaskID)
+        return;
+    m_currentTaskID = taskId;
+    Modified = true;
+}
+
 int32_t CWorkspace::AllocateTaskID()
 {
     if (m_currentTaskID > 2147483646)
         m_currentTaskID = 1;
+    Modified = true;
     return m_currentTaskID++;
 }
 
@@ -293,7 +303,6 @@ void CWorkspace::RegisterPageIdentifiers()
             Warning(e);
         }
         page->Id = id;
-        page->Modified = true;
     }
 }
 

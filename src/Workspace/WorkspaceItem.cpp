@@ -93,8 +93,8 @@ bool CWorkspaceItem::Serialize(CXmlElement element, bool reading, bool forExport
 
 void CWorkspaceItem::SerializeOwnPart(CXmlElement element, bool reading)
 {
-    SerializeCustomProperties(element, reading, CustomProperties);
-    SerializeAttachmentIDs(element, reading, AttachmentIDs);
+    SerializeCustomProperties(element, reading, CustomProperties.Stored());
+    SerializeAttachmentIDs(element, reading, AttachmentIDs.Stored());
     if (!reading)
         WriteLoadedAttachments();
 }
@@ -149,7 +149,7 @@ void CWorkspaceItem::OnChildAdded(CWorkspaceItem* child)
 {
     // Wherever it was before, the last save does not hold it here.
     child->m_saveState.Saved = false;
-    child->ListChanged();
+    child->Modified = true;
 }
 
 void CWorkspaceItem::OnChildRemoved(CWorkspaceItem* child) noexcept
@@ -181,6 +181,19 @@ void CWorkspaceItem::WriteOwnPart(CXmlElement element)
     Serialize(element, false, false);
 }
 
+void CWorkspaceItem::TakeOverTables(const CMap<CUnicodeString, CUnicodeString>& customProperties,
+                                    const CMap<CUnicodeString, int32_t>& attachmentIDs,
+                                    const CArray<CLoadedAttachment>& loadedAttachments)
+{
+    CustomProperties = customProperties;
+    AttachmentIDs = attachmentIDs;
+    LoadedAttachments = loadedAttachments;
+    LoadedAttachments.Change([this](CArray<CLoadedAttachment>& attachments) {
+        for (CLoadedAttachment& attachment : attachments)
+            attachment.Owner = this;
+    });
+}
+
 void WriteAttachmentFile(const CUnicodeString& path, const QByteArray& content)
 {
     if (content.isEmpty()) {
@@ -195,7 +208,7 @@ void CWorkspaceItem::WriteLoadedAttachments() const
 {
     for (const CLoadedAttachment& attachment : LoadedAttachments) {
         int32_t id = -1;
-        PY_ASSERT(AttachmentIDs.Lookup(attachment.Name, id));
+        PY_ASSERT(AttachmentIDs->Lookup(attachment.Name, id));
         const CUnicodeString path = GetAttachmentFilePath(id);
         WriteAttachmentFile(path, attachment.Data);
     }
@@ -226,6 +239,8 @@ void CWorkspaceItem::SerializeChildren(CXmlElement element, bool reading, bool f
         std::unique_ptr<CWorkspaceItem> owned(CreateChild(kind));
         CWorkspaceItem* child = owned.get();
         AppendChild(owned.release());
+        // Read, not changed: a mark comes only from what reading it changes.
+        child->Modified = false;
         if (kind == ItemType::Document)
             GetBatch()->RegisterItem(child);
         if (!child->Serialize(item, true, forExport)) {
@@ -263,7 +278,7 @@ void CWorkspaceItem::SetTaskMark(CHashTable<int32_t>& marks, int32_t taskId, boo
         marks.Add(taskId);
     else
         marks.Delete(taskId);
-    NoteChanged();
+    Modified = true;
 }
 
 void CWorkspaceItem::ClearTaskMarks(CHashTable<int32_t>& marks)
@@ -271,7 +286,7 @@ void CWorkspaceItem::ClearTaskMarks(CHashTable<int32_t>& marks)
     if (marks.IsEmpty())
         return;
     marks.DeleteAll();
-    NoteChanged();
+    Modified = true;
 }
 
 int32_t CWorkspaceItem::GetClipboardMark() const

@@ -6,6 +6,7 @@
 #include "Platform/Objects/Tree.h"
 #include "Shared/XmlSerialize.h"
 #include "Workspace/ItemSaveState.h"
+#include "Workspace/ItemValue.h"
 #include "Workspace/WorkspaceItemKey.h"
 
 #include <QByteArray>
@@ -90,8 +91,9 @@ public:
     // Whether a direct child's name equals the name exactly.
     bool HasChildNamed(const CUnicodeString& name) const;
 
-    // The modified mark: set by every change that must reach the workspace file; cleared when the file
-    // has been written. Setting it notes the item as changed for the next save.
+    // The modified mark: set by every change that must reach the workspace file (the values the item's
+    // element holds mark it themselves, CItemValue; a child that comes marks itself); cleared when the
+    // file has been written. Setting it notes the item as changed for the next save.
     class CModifiedMark
     {
     public:
@@ -106,17 +108,20 @@ public:
         bool m_modified = false;
     };
     CModifiedMark Modified{*this};
-    // Notes that the item's own part (its element without its children) changed without a modified
-    // mark, as a selection does: the next save that writes anything writes it too.
-    void NoteChanged();
     // What the last save holds of the item; the save (WorkspaceJournaling.cpp) reads and updates it.
     CItemSaveState& SaveState() { return m_saveState; }
     const CItemSaveState& SaveState() const { return m_saveState; }
     // Named texts that scripts attach to the item.
-    CMap<CUnicodeString, CUnicodeString> CustomProperties;
+    CItemValue<CMap<CUnicodeString, CUnicodeString>, CWorkspaceItem> CustomProperties{*this};
     // Attachment name to the identifier that names its file.
-    CMap<CUnicodeString, int32_t> AttachmentIDs;
-    CArray<CLoadedAttachment> LoadedAttachments;
+    CItemValue<CMap<CUnicodeString, int32_t>, CWorkspaceItem> AttachmentIDs{*this};
+    // Written to the attachments' files whenever the item is written.
+    CItemValue<CArray<CLoadedAttachment>, CWorkspaceItem> LoadedAttachments{*this};
+    // Takes over the properties and attachments of an item that is made again; the loaded attachments
+    // become the item's.
+    void TakeOverTables(const CMap<CUnicodeString, CUnicodeString>& customProperties,
+                        const CMap<CUnicodeString, int32_t>& attachmentIDs,
+                        const CArray<CLoadedAttachment>& loadedAttachments);
 
 protected:
     // The part of Serialize that is the item's own, without its children.
@@ -126,8 +131,8 @@ protected:
     static CXmlElement WriteChild(CXmlElement items, CWorkspaceItem* child, bool forExport,
                                   bool withChildren = true);
 
-    // Set or clear the item's marks of the export tasks that exported it, noting the item as changed when
-    // they change.
+    // Set or clear the item's marks of the export tasks that exported it, marking the item when they
+    // change.
     void SetTaskMark(CHashTable<int32_t>& marks, int32_t taskId, bool exported);
     void ClearTaskMarks(CHashTable<int32_t>& marks);
     // Writes the item without its children: an empty "Items" element stands where they go.
@@ -137,6 +142,8 @@ protected:
     void OnChildRemoved(CWorkspaceItem* child) noexcept override;
 
 private:
+    // Notes the item's own part (its element without its children) as changed for the next save.
+    void NoteChanged();
     void SerializeChildren(CXmlElement element, bool reading, bool forExport);
     void WriteLoadedAttachments() const;
     // Puts the item, and its ancestors up to the first one already there, into their parents' lists of

@@ -121,9 +121,10 @@ void NoteChangesWritten(CWorkspaceItem* item)
     state.FirstChanged = nullptr;
 }
 
+// A mark, or a saved child that left the item.
 bool HasModifiedMark(const CWorkspaceItem* item)
 {
-    if (item->Modified)
+    if (item->Modified || !item->SaveState().RemovedSlots.empty())
         return true;
     for (const CWorkspaceItem* child = item->SaveState().FirstChanged; child;
          child = child->SaveState().NextChanged) {

@@ -186,7 +186,6 @@ void CWorkspace::SetItemSelected(CWorkspaceItem* item, bool select, bool keepAct
         PY_ASSERT(item->GetType() == m_selectionType);
     }
     item->SetSelected(select);
-    item->NoteChanged();
     if (select)
         m_selectedItems.insert(item);
     else

@@ -114,11 +114,7 @@ void CBatchRestoreEvent::Undo()
         batch->QVBatchID = m_qvBatchId;
     if (m_qvProjectId != -1)
         batch->QVProjectID = m_qvProjectId;
-    batch->CustomProperties = m_customProperties;
-    batch->AttachmentIDs = m_attachmentIDs;
-    batch->LoadedAttachments = m_loadedAttachments;
-    for (CLoadedAttachment& attachment : batch->LoadedAttachments)
-        attachment.Owner = batch;
+    batch->TakeOverTables(m_customProperties, m_attachmentIDs, m_loadedAttachments);
     // The restored batch and its documents own the attachment files from here on.
     m_documents.FreeBuffer();
     m_attachmentIDs.FreeAll();
@@ -138,8 +134,8 @@ CBatchExportStateEvent::CBatchExportStateEvent(CBatch* batch)
 
 bool CBatchExportStateEvent::HasExportState(const CBatch& batch)
 {
-    return batch.GetExportStage() != ExportStage::Before || !batch.PartlyExportTasks.IsEmpty() ||
-           !batch.ExportResult.isEmpty();
+    return batch.GetExportStage() != ExportStage::Before || !batch.PartlyExportTasks->IsEmpty() ||
+           !batch.ExportResult->isEmpty();
 }
 
 void CBatchExportStateEvent::Undo()
@@ -154,7 +150,6 @@ void CBatchExportStateEvent::Undo()
         if (CWorkspaceItem* item = m_workspace.FindItem(marks.Key)) {
             for (int32_t task : marks.Tasks)
                 item->SetExportedByTask(task, true);
-            item->Modified = true;
         }
     }
     batch->RestoreExportState(m_stage, m_result, m_time, m_partlyExportTasks);

@@ -382,8 +382,8 @@ TEST_F(TarnAppTest, ClosingTheWindowKeepsTheLastValueAndTheSelection)
             ASSERT_TRUE(frame.GetCommands().Run(Command::NewBatch));
             ASSERT_TRUE(frame.GetCommands().Run(Command::NewBatch));
             auto* batch = static_cast<CBatch*>(workspace.Last());
-            batch->RegistrationParameters.Add(MakeRegParam("Customer"));
-            batch->RegistrationParameters.Add(MakeRegParam("Office"));
+            batch->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Customer")); });
+            batch->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Office")); });
             workspace.Save();
             workspace.SelectItem(batch, false, false);
             frame.ShowRegParams(false);
@@ -408,7 +408,7 @@ TEST_F(TarnAppTest, ClosingTheWindowKeepsTheLastValueAndTheSelection)
         ASSERT_TRUE(app.InitInstance());
         const CWorkspace& workspace = *app.GetMainFrame()->GetWorkspace();
         const auto* batch = static_cast<const CBatch*>(workspace.Last());
-        ASSERT_EQ(batch->RegistrationParameters.GetSize(), 2);
+        ASSERT_EQ(batch->RegistrationParameters->GetSize(), 2);
         EXPECT_EQ(batch->RegistrationParameters[0].Value, QStringLiteral("ACME"));
         EXPECT_EQ(workspace.GetSelectionCount(), 1);
         EXPECT_TRUE(batch->IsSelected());

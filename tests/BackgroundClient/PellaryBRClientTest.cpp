@@ -128,7 +128,7 @@ TEST_F(BackgroundClientTest, ACancelledTaskStopsAndReports)
     // A cancelled task fails without a reason: the batch goes back to the stage before export.
     for (CBatch* batch : {running, waiting}) {
         EXPECT_EQ(batch->GetExportStage(), ExportStage::Before) << batch->GetName().toStdString();
-        EXPECT_TRUE(batch->PartlyExportTasks.IsEmpty());
+        EXPECT_TRUE(batch->PartlyExportTasks->IsEmpty());
         EXPECT_TRUE(batch->GetExportTasks().IsEmpty());
     }
     EXPECT_LT(ExportedFiles(exportFolder + u"/Running"_s), 5);

@@ -384,7 +384,7 @@ TEST_F(MainWindowCommandsTest, EmptyRequiredValueStopsTheExport)
     CRegistrationParam param;
     param.Name = u"Account"_s;
     param.IsRequired = true;
-    batch->RegistrationParameters.Add(param);
+    batch->RegistrationParameters.Change([&](auto& v) { v.Add(param); });
     Unsorted().ExportOptions.ToFolder.ShowBeforeExport = false;
     Workspace().SelectItem(batch, false, false);
     ASSERT_TRUE(Run(Command::ExportToFolder));

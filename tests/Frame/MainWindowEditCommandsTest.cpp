@@ -159,7 +159,7 @@ TEST_F(MainWindowEditCommandsTest, AddNewDocumentRotateUndoExport)
     ASSERT_TRUE(Run(Command::AddImageFiles));
     ASSERT_EQ(Batch()->GetPageCount(), 3);
     CWorkspaceItemArray pages = Pages();
-    EXPECT_EQ(CheckedCast<CPage>(pages[0])->SourceInfo.SourceFile, u"a.png"_s);
+    EXPECT_EQ(CheckedCast<CPage>(pages[0])->SourceInfo->SourceFile, u"a.png"_s);
     EXPECT_EQ(SizeOf(pages[2]), QSize(60, 40));
 
     Select({pages[0], pages[1]});
@@ -262,7 +262,7 @@ TEST_F(MainWindowEditCommandsTest, AddedFilesComeInTheNaturalOrderOfTheirNames)
         road.add();
         QStringList order;
         for (CWorkspaceItem* page : Pages())
-            order << CheckedCast<CPage>(page)->SourceInfo.SourceFile;
+            order << CheckedCast<CPage>(page)->SourceInfo->SourceFile;
         EXPECT_EQ(order, (QStringList{u"page1.png"_s, u"page2.png"_s, u"Page3.png"_s, u"page10.png"_s}));
     }
 }

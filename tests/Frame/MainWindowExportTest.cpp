@@ -116,7 +116,7 @@ TEST_F(MainWindowExportTest, ResultsOfTheHelperChangeTheBatch)
     ASSERT_TRUE(SpinUntil([&] { return batch->GetExportStage() != ExportStage::Process; }));
     EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
     EXPECT_TRUE(batch->GetExportTasks().IsEmpty());
-    EXPECT_FALSE(batch->ExportResult.isEmpty());
+    EXPECT_FALSE(batch->ExportResult->isEmpty());
     EXPECT_FALSE(FileSystem::Exists(GetTaskFilePath(taskId, false)));
     // Still the active batch: it stays for now.
     EXPECT_EQ(m_frame->GetWorkspace()->FindBatchByID(batchId), batch);
@@ -142,7 +142,7 @@ TEST_F(MainWindowExportTest, ARescanTaskBatchGoesBackThroughTheHelper)
     m_helper = m_client->GetServerProcessId();
     ASSERT_TRUE(SpinUntil([&] { return batch->GetExportStage() != ExportStage::Process; }));
     EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
-    EXPECT_TRUE(batch->ExportResult.startsWith(u"QV: "_s)) << batch->ExportResult.toStdString();
+    EXPECT_TRUE(batch->ExportResult->startsWith(u"QV: "_s)) << batch->ExportResult->toStdString();
     EXPECT_TRUE(server.State().value(u"openTasks"_s).toArray().isEmpty());
     EXPECT_TRUE(m_settings.LastRescanTasks.IsEmpty());
     ResetServerSession();
@@ -233,7 +233,7 @@ TEST_F(MainWindowExportTest, ServerCommandExportsAnOrdinaryBatchThroughTheHelper
         CBatch* batch = BatchWithPage();
         batch->RegistrationParameters = {MakeRegParam("Customer", false, false, "42")};
         if (c.withRegion)
-            batch->RegistrationParameters.InsertAt(MakeRegParam("Region", false, false, "North"), 0);
+            batch->RegistrationParameters.Change([&](auto& v) { v.InsertAt(MakeRegParam("Region", false, false, "North"), 0); });
 
         m_frame->GetWorkspace()->SelectItem(batch, false, false);
         m_frame->UpdateCommands();
@@ -243,7 +243,7 @@ TEST_F(MainWindowExportTest, ServerCommandExportsAnOrdinaryBatchThroughTheHelper
         ASSERT_EQ(batch->GetExportTasks().GetSize(), 1);
         ASSERT_TRUE(SpinUntil([&] { return batch->GetExportStage() != ExportStage::Process; }));
         EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
-        EXPECT_TRUE(batch->ExportResult.startsWith(u"QV: "_s)) << batch->ExportResult.toStdString();
+        EXPECT_TRUE(batch->ExportResult->startsWith(u"QV: "_s)) << batch->ExportResult->toStdString();
 
         QStringList values;
         for (const QJsonValue sent : server.State().value(u"batches"_s).toArray()) {

@@ -46,15 +46,15 @@ protected:
         ASSERT_TRUE(m_frame->GetCommands().Run(Command::NewBatch));
         first = static_cast<CBatch*>(workspace->First());
         second = static_cast<CBatch*>(first->Next());
-        first->RegistrationParameters.Add(MakeRegParam("Customer", true, false));
-        first->RegistrationParameters.Add(MakeRegParam("Office", false, true, "Berlin"));
-        first->RegistrationParameters.Add(MakeRegParam("Colour", false, false, "Green", {u"Red"_s, u"Green"_s}));
-        second->RegistrationParameters.Add(MakeRegParam("Box", false, false));
+        first->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Customer", true, false)); });
+        first->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Office", false, true, "Berlin")); });
+        first->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Colour", false, false, "Green", {u"Red"_s, u"Green"_s})); });
+        second->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Box", false, false)); });
         for (const char* name : {"Letter", "Invoice"}) {
             CWorkspaceItem* last = first->Last();
             CDocument* document = first->AddDocument(last ? last : first, !last, true, {}, 2, nullptr,
                                                      QString::fromUtf8(name), {}, -1, {}, {});
-            document->RegistrationParameters.Add(MakeRegParam("Sender", false, false));
+            document->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Sender", false, false)); });
             first->AddPage(document, true, -1, 0, workspace->AllocatePageID(), CPageSourceInfo(), -1, -1, true);
         }
         letter = first->GetFirstDocument();
@@ -160,8 +160,8 @@ TEST_F(RegParamsPanelTest, FocusMovesOverEnabledFieldsOnly)
     EXPECT_TRUE(Panel().MoveFocus(true));
     EXPECT_EQ(Panel().GetFocusedFieldIndex(), 0);
 
-    first->RegistrationParameters[0].IsReadOnly = true;
-    first->RegistrationParameters[2].IsReadOnly = true;
+    first->RegistrationParameters.Change([&](auto& v) { v[0].IsReadOnly = true; });
+    first->RegistrationParameters.Change([&](auto& v) { v[2].IsReadOnly = true; });
     Panel().Rebuild(true);
     EXPECT_FALSE(Panel().HasEnabledField());
     // The focused field is gone: the panel itself keeps the focus, and Tab finds nothing in it.
@@ -285,7 +285,7 @@ TEST_F(RegParamsPanelTest, TabRingRunsThroughThePanel)
 // the value being typed there counts.
 TEST_F(RegParamsPanelTest, ExportChecksRequiredValuesThroughThePanel)
 {
-    invoice->RegistrationParameters[0].IsRequired = true;
+    invoice->RegistrationParameters.Change([&](auto& v) { v[0].IsRequired = true; });
     Select(second);
     RecordingWarningSink warnings;
     EXPECT_FALSE(m_frame->CheckRequiredRegParams(*first));
@@ -414,7 +414,7 @@ TEST_F(RegParamsPanelTest, ACommandStoresTheValueBeingTypedFirst)
             m_frame->GetRegParamsFrame()->SwitchTab();
         Select(letter->First());
         ASSERT_EQ(Panel().GetShownItem(), letter);
-        letter->RegistrationParameters[0].Value.clear();
+        letter->RegistrationParameters.Change([](auto& v) { v[0].Value.clear(); });
         workspace->UndoStack.Clear();
         Panel().FocusField(0);
         Edit(0)->selectAll();

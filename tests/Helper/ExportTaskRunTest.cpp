@@ -88,7 +88,7 @@ protected:
 TEST_F(ExportTaskRunTest, ExportsTheBatchUnderTheWorkstationsItemNumbersAndOnlyThenDropsTheTaskFile)
 {
     CBatch* batch = MixedBatch();
-    batch->CustomProperties.SetAt(u"kept"_s, u"yes"_s);
+    batch->CustomProperties.Change([&](auto& v) { v.SetAt(u"kept"_s, u"yes"_s); });
     WriteTask(5, *batch);
     {
         CExportTaskRun run(5);
@@ -104,7 +104,7 @@ TEST_F(ExportTaskRunTest, ExportsTheBatchUnderTheWorkstationsItemNumbersAndOnlyT
     EXPECT_TRUE(result.Notes.isEmpty());
     EXPECT_EQ(result.ResultPath, exportFolder + u"/Mixed"_s);
     EXPECT_FALSE(result.Time.isEmpty());
-    EXPECT_EQ(batch->CustomProperties.Get(u"kept"_s), u"yes"_s);
+    EXPECT_EQ(batch->CustomProperties->Get(u"kept"_s), u"yes"_s);
     EXPECT_EQ(ListTree(exportFolder).filter(u".tif"_s).size(), 2);
 }
 

@@ -79,7 +79,7 @@ protected:
         workspace->Open();
         QStringList names;
         for (const CPage* page : Pages())
-            names << page->SourceInfo.SourceFile;
+            names << page->SourceInfo->SourceFile;
         workspace.reset();
         // The page files of a group cut by the kill, which no page names, were removed by the start.
         EXPECT_EQ(QDir(GetApplicationDataPath()).entryList({u"*.tif"_s}, QDir::Files).size(), names.size());

@@ -251,7 +251,7 @@ TEST_F(CImageAdderTest, MultipageFileBecomesOneRawFileSharedByItsPages)
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(pages[i]->RawId, deskew ? -1 : pages[0]->RawId);
             EXPECT_EQ(pages[i]->RawIndex, deskew ? 0 : i);
-            EXPECT_EQ(pages[i]->SourceInfo.SourceFilePageIndex, i);
+            EXPECT_EQ(pages[i]->SourceInfo->SourceFilePageIndex, i);
             EXPECT_EQ(Exists(pages[i]->Id, PageFileProcessed), deskew);
             EXPECT_FALSE(Exists(pages[i]->Id, PageFileImage));
         }

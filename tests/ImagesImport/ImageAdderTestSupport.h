@@ -221,9 +221,9 @@ protected:
     static QString PageText(CWorkspaceItem* item)
     {
         const CPage* page = CheckedCast<CPage>(item);
-        QString text = FileSystem::GetFileTitle(page->SourceInfo.SourceFile);
-        if (page->SourceInfo.SourceFilePageIndex > 0 || page->RawId != -1)
-            text += u':' + QString::number(page->SourceInfo.SourceFilePageIndex);
+        QString text = FileSystem::GetFileTitle(page->SourceInfo->SourceFile);
+        if (page->SourceInfo->SourceFilePageIndex > 0 || page->RawId != -1)
+            text += u':' + QString::number(page->SourceInfo->SourceFilePageIndex);
         return text;
     }
 

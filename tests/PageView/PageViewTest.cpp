@@ -499,8 +499,8 @@ TEST_F(PageViewTest, DragsFromTheTreeAndImageFilesDropThroughTheSharedDropTarget
     dropped.setUrls({QUrl::fromLocalFile(b), QUrl::fromLocalFile(a)});
     EXPECT_EQ(dragAndDrop(dropped, Qt::NoModifier), Qt::CopyAction);
     ASSERT_EQ(batch->GetPageCount(), 4);
-    EXPECT_EQ(CheckedCast<CPage>(batch->First())->SourceInfo.SourceFile, u"a.tif"_s);
-    EXPECT_EQ(CheckedCast<CPage>(batch->First()->Next())->SourceInfo.SourceFile, u"b.tif"_s);
+    EXPECT_EQ(CheckedCast<CPage>(batch->First())->SourceInfo->SourceFile, u"a.tif"_s);
+    EXPECT_EQ(CheckedCast<CPage>(batch->First()->Next())->SourceInfo->SourceFile, u"b.tif"_s);
     // What the main window passes on.
     pageView.OnPagesAdded({batch->First(), batch->First()->Next()});
 

@@ -676,7 +676,7 @@ TEST_F(ScanSupportTest, VirtualScannerAddsTheFolderInNaturalOrder)
         const CBatch* batch = static_cast<CBatch*>(item);
         for (CWorkspaceItem* next = batch->GetNextItem(item); next; next = batch->GetNextItem(next)) {
             if (next->GetType() == ItemType::Page)
-                added.append(static_cast<CPage*>(next)->SourceInfo.SourceFile);
+                added.append(static_cast<CPage*>(next)->SourceInfo->SourceFile);
         }
     }
     EXPECT_EQ(added, (QStringList{QStringLiteral("a1.png"), QStringLiteral("a2.png"), QStringLiteral("a10.png")}));

@@ -256,8 +256,8 @@ TEST_F(EditCommandsTest, PastedFilesBecomePages)
     EXPECT_FALSE(PasteImageFiles(*workspace, letter, {Path(u"folder"_s)}));
     ASSERT_TRUE(PasteImageFiles(*workspace, letter, {b, Path(u"folder"_s), a}));
     ASSERT_EQ(batch->GetPageCount(), 7);
-    EXPECT_EQ(CheckedCast<CPage>(letter->First())->SourceInfo.SourceFile, u"a.tif"_s);
-    EXPECT_EQ(CheckedCast<CPage>(letter->First()->Next())->SourceInfo.SourceFile, u"b.tif"_s);
+    EXPECT_EQ(CheckedCast<CPage>(letter->First())->SourceInfo->SourceFile, u"a.tif"_s);
+    EXPECT_EQ(CheckedCast<CPage>(letter->First()->Next())->SourceInfo->SourceFile, u"b.tif"_s);
 }
 
 // Select all widens the selection level by level.

@@ -214,13 +214,13 @@ TEST_F(ExportCommandRulesTest, FirstMissingRequiredValue)
     };
     CUnicodeString name;
     EXPECT_EQ(FindMissingRequiredValue(*batch, name), nullptr);
-    batch->RegistrationParameters.Add(param(u"Fixed"_s, {}, true, true));
-    batch->RegistrationParameters.Add(param(u"Optional"_s, {}, false, false));
-    first->RegistrationParameters.Add(param(u"Filled"_s, u"x"_s, true, false));
-    second->RegistrationParameters.Add(param(u"Account"_s, {}, true, false));
+    batch->RegistrationParameters.Change([&](auto& v) { v.Add(param(u"Fixed"_s, {}, true, true)); });
+    batch->RegistrationParameters.Change([&](auto& v) { v.Add(param(u"Optional"_s, {}, false, false)); });
+    first->RegistrationParameters.Change([&](auto& v) { v.Add(param(u"Filled"_s, u"x"_s, true, false)); });
+    second->RegistrationParameters.Change([&](auto& v) { v.Add(param(u"Account"_s, {}, true, false)); });
     EXPECT_EQ(FindMissingRequiredValue(*batch, name), second);
     EXPECT_EQ(name, u"Account"_s);
-    batch->RegistrationParameters.Add(param(u"Client"_s, {}, true, false));
+    batch->RegistrationParameters.Change([&](auto& v) { v.Add(param(u"Client"_s, {}, true, false)); });
     EXPECT_EQ(FindMissingRequiredValue(*batch, name), batch);
     EXPECT_EQ(name, u"Client"_s);
 }

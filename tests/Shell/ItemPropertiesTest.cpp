@@ -107,10 +107,10 @@ TEST_F(ItemPropertiesTest, TypeChangeResetsDocumentValues)
     values.Params = MakeTypeRegParams(*workspace, values.TypeUID, false);
     StoreBatchProperties(*mail, values);
     EXPECT_EQ(mail->GetTypeUID(false), u"{T}"_s);
-    ASSERT_EQ(mail->RegistrationParameters.GetSize(), 1);
+    ASSERT_EQ(mail->RegistrationParameters->GetSize(), 1);
     EXPECT_EQ(mail->RegistrationParameters[0].Name, u"Year"_s);
     for (CDocument* document : {letter, invoice}) {
-        ASSERT_EQ(document->RegistrationParameters.GetSize(), 1);
+        ASSERT_EQ(document->RegistrationParameters->GetSize(), 1);
         EXPECT_EQ(document->RegistrationParameters[0].Name, u"Number"_s);
     }
     EXPECT_EQ(workspace->UndoStack.GetUndoGroupCount(), 1);

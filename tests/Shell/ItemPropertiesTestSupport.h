@@ -23,8 +23,8 @@ protected:
         loosePage = NewPage(mail);
         other = NewBatch(QStringLiteral("Other"));
         NewDocument(other, QStringLiteral("Elsewhere"));
-        mail->RegistrationParameters.Add(MakeRegParam("Customer", false, false, "ACME"));
-        letter->RegistrationParameters.Add(MakeRegParam("Sender", false, false, "Bob"));
+        mail->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Customer", false, false, "ACME")); });
+        letter->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Sender", false, false, "Bob")); });
         auto* type = new CBatchType;
         type->UID = QStringLiteral("{T}");
         type->Name = QStringLiteral("Invoices");

@@ -27,8 +27,8 @@ protected:
         invoicePage = NewPage(invoice);
         loosePage = NewPage(mail);
         other = NewBatch(u"Other"_s);
-        mail->RegistrationParameters.Add(MakeRegParam("Customer"));
-        letter->RegistrationParameters.Add(MakeRegParam("Sender"));
+        mail->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Customer")); });
+        letter->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Sender")); });
         workspace->SetActiveBatch(mail);
     }
 
@@ -121,7 +121,7 @@ TEST_F(RegParamsRulesTest, BatchValueRenamesFromTheSchemaInOneStep)
     auto* named = new CBatch(workspace->AllocateBatchItemID(), {}, u"Box 1"_s, u"Box <R:1>"_s, 2, -1, false, {});
     workspace->AppendChild(named);
     workspace->RegisterBatch(named);
-    named->RegistrationParameters.Add(MakeRegParam("Box", false, false, "1"));
+    named->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Box", false, false, "1")); });
     ASSERT_TRUE(CommitRegParamValue(*named, 0, u"12"_s));
     EXPECT_EQ(named->GetName(), u"Box 12"_s);
     workspace->UndoStack.Undo();

@@ -89,7 +89,7 @@ protected:
     QByteArray AttachmentOf(const CWorkspaceItem& item, const QString& name) const
     {
         int32_t id = -1;
-        return item.AttachmentIDs.Lookup(name, id) ? ReadFile(GetAttachmentFilePath(id)) : QByteArray("(none)");
+        return item.AttachmentIDs->Lookup(name, id) ? ReadFile(GetAttachmentFilePath(id)) : QByteArray("(none)");
     }
 
     static int Children(const CWorkspaceItem* item)
@@ -118,7 +118,7 @@ TEST_F(RescanTaskDownloadTest, ATakenTaskBecomesABatchWithItsDocuments)
         EXPECT_EQ(batch->QVProjectID, 2);
         EXPECT_FALSE(batch->NeedRescanEntirely);
         EXPECT_EQ(batch->GetPriority(), 3);
-        ASSERT_EQ(batch->RegistrationParameters.GetSize(), 1);
+        ASSERT_EQ(batch->RegistrationParameters->GetSize(), 1);
         EXPECT_EQ(batch->RegistrationParameters[0].Name, u"Region"_s);
         EXPECT_TRUE(batch->RegistrationParameters[0].IsReadOnly);
         EXPECT_EQ(AttachmentOf(*batch, u"cover"_s), QByteArray("cover text"));
@@ -128,16 +128,16 @@ TEST_F(RescanTaskDownloadTest, ATakenTaskBecomesABatchWithItsDocuments)
         auto* document = static_cast<CDocument*>(batch->First());
         EXPECT_EQ(document->QVDocumentID, 5);
         EXPECT_EQ(document->GetPriority(), 1);
-        ASSERT_EQ(document->RegistrationParameters.GetSize(), 1);
+        ASSERT_EQ(document->RegistrationParameters->GetSize(), 1);
         EXPECT_TRUE(document->RegistrationParameters[0].IsReadOnly);
         ASSERT_EQ(Children(document), 2);
         auto* first = static_cast<CPage*>(document->First());
         auto* second = static_cast<CPage*>(first->Next());
         EXPECT_EQ(first->QVPageID, 8);
         EXPECT_EQ(second->QVPageID, 9);
-        EXPECT_EQ(first->SourceInfo.SourceFile, u"in.tif"_s);
-        EXPECT_EQ(first->SourceInfo.SourceFilePageIndex, 2);
-        EXPECT_EQ(second->SourceInfo.SourceDetails, u"Scanner 3"_s);
+        EXPECT_EQ(first->SourceInfo->SourceFile, u"in.tif"_s);
+        EXPECT_EQ(first->SourceInfo->SourceFilePageIndex, 2);
+        EXPECT_EQ(second->SourceInfo->SourceDetails, u"Scanner 3"_s);
         EXPECT_EQ(AttachmentOf(*second, u"stamp"_s), QByteArray("stamp text"));
         // Only the thumbnail, or the image itself.
         EXPECT_EQ(first->HasServerThumbnail, thumbnails);

@@ -114,7 +114,7 @@ protected:
     {
         QStringList names;
         for (const CPage* page : Pages())
-            names << page->SourceInfo.SourceFile + u'#' + QString::number(page->SourceInfo.SourceFilePageIndex);
+            names << page->SourceInfo->SourceFile + u'#' + QString::number(page->SourceInfo->SourceFilePageIndex);
         return names;
     }
 
@@ -164,7 +164,7 @@ TEST_F(AddImageFilesTest, SingleImagesGoInsideInFileOrderCopiedByteForByteAndSel
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(pages[i]->GetDocument(), document);
         EXPECT_EQ(pages[i]->RawId, -1);
-        EXPECT_EQ(pages[i]->SourceInfo.SourcePath, sources + u'/');
+        EXPECT_EQ(pages[i]->SourceInfo->SourcePath, sources + u'/');
         EXPECT_EQ(ReadFile(GetWorkspaceItemFilePath(pages[i]->Id, PageFileImage)), ReadFile(files[i])) << i;
     }
     EXPECT_EQ(SelectedNames(), (QStringList{u"Page 1"_s, u"Page 2"_s, u"Page 3"_s}));
@@ -208,7 +208,7 @@ TEST_F(AddImageFilesTest, MultiPageFileSharesOneRawCopyCountedOncePerPage)
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(pages[i]->RawId, rawId);
         EXPECT_EQ(pages[i]->RawIndex, i);
-        EXPECT_EQ(pages[i]->SourceInfo.SourceFilePageIndex, i);
+        EXPECT_EQ(pages[i]->SourceInfo->SourceFilePageIndex, i);
         EXPECT_FALSE(Exists(pages[i]->Id, PageFileImage));
         // Each page shows its own page of the shared file.
         EXPECT_EQ(SizeOf(pages[i]->GetImage()), (CImageSize{40 + i, 30}));
@@ -254,7 +254,7 @@ TEST_P(SplitA3Test, A3PagesBecomeTwoHalvesFirstHalfFirst)
     for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(Exists(pages[i]->Id, PageFileImage)) << "the whole page's copy is left behind";
         ASSERT_TRUE(Exists(pages[i]->Id, PageFileProcessed));
-        EXPECT_EQ(pages[i]->SourceInfo.SourceFile, u"sheet.tif"_s);
+        EXPECT_EQ(pages[i]->SourceInfo->SourceFile, u"sheet.tif"_s);
         const CPtr<Image::IImage> image = pages[i]->GetImage();
         EXPECT_EQ(SizeOf(image), half);
         EXPECT_EQ(image->GetColorType(), Image::CT_BlackWhite);

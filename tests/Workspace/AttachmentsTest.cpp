@@ -17,7 +17,7 @@ protected:
     CUnicodeString AttachmentFile(const QString& name) const
     {
         int32_t id = -1;
-        EXPECT_TRUE(batch->AttachmentIDs.Lookup(name, id));
+        EXPECT_TRUE(batch->AttachmentIDs->Lookup(name, id));
         return GetAttachmentFilePath(id);
     }
 };
@@ -47,8 +47,8 @@ TEST_F(AttachmentsTest, MembersValuesAndErrors)
          ScriptError(u"ERR_PY_OBJECT_DELETED"_s)},
         {u"JScript"_s, A + u"var kept = A('a '); A.DeleteAll(); r = A.IsEmpty; r += kept.Count"_s, ScriptError(u"ERR_PY_OBJECT_DELETED"_s)},
     });
-    EXPECT_TRUE(batch->AttachmentIDs.IsEmpty());
-    EXPECT_TRUE(batch->LoadedAttachments.IsEmpty());
+    EXPECT_TRUE(batch->AttachmentIDs->IsEmpty());
+    EXPECT_TRUE(batch->LoadedAttachments->IsEmpty());
     EXPECT_TRUE(workspace->GetAttachmentIDs().IsEmpty());
     EXPECT_TRUE(batch->Modified);
 }

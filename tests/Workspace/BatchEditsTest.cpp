@@ -305,14 +305,14 @@ TEST_F(BatchEditsTest, PriorityAndTypeChangesGoThroughUndo)
     params[0].Name = u"Customer"_s;
     batch->ChangeType(u"{T}"_s, &params, u"<R:1>"_s);
     EXPECT_EQ(batch->GetTypeUID(false), u"{T}"_s);
-    EXPECT_EQ(batch->RegistrationParameters.GetSize(), 1);
+    EXPECT_EQ(batch->RegistrationParameters->GetSize(), 1);
     EXPECT_EQ(batch->GetNameSchema(), u"<R:1>"_s);
     // The active batch's type becomes the current one.
     EXPECT_EQ(workspace->GetCurrentBatchTypeUID(), u"{T}"_s);
 
     stack.Undo();
     EXPECT_TRUE(batch->GetTypeUID(true).isEmpty());
-    EXPECT_TRUE(batch->RegistrationParameters.IsEmpty());
+    EXPECT_TRUE(batch->RegistrationParameters->IsEmpty());
     EXPECT_TRUE(batch->GetNameSchema().isEmpty());
     stack.Undo();
     EXPECT_EQ(batch->GetPriority(), ItemPriority::Normal);

@@ -122,7 +122,6 @@ TEST_F(BatchNumberingTest, DefaultDocumentNamesTakeTheLowestFreeNumber)
              // Empty documents do not survive reading.
              for (const QString& name : {u"1"_s, u"2"_s, u"5"_s})
                  NewPageWithFile(NewDocument(batch, name));
-             workspace->Modified = true;
              workspace->Save();
              Open();
              for (CWorkspaceItem* item = workspace->First(); item; item = item->Next()) {

@@ -30,15 +30,17 @@ TEST_F(BatchTest, StageStaysInProcessWhileTasksRemain)
     batch->SetExportStage(ExportStage::Process);
     batch->AddExportTask(5);
     batch->AddExportTask(6);
-    batch->Modified = false;
+    workspace->Save();
     batch->SetExportStage(ExportStage::Before);
     EXPECT_EQ(batch->GetExportStage(), ExportStage::Process);
     EXPECT_FALSE(batch->Modified);
 
     EXPECT_FALSE(batch->MoveExportTaskToFront(5));
+    EXPECT_FALSE(batch->Modified);
+    // The file holds the tasks in their order.
     EXPECT_TRUE(batch->MoveExportTaskToFront(6));
     EXPECT_TRUE(batch->GetExportTasks().IsEqual({6, 5}));
-    EXPECT_FALSE(batch->Modified);
+    EXPECT_TRUE(batch->Modified);
 
     batch->RemoveExportTask(6);
     batch->RemoveExportTask(5);

@@ -52,7 +52,7 @@ protected:
     int32_t NewAttachment(CWorkspaceItem* item, const QString& name)
     {
         const int32_t id = workspace->AllocateAttachmentID();
-        item->AttachmentIDs.SetAt(name, id);
+        item->AttachmentIDs.Change([&](auto& v) { v.SetAt(name, id); });
         WriteFile(GetAttachmentFilePath(id), "attachment");
         return id;
     }
@@ -148,7 +148,7 @@ TEST_F(BatchUndoEventsTest, FilesStayWithTheEventThatCanBringThemBack)
     EXPECT_EQ(filesExist(), all);
     stack.Undo();
     ASSERT_EQ(Tree(batch), QString(u"D[p%1 p%2] p%3"_s).arg(ids[0]).arg(ids[1]).arg(ids[2]));
-    EXPECT_EQ(static_cast<CDocument*>(batch->First())->AttachmentIDs.GetCount(), 1);
+    EXPECT_EQ(static_cast<CDocument*>(batch->First())->AttachmentIDs->GetCount(), 1);
     stack.Redo();
     EXPECT_EQ(filesExist(), all);
 
@@ -201,7 +201,7 @@ TEST_F(BatchUndoEventsTest, AnUndoThatFailsHalfWayKeepsTheFilesOfWhatItBroughtBa
     object.armed = false;
     const CBatch* restored = workspace->FindBatchByID(batchId);
     ASSERT_TRUE(restored && restored->GetFirstDocument());
-    EXPECT_EQ(restored->GetFirstDocument()->AttachmentIDs.GetCount(), 1);
+    EXPECT_EQ(restored->GetFirstDocument()->AttachmentIDs->GetCount(), 1);
     stack.Clear();
     EXPECT_TRUE(QFile::exists(GetAttachmentFilePath(attachment)));
     workspace->UnregisterScriptObject(&object);
@@ -230,8 +230,8 @@ TEST_F(BatchUndoEventsTest, QuietInsertionUndoesWithoutMovingTheSelection)
 TEST_F(BatchUndoEventsTest, BatchFieldEventsPutTheValueBackAndSelectTheBatch)
 {
     // The batch is named after its registration value.
-    batch->RegistrationParameters.SetSize(1);
-    batch->RegistrationParameters[0].Value = u"Mail"_s;
+    batch->RegistrationParameters.Change([&](auto& v) { v.SetSize(1); });
+    batch->RegistrationParameters.Change([&](auto& v) { v[0].Value = u"Mail"_s; });
     batch->SetName(u"x"_s, u"<R:1>"_s);
     workspace->MakeUniqueName(batch);
     ASSERT_EQ(batch->GetName(), u"Mail"_s);
@@ -252,7 +252,7 @@ TEST_F(BatchUndoEventsTest, BatchFieldEventsPutTheValueBackAndSelectTheBatch)
         {"registration values: the name follows the schema",
          [this] {
              workspace->UndoStack.AddEvent(new CBatchChangeRegParamsEvent(batch));
-             batch->RegistrationParameters[0].Value = u"Parcel"_s;
+             batch->RegistrationParameters.Change([&](auto& v) { v[0].Value = u"Parcel"_s; });
              workspace->MakeUniqueName(batch);
          },
          [this] { return batch->RegistrationParameters[0].Value + u' ' + batch->GetName(); }, u"Mail Mail"_s,

@@ -84,7 +84,7 @@ TEST_F(CreateDocumentFromPagesTest, TheNewDocumentTakesTheCurrentTypesDefaults)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->GetPriority(), ItemPriority::Highest);
     EXPECT_EQ(made->GetBarcode(), u"4711"_s);
-    ASSERT_EQ(made->RegistrationParameters.GetSize(), 1);
+    ASSERT_EQ(made->RegistrationParameters->GetSize(), 1);
     EXPECT_EQ(made->RegistrationParameters[0].Name, u"Customer"_s);
 }
 

@@ -64,7 +64,7 @@ TEST_F(DocumentTest, RegistrationValuesComeBackWithUndo)
     param.Value = u"1"_s;
     document->RegistrationParameters = {param};
     workspace->UndoStack.AddEvent(new CDocumentChangeRegParamsEvent(document));
-    document->RegistrationParameters[0].Value = u"2"_s;
+    document->RegistrationParameters.Change([&](auto& v) { v[0].Value = u"2"_s; });
 
     workspace->UndoStack.Undo();
     EXPECT_EQ(document->RegistrationParameters[0].Value, u"1"_s);

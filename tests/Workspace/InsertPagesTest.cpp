@@ -167,9 +167,9 @@ TEST_F(InsertPagesTest, ADocumentCopyTakesTheParametersOfTheTargetType)
     workspace->BatchTypes.Add(type, true);
     CBatch* invoices = NewTypedBatch(u"Invoices 1"_s, u"{T}"_s);
     CDocument* a = CheckedCast<CDocument>(Item(u"A"_s));
-    a->RegistrationParameters.SetSize(1);
-    a->RegistrationParameters[0].Name = u"Account"_s;
-    a->RegistrationParameters[0].Value = u"7"_s;
+    a->RegistrationParameters.Change([&](auto& v) { v.SetSize(1); });
+    a->RegistrationParameters.Change([&](auto& v) { v[0].Name = u"Account"_s; });
+    a->RegistrationParameters.Change([&](auto& v) { v[0].Value = u"7"_s; });
     a->SetPriority(ItemPriority::High);
 
     CWorkspaceItem* place = invoices;
@@ -177,7 +177,7 @@ TEST_F(InsertPagesTest, ADocumentCopyTakesTheParametersOfTheTargetType)
     EXPECT_EQ(Layout(invoices), u"A[a1 a2 a3]"_s);
     const CDocument* foreign = CheckedCast<CDocument>(invoices->First());
     EXPECT_EQ(place, foreign);
-    ASSERT_EQ(foreign->RegistrationParameters.GetSize(), 1);
+    ASSERT_EQ(foreign->RegistrationParameters->GetSize(), 1);
     EXPECT_EQ(foreign->RegistrationParameters[0].Name, u"Customer"_s);
     EXPECT_EQ(foreign->GetPriority(), ItemPriority::High);
 
@@ -186,7 +186,7 @@ TEST_F(InsertPagesTest, ADocumentCopyTakesTheParametersOfTheTargetType)
     workspace->InsertPages({a}, place, false, false);
     EXPECT_EQ(Layout(), u"A[a1 a2 a3] B[b1 b2] A 1[a1 a2 a3] l1 l2"_s);
     const CDocument* local = CheckedCast<CDocument>(place);
-    ASSERT_EQ(local->RegistrationParameters.GetSize(), 1);
+    ASSERT_EQ(local->RegistrationParameters->GetSize(), 1);
     EXPECT_EQ(local->RegistrationParameters[0].Value, u"7"_s);
     EXPECT_EQ(SelectedLabels(), QStringList{u"A 1"_s});
     ExpectConsistent();

@@ -93,7 +93,7 @@ TEST_F(ItemXmlTest, NewItemsWriteOnlyWhatDiffersFromTheirDefaults)
     EXPECT_EQ(readPage->RawIndex, 0);
     EXPECT_EQ(readPage->QVPageID, -1);
     EXPECT_EQ(readPage->QVPageVersion, -1);
-    EXPECT_EQ(readPage->SourceInfo.SourceFilePageIndex, -1);
+    EXPECT_EQ(readPage->SourceInfo->SourceFilePageIndex, -1);
 }
 
 TEST_F(ItemXmlTest, BatchFieldsReadBackAndExportLeavesOutLocalOnes)
@@ -113,10 +113,10 @@ TEST_F(ItemXmlTest, BatchFieldsReadBackAndExportLeavesOutLocalOnes)
     EXPECT_TRUE(batch->IsSelected());
     EXPECT_EQ(batch->GetExportStage(), ExportStage::Process);
     EXPECT_TRUE(batch->GetExportTasks().IsEqual({12, -1}));
-    ASSERT_EQ(batch->PartlyExportTasks.GetSize(), 1);
+    ASSERT_EQ(batch->PartlyExportTasks->GetSize(), 1);
     EXPECT_EQ(batch->PartlyExportTasks[0].LastExportType, ExportDestination::FTP);
     EXPECT_EQ(batch->PartlyExportTasks[0].Reason, u"why"_s);
-    ASSERT_EQ(batch->RegistrationParameters.GetSize(), 1);
+    ASSERT_EQ(batch->RegistrationParameters->GetSize(), 1);
     EXPECT_EQ(batch->RegistrationParameters[0].Type, RegistrationParamType::DropdownList);
     EXPECT_EQ(batch->QVTaskID, 4);
     EXPECT_EQ(batch->QVProjectID, 6);
@@ -185,37 +185,37 @@ TEST_F(ItemXmlTest, KindNamesAndPrioritiesReadWithoutRegardToCase)
 TEST_F(ItemXmlTest, CustomPropertiesAndAttachmentsRoundTrip)
 {
     CBatch* batch = NewBatch(u"B"_s);
-    batch->CustomProperties.SetAt(u"two  blanks"_s, u"line\nbreak and  two blanks"_s);
-    batch->CustomProperties.SetAt(QString(), u"empty key"_s);
-    batch->AttachmentIDs.SetAt(u"notes"_s, 17);
+    batch->CustomProperties.Change([&](auto& v) { v.SetAt(u"two  blanks"_s, u"line\nbreak and  two blanks"_s); });
+    batch->CustomProperties.Change([&](auto& v) { v.SetAt(QString(), u"empty key"_s); });
+    batch->AttachmentIDs.Change([&](auto& v) { v.SetAt(u"notes"_s, 17); });
     const QString text = Write(batch);
 
     CBatch* read = ReadBatch(text.toUtf8().constData());
-    EXPECT_EQ(read->CustomProperties.Get(u"two  blanks"_s), u"line\nbreak and  two blanks"_s);
-    EXPECT_EQ(read->CustomProperties.Get(QString()), u"empty key"_s);
-    EXPECT_EQ(read->AttachmentIDs.Get(u"notes"_s), 17);
+    EXPECT_EQ(read->CustomProperties->Get(u"two  blanks"_s), u"line\nbreak and  two blanks"_s);
+    EXPECT_EQ(read->CustomProperties->Get(QString()), u"empty key"_s);
+    EXPECT_EQ(read->AttachmentIDs->Get(u"notes"_s), 17);
 
     // A later entry with a key replaces the earlier one.
     CBatch* repeated = ReadBatch(R"(<Item><Name>R</Name><CustomProperties><Item Key="k">1</Item><Item Key="k">2</Item>
         </CustomProperties></Item>)");
-    EXPECT_EQ(repeated->CustomProperties.GetCount(), 1);
-    EXPECT_EQ(repeated->CustomProperties.Get(u"k"_s), u"2"_s);
+    EXPECT_EQ(repeated->CustomProperties->GetCount(), 1);
+    EXPECT_EQ(repeated->CustomProperties->Get(u"k"_s), u"2"_s);
 }
 
 TEST_F(ItemXmlTest, LoadedAttachmentsGoBackToTheirFiles)
 {
     CBatch* batch = NewBatch(u"B"_s);
-    batch->AttachmentIDs.SetAt(u"kept"_s, 1);
-    batch->AttachmentIDs.SetAt(u"emptied"_s, 2);
+    batch->AttachmentIDs.Change([&](auto& v) { v.SetAt(u"kept"_s, 1); });
+    batch->AttachmentIDs.Change([&](auto& v) { v.SetAt(u"emptied"_s, 2); });
     WriteFile(GetAttachmentFilePath(1), "old contents that are longer");
     WriteFile(GetAttachmentFilePath(2), "old");
-    batch->LoadedAttachments.Add({u"kept"_s, "new", batch});
-    batch->LoadedAttachments.Add({u"emptied"_s, {}, batch});
+    batch->LoadedAttachments.Change([&](auto& v) { v.Add({u"kept"_s, "new", batch}); });
+    batch->LoadedAttachments.Change([&](auto& v) { v.Add({u"emptied"_s, {}, batch}); });
     Write(batch);
     EXPECT_EQ(ReadFile(GetAttachmentFilePath(1)), "new");
     EXPECT_FALSE(QFile::exists(GetAttachmentFilePath(2)));
 
-    batch->LoadedAttachments.Add({u"unknown"_s, "x", batch});
+    batch->LoadedAttachments.Change([&](auto& v) { v.Add({u"unknown"_s, "x", batch}); });
     EXPECT_THROW(Write(batch), CInternalError);
 }
 
@@ -233,11 +233,11 @@ TEST_F(ItemXmlTest, PageFieldsFollowTheirRules)
     EXPECT_EQ(first->QVPageVersion, 2);
     EXPECT_TRUE(first->IsSelected());
     EXPECT_TRUE(first->IsExportedByTask(3) && first->IsExportedByTask(7));
-    EXPECT_EQ(first->SourceInfo.SourceFilePageIndex, 0);
+    EXPECT_EQ(first->SourceInfo->SourceFilePageIndex, 0);
     // Without a server page the modification number is neither read nor written.
     CPage* second = batch->GetLastPage();
     EXPECT_EQ(second->ModificationNumber, 0);
-    EXPECT_EQ(second->SourceInfo.SourceDetails, u"Scanner"_s);
+    EXPECT_EQ(second->SourceInfo->SourceDetails, u"Scanner"_s);
 
     second->QVPageID = 12;
     EXPECT_EQ(Write(second), uR"(<Item Id="2" QVPageID="12"><SourceDetails>Scanner</SourceDetails></Item>)"_s);
@@ -278,7 +278,7 @@ TEST_F(ItemXmlTest, DocumentFieldsFollowTheirRules)
     EXPECT_TRUE(document->IsRescanConfirmed());
     EXPECT_TRUE(document->IsExportedByTask(3) && document->IsExportedByTask(7));
     EXPECT_EQ(document->GetCaption(), u"Invoice"_s);
-    document->TemplateName.clear();
+    document->TemplateName = QString();
     EXPECT_EQ(document->GetCaption(), Messages::Text(u"MSG_PY_UNKNOWN_DOCUMENT_TEMPLATE"_s));
 
     // The confirmation matters only for a batch of a rescan task.

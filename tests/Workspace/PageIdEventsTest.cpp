@@ -160,7 +160,8 @@ TEST_F(PageIdEventsTest, DroppedEventsGiveBackTheOldFiles)
     CPage* first = NewPage(batch);
     CPage* second = NewPage(batch);
     const int32_t rawId = workspace->AllocateRawImageID(2);
-    first->RawId = second->RawId = rawId;
+    first->RawId = rawId;
+    second->RawId = rawId;
     const CUnicodeString raw = GetWorkspaceItemFilePath(rawId, PageFileRaw);
     WriteImages(raw, {Pattern(Image::CT_Gray, 30, 20)});
     const int32_t firstOldId = first->Id;

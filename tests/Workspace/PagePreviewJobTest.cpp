@@ -88,7 +88,7 @@ TEST_F(PagePreviewJobTest, AJobForFilesThePageNoLongerHasLeavesNothingBehind)
     {
         CPagePreviewJob job(*page, true, true);
         job.Run();
-        ++page->ModificationNumber;
+        page->ModificationNumber = page->ModificationNumber + 1;
         EXPECT_FALSE(job.Apply(*page));
         EXPECT_FALSE(page->IsGeometryKnown);
     }

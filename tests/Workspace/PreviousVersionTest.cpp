@@ -90,7 +90,7 @@ protected:
         CExportTask task;
         task.TaskID = 40;
         task.ResultPath = u"/out"_s;
-        partly->PartlyExportTasks.Add(task);
+        partly->PartlyExportTasks.Change([&](auto& v) { v.Add(task); });
         partly->SetExportStage(ExportStage::Process);
         partly->AddExportTask(42);
 
@@ -166,7 +166,7 @@ TEST_F(PreviousVersionTest, SameEditionIsImportedWithPagesTypesAndProfiles)
     EXPECT_FALSE(FileSystem::Exists(GetWorkspaceItemFilePath(processedId, PageFileImage)));
     int32_t rawId = -1;
     for (const CPage* page = batch->GetFirstPage(); page; page = batch->GetNextPage(const_cast<CPage*>(page)))
-        rawId = std::max(rawId, page->RawId);
+        rawId = std::max(rawId, page->RawId.Get());
     ASSERT_NE(rawId, -1);
     EXPECT_EQ(ReadFile(GetWorkspaceItemFilePath(rawId, PageFileRaw)), "raw");
     EXPECT_EQ(ws.GetRawImageIDs().GetReferences(rawId), 2);

@@ -1,3 +1,4 @@
+#include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Workspace/EditsTestSupport.h"
@@ -19,7 +20,9 @@ namespace
 // Long random runs of the operator's edits (batches, documents and pages added, deleted and moved within
 // their batch, priorities and names changed, clicks) mixed with undo and redo. After every step the saved
 // workspace must be the one expected at that point of the history, and no file of an item in the tree may
-// be missing; once the history is cleared no file may be left that no item uses.
+// be missing; once the history is cleared no file may be left that no item uses. Every save must hold
+// every change: what a start reads (the file and its journal) is what a whole write puts in the file. No
+// modified mark is set here: the code under test sets them.
 class RandomEditsTest : public EditsTest
 {
 protected:
@@ -31,11 +34,7 @@ protected:
     {
         workspace->Save();
         QString text = SavedWorkspace();
-        // A save that writes puts in the file and its journal what a whole write puts in the file. (A save
-        // with no modified mark writes nothing, so the marked one also takes the selection along.)
-        workspace->Modified = true;
-        workspace->Save();
-        EXPECT_EQ(SavedWorkspace(), WholeWorkspace());
+        EXPECT_EQ(text, WholeWorkspace());
         text.remove(QRegularExpression(u" Selected=\"true\""_s));
         text.remove(QRegularExpression(u"<ActiveBatchIndex>[^<]*</ActiveBatchIndex>"_s));
         return text;
@@ -94,8 +93,8 @@ protected:
     void Attach(CWorkspaceItem* item)
     {
         const int32_t id = workspace->AllocateAttachmentID();
-        item->AttachmentIDs.SetAt(u"a"_s, id);
         WriteFile(GetAttachmentFilePath(id), "attachment");
+        item->AttachmentIDs.Change([id](CMap<CUnicodeString, int32_t>& ids) { ids.SetAt(u"a"_s, id); });
     }
 
     void AddBatch()
@@ -280,8 +279,9 @@ protected:
     {
         CFilesInUse used;
         const auto attachments = [&used](const CWorkspaceItem* item) {
-            for (int32_t p = item->AttachmentIDs.GetFirstPosition(); p >= 0; p = item->AttachmentIDs.GetNextPosition(p))
-                used.Attachments.insert(item->AttachmentIDs.GetValueAt(p));
+            const CMap<CUnicodeString, int32_t>& ids = item->AttachmentIDs;
+            for (int32_t p = ids.GetFirstPosition(); p >= 0; p = ids.GetNextPosition(p))
+                used.Attachments.insert(ids.GetValueAt(p));
         };
         for (CBatch* batch : Batches()) {
             attachments(batch);
@@ -358,6 +358,172 @@ protected:
             Undo();
         else if (workspace->UndoStack.CanRedo())
             Redo();
+    }
+
+    CWorkspaceItem* AnyItemOf(CBatch* batch, int32_t kind)
+    {
+        const QList<CWorkspaceItem*> items = ItemsOf(batch, kind);
+        return items.isEmpty() ? nullptr : items[Pick(items.size())];
+    }
+
+    QString Text() { return u"t"_s + QString::number(++counter); }
+
+    // A property set the way a script sets it, through the item's script object.
+    void SetScriptProperty(CWorkspaceItem* item)
+    {
+        const CPtr<CWorkspaceScriptObject> run = MakeObject<CWorkspaceScriptObject>(
+            *workspace, 0, CUnicodeString(), CWorkspaceItemArray(), nullptr, CUnicodeString());
+        CScriptWorkspaceItem* wrapper = item == workspace.get() ? nullptr : run->WrapItem(item);
+        const CPtr<IObject> object =
+            wrapper ? wrapper->Invoke(wrapper->GetIDOfName(u"ScriptProperties"_s), DISPATCH_PROPERTYGET, {}).ObjectValue()
+                    : run->Invoke(run->GetIDOfName(u"ScriptProperties"_s), DISPATCH_PROPERTYGET, {}).ObjectValue();
+        auto& properties = dynamic_cast<CScriptProperties&>(*object);
+        if (Chance(20) && properties.Has(u"p"_s))
+            properties.Delete(u"p"_s);
+        else
+            properties.Set(u"p"_s, Text());
+        run->EndRun();
+    }
+
+    static CRegistrationParams Values(const QString& value)
+    {
+        CRegistrationParam param;
+        param.Name = u"Box"_s;
+        param.Value = value;
+        return {param};
+    }
+
+    // One change of a value that the workspace file holds, through the way the program changes it: what
+    // the operator, a script or an export sets. A change that would leave the batch closed to the other
+    // steps (an export under way, a server task) is saved on its way and undone within the step.
+    void ChangeValue(CBatch* batch)
+    {
+        auto* document = static_cast<CDocument*>(AnyItemOf(batch, ItemType::Document));
+        auto* page = static_cast<CPage*>(AnyItemOf(batch, ItemType::Page));
+        CWorkspaceItem* item = Chance(50) && page ? static_cast<CWorkspaceItem*>(page) : document;
+        steps << u"change a value in "_s + batch->GetName();
+        switch (Pick(20)) {
+        case 0:
+            batch->Comment = Text();
+            break;
+        case 1:
+            batch->RegistrationParameters = Values(Text());
+            break;
+        case 2:
+            SetScriptProperty(Chance(20) ? static_cast<CWorkspaceItem*>(workspace.get()) : batch);
+            break;
+        case 3:
+            if (item)
+                SetScriptProperty(item);
+            break;
+        case 4:
+            if (item)
+                item->SetExportedByTask(1 + Pick(3), Chance(70));
+            break;
+        case 5:
+            if (document) {
+                document->Comment = Text();
+                document->TemplateName = Text();
+            }
+            break;
+        case 6:
+            if (document)
+                document->RegistrationParameters = Values(Text());
+            break;
+        case 7:
+            if (page) {
+                page->QVPageID = Chance(50) ? -1 : Pick(1000);
+                page->QVPageVersion = Pick(5);
+            }
+            break;
+        case 8:
+            // A turned page gets a new image under a new page identifier.
+            if (page) {
+                Command(u"new image of a page"_s, [&] {
+                    const int32_t id = workspace->AllocatePageID();
+                    WriteFile(GetWorkspaceItemFilePath(id, PageFileProcessed), "turned page");
+                    page->SetID(id, -1);
+                });
+            }
+            break;
+        case 9:
+            if (document) {
+                Command(u"barcode and priority of "_s + document->GetName(), [&] {
+                    document->SetBarcode(Text());
+                    document->SetPriority((document->GetPriority() + 1 + Pick(4)) % 5);
+                });
+            }
+            break;
+        case 10:
+            batch->ExportResult = Text();
+            batch->ExportTime = Text();
+            batch->SetExportStage(Chance(50) ? ExportStage::Complete : ExportStage::Before);
+            break;
+        case 11:
+            if (!batch->HasPartlyExportTask(7)) {
+                batch->AddPartlyExportTask(7, Text(), {}, Text(), Text(), ExportDestination::Folder, CExportOptions());
+                batch->SetExportStage(ExportStage::PartlyExported);
+            } else {
+                batch->RemovePartlyExportTask(7);
+            }
+            break;
+        case 12:
+            // Tasks handed to the background export process, put in another order, and their ends.
+            batch->SetExportStage(ExportStage::Process);
+            batch->AddExportTask(workspace->AllocateTaskID());
+            batch->AddExportTask(workspace->AllocateTaskID());
+            Snapshot();
+            batch->MoveExportTaskToFront(batch->GetExportTasks()[1]);
+            Snapshot();
+            while (!batch->GetExportTasks().IsEmpty())
+                batch->RemoveExportTask(batch->GetExportTasks()[0]);
+            batch->SetExportStage(ExportStage::Before);
+            break;
+        case 13:
+            batch->QVBatchID = Chance(50) ? -1 : Pick(100);
+            batch->QVProjectID = Chance(50) ? -1 : Pick(100);
+            batch->NeedRescanEntirely = Chance(50);
+            break;
+        case 14:
+            workspace->AllocateTaskID();
+            break;
+        case 15:
+            if (page)
+                page->SourceInfo = CPageSourceInfo(Chance(50) ? u"/in/"_s + Text() : Text(), Chance(50) ? -1 : Pick(3));
+            break;
+        case 16:
+            ClickToWiden(batch);
+            break;
+        case 17:
+            // A document of a server rescan task, its new scan confirmed.
+            if (document && document->QVDocumentID == -1 && batch->QVTaskID == -1) {
+                batch->QVTaskID = 1 + Pick(3);
+                Snapshot();
+                document->QVDocumentID = Pick(100);
+                Snapshot();
+                document->SetRescanConfirmed(true);
+                Snapshot();
+                document->SetRescanConfirmed(false);
+                document->QVDocumentID = -1;
+                Snapshot();
+                batch->QVTaskID = -1;
+            }
+            break;
+        case 18:
+            if (item) {
+                const int32_t id = workspace->AllocateAttachmentID();
+                WriteFile(GetAttachmentFilePath(id), "attachment");
+                item->AttachmentIDs.Change([&](CMap<CUnicodeString, int32_t>& ids) { ids.SetAt(Text(), id); });
+            }
+            break;
+        default:
+            if (Chance(50))
+                ChangeBatch(batch);
+            else
+                RenameDocument(batch);
+            break;
+        }
+        Snapshot();
     }
 
     // A click with Ctrl or Shift on a document or a page, as the operator widens a selection.
@@ -464,6 +630,25 @@ TEST_F(RandomEditsTest, TheSavedWorkspaceFollowsTheHistoryAndNoFileIsLostOrLeftB
         }
         ClearHistory();
         ASSERT_FALSE(HasFailure()) << "seed " << seed << ": " << steps.join(u"; "_s).toStdString();
+    }
+}
+
+TEST_F(RandomEditsTest, EverySaveHoldsEveryChangeOfAValue)
+{
+    // New page images are looked at.
+    Image::RegisterImageClasses();
+    RecordingWarningSink warnings;
+    for (const uint32_t seed : {11u, 12u, 13u}) {
+        Begin(seed);
+        for (int step = 0; step < 300 && !HasFailure(); ++step) {
+            CBatch* batch = AnyBatch();
+            if (batch && Chance(60))
+                ChangeValue(batch);
+            else
+                Step();
+            workspace->Save();
+            ASSERT_EQ(SavedWorkspace(), WholeWorkspace()) << "seed " << seed << " after: " << steps.join(u"; "_s).toStdString();
+        }
     }
 }
 

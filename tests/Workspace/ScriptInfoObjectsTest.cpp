@@ -97,7 +97,7 @@ TEST_F(ScriptInfoObjectsTest, ExportEventsShowTheirResultPathErrorAndExportedMar
     CExportTask task;
     task.TaskID = 9;
     task.Reason = u"half done"_s;
-    batch->PartlyExportTasks.Add(task);
+    batch->PartlyExportTasks.Change([&](auto& v) { v.Add(task); });
     batch->SetExportStage(ExportStage::PartlyExported);
     RunCases(NewRun(), {{u"JScript"_s, B + u"r = B.ExportError"_s, u"half done"_s}});
     batch->SetExportStage(ExportStage::Complete);

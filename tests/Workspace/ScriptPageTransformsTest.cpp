@@ -236,7 +236,7 @@ TEST_F(ScriptPageTransformsTest, EachPageRunsItsEventsWhileThePagesWaitingStayLo
     AddBatchTypeScript(type, u"Transformed"_s, ScriptEvent::OnPageTransformed,
                        log + u"ScriptProperties.Set('runs', log + '9 ' + ScriptEnvInfo + ':' + p.Name);"_s);
     RunCases(NewRun(), {{u"JScript"_s, JPrefix + u"L.FlipVertical(); r = 1"_s, u"1"_s}});
-    EXPECT_EQ(workspace->CustomProperties.Get(u"runs"_s),
+    EXPECT_EQ(workspace->CustomProperties->Get(u"runs"_s),
               u"8 FlipVertical:Page 1 locked;9 FlipVertical:Page 1;8 FlipVertical:Page 2;9 FlipVertical:Page 2"_s);
     EXPECT_FALSE(colour->IsLocked());
     EXPECT_FALSE(bw->IsLocked());

@@ -80,7 +80,7 @@ TEST_F(ScriptRegistrationPropertiesTest, PropertyObjectsStayBoundToTheirParamete
          ScriptError(u"ERR_PY_OBJECT_DELETED"_s)},
         {u"JScript"_s, P + u"var e = new Enumerator(P); r = e.atEnd() + ':' + P.Count"_s, u"true:0"_s},
     });
-    EXPECT_TRUE(batch->RegistrationParameters.IsEmpty());
+    EXPECT_TRUE(batch->RegistrationParameters->IsEmpty());
 }
 
 TEST_F(ScriptRegistrationPropertiesTest, ValuesRenameABatchNamedAfterThemAndReachTheFile)
@@ -97,7 +97,7 @@ TEST_F(ScriptRegistrationPropertiesTest, ValuesRenameABatchNamedAfterThemAndReac
     ASSERT_EQ(workspace->GetBatchCount(), 1);
     const CBatch* read = static_cast<CBatch*>(workspace->First());
     EXPECT_EQ(read->GetName(), u"Post B"_s);
-    ASSERT_EQ(read->RegistrationParameters.GetSize(), 2);
+    ASSERT_EQ(read->RegistrationParameters->GetSize(), 2);
     EXPECT_EQ(read->RegistrationParameters[0].Comment, u"note"_s);
     EXPECT_TRUE(read->RegistrationParameters[0].PossibleValues.IsEqual({u"C"_s}));
 }
@@ -138,13 +138,16 @@ TEST_F(ScriptRegistrationPropertiesTest, RefusedChangesLeaveTheParametersAsTheyW
         SCOPED_TRACE(c.name.toStdString());
         Restart();
         c.prepare(*batch);
-        batch->Modified = false;
+        workspace->Save();
+        const QString saved = SavedWorkspace();
         const CPtr<CWorkspaceScriptObject> run = NewRun();
         RunCases(run, c.cases);
         RunCases(run, {{u"JScript"_s, P + u"r = P.Count + P.value('Client') + P.Item(1).Comment + Batches.Item(0).Name"_s,
                         u"2APost A"_s}});
         EXPECT_EQ(Values(), (QStringList{u"Client=A"_s, u"Ref=R1"_s}));
-        EXPECT_FALSE(batch->Modified);
+        // A change that was taken back may leave its mark; what a save writes is what was there.
+        workspace->Save();
+        EXPECT_EQ(SavedWorkspace(), saved);
     }
 }
 

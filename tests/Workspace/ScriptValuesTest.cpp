@@ -27,9 +27,9 @@ TEST(ScriptValuesTest, MembersFollowTheListRulesAndReportEveryChange)
     CArray<CUnicodeString> values{u"ABC"_s};
     int changes = 0;
     const CPtr<CScriptValues> list = MakeObject<CScriptValues>(
-        [&]() -> CArray<CUnicodeString>& { return values; },
-        [&](const std::function<void()>& change) {
-            change();
+        [&]() -> const CArray<CUnicodeString>& { return values; },
+        [&](const std::function<void(CArray<CUnicodeString>&)>& change) {
+            change(values);
             ++changes;
         });
     const struct

@@ -63,7 +63,7 @@ TEST_F(ScriptWorkspaceItemsTest, MembersValuesAndErrors)
         {u"JScript"_s, M + u"L.ScriptProperties.Set('k', 'v'); r = L.ScriptProperties.Value('k')"_s, u"v"_s},
     });
     EXPECT_EQ(batch->GetName(), u"Post"_s);
-    EXPECT_EQ(letter->CustomProperties.Get(u"k"_s), u"v"_s);
+    EXPECT_EQ(letter->CustomProperties->Get(u"k"_s), u"v"_s);
     // The rename is one undo step.
     workspace->UndoStack.Undo();
     workspace->UndoStack.Undo();

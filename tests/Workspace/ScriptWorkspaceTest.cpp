@@ -37,7 +37,7 @@ TEST_F(ScriptWorkspaceTest, ContextAndCollectionsOfTheRun)
         {VB, u"Wait -5"_s, InvalidArgument(u"-5"_s)},
         {JS, u"Wait(1); r = 'waited'"_s, u"waited"_s},
     });
-    EXPECT_EQ(workspace->CustomProperties.Get(u"k"_s), u"v"_s);
+    EXPECT_EQ(workspace->CustomProperties->Get(u"k"_s), u"v"_s);
     // The window stays alive while a script waits.
     EXPECT_GT(applicationShell.idleRuns, 0);
 }

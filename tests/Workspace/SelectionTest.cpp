@@ -313,7 +313,6 @@ TEST_F(SelectionTest, TheKeptSelectionIsTheMarkedItemsAfterEveryKindOfEdit)
          [this] {
              workspace->SelectItem(p4, false, false);
              workspace->SelectItem(p2, true, false);
-             workspace->Modified = true;
              workspace->Save();
              workspace.reset();
              Open();

@@ -180,7 +180,7 @@ protected:
 TEST_F(UpdateBatchTypesTest, NothingToFollowChangesNothingAndShowsNothing)
 {
     Set(u"Shell"_s, u"LogServer"_s, u"https://capture.example/service"_s);
-    workspace->Modified = false;
+    workspace->Save();
     workspace->UpdateBatchTypes(false);
     EXPECT_EQ(TypeNames(), (QStringList{u"Old"_s, u"Kept"_s}));
     EXPECT_EQ(server.lists, (QStringList{u"https://capture.example PellaryRequiredBatchTypes.txt"_s}));

@@ -45,7 +45,7 @@ protected:
     int32_t NewAttachment(CWorkspaceItem* item, const QString& name)
     {
         const int32_t id = workspace->AllocateAttachmentID();
-        item->AttachmentIDs.SetAt(name, id);
+        item->AttachmentIDs.Change([&](auto& v) { v.SetAt(name, id); });
         WriteFile(GetAttachmentFilePath(id), "attachment");
         return id;
     }
@@ -171,10 +171,10 @@ TEST_F(WorkspaceBatchesTest, ADeletedBatchComesBackCompleteEachTime)
     deleted->Comment = u"urgent"_s;
     deleted->QVBatchID = 31;
     deleted->QVProjectID = 32;
-    deleted->RegistrationParameters.SetSize(1);
-    deleted->RegistrationParameters[0].Name = u"Customer"_s;
-    deleted->RegistrationParameters[0].Value = u"ACME"_s;
-    deleted->CustomProperties.SetAt(u"origin"_s, u"mail room"_s);
+    deleted->RegistrationParameters.Change([&](auto& v) { v.SetSize(1); });
+    deleted->RegistrationParameters.Change([&](auto& v) { v[0].Name = u"Customer"_s; });
+    deleted->RegistrationParameters.Change([&](auto& v) { v[0].Value = u"ACME"_s; });
+    deleted->CustomProperties.Change([&](auto& v) { v.SetAt(u"origin"_s, u"mail room"_s); });
     const int32_t attachments[] = {NewAttachment(deleted, u"cover"_s),
                                    NewAttachment(NewDocument(deleted, u"Letter"_s), u"note"_s)};
     NewPageWithFile(deleted->GetFirstDocument());

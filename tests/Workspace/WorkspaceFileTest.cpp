@@ -1,3 +1,4 @@
+#include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/SetupBase.h"
@@ -49,8 +50,8 @@ void ExpectSameTree(const CWorkspaceItem* a, const CWorkspaceItem* b)
 {
     ASSERT_EQ(a->GetType(), b->GetType());
     EXPECT_EQ(a->IsSelected(), b->IsSelected());
-    ExpectSameMap(a->CustomProperties, b->CustomProperties);
-    ExpectSameMap(a->AttachmentIDs, b->AttachmentIDs);
+    ExpectSameMap(a->CustomProperties.Get(), b->CustomProperties.Get());
+    ExpectSameMap(a->AttachmentIDs.Get(), b->AttachmentIDs.Get());
     switch (a->GetType()) {
     case ItemType::Batch: {
         const auto* x = static_cast<const CBatch*>(a);
@@ -64,8 +65,8 @@ void ExpectSameTree(const CWorkspaceItem* a, const CWorkspaceItem* b)
         EXPECT_EQ(x->ExportResult, y->ExportResult);
         EXPECT_EQ(x->ExportTime, y->ExportTime);
         ExpectSameParams(x->RegistrationParameters, y->RegistrationParameters);
-        ASSERT_EQ(x->PartlyExportTasks.GetSize(), y->PartlyExportTasks.GetSize());
-        for (int32_t i = 0; i < x->PartlyExportTasks.GetSize(); ++i) {
+        ASSERT_EQ(x->PartlyExportTasks->GetSize(), y->PartlyExportTasks->GetSize());
+        for (int32_t i = 0; i < x->PartlyExportTasks->GetSize(); ++i) {
             const CExportTask& s = x->PartlyExportTasks[i];
             const CExportTask& t = y->PartlyExportTasks[i];
             EXPECT_EQ(s.TaskID, t.TaskID);
@@ -144,8 +145,8 @@ TEST_F(WorkspaceTest, WorkspaceReadsBackFieldByField)
     ws.BatchTypes.Types[0]->Description = u"unsorted"_s;
     ws.BatchTypes.Types[0]->Modified = true;
     ws.AllocateTaskID();
-    ws.CustomProperties.SetAt(u"station"_s, u"front desk"_s);
-    ws.AttachmentIDs.SetAt(u"log"_s, ws.AllocateAttachmentID());
+    ws.CustomProperties.Change([&](auto& v) { v.SetAt(u"station"_s, u"front desk"_s); });
+    ws.AttachmentIDs.Change([&](auto& v) { v.SetAt(u"log"_s, ws.AllocateAttachmentID()); });
 
     auto* rich = new CBatch(ws.AllocateBatchItemID(), type->UID, u"Mail 7"_s, u"Mail <R:1>"_s, ItemPriority::High, 31,
                             true, u"urgent\nplease"_s);
@@ -161,7 +162,7 @@ TEST_F(WorkspaceTest, WorkspaceReadsBackFieldByField)
     rich->AddPartlyExportTask(9, u"/export/part"_s, {}, u"noon"_s, u"disk full"_s, ExportDestination::Folder, options);
     rich->SetExportStage(ExportStage::Process);
     rich->AddExportTask(12);
-    rich->CustomProperties.SetAt(u"k"_s, u"  spaced  "_s);
+    rich->CustomProperties.Change([&](auto& v) { v.SetAt(u"k"_s, u"  spaced  "_s); });
 
     CDocument* document = NewDocument(rich, u"Invoice"_s);
     document->RegistrationParameters = {Param(u"No"_s, u"5"_s)};
@@ -169,7 +170,7 @@ TEST_F(WorkspaceTest, WorkspaceReadsBackFieldByField)
     document->Comment = u"note"_s;
     document->TemplateName = u"Invoice template"_s;
     document->SetExportedByTask(9, true);
-    document->AttachmentIDs.SetAt(u"scan"_s, ws.AllocateAttachmentID());
+    document->AttachmentIDs.Change([&](auto& v) { v.SetAt(u"scan"_s, ws.AllocateAttachmentID()); });
     CPage* page = NewPage(document);
     page->RawId = ws.AllocateRawImageID(2);
     page->RawIndex = 1;
@@ -179,7 +180,7 @@ TEST_F(WorkspaceTest, WorkspaceReadsBackFieldByField)
     page->SourceInfo = CPageSourceInfo(u"/in/scan.tif"_s, 3);
     page->SetExportedByTask(9, true);
     CPage* loose = NewPage(rich);
-    loose->RawId = page->RawId;
+    loose->RawId = page->RawId.Get();
     loose->SourceInfo = CPageSourceInfo(u"Scanner"_s, -1);
 
     CBatch* plain = NewBatch(u"Plain"_s, rich);
@@ -203,7 +204,7 @@ TEST_F(WorkspaceTest, WorkspaceReadsBackFieldByField)
     ASSERT_TRUE(copy.GetActiveBatch());
     EXPECT_EQ(copy.GetActiveBatch()->GetName(), u"Plain"_s);
     EXPECT_EQ(copy.GetRawImageIDs().GetReferences(page->RawId), 2);
-    EXPECT_TRUE(copy.GetAttachmentIDs().IsUsed(ws.AttachmentIDs.Get(u"log"_s)));
+    EXPECT_TRUE(copy.GetAttachmentIDs().IsUsed(ws.AttachmentIDs->Get(u"log"_s)));
     // Item identifiers are given afresh, in file order.
     EXPECT_EQ(copy.First()->GetId(), 0);
 }
@@ -224,7 +225,7 @@ TEST_F(WorkspaceTest, SavingWritesOnlyWhatChanged)
     EXPECT_TRUE(ReadFile(WorkspaceFile()).contains("<Name>B</Name>"));
 
     WriteFile(WorkspaceFile(), "untouched");
-    batch->Modified = true;
+    batch->Comment = u"note"_s;
     ws.Save();
     EXPECT_TRUE(ReadFile(WorkspaceFile()).contains("<Name>B</Name>"));
     EXPECT_FALSE(batch->Modified);
@@ -256,7 +257,6 @@ TEST_F(WorkspaceTest, AFullDiskNeverEmptiesTheWorkspaceFile)
         QList<CBatch*> added;
         for (int i = 0; i < c.newBatches; ++i)
             added << NewBatch(u"New batch with a long name number "_s + QString::number(i));
-        added.front()->Modified = true;
         fs.FillLeaving(c.freeBytes);
         try {
             ws.Save();
@@ -424,7 +424,6 @@ TEST_F(WorkspaceTest, TheOperatorsPasswordIsKeptScrambled)
     {
         CWorkspace& ws = Open();
         ws.BatchTypesPassword = u"secret"_s;
-        ws.Modified = true;
         ws.Save();
     }
     const QByteArray text = ReadFile(WorkspaceFile());
@@ -456,7 +455,7 @@ TEST_F(WorkspaceTest, DamagedPasswordKeysCostNothing)
     EXPECT_FALSE(QFile::exists(WorkspaceFile() + u".damaged"_s));
     EXPECT_EQ(warnings.warnings.size(), 1);
 
-    ws.First()->Modified = true;
+    CheckedCast<CBatch>(ws.First())->Comment = u"saved again"_s;
     ws.Save();
     ws.BatchTypes.Save({}, nullptr, {}, false);
     EXPECT_TRUE(ReadFile(WorkspaceFile()).contains(tag));

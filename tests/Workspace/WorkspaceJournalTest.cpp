@@ -25,7 +25,6 @@ protected:
             NewPage(batch);
             NewPage(NewDocument(batch, name + u"-doc"_s));
         }
-        ws.Modified = true;
         ws.Save();
     }
 
@@ -36,17 +35,6 @@ protected:
                 return CheckedCast<CBatch>(item);
         }
         return nullptr;
-    }
-
-    // The workspace that a second start reads, as a whole write would put it.
-    QString ReadBySecondStart() const
-    {
-        CFakeWorkspaceCallback otherCallback;
-        CWorkspace copy(&otherCallback);
-        copy.Open();
-        const CXmlDocumentPtr document = CreateXmlDocument();
-        copy.Serialize(GetDocumentElement(document, false, u"Workspace"_s), false, false);
-        return QString::fromUtf8(XmlDocumentBytes(document));
     }
 
     // Batch A of two pages, and batch Big of `count` pages followed by a document of `count` pages, written
@@ -61,7 +49,6 @@ protected:
         CDocument* document = NewDocument(big, u"Big-doc"_s);
         for (int i = 0; i < count; ++i)
             NewPage(document);
-        ws.Modified = true;
         ws.Save();
     }
 
@@ -82,11 +69,10 @@ protected:
 
     QString JournalFile() const { return CWorkspaceJournal::PathFor(WorkspaceFile()); }
 
-    // Saves after an edit; the edits of the fixture's helpers carry no modified mark.
+    // Saves after an edit; the edit itself leaves the marks of what it changed.
     void SaveEdit(const std::function<void()>& edit)
     {
         edit();
-        workspace->Modified = true;
         workspace->Save();
     }
 };
@@ -116,13 +102,10 @@ TEST_F(WorkspaceJournalTest, SavesGoToTheJournalAndReadBackWhole)
              workspace->AppendChild(Batch(u"A"_s)->Detach());
              workspace->AppendChild(Batch(u"B"_s)->Detach());
          }},
-        {"a batch renamed",
-         [this] {
-             Batch(u"B"_s)->SetName(u"Bee"_s, {});
-             Batch(u"Bee"_s)->Modified = true;
-         }},
+        {"a batch renamed", [this] { Batch(u"B"_s)->SetName(u"Bee"_s, {}); }},
         {"the workspace's own properties", [this] {
-             workspace->CustomProperties.SetAt(u"station"_s, u"front desk"_s);
+             workspace->CustomProperties.Change(
+                 [](CMap<CUnicodeString, CUnicodeString>& properties) { properties.SetAt(u"station"_s, u"front desk"_s); });
          }},
     };
     for (const auto& c : cases) {
@@ -166,15 +149,10 @@ TEST_F(WorkspaceJournalTest, ARecordHoldsWhatChangedInsideABatch)
          }},
         {"a page in the middle changed",
          [&] {
-             CPage* page = PageAt(big(), 5);
-             page->CustomProperties.SetAt(u"checked"_s, u"yes"_s);
-             page->Modified = true;
+             PageAt(big(), 5)->CustomProperties.Change(
+                 [](CMap<CUnicodeString, CUnicodeString>& properties) { properties.SetAt(u"checked"_s, u"yes"_s); });
          }},
-        {"a page of the document marked exported, the batch marked modified",
-         [&] {
-             PageAt(document(), 3)->SetExportedByTask(7, true);
-             big()->Modified = true;
-         }},
+        {"a page of the document marked exported", [&] { PageAt(document(), 3)->SetExportedByTask(7, true); }},
         {"a page in the middle removed", [&] { big()->RemoveItems({PageAt(big(), 4)}, false); }},
         {"a page moved into the document",
          [&] { ASSERT_TRUE(workspace->MoveItems({PageAt(big(), 2)}, PageAt(document(), 6), false, false)); }},
@@ -308,8 +286,9 @@ TEST_F(WorkspaceJournalTest, AWholeWriteFoldsTheJournalIntoTheFile)
     for (int i = 0; i < 8; ++i) {
         const QByteArray file = ReadFile(WorkspaceFile());
         SaveEdit([&] {
-            workspace->First()->CustomProperties.SetAt(u"big"_s, large + QString::number(i));
-            workspace->First()->Modified = true;
+            workspace->First()->CustomProperties.Change([&](CMap<CUnicodeString, CUnicodeString>& properties) {
+                properties.SetAt(u"big"_s, large + QString::number(i));
+            });
         });
         wholeWrites += ReadFile(WorkspaceFile()) != file ? 1 : 0;
         EXPECT_EQ(SavedWorkspace(), WholeWorkspace());

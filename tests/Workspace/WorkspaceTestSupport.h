@@ -200,6 +200,17 @@ protected:
         return QString::fromUtf8(XmlDocumentBytes(document));
     }
 
+    // The workspace that a second start reads, as a whole write would put it.
+    static QString ReadBySecondStart()
+    {
+        CFakeWorkspaceCallback otherCallback;
+        CWorkspace copy(&otherCallback);
+        copy.Open();
+        const CXmlDocumentPtr document = CreateXmlDocument();
+        copy.Serialize(GetDocumentElement(document, false, QStringLiteral("Workspace")), false, false);
+        return QString::fromUtf8(XmlDocumentBytes(document));
+    }
+
     CFakeApplicationShell applicationShell;
     CSilentExportTaskFiles exportTaskFiles;
     CFakeWorkspaceCallback callback;

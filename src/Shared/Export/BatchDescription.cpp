@@ -87,13 +87,14 @@ private:
 
     void WriteAttachments(CXmlElement element, const CWorkspaceItem& item) const
     {
-        if (item.AttachmentIDs.IsEmpty())
+        const CMap<CUnicodeString, int32_t>& ids = item.AttachmentIDs;
+        if (ids.IsEmpty())
             return;
         const CXmlElement list = GetOrCreateChildElement(element, false, u"Attachments"_s);
-        for (int32_t p = item.AttachmentIDs.GetFirstPosition(); p >= 0; p = item.AttachmentIDs.GetNextPosition(p)) {
+        for (int32_t p = ids.GetFirstPosition(); p >= 0; p = ids.GetNextPosition(p)) {
             const CXmlElement attachment = GetOrCreateChildElement(list, false, u"Attachment"_s);
-            SetXmlAttribute(attachment, u"Name"_s, item.AttachmentIDs.GetKeyAt(p));
-            const CUnicodeString fileName = FileSystem::GetFileName(GetAttachmentFilePath(item.AttachmentIDs.GetValueAt(p)));
+            SetXmlAttribute(attachment, u"Name"_s, ids.GetKeyAt(p));
+            const CUnicodeString fileName = FileSystem::GetFileName(GetAttachmentFilePath(ids.GetValueAt(p)));
             SetXmlNodeText(attachment, FileSystem::MergePath(m_baseFolder, fileName));
         }
     }

@@ -31,7 +31,7 @@ CExportBatch::CExportBatch(CBatch* batch, const CScriptExportOptions* options, C
     m_registrationProperties = MakeObject<CExportRegistrationProperties>(m_context, &options->RegistrationValues);
     m_scriptProperties = MakeObject<CScriptProperties>(batch->CustomProperties);
     m_context->AddScriptProperties(m_scriptProperties);
-    m_attachments = MakeObject<CExportAttachments>(m_context, &batch->AttachmentIDs);
+    m_attachments = MakeObject<CExportAttachments>(m_context, &batch->AttachmentIDs.Get());
     m_sourceId = CSetup<CUnicodeString>(u"Shell"_s, u"StationID"_s, {}).Get();
     m_result = MakeObject<CScriptResult>();
 }

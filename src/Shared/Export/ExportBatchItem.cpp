@@ -29,7 +29,7 @@ CExportBatchItem::CExportBatchItem(const TExportScriptContext& context, CWorkspa
     }
     m_scriptProperties = MakeObject<CScriptProperties>(item->CustomProperties);
     context->AddScriptProperties(m_scriptProperties);
-    m_attachments = MakeObject<CExportAttachments>(context, &item->AttachmentIDs);
+    m_attachments = MakeObject<CExportAttachments>(context, &item->AttachmentIDs.Get());
 }
 
 CExportBatchItem::~CExportBatchItem() = default;

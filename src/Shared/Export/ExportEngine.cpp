@@ -674,7 +674,6 @@ void CExportEngine::ApplyResult(CBatch* batch, int32_t taskId, const CExportTask
             batch->AddPartlyExportTask(taskId, result.ResultPath, result.ItemToRemove, result.Time, result.Notes,
                                        result.DestinationType, result.ExportOptions);
     }
-    batch->Modified = true;
 
     const CUnicodeString info = MakeEventInfo(result.DestinationType, taskId);
     bool eventRan = false;
@@ -704,7 +703,6 @@ CWorkspaceItem* CExportEngine::MarkItemExported(int32_t taskId, int32_t number, 
     if (number < 1 || number >= items.GetSize())
         return nullptr;
     items[number]->SetExportedByTask(taskId, exported);
-    batch->Modified = true;
     return items[number];
 }
 

@@ -33,7 +33,6 @@ void SetExportedItemMarks(CBatch& batch, int32_t taskId, const CHashTable<int32_
     const CArray<CWorkspaceItem*> items = GetNumberedItems(batch);
     for (int32_t n = 1; n < items.GetSize(); ++n)
         items[n]->SetExportedByTask(taskId, numbers.Has(n));
-    batch.Modified = true;
 }
 
 int32_t CountExportedPages(const CBatch& batch, const CHashTable<int32_t>& numbers)

@@ -39,7 +39,7 @@ void WriteCustomProperties(CXmlElement root, const CBatch& batch)
     const CXmlElement list = GetOrCreateChildElement(root, false, u"BatchItemsCustomProperties"_s);
     const CArray<CWorkspaceItem*> items = GetNumberedItems(batch);
     for (int32_t index = 0; index < items.GetSize(); ++index) {
-        if (items[index]->CustomProperties.IsEmpty())
+        if (items[index]->CustomProperties->IsEmpty())
             continue;
         const CXmlElement element = GetOrCreateChildElement(list, false, u"ItemCustomProperties"_s);
         XmlSerializeId(element, false, index, u"Index"_s);
@@ -55,13 +55,12 @@ void ApplyCustomProperties(const CArray<CXmlElement>& elements, const CArray<int
     int32_t current = 0;
     for (int32_t index = 0; index < items.GetSize(); ++index) {
         CWorkspaceItem* item = items[index];
+        CMap<CUnicodeString, CUnicodeString> properties;
         if (current < elements.GetSize() && indices[current] == index) {
-            ReadStringMap(elements[current], item->CustomProperties);
+            ReadStringMap(elements[current], properties);
             ++current;
-        } else {
-            item->CustomProperties.FreeAll();
         }
-        item->Modified = true;
+        item->CustomProperties = properties;
     }
 }
 

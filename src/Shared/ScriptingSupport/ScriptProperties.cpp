@@ -17,12 +17,6 @@ void CScriptProperties::CheckPresent(const CUnicodeString& name) const
         GenerateCheck(u"ERR_PY_SCRIPT_PROPERTY_ABSENT"_s, name);
 }
 
-void CScriptProperties::TellChanged() const
-{
-    if (m_onChanged)
-        m_onChanged();
-}
-
 CVariant CScriptProperties::Names() const
 {
     CheckAlive();
@@ -46,9 +40,10 @@ void CScriptProperties::Set(const CUnicodeString& name, const CUnicodeString& va
     CheckAlive();
     if (name.trimmed().isEmpty())
         GenerateCheck(u"ERR_PY_SCRIPT_PROPERTY_NAME_EMPTY"_s);
-    m_map->Delete(name);
-    m_map->Add(name, value);
-    TellChanged();
+    m_change([&](CMapType& map) {
+        map.Delete(name);
+        map.Add(name, value);
+    });
 }
 
 CUnicodeString CScriptProperties::Value(const CUnicodeString& name) const
@@ -69,15 +64,13 @@ void CScriptProperties::Delete(const CUnicodeString& name)
 {
     CheckAlive();
     CheckPresent(name);
-    m_map->Delete(name);
-    TellChanged();
+    m_change([&](CMapType& map) { map.Delete(name); });
 }
 
 void CScriptProperties::DeleteAll()
 {
     CheckAlive();
-    m_map->DeleteAll();
-    TellChanged();
+    m_change([](CMapType& map) { map.DeleteAll(); });
 }
 
 const CMemberTable& CScriptProperties::MemberTable()

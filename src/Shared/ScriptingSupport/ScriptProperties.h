@@ -6,13 +6,22 @@
 #include <functional>
 
 // A script's view of the named text properties of a workspace item. Changes go straight into the item's
-// map, and the item is told of each; keys are compared with case. Once marked deleted (its item left the
-// tree) every member fails with ERR_PY_OBJECT_DELETED until the item is put back.
+// map; keys are compared with case. Once marked deleted (its item left the tree) every member fails with
+// ERR_PY_OBJECT_DELETED until the item is put back.
 class CScriptProperties : public CDispatchImpl
 {
 public:
-    explicit CScriptProperties(CMap<CUnicodeString, CUnicodeString>& map, std::function<void()> onChanged = {})
-        : m_map(&map), m_onChanged(std::move(onChanged))
+    using CMapType = CMap<CUnicodeString, CUnicodeString>;
+
+    explicit CScriptProperties(CMapType& map)
+        : m_map(&map), m_change([&map](const std::function<void(CMapType&)>& edit) { edit(map); })
+    {
+    }
+    // A map that is read through Get and changed through Change(edit), as an item's values are.
+    template <class Value>
+        requires requires(Value& value) { value.Change([](CMapType&) {}); }
+    explicit CScriptProperties(Value& value)
+        : m_map(&value.Get()), m_change([&value](const std::function<void(CMapType&)>& edit) { value.Change(edit); })
     {
     }
 
@@ -40,9 +49,8 @@ protected:
 private:
     void CheckAlive() const;
     void CheckPresent(const CUnicodeString& name) const;
-    void TellChanged() const;
 
-    CMap<CUnicodeString, CUnicodeString>* m_map;
-    std::function<void()> m_onChanged;
+    const CMapType* m_map;
+    std::function<void(const std::function<void(CMapType&)>&)> m_change;
     bool m_deleted = false;
 };

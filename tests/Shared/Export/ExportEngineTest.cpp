@@ -251,7 +251,7 @@ TEST_F(ExportEngineTest, AnExportedBatchStaysWhenItMayNotBeRemovedNow)
     engine->RunExportTask(batch, ExportDestination::Folder, options, -1);
     EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
     EXPECT_EQ(batch->ExportResult, exportFolder + u"/Mail"_s);
-    EXPECT_FALSE(batch->ExportTime.isEmpty());
+    EXPECT_FALSE(batch->ExportTime->isEmpty());
     EXPECT_FALSE(batch->First()->IsExportedByTask(1));
     EXPECT_EQ(scripts.runs.size(), 2);
 
@@ -328,7 +328,7 @@ TEST_F(ExportEngineTest, AResumeContinuesTheTaskAndAFailedOneReplacesItsRecord)
     const QString folder = exportFolder + u"/Mail"_s;
     ASSERT_TRUE(QDir().rename(folder, folder + u".away"_s));
     engine->ResumeExportTask(taskId);
-    ASSERT_EQ(batch->PartlyExportTasks.GetSize(), 1);
+    ASSERT_EQ(batch->PartlyExportTasks->GetSize(), 1);
     EXPECT_EQ(batch->PartlyExportTasks[0].TaskID, taskId);
     EXPECT_EQ(batch->PartlyExportTasks[0].Reason, Messages::Text(u"ERR_PY_LOST_PREV_EXPORT_DESTINATION"_s));
     EXPECT_EQ(batch->PartlyExportTasks[0].ResultPath, folder);
@@ -337,7 +337,7 @@ TEST_F(ExportEngineTest, AResumeContinuesTheTaskAndAFailedOneReplacesItsRecord)
     WriteImageFile(GetWorkspaceItemFilePath(second->Id, PageFileImage), MakeImage(Image::CT_Gray));
     engine->ResumeExportTask(taskId);
     EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
-    EXPECT_TRUE(batch->PartlyExportTasks.IsEmpty());
+    EXPECT_TRUE(batch->PartlyExportTasks->IsEmpty());
     EXPECT_EQ(batch->ExportResult, exportFolder + u"/Mail"_s);
     EXPECT_EQ(ListTree(exportFolder), (QStringList{u"Mail.xml"_s, u"Mail/"_s, u"Mail/Page 1.tif"_s, u"Mail/Page 2.tif"_s}));
     EXPECT_EQ(ReadFile(exportFolder + u"/Mail/Page 1.tif"_s), firstPage);
@@ -355,20 +355,21 @@ TEST_F(ExportEngineTest, OnBatchExportingCanStopTheExportOrChangeTheValuesItSend
 
     scripts.vetoes.clear();
     scripts.runs.clear();
-    batch->RegistrationParameters.SetSize(2);
-    batch->RegistrationParameters[0].Name = u"A"_s;
-    batch->RegistrationParameters[0].Value = u"1"_s;
-    batch->RegistrationParameters[1].Name = u"B"_s;
-    batch->RegistrationParameters[1].Value = u"2"_s;
-    batch->RegistrationParameters[1].IsRequired = true;
+    batch->RegistrationParameters.Change([&](auto& v) { v.SetSize(2); });
+    batch->RegistrationParameters.Change([&](auto& v) { v[0].Name = u"A"_s; });
+    batch->RegistrationParameters.Change([&](auto& v) { v[0].Value = u"1"_s; });
+    batch->RegistrationParameters.Change([&](auto& v) { v[1].Name = u"B"_s; });
+    batch->RegistrationParameters.Change([&](auto& v) { v[1].Value = u"2"_s; });
+    batch->RegistrationParameters.Change([&](auto& v) { v[1].IsRequired = true; });
     scripts.actions[ScriptEvent::OnBatchExporting] = [batch] {
-        CRegistrationParams& values = batch->RegistrationParameters;
-        values[0].Value = u"9"_s;
-        values[1].Value.clear();
-        CRegistrationParam added;
-        added.Name = u"C"_s;
-        added.Value = u"3"_s;
-        values.Add(added);
+        batch->RegistrationParameters.Change([](CRegistrationParams& values) {
+            values[0].Value = u"9"_s;
+            values[1].Value.clear();
+            CRegistrationParam added;
+            added.Name = u"C"_s;
+            added.Value = u"3"_s;
+            values.Add(added);
+        });
     };
     engine->ExportBatch(batch, ExportDestination::Folder, true);
     EXPECT_TRUE(QString::fromUtf8(ReadFile(exportFolder + u"/Mail.xml"_s))
@@ -479,7 +480,7 @@ TEST_F(ExportEngineTest, ATaskTheBackgroundProcessRefusesLeavesTheBatchAsItWas)
 {
     CBatch* batch = TwoPageBatch(u"Mail"_s, true);
     engine->RunExportTask(batch, ExportDestination::Folder, options, -1);
-    ASSERT_EQ(batch->PartlyExportTasks.GetSize(), 1);
+    ASSERT_EQ(batch->PartlyExportTasks->GetSize(), 1);
     const int32_t taskId = batch->PartlyExportTasks[0].TaskID;
 
     SetSetting(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, true);
@@ -643,7 +644,7 @@ protected:
             CRegistrationParam record;
             record.Name = parameter;
             record.Value = value;
-            batch->RegistrationParameters.Add(record);
+            batch->RegistrationParameters.Change([&](auto& v) { v.Add(record); });
         }
         Attach(batch, u"cover"_s, "cover page");
         return batch;
@@ -688,7 +689,7 @@ TEST_F(ScriptExportEngineTest, AnExportScriptExportsTheBatchInPlace)
         // Without "DeleteBatchAfterExport" the batch stays, complete, with the script's property.
         ASSERT_EQ(workspace->FindBatchByID(batchId), batch);
         EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
-        EXPECT_EQ(batch->CustomProperties.Get(u"Exported by"_s),
+        EXPECT_EQ(batch->CustomProperties->Get(u"Exported by"_s),
                   u"[%1 %2]"_s.arg(taskId).arg(workspace->BatchTypes.FindByUID({})->Name));
         workspace->DeleteBatch(batch, false);
     }
@@ -819,7 +820,7 @@ TEST_F(TaskBatchExportTest, ASentBackBatchClosesItsTaskAndAFailedOneIsResumed)
     engine->SendTaskBatchToServer(batch, Server().Root() + u"/Service"_s);
     ASSERT_EQ(workspace->FindBatchByID(batchId), batch);
     EXPECT_EQ(batch->GetExportStage(), ExportStage::PartlyExported);
-    ASSERT_EQ(batch->PartlyExportTasks.GetSize(), 1);
+    ASSERT_EQ(batch->PartlyExportTasks->GetSize(), 1);
     const int32_t taskId = batch->PartlyExportTasks[0].TaskID;
     EXPECT_EQ(batch->PartlyExportTasks[0].ResultPath, u"QV: %1/|61|2|70"_s.arg(Server().Root()));
     EXPECT_EQ(Server().State().value(u"postponed"_s).toArray(), QJsonArray{61});
@@ -976,7 +977,7 @@ TEST_F(QVBatchExportTest, AnOrdinaryBatchGoesToTheServerWithTheValuesOfItsServer
         ASSERT_TRUE(engine->ExportBatchToQV(batch, true)) << qPrintable(exportCallback.questions.join(u'\n'));
         ASSERT_EQ(workspace->FindBatchByID(batchId), batch);
         EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete) << qPrintable(engine->GetLastExportError());
-        EXPECT_TRUE(batch->ExportResult.startsWith(u"QV: "_s)) << qPrintable(batch->ExportResult);
+        EXPECT_TRUE(batch->ExportResult->startsWith(u"QV: "_s)) << qPrintable(batch->ExportResult);
         QStringList sent = c.sent;
         if (c.typed)
             sent.last() = sent.last().arg(m_type->UID);

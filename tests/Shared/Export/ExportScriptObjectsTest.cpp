@@ -43,14 +43,14 @@ protected:
         a = NewDocument(batch, u"A"_s);
         a->SetPriority(1);
         a->SetBarcode(u"4711"_s);
-        a->RegistrationParameters.Add(Param(u"Customer"_s, u"Smith"_s));
+        a->RegistrationParameters.Change([&](auto& v) { v.Add(Param(u"Customer"_s, u"Smith"_s)); });
         a1 = NewImagePage(a);
         a2 = NewPage(a);
         p = NewImagePage(batch);
-        p->SourceInfo.SourceDetails = u"Scanner 1"_s;
-        p->SourceInfo.SourcePath = u"/scans"_s;
-        p->SourceInfo.SourceFile = u"in.tif"_s;
-        p->SourceInfo.SourceFilePageIndex = 3;
+        p->SourceInfo.Change([&](auto& v) { v.SourceDetails = u"Scanner 1"_s; });
+        p->SourceInfo.Change([&](auto& v) { v.SourcePath = u"/scans"_s; });
+        p->SourceInfo.Change([&](auto& v) { v.SourceFile = u"in.tif"_s; });
+        p->SourceInfo.Change([&](auto& v) { v.SourceFilePageIndex = 3; });
         Attach(p, u"note"_s, QByteArray("\x01\x02\x03\x04\xC8", 5));
         b = NewDocument(batch, u"B"_s);
         CPage* b1 = NewPage(b);
@@ -289,7 +289,7 @@ TEST_F(ExportScriptObjectsTest, AByteArrayIsReadOnceAndSavedCopiesReplaceTheirTa
 {
     const CVariant attachments = Follow(Root(), u"Children.Item(1).Attachments"_s);
     const CVariant first = Call(attachments, u"ByteArray"_s, {CVariant(u"note"_s)});
-    WriteFile(GetAttachmentFilePath(p->AttachmentIDs.Get(u"note"_s)), "changed");
+    WriteFile(GetAttachmentFilePath(p->AttachmentIDs->Get(u"note"_s)), "changed");
     const CVariant second = Call(attachments, u"ByteArray"_s, {CVariant(u"note"_s)});
     EXPECT_EQ(first.ObjectValue(), second.ObjectValue());
     EXPECT_EQ(Read(second, u"Count"_s), u"5"_s);
@@ -300,7 +300,7 @@ TEST_F(ExportScriptObjectsTest, AByteArrayIsReadOnceAndSavedCopiesReplaceTheirTa
     EXPECT_EQ(ReadFile(target), QByteArray("changed"));
 
     // A missing attachment file saves as an empty file.
-    FileSystem::RemoveFile(GetAttachmentFilePath(p->AttachmentIDs.Get(u"note"_s)));
+    FileSystem::RemoveFile(GetAttachmentFilePath(p->AttachmentIDs->Get(u"note"_s)));
     Call(attachments, u"SaveToFile"_s, {CVariant(u"note"_s), CVariant(target)});
     EXPECT_EQ(ReadFile(target), QByteArray());
 

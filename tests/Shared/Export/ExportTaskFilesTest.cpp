@@ -62,7 +62,7 @@ TEST_F(ExportTaskFilesTest, ATaskFileCarriesTheBatchAndWhatTheEarlierAttemptAchi
     task.ItemToRemove = u"/srv/export/Mail/D.pdf"_s;
     task.ExportedItemIndices.Add(4);
     task.ExportedItemIndices.Add(2);
-    batch->CustomProperties.SetAt(u"k"_s, u"v"_s);
+    batch->CustomProperties.Change([&](auto& v) { v.SetAt(u"k"_s, u"v"_s); });
     SaveExportTask(true, 12, *batch, task);
 
     const QString path = GetTaskFilePath(12, true);
@@ -78,7 +78,7 @@ TEST_F(ExportTaskFilesTest, ATaskFileCarriesTheBatchAndWhatTheEarlierAttemptAchi
     EXPECT_EQ(copy->GetName(), u"Mail"_s);
     EXPECT_EQ(copy->GetPageCount(), 3);
     EXPECT_EQ(copy->First()->GetName(), u"D"_s);
-    EXPECT_EQ(copy->CustomProperties.Get(u"k"_s), u"v"_s);
+    EXPECT_EQ(copy->CustomProperties->Get(u"k"_s), u"v"_s);
     EXPECT_EQ(read.DestinationType, ExportDestination::Folder);
     EXPECT_EQ(read.ExportOptions.ToFolder.Path, u"/srv/export"_s);
     EXPECT_EQ(read.ExportOptions.ToFolder.ImageSavingOptions.Format, ImageFormat::Pdf);
@@ -144,7 +144,7 @@ TEST_F(ExportTaskFilesTest, AResultCarriesTheCustomPropertiesOfTheItemsByNumber)
 {
     const CArray<CWorkspaceItem*> items = GetNumberedItems(*batch);
     for (CWorkspaceItem* item : items)
-        item->CustomProperties.SetAt(u"old"_s, u"gone"_s);
+        item->CustomProperties.Change([&](auto& v) { v.SetAt(u"old"_s, u"gone"_s); });
     WriteResult(3, "<ExportTaskProcessed Success=\"true\" Type=\"Folder\"><BatchItemsCustomProperties>"
                    "<ItemCustomProperties Index=\"0\"><Item Key=\"a\">1</Item></ItemCustomProperties>"
                    "<ItemCustomProperties Index=\"3\"><Item Key=\"b\">2</Item><Item Key=\"c\"/></ItemCustomProperties>"
@@ -152,25 +152,25 @@ TEST_F(ExportTaskFilesTest, AResultCarriesTheCustomPropertiesOfTheItemsByNumber)
                    "</BatchItemsCustomProperties></ExportTaskProcessed>");
     CExportTaskResult result;
     ASSERT_EQ(LoadExportTask(false, 3, *batch, result), TExportTaskFileState::Loaded);
-    EXPECT_EQ(items[0]->CustomProperties.GetCount(), 1);
-    EXPECT_EQ(items[0]->CustomProperties.Get(u"a"_s), u"1"_s);
-    EXPECT_EQ(items[3]->CustomProperties.GetCount(), 2);
-    EXPECT_EQ(items[3]->CustomProperties.Get(u"b"_s), u"2"_s);
-    EXPECT_EQ(items[3]->CustomProperties.Get(u"c"_s), u""_s);
+    EXPECT_EQ(items[0]->CustomProperties->GetCount(), 1);
+    EXPECT_EQ(items[0]->CustomProperties->Get(u"a"_s), u"1"_s);
+    EXPECT_EQ(items[3]->CustomProperties->GetCount(), 2);
+    EXPECT_EQ(items[3]->CustomProperties->Get(u"b"_s), u"2"_s);
+    EXPECT_EQ(items[3]->CustomProperties->Get(u"c"_s), u""_s);
     for (const int n : {1, 2, 4})
-        EXPECT_TRUE(items[n]->CustomProperties.IsEmpty()) << n;
+        EXPECT_TRUE(items[n]->CustomProperties->IsEmpty()) << n;
 
     // What the background process writes reads back the same.
-    items[2]->CustomProperties.SetAt(u"p"_s, u"line\nbreak"_s);
+    items[2]->CustomProperties.Change([](auto& v) { v.SetAt(u"p"_s, u"line\nbreak"_s); });
     CExportTaskResult written;
     written.Success = true;
     written.ResultPath = u"/x"_s;
     SaveExportTask(false, 4, *batch, written);
     for (CWorkspaceItem* item : items)
-        item->CustomProperties.FreeAll();
+        item->CustomProperties.Change([&](auto& v) { v.FreeAll(); });
     ASSERT_EQ(LoadExportTask(false, 4, *batch, result), TExportTaskFileState::Loaded);
-    EXPECT_EQ(items[2]->CustomProperties.Get(u"p"_s), u"line\nbreak"_s);
-    EXPECT_EQ(items[3]->CustomProperties.Get(u"b"_s), u"2"_s);
+    EXPECT_EQ(items[2]->CustomProperties->Get(u"p"_s), u"line\nbreak"_s);
+    EXPECT_EQ(items[3]->CustomProperties->Get(u"b"_s), u"2"_s);
     EXPECT_EQ(result.ResultPath, u"/x"_s);
 }
 

@@ -89,7 +89,7 @@ protected:
     void Attach(CWorkspaceItem* item, const CUnicodeString& name, const QByteArray& content)
     {
         const int32_t id = workspace->AllocateAttachmentID();
-        item->AttachmentIDs.SetAt(name, id);
+        item->AttachmentIDs.Change([&](auto& v) { v.SetAt(name, id); });
         WriteFile(GetAttachmentFilePath(id), content);
     }
 

@@ -101,8 +101,8 @@ TEST_F(FolderDestinationSenderTest, ExportsTheGoldenTreeWithItsDescription)
     NewDocument(batch, u"Empty"_s);
     NewImagePage(NewDocument(batch, u"Page 9"_s));
     Attach(batch, u"cover"_s, "cover text");
-    const int32_t noteId = loose->AttachmentIDs.Get(u"note"_s);
-    const int32_t coverId = batch->AttachmentIDs.Get(u"cover"_s);
+    const int32_t noteId = loose->AttachmentIDs->Get(u"note"_s);
+    const int32_t coverId = batch->AttachmentIDs->Get(u"cover"_s);
 
     options.ToFolder.BatchTypeName = u"Invoices"_s;
     options.ToFolder.RegistrationValues.SetSize(1);

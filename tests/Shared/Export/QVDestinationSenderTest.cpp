@@ -120,7 +120,7 @@ TEST_F(QVDestinationSenderTest, ANewBatchGetsAServerBatchWithADocumentPerItem)
 {
     CBatch* batch = NewBatch(u"Mail"_s);
     CDocument* letter = NewDocument(batch, u"Letter"_s);
-    letter->RegistrationParameters.Add({u"Customer"_s, RegistrationParamType::Text, u"42"_s});
+    letter->RegistrationParameters.Change([&](auto& v) { v.Add({u"Customer"_s, RegistrationParamType::Text, u"42"_s}); });
     NewImagePage(letter, Image::CT_Gray);
     NewImagePage(letter, Image::CT_Gray);
     NewImagePage(batch);
