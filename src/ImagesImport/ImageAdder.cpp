@@ -137,6 +137,7 @@ void CImageAdder::AddFiles(const CArray<CUnicodeString>& files, CImageFilePipeli
     const bool grouped = transfer == CImageFilePipeline::TTransfer::Move;
     ReportProgress();
 
+    const CWorkspace::CImportScope import(*m_workspace);
     CImageFilePipeline pipeline(*m_workspace, *this, false, true);
     // The files to move are saved in groups: one durable save for the pages of many files, and only then are
     // the files removed. A crash before the save leaves them all in place, to be imported by the next pass.

@@ -84,10 +84,23 @@ public:
     // Runs one script of a batch type with the global module through the script host, handing it a
     // workspace script object; true when the script succeeded (or no script host is available), message
     // receives what it said. Unless silent or closing, a failure or a message is shown. Saves the
-    // workspace afterwards.
+    // workspace afterwards, unless an import is running (CImportScope).
     bool RunScript(const CBatchTypeScript& script, const CBatchTypeScript& globalModule, int32_t event,
                    const CUnicodeString& info, const CWorkspaceItemArray& items, bool silent, CUnicodeString& message,
                    const CPtr<IObject>& exportRecord = nullptr, const CUnicodeString& exportText = {});
+    // Held while an import adds pages: the save after each of its event scripts joins the import's own
+    // next save, so a script costs no durable save of its own per page. The import saves before it lets go.
+    class CImportScope
+    {
+    public:
+        explicit CImportScope(CWorkspace& workspace) : m_workspace(workspace) { ++m_workspace.m_importsRunning; }
+        ~CImportScope() { --m_workspace.m_importsRunning; }
+        CImportScope(const CImportScope&) = delete;
+        CImportScope& operator=(const CImportScope&) = delete;
+
+    private:
+        CWorkspace& m_workspace;
+    };
 
     // Identifiers of items and export tasks.
     int32_t AllocateBatchItemID() { return m_nextBatchItemID++; }
@@ -369,6 +382,7 @@ private:
     // Made at the first script run.
     std::unique_ptr<CWorkspaceScriptSpace> m_scriptSpace;
     bool m_closing = false;
+    int32_t m_importsRunning = 0;
     // "DisableEventScripts" as read at the first event of the run.
     std::optional<bool> m_eventScriptsDisabled;
     // Open ran: the workspace is saved when it is destroyed.

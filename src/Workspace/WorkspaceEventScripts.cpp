@@ -109,7 +109,9 @@ bool CWorkspace::RunScript(const CBatchTypeScript& script, const CBatchTypeScrip
             Warning(text);
     }
 
-    // The script may have changed items.
+    // The script may have changed items; during an import they go out with the import's next save.
+    if (m_importsRunning > 0)
+        return succeeded;
     try {
         Save();
     } catch (const CException& e) {

@@ -11,6 +11,7 @@ void CWorkspace::AddImageFiles(const CArray<CUnicodeString>& files, CWorkspaceIt
     PY_ASSERT(!files.IsEmpty() && target);
     CheckRescanTaskTarget(target, inside);
     {
+        const CImportScope import(*this);
         CImageFileAdder adder(*this, target, inside, true);
         const int32_t count = files.GetSize();
         for (int32_t i = 0; i < count; ++i) {
@@ -23,6 +24,7 @@ void CWorkspace::AddImageFiles(const CArray<CUnicodeString>& files, CWorkspaceIt
             if (m_callback)
                 m_callback->ShowProgress(i + 1, count - i - 1, true);
         }
+        Save();
     }
     if (m_callback)
         m_callback->HideProgress();

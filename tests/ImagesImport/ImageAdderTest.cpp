@@ -929,3 +929,50 @@ TEST_F(CImageAdderTest, StoppingAPageScriptEndsTheScan)
     EXPECT_EQ(scanCallback.cancelRequests, 1);
     EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"_s)});
 }
+
+// A page script that renames the batch: its change goes out with the import's own saves, never in a durable
+// save of its own after each page. A copying import saves once at its end, a moving one at the end of each
+// group, before the group's files are removed; either way what the import reported done holds the change.
+TEST_F(CImageAdderTest, APageScriptsChangesGoOutWithTheImportsOwnSaves)
+{
+    RegisterScriptingSupportClasses();
+    const auto unregister = qScopeGuard([] {
+        for (const CUnicodeString& name : {ScriptHostClass::ScriptingEnvironment, ScriptHostClass::ScriptUnit,
+                                           ScriptHostClass::Script, ScriptHostClass::ExportScriptModule})
+            UnregisterCreateObjectFunction(name);
+    });
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "moving" : "copying");
+        CBatchTypeScript script;
+        script.Name = u"Page added"_s;
+        script.Language = ScriptLanguage::VBScript;
+        script.Event = ScriptEvent::OnPageAdded;
+        script.Script = u"ScriptItems.Item(0).Parent.Name = \"Scripted\""_s;
+        workspace->BatchTypes.FindByUID({})->Scripts.Add(script);
+        const CArray<CUnicodeString> files = TextFiles(3);
+        int32_t pumps = 0;
+        pageCallback.onPump = [&](int32_t) {
+            ++pumps;
+            // A moving import's group may end on time between two pages.
+            if (!move) {
+                EXPECT_FALSE(SavedWorkspace().contains(u"Scripted"_s)) << "a save of the script's own";
+            }
+        };
+        pageCallback.onProgress = [&](int32_t done) {
+            if (move && done > 0) {
+                EXPECT_TRUE(SavedWorkspace().contains(u"Scripted"_s)) << "the group's save";
+            }
+        };
+
+        MakeAdder().AddFiles(files, move);
+
+        EXPECT_EQ(pumps, 3);
+        EXPECT_EQ(Pages().size(), 3);
+        const QString saved = SavedWorkspace();
+        EXPECT_TRUE(saved.contains(u"Scripted"_s));
+        EXPECT_EQ(saved.count(u"<SourceFile>"_s), 3);
+        pageCallback.onPump = nullptr;
+        pageCallback.onProgress = nullptr;
+        Restart();
+    }
+}
