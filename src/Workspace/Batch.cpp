@@ -168,6 +168,13 @@ void CBatch::SetName(const CUnicodeString& name, const CUnicodeString& nameSchem
 
 void CBatch::RenameDocumentsAfterBatch()
 {
+    // Only documents named by a schema follow the batch's name. Most batches have none: their pages are
+    // not walked.
+    bool anyBySchema = false;
+    for (int32_t at = m_documentsById.GetFirstPosition(); at != -1 && !anyBySchema; at = m_documentsById.GetNextPosition(at))
+        anyBySchema = !m_documentsById.GetValueAt(at)->GetNameSchema().isEmpty();
+    if (!anyBySchema)
+        return;
     for (CDocument* document = GetFirstDocument(); document; document = GetNextDocument(document)) {
         const CUnicodeString schema = document->GetNameSchema();
         if (schema.isEmpty())
