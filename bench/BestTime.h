@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 // The shortest of `repeats` runs of the work, in milliseconds: the run least disturbed by the rest of the
 // machine.
@@ -59,3 +60,20 @@ inline void PrintPairedRow(const char* what, const char* peer, const CPairedTime
         std::printf(" (goal <= %.2f)", goal);
     std::printf("\n");
 }
+
+// The times of several runs of one piece of work: their median and their range.
+struct CTimeSpread
+{
+    std::vector<double> Runs;
+
+    void Add(double time) { Runs.push_back(time); }
+    double Median() const
+    {
+        std::vector<double> sorted = Runs;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t middle = sorted.size() / 2;
+        return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    }
+    double Least() const { return *std::min_element(Runs.begin(), Runs.end()); }
+    double Most() const { return *std::max_element(Runs.begin(), Runs.end()); }
+};

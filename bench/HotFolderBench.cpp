@@ -1,11 +1,13 @@
 // Imports a hot folder of single-page A4 black-and-white TIFF files (G4, 300 dots per inch) through the
-// image adder with the files moved, as the hot folder does: a batch every 10 pages, the workspace saved
-// after each group of files and each file removed once its page is saved. Runs at 1,000, 4,000 and 16,000
-// files and copies the same files with cp in the same run. Prints per page: the import (the files become
-// the pages' files by a hard link), the same import of files that must be copied (each has a second name
-// elsewhere), cp, and cp with each copy put on the disk (fdatasync of the file and of its folder); the
-// ratios of the import to cp (goal: within 3 times) and of the copying import to cp, and the ratio of the
-// import's time per page at 16,000 to that at 1,000 files (goal: flat, at most 1.5).
+// image adder with the files moved, as the hot folder does: a batch every 10 pages, each file copied into
+// the workspace, the workspace saved durably after each group of files (every copy synced before) and
+// each file removed once its page is saved. Its peer does the same work with the same durability: cp of
+// the same files into an empty folder followed by one `sync -f` over them. Runs at 1,000, 4,000 and 16,000
+// files, several rounds each, the import and cp taking turns so that both meet the same load of the
+// machine; the import of files that have a second name elsewhere is timed in the same rounds. Prints per
+// page the median and the range of each, the ratio of the medians of the import to cp (goal: within 3
+// times) and of the import of files with a second name to cp, and the ratio of the import's time per page
+// at 16,000 to that at 1,000 files (goal: flat, at most 1.5).
 
 #include "A4TextPage.h"
 #include "BenchHome.h"
@@ -28,22 +30,24 @@
 #include <QProcess>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace
 {
-constexpr int kSizes[] = {1000, 4000, 16000};
-constexpr int kDistinctPages = 8;
-
-void SyncPath(const QString& path, int flags)
+struct CSize
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | flags);
-    if (fd < 0 || ::fdatasync(fd) < 0)
-        Fail("cannot sync a copy");
-    ::close(fd);
+    int Files;
+    int Rounds;
+};
+constexpr CSize kSizes[] = {{1000, 5}, {4000, 3}, {16000, 3}};
+constexpr int kDistinctPages = 8;
+constexpr double kGoal = 3.0;
+
+void PrintSpread(const CTimeSpread& times, int files)
+{
+    std::printf(" %7.3f [%6.3f-%6.3f]", times.Median() / files, times.Least() / files, times.Most() / files);
 }
 } // namespace
 
@@ -68,30 +72,36 @@ int main(int argc, char** argv)
     separation.BatchSeparationType = BatchSeparation::EveryNPages;
     separation.PagesInBatchCount = 10;
 
-    std::printf("%-8s %14s %14s %10s %16s %10s %12s\n", "files", "import ms/page", "copying ms/pg", "cp ms/page",
-                "cp+sync ms/page", "import/cp", "copying/cp");
+    std::printf("ms per page: median [least-most] of the rounds; ratios of the medians\n");
+    std::printf("%-6s %6s %24s %24s %24s %16s %11s\n", "files", "rounds", "import", "import, 2nd names",
+                "cp + sync -f", "import/cp", "2nd names/cp");
     double perPage[std::size(kSizes)] = {};
+    bool goalMet = true;
     for (size_t size = 0; size < std::size(kSizes); ++size) {
-        const int count = kSizes[size];
-        // The files, filled in without timing: copies of the distinct pages under the names a scanner gives.
+        const int count = kSizes[size].Files;
         const QString sources = home.filePath(u"sources"_s);
-        QDir(sources).removeRecursively();
+        const QString hot = home.filePath(u"hot"_s);
+        const QString otherNames = home.filePath(u"other-names"_s);
+        const QString copies = home.filePath(u"copies"_s);
         QStringList files;
         for (int i = 0; i < count; ++i)
             files << sources + u"/scan%1.tif"_s.arg(i + 1, 5, 10, QChar(u'0'));
-
-        const QString hot = home.filePath(u"hot"_s);
-        const QString otherNames = home.filePath(u"other-names"_s);
-        // Fills the hot folder with the files (and, for a copying import, a second name of each elsewhere)
-        // and empties the application-data folder, without timing; then times the import.
-        const auto timeImport = [&](bool secondNames) {
-            QDir(hot).removeRecursively();
-            QDir(otherNames).removeRecursively();
+        // The files, filled in without timing: copies of the distinct pages under the names a scanner gives.
+        const auto fillSources = [&] {
+            QDir(sources).removeRecursively();
             QDir().mkpath(sources);
             for (int i = 0; i < count; ++i) {
                 if (!QFile::copy(distinct[i % kDistinctPages], files[i]))
                     Fail("cannot prepare the files");
             }
+        };
+
+        // Fills the hot folder with the files (and, for the second case, a second name of each elsewhere)
+        // and empties the application-data folder, without timing; then times the import.
+        const auto timeImport = [&](bool secondNames) {
+            QDir(hot).removeRecursively();
+            QDir(otherNames).removeRecursively();
+            fillSources();
             if (!QDir().rename(sources, hot))
                 Fail("cannot fill the hot folder");
             CArray<CUnicodeString> hotFiles;
@@ -118,48 +128,46 @@ int main(int argc, char** argv)
                 1);
             if (!QDir(hot).isEmpty())
                 Fail("the import left files in the hot folder");
+            QDir(otherNames).removeRecursively();
             return milliseconds;
         };
-        const double import = timeImport(false);
-        const double copyingImport = timeImport(true);
-        QDir(otherNames).removeRecursively();
+        // The same files copied by cp into an empty folder and put on the disk by one sync of them.
+        const auto timeCopy = [&] {
+            fillSources();
+            QDir(copies).removeRecursively();
+            QDir().mkpath(copies);
+            ::sync();
+            const double milliseconds = BestMilliseconds(
+                [&] {
+                    if (QProcess::execute(u"cp"_s, QStringList{u"--"_s} + files + QStringList{copies}) != 0)
+                        Fail("cp failed");
+                    if (QProcess::execute(u"sync"_s, {u"-f"_s, u"--"_s, copies}) != 0)
+                        Fail("sync failed");
+                },
+                1);
+            QDir(copies).removeRecursively();
+            QDir(sources).removeRecursively();
+            return milliseconds;
+        };
 
-        // The same files again, copied by cp into an empty folder, then copied with each copy synced.
-        QDir().mkpath(sources);
-        for (int i = 0; i < count; ++i)
-            QFile::copy(distinct[i % kDistinctPages], files[i]);
-        const QString copies = home.filePath(u"copies"_s);
-        ::sync();
-        QDir().mkpath(copies);
-        const double copy = BestMilliseconds(
-            [&] {
-                if (QProcess::execute(u"cp"_s, QStringList{u"--"_s} + files + QStringList{copies}) != 0)
-                    Fail("cp failed");
-            },
-            1);
-        QDir(copies).removeRecursively();
-        ::sync();
-        QDir().mkpath(copies);
-        const double copySynced = BestMilliseconds(
-            [&] {
-                for (const QString& file : files) {
-                    const QString target = copies + u'/' + FileSystem::GetFileName(file);
-                    if (!QFile::copy(file, target))
-                        Fail("cannot copy");
-                    SyncPath(target, 0);
-                    SyncPath(copies, O_DIRECTORY);
-                }
-            },
-            1);
-        QDir(copies).removeRecursively();
-        QDir(sources).removeRecursively();
+        CTimeSpread import, secondNames, copy;
+        for (int round = 0; round < kSizes[size].Rounds; ++round) {
+            import.Add(timeImport(false));
+            copy.Add(timeCopy());
+            secondNames.Add(timeImport(true));
+        }
 
-        perPage[size] = import / count;
-        std::printf("%-8d %14.3f %14.3f %10.3f %16.3f %10.2f %12.2f\n", count, import / count, copyingImport / count,
-                    copy / count, copySynced / count, import / copy, copyingImport / copy);
+        perPage[size] = import.Median() / count;
+        const double ratio = import.Median() / copy.Median();
+        goalMet = goalMet && ratio <= kGoal;
+        std::printf("%-6d %6d", count, kSizes[size].Rounds);
+        PrintSpread(import, count);
+        PrintSpread(secondNames, count);
+        PrintSpread(copy, count);
+        std::printf(" %5.2f (<= %.2f) %11.2f\n", ratio, kGoal, secondNames.Median() / copy.Median());
     }
     std::printf("import time per page at 16,000 / at 1,000 files: %.2f (goal: at most 1.50)\n",
                 perPage[std::size(kSizes) - 1] / perPage[0]);
-    std::printf("goal: import within 3.00 times cp of the same files\n");
+    std::printf("goal: import within %.2f times cp + sync -f of the same files: %s\n", kGoal, goalMet ? "met" : "missed");
     return 0;
 }

@@ -10,11 +10,7 @@
 #include "Workspace/PageImageLibrary.h"
 #include "Workspace/Workspace.h"
 
-#include <QFile>
 #include <QScopeGuard>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <exception>
@@ -57,31 +53,6 @@ void WriteProcessedImage(Image::IImageServices& services, const Image::IImage& i
         services, GetWorkspaceItemFilePath(pageId, PageFileProcessed), image,
         *PageImageLibrary::SaveParams(services, Image::FF_Tiff, PageImageLibrary::TiffCompression(image.GetColorType())));
 }
-
-namespace
-{
-// Gives the copy in the workspace the file's own content under a second name (a hard link) instead of
-// copying it, when nothing else can reach that content through the copy: the file is this user's own,
-// writable, has no other name, lies on the same file system and is still the file opened. False when it
-// cannot be linked; the caller then copies. The new name and the content are put on the disk with the
-// next durable save.
-bool LinkInsteadOfCopy(const CUnicodeString& copy, const CUnicodeString& path, const CFileIdentity& identity)
-{
-    const QByteArray source = QFile::encodeName(path);
-    const QByteArray target = QFile::encodeName(copy);
-    struct stat info {};
-    if (::lstat(source.constData(), &info) < 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
-        info.st_uid != ::geteuid() || !(info.st_mode & S_IWUSR) || ::link(source.constData(), target.constData()) < 0)
-        return false;
-    CFileIdentity linked;
-    if (!GetFileIdentity(copy, false, linked) || linked != identity) {
-        ::unlink(target.constData());
-        return false;
-    }
-    FileSystem::NoteWrittenFile(copy);
-    return true;
-}
-} // namespace
 
 // The file being added and how far it got.
 struct CImageFilePipeline::CFile
@@ -205,7 +176,7 @@ bool CImageFilePipeline::IsUnchanged(const CPendingMoves::CRecord& original) con
 {
     CFileIdentity identity;
     return GetFileIdentity(original.Path, m_followLinks, identity) && identity == original.Identity &&
-           (original.Digest.isEmpty() || GetFileDigest(original.Path) == original.Digest);
+           !original.Digest.isEmpty() && GetFileDigest(original.Path) == original.Digest;
 }
 
 // Opens the file, or, after a retry, its copy in the workspace.
@@ -288,9 +259,9 @@ void CImageFilePipeline::PlaceFile(CFile& file)
         if (file.Transfer == TTransfer::Take) {
             MoveFileSafe(copy, file.Path);
             m_taken.Add(file.Path);
-        } else if (!file.Moves() || !LinkInsteadOfCopy(copy, file.Path, file.Source->GetIdentity())) {
+        } else {
             CopyFileKeepWritable(copy, file.Path);
-            // A linked file's identity says whether it changed; a copy's content must be compared.
+            // The original is removed only while its content is still the copy's.
             if (file.Moves() && (file.Digest = GetFileDigest(copy)).isEmpty())
                 FileSystem::ThrowSystemError(EIO, copy);
         }
@@ -340,17 +311,32 @@ void CImageFilePipeline::RemoveOriginals(CHashTable<CUnicodeString>& removed)
 {
     for (const CUnicodeString& path : std::exchange(m_taken, {}))
         removed.Add(path);
+    // A record is forgotten only once its file's removal is on the disk: a crash can then not bring back
+    // a file whose record is gone, which would be imported twice.
+    QStringList forget;
+    QStringList gone;
     for (const CPendingMoves::CRecord& original : std::exchange(m_originals, {})) {
         const bool unchanged = IsUnchanged(original);
         if (unchanged)
             RemoveHandedOverFile(original.Path);
         else if (FileSystem::Exists(original.Path))
             WriteLogRecord(Messages::Format(u"MSG_PY_LOG_IMPORTED_FILE_CHANGED"_s, {original.Path}), {}, true, false);
-        const bool gone = !FileSystem::Exists(original.Path);
-        if (gone)
+        if (!FileSystem::Exists(original.Path)) {
             removed.Add(original.Path);
-        // A file that could not be removed stays recorded: the next pass tries again instead of importing it.
-        if (gone || !unchanged)
-            m_workspace.ForgetPendingMove(original.Path);
+            gone << original.Path;
+            forget << original.Path;
+        } else if (!unchanged) {
+            // A file that could not be removed stays recorded: the next pass tries again instead of importing it.
+            forget << original.Path;
+        }
     }
+    try {
+        FileSystem::SyncFoldersOf(gone);
+    } catch (const CException& e) {
+        // The records stay until the next start, which forgets those whose files are gone.
+        WriteLogRecord(e.GetMessage(), {}, true, true);
+        return;
+    }
+    for (const CUnicodeString& path : std::as_const(forget))
+        m_workspace.ForgetPendingMove(path);
 }

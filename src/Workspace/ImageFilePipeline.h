@@ -19,9 +19,9 @@ class CWorkspace;
 // and the image adder of a scan both take. For each file:
 // - the file is checked and opened once (CImageFileSource); its pages are read from that opening;
 // - it is copied unchanged into the application-data folder: a single image as the page image file of its
-//   page, a multipage file as one raw file that its pages share. A file to move that is this user's own
-//   and lies on the same file system gets that name as a second name (a hard link) instead of a copy. The raw image is held by the pipeline
-//   while the file is added and gains one reference per page that refers to it;
+//   page, a multipage file as one raw file that its pages share. The copy is the workspace's own (never a
+//   second name of the original), so nothing that writes the original later reaches a page. The raw image
+//   is held by the pipeline while the file is added and gains one reference per page that refers to it;
 // - each page is read (every page, or only the first when the pages of a multipage file are taken on
 //   trust), split into two halves when "Shell/Batch" "SplitA3Page" is on and it is of A3 size, or cleaned
 //   up by the sink, and handed to the sink;
@@ -41,8 +41,7 @@ public:
     {
         // It stays where it is; the workspace gets a copy.
         Copy,
-        // The workspace gets a copy (or a second name of the file, see above), and the original is removed
-        // once its pages are saved (RemoveOriginals).
+        // The workspace gets a copy, and the original is removed once its pages are saved (RemoveOriginals).
         Move,
         // The file is handed over to the workspace, on its file system: it becomes the page's file by a
         // rename, which is noted for the next durable save. A file that is not added is left where it was.
@@ -71,8 +70,10 @@ public:
 
     // Removes the originals of the files added with Move since the last call. One that changed since it was
     // copied (another file under its name, other content, size or time) is kept and a log line says so,
-    // so that the next pass takes it again. removed: the paths removed are added, and those of the files
-    // taken (TTransfer::Take) into the workspace since the last call.
+    // so that the next pass takes it again. The records of the files removed are forgotten once their
+    // folders are synced, so that the save that drops them follows the removals on the disk. removed: the
+    // paths removed are added, and those of the files taken (TTransfer::Take) into the workspace since the
+    // last call.
     void RemoveOriginals(CHashTable<CUnicodeString>& removed);
 
 private:

@@ -55,8 +55,7 @@ void CPendingMoves::Serialize(CXmlElement root, bool reading)
             SetXmlAttribute(file, u"Inode"_s, QString::number(record.Identity.Inode));
             SetXmlAttribute(file, u"Size"_s, QString::number(record.Identity.Size));
             SetXmlAttribute(file, u"Modified"_s, QString::number(record.Identity.ModifiedNanoseconds));
-            if (!record.Digest.isEmpty())
-                SetXmlAttribute(file, u"Digest"_s, QString::fromLatin1(record.Digest.toHex()));
+            SetXmlAttribute(file, u"Digest"_s, QString::fromLatin1(record.Digest.toHex()));
         }
         return;
     }
@@ -75,7 +74,7 @@ void CPendingMoves::Serialize(CXmlElement root, bool reading)
         record.Identity.Size = text(u"Size"_s).toLongLong(&valid[2]);
         record.Identity.ModifiedNanoseconds = text(u"Modified"_s).toLongLong(&valid[3]);
         record.Digest = QByteArray::fromHex(text(u"Digest"_s).toLatin1());
-        if (!record.Path.isEmpty() && valid[0] && valid[1] && valid[2] && valid[3])
+        if (!record.Path.isEmpty() && !record.Digest.isEmpty() && valid[0] && valid[1] && valid[2] && valid[3])
             Add(record);
     }
 }

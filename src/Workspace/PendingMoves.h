@@ -18,8 +18,7 @@ public:
     {
         CUnicodeString Path;
         CFileIdentity Identity;
-        // GetFileDigest of the content that was copied in; empty when the file was linked in (it is then the
-        // workspace's page file under another name, and its identity alone tells whether it changed).
+        // GetFileDigest of the content that was copied in: a file is unchanged only with this content.
         QByteArray Digest;
     };
 
@@ -32,7 +31,7 @@ public:
     bool ForgetMissingFiles();
 
     // The element "PendingMoves" of the workspace file, with one "File" per record; written only when there
-    // is a record. Records that cannot be read are skipped.
+    // is a record. Records that cannot be read, or have no digest, are skipped (their files are imported anew).
     void Serialize(CXmlElement root, bool reading);
 
 private:

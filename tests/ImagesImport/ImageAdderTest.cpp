@@ -1,5 +1,6 @@
 #include "ImagesImport/ImageAdderTestSupport.h"
 #include "Platform/Barcode/BarcodeTypes.h"
+#include "Platform/Objects/DiskStepWatch.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Scripting/ScriptWatchdog.h"
@@ -16,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -586,11 +588,9 @@ TEST_F(CImageAdderTest, RescanTaskBatchesKeepTheirStructure)
     EXPECT_EQ(batch->GetPageCount(), 3);
 }
 
-// A file to move that is this user's own and has no other name becomes its page's file by a second name
-// (a hard link); any other is copied. Either is removed only while it is the file that was taken in: one
-// that changed after (here while the page was being added) is kept with a log line, and the next pass
-// imports it again. A linked file rewritten in place with its size and time kept is the page's file
-// itself: it is removed, and the page holds what was written.
+// A file to move is copied in, whether it has another name or not, and removed only while it is the file
+// that was taken in: one that changed after (here while the page was being added), even to other bytes of
+// the same size and time, is kept with a log line, and the next pass imports it again.
 TEST_F(CImageAdderTest, OriginalThatChangedAfterItWasTakenInIsKeptForTheNextPass)
 {
     const auto rewrite = [](const QString& path, const QByteArray& bytes) {
@@ -612,11 +612,9 @@ TEST_F(CImageAdderTest, OriginalThatChangedAfterItWasTakenInIsKeptForTheNextPass
     {
         const char* name;
         std::function<void(const QString& path)> change;
-        // Whether the file is kept when it was copied, and when it was linked.
         bool kept;
-        bool keptWhenLinked;
     } cases[] = {
-        {"left alone", [](const QString&) {}, false, false},
+        {"left alone", [](const QString&) {}, false},
         {"other content of the same size and time",
          [&](const QString& path) {
              const timespec modified = modifiedTime(path);
@@ -625,15 +623,15 @@ TEST_F(CImageAdderTest, OriginalThatChangedAfterItWasTakenInIsKeptForTheNextPass
              rewrite(path, bytes);
              setModified(path, modified);
          },
-         true, false},
-        {"written on", [&](const QString& path) { rewrite(path, ReadFile(path) + "more"); }, true, true},
+         true},
+        {"written on", [&](const QString& path) { rewrite(path, ReadFile(path) + "more"); }, true},
         {"touched",
          [&](const QString& path) {
              timespec modified = modifiedTime(path);
              modified.tv_nsec = (modified.tv_nsec + 1) % 1000000000;
              setModified(path, modified);
          },
-         true, true},
+         true},
         {"another file with the same bytes and time put in its place",
          [&](const QString& path) {
              const timespec modified = modifiedTime(path);
@@ -642,50 +640,146 @@ TEST_F(CImageAdderTest, OriginalThatChangedAfterItWasTakenInIsKeptForTheNextPass
              setModified(other, modified);
              ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
          },
-         true, true},
+         true},
     };
     const auto inode = [](const QString& path) {
         struct stat info {};
         EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
         return info.st_ino;
     };
-    for (const bool linked : {true, false})
+    for (const bool otherName : {false, true})
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
-            SCOPED_TRACE(linked ? "linked" : "copied");
+            SCOPED_TRACE(otherName ? "with another name" : "alone");
             const CArray<CUnicodeString> files = TextFiles(1);
             const QString path = files[0];
-            const QString otherName = Path(u"other.tif"_s);
-            if (!linked)
-                ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(otherName).constData()), 0);
+            const QByteArray taken = ReadFile(path);
+            const QString otherPath = Path(u"other.tif"_s);
+            if (otherName)
+                ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(otherPath).constData()), 0);
             const ino_t original = inode(path);
-            QByteArray changed;
-            pageCallback.onPump = [&](int32_t) {
-                c.change(path);
-                changed = ReadFile(path);
-            };
+            pageCallback.onPump = [&](int32_t) { c.change(path); };
 
             MakeAdder().AddFiles(files, true);
 
             EXPECT_EQ(Tree(), u"[01]"_s);
             const QString pageFile = PageFile(Pages().value(0)->Id, PageFileImage);
-            EXPECT_EQ(inode(pageFile) == original, linked);
-            const bool kept = linked ? c.keptWhenLinked : c.kept;
-            if (linked && c.kept && !kept)
-                EXPECT_EQ(ReadFile(pageFile), changed);
-            EXPECT_EQ(QFile::exists(path), kept);
-            EXPECT_EQ(adder->GetMovedFiles().Has(path), !kept);
+            EXPECT_NE(inode(pageFile), original);
+            EXPECT_EQ(ReadFile(pageFile), taken);
+            EXPECT_EQ(QFile::exists(path), c.kept);
+            EXPECT_EQ(adder->GetMovedFiles().Has(path), !c.kept);
             const QString line = Messages::Format(u"MSG_PY_LOG_IMPORTED_FILE_CHANGED"_s, {path});
-            EXPECT_EQ(::LogText().contains(line), kept) << ::LogText().toStdString();
+            EXPECT_EQ(::LogText().contains(line), c.kept) << ::LogText().toStdString();
 
             // The next pass takes the file as it is now.
             pageCallback.onPump = nullptr;
             adder->AddFiles(files, true);
-            EXPECT_EQ(Pages().size(), kept ? 2 : 1);
+            EXPECT_EQ(Pages().size(), c.kept ? 2 : 1);
             EXPECT_FALSE(QFile::exists(path));
-            QFile::remove(otherName);
+            QFile::remove(otherPath);
             Restart();
         }
+}
+
+// What writes a moved original after it was taken in never reaches its page: neither a scanner program
+// that writes the next scan over the file in place, nor one that still holds the file open and writes it
+// after the import removed it. The page keeps the first scan, and the next pass adds the second one as a
+// page of its own.
+TEST_F(CImageAdderTest, WritingTheOriginalLaterLeavesItsPageAsItWasTakenIn)
+{
+    CPixPtr secondPage = WhitePage(600, 800, 100);
+    AddText(secondPage.get(), 50, 500, "Second scan");
+    const QByteArray second = [&] {
+        const QString written = Path(u"second.tif"_s);
+        WriteImageFile(written, {secondPage.get()});
+        return ReadFile(written);
+    }();
+    const auto writeOver = [&](int fd) {
+        ASSERT_EQ(::ftruncate(fd, 0), 0);
+        ASSERT_EQ(::pwrite(fd, second.constData(), size_t(second.size()), 0), second.size());
+    };
+    const struct
+    {
+        const char* name;
+        // The scanner writes while the page is being added; else after the import.
+        bool whileAdding;
+        // The original the scanner writes: its name opened anew (O_TRUNC), or the file it held open.
+        bool heldOpen;
+        const char* tree;
+    } cases[] = {
+        {"written over in place while it is added", true, false, "[01 01]"},
+        {"held open and written after it was removed", false, true, "[01]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CArray<CUnicodeString> files = TextFiles(1);
+        const QString path = files[0];
+        const QByteArray first = ReadFile(path);
+        ASSERT_NE(first, second);
+        int held = -1;
+        if (c.heldOpen)
+            ASSERT_GE(held = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC), 0);
+        const auto scannerWrites = [&] {
+            if (held >= 0) {
+                writeOver(held);
+                return;
+            }
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            writeOver(fd);
+            ::close(fd);
+        };
+        pageCallback.onPump = [&](int32_t) {
+            if (c.whileAdding)
+                scannerWrites();
+        };
+
+        MakeAdder().AddFiles(files, true);
+        if (!c.whileAdding)
+            scannerWrites();
+        if (held >= 0)
+            ::close(held);
+        pageCallback.onPump = nullptr;
+        ASSERT_EQ(Pages().size(), 1);
+        const QString firstPageFile = PageFile(Pages()[0]->Id, PageFileImage);
+        EXPECT_EQ(ReadFile(firstPageFile), first);
+
+        // The next pass takes what the scanner wrote, if it is still there, as a page of its own.
+        if (QFile::exists(path))
+            adder->AddFiles(files, true);
+        EXPECT_EQ(Tree(), QString::fromLatin1(c.tree));
+        EXPECT_EQ(ReadFile(firstPageFile), first);
+        if (Pages().size() == 2)
+            EXPECT_EQ(ReadFile(PageFile(Pages()[1]->Id, PageFileImage)), second);
+        EXPECT_FALSE(QFile::exists(path));
+        Restart();
+    }
+}
+
+// The originals of a group are removed, then their folder is synced, and only after that is the save made
+// that drops their pending-move records: a power loss cannot bring a file back without its record.
+TEST_F(CImageAdderTest, RemovedOriginalsAreSyncedBeforeTheirRecordsAreDropped)
+{
+    const CArray<CUnicodeString> files = TextFiles(2);
+    const QString folder = QFileInfo(files[0]).absolutePath();
+    QStringList steps;
+    const auto previous = FileSystem::WatchDiskSteps([&](FileSystem::TDiskStep step, const CUnicodeString& path) {
+        const QFileInfo info(path.endsWith(u'/') ? path.chopped(1) : path);
+        const bool isFolder = info.absoluteFilePath() == folder;
+        if (!isFolder && info.absolutePath() != folder)
+            return;
+        const char* names[] = {"remove", "sync file", "sync folder"};
+        const QString what = QString::fromLatin1(names[int(step)]) + u' ' + (isFolder ? u"in"_s : info.fileName());
+        steps << what + (SavedWorkspace().contains(u"PendingMoves"_s) ? u", records saved"_s : u""_s);
+    });
+
+    MakeAdder().AddFiles(files, true);
+    FileSystem::WatchDiskSteps(previous);
+
+    EXPECT_EQ(steps, (QStringList{u"remove 01.tif, records saved"_s, u"remove 02.tif, records saved"_s,
+                                  u"sync folder in, records saved"_s}));
+    EXPECT_FALSE(SavedWorkspace().contains(u"PendingMoves"_s));
+    EXPECT_FALSE(QFile::exists(files[0]) || QFile::exists(files[1]));
 }
 
 // A JPEG file whose end is missing (a scanner still writing it into a hot folder) is put to the operator

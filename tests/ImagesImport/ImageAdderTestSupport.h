@@ -151,13 +151,8 @@ protected:
     static void OverwriteWorkspaceFiles(const QString& subfolder, const QString& mask, const QByteArray& content)
     {
         const QString folder = FileSystem::MergePath(GetApplicationDataPath(), subfolder);
-        // Each file is replaced, as the workstation writes its files: a page file that is a second name of
-        // an original being moved (see CImageFilePipeline) leaves the original as it was.
-        for (const QString& name : QDir(folder).entryList({mask}, QDir::Files)) {
-            const QString path = folder + u'/' + name;
-            WriteFile(path + u".new"_s, content);
-            EXPECT_EQ(::rename(QFile::encodeName(path + u".new"_s).constData(), QFile::encodeName(path).constData()), 0);
-        }
+        for (const QString& name : QDir(folder).entryList({mask}, QDir::Files))
+            WriteFile(folder + u'/' + name, content);
     }
 
     CImageAdder& MakeAdder(const CSeparationOptions& separation = {}, const CImageProcessingOptions& processing = {},

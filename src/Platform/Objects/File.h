@@ -53,6 +53,8 @@ public:
 
     // The path given to Open (for a memory file: the name given at construction).
     const CUnicodeString& GetPath() const { return m_path; }
+    // The system's descriptor of the open file; -1 when it is closed or not a file on disk.
+    int GetDescriptor() const { return m_fd; }
 
 protected:
     CUnicodeString m_path;

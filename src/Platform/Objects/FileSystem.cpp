@@ -1,5 +1,6 @@
 #include "Platform/Objects/FileSystem.h"
 
+#include "Platform/Objects/DiskStepWatch.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/File.h"
 #include "Platform/Objects/SafeFileWrite.h"
@@ -13,7 +14,9 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <system_error>
@@ -60,8 +63,41 @@ int OpenNoIntr(const char* path, int flags, mode_t mode = 0)
     return fd;
 }
 
+// Whether a failed clone or in-kernel copy only says that this way is not open here (another file system,
+// one that cannot do it, an older kernel, a filter of system calls); the next way is then taken from where
+// the copy stands.
+bool NotOfferedHere(int error)
+{
+    return error == EXDEV || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS || error == EPERM ||
+           error == ENOTTY;
+}
+
+// An error of an in-kernel copy, told with the file that caused it: a full disk or quota the copy's, any
+// other the source's.
+[[noreturn]] void ThrowCopyError(int error, const CFile& to, const CUnicodeString& source)
+{
+    ThrowSystemError(error, error == ENOSPC || error == EDQUOT || error == EFBIG ? to.GetPath() : source);
+}
+
+// Gives the empty file the source's content as a copy of its own, never a second name of the same data:
+// what writes the source afterwards leaves the copy as it was. A clone of the source's blocks (copy on
+// write) where the file system offers it, else a copy inside the kernel, else a copy through a buffer.
 void CopyContent(int from, CFile& to, const CUnicodeString& source)
 {
+    const int target = to.GetDescriptor();
+    if (target >= 0 && ::ioctl(target, FICLONE, from) == 0)
+        return;
+    for (bool inKernel = target >= 0; inKernel;) {
+        const ssize_t n = ::copy_file_range(from, nullptr, target, nullptr, size_t(1) << 30, 0);
+        if (n > 0)
+            continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && !NotOfferedHere(errno))
+            ThrowCopyError(errno, to, source);
+        // The end, as the kernel sees it; a file that tells no size (of a pseudo file system) is read on.
+        inKernel = false;
+    }
     auto buffer = std::make_unique<char[]>(1 << 16);
     for (;;) {
         const ssize_t n = ::read(from, buffer.get(), 1 << 16);
@@ -191,6 +227,7 @@ void RemoveFile(const CUnicodeString& path)
 {
     if (::unlink(Native(path).constData()) < 0)
         ThrowSystemError(errno, path);
+    TellDiskStep(TDiskStep::Remove, path);
 }
 
 void CreateFolder(const CUnicodeString& path)

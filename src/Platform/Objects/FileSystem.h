@@ -27,6 +27,8 @@ bool IsFolder(const CUnicodeString& path);
 
 // Copies the source over the destination, with the source's permissions. The copy is made in a
 // temporary file beside the destination and renamed over it, so a failure leaves the destination as it was.
+// The copy's data is its own whatever the file system: a clone (copy on write) where it offers one, else a
+// copy made by the kernel or through a buffer; a later write of the source never shows in the copy.
 // It reaches the disk with the next SyncWrittenFiles (SafeFileWrite.h).
 void CopyFile(const CUnicodeString& destination, const CUnicodeString& source);
 // Renames within one file system; an existing destination is replaced.

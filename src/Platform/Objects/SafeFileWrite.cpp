@@ -1,5 +1,6 @@
 #include "Platform/Objects/SafeFileWrite.h"
 
+#include "Platform/Objects/DiskStepWatch.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/File.h"
 #include "Platform/Objects/FileSystem.h"
@@ -49,6 +50,7 @@ void SyncPath(const CUnicodeString& path, bool folder, bool missingIsFine = fals
     // Some file systems cannot sync a folder; the rename is then as durable as they make it.
     if (result < 0 && error != EINVAL && error != EROFS)
         ThrowSystemError(error, path);
+    TellDiskStep(folder ? TDiskStep::SyncFolder : TDiskStep::SyncFile, path);
 }
 
 void SyncFolder(const CUnicodeString& folder)
@@ -143,17 +145,22 @@ void SyncWrittenFiles()
         paths.swap(files.Paths);
     }
     try {
-        QSet<CUnicodeString> folders;
-        for (const CUnicodeString& path : std::as_const(paths))
-            folders.insert(FolderOf(path));
         SyncAll(paths, false);
-        SyncAll(folders.values(), true);
+        SyncFoldersOf(paths);
     } catch (...) {
         // Left for the next attempt.
         const QMutexLocker lock(&files.Mutex);
         files.Paths = paths + files.Paths;
         throw;
     }
+}
+
+void SyncFoldersOf(const QStringList& paths)
+{
+    QSet<CUnicodeString> folders;
+    for (const CUnicodeString& path : paths)
+        folders.insert(FolderOf(path));
+    SyncAll(folders.values(), true);
 }
 
 CUnicodeString NewFileBeside(const CUnicodeString& path)

@@ -3,6 +3,7 @@
 #include "Platform/Objects/UnicodeString.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -45,6 +46,10 @@ void NoteWrittenFile(const CUnicodeString& path);
 // Syncs the data of every file noted since the last call and each of their folders once (files removed
 // meanwhile are passed over), so that what names them may be written durably. Failures throw.
 void SyncWrittenFiles();
+
+// Syncs the folder of each path once (several at once), so that files removed from them stay removed after
+// a crash. Failures throw.
+void SyncFoldersOf(const QStringList& paths);
 
 // Renames a finished file over the target and syncs the folder, so that the rename itself survives.
 void RenameFileDurably(const CUnicodeString& destination, const CUnicodeString& source);

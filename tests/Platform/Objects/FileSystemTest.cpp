@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <QTemporaryDir>
+
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,6 +147,57 @@ TEST_F(FileSystemTest, CopyReplacesTheDestinationWithContentAndPermissions)
     EXPECT_EQ(ReadFile(destination), "new content");
     EXPECT_EQ(QDir(Root()).entryList(QDir::Files | QDir::Hidden),
               QStringList({"destination.tif", "source.tif"}));
+}
+
+// A copy is a file of its own, whichever way the file system lets it be made (a clone, a copy inside the
+// kernel, a copy through a buffer): the source written over in place afterwards leaves the copy as it was.
+// A source the kernel cannot copy by itself (on another file system, a pseudo file that tells no size) is
+// copied whole all the same.
+TEST_F(FileSystemTest, CopyIsAFileOfItsOwn)
+{
+    struct stat shm {}, home {};
+    const bool otherFileSystem = ::stat("/dev/shm", &shm) == 0 && ::access("/dev/shm", W_OK) == 0 &&
+                                 ::stat(QFile::encodeName(Root()).constData(), &home) == 0 && shm.st_dev != home.st_dev;
+    QTemporaryDir other(QStringLiteral("/dev/shm/pellary-test-XXXXXX"));
+    QByteArray large(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7 % 251);
+    const struct
+    {
+        const char* name;
+        QString source;
+        // Written into the source first; else the file of the system is read as it is.
+        bool written;
+        QByteArray content;
+    } cases[] = {
+        {"empty", Path("empty.tif"), true, {}},
+        {"small", Path("small.tif"), true, "a page"},
+        {"large", Path("large.tif"), true, large},
+        {"on another file system",
+         otherFileSystem && other.isValid() ? other.filePath(QStringLiteral("moved.tif")) : QString(), true, large},
+        {"a pseudo file", QStringLiteral("/proc/version"), false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.source.isEmpty())
+            continue;
+        if (c.written)
+            WriteFile(c.source, c.content);
+        const QByteArray before = ReadFile(c.source);
+        ASSERT_EQ(before.isEmpty(), c.written && c.content.isEmpty());
+        const QString copy = Path("copy.tif");
+
+        FileSystem::CopyFile(copy, c.source);
+
+        EXPECT_EQ(ReadFile(copy), before);
+        if (!c.written)
+            continue;
+        const int fd = ::open(QFile::encodeName(c.source).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, "written over", 12), 12);
+        ::close(fd);
+        EXPECT_EQ(ReadFile(copy), before);
+    }
 }
 
 TEST_F(FileSystemTest, MoveReplacesTheDestinationAndRemovesTheSource)

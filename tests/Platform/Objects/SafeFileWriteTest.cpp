@@ -58,11 +58,13 @@ TEST(SafeFileWriteTest, FullDiskKeepsTheOldFile)
         qsizetype newSize;
         int64_t freeBytes;
         bool viaCopy; // through FileSystem::CopyFile rather than a writer
+        bool sourceBeside; // the source on the same file system: the kernel copies it itself
     } cases[] = {
-        {"small file, disk full", 300, 800, 0, false},
-        {"large file, some room", 8000, 400000, 16384, false},
-        {"empty old file", 0, 100000, 4096, false},
-        {"copy of a large file", 5000, 300000, 8192, true},
+        {"small file, disk full", 300, 800, 0, false, false},
+        {"large file, some room", 8000, 400000, 16384, false, false},
+        {"empty old file", 0, 100000, 4096, false, false},
+        {"copy of a large file", 5000, 300000, 8192, true, false},
+        {"copy of a large file on the same file system", 5000, 300000, 8192, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -74,7 +76,7 @@ TEST(SafeFileWriteTest, FullDiskKeepsTheOldFile)
         ::chmod(QFile::encodeName(target).constData(), 0640);
         const QByteArray fresh = Pattern(c.newSize, 'B');
         QTemporaryDir elsewhere;
-        const QString source = elsewhere.filePath(QStringLiteral("source"));
+        const QString source = c.sourceBeside ? fs.Path(QStringLiteral("source")) : elsewhere.filePath(QStringLiteral("source"));
         Write(source, fresh);
         fs.FillLeaving(c.freeBytes);
         const QStringList before = Entries(fs.Root());
