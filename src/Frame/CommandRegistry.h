@@ -54,9 +54,6 @@ public:
     // Runs the command as its action would; false when it has no handler or is disabled, and for a command
     // that changes items while another command runs (a nested event loop of that one).
     bool Run(int32_t id);
-    // Runs work of a command under the rules, as a handler's run; for the part of a handler that follows
-    // its dialog.
-    void RunWithRules(std::function<void()> run, int32_t rules) { Execute({std::move(run), rules}); }
     // The idle pass: enabled and check states from the state.
     void Update(const CCommandState& state);
     // A router that may take a command before its handler (the text being edited takes the edit commands);

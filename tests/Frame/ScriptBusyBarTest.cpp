@@ -97,7 +97,7 @@ protected:
         SetScriptBusyAfter(std::chrono::milliseconds(50));
         auto* bar = m_frame->findChild<CScriptBusyBar*>();
         QObject::connect(bar, &CScriptBusyBar::Shown, bar,
-                         [this] { Workspace().CustomProperties.SetAt(u"shown"_s, u"yes"_s); });
+                         [this] { Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"shown"_s, u"yes"_s); }); });
         return *bar;
     }
     static inline const QString kWaitForTheBar = u"Do Until ScriptProperties.Has(\"shown\")\nLoop\n"_s;
@@ -124,7 +124,7 @@ TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
         {ScriptLanguage::JavaScript, u"var n = 0;\nwhile (true) {\n  n = n + 1;\n}"_s},
         {ScriptLanguage::JavaScript, u"var n = 0; while (true) { n = (n + 1) % 7; }"_s},
     };
-    for (qsizetype i = 0; i < std::size(cases); ++i) {
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
         AddButton(u"Endless "_s + QString::number(i), cases[i].text, cases[i].language);
         AddButton(u"After "_s + QString::number(i), u"MsgBox \"after the stop\""_s);
     }
@@ -219,7 +219,7 @@ TEST_F(ScriptBusyBarTest, TheOperatorsScriptsChangeTheSelectionAlsoWhenTheyRunLo
                 SCOPED_TRACE(qPrintable(member.text + (runsLong ? u", long"_s : u""_s) +
                                         (fromToolbar ? u", toolbar"_s : u", Run Script"_s)));
                 Workspace().SelectItem(first, false, false);
-                Workspace().CustomProperties.Delete(u"shown"_s);
+                Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"shown"_s); });
                 warnings.warnings.clear();
                 shown = 0;
                 chosenScript = u"Script "_s + QString::number(script + 1);
@@ -228,8 +228,9 @@ TEST_F(ScriptBusyBarTest, TheOperatorsScriptsChangeTheSelectionAlsoWhenTheyRunLo
 
                 EXPECT_EQ(warnings.warnings, QStringList());
                 EXPECT_TRUE(member.done());
-                if (runsLong)
+                if (runsLong) {
                     EXPECT_EQ(shown, 1);
+                }
             }
         }
     }
