@@ -385,14 +385,6 @@ protected:
         run->EndRun();
     }
 
-    static CRegistrationParams Values(const QString& value)
-    {
-        CRegistrationParam param;
-        param.Name = u"Box"_s;
-        param.Value = value;
-        return {param};
-    }
-
     // One change of a value that the workspace file holds, through the way the program changes it: what
     // the operator, a script or an export sets. A change that would leave the batch closed to the other
     // steps (an export under way, a server task) is saved on its way and undone within the step.

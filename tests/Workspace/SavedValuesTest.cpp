@@ -64,14 +64,6 @@ protected:
         run->EndRun();
     }
 
-    static CRegistrationParams Values(const QString& value)
-    {
-        CRegistrationParam param;
-        param.Name = u"Box"_s;
-        param.Value = value;
-        return {param};
-    }
-
     CUnicodeString postType;
     CBatch* batch = nullptr;
     CDocument* document = nullptr;

@@ -192,6 +192,15 @@ protected:
     // What the next start reads: the workspace file with the journal of the saves after it.
     QString SavedWorkspace() const { return SavedWorkspaceText(); }
 
+    // Registration values of one parameter, "Box".
+    static CRegistrationParams Values(const QString& value)
+    {
+        CRegistrationParam param;
+        param.Name = QStringLiteral("Box");
+        param.Value = value;
+        return {param};
+    }
+
     // What a whole write of the open workspace would put in its file now.
     QString WholeWorkspace() const
     {
