@@ -25,6 +25,12 @@ void PutNumber(std::string& out, int32_t value)
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
+void PutRect(std::string& out, const Image::CRect& rect)
+{
+    for (const int32_t n : {rect.Left, rect.Top, rect.Right, rect.Bottom})
+        PutNumber(out, n);
+}
+
 void PutText(std::string& out, const std::string& text)
 {
     PutNumber(out, int32_t(text.size()));
@@ -44,6 +50,15 @@ public:
         std::memcpy(&value, m_answer.data() + m_offset, sizeof value);
         m_offset += sizeof value;
         return value;
+    }
+    Image::CRect Rect()
+    {
+        Image::CRect rect;
+        rect.Left = Number();
+        rect.Top = Number();
+        rect.Right = Number();
+        rect.Bottom = Number();
+        return rect;
     }
     std::string Text()
     {
@@ -69,10 +84,7 @@ std::string Encode(const std::vector<CFoundBarcode>& found)
 {
     std::string out(1, AnswerFound);
     for (const auto& f : found) {
-        PutNumber(out, f.Rect.Left);
-        PutNumber(out, f.Rect.Top);
-        PutNumber(out, f.Rect.Right);
-        PutNumber(out, f.Rect.Bottom);
+        PutRect(out, f.Rect);
         PutNumber(out, int32_t(f.Type));
         PutNumber(out, int32_t(f.Orientation));
         PutText(out, f.Text.toStdString());
@@ -93,10 +105,7 @@ std::vector<CFoundBarcode> Decode(const std::string& answer)
     std::vector<CFoundBarcode> found;
     while (!reader.AtEnd()) {
         CFoundBarcode f;
-        f.Rect.Left = reader.Number();
-        f.Rect.Top = reader.Number();
-        f.Rect.Right = reader.Number();
-        f.Rect.Bottom = reader.Number();
+        f.Rect = reader.Rect();
         f.Type = uint32_t(reader.Number());
         f.Orientation = uint32_t(reader.Number());
         f.Text = CUnicodeString::fromStdString(reader.Text());
@@ -127,9 +136,10 @@ std::string EncodeRequest(const CReadingRequest& r)
     std::string out;
     for (const int32_t n : {r.Width, r.Height, int32_t(r.Types), r.TwoDimensional, r.Bilevel, r.LineStep})
         PutNumber(out, n);
-    for (const auto& area : r.Areas)
-        for (const int32_t n : {area.Rect.Left, area.Rect.Top, area.Rect.Right, area.Rect.Bottom, int32_t(area.Types)})
-            PutNumber(out, n);
+    for (const auto& area : r.Areas) {
+        PutRect(out, area.Rect);
+        PutNumber(out, int32_t(area.Types));
+    }
     return out;
 }
 
@@ -146,10 +156,7 @@ CReadingRequest DecodeRequest(std::string_view bytes)
     r.LineStep = reader.Number();
     while (!reader.AtEnd()) {
         CSearchArea area;
-        area.Rect.Left = reader.Number();
-        area.Rect.Top = reader.Number();
-        area.Rect.Right = reader.Number();
-        area.Rect.Bottom = reader.Number();
+        area.Rect = reader.Rect();
         area.Types = uint32_t(reader.Number());
         r.Areas.push_back(area);
     }
