@@ -1,6 +1,7 @@
 // Speed of the script host: a JScript loop that reads a dispatch object's property through the bridge,
-// a script compiled and run many times, and the same CPU-bound loops (arithmetic, string building, an
-// array, a dictionary, a property of the host) in VBScript and in JScript, side by side with the
+// a script compiled and run many times, and the loops that scripts run (arithmetic, string building, an
+// array filled and summed, a dictionary, calls of a small function, a Do While loop, texts mixed with
+// numbers, a property of the host read and written) in VBScript and in JScript, side by side with the
 // VBScript/JScript time ratio of each, and the result of each loop checked the same in both languages.
 // Then JScript as a window runs it (with a busy handler, which the window's engines are made under): a
 // CPU-bound loop against the same loop in a bare QJSEngine, and calls of a host object's method against
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +34,8 @@ public:
     int32_t value = 1;
     // What a loop left in Result when it ended.
     CVariant result;
+    // A property that loops read and write.
+    CVariant total;
 
 protected:
     const CMemberTable& Members() const override
@@ -40,6 +44,8 @@ protected:
             CMembers<CCounter>()
                 .Get(u"Value"_s, 1, [](CCounter& self) { return CVariant(self.value); })
                 .Put(u"Result"_s, 2, VarType::Variant, [](CCounter& self, const CVariant& value) { self.result = value; })
+                .Get(u"Total"_s, 3, [](CCounter& self) { return self.total; })
+                .Put(u"Total"_s, 3, VarType::Variant, [](CCounter& self, const CVariant& value) { self.total = value; })
                 .Table();
         return table;
     }
@@ -88,39 +94,52 @@ int main(int argc, char** argv)
         std::printf("property calls: %d in %.3f s\n", kCalls, callSeconds);
         std::printf("calls per second: %.0f\n", kCalls / callSeconds);
 
-        // The same CPU-bound loops in both languages, side by side, each ending with its result in Result:
-        // the goal is VBScript within 1x of JScript for arithmetic and within 1.5x for string building.
+        // The loops that scripts run, the same in both languages, side by side, each ending with its result in
+        // t: the goal is no VBScript row above 2x its JScript row, and their geometric mean at most 1x.
         constexpr int kPasses = 1000000;
         const QString passes = QString::number(kPasses);
+        const QString tenth = QString::number(kPasses / 10);
         const QString rounds = QString::number(kPasses / 1000);
         const struct
         {
             const char* name;
             QString javaScript;
             QString vbScript;
-            double goal;  // the highest ratio allowed; 0: none
         } loops[] = {
             {"arithmetic",
              u"var t = 0;\nfor (var i = 0; i < "_s + passes + u"; i++) {\n  t = (t + i * 3 - (i % 7)) % 1000003;\n}"_s,
-             u"t = 0\nFor i = 0 To "_s + passes + u" - 1\n  t = (t + i * 3 - (i Mod 7)) Mod 1000003\nNext"_s, 1.0},
+             u"t = 0\nFor i = 0 To "_s + passes + u" - 1\n  t = (t + i * 3 - (i Mod 7)) Mod 1000003\nNext"_s},
             {"string building",
              u"var s = '';\nfor (var i = 0; i < "_s + passes + u"; i++) {\n  s = s + 'x';\n}\nif (s.length != "_s + passes +
                  u") throw 'wrong';\nvar t = s.length;"_s,
              u"s = \"\"\nFor i = 1 To "_s + passes + u"\n  s = s & \"x\"\nNext\nIf Len(s) <> "_s + passes +
-                 u" Then Err.Raise 5\nt = Len(s)"_s, 1.5},
-            {"array",
-             u"var a = new Array(1000);\nfor (var i = 0; i < 1000; i++) a[i] = i;\nvar t = 0;\n"_s
-             u"for (var r = 0; r < "_s + rounds + u"; r++)\n  for (var i = 0; i < 1000; i++)\n    t = t + a[i];"_s,
-             u"Dim a(999)\nFor i = 0 To 999 : a(i) = i : Next\nt = 0\n"_s
-             u"For r = 1 To "_s + rounds + u"\n  For i = 0 To 999\n    t = t + a(i)\n  Next\nNext"_s, 0},
+                 u" Then Err.Raise 5\nt = Len(s)"_s},
+            {"array fill, sum",
+             u"var a = new Array(1000);\nvar t = 0;\nfor (var r = 0; r < "_s + rounds + u"; r++) {\n"_s
+             u"  for (var i = 0; i < 1000; i++) a[i] = i + r;\n  for (var i = 0; i < 1000; i++) t = (t + a[i]) % 1000003;\n}"_s,
+             u"Dim a(999)\nt = 0\nFor r = 0 To "_s + rounds + u" - 1\n"_s
+             u"  For i = 0 To 999 : a(i) = i + r : Next\n  For i = 0 To 999 : t = (t + a(i)) Mod 1000003 : Next\nNext"_s},
             {"dictionary",
-             u"var d = {};\nvar t = 0;\nfor (var i = 0; i < "_s + rounds + u"00; i++) {\n"_s
+             u"var d = {};\nvar t = 0;\nfor (var i = 0; i < "_s + tenth + u"; i++) {\n"_s
              u"  d['k' + (i % 1000)] = i;\n  t = t + d['k' + (i % 500)];\n}"_s,
-             u"Set d = CreateObject(\"Scripting.Dictionary\")\nt = 0\nFor i = 0 To "_s + rounds + u"00 - 1\n"_s
-             u"  d(\"k\" & (i Mod 1000)) = i\n  t = t + d(\"k\" & (i Mod 500))\nNext"_s, 0},
+             u"Set d = CreateObject(\"Scripting.Dictionary\")\nt = 0\nFor i = 0 To "_s + tenth + u" - 1\n"_s
+             u"  d(\"k\" & (i Mod 1000)) = i\n  t = t + d(\"k\" & (i Mod 500))\nNext"_s},
+            {"function calls",
+             u"function twice(x) { return x * 2 + 1; }\nvar t = 0;\nfor (var i = 0; i < "_s + tenth + u"; i++) {\n"_s
+             u"  t = (t + twice(i)) % 1000003;\n}"_s,
+             u"Function Twice(x)\n  Twice = x * 2 + 1\nEnd Function\nt = 0\nFor i = 0 To "_s + tenth + u" - 1\n"_s
+             u"  t = (t + Twice(i)) Mod 1000003\nNext"_s},
+            {"do while",
+             u"var t = 0;\nvar i = 0;\nwhile (i < "_s + passes + u") {\n  t = (t + i * 3) % 1000003;\n  i = i + 1;\n}"_s,
+             u"t = 0\ni = 0\nDo While i < "_s + passes + u"\n  t = (t + i * 3) Mod 1000003\n  i = i + 1\nLoop"_s},
+            {"strings, integers",
+             u"var t = 0;\nfor (var i = 0; i < "_s + tenth + u"; i++) {\n  var s = 'k' + (i % 100);\n"_s
+             u"  if (s == 'k7') t = t + 100;\n  t = t + s.length + i % 3;\n}"_s,
+             u"t = 0\nFor i = 0 To "_s + tenth + u" - 1\n  s = \"k\" & (i Mod 100)\n"_s
+             u"  If s = \"k7\" Then t = t + 100\n  t = t + Len(s) + i Mod 3\nNext"_s},
             {"host property",
-             u"var t = 0;\nfor (var i = 0; i < "_s + passes + u"; i++) t = t + Value;"_s,
-             u"t = 0\nFor i = 1 To "_s + passes + u"\n  t = t + Value\nNext"_s, 0},
+             u"var t = 0;\nTotal = 0;\nfor (var i = 0; i < "_s + tenth + u"; i++) {\n  Total = Total + Value;\n}\nt = Total;"_s,
+             u"t = 0\nTotal = 0\nFor i = 0 To "_s + tenth + u" - 1\n  Total = Total + Value\nNext\nt = Total"_s},
         };
         // A compiled script of the loop, run once to warm it up.
         const auto prepared = [&](const char* language, const QString& text) {
@@ -138,29 +157,46 @@ int main(int argc, char** argv)
             prepared(language, text + (vbScript ? u"\nResult = t"_s : u"\nResult = t;"_s));
             return counter->result.ChangeType(VarType::Double).DoubleValue();
         };
-        std::printf("%-16s %10s %10s %8s %12s %14s\n", "loop", "JScript s", "VBScript s", "ratio", "goal", "result");
+        const auto milliseconds = [&](const CPtr<IScript>& script) {
+            const auto begin = std::chrono::steady_clock::now();
+            script->Run(CPtr<IDispatch>(counter.Get()), {});
+            return Seconds(begin) * 1000.0;
+        };
+        constexpr double kRowGoal = 2.0;
+        constexpr double kMeanGoal = 1.0;
+        constexpr int kRounds = 7;
+        std::printf("%d rounds each, the languages taking turns; median [least-most] in ms; ratio of the medians\n",
+                    kRounds);
+        std::printf("%-18s %24s %24s %7s %10s\n", "loop", "JScript ms", "VBScript ms", "ratio", "goal 2x");
+        double logSum = 0;
         for (const auto& loop : loops) {
-            // The two languages take turns, so that both meet the same load of the machine.
             const CPtr<IScript> js = prepared("JavaScript", loop.javaScript);
             const CPtr<IScript> vb = prepared("VBScript", loop.vbScript);
-            const CPairedTimes times =
-                BestAlternating([&] { vb->Run(CPtr<IDispatch>(counter.Get()), {}); },
-                                [&] { js->Run(CPtr<IDispatch>(counter.Get()), {}); }, 5);
-            const double jsSeconds = times.Peer / 1000.0;
-            const double vbSeconds = times.Ours / 1000.0;
-            const QString goal = loop.goal > 0 ? u"%1x %2"_s.arg(loop.goal, 0, 'f', 1)
-                                                     .arg(times.Ratio() <= loop.goal ? u"met"_s : u"missed"_s)
-                                               : QString();
+            CTimeSpread jsTimes;
+            CTimeSpread vbTimes;
+            for (int round = 0; round < kRounds; ++round) {
+                vbTimes.Add(milliseconds(vb));
+                jsTimes.Add(milliseconds(js));
+            }
+            const double ratio = vbTimes.Median() / jsTimes.Median();
+            logSum += std::log(ratio);
+            const QString jsText = u"%1 [%2-%3]"_s.arg(jsTimes.Median(), 0, 'f', 1).arg(jsTimes.Least(), 0, 'f', 1)
+                                       .arg(jsTimes.Most(), 0, 'f', 1);
+            const QString vbText = u"%1 [%2-%3]"_s.arg(vbTimes.Median(), 0, 'f', 1).arg(vbTimes.Least(), 0, 'f', 1)
+                                       .arg(vbTimes.Most(), 0, 'f', 1);
+            std::printf("%-18s %24s %24s %7.2f %10s\n", loop.name, qPrintable(jsText), qPrintable(vbText), ratio,
+                        ratio <= kRowGoal ? "met" : "missed");
             const double jsResult = result("JavaScript", loop.javaScript);
             const double vbResult = result("VBScript", loop.vbScript);
-            std::printf("%-16s %10.3f %10.3f %8.2f %12s %14.0f\n", loop.name, jsSeconds, vbSeconds, times.Ratio(),
-                        qPrintable(goal), vbResult);
             if (jsResult != vbResult) {
                 std::fprintf(stderr, "%s: JScript's result %.0f differs from VBScript's %.0f\n", loop.name, jsResult,
                              vbResult);
                 return 1;
             }
         }
+        const double mean = std::exp(logSum / double(std::size(loops)));
+        std::printf("geometric mean of the ratios: %.2f (goal <= %.1f: %s)\n", mean, kMeanGoal,
+                    mean <= kMeanGoal ? "met" : "missed");
 
         CIdleBusyHandler idle;
         SetScriptBusyHandler(&idle);
