@@ -6,7 +6,6 @@
 #include "Platform/Scripting/ScriptingObjects.h"
 #include "Platform/Scripting/VBScript/VBBuiltins.h"
 #include "Platform/Scripting/VBScript/VBError.h"
-#include "Platform/Scripting/VBScript/VBIntegerCode.h"
 #include "Platform/Scripting/VBScript/VBProcedureRef.h"
 #include "Platform/Scripting/VBScript/VBRegExp.h"
 #include "Platform/Scripting/VBScript/VBStack.h"
@@ -43,19 +42,6 @@ private:
     int& m_depth;
     const char*& m_stackBase;
 };
-
-bool IsShortInteger(const CVariant& value)
-{
-    return value.Type() == VarType::I2 || value.Type() == VarType::I4;
-}
-
-bool IntegerOf(const CVariant& value, CVBInteger& result)
-{
-    if (value.Type() != VarType::I2 && value.Type() != VarType::I4)
-        return false;
-    result = CVBInteger::Of(value);
-    return true;
-}
 
 bool IsObjectValue(const CVariant& value)
 {
@@ -182,7 +168,6 @@ CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstanc
     CVBFrame frame;
     frame.procedure = &procedure;
     frame.me = me;
-    frame.fields = me ? me->FieldsKey() : nullptr;
     frame.self = self;
     frame.selfMembers = self ? self->GetMembersKey() : nullptr;
     frame.locals.resize(procedure.locals.size());
@@ -232,22 +217,20 @@ void CVBInterpreter::Attend()
 
 // Statements.
 
-CVBInterpreter::Flow CVBInterpreter::ExecStatements(const VBBlock& block, size_t first, CVBFrame& frame)
+CVBInterpreter::Flow CVBInterpreter::ExecBlock(const VBBlock& block, CVBFrame& frame)
 {
-    for (size_t i = first; i < block.size(); ++i) {
-        const CVBStmt* stmt = block[i].get();
-        m_statement = stmt;
-        if (i != first && AssignedInteger(*stmt, frame))
-            continue;
+    for (const std::unique_ptr<CVBStmt>& statement : block) {
+        const CVBStmt& stmt = *statement;
+        m_statement = &stmt;
         // Without a handler an error goes up untouched: where it arose is the statement last begun.
         if (!frame.resumeNext) {
-            const Flow flow = Exec(*stmt, frame);
+            const Flow flow = Exec(stmt, frame);
             if (flow != Flow::Normal)
                 return flow;
             continue;
         }
         try {
-            const Flow flow = Exec(*stmt, frame);
+            const Flow flow = Exec(stmt, frame);
             if (flow != Flow::Normal)
                 return flow;
         } catch (const CVBRuntimeError& error) {
@@ -287,7 +270,7 @@ CVBInterpreter::Flow CVBInterpreter::Exec(const CVBStmt& stmt, CVBFrame& frame)
 {
     switch (stmt.kind) {
     case VBStmtKind::Assign:
-        if (!stmt.flag || !Append(stmt, frame))
+        if (!stmt.flag || !fastCases || !Append(stmt, frame))
             ExecAssign(stmt, false, frame);
         return Flow::Normal;
     case VBStmtKind::Set:
@@ -339,20 +322,6 @@ CVBInterpreter::Flow CVBInterpreter::Exec(const CVBStmt& stmt, CVBFrame& frame)
 
 void CVBInterpreter::ExecAssign(const CVBStmt& stmt, bool isSet, CVBFrame& frame)
 {
-    const CVBIntegerCode* code = isSet ? nullptr : BoundIntegerCode(*stmt.value, frame);
-    if (CVBInteger integer; code && code->Run(integer)) {
-        const CVBBindingKey key = BindingKey(frame);
-        if (!stmt.targetKey.Matches(key)) {
-            stmt.targetVariable = AssignableVariable(*stmt.target, frame);
-            stmt.targetKey = key;
-        }
-        if (CVariant* variable = stmt.targetVariable) {
-            StoreInteger(*variable, integer);
-            return;
-        }
-        Assign(*stmt.target, integer.Variant(), false, frame);
-        return;
-    }
     Assign(*stmt.target, Eval(*stmt.value, frame), isSet, frame);
 }
 
@@ -519,93 +488,44 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
     VBToDouble(start);
     VBToDouble(limit);
     Assign(*stmt.target, start, false, frame);
-    // The common loop over Integers or Longs counts in place, without conversions; the counter's variable is
-    // looked up again only when the global scope's names changed.
-    const bool integerBounds = IsShortInteger(limit) && IsShortInteger(step);
-    const CVBInteger increment = IsShortInteger(step) ? CVBInteger::Of(step) : CVBInteger();
-    const bool cacheable = BindingKey(frame).generation != 0;
-    uint32_t boundIn = 0;
-    CVariant* counter = nullptr;
-    const auto bind = [&] {
-        if (!cacheable || boundIn != m_generation) {
-            counter = AssignableVariable(*stmt.target, frame);
-            boundIn = m_generation;
-        }
-        return counter ? (counter->RefTarget() ? counter->RefTarget() : counter) : nullptr;
+    // An Integer or Long counter against Integer or Long bounds is compared and stepped in its variable.
+    const bool integerBounds = fastCases && IsShortInteger(limit) && IsShortInteger(step);
+    const int64_t last = integerBounds ? limit.IntValue() : 0;
+    const CVBInteger increment = integerBounds ? CVBInteger::Of(step) : CVBInteger();
+    const auto counterSlot = [&]() -> CVariant* {
+        CVariant* counter = integerBounds ? AssignableVariable(*stmt.target, frame) : nullptr;
+        if (!counter)
+            return nullptr;
+        CVariant* slot = counter->RefTarget() ? counter->RefTarget() : counter;
+        return IsShortInteger(*slot) ? slot : nullptr;
     };
-    // A body of integer assignments that all ran as bound code in the last pass runs again without looking
-    // at their bindings while the names stay (only the window's work, when the loop lets it run, may run
-    // other code meanwhile).
-    uint32_t assignedIn = 0;
-    bool joinable = true;
-    const VBBlock& body = stmt.body;
+    const auto current = [&] {
+        const CVariant* variable = Variable(*stmt.target, frame);
+        return variable ? variable->Deref() : Eval(*stmt.target, frame);
+    };
     for (;;) {
-        CVariant* slot = integerBounds ? bind() : nullptr;
-        std::optional<Flow> flow;
-        if (slot && cacheable && joinable && assignedIn == m_generation) {
-            const CVBPassStop stop = RunPasses(stmt, *slot, limit.IntValue(), increment, down);
-            if (stop.at == CVBPassStop::Ended)
+        CheckStop();
+        if (CVariant* slot = counterSlot()) {
+            const int64_t value = slot->IntValue();
+            if (down ? value < last : value > last)
                 return Flow::Normal;
-            if (stop.at == CVBPassStop::Statement) {
-                assignedIn = 0;
-                flow = ExecStatements(body, stop.statement, frame);
-            } else if (stop.at == CVBPassStop::Increment) {
-                flow = Flow::Normal;
-            }
-            joinable = stop.at != CVBPassStop::Unable;
-            slot = bind();
+        } else {
+            const std::optional<int> order = VBCompare(current(), limit, false, false);
+            if (!order || (down ? *order < 0 : *order > 0))
+                return Flow::Normal;
         }
-        if (!flow) {
-            if (attention.load(std::memory_order_relaxed) != 0) {
-                Attend();
-                assignedIn = 0;
-            }
-            if (slot && IsShortInteger(slot->Deref())) {
-                const int64_t current = slot->Deref().IntValue();
-                if (down ? current < limit.IntValue() : current > limit.IntValue())
-                    return Flow::Normal;
-            } else {
-                const CVariant* variable = Variable(*stmt.target, frame);
-                const CVariant current = variable ? variable->Deref() : Eval(*stmt.target, frame);
-                const std::optional<int> order = VBCompare(current, limit, false, false);
-                if (!order || (down ? *order < 0 : *order > 0))
-                    return Flow::Normal;
-            }
-            size_t ran = 0;
-            while (ran < body.size()) {
-                m_statement = body[ran].get();
-                if (!AssignedInteger(*body[ran], frame))
-                    break;
-                ++ran;
-            }
-            assignedIn = ran == body.size() ? m_generation : 0;
-            flow = ran == body.size() ? Flow::Normal : ExecStatements(body, ran, frame);
-        }
-        if (*flow == Flow::ExitFor)
+        const Flow flow = ExecBlock(stmt.body, frame);
+        if (flow == Flow::ExitFor)
             return Flow::Normal;
-        if (*flow != Flow::Normal)
-            return *flow;
-        slot = integerBounds ? bind() : nullptr;
-        CVBInteger current;
+        if (flow != Flow::Normal)
+            return flow;
         CVBInteger next;
-        if (slot && IntegerOf(*slot, current) && VBIntegerBinary(VBOp::Add, current, increment, next)) {
-            StoreInteger(*slot, next);
+        if (CVariant* slot = counterSlot(); slot && VBIntegerBinary(VBOp::Add, CVBInteger::Of(*slot), increment, next)) {
+            *slot = next.Variant();
             continue;
         }
-        const CVariant* variable = Variable(*stmt.target, frame);
-        const CVariant following = VBBinary(VBOp::Add, variable ? variable->Deref() : Eval(*stmt.target, frame), step);
-        Assign(*stmt.target, following, false, frame);
+        Assign(*stmt.target, Binary(VBOp::Add, current(), step, false, false), false, frame);
     }
-}
-
-CVBPassStop CVBInterpreter::RunPasses(const CVBStmt& loop, CVariant& counter, int64_t limit, const CVBInteger& step,
-                                      bool down)
-{
-    if (!loop.loopCode || !loop.loopCode->LinkedFor(loop.body, counter))
-        loop.loopCode = CVBLoopCode::Link(loop.body, counter);
-    if (!loop.body.empty())
-        m_statement = loop.body.front().get();
-    return loop.loopCode->Run(attention, limit, step, down);
 }
 
 CVBInterpreter::Flow CVBInterpreter::ExecForEach(const CVBStmt& stmt, CVBFrame& frame)
@@ -687,15 +607,11 @@ CVariant CVBInterpreter::Eval(const CVBExpr& expr, CVBFrame& frame)
     case VBExprKind::Call:
         return EvalCall(expr, frame);
     case VBExprKind::Unary:
-        if (CVBInteger integer; EvalInteger(expr, frame, integer))
-            return integer.Variant();
         return VBUnary(expr.op, Eval(*expr.left, frame));
     case VBExprKind::Binary: {
-        if (CVBInteger integer; EvalInteger(expr, frame, integer))
-            return integer.Variant();
         const CVariant left = Eval(*expr.left, frame);
-        return VBBinary(expr.op, left, Eval(*expr.right, frame), expr.left->kind == VBExprKind::Literal,
-                        expr.right->kind == VBExprKind::Literal);
+        return Binary(expr.op, left, Eval(*expr.right, frame), expr.left->kind == VBExprKind::Literal,
+                      expr.right->kind == VBExprKind::Literal);
     }
     case VBExprKind::New:
         return Construct(expr);
@@ -753,98 +669,36 @@ const CVBNameCache& CVBInterpreter::ResolveAgain(const CVBExpr& expr, CVBFrame& 
     return cache;
 }
 
-bool CVBInterpreter::EvalInteger(const CVBExpr& expr, CVBFrame& frame, CVBInteger& result)
-{
-    switch (expr.kind) {
-    case VBExprKind::Literal:
-        return IntegerOf(expr.value, result);
-    case VBExprKind::Paren:
-        return EvalInteger(*expr.left, frame, result);
-    case VBExprKind::Name: {
-        if (IsOwnVariable(expr))
-            return IntegerOf(frame.locals[size_t(expr.slot)].Deref(), result);
-        const CVBNameCache& name = Resolve(expr, frame);
-        if (name.kind == VBName::Constant)
-            return IntegerOf(*static_cast<const CVariant*>(name.target), result);
-        const CVariant* variable = Variable(expr, frame);
-        return variable && IntegerOf(variable->Deref(), result);
-    }
-    case VBExprKind::Unary:
-    case VBExprKind::Binary:
-    case VBExprKind::Call: {
-        const CVBIntegerCode* code = BoundIntegerCode(expr, frame);
-        return code && code->Run(result);
-    }
-    default:
-        return false;
-    }
-}
-
-const CVBIntegerCode* CVBInterpreter::BoundIntegerCode(const CVBExpr& expr, CVBFrame& frame)
-{
-    if (!expr.integerCompiled) {
-        expr.integerCompiled = true;
-        expr.integerCode = CVBIntegerCode::Compile(expr);
-    }
-    if (!expr.integerCode)
-        return nullptr;
-    CVBIntegerCode::CBinding& binding = expr.integerCode->binding;
-    const CVBBindingKey key = BindingKey(frame);
-    if (binding.key.Matches(key))
-        return binding.usable ? expr.integerCode.get() : nullptr;
-    binding.values.clear();
-    binding.usable = true;
-    for (const CVBIntegerCode::CName& name : expr.integerCode->Names()) {
-        const CVariant* value = IntegerSource(*name.expr, name.array, frame);
-        binding.usable = binding.usable && value;
-        binding.values.push_back(value);
-    }
-    binding.key = key;
-    return binding.usable ? expr.integerCode.get() : nullptr;
-}
-
-const CVariant* CVBInterpreter::IntegerSource(const CVBExpr& name, bool array, CVBFrame& frame)
-{
-    if (IsOwnVariable(name)) {
-        // Inside a function its name with arguments calls it again.
-        if (array && frame.procedure && name.slot == frame.procedure->resultSlot)
-            return nullptr;
-        return &frame.locals[size_t(name.slot)];
-    }
-    const CVBNameCache& cache = Resolve(name, frame);
-    if (cache.kind == VBName::Constant)
-        return array ? nullptr : static_cast<const CVariant*>(cache.target);
-    return Variable(name, frame);
-}
-
-const CVariant* CVBInterpreter::ArrayElementRead(const CVBExpr& target, const std::vector<VBExprPtr>& args,
-                                                 CVBFrame& frame)
+std::optional<CVariant> CVBInterpreter::ElementRead(const CVBExpr& target, const std::vector<VBExprPtr>& args,
+                                                    CVBFrame& frame)
 {
     constexpr size_t kMaxRank = 4;
     if (args.empty() || args.size() > kMaxRank)
-        return nullptr;
+        return std::nullopt;
     // Inside a function its name with arguments calls it again.
-    const bool isResult = frame.procedure && target.slot == frame.procedure->resultSlot;
-    const CVariant* variable = nullptr;
-    if (IsOwnVariable(target)) {
-        if (isResult)
-            return nullptr;
-        variable = &frame.locals[size_t(target.slot)];
-    } else {
-        variable = Variable(target, frame);
-    }
-    CVBArray* array = variable ? VBArrayOf(*variable) : nullptr;
-    if (!array)
-        return nullptr;
-    int64_t indexes[kMaxRank];
+    if (frame.procedure && target.slot == frame.procedure->resultSlot && IsOwnVariable(target))
+        return std::nullopt;
+    const CVariant* variable = Variable(target, frame);
+    CVBArray* found = variable ? VBArrayOf(*variable) : nullptr;
+    if (!found)
+        return std::nullopt;
+    // The array read is the one the name held before the indexes were computed.
+    const CPtr<CVBArray> array(found);
+    CVariant indexes[kMaxRank];
+    bool integers = fastCases;
     for (size_t i = 0; i < args.size(); ++i) {
-        CVBInteger index;
-        if (!EvalInteger(*args[i], frame, index) || index.type == VarType::Boolean)
-            return nullptr;
-        indexes[i] = index.value;
+        indexes[i] = Eval(*args[i], frame);
+        integers = integers && IsShortInteger(indexes[i]);
     }
-    const CVariant* element = array->Find(std::span<const int64_t>(indexes, args.size()));
-    return element ? &element->Deref() : nullptr;
+    const std::span<const CVariant> given(indexes, args.size());
+    if (integers) {
+        int64_t numbers[kMaxRank];
+        for (size_t i = 0; i < args.size(); ++i)
+            numbers[i] = indexes[i].IntValue();
+        if (const CVariant* element = array->Find(std::span<const int64_t>(numbers, args.size())))
+            return element->Deref();
+    }
+    return array->At(given).Deref();
 }
 
 CVariant CVBInterpreter::EvalName(const CVBExpr& expr, CVBFrame& frame)
@@ -1009,8 +863,8 @@ CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExp
                                   bool parentheses)
 {
     // Inside a function its name with arguments calls it again; alone, it is the result.
-    if (const CVariant* element = ArrayElementRead(target, argExprs, frame))
-        return *element;
+    if (std::optional<CVariant> element = ElementRead(target, argExprs, frame))
+        return std::move(*element);
     const bool isResult = frame.procedure && target.slot == frame.procedure->resultSlot && !argExprs.empty();
     if (IsOwnVariable(target) && !isResult) {
         std::vector<CVariant> args = EvalArgs(argExprs, frame, false);

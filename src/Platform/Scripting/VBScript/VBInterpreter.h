@@ -2,8 +2,6 @@
 
 #include "Platform/Scripting/LanguageEngine.h"
 #include "Platform/Scripting/VBScript/VBError.h"
-#include "Platform/Scripting/VBScript/VBIntegerCode.h"
-#include "Platform/Scripting/VBScript/VBLoopCode.h"
 #include "Platform/Scripting/VBScript/VBObjects.h"
 #include "Platform/Scripting/VBScript/VBSyntax.h"
 
@@ -25,8 +23,6 @@ struct CVBFrame
     const CVBProcedure* procedure = nullptr;
     std::vector<CVariant> locals;
     CVBInstance* me = nullptr;
-    // Tells apart the fields of objects of the same class, which cached look-ups are made for.
-    const void* fields = nullptr;
     IDispatch* self = nullptr;
     // The members key of self, which name look-ups are cached by.
     const void* selfMembers = nullptr;
@@ -56,6 +52,10 @@ public:
     void RunMain(const CVBProgram& program, IDispatch* self);
     // Calls a procedure with arguments as the host passes them (by-reference ones as references).
     CVariant Call(const CVBProcedure& procedure, CVBInstance* me, std::span<CVariant> args);
+
+    // The quick cases of the operations (Integer and Long arithmetic, a For loop's Integer counter, text
+    // appended in place); off, every operation runs by the general rules, which the quick cases must match.
+    bool fastCases = true;
 
     void AddNamedItem(const CUnicodeString& name);
     void DeleteMember(const CUnicodeString& name);
@@ -108,38 +108,9 @@ private:
         ExitProcedure,
     };
 
-    // Runs the block's statements; those that AssignedInteger runs without the general path.
-    Flow ExecBlock(const VBBlock& block, CVBFrame& frame)
-    {
-        for (size_t i = 0; i < block.size(); ++i) {
-            m_statement = block[i].get();
-            if (!AssignedInteger(*block[i], frame))
-                return ExecStatements(block, i, frame);
-        }
-        return Flow::Normal;
-    }
-    // Runs the block from its first statement on, which AssignedInteger did not run.
-    [[gnu::noinline]] Flow ExecStatements(const VBBlock& block, size_t first, CVBFrame& frame);
+    Flow ExecBlock(const VBBlock& block, CVBFrame& frame);
     Flow Exec(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecAssign(const CVBStmt& stmt, bool isSet, CVBFrame& frame);
-    // Runs an assignment of an Integer or Long value to a variable by the code and the variable its last run
-    // bound, where they still hold and compute the value; false where the statement must run as written.
-    bool AssignedInteger(const CVBStmt& stmt, CVBFrame& frame)
-    {
-        const CVBIntegerCode* code = stmt.kind == VBStmtKind::Assign ? stmt.value->integerCode.get() : nullptr;
-        if (!code || !code->binding.usable || !stmt.targetVariable)
-            return false;
-        const CVBBindingKey key = BindingKey(frame);
-        CVBInteger integer;
-        if (!code->binding.key.Matches(key) || !stmt.targetKey.Matches(key) || !code->Run(integer))
-            return false;
-        StoreInteger(*stmt.targetVariable, integer);
-        return true;
-    }
-    [[gnu::always_inline]] static void StoreInteger(CVariant& variable, const CVBInteger& integer)
-    {
-        (variable.RefTarget() ? *variable.RefTarget() : variable) = integer.Variant();
-    }
     [[gnu::noinline]] void ExecCall(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecConst(const CVBStmt& stmt, CVBFrame& frame);
     // The branch of an If or Select Case that runs.
@@ -149,9 +120,6 @@ private:
     [[gnu::noinline]] void ExecErase(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecRandomize(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] Flow ExecFor(const CVBStmt& stmt, CVBFrame& frame);
-    // Passes of a For loop over Integers or Longs whose body of integer assignments all ran as bound code,
-    // as one program over the loop's variables, while they keep running so.
-    CVBPassStop RunPasses(const CVBStmt& loop, CVariant& counter, int64_t limit, const CVBInteger& step, bool down);
     [[gnu::noinline]] Flow ExecForEach(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] Flow ExecDo(const CVBStmt& stmt, CVBFrame& frame);
     // v = v & x on a text variable: appends to its text; false when the statement must run as written.
@@ -174,27 +142,26 @@ private:
     CVariant* Variable(const CVBExpr& expr, CVBFrame& frame);
     // The variable a name stands for when a statement may assign it (no constant), or null.
     CVariant* AssignableVariable(const CVBExpr& expr, CVBFrame& frame);
-    // An expression of Integer and Long variables, constants, literals and array elements, computed
-    // without general values; false, having run no code, where it needs the general rules.
-    bool EvalInteger(const CVBExpr& expr, CVBFrame& frame, CVBInteger& result);
-    // The expression's compiled form with its names bound to the frame's values; null where it has none or
-    // a name stands for something else (a procedure, a property).
-    const CVBIntegerCode* BoundIntegerCode(const CVBExpr& expr, CVBFrame& frame);
-    CVBBindingKey BindingKey(const CVBFrame& frame) const
+    // An operator: the quick case of Integers and Longs where they are on, else the general rules.
+    CVariant Binary(VBOp op, const CVariant& left, const CVariant& right, bool leftLiteral, bool rightLiteral) const
     {
-        // Names are looked up again each time where the object's members have no key to cache them by.
-        return {frame.self && !frame.selfMembers ? 0 : m_generation, frame.selfMembers, frame.locals.data(),
-                frame.fields};
+        CVBInteger result;
+        if (fastCases && IsShortInteger(left) && IsShortInteger(right) &&
+            VBIntegerBinary(op, CVBInteger::Of(left), CVBInteger::Of(right), result))
+            return result.Variant();
+        return VBBinary(op, left, right, leftLiteral, rightLiteral);
     }
-    // The variable or constant a name of such code reads; for an array, the variable.
-    const CVariant* IntegerSource(const CVBExpr& name, bool array, CVBFrame& frame);
-    // The element of an array variable that target(args) reads, when the indexes are such expressions;
-    // null where the general rules apply.
-    const CVariant* ArrayElementRead(const CVBExpr& target, const std::vector<VBExprPtr>& args, CVBFrame& frame);
+    static bool IsShortInteger(const CVariant& value)
+    {
+        return value.Type() == VarType::I2 || value.Type() == VarType::I4;
+    }
+    // The element that target(args) reads where the name holds an array of the engine; nullopt, having run
+    // no code, where it stands for something else (a function's result inside the function, no array).
+    std::optional<CVariant> ElementRead(const CVBExpr& target, const std::vector<VBExprPtr>& args, CVBFrame& frame);
     // What a name stands for in the frame, after the procedure's own variables, in the language's order:
     // Me's fields and members, globals, procedures, the object's members, constants, named items,
     // functions, and last a variable the procedure makes on assignment.
-    [[gnu::always_inline]] const CVBNameCache& Resolve(const CVBExpr& expr, CVBFrame& frame)
+    const CVBNameCache& Resolve(const CVBExpr& expr, CVBFrame& frame)
     {
         const CVBNameCache& cache = expr.cache;
         if (cache.generation == m_generation && cache.scope == frame.selfMembers && (cache.scope || !frame.self))
@@ -321,8 +288,6 @@ public:
     const CVBClassInfo& Info() const { return *m_info; }
     const std::shared_ptr<CVBClassInfo>& SharedInfo() const { return m_info; }
     CVariant& Field(int index) { return m_state->fields[size_t(index)]; }
-    // Tells apart the fields of objects of the class that live at the same time.
-    const void* FieldsKey() const { return m_state->fields.data(); }
 
     DISPID GetIDOfName(const CUnicodeString& name) override;
     CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
@@ -335,7 +300,7 @@ private:
     std::shared_ptr<CVBObjectState> m_state;
 };
 
-[[gnu::always_inline]] inline CVariant* CVBInterpreter::Variable(const CVBExpr& expr, CVBFrame& frame)
+inline CVariant* CVBInterpreter::Variable(const CVBExpr& expr, CVBFrame& frame)
 {
     if (expr.kind != VBExprKind::Name)
         return nullptr;

@@ -46,26 +46,6 @@ struct CVBNameCache
     bool constant = false;
 };
 
-class CVBIntegerCode;
-class CVBLoopCode;
-
-// What a cached look-up of names was made in: the global scope's generation, the object whose members
-// the code names, the frame's variables and Me's fields. Generation 0 never matches: names are looked up
-// again each time.
-struct CVBBindingKey
-{
-    uint32_t generation = 0;
-    const void* scope = nullptr;
-    const void* locals = nullptr;
-    const void* fields = nullptr;
-
-    bool Matches(const CVBBindingKey& now) const
-    {
-        return now.generation != 0 && generation == now.generation && scope == now.scope && locals == now.locals &&
-               fields == now.fields;
-    }
-};
-
 struct CVBExpr
 {
     VBExprKind kind = VBExprKind::Literal;
@@ -86,10 +66,6 @@ struct CVBExpr
     // Name: the slot holds a constant of the procedure, which no statement may assign.
     bool constant = false;
     mutable CVBNameCache cache;
-    // The expression as Integer and Long code, compiled when it first runs as an operator's operand or as
-    // an assigned value (null when it is no such expression).
-    mutable std::shared_ptr<CVBIntegerCode> integerCode;
-    mutable bool integerCompiled = false;
 };
 using VBExprPtr = std::unique_ptr<CVBExpr>;
 
@@ -138,11 +114,6 @@ struct CVBStmt
     bool flag = false;                // ReDim: Preserve; Do: Until; Randomize: with a seed (value); Assign: v = v & x
     bool testFirst = false;           // Do: the condition before the body
     VBExit exit = VBExit::None;
-    // Assign: the variable the target stood for when last looked up, and where.
-    mutable CVBBindingKey targetKey;
-    mutable CVariant* targetVariable = nullptr;
-    // For: its body joined into one program, once its statements ran as Integer and Long code.
-    mutable std::shared_ptr<CVBLoopCode> loopCode;
 };
 
 enum class VBProcKind : uint8_t

@@ -526,12 +526,6 @@ std::optional<int> VBCompare(const CVariant& left, const CVariant& right, bool l
 
 CVariant VBBinary(VBOp op, const CVariant& left, const CVariant& right, bool leftLiteral, bool rightLiteral)
 {
-    const auto isShort = [](VarType type) { return type == VarType::I2 || type == VarType::I4; };
-    if (isShort(left.Type()) && isShort(right.Type())) {
-        CVBInteger result;
-        if (VBIntegerBinary(op, CVBInteger::Of(left), CVBInteger::Of(right), result))
-            return result.Variant();
-    }
     switch (op) {
     case VBOp::Is: {
         const CVariant& a = left.Deref();

@@ -84,7 +84,8 @@ QByteArray VBTextBytes(const CVariant& value);
 // Two values joined as texts (neither Null): byte by byte where one is a text of an odd number of bytes.
 CVariant VBJoinTexts(const CVariant& left, const CVariant& right);
 
-// The operators. The literal flags tell a constant operand, which a comparison converts to the other side's type.
+// The operators by the general rules. The literal flags tell a constant operand, which a comparison
+// converts to the other side's type.
 CVariant VBUnary(VBOp op, const CVariant& operand);
 CVariant VBBinary(VBOp op, const CVariant& left, const CVariant& right, bool leftLiteral = false,
                   bool rightLiteral = false);
@@ -99,12 +100,10 @@ struct CVBInteger
     CVariant Variant() const { return type == VarType::Boolean ? CVariant(value != 0) : CVariant::Integer(type, value); }
 };
 
-// An operator on two Integers or Longs: false where the general rules give the result (another operator,
-// a Boolean operand, a Long that overflows to a Double, a division by zero).
-[[gnu::always_inline]] inline bool VBIntegerBinary(VBOp op, const CVBInteger& a, const CVBInteger& b, CVBInteger& result)
+// An operator on two Integers or Longs, the quick case of VBBinary: false where the general rules give the
+// result (another operator, a Long that overflows to a Double, a division by zero).
+inline bool VBIntegerBinary(VBOp op, const CVBInteger& a, const CVBInteger& b, CVBInteger& result)
 {
-    if (a.type == VarType::Boolean || b.type == VarType::Boolean)
-        return false;
     int64_t value = 0;
     switch (op) {
     case VBOp::Add:
@@ -152,13 +151,6 @@ struct CVBInteger
     else
         return false;
     return true;
-}
-
-// Whether the operator is one that VBIntegerBinary computes.
-inline bool VBIsIntegerOperator(VBOp op)
-{
-    return (op >= VBOp::Add && op <= VBOp::Mul) || op == VBOp::IntDiv || op == VBOp::Mod ||
-           (op >= VBOp::Eq && op <= VBOp::Ge);
 }
 
 // Compares two values for Select Case and the comparison operators: <0, 0, >0; nullopt when one is Null.

@@ -1,4 +1,6 @@
 #include "VBScriptHost.h"
+#include "Platform/Scripting/VBScript/VBInterpreter.h"
+#include "Platform/Scripting/VBScript/VBScriptEngine.h"
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scripting/HResult.h"
@@ -217,11 +219,26 @@ QString CVBScriptRig::Run(const QString& code)
     return lines.join(u'|') + failure;
 }
 
+void CVBScriptRig::SetFastCases(bool on)
+{
+    auto* vbScript = dynamic_cast<CVBScriptEngine*>(engine.Get());
+    ASSERT_NE(vbScript, nullptr);
+    vbScript->Interpreter().fastCases = on;
+}
+
 void ExpectSnippets(std::initializer_list<CSnippet> snippets, const QString& language)
 {
+    // VBScript runs each snippet also with the interpreter's quick cases off, which must give the same.
+    const bool vbScript = language == u"VBScript"_s;
     for (const CSnippet& snippet : snippets) {
-        CVBScriptRig rig(language);
-        EXPECT_EQ(rig.Run(QString::fromUtf8(snippet.code)).toStdString(), std::string(snippet.expected))
-            << "code:\n" << snippet.code;
+        for (const bool fastCases : {true, false}) {
+            if (!fastCases && !vbScript)
+                continue;
+            CVBScriptRig rig(language);
+            if (vbScript)
+                rig.SetFastCases(fastCases);
+            EXPECT_EQ(rig.Run(QString::fromUtf8(snippet.code)).toStdString(), std::string(snippet.expected))
+                << (fastCases ? "" : "quick cases off, ") << "code:\n" << snippet.code;
+        }
     }
 }

@@ -48,6 +48,8 @@ struct CVBScriptRig
 
     // Runs script text; the lines it logged joined with '|', then "!" and the error text when it failed.
     QString Run(const QString& code);
+    // Turns the VBScript interpreter's quick cases on or off.
+    void SetFastCases(bool on);
 
     CPtr<CTestSite> site;
     CPtr<ILanguageEngine> engine;
@@ -63,5 +65,6 @@ struct CSnippet
     const char* expected;
 };
 
-// Runs each snippet in a fresh engine of the language and checks what it gives.
+// Runs each snippet in a fresh engine of the language and checks what it gives (VBScript: with the
+// interpreter's quick cases on and off).
 void ExpectSnippets(std::initializer_list<CSnippet> snippets, const QString& language = QStringLiteral("VBScript"));

@@ -1,6 +1,6 @@
-// Integer and Long code that runs compiled in loops: it gives the values, types and errors of the
-// language's general rules, whether a statement runs for the first time or again, and reads the variables
-// of the frame and object that run it.
+// The interpreter's quick cases (Integer and Long operators, For counters, array elements, text appended in
+// place) give the values, types and errors of the language's general rules, whether a statement runs for
+// the first time or again, and read the variables of the frame and object that run them.
 #include "VBScriptHost.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ struct CExpression
 };
 } // namespace
 
-TEST(VBIntegerCode, ArithmeticKeepsTheLanguagesTypesAndPromotions)
+TEST(VBFastCases, ArithmeticKeepsTheLanguagesTypesAndPromotions)
 {
     const CExpression cases[] = {
         {"a = 200 : b = 100", "a + b * 3 - (a Mod 7)", "Integer 496"},
@@ -59,12 +59,15 @@ TEST(VBIntegerCode, ArithmeticKeepsTheLanguagesTypesAndPromotions)
     for (const CExpression& c : cases) {
         const QString code = QString::fromUtf8(c.setup) + u"\nFor pass = 1 To 3\n  r = "_qs + QString::fromUtf8(c.expression) +
                              u"\nNext\nOut.Log TypeName(r) & \" \" & r"_qs;
-        CVBScriptRig rig;
-        EXPECT_EQ(rig.Run(code).toStdString(), c.expected) << c.setup << " / " << c.expression;
+        for (const bool fastCases : {true, false}) {
+            CVBScriptRig rig;
+            rig.SetFastCases(fastCases);
+            EXPECT_EQ(rig.Run(code).toStdString(), c.expected) << c.setup << " / " << c.expression << " / " << fastCases;
+        }
     }
 }
 
-TEST(VBIntegerCode, ForLoopsCountAsTheLanguageDoes)
+TEST(VBFastCases, ForLoopsCountAsTheLanguageDoes)
 {
     ExpectSnippets({
         // The counter written in the body, the bounds changed in it, a negative step.
@@ -100,7 +103,7 @@ TEST(VBIntegerCode, ForLoopsCountAsTheLanguageDoes)
 
 // Loops whose passes run without the general rules keep what every variable holds right, however
 // the variables are reached and wherever the passes hand back.
-TEST(VBIntegerCode, LoopsKeepEveryVariableAsTheLanguageDoes)
+TEST(VBFastCases, LoopsKeepEveryVariableAsTheLanguageDoes)
 {
     ExpectSnippets({
         // A parameter passed by reference and the global it stands for are one variable.
@@ -126,12 +129,13 @@ TEST(VBIntegerCode, LoopsKeepEveryVariableAsTheLanguageDoes)
 
 namespace
 {
-// A random expression of the loop's variables, its counter and literals near the types' limits.
+// A random expression of the loop's variables, its counter and literals near the types' limits, now and
+// then of another type (a Double, a text, a Boolean, Empty).
 QString RandomExpression(std::mt19937& random, int depth)
 {
     static const char* const leaves[] = {"a", "b", "c", "t", "i", "i", "3", "7", "100", "32767", "0",
-                                         "v(i Mod 4)", "m(i Mod 2, 1)"};
-    static const char* const operators[] = {" + ", " - ", " * ", " \\ ", " Mod ", " < "};
+                                         "v(i Mod 4)", "m(i Mod 2, 1)", "1.5", "\"12\"", "True", "e", "-2147483647"};
+    static const char* const operators[] = {" + ", " - ", " * ", " \\ ", " Mod ", " < ", " = ", " >= ", " & ", " / "};
     if (depth == 0 || random() % 3 == 0)
         return QString::fromLatin1(leaves[random() % std::size(leaves)]);
     const QString left = RandomExpression(random, depth - 1);
@@ -141,13 +145,13 @@ QString RandomExpression(std::mt19937& random, int depth)
 }
 } // namespace
 
-// A loop whose passes run as one program gives what the same loop gives pass by pass, the general rules
-// taking over wherever they must (overflow to Double, division by zero, Booleans, the counter outgrowing
-// its type), for random bodies.
-TEST(VBIntegerCode, LoopsRunAsOneProgramGiveWhatTheyGivePassByPass)
+// Random programs give the same with the quick cases on and off: For loops over Integers and Longs near
+// their limits, Do While loops, and bodies whose values leave the Integers and Longs (overflow to Double,
+// division by zero, texts, Booleans), errors going on to the next statement.
+TEST(VBFastCases, RandomProgramsGiveWhatTheGeneralRulesGive)
 {
     std::mt19937 random(20261215);
-    for (int script = 0; script < 200; ++script) {
+    for (int script = 0; script < 300; ++script) {
         static const char* const starts[] = {"0", "4", "32760", "2147483640"};
         static const char* const steps[] = {"1", "2", "-1", "3"};
         const QString start = QString::fromLatin1(starts[random() % std::size(starts)]);
@@ -156,27 +160,36 @@ TEST(VBIntegerCode, LoopsRunAsOneProgramGiveWhatTheyGivePassByPass)
         QString body;
         const int statements = 1 + int(random() % 4);
         for (int k = 0; k < statements; ++k) {
-            static const char* const targets[] = {"a", "b", "c", "t"};
-            // Most values are kept small, so that most passes run without the general rules.
+            static const char* const targets[] = {"a", "b", "c", "t", "v(i Mod 4)", "s"};
+            // Most values are kept small, so that most passes stay in the quick cases.
             const QString value = RandomExpression(random, 3);
-            body += u"  "_qs + QString::fromLatin1(targets[random() % std::size(targets)]) + u" = "_qs +
-                    (random() % 4 == 0 ? value : u"("_qs + value + u") Mod 9973"_qs) + u"\n"_qs;
+            const QString target = QString::fromLatin1(targets[random() % std::size(targets)]);
+            if (target == u"s"_qs)
+                body += u"  s = s & "_qs + value + u"\n"_qs;
+            else
+                body += u"  "_qs + target + u" = "_qs +
+                        (random() % 4 == 0 ? value : u"("_qs + value + u") Mod 9973"_qs) + u"\n"_qs;
         }
         const QString setup = u"On Error Resume Next\nDim v(3), m(1, 1)\nv(0) = 5 : v(1) = 40000 : v(2) = -3 : v(3) = 9\n"
-                              u"m(0, 1) = 2 : m(1, 1) = 300\na = 1 : b = 200 : c = 30000 : t = 0\n"_qs +
-                              u"For i = "_qs + start + u" To "_qs + end + u" Step "_qs + step + u"\n"_qs;
-        const QString report = u"Next\nOut.Log TypeName(a) & a & TypeName(b) & b & TypeName(c) & c & TypeName(t) & t & "
-                               u"TypeName(i) & i"_qs;
-        // A statement of another kind keeps the loop running pass by pass.
-        const QString joined = setup + body + report;
-        const QString passByPass = setup + body + u"  s = s & \"\"\n"_qs + report;
-        CVBScriptRig one;
-        CVBScriptRig other;
-        EXPECT_EQ(one.Run(joined).toStdString(), other.Run(passByPass).toStdString()) << joined.toStdString();
+                              u"m(0, 1) = 2 : m(1, 1) = 300\na = 1 : b = 200 : c = 30000 : t = 0 : s = \"\"\n"_qs;
+        QString loop;
+        if (random() % 3 == 0) {
+            loop = u"i = "_qs + start + u"\nDo While i "_qs + (step.startsWith(u'-') ? u">= "_qs : u"<= "_qs) + end + u"\n"_qs + body + u"  i = i + "_qs + step +
+                   u"\nLoop\n"_qs;
+        } else {
+            loop = u"For i = "_qs + start + u" To "_qs + end + u" Step "_qs + step + u"\n"_qs + body + u"Next\n"_qs;
+        }
+        const QString report = u"Out.Log TypeName(a) & a & TypeName(b) & b & TypeName(c) & c & TypeName(t) & t & "
+                                u"TypeName(i) & i & Len(s) & Right(s, 20) & v(0) & v(1) & v(2) & v(3)"_qs;
+        const QString program = setup + loop + report;
+        CVBScriptRig quick;
+        CVBScriptRig general;
+        general.SetFastCases(false);
+        EXPECT_EQ(quick.Run(program).toStdString(), general.Run(program).toStdString()) << program.toStdString();
     }
 }
 
-TEST(VBIntegerCode, ErrorsInCompiledLoopsStopAtTheirStatement)
+TEST(VBFastCases, ErrorsInLoopsStopAtTheirStatement)
 {
     ExpectSnippets({
         {"x = 0\nFor i = 1 To 5\n  x = x + 1\n  y = 10 \\ (3 - i)\nNext", "!Division by zero (line 4, pos 3)"},
@@ -188,7 +201,7 @@ TEST(VBIntegerCode, ErrorsInCompiledLoopsStopAtTheirStatement)
     });
 }
 
-TEST(VBIntegerCode, NamesAreBoundToTheFrameAndObjectThatRunTheCode)
+TEST(VBFastCases, NamesAreBoundToTheFrameAndObjectThatRunTheCode)
 {
     ExpectSnippets({
         {"Function F(n)\n  If n <= 1 Then F = 1 Else F = n * F(n - 1)\nEnd Function\nOut.Log F(7)", "5040"},
