@@ -2,6 +2,7 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scripting/DispatchError.h"
+#include "Platform/Scripting/FreeThreaded.h"
 #include "Platform/Scripting/HResult.h"
 #include "Platform/Scripting/JScriptEngine.h"
 #include "Platform/Scripting/RuntimeError.h"
@@ -11,11 +12,36 @@
 #include <QJSEngine>
 #include <QJSValueIterator>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 CDispatchHolder::CDispatchHolder(CJScriptEngine& engine, CScriptThread* thread, const CPtr<IDispatch>& object)
-    : m_engine(engine), m_thread(thread), m_object(object)
+    : m_engine(engine), m_thread(thread), m_object(object),
+      m_freeThreaded(dynamic_cast<const IFreeThreaded*>(object.Get()) != nullptr)
 {
+}
+
+namespace
+{
+// Whether a value holds no object that only the host's thread may call.
+bool IsFreeThreadedValue(const CVariant& variant)
+{
+    const CVariant& value = variant.Deref();
+    if (value.Type() == VarType::Array)
+        return std::ranges::all_of(value.ArrayValue(), IsFreeThreadedValue);
+    if (!value.ObjectValue())
+        return true;
+    return dynamic_cast<const IFreeThreaded*>(value.ObjectValue().Get()) != nullptr;
+}
+} // namespace
+
+template <class F>
+bool CDispatchHolder::ObjectCall(F&& call, std::span<const CVariant> args)
+{
+    // A free-threaded object called with a host object might call that one in turn.
+    return m_engine.HostCall(std::forward<F>(call),
+                             m_freeThreaded && std::ranges::all_of(args, IsFreeThreadedValue));
 }
 
 CDispatchHolder::~CDispatchHolder()
@@ -28,7 +54,7 @@ QJSValue CDispatchHolder::find(const QString& name)
 {
     DISPID id = DISPID_UNKNOWN;
     bool isProperty = false;
-    if (!m_engine.HostCall([&] {
+    if (!ObjectCall([&] {
             id = m_object->GetIDOfName(name);
             if (id != DISPID_UNKNOWN)
                 isProperty = m_object->IsPropertyRead(id);
@@ -45,7 +71,7 @@ QJSValue CDispatchHolder::find(const QString& name)
 QJSValue CDispatchHolder::Invoke(int id, uint16_t flags, std::span<CVariant> args)
 {
     CVariant result;
-    if (!m_engine.HostCall([&] { result = m_object->Invoke(id, flags, args); }))
+    if (!ObjectCall([&] { result = m_object->Invoke(id, flags, args); }, args))
         return {};
     const QJSValue value = m_engine.ToScript(result);
     // A host object that the script did not keep goes where it lives.
@@ -116,13 +142,13 @@ QJSValue CDispatchHolder::call(int id, const QJSValue& args)
 
 void CDispatchHolder::missing(const QString& name)
 {
-    m_engine.HostCall([&] { ThrowDispatchError(HResult::DISP_E_MEMBERNOTFOUND, name); });
+    ObjectCall([&] { ThrowDispatchError(HResult::DISP_E_MEMBERNOTFOUND, name); });
 }
 
 QJSValue CDispatchHolder::items()
 {
     QList<CVariant> all;
-    if (!m_engine.HostCall([&] {
+    if (!ObjectCall([&] {
             const CVariant enumerator =
                 m_object->Invoke(DISPID_NEWENUM, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {});
             auto* elements = dynamic_cast<IEnumVARIANT*>(enumerator.Deref().ObjectValue().Get());
@@ -143,7 +169,7 @@ QJSValue CDispatchHolder::items()
 QJSValue CDispatchHolder::value()
 {
     CVariant text;
-    if (!m_engine.HostCall([&] { text = CVariant(CPtr<IObject>(m_object.Get())).ChangeType(VarType::String); }))
+    if (!ObjectCall([&] { text = CVariant(CPtr<IObject>(m_object.Get())).ChangeType(VarType::String); }))
         return {};
     return m_engine.ToScript(text);
 }

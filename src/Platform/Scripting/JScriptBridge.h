@@ -40,6 +40,9 @@ public:
     Q_INVOKABLE QJSValue value();
 
 private:
+    // Runs call on the object with the arguments as the engine's HostCall does.
+    template <class F>
+    bool ObjectCall(F&& call, std::span<const CVariant> args = {});
     QJSValue Invoke(int id, uint16_t flags, std::span<CVariant> args);
     // Calls the method with the script's arguments.
     template <size_t N>
@@ -49,6 +52,7 @@ private:
     // The engine's thread, where it has one: the holder may be deleted after the engine.
     CScriptThread* m_thread;
     CPtr<IDispatch> m_object;
+    bool m_freeThreaded;
 };
 
 // The engine's own host object: the named items of its site.

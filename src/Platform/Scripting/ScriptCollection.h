@@ -1,11 +1,12 @@
 #pragma once
 
 #include "Platform/Scripting/Dispatch.h"
+#include "Platform/Scripting/FreeThreaded.h"
 
 // A read-only collection of the scripting runtime (the matches of a regular expression, the files of a
 // folder): Count, Item (the default member) and For Each. Items are reached by a zero-based index or, when
 // the collection has keys, by key without regard to case.
-class CScriptCollection : public IDispatch
+class CScriptCollection : public IDispatch, public IFreeThreaded
 {
 public:
     explicit CScriptCollection(QList<CVariant> items, QStringList keys = {});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Scripting/VBScript/VBValue.h"
+#include "Platform/Scripting/FreeThreaded.h"
 
 #include <QHash>
 
@@ -24,7 +25,7 @@ private:
 
 // Scripting.Dictionary: items by unique keys, in the order they were added. Text keys are compared with
 // or without case (CompareMode 0 or 1).
-class CVBDictionary : public IDispatch
+class CVBDictionary : public IDispatch, public IFreeThreaded
 {
 public:
     DISPID GetIDOfName(const CUnicodeString& name) override;
