@@ -50,6 +50,20 @@ CDispatchHolder::~CDispatchHolder()
         m_thread->ReleaseOnHost(std::move(m_object));
 }
 
+bool CDispatchHolder::DefaultTakesArguments()
+{
+    // The scripting runtime's objects are called by their members' names, as their own engine does.
+    if (m_freeThreaded)
+        return false;
+    return m_engine.OnHost([&] {
+        try {
+            return !m_object->IsPropertyRead(DISPID_VALUE);
+        } catch (...) {
+            return false;
+        }
+    });
+}
+
 QJSValue CDispatchHolder::find(const QString& name)
 {
     DISPID id = DISPID_UNKNOWN;

@@ -22,6 +22,8 @@ public:
     CDispatchHolder(CJScriptEngine& engine, CScriptThread* thread, const CPtr<IDispatch>& object);
     ~CDispatchHolder() override;
     const CPtr<IDispatch>& Object() const { return m_object; }
+    // Whether the object's default member takes arguments, so that a script calls the object for it.
+    bool DefaultTakesArguments();
 
     // [identifier, whether naming it reads a property], or null for a name the object does not have.
     Q_INVOKABLE QJSValue find(const QString& name);

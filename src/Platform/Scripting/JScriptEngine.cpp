@@ -92,6 +92,9 @@ const QString kPrelude = uR"JS((function (host) {
         },
         has: function (t, n) {
             return typeof n !== "symbol" && n !== HK && n !== TK && lookup(t, n) !== null;
+        },
+        apply: function (t, self, args) {
+            return t.h.call(0, args);
         }
     };
     // Every error has JScript's number (the facility's HRESULT of the error's code, 0 for the script's own
@@ -136,9 +139,10 @@ const QString kPrelude = uR"JS((function (host) {
     VBArray.prototype.ubound = function () { return this._a.length - 1; };
     VBArray.prototype.dimensions = function () { return 1; };
     return {
-        // A host object is an object, as typeof tells, and not callable: its members are called by name.
-        wrap: function (h, key) {
-            var t = Object.create(null);
+        // A host object is an object, as typeof tells, unless its default member takes arguments: then the
+        // object is called as a function to call that member.
+        wrap: function (h, key, callable) {
+            var t = callable ? () => {} : Object.create(null);
             t.h = h;
             t.get = h.get;
             t.put = h.put;
@@ -172,7 +176,7 @@ const QString kPrelude = uR"JS((function (host) {
                 return proto;
             }
             return function (object) {
-                var t = object !== null && typeof object === "object" ? object[TK] : undefined;
+                var t = object !== null && typeof object !== "undefined" ? object[TK] : undefined;
                 if (!t)
                     return body.call(object, object);
                 return body.call(object, Object.create(protoFor(t), { __pyT: { value: t } }));
@@ -447,7 +451,11 @@ QJSValue CJScriptEngine::Wrap(const CPtr<IDispatch>& object)
     }
     auto* holder = new CDispatchHolder(*this, m_thread, object);
     QJSEngine::setObjectOwnership(holder, QJSEngine::JavaScriptOwnership);
-    QJSValue wrapper = m_prelude.property(u"wrap"_s).call({m_engine->newQObject(holder), key});
+    const auto known = key ? m_callableKeys.constFind(key) : m_callableKeys.cend();
+    const bool callable = known != m_callableKeys.cend() ? *known : holder->DefaultTakesArguments();
+    if (key)
+        m_callableKeys.insert(key, callable);
+    QJSValue wrapper = m_prelude.property(u"wrap"_s).call({m_engine->newQObject(holder), key, callable});
     if (m_runDepth > 0)
         m_wrappers.insert(object.Get(), wrapper);
     return wrapper;

@@ -101,6 +101,8 @@ private:
     CJScriptHost* m_host;
     QJSValue m_prelude;
     QHash<const void*, int> m_memberKeys;
+    // Whether the objects of a members key take arguments for their default member.
+    QHash<int, bool> m_callableKeys;
     // The script object of each host object that a run reached, so that a run sees one object for one host
     // object (`a.Item(0) == a.Item(0)`); let go when the outermost run ends.
     QHash<const IDispatch*, QJSValue> m_wrappers;

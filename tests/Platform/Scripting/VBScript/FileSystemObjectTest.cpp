@@ -123,7 +123,8 @@ TEST_F(FileSystemObject, JScriptReachesTheSameObjects)
         {"var d = new ActiveXObject(\"Scripting.Dictionary\"); d.Add(\"k\", fso);\n"
          "Out.Log(typeof fso + \" \" + typeof d + \" \" + typeof fso.FileExists + \" \" + d.Item(\"k\").FolderExists(Base));",
          "object object function true"},
-        // Every host object is an object to typeof, whichever call handed it out.
+        // A host object is an object to typeof, whichever call handed it out, unless a call of it calls its
+        // default member with arguments.
         {"var f = fso.GetFolder(Base);\n"
          "Out.Log(typeof Out + \" \" + typeof f + \" \" + typeof f.Files + \" \" + typeof f.Files.Count + \" \" + "
          "typeof fso.GetFolder + \" \" + typeof new ActiveXObject(\"Scripting.Dictionary\"));",
