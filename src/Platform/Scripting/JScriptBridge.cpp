@@ -18,30 +18,17 @@ using namespace Qt::StringLiterals;
 
 CDispatchHolder::CDispatchHolder(CJScriptEngine& engine, CScriptThread* thread, const CPtr<IDispatch>& object)
     : m_engine(engine), m_thread(thread), m_object(object),
-      m_freeThreaded(dynamic_cast<const IFreeThreaded*>(object.Get()) != nullptr)
+      m_freeThreaded(dynamic_cast<const IFreeThreaded*>(object.Get()))
 {
 }
-
-namespace
-{
-// Whether a value holds no object that only the host's thread may call.
-bool IsFreeThreadedValue(const CVariant& variant)
-{
-    const CVariant& value = variant.Deref();
-    if (value.Type() == VarType::Array)
-        return std::ranges::all_of(value.ArrayValue(), IsFreeThreadedValue);
-    if (!value.ObjectValue())
-        return true;
-    return dynamic_cast<const IFreeThreaded*>(value.ObjectValue().Get()) != nullptr;
-}
-} // namespace
 
 template <class F>
 bool CDispatchHolder::ObjectCall(F&& call, std::span<const CVariant> args)
 {
     // A free-threaded object called with a host object might call that one in turn.
     return m_engine.HostCall(std::forward<F>(call),
-                             m_freeThreaded && std::ranges::all_of(args, IsFreeThreadedValue));
+                             m_freeThreaded && !m_freeThreaded->HoldsHostObjects() &&
+                                 std::ranges::all_of(args, IsFreeThreadedValue));
 }
 
 CDispatchHolder::~CDispatchHolder()

@@ -9,6 +9,8 @@
 #include <array>
 #include <span>
 
+class IFreeThreaded;
+
 class CJScriptEngine;
 class CScriptThread;
 
@@ -54,7 +56,7 @@ private:
     // The engine's thread, where it has one: the holder may be deleted after the engine.
     CScriptThread* m_thread;
     CPtr<IDispatch> m_object;
-    bool m_freeThreaded;
+    const IFreeThreaded* m_freeThreaded; // null for an object called only on its host's thread
 };
 
 // The engine's own host object: the named items of its site.

@@ -14,8 +14,10 @@ public:
     DISPID GetIDOfName(const CUnicodeString& name) override;
     CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
     bool IsPropertyRead(DISPID) override { return true; }
+    bool HoldsHostObjects() const override { return m_holdsHostObjects; }
 
 private:
     QList<CVariant> m_items;
     QStringList m_keys;
+    bool m_holdsHostObjects;
 };

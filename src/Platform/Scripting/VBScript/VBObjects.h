@@ -32,6 +32,7 @@ public:
     CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
     bool IsPropertyRead(DISPID id) override;
     CUnicodeString TypeName() const override { return QStringLiteral("Dictionary"); }
+    bool HoldsHostObjects() const override { return m_holdsHostObjects; }
 
 private:
     QString KeyOf(const CVariant& key) const;
@@ -41,4 +42,5 @@ private:
     QList<std::pair<CVariant, CVariant>> m_entries;
     QHash<QString, qsizetype> m_index;
     int32_t m_compareMode = 0;
+    bool m_holdsHostObjects = false;
 };
