@@ -77,3 +77,32 @@ struct CTimeSpread
     double Least() const { return *std::min_element(Runs.begin(), Runs.end()); }
     double Most() const { return *std::max_element(Runs.begin(), Runs.end()); }
 };
+
+// The times of our work and of its peer doing the same work, taking turns round by round.
+struct CPairedSpread
+{
+    CTimeSpread Ours;
+    CTimeSpread Peer;
+    double Ratio() const { return Ours.Median() / Peer.Median(); }
+};
+
+inline CPairedSpread AlternatingSpread(const std::function<void()>& ours, const std::function<void()>& peer, int rounds)
+{
+    CPairedSpread spread;
+    for (int i = 0; i < rounds; ++i) {
+        spread.Ours.Add(BestMilliseconds(ours, 1));
+        spread.Peer.Add(BestMilliseconds(peer, 1));
+    }
+    return spread;
+}
+
+// One line: what was timed, the median and range of both, the ratio of the medians and its goal.
+inline void PrintSpreadRow(const char* what, const char* peer, const CPairedSpread& spread, double goal)
+{
+    std::printf("%s: %.1f ms [%.1f-%.1f]; %s: %.1f ms [%.1f-%.1f]; ratio %.2f", what, spread.Ours.Median(),
+                spread.Ours.Least(), spread.Ours.Most(), peer, spread.Peer.Median(), spread.Peer.Least(),
+                spread.Peer.Most(), spread.Ratio());
+    if (goal > 0)
+        std::printf(" (goal <= %.2f, %s)", goal, spread.Ratio() <= goal ? "met" : "missed");
+    std::printf("\n");
+}

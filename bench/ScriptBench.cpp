@@ -229,10 +229,20 @@ int main(int argc, char** argv)
                                  u"For i = 1 To "_s + exists + u"\n  If d.Exists(\"a\") Then t = t + 1\nNext"_s;
         const CPtr<IScript> windowExists = windowScript("JavaScript", jsExists);
         const CPtr<IScript> vbExistsScript = windowScript("VBScript", vbExists);
-        const CPairedTimes existsTimes =
-            BestAlternating([&] { windowExists->Run(CPtr<IDispatch>(counter.Get()), {}); },
-                            [&] { vbExistsScript->Run(CPtr<IDispatch>(counter.Get()), {}); }, 5);
-        PrintPairedRow("50,000 d.Exists calls, JScript in the window's engine", "VBScript", existsTimes, 3.0);
+        const CPairedSpread existsTimes =
+            AlternatingSpread([&] { windowExists->Run(CPtr<IDispatch>(counter.Get()), {}); },
+                              [&] { vbExistsScript->Run(CPtr<IDispatch>(counter.Get()), {}); }, 9);
+        PrintSpreadRow("host call from JScript in the window: 50,000 d.Exists", "VBScript", existsTimes, 3.0);
+        // The same calls of a host object that only the window's thread may call: each crosses to it.
+        const QString jsValue = u"var t = 0;\nfor (var i = 0; i < "_s + exists + u"; i++) { t = t + Value; }"_s;
+        const QString vbValue = u"t = 0\nFor i = 1 To "_s + exists + u"\n  t = t + Value\nNext"_s;
+        const CPtr<IScript> windowValue = windowScript("JavaScript", jsValue);
+        const CPtr<IScript> vbValueScript = windowScript("VBScript", vbValue);
+        const CPairedSpread valueTimes =
+            AlternatingSpread([&] { windowValue->Run(CPtr<IDispatch>(counter.Get()), {}); },
+                              [&] { vbValueScript->Run(CPtr<IDispatch>(counter.Get()), {}); }, 9);
+        PrintSpreadRow("host call from JScript in the window: 50,000 reads of the window's object", "VBScript",
+                       valueTimes, 0);
         SetScriptBusyHandler(nullptr);
         const CPtr<IScript> plainExists = prepared("JavaScript", jsExists);
         const CPairedTimes plainTimes =

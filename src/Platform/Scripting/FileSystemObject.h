@@ -1,11 +1,12 @@
 #pragma once
 
 #include "Platform/Scripting/Dispatch.h"
+#include "Platform/Scripting/FreeThreaded.h"
 
 // Scripting.FileSystemObject: files and folders (exists, create, copy, move, delete), text streams and
 // path helpers. Failures are the runtime's numbered errors (53 file not found, 58 file exists, 76 path not
 // found, 70 permission denied, 5 invalid argument).
-class CFileSystemObject : public IDispatch
+class CFileSystemObject : public IDispatch, public IFreeThreaded
 {
 public:
     DISPID GetIDOfName(const CUnicodeString& name) override;

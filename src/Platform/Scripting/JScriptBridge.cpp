@@ -2,6 +2,7 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scripting/DispatchError.h"
+#include "Platform/Scripting/FreeThreaded.h"
 #include "Platform/Scripting/HResult.h"
 #include "Platform/Scripting/JScriptEngine.h"
 #include "Platform/Scripting/RuntimeError.h"
@@ -11,11 +12,23 @@
 #include <QJSEngine>
 #include <QJSValueIterator>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 CDispatchHolder::CDispatchHolder(CJScriptEngine& engine, CScriptThread* thread, const CPtr<IDispatch>& object)
-    : m_engine(engine), m_thread(thread), m_object(object)
+    : m_engine(engine), m_thread(thread), m_object(object),
+      m_freeThreaded(dynamic_cast<const IFreeThreaded*>(object.Get()))
 {
+}
+
+template <class F>
+bool CDispatchHolder::ObjectCall(F&& call, std::span<const CVariant> args)
+{
+    // A free-threaded object called with a host object might call that one in turn.
+    return m_engine.HostCall(std::forward<F>(call),
+                             m_freeThreaded && !m_freeThreaded->HoldsHostObjects() &&
+                                 std::ranges::all_of(args, IsFreeThreadedValue));
 }
 
 CDispatchHolder::~CDispatchHolder()
@@ -24,11 +37,25 @@ CDispatchHolder::~CDispatchHolder()
         m_thread->ReleaseOnHost(std::move(m_object));
 }
 
+bool CDispatchHolder::DefaultTakesArguments()
+{
+    // The scripting runtime's objects are called by their members' names, as their own engine does.
+    if (m_freeThreaded)
+        return false;
+    return m_engine.OnHost([&] {
+        try {
+            return !m_object->IsPropertyRead(DISPID_VALUE);
+        } catch (...) {
+            return false;
+        }
+    });
+}
+
 QJSValue CDispatchHolder::find(const QString& name)
 {
     DISPID id = DISPID_UNKNOWN;
     bool isProperty = false;
-    if (!m_engine.HostCall([&] {
+    if (!ObjectCall([&] {
             id = m_object->GetIDOfName(name);
             if (id != DISPID_UNKNOWN)
                 isProperty = m_object->IsPropertyRead(id);
@@ -45,7 +72,7 @@ QJSValue CDispatchHolder::find(const QString& name)
 QJSValue CDispatchHolder::Invoke(int id, uint16_t flags, std::span<CVariant> args)
 {
     CVariant result;
-    if (!m_engine.HostCall([&] { result = m_object->Invoke(id, flags, args); }))
+    if (!ObjectCall([&] { result = m_object->Invoke(id, flags, args); }, args))
         return {};
     const QJSValue value = m_engine.ToScript(result);
     // A host object that the script did not keep goes where it lives.
@@ -116,13 +143,13 @@ QJSValue CDispatchHolder::call(int id, const QJSValue& args)
 
 void CDispatchHolder::missing(const QString& name)
 {
-    m_engine.HostCall([&] { ThrowDispatchError(HResult::DISP_E_MEMBERNOTFOUND, name); });
+    ObjectCall([&] { ThrowDispatchError(HResult::DISP_E_MEMBERNOTFOUND, name); });
 }
 
 QJSValue CDispatchHolder::items()
 {
     QList<CVariant> all;
-    if (!m_engine.HostCall([&] {
+    if (!ObjectCall([&] {
             const CVariant enumerator =
                 m_object->Invoke(DISPID_NEWENUM, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {});
             auto* elements = dynamic_cast<IEnumVARIANT*>(enumerator.Deref().ObjectValue().Get());
@@ -143,7 +170,7 @@ QJSValue CDispatchHolder::items()
 QJSValue CDispatchHolder::value()
 {
     CVariant text;
-    if (!m_engine.HostCall([&] { text = CVariant(CPtr<IObject>(m_object.Get())).ChangeType(VarType::String); }))
+    if (!ObjectCall([&] { text = CVariant(CPtr<IObject>(m_object.Get())).ChangeType(VarType::String); }))
         return {};
     return m_engine.ToScript(text);
 }

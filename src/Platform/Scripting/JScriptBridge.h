@@ -9,6 +9,8 @@
 #include <array>
 #include <span>
 
+class IFreeThreaded;
+
 class CJScriptEngine;
 class CScriptThread;
 
@@ -22,6 +24,8 @@ public:
     CDispatchHolder(CJScriptEngine& engine, CScriptThread* thread, const CPtr<IDispatch>& object);
     ~CDispatchHolder() override;
     const CPtr<IDispatch>& Object() const { return m_object; }
+    // Whether the object's default member takes arguments, so that a script calls the object for it.
+    bool DefaultTakesArguments();
 
     // [identifier, whether naming it reads a property], or null for a name the object does not have.
     Q_INVOKABLE QJSValue find(const QString& name);
@@ -40,6 +44,9 @@ public:
     Q_INVOKABLE QJSValue value();
 
 private:
+    // Runs call on the object with the arguments as the engine's HostCall does.
+    template <class F>
+    bool ObjectCall(F&& call, std::span<const CVariant> args = {});
     QJSValue Invoke(int id, uint16_t flags, std::span<CVariant> args);
     // Calls the method with the script's arguments.
     template <size_t N>
@@ -49,6 +56,7 @@ private:
     // The engine's thread, where it has one: the holder may be deleted after the engine.
     CScriptThread* m_thread;
     CPtr<IDispatch> m_object;
+    const IFreeThreaded* m_freeThreaded; // null for an object called only on its host's thread
 };
 
 // The engine's own host object: the named items of its site.

@@ -28,34 +28,35 @@ const QString kPrelude = uR"JS((function (host) {
     var G = Function("return this")();
     var caches = [];
     // The script function of a method of the target, made once: calls of up to two arguments pass them
-    // as they are, without an array.
+    // as they are, without an array. The holder's functions are taken once: each reading of one makes it
+    // anew.
     function method(t, id) {
         var m = t.m || (t.m = []);
         var f = m[id];
         if (f === undefined) {
-            var h = t.h;
-            f = m[id] = function () {
+            var h = t.h, call0 = h.call0, call1 = h.call1, call2 = h.call2, call = h.call;
+            f = m[id] = function (a, b) {
                 switch (arguments.length) {
-                case 0: return h.call0(id);
-                case 1: return h.call1(id, arguments[0]);
-                case 2: return h.call2(id, arguments[0], arguments[1]);
+                case 0: return call0(id);
+                case 1: return call1(id, a);
+                case 2: return call2(id, a, b);
                 }
-                return h.call(id, Array.prototype.slice.call(arguments));
+                return call(id, Array.prototype.slice.call(arguments));
             };
         }
         return f;
     }
+    // The [identifier, property read] of a name, asked of the object once: shared by the objects of one
+    // members key, or the object's own, which keeps only the names it has (it may gain others).
     function lookup(t, n) {
         var c = t.c;
-        if (c) {
-            var e = c.get(n);
-            if (e !== undefined)
-                return e;
-        }
-        var r = t.h.find(n);
-        if (c)
-            c.set(n, r);
-        return r;
+        var e = c.get(n);
+        if (e !== undefined)
+            return e;
+        e = t.h.find(n);
+        if (e !== null || t.k)
+            c.set(n, e);
+        return e;
     }
     var handler = {
         get: function (t, n) {
@@ -76,7 +77,7 @@ const QString kPrelude = uR"JS((function (host) {
                 return undefined;
             }
             if (e[1])
-                return t.h.get(e[0]);
+                return t.get(e[0]);
             return method(t, e[0]);
         },
         set: function (t, n, v) {
@@ -86,7 +87,7 @@ const QString kPrelude = uR"JS((function (host) {
             if (e === null)
                 t.h.missing(n);
             else
-                t.h.put(e[0], v);
+                t.put(e[0], v);
             return true;
         },
         has: function (t, n) {
@@ -124,14 +125,8 @@ const QString kPrelude = uR"JS((function (host) {
     Enumerator.prototype.item = function () { return this._a[this._i]; };
     Enumerator.prototype.moveNext = function () { this._i++; };
     Enumerator.prototype.moveFirst = function () { this._i = 0; };
-    // An object made by name is an object, not a function: its wrapper reaches the same host object
-    // without being callable.
     G.ActiveXObject = function (name) {
-        var t = host.createObject(String(name))[TK];
-        var plain = Object.create(null);
-        plain.h = t.h;
-        plain.c = t.c;
-        return new Proxy(plain, handler);
+        return host.createObject(String(name));
     };
     G.ScriptEngine = function () { return "JScript"; };
     G.ScriptEngineMajorVersion = function () { return 5; };
@@ -144,10 +139,15 @@ const QString kPrelude = uR"JS((function (host) {
     VBArray.prototype.ubound = function () { return this._a.length - 1; };
     VBArray.prototype.dimensions = function () { return 1; };
     return {
-        wrap: function (h, key) {
-            var t = () => {};
+        // A host object is an object, as typeof tells, unless its default member takes arguments: then the
+        // object is called as a function to call that member.
+        wrap: function (h, key, callable) {
+            var t = callable ? () => {} : Object.create(null);
             t.h = h;
-            t.c = key ? (caches[key] || (caches[key] = new Map())) : null;
+            t.get = h.get;
+            t.put = h.put;
+            t.k = key;
+            t.c = key ? (caches[key] || (caches[key] = new Map())) : new Map();
             return new Proxy(t, handler);
         },
         // A procedure that runs the body with the object as `this` and, as its scope, an object whose
@@ -156,7 +156,7 @@ const QString kPrelude = uR"JS((function (host) {
             var names = Array.from(new Set(code.match(/[A-Za-z_$][\w$]*/g) || []));
             var protos = new Map();
             function protoFor(t) {
-                var proto = t.c ? protos.get(t.c) : undefined;
+                var proto = t.k ? protos.get(t.c) : undefined;
                 if (proto)
                     return proto;
                 proto = Object.create(null);
@@ -166,17 +166,17 @@ const QString kPrelude = uR"JS((function (host) {
                         return;
                     var id = e[0];
                     Object.defineProperty(proto, n, {
-                        get: e[1] ? function () { return this.__pyT.h.get(id); }
+                        get: e[1] ? function () { return this.__pyT.get(id); }
                                   : function () { return method(this.__pyT, id); },
-                        set: function (v) { this.__pyT.h.put(id, v); }
+                        set: function (v) { this.__pyT.put(id, v); }
                     });
                 });
-                if (t.c)
+                if (t.k)
                     protos.set(t.c, proto);
                 return proto;
             }
             return function (object) {
-                var t = typeof object === "function" ? object[TK] : undefined;
+                var t = object !== null && typeof object !== "undefined" ? object[TK] : undefined;
                 if (!t)
                     return body.call(object, object);
                 return body.call(object, Object.create(protoFor(t), { __pyT: { value: t } }));
@@ -451,7 +451,11 @@ QJSValue CJScriptEngine::Wrap(const CPtr<IDispatch>& object)
     }
     auto* holder = new CDispatchHolder(*this, m_thread, object);
     QJSEngine::setObjectOwnership(holder, QJSEngine::JavaScriptOwnership);
-    QJSValue wrapper = m_prelude.property(u"wrap"_s).call({m_engine->newQObject(holder), key});
+    const auto known = key ? m_callableKeys.constFind(key) : m_callableKeys.cend();
+    const bool callable = known != m_callableKeys.cend() ? *known : holder->DefaultTakesArguments();
+    if (key)
+        m_callableKeys.insert(key, callable);
+    QJSValue wrapper = m_prelude.property(u"wrap"_s).call({m_engine->newQObject(holder), key, callable});
     if (m_runDepth > 0)
         m_wrappers.insert(object.Get(), wrapper);
     return wrapper;

@@ -47,19 +47,21 @@ public:
     {
         return m_thread ? m_thread->RunOnHost(std::forward<F>(work)) : work();
     }
-    // Calls the host from the engine's code: runs call where the host lives; an error it raises becomes
-    // the script exception of the running code, and the answer false.
+    // Calls the host from the engine's code: runs call where the host lives, or where the engine runs when
+    // the call reaches only free-threaded objects; an error it raises becomes the script exception of the
+    // running code, and the answer false.
     template <class F>
-    bool HostCall(F&& call)
+    bool HostCall(F&& call, bool freeThreaded = false)
     {
-        const std::optional<CScriptErrorInfo> error = OnHost([&]() -> std::optional<CScriptErrorInfo> {
+        const auto guarded = [&]() -> std::optional<CScriptErrorInfo> {
             try {
                 call();
                 return std::nullopt;
             } catch (...) {
                 return ScriptErrorFromException(std::current_exception());
             }
-        });
+        };
+        const std::optional<CScriptErrorInfo> error = freeThreaded ? guarded() : OnHost(guarded);
         if (error)
             ThrowIntoScript(*error);
         return !error;
@@ -99,6 +101,8 @@ private:
     CJScriptHost* m_host;
     QJSValue m_prelude;
     QHash<const void*, int> m_memberKeys;
+    // Whether the objects of a members key take arguments for their default member.
+    QHash<int, bool> m_callableKeys;
     // The script object of each host object that a run reached, so that a run sees one object for one host
     // object (`a.Item(0) == a.Item(0)`); let go when the outermost run ends.
     QHash<const IDispatch*, QJSValue> m_wrappers;

@@ -9,7 +9,8 @@
 using namespace Qt::StringLiterals;
 
 CScriptCollection::CScriptCollection(QList<CVariant> items, QStringList keys)
-    : m_items(std::move(items)), m_keys(std::move(keys))
+    : m_items(std::move(items)), m_keys(std::move(keys)),
+      m_holdsHostObjects(!std::ranges::all_of(m_items, IsFreeThreadedValue))
 {
 }
 

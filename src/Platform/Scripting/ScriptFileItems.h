@@ -1,10 +1,11 @@
 #pragma once
 
 #include "Platform/Scripting/Dispatch.h"
+#include "Platform/Scripting/FreeThreaded.h"
 
 // The File and Folder objects of the FileSystemObject: a path and what the file system says of it when
 // asked. Their default member is the path.
-class CScriptFileItem : public IDispatch
+class CScriptFileItem : public IDispatch, public IFreeThreaded
 {
 public:
     CScriptFileItem(const QString& path, bool folder);

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "Platform/Scripting/Dispatch.h"
+#include "Platform/Scripting/FreeThreaded.h"
 
 #include <QFile>
 
 // An open text file of the FileSystemObject: read from start to end, or written (replaced or appended)
 // a text at a time. A file for reading is read whole when it is opened; what is written reaches the file
 // at once. Lines end in CR LF when written; LF or CR LF ends a line when read.
-class CTextStream : public IDispatch
+class CTextStream : public IDispatch, public IFreeThreaded
 {
 public:
     enum class Mode : uint8_t

@@ -74,6 +74,59 @@ CUnicodeString CurrencyText(int64_t tenThousandths)
 // Currency amounts are counts of ten-thousandths below 2^63 in magnitude: up to 922,337,203,685,477.5807.
 constexpr double kCurrencyLimit = 9223372036854775808.0;
 
+// A plain decimal text ([sign] digits [. digits]) as a count of ten-thousandths, exactly and with halves
+// rounded to even, so that amounts beyond the digits of a double keep theirs; nullopt for any other
+// text. An amount out of range overflows.
+std::optional<int64_t> ParseCurrency(const CUnicodeString& text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype i = 0;
+    const bool negative = i < trimmed.size() && trimmed[i] == u'-';
+    if (i < trimmed.size() && (trimmed[i] == u'-' || trimmed[i] == u'+'))
+        ++i;
+    __int128 scaled = 0;
+    int decimals = -1;
+    int digits = 0;
+    int lastDigit = 0;
+    bool restNonZero = false;
+    for (; i < trimmed.size(); ++i) {
+        const QChar c = trimmed[i];
+        if (c == u'.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (!c.isDigit() || c.unicode() > u'9')
+            return std::nullopt;
+        const int digit = c.unicode() - u'0';
+        ++digits;
+        if (decimals >= 4) {
+            // The fifth decimal rounds; the ones after it break its ties.
+            if (decimals == 4)
+                lastDigit = digit;
+            else
+                restNonZero = restNonZero || digit != 0;
+            ++decimals;
+            continue;
+        }
+        scaled = scaled * 10 + digit;
+        if (decimals >= 0)
+            ++decimals;
+        if (scaled > __int128(kCurrencyLimit) * 10)
+            Overflow();
+    }
+    if (digits == 0)
+        return std::nullopt;
+    for (int d = std::max(decimals, 0); d < 4; ++d)
+        scaled *= 10;
+    if (lastDigit > 5 || (lastDigit == 5 && (restNonZero || scaled % 2 != 0)))
+        ++scaled;
+    if (negative)
+        scaled = -scaled;
+    if (scaled < std::numeric_limits<int64_t>::min() || scaled > std::numeric_limits<int64_t>::max())
+        Overflow();
+    return int64_t(scaled);
+}
+
 QDateTime DateFromDays(double days)
 {
     const double ms = std::round(days * kMsPerDay);
@@ -370,6 +423,10 @@ CVariant CVariant::ChangeType(VarType type, uint16_t flags) const
         int64_t scaled = 0;
         if (source.IsInteger() && !__builtin_mul_overflow(source.IntValue(), kCurrencyScale, &scaled))
             return Currency(scaled);
+        if (source.m_type == VarType::String) {
+            if (const std::optional<int64_t> amount = ParseCurrency(source.StringValue()))
+                return Currency(*amount);
+        }
         return Real(type, source.m_type == VarType::Empty ? 0.0 : NumberOf(source, flags));
     }
     case VarType::Date:

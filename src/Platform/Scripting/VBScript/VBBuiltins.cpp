@@ -11,6 +11,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -645,6 +646,31 @@ CVariant DateSerial(CVBInterpreter&, Args a)
 }
 
 // Math.
+enum class CurrencyRounding : uint8_t
+{
+    Down,
+    TowardZero,
+    HalfToEven,
+};
+
+// A Currency amount rounded to a multiple of step ten-thousandths, exactly.
+CVariant RoundedCurrency(int64_t amount, int64_t step, CurrencyRounding rounding)
+{
+    int64_t whole = amount / step;
+    const int64_t rest = amount % step;
+    if (rounding == CurrencyRounding::Down && rest < 0) {
+        --whole;
+    } else if (rounding == CurrencyRounding::HalfToEven) {
+        const int64_t twice = 2 * (rest < 0 ? -rest : rest);
+        if (twice > step || (twice == step && whole % 2 != 0))
+            whole += rest < 0 ? -1 : 1;
+    }
+    int64_t result = 0;
+    if (__builtin_mul_overflow(whole, step, &result))
+        ThrowVBError(VBErrors::Overflow);
+    return CVariant::Currency(result);
+}
+
 CVariant Abs(CVBInterpreter&, Args a)
 {
     const CVariant value = VBScalar(a[0]);
@@ -654,10 +680,15 @@ CVariant Abs(CVBInterpreter&, Args a)
         const int64_t n = value.IsInteger() ? value.IntValue() : (value.BoolValue() ? -1 : 0);
         return value.Type() == VarType::I4 ? Long(std::abs(n)) : Integer(std::abs(n));
     }
+    if (value.Type() == VarType::Currency) {
+        if (value.CurrencyValue() == std::numeric_limits<int64_t>::min())
+            ThrowVBError(VBErrors::Overflow);
+        return CVariant::Currency(std::abs(value.CurrencyValue()));
+    }
     return CVariant(std::abs(VBToDouble(value)));
 }
 
-CVariant Rounded(const CVariant& argument, double (*round)(double))
+CVariant Rounded(const CVariant& argument, double (*round)(double), CurrencyRounding currency)
 {
     const CVariant value = VBScalar(argument);
     if (value.IsNull())
@@ -666,18 +697,20 @@ CVariant Rounded(const CVariant& argument, double (*round)(double))
         return value;
     if (value.IsEmpty() || value.Type() == VarType::Boolean)
         return Integer(value.BoolValue() ? -1 : 0);
+    if (value.Type() == VarType::Currency)
+        return RoundedCurrency(value.CurrencyValue(), CVariant::kCurrencyScale, currency);
     const double result = round(VBToDouble(value));
     return value.Type() == VarType::Date ? CVariant::Date(result) : CVariant(result);
 }
 
 CVariant Int(CVBInterpreter&, Args a)
 {
-    return Rounded(a[0], [](double x) { return std::floor(x); });
+    return Rounded(a[0], [](double x) { return std::floor(x); }, CurrencyRounding::Down);
 }
 
 CVariant Fix(CVBInterpreter&, Args a)
 {
-    return Rounded(a[0], [](double x) { return std::trunc(x); });
+    return Rounded(a[0], [](double x) { return std::trunc(x); }, CurrencyRounding::TowardZero);
 }
 
 CVariant Round(CVBInterpreter&, Args a)
@@ -690,6 +723,10 @@ CVariant Round(CVBInterpreter&, Args a)
         ThrowVBError(VBErrors::InvalidCall);
     if (value.IsInteger())
         return value;
+    if (value.Type() == VarType::Currency) {
+        const int64_t step = places >= 4 ? 1 : int64_t(std::pow(10, 4 - places));
+        return RoundedCurrency(value.CurrencyValue(), step, CurrencyRounding::HalfToEven);
+    }
     const double scale = std::pow(10.0, places);
     const double x = VBToDouble(value);
     double rounded = std::nearbyint(x * scale) / scale;

@@ -118,6 +118,8 @@ bool CVBDictionary::IsPropertyRead(DISPID id)
 
 CVariant CVBDictionary::Invoke(DISPID id, uint16_t flags, std::span<CVariant> args)
 {
+    if (!std::ranges::all_of(args, IsFreeThreadedValue))
+        m_holdsHostObjects = true;
     const bool put = flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
     switch (id) {
     case 0: {

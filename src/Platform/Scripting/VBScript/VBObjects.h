@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Scripting/VBScript/VBValue.h"
+#include "Platform/Scripting/FreeThreaded.h"
 
 #include <QHash>
 
@@ -24,13 +25,14 @@ private:
 
 // Scripting.Dictionary: items by unique keys, in the order they were added. Text keys are compared with
 // or without case (CompareMode 0 or 1).
-class CVBDictionary : public IDispatch
+class CVBDictionary : public IDispatch, public IFreeThreaded
 {
 public:
     DISPID GetIDOfName(const CUnicodeString& name) override;
     CVariant Invoke(DISPID id, uint16_t flags, std::span<CVariant> args) override;
     bool IsPropertyRead(DISPID id) override;
     CUnicodeString TypeName() const override { return QStringLiteral("Dictionary"); }
+    bool HoldsHostObjects() const override { return m_holdsHostObjects; }
 
 private:
     QString KeyOf(const CVariant& key) const;
@@ -40,4 +42,5 @@ private:
     QList<std::pair<CVariant, CVariant>> m_entries;
     QHash<QString, qsizetype> m_index;
     int32_t m_compareMode = 0;
+    bool m_holdsHostObjects = false;
 };

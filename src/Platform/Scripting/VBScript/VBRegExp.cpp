@@ -26,7 +26,7 @@ enum Member : DISPID
 };
 
 // A match (its value is the default member) with its position and the texts of its groups.
-class CVBMatch : public IDispatch
+class CVBMatch : public IDispatch, public IFreeThreaded
 {
 public:
     explicit CVBMatch(const QRegularExpressionMatch& match) : m_match(match) {}

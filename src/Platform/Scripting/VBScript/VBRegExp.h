@@ -1,13 +1,14 @@
 #pragma once
 
 #include "Platform/Scripting/VBScript/VBValue.h"
+#include "Platform/Scripting/FreeThreaded.h"
 
 #include <QRegularExpression>
 
 // The RegExp object of the language (New RegExp): Pattern, IgnoreCase, Global, Multiline, and Test,
 // Execute and Replace. Patterns are written in the language's dialect (that of JScript) and run on
 // QRegularExpression after translation.
-class CVBRegExp : public IDispatch
+class CVBRegExp : public IDispatch, public IFreeThreaded
 {
 public:
     DISPID GetIDOfName(const CUnicodeString& name) override;

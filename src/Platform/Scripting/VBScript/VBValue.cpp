@@ -228,7 +228,12 @@ CVariant Arithmetic(VBOp op, const CVariant& left, const CVariant& right)
         const int64_t y = DivisionOperand(b);
         if (y == 0)
             ThrowVBError(VBErrors::DivisionByZero);
-        return IntegerResult(op == VBOp::IntDiv ? x / y : x % y, IntegerRank(a.rank, b.rank));
+        const int64_t result = op == VBOp::IntDiv ? x / y : x % y;
+        const Rank resultRank = IntegerRank(a.rank, b.rank);
+        // A Long result is a Long (the one quotient beyond it, of the smallest Long by -1, overflows).
+        if (resultRank == Rank::Long && result != int64_t(int32_t(result)))
+            ThrowVBError(VBErrors::Overflow);
+        return IntegerResult(result, resultRank);
     }
     case VBOp::Pow:
         return DoubleResult(std::pow(a.AsDouble(), b.AsDouble()), Rank::Double);

@@ -123,6 +123,12 @@ TEST_F(FileSystemObject, JScriptReachesTheSameObjects)
         {"var d = new ActiveXObject(\"Scripting.Dictionary\"); d.Add(\"k\", fso);\n"
          "Out.Log(typeof fso + \" \" + typeof d + \" \" + typeof fso.FileExists + \" \" + d.Item(\"k\").FolderExists(Base));",
          "object object function true"},
+        // A host object is an object to typeof, whichever call handed it out, unless a call of it calls its
+        // default member with arguments.
+        {"var f = fso.GetFolder(Base);\n"
+         "Out.Log(typeof Out + \" \" + typeof f + \" \" + typeof f.Files + \" \" + typeof f.Files.Count + \" \" + "
+         "typeof fso.GetFolder + \" \" + typeof new ActiveXObject(\"Scripting.Dictionary\"));",
+         "object object object number function object"},
         // Errors of the script's own code carry JScript's numbers and descriptions too.
         {"try { noSuchName + 1; } catch (e) { Out.Log(e.number + \" \" + (e.number & 0xFFFF) + \" \" + (e.description == e.message)); }\n"
          "try { fso.FileExists.nothing(); } catch (e) { Out.Log((e.number & 0xFFFF) + \" \" + (e.description.length > 0)); }\n"

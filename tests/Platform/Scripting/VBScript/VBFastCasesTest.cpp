@@ -28,7 +28,7 @@ TEST(VBFastCases, ArithmeticKeepsTheLanguagesTypesAndPromotions)
         {"a = 2147483647 : b = 1", "a + b", "Double 2147483648"},
         {"a = 65536", "a * a", "Double 4294967296"},
         {"a = -2147483647 - 1", "-a", "Double 2147483648"},
-        {"a = -2147483647 - 1", "a \\ -1", "Double 2147483648"},
+        {"a = -2147483647 - 1", "a \\ -1", "!Overflow (line 3, pos 3)"},
         {"a = -2147483647 - 1", "a Mod -1", "Long 0"},
         {"a = -2147483647 - 1", "a Mod 1000003", "Long -477207"},
         {"a = -2147483647 - 1", "a Mod 2147483647", "Long -1"},

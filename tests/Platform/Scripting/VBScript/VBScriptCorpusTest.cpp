@@ -389,6 +389,13 @@ TEST(VBScriptCorpus, IntegerDivisionAndModRoundTheirOperandsToLong)
         {"For i = 1 To 3\nx = i * 1000000000\ny = x Mod 7\nz = x \\ 3\nNext", "!Overflow (line 3, pos 1)"},
         {"For i = 1 To 3\nx = i * 1000000000\nz = x \\ 3\nNext", "!Overflow (line 3, pos 1)"},
         {"x = 2147483647\nFor i = 1 To 2\ny = x Mod 5\nx = x + 1\nNext", "!Overflow (line 3, pos 1)"},
+        // A quotient of Longs is a Long: the one beyond its range overflows.
+        {"Out.Log -2147483648 \\ -1", "!Overflow (line 1, pos 1)"},
+        {"Out.Log CLng(-2147483647 - 1) \\ CInt(-1)", "!Overflow (line 1, pos 1)"},
+        {"x = -2147483647\nFor i = 1 To 2\nx = x - 1\ny = x \\ -1\nNext", "!Overflow (line 4, pos 1)"},
+        {"Out.Log (-2147483648 \\ 1) & \" \" & TypeName(-2147483648 \\ 1) & \" \" & (-2147483648 Mod -1) & \" \" & "
+         "(-2147483647 \\ -1)",
+         "-2147483648 Long 0 2147483647"},
     });
 }
 
@@ -410,6 +417,22 @@ TEST(VBScriptCorpus, CurrencyKeepsFourDecimalsExactly)
         {"Out.Log CCur(7.5) \\ 1 & \" \" & CCur(6.5) \\ 1 & \" \" & (CCur(5) And 3)", "8 6 1"},
         {"Out.Log CCur(922337203685477) + 1", "!Overflow (line 1, pos 1)"},
         {"Out.Log CCur(500000000000000) * 100", "!Overflow (line 1, pos 1)"},
+        // Abs, Int, Fix and Round of a Currency are Currency, exact to the last of its digits.
+        {"c = CCur(\"-1.5\")\nOut.Log TypeName(Abs(c)) & \" \" & Abs(c) & \" \" & TypeName(Int(c)) & \" \" & Int(c) & "
+         "\" \" & TypeName(Fix(c)) & \" \" & Fix(c) & \" \" & TypeName(Round(c)) & \" \" & Round(c) & \" \" & Round(CCur(2.5)) & "
+         "\" \" & Round(CCur(1.2346), 2) & \" \" & Round(CCur(0.125), 2) & \" \" & TypeName(Round(CCur(1), 2))",
+         "Currency 1.5 Currency -2 Currency -1 Currency -2 2 1.23 0.12 Currency"},
+        {"c = CCur(\"922337203685477.5807\")\nOut.Log c & \" \" & TypeName(c) & \" \" & CCur(\"-922337203685477.5808\") & "
+         "\" \" & Int(c) & \" \" & Fix(-c) & \" \" & Round(c, 2) & \" \" & Abs(-c)",
+         "922337203685477.5807 Currency -922337203685477.5808 922337203685477 -922337203685477 922337203685477.58 "
+         "922337203685477.5807"},
+        // Texts convert exactly, with halves of the last place rounded to even.
+        {"Out.Log CCur(\"1.00005\") & \" \" & CCur(\"1.00015\") & \" \" & CCur(\" +12.345678 \") & \" \" & CCur(\"-0.00005\") & "
+         "\" \" & CCur(\"1e3\")",
+         "1 1.0002 12.3457 0 1000"},
+        {"Out.Log CCur(\"922337203685477.5808\")", "!Overflow (line 1, pos 1)"},
+        {"Out.Log Abs(CCur(\"-922337203685477.5808\"))", "!Overflow (line 1, pos 1)"},
+        {"Out.Log Int(CCur(\"-922337203685477.5808\"))", "!Overflow (line 1, pos 1)"},
     });
 }
 

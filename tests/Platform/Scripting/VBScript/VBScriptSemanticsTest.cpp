@@ -238,7 +238,8 @@ TEST(VBScriptSemantics, IntegerArithmeticKeepsTheLanguagesTypes)
         {"x = 32767\ny = x + 1\nOut.Log TypeName(x) & \" \" & TypeName(y) & \" \" & y", "Integer Long 32768"},
         {"x = 2147483647\ny = x + 1\nOut.Log TypeName(y) & \" \" & y", "Double 2147483648"},
         {"x = -32768\nOut.Log TypeName(-x) & \" \" & -x", "Long 32768"},
-        {"x = -2147483647 - 1\nOut.Log TypeName(x) & \" \" & TypeName(x \\ -1) & \" \" & (x Mod -1)", "Long Double 0"},
+        {"x = -2147483647 - 1\nOut.Log TypeName(x) & \" \" & (x Mod -1)", "Long 0"},
+        {"x = -2147483647 - 1\nOut.Log TypeName(x \\ -1)", "!Overflow (line 2, pos 1)"},
         {"On Error Resume Next\nx = 5\ny = 0\nz = x Mod y\nOut.Log Err.Number", "11"},
         {"i = 3\nj = 70000\nOut.Log TypeName(i < j) & \" \" & (i < j) & \" \" & (i = 3)", "Boolean True True"},
         {"Dim a(2)\na(0) = 5\na(1) = \"x\"\na(2) = 40000\n"
