@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 // The shortest of `repeats` runs of the work, in milliseconds: the run least disturbed by the rest of the
@@ -77,3 +78,39 @@ struct CTimeSpread
     double Least() const { return *std::min_element(Runs.begin(), Runs.end()); }
     double Most() const { return *std::max_element(Runs.begin(), Runs.end()); }
 };
+
+// Runs every piece of work once per round for `rounds` rounds, the pieces taking turns within each round so
+// that all meet the same load of the machine. Each piece prepares its run without timing and returns the
+// milliseconds of the part it times; the result holds the runs of each piece, in the order given.
+inline std::vector<CTimeSpread> AlternatingRounds(int rounds, const std::vector<std::function<double()>>& pieces)
+{
+    std::vector<CTimeSpread> times(pieces.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t piece = 0; piece < pieces.size(); ++piece)
+            times[piece].Add(pieces[piece]());
+    }
+    return times;
+}
+
+// The runs as "median [least-most]", each divided by `per` (the pages of a run, for a time per page).
+inline std::string SpreadText(const CTimeSpread& times, double per = 1, int precision = 3)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.*f [%.*f-%.*f]", precision, times.Median() / per, precision,
+                  times.Least() / per, precision, times.Most() / per);
+    return text;
+}
+
+// One line: what was timed and its peer, each as the median and range of its runs (divided by `per`, in
+// `unit`), the ratio of the medians and its goal. The ratio of the medians; goal 0: no goal.
+inline double PrintPairedSpreads(const char* what, const CTimeSpread& ours, const char* peer, const CTimeSpread& theirs,
+                                 double per, const char* unit, double goal)
+{
+    const double ratio = ours.Median() / theirs.Median();
+    std::printf("%s: %s %s; %s: %s %s; ratio of the medians %.2f", what, SpreadText(ours, per).c_str(), unit, peer,
+                SpreadText(theirs, per).c_str(), unit, ratio);
+    if (goal > 0)
+        std::printf(" (goal <= %.2f: %s)", goal, ratio <= goal ? "met" : "missed");
+    std::printf(" [%zu rounds]\n", ours.Runs.size());
+    return ratio;
+}
