@@ -80,14 +80,20 @@ struct CTimeSpread
 };
 
 // Runs every piece of work once per round for `rounds` rounds, the pieces taking turns within each round so
-// that all meet the same load of the machine. Each piece prepares its run without timing and returns the
-// milliseconds of the part it times; the result holds the runs of each piece, in the order given.
+// that all meet the same load of the machine, in the order given and in the reverse order every other
+// round, so that none always follows the same one. Each piece prepares its run without timing and returns
+// the milliseconds of the part it times; the result holds the runs of each piece, by round, in the order
+// the pieces were given.
 inline std::vector<CTimeSpread> AlternatingRounds(int rounds, const std::vector<std::function<double()>>& pieces)
 {
     std::vector<CTimeSpread> times(pieces.size());
+    for (auto& spread : times)
+        spread.Runs.resize(size_t(rounds));
     for (int round = 0; round < rounds; ++round) {
-        for (size_t piece = 0; piece < pieces.size(); ++piece)
-            times[piece].Add(pieces[piece]());
+        for (size_t turn = 0; turn < pieces.size(); ++turn) {
+            const size_t piece = round % 2 ? pieces.size() - 1 - turn : turn;
+            times[piece].Runs[size_t(round)] = pieces[piece]();
+        }
     }
     return times;
 }
