@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,4 +25,16 @@ inline void PointXdgAt(const QString& root)
 {
     std::fprintf(stderr, "%s\n", what);
     std::exit(1);
+}
+
+// The peer of an import that keeps its pages durably: cp of the same files into the folder, then one
+// `sync -f` over it, which puts the copies' data and the folder's entries on the disk in one go, as the
+// import's grouped save does for the files it copied.
+inline void CopyAndSync(const QStringList& files, const QString& folder)
+{
+    using namespace Qt::StringLiterals;
+    if (QProcess::execute(u"cp"_s, QStringList{u"--"_s} + files + QStringList{folder}) != 0)
+        Fail("cp failed");
+    if (QProcess::execute(u"sync"_s, {u"-f"_s, u"--"_s, folder}) != 0)
+        Fail("sync failed");
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 // The shortest of `repeats` runs of the work, in milliseconds: the run least disturbed by the rest of the
@@ -78,6 +79,48 @@ struct CTimeSpread
     double Most() const { return *std::max_element(Runs.begin(), Runs.end()); }
 };
 
+// Runs every piece of work once per round for `rounds` rounds, the pieces taking turns within each round so
+// that all meet the same load of the machine, in the order given and in the reverse order every other
+// round, so that none always follows the same one. Each piece prepares its run without timing and returns
+// the milliseconds of the part it times; the result holds the runs of each piece, by round, in the order
+// the pieces were given.
+inline std::vector<CTimeSpread> AlternatingRounds(int rounds, const std::vector<std::function<double()>>& pieces)
+{
+    std::vector<CTimeSpread> times(pieces.size());
+    for (auto& spread : times)
+        spread.Runs.resize(size_t(rounds));
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t turn = 0; turn < pieces.size(); ++turn) {
+            const size_t piece = round % 2 ? pieces.size() - 1 - turn : turn;
+            times[piece].Runs[size_t(round)] = pieces[piece]();
+        }
+    }
+    return times;
+}
+
+// The runs as "median [least-most]", each divided by `per` (the pages of a run, for a time per page).
+inline std::string SpreadText(const CTimeSpread& times, double per = 1, int precision = 3)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.*f [%.*f-%.*f]", precision, times.Median() / per, precision,
+                  times.Least() / per, precision, times.Most() / per);
+    return text;
+}
+
+// One line: what was timed and its peer, each as the median and range of its runs (divided by `per`, in
+// `unit`), the ratio of the medians and its goal. The ratio of the medians; goal 0: no goal.
+inline double PrintPairedSpreads(const char* what, const CTimeSpread& ours, const char* peer, const CTimeSpread& theirs,
+                                 double per, const char* unit, double goal)
+{
+    const double ratio = ours.Median() / theirs.Median();
+    std::printf("%s: %s %s; %s: %s %s; ratio of the medians %.2f", what, SpreadText(ours, per).c_str(), unit, peer,
+                SpreadText(theirs, per).c_str(), unit, ratio);
+    if (goal > 0)
+        std::printf(" (goal <= %.2f: %s)", goal, ratio <= goal ? "met" : "missed");
+    std::printf(" [%zu rounds]\n", ours.Runs.size());
+    return ratio;
+}
+
 // The times of our work and of its peer doing the same work, taking turns round by round.
 struct CPairedSpread
 {
@@ -88,21 +131,13 @@ struct CPairedSpread
 
 inline CPairedSpread AlternatingSpread(const std::function<void()>& ours, const std::function<void()>& peer, int rounds)
 {
-    CPairedSpread spread;
-    for (int i = 0; i < rounds; ++i) {
-        spread.Ours.Add(BestMilliseconds(ours, 1));
-        spread.Peer.Add(BestMilliseconds(peer, 1));
-    }
-    return spread;
+    const auto timed = [](const std::function<void()>& work) { return [&work] { return BestMilliseconds(work, 1); }; };
+    std::vector<CTimeSpread> times = AlternatingRounds(rounds, {timed(ours), timed(peer)});
+    return {std::move(times[0]), std::move(times[1])};
 }
 
-// One line: what was timed, the median and range of both, the ratio of the medians and its goal.
+// One line: what was timed, the median and range of both in milliseconds, the ratio of the medians and its goal.
 inline void PrintSpreadRow(const char* what, const char* peer, const CPairedSpread& spread, double goal)
 {
-    std::printf("%s: %.1f ms [%.1f-%.1f]; %s: %.1f ms [%.1f-%.1f]; ratio %.2f", what, spread.Ours.Median(),
-                spread.Ours.Least(), spread.Ours.Most(), peer, spread.Peer.Median(), spread.Peer.Least(),
-                spread.Peer.Most(), spread.Ratio());
-    if (goal > 0)
-        std::printf(" (goal <= %.2f, %s)", goal, spread.Ratio() <= goal ? "met" : "missed");
-    std::printf("\n");
+    PrintPairedSpreads(what, spread.Ours, peer, spread.Peer, 1, "ms", goal);
 }

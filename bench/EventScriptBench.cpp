@@ -1,104 +1,83 @@
-// Times the page-added event script of an import against the size of the workspace, on the path an operator
-// meets: for batches of 1,000, 10,000 and 50,000 pages, pages are added one by one after the last page and the
-// workspace is saved after each, as an import does; once without a script and once with a JScript page-added
-// script of the batch's type that reads its page, the page's parent and the page before it, run through the
-// workspace's event path (which saves the workspace after it). Prints the time per page of both (the best of
-// three runs) and, last, the script's cost per page (with minus without) at 1,000 and 50,000 pages and their
-// ratio (goal: 1,000 microseconds at most, ratio 2 at most).
+// Times what a page-added event script adds to an import, on the path the main window's import from a
+// folder takes: the image adder copies 1,000 and then 10,000 one-page files into a fresh workspace, every
+// page into one batch, and saves the workspace durably at its end. Once with no script, once with a
+// VBScript page-added script of the batch's type that changes an item on every page: it renames the
+// batch after its page count, so that every run of it leaves something to save. The two imports take
+// turns over several rounds. Prints per page, in microseconds, the median and the range of each and of the
+// script's cost (in each round, the import with it less the import without it beside it), the ratio of
+// the medians of the imports, and the goal: the script costs at most 1,000 microseconds per page over the
+// import without it.
 
 #include "BenchHome.h"
 #include "BenchServices.h"
 #include "BenchSupport.h"
+#include "BestTime.h"
+#include "SmallG4Page.h"
+#include "ImagesImport/ImageAdder.h"
+#include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/AppFolders.h"
 #include "Shared/ScriptingSupport/ScriptingEnvironment.h"
-#include "Shared/SharedDefs.h"
+#include "Support/SavedWorkspace.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
-#include "Workspace/Page.h"
 #include "Workspace/Workspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
+#include <QFile>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <memory>
+#include <iterator>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace
 {
-constexpr int kSizes[] = {1000, 10000, 50000};
-constexpr int kAdded = 100;
-constexpr int kRepeats = 3;
-
-const QString kScript = u"var p = ScriptItems.Item(0); var n = p.Name + p.Parent.Name + p.IsPage + p.Prev.Name; "
-                        u"p.PageInfo;"_s;
-
-double Seconds(const std::function<void()>& work)
+struct CSize
 {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+    int Pages;
+    int Rounds;
+};
+constexpr CSize kSizes[] = {{1000, 9}, {10000, 5}};
+constexpr double kGoalMicroseconds = 1000;
 
-// A workspace in an empty application-data folder with one batch of `count` pages (without files).
-std::unique_ptr<CWorkspace> FilledWorkspace(int count, CBatch*& batch)
+const QString kScript = u"Set page = ScriptItems.Item(0)\n"
+                        u"Set batch = page.Parent\n"
+                        u"batch.Name = \"Import \" & batch.BatchInfo.PageCount\n"_s;
+
+// The milliseconds of one import of the files into a fresh workspace in an empty application-data folder;
+// emptying the folder and putting what the run before wrote on the disk are not timed.
+double Import(const CArray<CUnicodeString>& files, bool withScript)
 {
     QDir(GetApplicationDataPath()).removeRecursively();
     FileSystem::CreateFolder(GetApplicationDataPath());
-    auto workspace = std::make_unique<CWorkspace>(nullptr);
-    workspace->Open();
-    batch = new CBatch(workspace->AllocateBatchItemID(), {}, u"Import"_s, {}, 2, -1, false, {});
-    workspace->AppendChild(batch);
-    workspace->RegisterBatch(batch);
-    for (int i = 0; i < count; ++i) {
-        auto* page = new CPage(workspace->AllocatePageItemID(), -1, 0, -1, 0, CPageSourceInfo(), -1, -1);
-        batch->AppendChild(page);
-        batch->RegisterItem(page);
-    }
-    batch->UpdatePageIndices(true);
-    workspace->Save();
-    return workspace;
-}
-
-// Pages added one by one after the last page, the workspace saved after each as an import saves it; with the
-// script, each addition also runs it, and the event path saves after it.
-double AddPages(int count, bool withScript)
-{
-    CBatch* batch = nullptr;
-    const std::unique_ptr<CWorkspace> workspace = FilledWorkspace(count, batch);
+    ::sync();
+    CWorkspace workspace(nullptr);
+    workspace.Open();
     if (withScript) {
         CBatchTypeScript script;
-        script.Name = u"Added"_s;
+        script.Name = u"Page added"_s;
         script.Event = ScriptEvent::OnPageAdded;
         script.Script = kScript;
-        script.Language = ScriptLanguage::JavaScript;
-        workspace->BatchTypes.FindByUID({})->Scripts.Add(script);
+        script.Language = ScriptLanguage::VBScript;
+        workspace.BatchTypes.FindByUID({})->Scripts.Add(script);
     }
-    const double seconds = Seconds([&] {
-        CWorkspaceItem* place = batch->GetLastPage();
-        for (int i = 0; i < kAdded; ++i) {
-            place = batch->AddPage(place, false, -1, 0, workspace->AllocatePageID(), CPageSourceInfo(), -1, -1, true);
-            workspace->Save();
-        }
-    });
-    workspace->UndoStack.Clear();
-    return seconds;
-}
+    CImageAdder adder(&workspace, CSeparationOptions(), CImageProcessingOptions(), nullptr, ImageAdderMode::Append, {});
+    const double milliseconds = BestMilliseconds([&] { adder.AddFiles(files, false); }, 1);
 
-double WithoutScript(int count)
-{
-    return AddPages(count, false);
-}
-
-double WithScript(int count)
-{
-    return AddPages(count, true);
+    const CBatch* batch = workspace.GetActiveBatch();
+    if (adder.GetPageReferences().GetSize() != files.GetSize() || !batch || batch->GetPageCount() != files.GetSize())
+        Fail("the import did not add every page");
+    if (withScript) {
+        const QString name = u"Import %1"_s.arg(files.GetSize());
+        if (batch->GetName() != name || !SavedWorkspaceText().contains(name))
+            Fail("the page-added script's change is not in the saved workspace");
+    }
+    adder.ReleaseHeldItems();
+    return milliseconds;
 }
 } // namespace
 
@@ -107,32 +86,44 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const CBenchServices programServices;
     const CBenchHome home;
+    Image::RegisterImageClasses();
     RegisterScriptingSupportClasses();
 
-    const struct
-    {
-        const char* Name;
-        double (*Run)(int);
-    } paths[] = {{"pages added and saved, no script", WithoutScript},
-                 {"pages added and saved, page-added script", WithScript}};
-    // The two paths take turns, so that a change in the machine's load reaches both alike.
-    double perPage[std::size(paths)][std::size(kSizes)] = {};
-    for (size_t i = 0; i < std::size(kSizes); ++i) {
-        double best[std::size(paths)] = {1e300, 1e300};
-        for (int repeat = 0; repeat < kRepeats; ++repeat) {
-            for (size_t p = 0; p < std::size(paths); ++p)
-                best[p] = std::min(best[p], paths[p].Run(kSizes[i]));
-        }
-        for (size_t p = 0; p < std::size(paths); ++p)
-            perPage[p][i] = best[p] * 1e6 / kAdded;
+    const QString sources = home.filePath(u"sources"_s);
+    QDir().mkpath(sources);
+    const QString page = home.filePath(u"page.tif"_s);
+    WriteSmallG4Page(page);
+    CArray<CUnicodeString> allFiles;
+    for (int i = 0; i < kSizes[std::size(kSizes) - 1].Pages; ++i) {
+        allFiles.Add(sources + u"/scan%1.tif"_s.arg(i + 1, 5, 10, QChar(u'0')));
+        if (!QFile::copy(page, allFiles[i]))
+            Fail("cannot prepare the files");
     }
-    std::printf("%-42s %12s %12s %12s  (microseconds per page added)\n", "path", "1,000", "10,000", "50,000");
-    for (size_t p = 0; p < std::size(paths); ++p)
-        std::printf("%-42s %12.1f %12.1f %12.1f\n", paths[p].Name, perPage[p][0], perPage[p][1], perPage[p][2]);
-    const double first = perPage[1][0] - perPage[0][0];
-    const double last = perPage[1][std::size(kSizes) - 1] - perPage[0][std::size(kSizes) - 1];
-    std::printf("the script's cost per page: %.1f us at 1,000 pages, %.1f us at 50,000 pages, ratio %.2f "
-                "(goal: 1000 us at most, ratio 2.00 at most)\n",
-                first, last, last / first);
+
+    std::printf("microseconds per page: median [least-most] of the rounds\n");
+    std::printf("%-6s %6s %28s %28s %28s %7s\n", "pages", "rounds", "import, no script", "import, page-added script",
+                "script's cost (per round)", "ratio");
+    bool goalMet = true;
+    for (const CSize& size : kSizes) {
+        CArray<CUnicodeString> files;
+        for (int i = 0; i < size.Pages; ++i)
+            files.Add(allFiles[i]);
+        const std::vector<CTimeSpread> times =
+            AlternatingRounds(size.Rounds, {[&] { return Import(files, false); }, [&] { return Import(files, true); }});
+        // The script's cost in each round: the import with it less the import without it that ran beside it.
+        CTimeSpread cost;
+        for (int round = 0; round < size.Rounds; ++round)
+            cost.Add(times[1].Runs[round] - times[0].Runs[round]);
+        // Milliseconds per run divided by thousands of pages: microseconds per page.
+        const double thousands = size.Pages / 1000.0;
+        goalMet = goalMet && cost.Median() / thousands <= kGoalMicroseconds;
+        std::printf("%-6d %6d %28s %28s %28s %7.2f\n", size.Pages, size.Rounds,
+                    SpreadText(times[0], thousands, 1).c_str(), SpreadText(times[1], thousands, 1).c_str(),
+                    SpreadText(cost, thousands, 1).c_str(), times[1].Median() / times[0].Median());
+    }
+    std::printf("goal: the page-added script costs at most %.0f us per page over the import without it, at 1,000 "
+                "and 10,000 pages: %s\n",
+                kGoalMicroseconds, goalMet ? "met" : "missed");
+    QDir(GetApplicationDataPath()).removeRecursively();
     return 0;
 }

@@ -27,7 +27,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <cstdio>
 #include <unistd.h>
@@ -44,11 +43,6 @@ struct CSize
 constexpr CSize kSizes[] = {{1000, 5}, {4000, 3}, {16000, 3}};
 constexpr int kDistinctPages = 8;
 constexpr double kGoal = 3.0;
-
-void PrintSpread(const CTimeSpread& times, int files)
-{
-    std::printf(" %7.3f [%6.3f-%6.3f]", times.Median() / files, times.Least() / files, times.Most() / files);
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,34 +131,24 @@ int main(int argc, char** argv)
             QDir(copies).removeRecursively();
             QDir().mkpath(copies);
             ::sync();
-            const double milliseconds = BestMilliseconds(
-                [&] {
-                    if (QProcess::execute(u"cp"_s, QStringList{u"--"_s} + files + QStringList{copies}) != 0)
-                        Fail("cp failed");
-                    if (QProcess::execute(u"sync"_s, {u"-f"_s, u"--"_s, copies}) != 0)
-                        Fail("sync failed");
-                },
-                1);
+            const double milliseconds = BestMilliseconds([&] { CopyAndSync(files, copies); }, 1);
             QDir(copies).removeRecursively();
             QDir(sources).removeRecursively();
             return milliseconds;
         };
 
-        CTimeSpread import, secondNames, copy;
-        for (int round = 0; round < kSizes[size].Rounds; ++round) {
-            import.Add(timeImport(false));
-            copy.Add(timeCopy());
-            secondNames.Add(timeImport(true));
-        }
+        const std::vector<CTimeSpread> times = AlternatingRounds(
+            kSizes[size].Rounds, {[&] { return timeImport(false); }, timeCopy, [&] { return timeImport(true); }});
+        const CTimeSpread& import = times[0];
+        const CTimeSpread& copy = times[1];
+        const CTimeSpread& secondNames = times[2];
 
         perPage[size] = import.Median() / count;
         const double ratio = import.Median() / copy.Median();
         goalMet = goalMet && ratio <= kGoal;
-        std::printf("%-6d %6d", count, kSizes[size].Rounds);
-        PrintSpread(import, count);
-        PrintSpread(secondNames, count);
-        PrintSpread(copy, count);
-        std::printf(" %5.2f (<= %.2f) %11.2f\n", ratio, kGoal, secondNames.Median() / copy.Median());
+        std::printf("%-6d %6d %24s %24s %24s %5.2f (<= %.2f) %11.2f\n", count, kSizes[size].Rounds,
+                    SpreadText(import, count).c_str(), SpreadText(secondNames, count).c_str(),
+                    SpreadText(copy, count).c_str(), ratio, kGoal, secondNames.Median() / copy.Median());
     }
     std::printf("import time per page at 16,000 / at 1,000 files: %.2f (goal: at most 1.50)\n",
                 perPage[std::size(kSizes) - 1] / perPage[0]);

@@ -1,12 +1,17 @@
 // Imports a folder of 500 single-page A4 files at 300 dots per inch (half TIFF G4 text pages, half JPEG
-// colour pages) through the image adder into a batch type that starts a batch every 10 pages, once with
-// deskew off and once with it on, and copies the same files to a folder for comparison. Prints the copy
-// time, the ratio of the import without deskew to the copy (goal: within 3), the pages per second of the
-// import from a hot folder whose files are moved, and the pages per second of both imports last. Removing
-// the files of the run before is not timed, for the imports as for the copy.
-// Two rows compare the work per page with Leptonica and zbar doing the same alone, in turns: the import of
-// skewed pages with deskew on against Leptonica reading, deskewing and writing each page; and the import
-// separated into documents by Code 128 sheets against Leptonica reading each page and zbar searching it.
+// colour pages) through the image adder into a batch type that starts a batch every 10 pages, and compares
+// it with its peer doing the same work with the same durability: cp of the same files into an empty folder
+// followed by one `sync -f` over them, which puts the copies' data and the folder's entries on the disk as
+// the import's save does for the pages' files (goal: within 3 times). The same files moved out of a hot
+// folder are imported in the same rounds. Preparing each run (emptying its folders and putting what the run
+// before wrote on the disk) is not timed. Prints the median and range of each, and the pages per second of
+// the imports, and that of one import with deskew on.
+// Two rows compare the work per page with Leptonica and zbar doing the same alone, in turns over several
+// rounds: the import of skewed pages with deskew on against Leptonica reading, deskewing and writing each
+// page; and, for ten pages of which every other one is a Code 128 separator sheet, the whole import
+// separated into documents by the sheets against the same whole import without separation, whose
+// difference (what separation costs) is set against Leptonica reading each page and zbar alone searching
+// it.
 
 #include "BenchHome.h"
 #include "BenchServices.h"
@@ -172,26 +177,10 @@ int main(int argc, char** argv)
         importWith(separation, deskew, files, move, kFiles / 10);
     };
 
-    const QString copies = home.filePath(u"copies"_s);
-    const double copy = 1000 * BestSeconds(
-                                   [&] {
-                                       QDir(copies).removeRecursively();
-                                       QDir().mkpath(copies);
-                                       ::sync();
-                                   },
-                                   [&] {
-                                       for (const CUnicodeString& path : files)
-                                           CopyFileKeepWritable(copies + u'/' + FileSystem::GetFileName(path), path);
-                                   },
-                                   3);
-    const double plain = 1000 * BestSeconds(emptyDataFolder, [&] { import(false, files, false); }, 3);
-    const double deskewed = 1000 * BestSeconds(emptyDataFolder, [&] { import(true, files, false); }, 1);
-
     // The same files moved out of a hot folder: the workspace is saved after each group of files and each
     // file is removed once its page is saved. Filling the folder is not timed.
     const QString hot = home.filePath(u"hot"_s);
-    double moved = 1e300;
-    for (int run = 0; run < 3; ++run) {
+    const auto timeMoved = [&] {
         QDir().mkpath(hot);
         CArray<CUnicodeString> hotFiles;
         for (const CUnicodeString& path : files) {
@@ -199,17 +188,33 @@ int main(int argc, char** argv)
             CopyFileKeepWritable(hotFiles[hotFiles.GetSize() - 1], path);
         }
         emptyDataFolder();
-        moved = std::min(moved, BestMilliseconds([&] { import(false, hotFiles, true); }, 1));
+        const double milliseconds = BestMilliseconds([&] { import(false, hotFiles, true); }, 1);
         if (!QDir(hot).isEmpty())
             Fail("the moved import left files in the folder");
-    }
+        return milliseconds;
+    };
+    const QString copies = home.filePath(u"copies"_s);
+    QStringList copied;
+    for (const CUnicodeString& path : files)
+        copied << path;
+    const auto timeCopy = [&] {
+        QDir(copies).removeRecursively();
+        QDir().mkpath(copies);
+        ::sync();
+        return BestMilliseconds([&] { CopyAndSync(copied, copies); }, 1);
+    };
+    const auto timePlain = [&] {
+        emptyDataFolder();
+        return BestMilliseconds([&] { import(false, files, false); }, 1);
+    };
+    const std::vector<CTimeSpread> times = AlternatingRounds(3, {timePlain, timeCopy, timeMoved});
+    emptyDataFolder();
+    const double deskewed = BestMilliseconds([&] { import(true, files, false); }, 1);
 
-    std::printf("copy of the %d files: %.0f ms\n", kFiles, copy);
-    std::printf("ratio import without deskew / copy: %.2f (goal 3.00)\n", plain / copy);
-    std::printf("import without deskew, files moved (saved by groups): %.1f pages/s\n",
-                kFiles * 1000.0 / moved);
-    std::printf("import without deskew: %.1f pages/s, with deskew: %.1f pages/s\n", kFiles * 1000.0 / plain,
-                kFiles * 1000.0 / deskewed);
+    PrintPairedSpreads("import without deskew", times[0], "cp + sync -f of the same files", times[1], 1, "ms", 3.0);
+    std::printf("import without deskew, files moved (saved by groups): %s ms\n", SpreadText(times[2], 1, 1).c_str());
+    std::printf("pages per second (medians): import %.1f, files moved %.1f; with deskew (one run): %.1f\n",
+                kFiles * 1000.0 / times[0].Median(), kFiles * 1000.0 / times[2].Median(), kFiles * 1000.0 / deskewed);
 
     // The skewed pages, one file each, imported with deskew on; Leptonica finds the skew of each page from
     // its text and turns it as the import does, and writes it as the import keeps it (TIFF, G4 or ZIP).
@@ -217,29 +222,29 @@ int main(int argc, char** argv)
     for (const QString& path : distinct)
         skewed.Add(path);
     const QByteArray written = QFile::encodeName(home.filePath(u"leptonica.tif"_s));
-    const CPairedTimes deskew = BestAlternating(
-        [&] {
-            emptyDataFolder();
-            importWith(separation, true, skewed, false, 1);
-        },
-        [&] {
-            for (const CUnicodeString& path : skewed) {
-                Pix* pix = pixRead(QFile::encodeName(path).constData());
-                const bool binary = pixGetDepth(pix) == 1;
-                Pix* blackWhite = binary ? pixClone(pix) : pixConvertTo1(pix, 128);
-                l_float32 angle = 0, confidence = 0;
-                pixFindSkew(blackWhite, &angle, &confidence);
-                Pix* straight = pixRotate(pix, angle * float(M_PI / 180), binary ? L_ROTATE_SHEAR : L_ROTATE_AREA_MAP,
-                                          L_BRING_IN_WHITE, 0, 0);
-                pixWriteTiff(written.constData(), straight, binary ? IFF_TIFF_G4 : IFF_TIFF_ZIP, "w");
-                pixDestroy(&straight);
-                pixDestroy(&blackWhite);
-                pixDestroy(&pix);
-            }
-        },
-        3);
-    PrintPairedRow("import with deskew, ms per page", "Leptonica read, find skew, turn, write",
-                   {deskew.Ours / skewed.GetSize(), deskew.Peer / skewed.GetSize()}, 2.0);
+    const auto leptonicaDeskew = [&] {
+        for (const CUnicodeString& path : skewed) {
+            Pix* pix = pixRead(QFile::encodeName(path).constData());
+            const bool binary = pixGetDepth(pix) == 1;
+            Pix* blackWhite = binary ? pixClone(pix) : pixConvertTo1(pix, 128);
+            l_float32 angle = 0, confidence = 0;
+            pixFindSkew(blackWhite, &angle, &confidence);
+            Pix* straight = pixRotate(pix, angle * float(M_PI / 180), binary ? L_ROTATE_SHEAR : L_ROTATE_AREA_MAP,
+                                      L_BRING_IN_WHITE, 0, 0);
+            pixWriteTiff(written.constData(), straight, binary ? IFF_TIFF_G4 : IFF_TIFF_ZIP, "w");
+            pixDestroy(&straight);
+            pixDestroy(&blackWhite);
+            pixDestroy(&pix);
+        }
+    };
+    const std::vector<CTimeSpread> deskew =
+        AlternatingRounds(3, {[&] {
+                                  emptyDataFolder();
+                                  return BestMilliseconds([&] { importWith(separation, true, skewed, false, 1); }, 1);
+                              },
+                              [&] { return BestMilliseconds(leptonicaDeskew, 1); }});
+    PrintPairedSpreads("import with deskew", deskew[0], "Leptonica read, find skew, turn, write", deskew[1],
+                       skewed.GetSize(), "ms per page", 2.0);
 
     // Ten black-and-white pages, every other one a separator sheet with its own value, imported into
     // documents separated by Code 128 sheets; Leptonica reads each file and zbar alone searches it.
@@ -266,25 +271,37 @@ int main(int argc, char** argv)
     byBarcode.BarcodeType = VexaBarcodes::BT_Code128;
     byBarcode.BarcodeValue = u"SEP*"_s;
     QStringList ours, theirs;
-    const CPairedTimes separated = BestAlternating(
-        [&] {
-            emptyDataFolder();
-            ours = importWith(byBarcode, false, sheets, false, 1);
-        },
-        [&] {
-            theirs.clear();
-            for (const CUnicodeString& path : sheets) {
-                Pix* pix = pixRead(QFile::encodeName(path).constData());
-                if (const std::string value = ReadCode128WithZBarAlone(pix); !value.empty())
-                    theirs << QString::fromStdString(value);
-                pixDestroy(&pix);
-            }
-        },
-        3);
+    const auto zbarAlone = [&] {
+        theirs.clear();
+        for (const CUnicodeString& path : sheets) {
+            Pix* pix = pixRead(QFile::encodeName(path).constData());
+            if (const std::string value = ReadCode128WithZBarAlone(pix); !value.empty())
+                theirs << QString::fromStdString(value);
+            pixDestroy(&pix);
+        }
+    };
+    const auto timeSheetsImport = [&](const CSeparationOptions& options, QStringList& documents) {
+        emptyDataFolder();
+        return BestMilliseconds([&] { documents = importWith(options, false, sheets, false, 1); }, 1);
+    };
+    QStringList unseparated;
+    const std::vector<CTimeSpread> separated =
+        AlternatingRounds(7, {[&] { return timeSheetsImport(byBarcode, ours); },
+                              [&] { return timeSheetsImport(CSeparationOptions(), unseparated); },
+                              [&] { return BestMilliseconds(zbarAlone, 1); }});
     if (ours != values || theirs != values)
         std::printf("separation: the import made documents \"%s\", zbar read \"%s\"\n", qPrintable(ours.join(u',')),
                     qPrintable(theirs.join(u',')));
-    PrintPairedRow("import separated by barcode, ms per page", "Leptonica read, zbar search",
-                   {separated.Ours / sheets.GetSize(), separated.Peer / sheets.GetSize()}, 2.0);
+    const double pages = sheets.GetSize();
+    std::printf("import of %d pages separated by barcode: %s ms per page; the same import without separation: %s ms "
+                "per page; ratio of the medians %.2f\n",
+                int(pages), SpreadText(separated[0], pages).c_str(), SpreadText(separated[1], pages).c_str(),
+                separated[0].Median() / separated[1].Median());
+    const double cost = (separated[0].Median() - separated[1].Median()) / pages;
+    const double alone = separated[2].Median() / pages;
+    std::printf("separation's cost (difference of the medians): %.3f ms per page; Leptonica read and zbar search "
+                "alone: %s ms per page; ratio %.2f (goal <= 2.00: %s) [%zu rounds]\n",
+                cost, SpreadText(separated[2], pages).c_str(), cost / alone, cost / alone <= 2.0 ? "met" : "missed",
+                separated[0].Runs.size());
     return 0;
 }
