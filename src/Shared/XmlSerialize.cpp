@@ -314,7 +314,7 @@ CUnicodeString GetXmlNodeText(CXmlNode node)
     while (first && !isText(first))
         first = first.next_sibling();
     if (!first)
-        return {};
+        return QString::fromStdString({});
     pugi::xml_node second = first.next_sibling();
     while (second && !isText(second))
         second = second.next_sibling();
