@@ -1,20 +1,19 @@
 // Times writing and reading the workspace file of a workspace whose batches hold 100 pages each, in ten
 // documents of ten pages, from 1,000 to 50,000 pages: a save after a change (a record of the journal, as
-// every edit saves) and the whole file written (as at the first save of a run and on close). Every page has its image file on disk, a small real
-// G4 TIFF as an imported page leaves it. Reading is the whole start-up of the workspace: the file, the
-// identifiers in use and the check of the page files on disk. Prints each size's times and their cost per
-// page (which should stay flat as the workspace grows); the last two lines are the figures at 50,000
-// pages.
+// every edit saves) and the whole file written (as at the first save of a run and on close). Every page
+// has its image file on disk, a small real G4 TIFF as an imported page leaves it. Reading is the whole
+// start-up of the workspace: the file, the identifiers in use and the check of the page files on disk
+// (which a start lets run behind the window; bench_startup times what the operator waits for). Prints
+// each size's times and their cost per page (which should stay flat as the workspace grows); the last two
+// lines are the figures at 50,000 pages.
 
 #include "BenchServices.h"
+#include "BenchWorkspace.h"
 #include "SmallG4Page.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/AppFolders.h"
 #include "Shared/SharedDefs.h"
 #include "Shared/WorkspaceFiles.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
 #include "Workspace/Workspace.h"
 
 #include <QCoreApplication>
@@ -25,7 +24,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,7 +32,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-constexpr int kPagesPerBatch = 100;
 constexpr int kLargest = 50000;
 constexpr int kRepeats = 5;
 
@@ -65,48 +62,13 @@ void PointHomeAt(const QString& root)
     }
 }
 
-// A workspace of `batches` batches as the operator makes them, each page's image file (a copy of the
-// source page) on disk.
-void BuildWorkspace(int batches, const std::string& sourcePage)
-{
-    CWorkspace workspace(nullptr);
-    workspace.Open();
-    FileSystem::CreateFolder(GetApplicationDataPath());
-    for (int b = 0; b < batches; ++b) {
-        auto* batch = new CBatch(workspace.AllocateBatchItemID(), {}, u"Batch "_s + QString::number(b + 1), {}, 2, -1,
-                                 false, u"Comment"_s);
-        workspace.AppendChild(batch);
-        workspace.RegisterBatch(batch);
-        for (int d = 0; d < kPagesPerBatch / 10; ++d) {
-            auto* document = new CDocument(workspace.AllocateDocumentItemID(), u"Document "_s + QString::number(d + 1),
-                                           {}, 2, u"BC-"_s + QString::number(d), nullptr, -1, {}, {});
-            batch->AppendChild(document);
-            batch->RegisterItem(document);
-            for (int p = 0; p < 10; ++p) {
-                const int32_t id = workspace.AllocatePageID();
-                auto* page = new CPage(workspace.AllocatePageItemID(), -1, 0, id, 0,
-                                       CPageSourceInfo(u"/home/operator/scans/scan"_s + QString::number(id) + u".tif"_s, 0),
-                                       -1, -1);
-                document->AppendChild(page);
-                batch->RegisterItem(page);
-                if (!std::filesystem::copy_file(sourcePage, QFile::encodeName(GetWorkspaceItemFilePath(id, PageFileImage))
-                                                                .toStdString()))
-                    Fail("cannot write a page file");
-            }
-        }
-        batch->UpdateDocumentIndices();
-        batch->UpdatePageIndices(true);
-    }
-    workspace.Save();
-}
-
 void Measure(int batches, double& save, double& whole, double& load)
 {
     QTemporaryDir home;
     PointHomeAt(home.path());
     const QString sourcePage = home.filePath(u"page.tif"_s);
     WriteSmallG4Page(sourcePage);
-    BuildWorkspace(batches, QFile::encodeName(sourcePage).toStdString());
+    BuildBenchWorkspace(batches, QFile::encodeName(sourcePage).toStdString());
 
     CWorkspace workspace(nullptr);
     workspace.Open();
@@ -126,8 +88,12 @@ void Measure(int batches, double& save, double& whole, double& load)
                                    reader->AllocateTaskID();
                                },
                                [&] { reader.reset(); });
-    load = MedianMilliseconds([&] { reader->Open(); }, [&] { reader = std::make_unique<CWorkspace>(nullptr); },
-                              [&] { reader.reset(); });
+    load = MedianMilliseconds(
+        [&] {
+            reader->Open();
+            reader->FinishFileChecks();
+        },
+        [&] { reader = std::make_unique<CWorkspace>(nullptr); }, [&] { reader.reset(); });
 }
 } // namespace
 
@@ -139,7 +105,7 @@ int main(int argc, char* argv[])
     std::printf("  pages  save ms  whole ms  load ms  whole us/page  load us/page\n");
     double save = 0, whole = 0, load = 0;
     for (const int pages : {1000, 5000, 10000, 25000, kLargest}) {
-        Measure(pages / kPagesPerBatch, save, whole, load);
+        Measure(pages / kBenchPagesPerBatch, save, whole, load);
         std::printf("%7d  %7.1f  %8.1f  %7.1f  %13.2f  %12.2f\n", pages, save, whole, load, whole * 1000 / pages,
                     load * 1000 / pages);
         std::fflush(stdout);

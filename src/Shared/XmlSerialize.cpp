@@ -33,6 +33,41 @@ CUnicodeString FromUtf8(const char* text)
     return QString::fromUtf8(text);
 }
 
+// A node or attribute name in UTF-8 for the parser. The names of the files are short and plain, so they are
+// converted on the stack: reading a large file looks names up many times for each item.
+class CUtf8Name
+{
+public:
+    explicit CUtf8Name(const CUnicodeString& name)
+    {
+        const qsizetype size = name.size();
+        if (size < qsizetype(sizeof(m_buffer))) {
+            qsizetype i = 0;
+            for (; i < size; ++i) {
+                const char16_t unit = name[i].unicode();
+                if (unit == 0 || unit >= 0x80)
+                    break;
+                m_buffer[i] = char(unit);
+            }
+            if (i == size) {
+                m_buffer[size] = '\0';
+                return;
+            }
+        }
+        m_other = Utf8(name);
+        m_text = m_other.c_str();
+    }
+    CUtf8Name(const CUtf8Name&) = delete;
+    CUtf8Name& operator=(const CUtf8Name&) = delete;
+
+    const char* c_str() const { return m_text; }
+
+private:
+    char m_buffer[64];
+    std::string m_other;
+    const char* m_text = m_buffer;
+};
+
 void AppendTextNode(CXmlNode node, pugi::xml_node_type type, const CUnicodeString& text)
 {
     pugi::xml_node child = node.append_child(type);
@@ -213,13 +248,13 @@ CXmlElement GetOrCreateChildElement(CXmlNode node, bool reading, const CUnicodeS
 {
     PY_ASSERT(node);
     if (!reading) {
-        CXmlElement child = node.append_child(Utf8(name).c_str());
+        CXmlElement child = node.append_child(CUtf8Name(name).c_str());
         if (!child)
             ThrowMemoryException();
         return child;
     }
     if (IsPlainName(name))
-        return node.child(Utf8(name).c_str());
+        return node.child(CUtf8Name(name).c_str());
     try {
         const pugi::xml_node found = node.select_node(Utf8(name).c_str()).node();
         return found.type() == pugi::node_element ? found : CXmlElement();
@@ -272,9 +307,23 @@ void SetXmlNodeText(CXmlNode node, const CUnicodeString& text)
 CUnicodeString GetXmlNodeText(CXmlNode node)
 {
     PY_ASSERT(node);
-    std::string text;
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+    const auto isText = [](pugi::xml_node child) {
+        return child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata;
+    };
+    pugi::xml_node first = node.first_child();
+    while (first && !isText(first))
+        first = first.next_sibling();
+    if (!first)
+        return QString::fromStdString({});
+    pugi::xml_node second = first.next_sibling();
+    while (second && !isText(second))
+        second = second.next_sibling();
+    // Nearly every value is a single text node: it is converted where it lies.
+    if (!second)
+        return FromUtf8(first.value());
+    std::string text = first.value();
+    for (pugi::xml_node child = second; child; child = child.next_sibling()) {
+        if (isText(child))
             text += child.value();
     }
     return QString::fromStdString(text);
@@ -282,6 +331,9 @@ CUnicodeString GetXmlNodeText(CXmlNode node)
 
 CUnicodeString UnescapeXmlControlChars(const CUnicodeString& text)
 {
+    // Every marker starts with '<'; a text without one is its own result, shared rather than copied.
+    if (!text.contains(u'<'))
+        return text;
     const bool current = text.contains(kStartMarker);
     const QString& start = current ? kStartMarker : kOldStartMarker;
     const QString& end = current ? kEndMarker : kOldEndMarker;
@@ -318,7 +370,7 @@ void SetXmlAttribute(CXmlElement element, const CUnicodeString& name, const CUni
         for (QChar c : text)
             stored += IsForbiddenInXml(c) ? Marker(c.unicode()) : QString(c);
     }
-    const std::string utf8Name = Utf8(name);
+    const CUtf8Name utf8Name(name);
     pugi::xml_attribute attribute = element.attribute(utf8Name.c_str());
     if (!attribute)
         attribute = element.append_attribute(utf8Name.c_str());
@@ -330,7 +382,7 @@ void SetXmlAttribute(CXmlElement element, const CUnicodeString& name, const CUni
 std::optional<CUnicodeString> GetXmlAttribute(CXmlElement element, const CUnicodeString& name)
 {
     PY_ASSERT(element);
-    const pugi::xml_attribute attribute = element.attribute(Utf8(name).c_str());
+    const pugi::xml_attribute attribute = element.attribute(CUtf8Name(name).c_str());
     if (!attribute)
         return std::nullopt;
     const CUnicodeString text = FromUtf8(attribute.value());

@@ -157,8 +157,12 @@ public:
     // the undo history is cleared afterwards.
     void RemoveEmptyDocuments(bool direct, bool clearUndo);
     // Pages none of whose image files can be found are kept (a file may be out of reach only for a
-    // while) and marked IsImageMissing; the operator is told once which pages they are.
+    // while) and marked IsImageMissing; the operator is told once which pages they are. The second form
+    // looks only at the pages given (of this batch) and gives back those it marked.
     void MarkPagesWithoutImages();
+    CArray<CPage*> MarkPagesWithoutImages(const CArray<CPage*>& pages);
+    // The page's files are the workspace's to look for: not those of a page that a server task delivers.
+    bool MayMarkImageMissing(const CPage& page) const;
     // Every page against the page-size limits of the batch type.
     void CheckPageSizes();
 

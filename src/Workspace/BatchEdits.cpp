@@ -345,17 +345,33 @@ void CBatch::RemoveEmptyDocuments(bool direct, bool clearUndo)
 
 void CBatch::MarkPagesWithoutImages()
 {
-    QStringList missing;
+    CArray<CPage*> pages;
     for (CPage* page = GetFirstPage(); page; page = GetNextPage(page)) {
-        if (QVTaskID != -1 && page->QVPageID != -1)
-            continue;
-        if (page->IsImageMissing || HasImageFile(*page))
+        if (!page->IsImageMissing)
+            pages.Add(page);
+    }
+    MarkPagesWithoutImages(pages);
+}
+
+CArray<CPage*> CBatch::MarkPagesWithoutImages(const CArray<CPage*>& pages)
+{
+    CArray<CPage*> marked;
+    QStringList missing;
+    for (CPage* page : pages) {
+        if (!MayMarkImageMissing(*page) || HasImageFile(*page))
             continue;
         page->IsImageMissing = true;
+        marked.Add(page);
         missing << page->GetName();
     }
     if (!missing.isEmpty())
         Warning(Messages::Format(u"MSG_PY_PAGE_FILES_MISSING"_s, {m_name, missing.join(u", "_s)}));
+    return marked;
+}
+
+bool CBatch::MayMarkImageMissing(const CPage& page) const
+{
+    return QVTaskID == -1 || page.QVPageID == -1;
 }
 
 void CBatch::CheckPageSizes()

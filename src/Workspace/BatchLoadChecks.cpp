@@ -20,9 +20,7 @@ bool CBatch::CheckAfterLoad()
     UpdateTypeExists();
     if (GetWorkspace().PreviousVersionFound != PreviousVersion::None)
         CopyPreviousVersionPageFiles();
-    // Pages are numbered first so that the operator is told their names.
     UpdatePageIndices(true);
-    MarkPagesWithoutImages();
     RemoveEmptyDocuments(true, true);
     UpdatePageIndices(true);
     UpdateDocumentIndices();

@@ -6,6 +6,7 @@
 #include "Workspace/IdentifierSpace.h"
 #include "Workspace/ItemMoveRecord.h"
 #include "Workspace/PendingMoves.h"
+#include "Workspace/StartupFileCheck.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceItem.h"
 #include "Workspace/WorkspaceJournal.h"
@@ -62,6 +63,11 @@ public:
     // Loads the batch types and the workspace file, rebuilds the identifiers in use and removes the files
     // no identifier uses, and makes the first batch when the current batch type asks for one.
     void Open();
+    // The look at every page's files that Open starts runs on while the window shows; its findings are
+    // reported when they come in. FinishFileChecks waits for them and reports them now (every allocation of
+    // a file identifier does, so that no file found unused is handed to a new item).
+    void FinishFileChecks();
+    bool AreFileChecksPending() const;
     // Writes the file when something changed or the file is missing. Failures raise; the changes then
     // stay marked for the next try.
     void Save();
@@ -313,9 +319,14 @@ private:
     // Identifiers in use after loading, and the files nobody uses.
     void RebuildIdentifiers();
     void RegisterPageIdentifiers();
-    // Moves the files that nothing names to a folder of this start below the kept files.
-    void KeepUnusedFilesAside();
-    void ReserveIdentifiersOfFilesOnDisk();
+    // The look at the files of the workspace on disk (WorkspaceFileChecks.cpp): the pages that have no
+    // image file are marked and the operator is told; the files that nothing names go to a folder of this
+    // start below the kept files, or, when a file that may name them could not be read, keep their
+    // identifiers from being handed out.
+    void StartFileChecks();
+    void ReportPagesWithoutImages(const std::vector<CStartupFileCheck::CPageFiles>& pages);
+    void KeepUnusedFilesAside(const CStartupFileCheck::CInput& checked, const CStartupFileCheck::CResult& result,
+                              CIdentifierSpace* const* spaces);
 
     // Items may be put into a batch of a server rescan task that is not rescanned entirely only at a
     // page or into a document: "ERR_PY_MODIFY_QV_BATCH" otherwise.
@@ -387,4 +398,6 @@ private:
     std::optional<bool> m_eventScriptsDisabled;
     // Open ran: the workspace is saved when it is destroyed.
     bool m_opened = false;
+    // Stopped first when the workspace goes: what it found then is not reported.
+    std::unique_ptr<CStartupFileCheck> m_fileCheck;
 };

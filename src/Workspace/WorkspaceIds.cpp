@@ -6,7 +6,6 @@
 #include "Platform/Objects/Warning.h"
 #include "Shared/AppFolders.h"
 #include "Shared/SharedDefs.h"
-#include "Shared/ValueText.h"
 #include "Shared/WorkspaceFiles.h"
 #include "Workspace/ApplicationShell.h"
 #include "Workspace/Batch.h"
@@ -14,61 +13,19 @@
 #include "Workspace/Document.h"
 #include "Workspace/Page.h"
 
-#include <QDateTime>
-#include <QDir>
-
 #include <functional>
-
 
 using namespace Qt::StringLiterals;
 
 namespace
 {
-// A workspace or batch-types file that was kept aside after it could not be read may still name page,
-// profile or attachment files. Until the operator has dealt with it, nothing is purged, in any run.
-bool KeptAsideFilesExist()
-{
-    try {
-        return !FileSystem::ListFiles(GetApplicationDataPath(), WorkspaceFileName + u".damaged*"_s).isEmpty() ||
-               FileSystem::Exists(GetBatchTypesPath() + u".damaged"_s);
-    } catch (const CException&) {
-        return true;
-    }
-}
-
 constexpr TPageFileKind kPageFileKinds[] = {PageFileImage,          PageFileRaw,
                                             PageFileProcessed,      PageFileTinyThumbnail,
                                             PageFileSmallThumbnail, PageFileServerThumbnail};
 
-// A folder of files named by identifiers of one space.
-struct CIdentifierFolder
-{
-    CUnicodeString Folder;
-    CUnicodeString Extension;
-    CIdentifierSpace* Space;
-};
-
 CUnicodeString ToolbarBitmapPath(int32_t id)
 {
     return FileSystem::MergePath(GetScanProfilesFolder({}), QString::number(id), u"tlb"_s);
-}
-
-// The identifier a file is named by, when its name is one.
-std::optional<int32_t> IdentifierOfFile(const CUnicodeString& name)
-{
-    return ValueText::ToInt(FileSystem::GetFileTitle(name));
-}
-
-// The files of the folder with the extension; none when the folder cannot be listed.
-QStringList ListIdentifierFiles(const CIdentifierFolder& folder)
-{
-    if (!FileSystem::IsFolder(folder.Folder))
-        return {};
-    try {
-        return FileSystem::ListFiles(folder.Folder, u"*."_s + folder.Extension);
-    } catch (const CException&) {
-        return {};
-    }
 }
 
 void ForEachPage(const CWorkspaceItem* root, const std::function<void(CPage*)>& action)
@@ -185,11 +142,13 @@ CBatch* CWorkspace::FindBatchByPartlyExportTask(int32_t taskId) const
 
 int32_t CWorkspace::AllocatePageID()
 {
+    FinishFileChecks();
     return m_pageIDs.Allocate();
 }
 
 int32_t CWorkspace::AllocateRawImageID(int32_t references)
 {
+    FinishFileChecks();
     return m_rawImageIDs.Allocate(references);
 }
 
@@ -215,6 +174,7 @@ void CWorkspace::FreePageID(int32_t pageId)
 
 int32_t CWorkspace::AllocateScanProfileID()
 {
+    FinishFileChecks();
     return m_scanProfileIDs.Allocate();
 }
 
@@ -228,6 +188,7 @@ void CWorkspace::FreeScanProfileID(int32_t id)
 
 int32_t CWorkspace::AllocateToolbarBitmapID()
 {
+    FinishFileChecks();
     return m_toolbarBitmapIDs.Allocate();
 }
 
@@ -239,6 +200,7 @@ void CWorkspace::FreeToolbarBitmapID(int32_t id)
 
 int32_t CWorkspace::AllocateAttachmentID()
 {
+    FinishFileChecks();
     return m_attachmentIDs.Allocate();
 }
 
@@ -268,12 +230,7 @@ void CWorkspace::RebuildIdentifiers()
     }
     CollectAttachmentIDs(this, m_attachmentIDs);
 
-    // A file that could not be read may name any file: keep them all, and keep their identifiers from
-    // being handed out again.
-    if (m_workspaceFileUnreadable || BatchTypes.HasLoadFailed() || KeptAsideFilesExist())
-        ReserveIdentifiersOfFilesOnDisk();
-    else
-        KeepUnusedFilesAside();
+    StartFileChecks();
 }
 
 void CWorkspace::RegisterPageIdentifiers()
@@ -306,107 +263,3 @@ void CWorkspace::RegisterPageIdentifiers()
     }
 }
 
-namespace
-{
-// The folders of files named by identifiers, with the space each one is judged against.
-CArray<CIdentifierFolder> IdentifierFolders(CIdentifierSpace& pages, CIdentifierSpace& raws,
-                                            CIdentifierSpace& scanProfiles, CIdentifierSpace& toolbarBitmaps,
-                                            CIdentifierSpace& attachments)
-{
-    CArray<CIdentifierFolder> folders;
-    for (const TPageFileKind kind : kPageFileKinds) {
-        folders.Add({FileSystem::MergePath(GetApplicationDataPath(), GetWorkspaceItemSubfolder(kind)),
-                     GetWorkspaceItemFileExtension(kind), kind == PageFileRaw ? &raws : &pages});
-    }
-    const CUnicodeString profiles = GetScanProfilesFolder({});
-    for (const char16_t* extension : {u"prf", u"prv", u"ntp"})
-        folders.Add({profiles, QString::fromUtf16(extension), &scanProfiles});
-    folders.Add({profiles, u"tlb"_s, &toolbarBitmaps});
-    folders.Add({FileSystem::GetDrivePath(GetAttachmentFilePath(0)), u"att"_s, &attachments});
-    return folders;
-}
-} // namespace
-
-namespace
-{
-// Keeps the identifier of a file that stays where it is from being handed out again.
-void ReserveIdentifierOfFile(CIdentifierSpace& space, const CUnicodeString& name)
-{
-    const std::optional<int32_t> id = IdentifierOfFile(name);
-    if (id && *id >= 0 && *id <= CIdentifierSpace::MaxId && !space.IsUsed(*id))
-        space.AddReference(*id);
-}
-
-// Where the files that nothing names are kept instead of being deleted: a folder of this run below the
-// application-data folder, made at the first file, with the files' own folders inside it.
-class CKeptFiles
-{
-public:
-    // Moves the file there; false when it could not be moved (it then stays where it is).
-    bool Keep(const CUnicodeString& folder, const CUnicodeString& name)
-    {
-        try {
-            if (m_folder.isEmpty()) {
-                const CUnicodeString base = FileSystem::MergePath(
-                    FileSystem::MergePath(GetApplicationDataPath(), KeptFilesFolderName),
-                    QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh.mm.ss"_s));
-                m_folder = base;
-                for (int32_t n = 1; FileSystem::Exists(m_folder); ++n)
-                    m_folder = base + u'-' + QString::number(n);
-            }
-            CUnicodeString relative = QDir(GetApplicationDataPath()).relativeFilePath(folder);
-            if (relative.startsWith(u".."_s))
-                relative = FileSystem::GetFileName(folder);
-            const CUnicodeString target = FileSystem::MergePath(FileSystem::MergePath(m_folder, relative), name);
-            FileSystem::CreateFolder(FileSystem::GetDrivePath(target));
-            MoveFileSafe(target, FileSystem::MergePath(folder, name));
-            ++m_count;
-            return true;
-        } catch (const CException&) {
-            return false;
-        }
-    }
-
-    int32_t GetCount() const { return m_count; }
-    const CUnicodeString& GetFolder() const { return m_folder; }
-
-private:
-    CUnicodeString m_folder;
-    int32_t m_count = 0;
-};
-} // namespace
-
-void CWorkspace::KeepUnusedFilesAside()
-{
-    // A file that nothing names may be the file of an item whose identifier was damaged in the workspace
-    // file: nothing is deleted at start. The files are kept aside, where the operator can get them back;
-    // a preview goes with its page's files, so that it is not shown for another page.
-    CKeptFiles kept;
-    for (const CIdentifierFolder& folder :
-         IdentifierFolders(m_pageIDs, m_rawImageIDs, m_scanProfileIDs, m_toolbarBitmapIDs, m_attachmentIDs)) {
-        const bool plainImages = folder.Extension == GetWorkspaceItemFileExtension(PageFileImage) &&
-                                 folder.Space == &m_pageIDs;
-        for (const CUnicodeString& name : ListIdentifierFiles(folder)) {
-            const std::optional<int32_t> id = IdentifierOfFile(name);
-            bool keep = !folder.Space->IsEmpty() && id && folder.Space->IsUsed(*id);
-            // The processed image supersedes the plain page image.
-            if (keep && plainImages && FileSystem::Exists(GetWorkspaceItemFilePath(*id, PageFileProcessed)))
-                keep = false;
-            if (keep)
-                continue;
-            if (!kept.Keep(folder.Folder, name))
-                ReserveIdentifierOfFile(*folder.Space, name);
-        }
-    }
-    if (kept.GetCount() > 0)
-        WarnAndLog(Messages::Format(u"MSG_PY_UNUSED_FILES_KEPT"_s, {QString::number(kept.GetCount()), kept.GetFolder()}));
-}
-
-void CWorkspace::ReserveIdentifiersOfFilesOnDisk()
-{
-    for (const CIdentifierFolder& folder :
-         IdentifierFolders(m_pageIDs, m_rawImageIDs, m_scanProfileIDs, m_toolbarBitmapIDs, m_attachmentIDs)) {
-        for (const CUnicodeString& name : ListIdentifierFiles(folder))
-            ReserveIdentifierOfFile(*folder.Space, name);
-    }
-}

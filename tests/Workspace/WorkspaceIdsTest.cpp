@@ -7,8 +7,6 @@
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
-#include <QDirIterator>
-
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -177,20 +175,6 @@ const char* const kWorkspaceWithPages = R"(<Workspace CurrentTaskID="5"><Items><
 <AttachmentIDs><Item Key="notes">4</Item></AttachmentIDs>
 <Items><Item Type="Document"><Name>Doc</Name><Items><Item Type="Page" Id="7"/></Items></Item>
 <Item Type="Page" Id="8" RawId="3"/></Items></Item></Items></Workspace>)";
-
-// The contents of the files kept at start, and the folder of the start that kept them.
-QStringList KeptFileContents(QString& runFolder)
-{
-    const QString kept = GetApplicationDataPath() + u'/' + KeptFilesFolderName;
-    QStringList contents;
-    for (QDirIterator it(kept, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-        const QString path = it.next();
-        QFile file(path);
-        contents << (file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
-        runFolder = kept + u'/' + path.mid(kept.size() + 1).section(u'/', 0, 0);
-    }
-    return contents;
-}
 } // namespace
 
 TEST_F(WorkspaceTest, OpeningRemovesFilesNoIdentifierUses)

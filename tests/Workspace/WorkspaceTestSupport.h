@@ -3,6 +3,7 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/AppFolders.h"
 #include "Shared/Log.h"
+#include "Shared/SharedDefs.h"
 #include "Support/SavedWorkspace.h"
 #include "Support/TempHomeTest.h"
 #include "Workspace/Batch.h"
@@ -14,6 +15,9 @@
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceCallback.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringList>
@@ -40,6 +44,30 @@ inline QString LogText()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QStringDecoder(QStringDecoder::Utf16LE).decode(file.readAll());
+}
+
+// The contents of the files kept at start, and the folder of the start that kept them.
+inline QStringList KeptFileContents(QString& runFolder)
+{
+    const QString kept = GetApplicationDataPath() + u'/' + KeptFilesFolderName;
+    QStringList contents;
+    for (QDirIterator it(kept, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        QFile file(path);
+        contents << (file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+        runFolder = kept + u'/' + path.mid(kept.size() + 1).section(u'/', 0, 0);
+    }
+    return contents;
+}
+
+// Lets the event loop run until the look at the workspace's files that Open started has come in; false
+// when it did not within a generous time.
+inline bool WaitForFileChecks(const CWorkspace& workspace)
+{
+    const QDeadlineTimer deadline(60000);
+    while (workspace.AreFileChecksPending() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return !workspace.AreFileChecksPending();
 }
 
 // Records what the workspace tells the main window, as "Operation:item names" lines.
@@ -134,10 +162,13 @@ protected:
         TempHomeTest::TearDown();
     }
 
+    // Opens the workspace as a start does; the look at its files, which a start leaves running behind the
+    // window, is finished before the test goes on.
     CWorkspace& Open()
     {
         workspace = std::make_unique<CWorkspace>(&callback);
         workspace->Open();
+        workspace->FinishFileChecks();
         return *workspace;
     }
 

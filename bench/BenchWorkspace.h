@@ -1,0 +1,57 @@
+#pragma once
+
+#include "BenchSupport.h"
+#include "Platform/Objects/FileSystem.h"
+#include "Shared/AppFolders.h"
+#include "Shared/WorkspaceFiles.h"
+#include "Workspace/Batch.h"
+#include "Workspace/Document.h"
+#include "Workspace/Page.h"
+#include "Workspace/Workspace.h"
+
+#include <QFile>
+#include <QString>
+
+#include <filesystem>
+#include <string>
+
+// Batches of the benchmarks' workspaces hold 100 pages each, in ten documents of ten pages.
+inline constexpr int kBenchPagesPerBatch = 100;
+
+// A workspace of `batches` batches as the operator makes them, in the application-data folder the XDG
+// folders point at now, each page's image file (a copy of the source page) on disk.
+inline void BuildBenchWorkspace(int batches, const std::string& sourcePage)
+{
+    CWorkspace workspace(nullptr);
+    workspace.Open();
+    FileSystem::CreateFolder(GetApplicationDataPath());
+    for (int b = 0; b < batches; ++b) {
+        auto* batch = new CBatch(workspace.AllocateBatchItemID(), {}, QStringLiteral("Batch ") + QString::number(b + 1),
+                                 {}, 2, -1, false, QStringLiteral("Comment"));
+        workspace.AppendChild(batch);
+        workspace.RegisterBatch(batch);
+        for (int d = 0; d < kBenchPagesPerBatch / 10; ++d) {
+            auto* document = new CDocument(workspace.AllocateDocumentItemID(),
+                                           QStringLiteral("Document ") + QString::number(d + 1), {}, 2,
+                                           QStringLiteral("BC-") + QString::number(d), nullptr, -1, {}, {});
+            batch->AppendChild(document);
+            batch->RegisterItem(document);
+            for (int p = 0; p < 10; ++p) {
+                const int32_t id = workspace.AllocatePageID();
+                auto* page = new CPage(workspace.AllocatePageItemID(), -1, 0, id, 0,
+                                       CPageSourceInfo(QStringLiteral("/home/operator/scans/scan") +
+                                                           QString::number(id) + QStringLiteral(".tif"),
+                                                       0),
+                                       -1, -1);
+                document->AppendChild(page);
+                batch->RegisterItem(page);
+                if (!std::filesystem::copy_file(
+                        sourcePage, QFile::encodeName(GetWorkspaceItemFilePath(id, PageFileImage)).toStdString()))
+                    Fail("cannot write a page file");
+            }
+        }
+        batch->UpdateDocumentIndices();
+        batch->UpdatePageIndices(true);
+    }
+    workspace.Save();
+}

@@ -1,0 +1,182 @@
+#include "Platform/Objects/Messages.h"
+#include "Shared/SharedDefs.h"
+#include "Shared/WorkspaceFiles.h"
+#include "Support/RecordingWarningSink.h"
+#include "Workspace/WorkspaceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+// Batch "Mail" with pages 1 (its processed image on disk) and 2 (no file at all), batch "Post" with page 3
+// (its plain image on disk); a stray page image 0 that nothing names and an attachment file 5 of no item.
+class StartupFileChecksTest : public WorkspaceTest
+{
+protected:
+    void SetUp() override
+    {
+        WorkspaceTest::SetUp();
+        WriteFile(WorkspaceFile(), R"(<Workspace><Items>
+<Item Type="Batch"><Name>Mail</Name><Items><Item Type="Page" Id="1"/><Item Type="Page" Id="2"/></Items></Item>
+<Item Type="Batch"><Name>Post</Name><Items><Item Type="Page" Id="3"/></Items></Item></Items></Workspace>)");
+        WriteFile(GetWorkspaceItemFilePath(1, PageFileProcessed));
+        WriteFile(GetWorkspaceItemFilePath(3, PageFileImage));
+        WriteFile(Stray(), "stray page");
+        WriteFile(GetAttachmentFilePath(5), "stray attachment");
+    }
+
+    // Opens as the program does: the look at the files goes on behind it.
+    CWorkspace& Start()
+    {
+        workspace = std::make_unique<CWorkspace>(&callback);
+        workspace->Open();
+        return *workspace;
+    }
+
+    static QString Stray() { return GetWorkspaceItemFilePath(0, PageFileImage); }
+
+    CBatch* Batch(const QString& name) const
+    {
+        for (CWorkspaceItem* child = workspace->First(); child; child = child->Next()) {
+            if (child->GetName() == name)
+                return static_cast<CBatch*>(child);
+        }
+        return nullptr;
+    }
+
+    CPage* PageWithId(int32_t id) const
+    {
+        for (CWorkspaceItem* child = workspace->First(); child; child = child->Next()) {
+            auto* batch = static_cast<CBatch*>(child);
+            for (CPage* page = batch->GetFirstPage(); page; page = batch->GetNextPage(page)) {
+                if (page->Id == id)
+                    return page;
+            }
+        }
+        return nullptr;
+    }
+
+    static QStringList MissingWarnings(const RecordingWarningSink& warnings)
+    {
+        const QString start = Messages::Format(u"MSG_PY_PAGE_FILES_MISSING"_s, {u"\x01"_s, u"\x02"_s}).section(u'\x01', 0, 0);
+        QStringList found;
+        for (const QString& warning : warnings.warnings) {
+            if (warning.startsWith(start))
+                found << warning;
+        }
+        return found;
+    }
+};
+} // namespace
+
+// The window does not wait for the files: Open comes back before anything is looked at, and what the look
+// finds comes in through the event loop as a start reported it before: the page without files is marked
+// and named, the views redraw it, the files that nothing names go aside and the operator and the log are
+// told where.
+TEST_F(StartupFileChecksTest, WhatTheLookBehindTheWindowFindsIsReportedWhenItComesIn)
+{
+    RecordingWarningSink warnings;
+    CWorkspace& ws = Start();
+    EXPECT_TRUE(ws.AreFileChecksPending());
+    EXPECT_TRUE(warnings.warnings.isEmpty());
+    EXPECT_TRUE(QFile::exists(Stray()));
+    callback.calls.clear();
+
+    ASSERT_TRUE(WaitForFileChecks(ws));
+    EXPECT_FALSE(PageWithId(1)->IsImageMissing);
+    EXPECT_TRUE(PageWithId(2)->IsImageMissing);
+    EXPECT_FALSE(PageWithId(3)->IsImageMissing);
+    const QStringList missing = MissingWarnings(warnings);
+    ASSERT_EQ(missing.size(), 1) << warnings.warnings.join(u'\n').toStdString();
+    EXPECT_EQ(missing[0], Messages::Format(u"MSG_PY_PAGE_FILES_MISSING"_s, {u"Mail"_s, PageWithId(2)->GetName()}));
+    EXPECT_TRUE(callback.calls.contains(u"Changed:"_s + PageWithId(2)->GetName())) << callback.calls.join(u'\n').toStdString();
+
+    QString runFolder;
+    const QStringList kept = KeptFileContents(runFolder);
+    EXPECT_FALSE(QFile::exists(Stray()));
+    EXPECT_FALSE(QFile::exists(GetAttachmentFilePath(5)));
+    EXPECT_TRUE(kept.contains(u"stray page"_s));
+    EXPECT_TRUE(kept.contains(u"stray attachment"_s));
+    EXPECT_EQ(warnings.warnings.filter(runFolder).size(), 1) << warnings.warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(LogText().contains(runFolder));
+    // The files of the pages stay where they are.
+    EXPECT_TRUE(QFile::exists(GetWorkspaceItemFilePath(1, PageFileProcessed)));
+    EXPECT_TRUE(QFile::exists(GetWorkspaceItemFilePath(3, PageFileImage)));
+}
+
+// The workspace changes while the look runs: what it found is weighed against the workspace as it is when
+// the finding comes in. Nothing is reported of items that are gone or whose files came back, and no file
+// that an identifier handed out since names is moved: the first new identifier waits for the look, so the
+// stray file under it goes aside before the identifier is handed out.
+TEST_F(StartupFileChecksTest, ChangesWhileTheLookRunsAreWeighedWhenItComesIn)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        bool pageMarked;
+        bool missingReported;
+    } cases[] = {
+        {"nothing changes", [] {}, true, true},
+        {"the page's file comes back",
+         [] { WriteFile(GetWorkspaceItemFilePath(2, PageFileImage)); }, false, false},
+        {"the batch of the page is deleted",
+         [this] { workspace->DeleteBatch(Batch(u"Mail"_s), false); }, false, false},
+        {"a new page takes the first free identifier",
+         [this] {
+             CPage* page = NewPage(Batch(u"Post"_s));
+             // The stray file under that identifier went aside first.
+             EXPECT_EQ(page->Id, 0);
+             EXPECT_FALSE(workspace->AreFileChecksPending());
+             EXPECT_FALSE(QFile::exists(Stray()));
+             WriteFile(Stray(), "new page");
+         },
+         true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        RecordingWarningSink warnings;
+        CWorkspace& ws = Start();
+        c.change();
+
+        ASSERT_TRUE(WaitForFileChecks(ws));
+        CPage* page = PageWithId(2);
+        EXPECT_EQ(page && page->IsImageMissing, c.pageMarked);
+        EXPECT_EQ(MissingWarnings(warnings).size(), c.missingReported ? 1 : 0) << warnings.warnings.join(u'\n').toStdString();
+        // The stray page went aside, and only it: a new page's file under its identifier stays.
+        QString runFolder;
+        const QStringList kept = KeptFileContents(runFolder);
+        EXPECT_EQ(kept.count(u"stray page"_s), 1);
+        EXPECT_FALSE(kept.contains(u"new page"_s));
+        EXPECT_EQ(QFile::exists(Stray()), ReadFile(Stray()) == "new page");
+        EXPECT_TRUE(QFile::exists(GetWorkspaceItemFilePath(3, PageFileImage)));
+    }
+}
+
+// A workspace closed while the look runs stops it: nothing is reported and no file moves or goes.
+TEST_F(StartupFileChecksTest, AWorkspaceClosedWhileTheLookRunsReportsNothingAndMovesNothing)
+{
+    RecordingWarningSink warnings;
+    Start();
+    workspace.reset();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(MissingWarnings(warnings).isEmpty());
+    EXPECT_TRUE(warnings.warnings.filter(KeptFilesFolderName).isEmpty()) << warnings.warnings.join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(GetApplicationDataPath() + u'/' + KeptFilesFolderName));
+    for (const QString& path : {Stray(), GetAttachmentFilePath(5), GetWorkspaceItemFilePath(1, PageFileProcessed),
+                                GetWorkspaceItemFilePath(3, PageFileImage)})
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+
+    // The next start finds the same.
+    RecordingWarningSink next;
+    ASSERT_TRUE(WaitForFileChecks(Start()));
+    EXPECT_EQ(MissingWarnings(next).size(), 1);
+    EXPECT_FALSE(QFile::exists(Stray()));
+}
