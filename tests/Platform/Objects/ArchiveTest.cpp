@@ -345,7 +345,7 @@ TEST_F(ArchiveTest, AnArchiveReleasedWithoutCloseWritesNothingAndSaysSo)
     {
         CFile file(path, CFile::OpenRead);
         CArchive archive(file, CArchive::Store);
-        archive.WriteRawBytes(QByteArray(5000, 'x').constData(), 5000);
+        EXPECT_THROW(archive.WriteRawBytes(QByteArray(5000, 'x').constData(), 5000), CFileException);
     }
     {
         CArchive closed(memory, CArchive::Store, QStringLiteral("closed"));
