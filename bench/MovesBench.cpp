@@ -9,6 +9,7 @@
 // can be run in turns and compared.
 
 #include "BenchHome.h"
+#include "BenchWorkspace.h"
 #include "BenchServices.h"
 #include "BenchSupport.h"
 #include "BestTime.h"
@@ -38,62 +39,19 @@ constexpr int kRounds = 5;
 constexpr int kSmallMoves = 20;
 constexpr int kMovedPages = 10;
 
-double Seconds(const std::function<void()>& work)
+// count pages in documents of ten pages each, numbered.
+void FillDocuments(CBenchWorkspace& bench, CBatch* batch, int count)
 {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (int i = 0; i < count / kMovedPages; ++i) {
+        auto* document = new CDocument(bench.Workspace->AllocateDocumentItemID(), QString::number(i + 1), {}, 2, {},
+                                       nullptr, -1, {}, {});
+        batch->AppendChild(document);
+        batch->RegisterItem(document);
+        bench.AppendPages(batch, document, kMovedPages);
+    }
+    batch->UpdateDocumentIndices();
+    batch->UpdatePageIndices(true);
 }
-
-// A fresh workspace in an empty application-data folder.
-class CBenchWorkspace
-{
-public:
-    CBenchWorkspace()
-    {
-        QDir(GetApplicationDataPath()).removeRecursively();
-        FileSystem::CreateFolder(GetApplicationDataPath());
-        Workspace = std::make_unique<CWorkspace>(nullptr);
-        Workspace->Open();
-    }
-
-    ~CBenchWorkspace() { Workspace->UndoStack.Clear(); }
-
-    CBatch* AddBatch(const CUnicodeString& name)
-    {
-        auto* batch = new CBatch(Workspace->AllocateBatchItemID(), {}, name, {}, 2, -1, false, {});
-        Workspace->AppendChild(batch);
-        Workspace->RegisterBatch(batch);
-        return batch;
-    }
-
-    // count pages at the end of the parent (the batch or one of its documents), without undo and without
-    // files.
-    void FillPages(CBatch* batch, CWorkspaceItem* parent, int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            auto* page = new CPage(Workspace->AllocatePageItemID(), -1, 0, -1, 0, CPageSourceInfo(), -1, -1);
-            parent->AppendChild(page);
-            batch->RegisterItem(page);
-        }
-    }
-
-    // count pages in documents of ten pages each, numbered.
-    void FillDocuments(CBatch* batch, int count)
-    {
-        for (int i = 0; i < count / kMovedPages; ++i) {
-            auto* document = new CDocument(Workspace->AllocateDocumentItemID(), QString::number(i + 1), {}, 2, {},
-                                           nullptr, -1, {}, {});
-            batch->AppendChild(document);
-            batch->RegisterItem(document);
-            FillPages(batch, document, kMovedPages);
-        }
-        batch->UpdateDocumentIndices();
-        batch->UpdatePageIndices(true);
-    }
-
-    std::unique_ptr<CWorkspace> Workspace;
-};
 
 CPage* PageAt(CBatch* batch, int index)
 {
@@ -114,13 +72,12 @@ double MoveHalf(int count)
 {
     CBenchWorkspace bench;
     CBatch* batch = bench.AddBatch(u"Move"_s);
-    bench.FillPages(batch, batch, count);
-    batch->UpdatePageIndices(true);
+    bench.FillPages(batch, count);
     CWorkspaceItemArray half;
     for (CPage* page = batch->GetFirstPage(); page && half.GetSize() < count / 2; page = batch->GetNextPage(page))
         half.Add(page);
     CWorkspace& workspace = *bench.Workspace;
-    const double seconds = Seconds([&] {
+    const double seconds = RunSeconds([&] {
         Move(workspace, half, batch->GetLastPage(), false);
         workspace.UndoStack.Undo();
         workspace.UndoStack.Redo();
@@ -136,14 +93,13 @@ double MoveTenInTheMiddle(int count)
 {
     CBenchWorkspace bench;
     CBatch* batch = bench.AddBatch(u"Move"_s);
-    bench.FillPages(batch, batch, count);
-    batch->UpdatePageIndices(true);
+    bench.FillPages(batch, count);
     CWorkspaceItemArray ten;
     for (CPage* page = PageAt(batch, count / 2); ten.GetSize() < kMovedPages; page = batch->GetNextPage(page))
         ten.Add(page);
     CPage* target = PageAt(batch, count / 2 + 3 * kMovedPages);
     CWorkspace& workspace = *bench.Workspace;
-    const double seconds = Seconds([&] {
+    const double seconds = RunSeconds([&] {
         for (int i = 0; i < kSmallMoves; ++i) {
             Move(workspace, ten, target, false);
             workspace.UndoStack.Undo();
@@ -163,9 +119,9 @@ double MoveDocumentSaved(int count)
 {
     CBenchWorkspace bench;
     CBatch* from = bench.AddBatch(u"From"_s);
-    bench.FillDocuments(from, count / 2);
+    FillDocuments(bench, from, count / 2);
     CBatch* to = bench.AddBatch(u"To"_s);
-    bench.FillDocuments(to, count / 2);
+    FillDocuments(bench, to, count / 2);
     CWorkspace& workspace = *bench.Workspace;
     workspace.Save();
     CDocument* document = from->GetFirstDocument();
@@ -174,7 +130,7 @@ double MoveDocumentSaved(int count)
         document = from->GetNextDocument(document);
         target = to->GetNextDocument(target);
     }
-    const double seconds = Seconds([&] {
+    const double seconds = RunSeconds([&] {
         for (int i = 0; i < kSmallMoves; ++i) {
             Move(workspace, {document}, target, false);
             workspace.Save();
