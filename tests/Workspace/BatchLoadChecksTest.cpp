@@ -48,7 +48,8 @@ protected:
     // Closes the workspace as at the end of a run and reads it again; the batch is found by its name.
     CBatch* Reopen(const QString& name = u"Mail"_s)
     {
-        CloseWorkspace();
+        if (workspace)
+            CloseWorkspace();
         Open();
         for (CWorkspaceItem* child = workspace->First(); child; child = child->Next()) {
             if (child->GetName() == name)
