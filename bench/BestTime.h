@@ -7,6 +7,14 @@
 #include <string>
 #include <vector>
 
+// The time of one run of the work, in seconds.
+inline double RunSeconds(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // The shortest of `repeats` runs of the work, in milliseconds: the run least disturbed by the rest of the
 // machine.
 inline double BestMilliseconds(const std::function<void()>& work, int repeats)

@@ -1,12 +1,14 @@
 // Runs the everyday paths that must grow in proportion to the work at 1,000, 16,000 and 64,000 items:
 // adding documents of one page each with default names, the same with each new page selected as the image
-// adder selects it, writing a PDF document page by page, adding pages one at a time, moving half the pages
-// of a batch with undo and redo, selecting every page of a later batch one after the other, and the
-// select-all command on them. Prints the time per item at each size (the best of three runs) and the PDF's
-// bytes per page; the last line is the largest ratio between the per-item times at 64,000 and at 1,000
-// items (goal: 2 at most).
+// adder selects it, writing a PDF document page by page, adding pages one at a time, selecting every page
+// of a later batch one after the other, and the select-all command on them. Prints the time per item at
+// each size (the best of three runs) and the PDF's bytes per page; the last line is the largest ratio
+// between the per-item times at 64,000 and at 1,000 items (goal: 2 at most). Moves with their undo and
+// redo have their own benchmark (MovesBench.cpp).
 
 #include "BenchHome.h"
+#include "BenchWorkspace.h"
+#include "BestTime.h"
 #include "BenchServices.h"
 #include "BenchSupport.h"
 #include "SmallG4Page.h"
@@ -44,50 +46,6 @@ constexpr int kSizes[] = {1000, 16000, 64000};
 // the machine.
 constexpr int kRepeats = 3;
 
-double Seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// A fresh workspace in an empty application-data folder, with one batch of the unsorted type.
-class CBenchWorkspace
-{
-public:
-    CBenchWorkspace()
-    {
-        QDir(GetApplicationDataPath()).removeRecursively();
-        FileSystem::CreateFolder(GetApplicationDataPath());
-        Workspace = std::make_unique<CWorkspace>(nullptr);
-        Workspace->Open();
-    }
-
-    ~CBenchWorkspace() { Workspace->UndoStack.Clear(); }
-
-    CBatch* AddBatch(const CUnicodeString& name)
-    {
-        auto* batch = new CBatch(Workspace->AllocateBatchItemID(), {}, name, {}, 2, -1, false, {});
-        Workspace->AppendChild(batch);
-        Workspace->RegisterBatch(batch);
-        return batch;
-    }
-
-    // count pages directly in the batch, numbered, without undo. They have no files, and so no file
-    // identifiers, of which a workspace has fewer than the pages of two batches here.
-    void FillPages(CBatch* batch, int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            auto* page = new CPage(Workspace->AllocatePageItemID(), -1, 0, -1, 0, CPageSourceInfo(), -1, -1);
-            batch->AppendChild(page);
-            batch->RegisterItem(page);
-        }
-        batch->UpdatePageIndices(true);
-    }
-
-    std::unique_ptr<CWorkspace> Workspace;
-};
-
 CPage* AddPageAfter(CBatch* batch, CWorkspaceItem* place, bool inside)
 {
     CWorkspace& workspace = batch->GetWorkspace();
@@ -102,7 +60,7 @@ double DocumentPerPage(int count, bool select)
     CBenchWorkspace bench;
     CBatch* batch = bench.AddBatch(u"Import"_s);
     CWorkspace& workspace = *bench.Workspace;
-    return Seconds([&] {
+    return RunSeconds([&] {
         CWorkspaceItem* place = batch;
         for (int i = 0; i < count; ++i) {
             CDocument* document = batch->AddDocument(place, place == batch, true, {}, 2, nullptr, {}, {}, -1, {}, {});
@@ -130,7 +88,7 @@ double PdfDocument(int count, double& size)
         Fail("the G4 page cannot be taken over");
     const CUnicodeString path = folder.filePath(u"document.pdf"_s);
     const CPtr<Image::IImageSaveParams> params = Image::CreateSaveParams(Image::FF_Pdf);
-    const double seconds = Seconds([&] {
+    const double seconds = RunSeconds([&] {
         const CPtr<Image::IPageWriter> writer = Image::CreatePageWriter(Image::FF_Pdf, u"PDF"_s, path);
         for (int i = 0; i < count; ++i) {
             if (!writer->WriteEncoded(*page, *params))
@@ -146,32 +104,12 @@ double AddPages(int count)
 {
     CBenchWorkspace bench;
     CBatch* batch = bench.AddBatch(u"Scan"_s);
-    return Seconds([&] {
+    return RunSeconds([&] {
         CWorkspaceItem* place = batch;
         for (int i = 0; i < count; ++i)
             place = AddPageAfter(batch, place, place == batch);
         if (batch->GetPageCount() != count)
             Fail("the pages are not numbered one after the other");
-    });
-}
-
-// The first half of the pages moved behind the last page, then the move undone and redone.
-double MoveHalf(int count)
-{
-    CBenchWorkspace bench;
-    CBatch* batch = bench.AddBatch(u"Move"_s);
-    bench.FillPages(batch, count);
-    CWorkspaceItemArray half;
-    for (CPage* page = batch->GetFirstPage(); page && half.GetSize() < count / 2; page = batch->GetNextPage(page))
-        half.Add(page);
-    CWorkspace& workspace = *bench.Workspace;
-    return Seconds([&] {
-        if (!workspace.MoveItems(half, batch->GetLastPage(), false, false))
-            Fail("the move was refused");
-        workspace.UndoStack.Undo();
-        workspace.UndoStack.Redo();
-        if (batch->GetFirstPage()->GetIndexInBatch() != 0 || batch->GetLastPage() != half[half.GetSize() - 1])
-            Fail("the move did not end where it should");
     });
 }
 
@@ -190,7 +128,7 @@ double SelectLaterBatch(int count)
     CBenchWorkspace bench;
     CBatch* later = FillTwoBatches(bench, count);
     CWorkspace& workspace = *bench.Workspace;
-    return Seconds([&] {
+    return RunSeconds([&] {
         for (CPage* page = later->GetFirstPage(); page; page = later->GetNextPage(page))
             workspace.SelectItem(page, true, false);
         if (workspace.GetSelectionCount() != count)
@@ -205,7 +143,7 @@ double SelectAllOfLaterBatch(int count)
     CBatch* later = FillTwoBatches(bench, count);
     CWorkspace& workspace = *bench.Workspace;
     workspace.SelectItem(later->GetFirstPage(), false, false);
-    return Seconds([&] {
+    return RunSeconds([&] {
         SelectAllItems(workspace, {true, true, true});
         if (workspace.GetSelectionCount() != count)
             Fail("select-all did not select every page");
@@ -232,7 +170,6 @@ int main(int argc, char** argv)
         {"documents of one page, each selected", [](int count) { return DocumentPerPage(count, true); }},
         {"PDF pages", [&](int count) { return PdfDocument(count, pdfSize[sizeIndex]); }},
         {"pages added one by one", AddPages},
-        {"half the pages moved, undone, redone", MoveHalf},
         {"pages of a later batch selected", SelectLaterBatch},
         {"select-all on pages of a later batch", SelectAllOfLaterBatch},
     };

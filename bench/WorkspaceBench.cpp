@@ -79,7 +79,7 @@ void Measure(int batches, double& save, double& whole, double& load)
         workspace.AllocateTaskID();
         workspace.Save();
     });
-    // A workspace saves itself when it goes; that is not part of reading or of the first save.
+    // Each reader goes without a closing save: only reading and the first save are timed.
     std::unique_ptr<CWorkspace> reader;
     whole = MedianMilliseconds([&] { reader->Save(); },
                                [&] {

@@ -587,8 +587,8 @@ void CTarnApp::ExitInstance()
     if (!m_started)
         return;
     // Each service goes only after the last one that uses it: those that reach into the main window first,
-    // then the window with its workspace (which stores what is still being typed and saves itself, asking
-    // the shell and the settings as it goes), and the settings it wrote its layout to last.
+    // then the window with its workspace (which stores what is still being typed and closes the workspace,
+    // asking the shell and the settings as it goes), and the settings it wrote its layout to last.
     Release("StopLine", [] { WriteLogRecord(Text("MSG_PY_LOG_STOP_WORK"), {}, false, false); });
     Release("Automation", [this] { m_automation.reset(); });
     Release("ScanSupport", [this] {
@@ -601,7 +601,7 @@ void CTarnApp::ExitInstance()
         std::unique_ptr<CMainFrame> frame = std::move(m_mainFrame);
         if (frame && m_environment.mainWindowChanged)
             m_environment.mainWindowChanged(nullptr);
-        // The workspace asks the shell while it saves itself a last time.
+        // The workspace asks the shell while its closing save runs.
         const auto clearShell = qScopeGuard([] { SetApplicationShell(nullptr); });
         if (frame)
             frame->CloseWorkspace();

@@ -726,6 +726,11 @@ void CMainFrame::CloseWorkspace()
     m_workspace->SetClosing();
     m_exportEngine.reset();
     m_exportScripts.reset();
+    try {
+        m_workspace->Close();
+    } catch (const CException& error) {
+        Warning(error);
+    }
     m_workspace.reset();
 }
 

@@ -49,17 +49,15 @@ CWorkspace::CWorkspace(IWorkspaceCallback* callback)
 CWorkspace::~CWorkspace()
 {
     if (m_opened) {
-        try {
-            SaveOnClose();
-        } catch (const CException& e) {
-            Warning(e);
-        }
+        // Not closed, or its closing save failed: the file and its journal hold the last save.
+        WriteLogRecord(Messages::Format(u"MSG_PY_LOG_WORKSPACE_NOT_CLOSED"_s, {WorkspaceFilePath(), m_closeFailure}),
+                       {}, true, true);
         SetApplicationBatchTypes(nullptr);
     }
     try {
         UndoStack.Clear();
     } catch (const CException& e) {
-        Warning(e);
+        WriteLogRecord(e.GetMessage(), {}, true, true);
     }
     m_scriptSpace.reset();
     // The batches go while the members that their destruction may reach are still there.
@@ -380,6 +378,22 @@ bool CWorkspace::Serialize(CXmlElement element, bool reading, bool forExport)
     if (!forExport)
         PendingMoves.Serialize(element, reading);
     return true;
+}
+
+void CWorkspace::Close()
+{
+    if (!m_opened)
+        return;
+    // As when the workspace goes: what the look at the page files found is left to the next start.
+    m_fileCheck.reset();
+    try {
+        SaveOnClose();
+    } catch (const CException& e) {
+        m_closeFailure = e.GetMessage();
+        throw;
+    }
+    m_opened = false;
+    SetApplicationBatchTypes(nullptr);
 }
 
 void CWorkspace::SaveOnClose()

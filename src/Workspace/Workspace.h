@@ -44,7 +44,7 @@ public:
 // The root of the item tree and the owner of everything the operator works on: the batches, the batch
 // types, the undo history, the identifiers and the selection. It lives in "workspace.xml" in the
 // application-data folder. The main window makes one, opens it once at start-up, saves it after every
-// command; destroying it saves it a last time.
+// command and closes it at the end; destroying it only releases it.
 class CWorkspace : public CWorkspaceItem, public IBatchTypesHost
 {
 public:
@@ -71,6 +71,10 @@ public:
     // Writes the file when something changed or the file is missing. Failures raise; the changes then
     // stay marked for the next try.
     void Save();
+    // The last save of an opened workspace: the batch types, the file written whole, the task files of
+    // the partly exported tasks and the closing marker. A failure raises and leaves the workspace open,
+    // so that the caller may say so and try again; a workspace destroyed open is released without it.
+    void Close();
     IWorkspaceCallback* GetCallback() const { return m_callback; }
 
     // Script objects that hear about changes of the tree.
@@ -256,7 +260,7 @@ public:
     void DeselectItem(CWorkspaceItem* item);
     void DeselectItems(const CWorkspaceItemArray& items);
     void ClearSelection();
-    // Deselects everything below the item, the deepest level first.
+    // Deselects the selected items below the item.
     void DeselectSubtree(CWorkspaceItem* item);
     // A click that a view defers until the mouse button is released or a drag starts.
     void RememberFocusItem(CWorkspaceItem* item, bool toggle);
@@ -400,4 +404,6 @@ private:
     bool m_opened = false;
     // Stopped first when the workspace goes: what it found then is not reported.
     std::unique_ptr<CStartupFileCheck> m_fileCheck;
+    // Why the last Close failed, for the log line of a workspace destroyed open.
+    CUnicodeString m_closeFailure;
 };

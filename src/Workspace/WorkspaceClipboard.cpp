@@ -67,6 +67,8 @@ void CWorkspace::GetClipboardItems(CWorkspaceItemArray& items) const
 void CWorkspace::ClearClipboardMarksInSubtree(CWorkspaceItem* item)
 {
     PY_ASSERT(item);
+    if (m_clipboardMarkCount == 0)
+        return;
     if (item->GetClipboardMark() != ClipboardMark::None) {
         PY_ASSERT(m_clipboardMarkCount > 0);
         item->SetClipboardMark(ClipboardMark::None);

@@ -1,8 +1,10 @@
 #include "Workspace/WorkspaceJournal.h"
 
+#include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/SafeFileWrite.h"
+#include "Shared/Log.h"
 #include "Workspace/ItemSaveState.h"
 
 #include <QFile>
@@ -364,9 +366,11 @@ void CWorkspaceJournal::Restart(const CUnicodeString& workspacePath, const QByte
     Close();
     m_workspacePath = workspacePath;
     // A journal of the earlier file would be passed over at the next start; it goes so that nothing
-    // reads it.
-    if (::unlink(QFile::encodeName(PathFor(workspacePath)).constData()) < 0 && errno != ENOENT)
+    // reads it. One that stays keeps the journal off: every save writes the file whole.
+    if (::unlink(QFile::encodeName(PathFor(workspacePath)).constData()) < 0 && errno != ENOENT) {
+        LogJournalOff(QString::fromLocal8Bit(std::strerror(errno)));
         return;
+    }
     m_header = Header(fileBytes);
     m_lastChecksum = HeaderChecksum(m_header);
     m_following = StampOf(workspacePath, m_stamp);
@@ -417,10 +421,20 @@ void CWorkspaceJournal::Append(const QByteArray& record)
         m_lastChecksum = checksum;
         m_size += bytes.size();
         ++m_recordCount;
+    } catch (const CException& e) {
+        Close();
+        LogJournalOff(e.GetMessage());
+        throw;
     } catch (...) {
         Close();
+        LogJournalOff({});
         throw;
     }
+}
+
+void CWorkspaceJournal::LogJournalOff(const CUnicodeString& reason) const
+{
+    WriteLogRecord(Messages::Format(u"MSG_PY_LOG_JOURNAL_OFF"_s, {m_workspacePath, reason}), {}, true, true);
 }
 
 void CWorkspaceJournal::Close()

@@ -83,6 +83,8 @@ private:
     };
     static bool StampOf(const CUnicodeString& path, CFileStamp& stamp);
     void Open();
+    // The journal is off until the next whole write of the workspace file: said in the log.
+    void LogJournalOff(const CUnicodeString& reason) const;
 
     // Failures to write the journal are told as failures to save the workspace file.
     CUnicodeString m_workspacePath;

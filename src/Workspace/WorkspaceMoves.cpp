@@ -11,7 +11,10 @@
 #include "Workspace/WorkspaceItemPtrArray.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -80,8 +83,8 @@ struct CMovedItem
 {
     CWorkspaceItem* Item = nullptr;
     CWorkspaceItem* OldParent = nullptr;
-    // Among its siblings.
-    int32_t OldIndex = 0;
+    // Its sibling before it; null when it was first.
+    CWorkspaceItem* OldPrevious = nullptr;
     // Its number in its batch: the moved items are documents only or pages only, all of one batch.
     int32_t OldOrder = 0;
     bool Detached = false;
@@ -93,6 +96,78 @@ struct CMovedItem
     std::unique_ptr<CDocumentChangeRegParamsEvent> ParametersEvent;
     CUnicodeString NewName;
     CUnicodeString NewNameSchema;
+};
+
+// Renumbers the pages or the documents of a batch after a move: only those behind the first place that
+// items left or reached. It starts after the earliest unmoved item that stands right before such a place,
+// and stops at the first unmoved item whose number stays once every such place and every moved item of
+// the batch is behind: from there on, as many items stand before each one as before.
+template <class Item>
+class CRenumbering
+{
+public:
+    using TIsMoved = std::function<bool(const CWorkspaceItem*)>;
+    CRenumbering(CBatch* batch, int32_t movedCount, TIsMoved isMoved)
+        : m_batch(batch), m_movedCount(movedCount), m_isMoved(std::move(isMoved))
+    {
+    }
+
+    // An item right before a place that items leave or reach; null for the start of the batch. Moved
+    // items are passed over: the place before them is noted too.
+    void NoteChangeAfter(Item* item)
+    {
+        if (item && m_isMoved(item))
+            return;
+        const int32_t index = item ? item->GetIndexInBatch() : -1;
+        if (!m_noted || index < m_firstIndex) {
+            m_first = item;
+            m_firstIndex = index;
+        }
+        m_lastIndex = std::max(m_lastIndex, index);
+        m_noted = true;
+    }
+
+    // The items whose number changed go to renumbered, when given.
+    void Run(CWorkspaceItemArray* renumbered)
+    {
+        if (!m_noted)
+            return;
+        int32_t movedSeen = 0;
+        for (Item* item = m_first ? Next(m_first) : First(); item; item = Next(item)) {
+            const bool moved = m_isMoved(item);
+            movedSeen += moved ? 1 : 0;
+            if (item->UpdateIndexInBatch()) {
+                if (renumbered)
+                    renumbered->Add(item);
+            } else if (!moved && movedSeen == m_movedCount && item->GetIndexInBatch() > m_lastIndex) {
+                return;
+            }
+        }
+    }
+
+private:
+    Item* First() const
+    {
+        if constexpr (std::is_same_v<Item, CPage>)
+            return m_batch->GetFirstPage();
+        else
+            return m_batch->GetFirstDocument();
+    }
+    Item* Next(Item* item) const
+    {
+        if constexpr (std::is_same_v<Item, CPage>)
+            return m_batch->GetNextPage(item);
+        else
+            return m_batch->GetNextDocument(item);
+    }
+
+    CBatch* m_batch;
+    int32_t m_movedCount;
+    TIsMoved m_isMoved;
+    bool m_noted = false;
+    Item* m_first = nullptr;
+    int32_t m_firstIndex = -1;
+    int32_t m_lastIndex = -1;
 };
 
 // Puts every moved item back where it was, whatever state the move left it in.
@@ -108,7 +183,7 @@ void PutBack(std::vector<CMovedItem>& moved, CBatch* sourceBatch, CBatch* destin
         if (entry.ChangesParameters && entry.Item->GetType() == ItemType::Document)
             static_cast<CDocument*>(entry.Item)->RegistrationParameters = entry.OldParameters;
     }
-    // In their old order within each parent: each goes back to its old index among its siblings.
+    // In their old order, so that a moved sibling before an item is back before the item is.
     std::vector<CMovedItem*> order;
     for (CMovedItem& entry : moved) {
         if (entry.Detached)
@@ -117,13 +192,7 @@ void PutBack(std::vector<CMovedItem>& moved, CBatch* sourceBatch, CBatch* destin
     std::sort(order.begin(), order.end(),
               [](const CMovedItem* a, const CMovedItem* b) { return a->OldOrder < b->OldOrder; });
     for (CMovedItem* entry : order) {
-        CWorkspaceItem* previous = nullptr;
-        if (entry->OldIndex > 0) {
-            previous = entry->OldParent->First();
-            for (int32_t i = 1; i < entry->OldIndex && previous->Next(); ++i)
-                previous = previous->Next();
-        }
-        entry->OldParent->InsertChildAfter(entry->Item, previous);
+        entry->OldParent->InsertChildAfter(entry->Item, entry->OldPrevious);
         sourceBatch->RegisterItem(entry->Item);
         entry->Detached = false;
     }
@@ -227,26 +296,36 @@ void CWorkspace::ExecuteMoveRecords(const CArray<CItemMoveRecord>& records, bool
         destinationType = BatchTypes.FindByUID(destinationBatch->GetTypeUID(false));
         PY_ASSERT(destinationType);
     }
-    // The index of each item among its siblings, from one walk over each parent's children.
-    CMap<CWorkspaceItem*, int32_t> siblingIndices;
-    CHashTable<CWorkspaceItem*> walkedParents;
+    // Only the numbers behind the places that items leave or reach change.
+    const auto isMoved = [&itemSet, movingDocuments](const CWorkspaceItem* item) {
+        return itemSet.Has(const_cast<CWorkspaceItem*>(movingDocuments ? item->Parent() : item));
+    };
+    int32_t movedPages = 0;
     for (CWorkspaceItem* item : items) {
-        CWorkspaceItem* parent = item->Parent();
-        if (walkedParents.Has(parent))
-            continue;
-        walkedParents.Add(parent);
-        int32_t index = 0;
-        for (CWorkspaceItem* child = parent->First(); child; child = child->Next(), ++index) {
-            if (itemSet.Has(child))
-                siblingIndices.SetAt(child, index);
-        }
+        if (!movingDocuments)
+            ++movedPages;
+        for (CWorkspaceItem* page = movingDocuments ? item->First() : nullptr; page; page = page->Next())
+            ++movedPages;
     }
+    CRenumbering<CPage> sourcePages(sourceBatch, sourceBatch == destinationBatch ? movedPages : 0, isMoved);
+    CRenumbering<CPage> destinationPages(destinationBatch, movedPages, isMoved);
+    CRenumbering<CPage>& samePages = sourceBatch == destinationBatch ? sourcePages : destinationPages;
+    const auto isMovedDocument = [&itemSet](const CWorkspaceItem* item) {
+        return itemSet.Has(const_cast<CWorkspaceItem*>(item));
+    };
+    const int32_t movedDocuments = movingDocuments ? items.GetSize() : 0;
+    CRenumbering<CDocument> sourceDocuments(sourceBatch, sourceBatch == destinationBatch ? movedDocuments : 0,
+                                            isMovedDocument);
+    CRenumbering<CDocument> destinationDocuments(destinationBatch, movedDocuments, isMovedDocument);
     for (int32_t i = 0; i < items.GetSize(); ++i) {
         CMovedItem& entry = moved[i];
         entry.Item = items[i];
         entry.OldParent = items[i]->Parent();
-        entry.OldIndex = siblingIndices.Get(items[i]);
+        entry.OldPrevious = items[i]->Prev();
         entry.OldOrder = IndexInBatch(items[i]);
+        sourcePages.NoteChangeAfter(sourceBatch->GetPrevPage(items[i]));
+        if (movingDocuments)
+            sourceDocuments.NoteChangeAfter(sourceBatch->GetPrevDocument(items[i]));
         StoreCurrentPlace(items[i], undoRecords[i]);
         if (changesType) {
             CDocument* document = CheckedCast<CDocument>(items[i]);
@@ -348,14 +427,18 @@ void CWorkspace::ExecuteMoveRecords(const CArray<CItemMoveRecord>& records, bool
     if (sourceBatch != destinationBatch)
         batches.Add(sourceBatch);
     batches.Add(destinationBatch);
-    for (CBatch* batch : batches) {
-        for (CPage* page = batch->GetFirstPage(); page; page = batch->GetNextPage(page)) {
-            if (page->UpdateIndexInBatch())
-                renumberedPages.Add(page);
-        }
+    for (CMovedItem& entry : moved) {
+        samePages.NoteChangeAfter(destinationBatch->GetPrevPage(entry.Item));
         if (movingDocuments)
-            batch->UpdateDocumentIndices();
+            (sourceBatch == destinationBatch ? sourceDocuments : destinationDocuments)
+                .NoteChangeAfter(destinationBatch->GetPrevDocument(entry.Item));
     }
+    if (sourceBatch != destinationBatch) {
+        sourcePages.Run(&renumberedPages);
+        sourceDocuments.Run(nullptr);
+    }
+    samePages.Run(&renumberedPages);
+    (sourceBatch == destinationBatch ? sourceDocuments : destinationDocuments).Run(nullptr);
     const bool activeBatchMoves = GetActiveBatch() == sourceBatch && sourceBatch != destinationBatch;
 
     ReportModifiedInBatchOrder(*this, documentsLosingPages);

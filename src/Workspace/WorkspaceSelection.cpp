@@ -386,13 +386,14 @@ void CWorkspace::ClearSelection()
 void CWorkspace::DeselectSubtree(CWorkspaceItem* item)
 {
     PY_ASSERT(item);
-    CWorkspaceItemArray children;
-    for (CWorkspaceItem* child = item->First(); child; child = child->Next()) {
-        DeselectSubtree(child);
-        children.Add(child);
-    }
-    if (!children.IsEmpty())
-        DeselectItems(children);
+    // The selection is of one kind, and kinds stand below one another in the order of their numbers: only
+    // the selected items below are told.
+    if (GetSelectionCount() == 0 || m_selectionType <= item->GetType())
+        return;
+    CWorkspaceItemArray selected;
+    CollectSelectedItems(item, selected, GetSelectionCount());
+    if (!selected.IsEmpty())
+        DeselectItems(selected);
 }
 
 void CWorkspace::RememberFocusItem(CWorkspaceItem* item, bool toggle)

@@ -205,6 +205,7 @@ TEST_F(BackgroundClientTest, AWorkstationThatEndsMidExportFindsTheResultWhenItSt
     client->Disconnect();
     mainWindow.engine = nullptr;
     engine.reset();
+    workspace->Close();
     workspace.reset();
     ASSERT_TRUE(SpinUntil([&] { return !IsProcessRunning(helper); }));
     EXPECT_FALSE(FileSystem::Exists(GetTaskFilePath(taskId, true)));

@@ -14,6 +14,7 @@
 #include "Shell/CommandTable.h"
 #include "Shell/CommandTexts.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/SmallFileSystem.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Workspace/Batch.h"
 #include "Workspace/BatchType.h"
@@ -89,6 +90,22 @@ void CollectActions(const QWidget* widget, QSet<int32_t>& ids)
     }
 }
 } // namespace
+
+// The window's end closes the workspace: a closing save that fails is shown to the operator as a
+// warning, and the window still lets the workspace go.
+TEST_F(MainWindowTest, AClosingSaveThatFailsIsShownAndTheWorkspaceStillGoes)
+{
+    CSmallFileSystem fs(4 << 20, GetApplicationDataPath());
+    SKIP_WITHOUT_SMALL_FILE_SYSTEM(fs);
+    CreateFrame();
+    Workspace().Save();
+    fs.FillLeaving(0);
+    RecordingWarningSink sink;
+    m_frame->CloseWorkspace();
+    EXPECT_EQ(m_frame->GetWorkspace(), nullptr);
+    ASSERT_EQ(sink.warnings.size(), 1);
+    EXPECT_TRUE(sink.warnings[0].contains(u"No space left on device"_s)) << sink.warnings[0].toStdString();
+}
 
 // The panes, toolbars and status bar come back as the settings keep them, and go back into the settings
 // when the window closes.

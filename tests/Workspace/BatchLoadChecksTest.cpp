@@ -48,7 +48,8 @@ protected:
     // Closes the workspace as at the end of a run and reads it again; the batch is found by its name.
     CBatch* Reopen(const QString& name = u"Mail"_s)
     {
-        workspace.reset();
+        if (workspace)
+            CloseWorkspace();
         Open();
         for (CWorkspaceItem* child = workspace->First(); child; child = child->Next()) {
             if (child->GetName() == name)
@@ -123,7 +124,7 @@ TEST_F(BatchLoadChecksTest, TasksTakenOverByTheBackgroundProcessArePending)
     batch->SetExportStage(ExportStage::PartlyExported);
     workspace->Save();
     // The shutdown leaves the task files beside the closing marker; the background process took task 7.
-    workspace.reset();
+    CloseWorkspace();
     WriteFile(GetTaskFilePath(8, true));
     QFile::remove(GetTaskFilePath(7, true));
 

@@ -173,7 +173,7 @@ protected:
     // The workspace again from its files, as at the next start.
     void Reopen()
     {
-        workspace.reset();
+        CloseWorkspace();
         Open();
         letters = nullptr;
         for (CWorkspaceItem* item = workspace->First(); item; item = item->Next()) {

@@ -59,6 +59,9 @@ public:
     using EditsTest::batch;
     using MovesTest::Item;
     using MovesTest::NewTypedBatch;
+
+protected:
+    void MoveAtRandom(CBatch* other, uint32_t seed);
 };
 
 TEST_F(MoveItemsTest, ItemsGoWhereTheyAreSentAndUndoAndRedoFollow)
@@ -285,19 +288,15 @@ TEST_F(MoveItemsTest, AMoveThatFailsWhilePuttingItemsInPutsThemAllBack)
     EXPECT_EQ(callback.calls.value(removing + 1), u"Added:Page 1,Page 3,Page 6"_s);
 }
 
-TEST_F(MoveItemsTest, RandomMovesUndoAndRedoExactly)
+// Random moves of pages and documents between the two batches, each undone and redone; the tree and its
+// numbering are checked after every step.
+void MoveItemsTest::MoveAtRandom(CBatch* other, uint32_t seed)
 {
-    BuildLayout();
-    CBatch* other = NewTypedBatch(u"Other"_s, {});
-    CDocument* c = NewDocument(other, u"C"_s);
-    for (const QString& label : {u"c1"_s, u"c2"_s})
-        NewLabelledPage(c, label);
-    NewLabelledPage(other, u"m1"_s);
     workspace->UndoStack.Clear();
     const auto everything = [&] { return Layout(batch) + u" | "_s + Layout(other); };
     const QString start = everything();
 
-    std::mt19937 random(20261214);
+    std::mt19937 random(seed);
     const auto pick = [&random](int32_t count) {
         return static_cast<int32_t>(std::uniform_int_distribution<int32_t>(0, count - 1)(random));
     };
@@ -358,4 +357,31 @@ TEST_F(MoveItemsTest, RandomMovesUndoAndRedoExactly)
     EXPECT_EQ(everything(), start);
     ExpectConsistent();
     EXPECT_TRUE(sink.warnings.isEmpty()) << sink.warnings.join(u'\n').toStdString();
+}
+
+TEST_F(MoveItemsTest, RandomMovesUndoAndRedoExactly)
+{
+    BuildLayout();
+    CBatch* other = NewTypedBatch(u"Other"_s, {});
+    CDocument* c = NewDocument(other, u"C"_s);
+    for (const QString& label : {u"c1"_s, u"c2"_s})
+        NewLabelledPage(c, label);
+    NewLabelledPage(other, u"m1"_s);
+    MoveAtRandom(other, 20261214);
+}
+
+// Batches long enough that the numbers behind a move stop changing well before their ends.
+TEST_F(MoveItemsTest, RandomMovesInLongBatchesKeepEveryNumber)
+{
+    BuildLayout();
+    CBatch* other = NewTypedBatch(u"Other"_s, {});
+    for (const QString& name : {u"C"_s, u"D"_s, u"E"_s}) {
+        CDocument* document = NewDocument(other, name);
+        for (int i = 1; i <= 4; ++i)
+            NewLabelledPage(document, name.toLower() + QString::number(i));
+        NewLabelledPage(other, u"m"_s + name);
+    }
+    for (int i = 1; i <= 12; ++i)
+        NewLabelledPage(i % 2 ? batch : other, u"t"_s + QString::number(i));
+    MoveAtRandom(other, 20261216);
 }

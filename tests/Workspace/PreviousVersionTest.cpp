@@ -103,7 +103,8 @@ protected:
         ws.BatchTypes.Types[0]->ExportType = ExportDestination::FTP;
         ws.BatchTypes.Types[0]->Modified = true;
         ws.Save();
-        workspace.reset();
+        // The previous version ended as the workstation ends: closed.
+        CloseWorkspace();
 
         const QString current = GetApplicationDataPath();
         const QString old = OldFolder(kind);

@@ -279,6 +279,45 @@ TEST_F(WorkspaceTest, AFullDiskNeverEmptiesTheWorkspaceFile)
     }
 }
 
+// The closing save on a full disk raises to the caller and leaves the workspace open: the file holds the
+// last save, and once there is room a second try closes it. A workspace released without its closing save
+// says so in the log.
+TEST_F(WorkspaceTest, AClosingSaveThatFailsIsReportedAndCanBeTriedAgain)
+{
+    CSmallFileSystem fs(4 << 20, GetApplicationDataPath());
+    SKIP_WITHOUT_SMALL_FILE_SYSTEM(fs);
+    CWorkspace& ws = Open();
+    NewBatch(u"Saved"_s);
+    ws.Save();
+    NewBatch(u"Not saved"_s);
+    fs.FillLeaving(0);
+    try {
+        ws.Close();
+        ADD_FAILURE() << "closing on a full disk succeeded";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.ErrorCode(), ENOSPC);
+    }
+    EXPECT_FALSE(QFile::exists(GetTaskFilePath(0, true))) << "the closing marker says the close succeeded";
+    EXPECT_FALSE(SavedWorkspace().contains(u"Not saved"_s));
+
+    fs.Free();
+    ws.Close();
+    EXPECT_TRUE(SavedWorkspace().contains(u"Not saved"_s));
+    EXPECT_TRUE(QFile::exists(GetTaskFilePath(0, true)));
+    workspace.reset();
+    EXPECT_FALSE(LogText().contains(u"released without its closing save"_s)) << LogText().toStdString();
+
+    // Released open: nothing more is written, and the log says so.
+    CWorkspace& reopened = Open();
+    NewBatch(u"Never saved"_s);
+    reopened.Save();
+    NewBatch(u"Lost"_s);
+    const QString saved = SavedWorkspace();
+    workspace.reset();
+    EXPECT_EQ(SavedWorkspace(), saved);
+    EXPECT_TRUE(LogText().contains(u"released without its closing save"_s)) << LogText().toStdString();
+}
+
 TEST_F(WorkspaceTest, TheWorkspaceFileHasItsFixedShape)
 {
     CWorkspace& ws = Open();
@@ -328,6 +367,7 @@ TEST_F(WorkspaceTest, FirstRunDefaults)
         type->Separation.BatchSeparationType = BatchSeparation::Never;
         writer.BatchTypes.Add(type, false);
         uid = type->UID;
+        writer.Close();
     }
     WriteFile(WorkspaceFile(),
               QStringLiteral("<Workspace><CurrentBatchTypeUID>%1</CurrentBatchTypeUID></Workspace>").arg(uid).toUtf8());
@@ -492,7 +532,7 @@ TEST_F(WorkspaceTest, ClosingLeavesTheMarkerAndTheTaskFilesOfPartlyExportedTasks
     batch->AddPartlyExportTask(9, u"/out"_s, {}, {}, {}, ExportDestination::FTP, CExportOptions());
     document->SetExportedByTask(9, true);
     second->SetExportedByTask(9, true);
-    workspace.reset();
+    CloseWorkspace();
     SetExportTaskWriter(nullptr);
 
     EXPECT_EQ(writer.written, QStringList{u"9 1 B /out 1 3"_s});

@@ -78,7 +78,7 @@ protected:
         WriteFile(JournalFile(), journalBytes);
         Open();
         const QString read = WholeWorkspace();
-        workspace.reset();
+        CloseWorkspace();
         return read;
     }
 

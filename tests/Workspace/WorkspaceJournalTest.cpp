@@ -97,6 +97,19 @@ TEST_F(WorkspaceJournalTest, SavesGoToTheJournalAndReadBackWhole)
          [this] {
              ASSERT_TRUE(workspace->MoveItems({Batch(u"A"_s)->GetFirstPage()}, Batch(u"C"_s), true, false));
          }},
+        {"a document moved behind the document of another batch",
+         [this] {
+             ASSERT_TRUE(workspace->MoveItems({Batch(u"A"_s)->GetFirstDocument()}, Batch(u"C"_s)->GetFirstDocument(),
+                                              false, false));
+         }},
+        {"a document moved to another batch, undone and redone",
+         [this] {
+             ASSERT_TRUE(workspace->MoveItems({Batch(u"C"_s)->GetFirstDocument()}, Batch(u"A"_s), true, false));
+             workspace->UndoStack.Undo();
+             workspace->UndoStack.Redo();
+         }},
+        {"a document put first in its batch",
+         [this] { ASSERT_TRUE(workspace->MoveItems({Batch(u"B"_s)->GetFirstDocument()}, Batch(u"B"_s), true, false)); }},
         {"the last batch put first",
          [this] {
              workspace->AppendChild(Batch(u"A"_s)->Detach());
@@ -156,6 +169,13 @@ TEST_F(WorkspaceJournalTest, ARecordHoldsWhatChangedInsideABatch)
         {"a page in the middle removed", [&] { big()->RemoveItems({PageAt(big(), 4)}, false); }},
         {"a page moved into the document",
          [&] { ASSERT_TRUE(workspace->MoveItems({PageAt(big(), 2)}, PageAt(document(), 6), false, false)); }},
+        {"three pages moved behind the document's sixth page, undone and redone",
+         [&] {
+             ASSERT_TRUE(workspace->MoveItems({PageAt(big(), 3), PageAt(big(), 1), PageAt(big(), 7)},
+                                              PageAt(document(), 5), false, false));
+             workspace->UndoStack.Undo();
+             workspace->UndoStack.Redo();
+         }},
         {"a page in the middle selected", [&] { workspace->SelectItem(PageAt(document(), 7), false, false); }},
         {"a property a script sets on a page",
          [&] {
@@ -271,7 +291,7 @@ TEST_F(WorkspaceJournalTest, AWholeWriteFoldsTheJournalIntoTheFile)
     SaveEdit([&] { workspace->DeleteBatch(Batch(u"A"_s), false); });
     const QString last = WholeWorkspace();
 
-    workspace.reset();
+    CloseWorkspace();
     EXPECT_EQ(SavedWorkspace(), last);
     EXPECT_FALSE(QFile::exists(JournalFile()));
 
@@ -296,5 +316,19 @@ TEST_F(WorkspaceJournalTest, AWholeWriteFoldsTheJournalIntoTheFile)
     // The first save after a start writes the file whole, and so does the save past the limit.
     EXPECT_EQ(wholeWrites, 2);
     EXPECT_LT(QFileInfo(JournalFile()).size(), 8 << 20);
+}
+// A journal that cannot be removed when the file is written whole turns journaling off: the log says so,
+// and every save writes the file whole until the journal can go.
+TEST_F(WorkspaceJournalTest, AJournalThatCannotBeRemovedTurnsItselfOffWithALogLine)
+{
+    FileSystem::CreateFolder(JournalFile());
+    WriteFile(JournalFile() + u"/kept"_s);
+    OpenWithBatches();
+    EXPECT_TRUE(LogText().contains(u"The journal of "_s + WorkspaceFile() + u" is off"_s)) << LogText().toStdString();
+
+    const QByteArray file = ReadFile(WorkspaceFile());
+    SaveEdit([&] { NewPage(Batch(u"A"_s)); });
+    EXPECT_NE(ReadFile(WorkspaceFile()), file) << "a save went to a journal that is off";
+    EXPECT_EQ(ReadBySecondStart(), WholeWorkspace());
 }
 } // namespace

@@ -172,6 +172,13 @@ protected:
         return *workspace;
     }
 
+    // Closes the workspace as the window does at its end, and releases it.
+    void CloseWorkspace()
+    {
+        workspace->Close();
+        workspace.reset();
+    }
+
     CBatch* NewBatch(const CUnicodeString& name, CWorkspaceItem* after = nullptr)
     {
         CWorkspace& ws = *workspace;

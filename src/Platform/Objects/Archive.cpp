@@ -5,6 +5,7 @@
 #include "Platform/Objects/ObjectFactory.h"
 
 #include <QDataStream>
+#include <QtGlobal>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -39,6 +40,10 @@ public:
     int64_t Remaining() const { return std::max<int64_t>(0, m_length - m_consumed); }
     int64_t Consumed() const { return m_consumed; }
     int64_t Base() const { return m_base; }
+
+    // Bytes taken and not yet handed to the file, and whether a write of the file failed.
+    int64_t Unwritten() const { return m_buffer.size(); }
+    bool Failed() const { return bool(m_pending); }
 
     void RethrowPending()
     {
@@ -122,12 +127,11 @@ CArchive::CArchive(CFile& file, TMode mode, const CUnicodeString& name)
 
 CArchive::~CArchive()
 {
-    if (m_stream && IsStoring()) {
-        try {
-            m_device->FlushWrites();
-        } catch (...) {
-        }
-    }
+    // Only Close writes: an archive left without it was given up (an exception passes), and what it
+    // still holds is not written.
+    if (m_stream && IsStoring() && (m_device->Unwritten() > 0 || m_device->Failed()))
+        qWarning("Archive %s released without Close: %lld bytes not written%s", qUtf8Printable(m_name),
+                 static_cast<long long>(m_device->Unwritten()), m_device->Failed() ? " after a failed write" : "");
 }
 
 void CArchive::Close()

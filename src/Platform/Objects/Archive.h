@@ -32,7 +32,8 @@ public:
     CArchive(CFile& file, TMode mode, const CUnicodeString& name = {});
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
-    // Flushes what is still buffered, ignoring errors: call Close to see them.
+    // Writes nothing: a storing archive is written out by Close, which reports its failures. What an
+    // archive released without Close still holds is dropped, with a log line.
     ~CArchive();
 
     // Storing: writes out the buffer. Loading: leaves the file positioned after what was read.

@@ -326,3 +326,36 @@ TEST_F(ArchiveTest, FileErrorsPassThrough)
         EXPECT_EQ(e.Path(), path);
     }
 }
+
+// Only Close writes: an archive given up on the way (an exception passed) writes nothing of what it holds,
+// and says so in the log; one whose file failed says that too.
+TEST_F(ArchiveTest, AnArchiveReleasedWithoutCloseWritesNothingAndSaysSo)
+{
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+    CMemoryFile memory;
+    {
+        CArchive archive(memory, CArchive::Store, QStringLiteral("unfinished"));
+        archive.WriteString(QStringLiteral("never written"));
+    }
+    const QString path = Path("readonly.bin");
+    { CFile create(path, CFile::OpenWrite | CFile::OpenCreate); }
+    {
+        CFile file(path, CFile::OpenRead);
+        CArchive archive(file, CArchive::Store);
+        EXPECT_THROW(archive.WriteRawBytes(QByteArray(5000, 'x').constData(), 5000), CFileException);
+    }
+    {
+        CArchive closed(memory, CArchive::Store, QStringLiteral("closed"));
+        closed.Close();
+    }
+    qInstallMessageHandler(previous);
+
+    EXPECT_TRUE(memory.GetData().isEmpty());
+    ASSERT_EQ(logged.size(), 2) << logged.join(u'\n').toStdString();
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("unfinished"))) << logged[0].toStdString();
+    EXPECT_TRUE(logged[1].contains(path) && logged[1].contains(QStringLiteral("failed write")))
+        << logged[1].toStdString();
+}
