@@ -106,11 +106,9 @@ CScanSupport::CScanSupport(IScanSupportShell* shell, TClock clock)
 
 CScanSupport::~CScanSupport()
 {
+    // The adder, then the session, then the ended sessions and the manager as the members go.
     m_imageAdder.reset();
-    delete m_session;
-    for (const QPointer<QObject>& session : std::as_const(m_retiredSessions))
-        delete session.data();
-    m_manager.Release();
+    m_session.reset();
 }
 
 bool CScanSupport::HasPendingImages() const
@@ -267,7 +265,7 @@ void CScanSupport::ScanWithScanner(int32_t profileId, int32_t sourceType, const 
         GenerateCheck(u"ERR_PY_IMBRL_BUSY"_s);
     m_scanning = true;
     m_cancelled = false;
-    m_session = new CScanSession(*this, profileId, source.Get(), m_imageAdder.get());
+    m_session = std::make_unique<CScanSession>(*this, profileId, source.Get(), m_imageAdder.get());
 
     CPtr<IScanSettings> settings;
     if (uiType == ScanUI::Qantivo) {
@@ -303,7 +301,7 @@ void CScanSupport::ScanWithScanner(int32_t profileId, int32_t sourceType, const 
     FileSystem::CreateFolder(folder);
     if (!m_session->Start(settings.Get(), folder, showOptionsBeforeScanning)) {
         m_scanning = false;
-        delete std::exchange(m_session, nullptr);
+        m_session.reset();
         FinishImageAdder();
         m_imageAdder.reset();
         return;
@@ -316,7 +314,7 @@ void CScanSupport::AbandonRun()
 {
     Hide();
     m_scanning = false;
-    delete std::exchange(m_session, nullptr);
+    m_session.reset();
     FinishImageAdder();
     m_imageAdder.reset();
 }
@@ -339,12 +337,11 @@ void CScanSupport::FinishImageAdder()
 // reported while it stopped and closed itself): it is silenced now and deleted by the event loop.
 void CScanSupport::RetireSession()
 {
-    CScanSession* session = std::exchange(m_session, nullptr);
-    if (!session)
+    if (!m_session)
         return;
-    session->Detach();
-    m_retiredSessions.removeAll(nullptr);
-    m_retiredSessions.append(session);
+    m_session->Detach();
+    CScanSession* session = m_session.release();
+    session->setParent(&m_retiredSessions);
     session->deleteLater();
 }
 

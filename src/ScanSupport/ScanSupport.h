@@ -5,9 +5,7 @@
 #include "Platform/Scanner/Imbrel.h"
 
 #include <QDateTime>
-#include <QList>
 #include <QObject>
-#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -99,14 +97,15 @@ private:
     IScanSupportShell* m_shell;
     TClock m_clock;
     CPtr<Imbrel::IImbrel> m_manager;
-    CScanSession* m_session = nullptr;
+    // The parent of ended sessions whose deletion waits for the event loop (one may still be on the call
+    // stack); those still waiting go with the scan support, before the manager.
+    QObject m_retiredSessions;
+    std::unique_ptr<CScanSession> m_session;
     std::unique_ptr<CImageAdder> m_imageAdder;
     bool m_scanning = false;
     bool m_cancelled = false;
     IPageProcessCallback* m_callback = nullptr;
     CWorkspace* m_workspace = nullptr;
-    // Ended sessions whose deletion waits for the event loop: one may still be on the call stack.
-    QList<QPointer<QObject>> m_retiredSessions;
 };
 
 // A scan of a real scanner: queues the files that the scanner reports and hands them to the image adder
