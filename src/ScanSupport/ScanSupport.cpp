@@ -441,12 +441,16 @@ bool CScanSupport::CScanSession::Start(IScanSettings* settings, const CUnicodeSt
 void CScanSupport::CScanSession::OnImageReady(IScannedImage* image)
 {
     PY_ASSERT(image);
+    const CScannedPageSize page = image->GetPageSize();
+    const CScannedFile file{image->GetFilePath(),
+                            page.IsKnown() ? Image::CImageInfo{page.Width, page.Height, page.XResolution, page.YResolution}
+                                           : Image::CImageInfo{}};
     if (!m_owner) {
         // Reported after the session ended: nobody takes the file any more.
-        DisposeOfUnmovedFiles({image->GetFilePath()});
+        DisposeOfUnmovedFiles({file});
         return;
     }
-    m_queue.Add(image->GetFilePath());
+    m_queue.Add(file);
     m_owner->PostIdleWakeUp();
 }
 
@@ -455,7 +459,7 @@ void CScanSupport::CScanSession::Drain()
     if (m_draining || !m_owner)
         return;
     if (!m_queue.IsEmpty()) {
-        const CArray<CUnicodeString> files = std::exchange(m_queue, {});
+        const CArray<CScannedFile> files = std::exchange(m_queue, {});
         m_draining = true;
         try {
             m_imageAdder->AddScannedFiles(files);
@@ -475,10 +479,11 @@ void CScanSupport::CScanSession::Drain()
 }
 
 // Every file the scanner reported is consumed: the adder moved it into a page file, or it is removed here.
-void CScanSupport::CScanSession::DisposeOfUnmovedFiles(const CArray<CUnicodeString>& files)
+void CScanSupport::CScanSession::DisposeOfUnmovedFiles(const CArray<CScannedFile>& files)
 {
     const CHashTable<CUnicodeString>* moved = m_imageAdder ? &m_imageAdder->GetMovedFiles() : nullptr;
-    for (const CUnicodeString& path : files) {
+    for (const CScannedFile& file : files) {
+        const CUnicodeString& path = file.Path;
         if ((moved && moved->Has(path)) || !FileSystem::Exists(path) || !IsInScanFolder(path))
             continue;
         RemoveHandedOverFile(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImagesImport/ScannedFile.h"
 #include "Platform/Objects/Array.h"
 #include "Platform/Objects/Object.h"
 #include "Platform/Scanner/Imbrel.h"
@@ -133,7 +134,7 @@ public:
 
 private:
     void WaitWhileSourceBusy();
-    void DisposeOfUnmovedFiles(const CArray<CUnicodeString>& files);
+    void DisposeOfUnmovedFiles(const CArray<CScannedFile>& files);
 
     CScanSupport* m_owner;
     int32_t m_profileId;
@@ -141,7 +142,7 @@ private:
     bool m_running = false;
     CImageAdder* m_imageAdder;
     std::unique_ptr<IScanDialog> m_scanDialog;
-    CArray<CUnicodeString> m_queue;
+    CArray<CScannedFile> m_queue;
     bool m_draining = false;
     bool m_endPending = false;
 };
