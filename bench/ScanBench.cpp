@@ -18,6 +18,7 @@
 #include "BenchSupport.h"
 #include "BestTime.h"
 #include "ImagesImport/ImageAdder.h"
+#include "ScanSupport/FakeScanSupportShell.h"
 #include "ImagesImport/PageProcessCallback.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
@@ -58,37 +59,6 @@ constexpr double kGoal = 1.3;
 const QString kDevice = u"Noname frontend-tester"_s;
 // The argument that makes this program the workstation of the whole-process figure.
 constexpr char kWholeProcessArgument[] = "--scan-as-a-process";
-
-// The main window's part: each wake-up runs the idle pass once.
-class CShell : public IScanSupportShell
-{
-public:
-    void PostIdleWakeUp() override
-    {
-        if (pending || !scanSupport)
-            return;
-        pending = true;
-        QTimer::singleShot(0, &m_context, [this] {
-            pending = false;
-            if (scanSupport)
-                scanSupport->OnIdle();
-        });
-    }
-    void RunIdle() override {}
-    quintptr GetActiveWindow() override { return 0; }
-    void SetWaitCursor(bool) override {}
-    std::unique_ptr<IScanDialog> OpenScanDialog(int32_t, Imbrel::IScanSource*, Imbrel::IScanSettings*,
-                                                const CUnicodeString&, Imbrel::IScanCallback*) override
-    {
-        return nullptr;
-    }
-
-    CScanSupport* scanSupport = nullptr;
-    bool pending = false;
-
-private:
-    QObject m_context;
-};
 
 class CProgress : public IPageProcessCallback
 {
@@ -138,7 +108,7 @@ void WriteScanProfile()
     settings.SetCompression(Imbrel::CO_None);
     settings.SetPaperSizeCode(Imbrel::PS_Maximum);
     settings.SetPaperSource(Imbrel::PSRC_Feeder);
-    CShell shell;
+    CFakeScanSupportShell shell;
     CScanSupport(&shell).SaveScanSettings(0, &settings);
 }
 
@@ -147,7 +117,7 @@ void WriteScanProfile()
 // scan command to its end, when every page is saved.
 int32_t ScanIntoBatch(CWorkspace& workspace, CProgress& progress, double* milliseconds)
 {
-    CShell shell;
+    CFakeScanSupportShell shell;
     const int32_t before = PageCount(workspace);
     {
         CScanSupport scanSupport(&shell);
@@ -175,7 +145,7 @@ int32_t ScanIntoBatch(CWorkspace& workspace, CProgress& progress, double* millis
 }
 
 // The workstation of the whole-process figure: opens the workspace of the environment's folders, scans
-// into it, closes it and prints the pages it added.
+// into it with its current batch type, closes it and prints the pages it added.
 int ScanAsAProcess(int argc, char** argv)
 {
     FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
@@ -188,7 +158,6 @@ int ScanAsAProcess(int argc, char** argv)
     {
         CWorkspace workspace(nullptr);
         workspace.Open();
-        UseScannerBatchType(workspace);
         pages = ScanIntoBatch(workspace, progress, nullptr);
     }
     std::printf("%d\n", progress.failures ? -1 : int(pages));
@@ -205,19 +174,25 @@ qint64 MeanTiffFileSize(const QString& folder)
     return files.isEmpty() ? 0 : total / files.size();
 }
 
-// Each run of the workstation has program folders of its own, empty but for the scan profile, below the
-// benchmark's home; the environment names them until the next run.
+// Each run of the workstation has program folders of its own below the benchmark's home, with a workspace
+// whose current batch type scans the test device; the environment names them until the next run.
 class CRunFolders
 {
 public:
     explicit CRunFolders(const QString& root) : m_root(root) {}
 
+    // The workspace holds the batch type that scans, whose profile is there.
     void Fresh()
     {
         QDir(m_root).removeRecursively();
         PointXdgAt(m_root);
         FileSystem::CreateFolder(GetApplicationDataPath());
-        WriteScanProfile();
+        {
+            CWorkspace workspace(nullptr);
+            workspace.Open();
+            UseScannerBatchType(workspace);
+            WriteScanProfile();
+        }
         ::sync();
     }
 
@@ -308,7 +283,6 @@ int main(int argc, char** argv)
         {
             CWorkspace workspace(nullptr);
             workspace.Open();
-            UseScannerBatchType(workspace);
             double milliseconds = 0;
             const int32_t pages = ScanIntoBatch(workspace, progress, &milliseconds);
             if (pages != kSheets || progress.failures)
