@@ -120,48 +120,52 @@ CImageAdder::~CImageAdder() = default;
 
 void CImageAdder::AddFiles(const CArray<CUnicodeString>& files, bool move)
 {
-    AddFiles(files, move ? CImageFilePipeline::TTransfer::Move : CImageFilePipeline::TTransfer::Copy);
+    CArray<CScannedFile> unknown;
+    for (const CUnicodeString& path : files)
+        unknown.Add({path, {}});
+    AddFiles(unknown, move ? CImageFilePipeline::TTransfer::Move : CImageFilePipeline::TTransfer::Copy);
 }
 
-void CImageAdder::AddScannedFiles(const CArray<CUnicodeString>& files)
+void CImageAdder::AddScannedFiles(const CArray<CScannedFile>& files)
 {
     AddFiles(files, CImageFilePipeline::TTransfer::Take);
 }
 
-void CImageAdder::AddFiles(const CArray<CUnicodeString>& files, CImageFilePipeline::TTransfer transfer)
+void CImageAdder::AddFiles(const CArray<CScannedFile>& files, CImageFilePipeline::TTransfer transfer)
 {
     if (m_cancelled || files.IsEmpty())
         return;
     m_total = m_doneCount + (m_mode == ImageAdderMode::Replace ? m_selectedPages.GetSize() : files.GetSize());
-    m_savePerPage = transfer == CImageFilePipeline::TTransfer::Take;
-    const bool grouped = transfer == CImageFilePipeline::TTransfer::Move;
+    m_grouped = transfer != CImageFilePipeline::TTransfer::Copy;
     ReportProgress();
 
     const CWorkspace::CImportScope import(*m_workspace);
     CImageFilePipeline pipeline(*m_workspace, *this, false, true);
-    // The files to move are saved in groups: one durable save for the pages of many files, and only then are
-    // the files removed. A crash before the save leaves them all in place, to be imported by the next pass.
+    // Files to move or handed over are saved in groups: one durable save for the pages of many files (their
+    // files and folders synced together before it), and only then are the files to move removed. A crash
+    // before the save leaves the files to move in place, to be imported by the next pass, and costs the
+    // pages of the scanned files of the group, which no saved page names.
     int32_t groupFiles = 0;
     QElapsedTimer groupTime;
     const auto saveGroup = [&] {
         m_workspace->Save();
-        if (grouped)
+        if (m_grouped)
             ReportProgress();
         pipeline.RemoveOriginals(m_movedFiles);
         groupFiles = 0;
     };
-    for (const CUnicodeString& path : files) {
+    for (const CScannedFile& file : files) {
         if (m_cancelled)
             break;
         if (groupFiles++ == 0)
             groupTime.start();
-        const CImageFilePipeline::COutcome outcome = pipeline.AddFile(path, transfer);
+        const CImageFilePipeline::COutcome outcome = pipeline.AddFile(file.Path, transfer, file.Page);
         if (outcome.PageCount > 0 && m_mode != ImageAdderMode::Replace) {
             ++m_doneCount;
-            if (!grouped)
+            if (!m_grouped)
                 ReportProgress();
         }
-        if (m_savePerPage || (grouped && (groupFiles >= kMostFilesPerSave || groupTime.hasExpired(kMostMillisecondsPerSave))))
+        if (m_grouped && (groupFiles >= kMostFilesPerSave || groupTime.hasExpired(kMostMillisecondsPerSave)))
             saveGroup();
         if (!outcome.Go) {
             if (m_callback)
@@ -169,7 +173,7 @@ void CImageAdder::AddFiles(const CArray<CUnicodeString>& files, CImageFilePipeli
             break;
         }
     }
-    if (grouped && groupFiles > 0)
+    if (m_grouped && groupFiles > 0)
         saveGroup();
     // The records of the files just removed are dropped from the workspace file.
     m_workspace->Save();
@@ -203,8 +207,6 @@ TDelivery CImageAdder::DeliverPage(const CImageFilePage& page)
 
 bool CImageAdder::AfterPage()
 {
-    if (m_savePerPage)
-        m_workspace->Save();
     if (!m_cancelled && m_scriptStops.OperatorStopped()) {
         Cancel();
         StopScanning();
@@ -212,7 +214,8 @@ bool CImageAdder::AfterPage()
     PumpMessages();
     if (m_mode == ImageAdderMode::Replace) {
         ++m_doneCount;
-        ReportProgress();
+        if (!m_grouped)
+            ReportProgress();
     }
     return !m_cancelled;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImagesImport/ScannedFile.h"
 #include "Platform/Image/Image.h"
 #include "Platform/Image/ImageServices.h"
 #include "Platform/Objects/Array.h"
@@ -73,10 +74,10 @@ public:
     void AddFiles(const CArray<CUnicodeString>& files, bool move);
     static constexpr int32_t kMostFilesPerSave = 500;
     static constexpr int64_t kMostMillisecondsPerSave = 1000;
-    // The same for the files a scanner handed over in the application-data folder: each becomes its page's
-    // file by a rename, never by a copy, and the workspace is saved after every page. A file that did not
-    // become a page is left where it was.
-    void AddScannedFiles(const CArray<CUnicodeString>& files);
+    // The same for the files a scanner handed over in the application-data folder, saved in groups as the
+    // files to move: each becomes its page's file by a rename, never by a copy, and the progress counts the
+    // files saved. A file that did not become a page is left where it was.
+    void AddScannedFiles(const CArray<CScannedFile>& files);
 
     // Stops the scan before the next file or page; the pages added so far stay.
     void Cancel() { m_cancelled = true; }
@@ -99,7 +100,7 @@ private:
     bool ProcessesPages() const override;
     CPtr<Image::IImage> ProcessPage(const Image::IImage& image) override;
 
-    void AddFiles(const CArray<CUnicodeString>& files, CImageFilePipeline::TTransfer transfer);
+    void AddFiles(const CArray<CScannedFile>& files, CImageFilePipeline::TTransfer transfer);
     // Separation, batch and document creation and the page item, in one undo group; false when the page
     // was not added.
     bool AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId, const Image::IImage* processed);
@@ -124,8 +125,8 @@ private:
     int32_t m_doneCount = 0;
     // The done count at the end of the running AddFiles call.
     int32_t m_total = 0;
-    // The files of the running call are taken: the workspace is saved after every page.
-    bool m_savePerPage = false;
+    // The running call saves in groups: the progress is reported once a group is saved.
+    bool m_grouped = false;
     bool m_firstPage = true;
     bool m_cancelled = false;
     bool m_newBatchPending = false;

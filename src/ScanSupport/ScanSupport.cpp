@@ -106,11 +106,9 @@ CScanSupport::CScanSupport(IScanSupportShell* shell, TClock clock)
 
 CScanSupport::~CScanSupport()
 {
+    // The adder, then the session, then the ended sessions and the manager as the members go.
     m_imageAdder.reset();
-    delete m_session;
-    for (const QPointer<QObject>& session : std::as_const(m_retiredSessions))
-        delete session.data();
-    m_manager.Release();
+    m_session.reset();
 }
 
 bool CScanSupport::HasPendingImages() const
@@ -267,7 +265,7 @@ void CScanSupport::ScanWithScanner(int32_t profileId, int32_t sourceType, const 
         GenerateCheck(u"ERR_PY_IMBRL_BUSY"_s);
     m_scanning = true;
     m_cancelled = false;
-    m_session = new CScanSession(*this, profileId, source.Get(), m_imageAdder.get());
+    m_session = std::make_unique<CScanSession>(*this, profileId, source.Get(), m_imageAdder.get());
 
     CPtr<IScanSettings> settings;
     if (uiType == ScanUI::Qantivo) {
@@ -303,7 +301,7 @@ void CScanSupport::ScanWithScanner(int32_t profileId, int32_t sourceType, const 
     FileSystem::CreateFolder(folder);
     if (!m_session->Start(settings.Get(), folder, showOptionsBeforeScanning)) {
         m_scanning = false;
-        delete std::exchange(m_session, nullptr);
+        m_session.reset();
         FinishImageAdder();
         m_imageAdder.reset();
         return;
@@ -316,7 +314,7 @@ void CScanSupport::AbandonRun()
 {
     Hide();
     m_scanning = false;
-    delete std::exchange(m_session, nullptr);
+    m_session.reset();
     FinishImageAdder();
     m_imageAdder.reset();
 }
@@ -339,12 +337,11 @@ void CScanSupport::FinishImageAdder()
 // reported while it stopped and closed itself): it is silenced now and deleted by the event loop.
 void CScanSupport::RetireSession()
 {
-    CScanSession* session = std::exchange(m_session, nullptr);
-    if (!session)
+    if (!m_session)
         return;
-    session->Detach();
-    m_retiredSessions.removeAll(nullptr);
-    m_retiredSessions.append(session);
+    m_session->Detach();
+    CScanSession* session = m_session.release();
+    session->setParent(&m_retiredSessions);
     session->deleteLater();
 }
 
@@ -444,12 +441,16 @@ bool CScanSupport::CScanSession::Start(IScanSettings* settings, const CUnicodeSt
 void CScanSupport::CScanSession::OnImageReady(IScannedImage* image)
 {
     PY_ASSERT(image);
+    const CScannedPageSize page = image->GetPageSize();
+    const CScannedFile file{image->GetFilePath(),
+                            page.IsKnown() ? Image::CImageInfo{page.Width, page.Height, page.XResolution, page.YResolution}
+                                           : Image::CImageInfo{}};
     if (!m_owner) {
         // Reported after the session ended: nobody takes the file any more.
-        DisposeOfUnmovedFiles({image->GetFilePath()});
+        DisposeOfUnmovedFiles({file});
         return;
     }
-    m_queue.Add(image->GetFilePath());
+    m_queue.Add(file);
     m_owner->PostIdleWakeUp();
 }
 
@@ -458,7 +459,7 @@ void CScanSupport::CScanSession::Drain()
     if (m_draining || !m_owner)
         return;
     if (!m_queue.IsEmpty()) {
-        const CArray<CUnicodeString> files = std::exchange(m_queue, {});
+        const CArray<CScannedFile> files = std::exchange(m_queue, {});
         m_draining = true;
         try {
             m_imageAdder->AddScannedFiles(files);
@@ -478,10 +479,11 @@ void CScanSupport::CScanSession::Drain()
 }
 
 // Every file the scanner reported is consumed: the adder moved it into a page file, or it is removed here.
-void CScanSupport::CScanSession::DisposeOfUnmovedFiles(const CArray<CUnicodeString>& files)
+void CScanSupport::CScanSession::DisposeOfUnmovedFiles(const CArray<CScannedFile>& files)
 {
     const CHashTable<CUnicodeString>* moved = m_imageAdder ? &m_imageAdder->GetMovedFiles() : nullptr;
-    for (const CUnicodeString& path : files) {
+    for (const CScannedFile& file : files) {
+        const CUnicodeString& path = file.Path;
         if ((moved && moved->Has(path)) || !FileSystem::Exists(path) || !IsInScanFolder(path))
             continue;
         RemoveHandedOverFile(path);

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "ImagesImport/ScannedFile.h"
 #include "Platform/Objects/Array.h"
 #include "Platform/Objects/Object.h"
 #include "Platform/Scanner/Imbrel.h"
 
 #include <QDateTime>
-#include <QList>
 #include <QObject>
-#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -99,14 +98,15 @@ private:
     IScanSupportShell* m_shell;
     TClock m_clock;
     CPtr<Imbrel::IImbrel> m_manager;
-    CScanSession* m_session = nullptr;
+    // The parent of ended sessions whose deletion waits for the event loop (one may still be on the call
+    // stack); those still waiting go with the scan support, before the manager.
+    QObject m_retiredSessions;
+    std::unique_ptr<CScanSession> m_session;
     std::unique_ptr<CImageAdder> m_imageAdder;
     bool m_scanning = false;
     bool m_cancelled = false;
     IPageProcessCallback* m_callback = nullptr;
     CWorkspace* m_workspace = nullptr;
-    // Ended sessions whose deletion waits for the event loop: one may still be on the call stack.
-    QList<QPointer<QObject>> m_retiredSessions;
 };
 
 // A scan of a real scanner: queues the files that the scanner reports and hands them to the image adder
@@ -134,7 +134,7 @@ public:
 
 private:
     void WaitWhileSourceBusy();
-    void DisposeOfUnmovedFiles(const CArray<CUnicodeString>& files);
+    void DisposeOfUnmovedFiles(const CArray<CScannedFile>& files);
 
     CScanSupport* m_owner;
     int32_t m_profileId;
@@ -142,7 +142,7 @@ private:
     bool m_running = false;
     CImageAdder* m_imageAdder;
     std::unique_ptr<IScanDialog> m_scanDialog;
-    CArray<CUnicodeString> m_queue;
+    CArray<CScannedFile> m_queue;
     bool m_draining = false;
     bool m_endPending = false;
 };

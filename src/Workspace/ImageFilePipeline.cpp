@@ -57,12 +57,17 @@ void WriteProcessedImage(Image::IImageServices& services, const Image::IImage& i
 // The file being added and how far it got.
 struct CImageFilePipeline::CFile
 {
-    CFile(const CUnicodeString& path, CImageFilePipeline::TTransfer transfer) : Path(path), Transfer(transfer) {}
+    CFile(const CUnicodeString& path, CImageFilePipeline::TTransfer transfer, const Image::CImageInfo& knownPage)
+        : Path(path), Transfer(transfer), KnownPage(knownPage)
+    {
+    }
 
     bool Moves() const { return Transfer == CImageFilePipeline::TTransfer::Move; }
+    bool IsKnown() const { return KnownPage.Width > 0 && KnownPage.Height > 0; }
 
     CUnicodeString Path;
     CImageFilePipeline::TTransfer Transfer;
+    Image::CImageInfo KnownPage;
     // The file as checked and opened; none until it opened.
     std::optional<CImageFileSource> Source;
     // Where its pages are read: the opened file; after a retry, its copy in the workspace (null: to be
@@ -92,14 +97,15 @@ CImageFilePipeline::CImageFilePipeline(CWorkspace& workspace, IImageFilePageSink
 
 CImageFilePipeline::~CImageFilePipeline() = default;
 
-CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& path, TTransfer transfer)
+CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& path, TTransfer transfer,
+                                                         const Image::CImageInfo& knownPage)
 {
     COutcome outcome;
     if (transfer == TTransfer::Move && CompleteEarlierMove(path)) {
         outcome.Complete = true;
         return outcome;
     }
-    CFile file(path, transfer);
+    CFile file(path, transfer, knownPage);
     const auto end = qScopeGuard([&] {
         GiveBack(file);
         if (file.RawId != -1)
@@ -183,7 +189,10 @@ bool CImageFilePipeline::IsUnchanged(const CPendingMoves::CRecord& original) con
 void CImageFilePipeline::OpenFile(CFile& file)
 {
     if (!file.Source) {
-        file.Source.emplace(*m_services, file.Path, m_followLinks);
+        if (file.IsKnown())
+            file.Source.emplace(file.Path, file.KnownPage);
+        else
+            file.Source.emplace(*m_services, file.Path, m_followLinks);
         file.Pages = file.Source->GetDocument();
         file.MultiPage = file.Source->IsMultiPage();
         file.PageCount = file.Source->GetPageCount();
@@ -259,6 +268,9 @@ void CImageFilePipeline::PlaceFile(CFile& file)
         if (file.Transfer == TTransfer::Take) {
             MoveFileSafe(copy, file.Path);
             m_taken.Add(file.Path);
+            // A page not read yet is read where it lies now, if its pixels are needed.
+            if (file.IsKnown() && !file.MultiPage)
+                file.Pages = Image::OpenKnownImageDocument(copy, file.KnownPage);
         } else {
             CopyFileKeepWritable(copy, file.Path);
             // The original is removed only while its content is still the copy's.

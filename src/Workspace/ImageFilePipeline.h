@@ -66,7 +66,9 @@ public:
     };
     // Move: once complete, the file is the pipeline's to remove (RemoveOriginals). A file that an earlier
     // pass took in whole but did not remove is not read again: it is complete and goes to RemoveOriginals.
-    COutcome AddFile(const CUnicodeString& path, TTransfer transfer);
+    // knownPage: the page of a single-image file that this program has just written (a scanner's page), when
+    // known; the file is then not read back unless the page's pixels are needed.
+    COutcome AddFile(const CUnicodeString& path, TTransfer transfer, const Image::CImageInfo& knownPage = {});
 
     // Removes the originals of the files added with Move since the last call. One that changed since it was
     // copied (another file under its name, other content, size or time) is kept and a log line says so,

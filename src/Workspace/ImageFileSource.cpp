@@ -35,15 +35,26 @@ CFileIdentity IdentityOf(const struct stat& info)
 CImageFileSource::CImageFileSource(Image::IImageServices& services, const CUnicodeString& path, bool followLinks)
     : m_path(path)
 {
-    struct stat info {};
-    if (!Status(path, followLinks, info))
-        FileSystem::ThrowSystemError(errno, path);
-    if (!S_ISREG(info.st_mode))
-        GenerateCheck(u"ERR_PY_NOT_IMAGE_FILE"_s, path);
-    m_identity = IdentityOf(info);
+    NoteFile(followLinks);
     m_document = services.OpenImageFile(path, 0);
     if (!IsMultiPage())
         CheckImageFileComplete(path);
+}
+
+CImageFileSource::CImageFileSource(const CUnicodeString& path, const Image::CImageInfo& page) : m_path(path)
+{
+    NoteFile(false);
+    m_document = Image::OpenKnownImageDocument(path, page);
+}
+
+void CImageFileSource::NoteFile(bool followLinks)
+{
+    struct stat info {};
+    if (!Status(m_path, followLinks, info))
+        FileSystem::ThrowSystemError(errno, m_path);
+    if (!S_ISREG(info.st_mode))
+        GenerateCheck(u"ERR_PY_NOT_IMAGE_FILE"_s, m_path);
+    m_identity = IdentityOf(info);
 }
 
 bool GetFileIdentity(const CUnicodeString& path, bool followLinks, CFileIdentity& identity)

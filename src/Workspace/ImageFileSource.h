@@ -29,6 +29,9 @@ public:
     // the system's error for a missing file, the image library's for a file that is no image, and
     // CheckImageFileComplete's for a file whose data ends early.
     CImageFileSource(Image::IImageServices& services, const CUnicodeString& path, bool followLinks);
+    // A single-image file that this program has just written, whose page is known: checked as above (links
+    // refused), but not read until its pixels are asked for.
+    CImageFileSource(const CUnicodeString& path, const Image::CImageInfo& page);
 
     const CUnicodeString& GetPath() const { return m_path; }
     // The file as the image library reads it: the source of every page.
@@ -39,6 +42,8 @@ public:
     const CFileIdentity& GetIdentity() const { return m_identity; }
 
 private:
+    void NoteFile(bool followLinks);
+
     CUnicodeString m_path;
     CFileIdentity m_identity;
     CPtr<Image::IImageDocument> m_document;

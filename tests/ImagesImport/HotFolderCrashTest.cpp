@@ -4,6 +4,7 @@
 // folder, and no file came in twice.
 
 #include "ImagesImport/ImageAdderTestSupport.h"
+#include "Support/KilledChild.h"
 
 #include <gtest/gtest.h>
 
@@ -88,44 +89,9 @@ protected:
 
     QStringList HotFiles() const { return QDir(Path(u"hot"_s)).entryList(QDir::Files, QDir::Name); }
 
-    // Runs the child until it has reported the given number of pages saved (one per file), waits a random
-    // moment more and kills it; or lets it finish when pages is negative. Gives the pages it reported saved.
     int RunChild(int pages, std::chrono::microseconds extra)
     {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kChildHome), Root());
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {u"--gtest_filter=HotFolderCrashChild.ImportsTheHotFolder"_s});
-        EXPECT_TRUE(child.waitForStarted(60000));
-        const QDeadlineTimer bound(std::chrono::minutes(3));
-        int saved = 0;
-        const auto readLines = [&] {
-            while (child.canReadLine()) {
-                const QByteArray line = child.readLine().trimmed();
-                if (line.startsWith("saved "))
-                    saved = std::max(saved, line.mid(6).toInt());
-            }
-        };
-        while (pages >= 0 && saved < pages && child.state() == QProcess::Running && !bound.hasExpired()) {
-            child.waitForReadyRead(1000);
-            readLines();
-        }
-        EXPECT_FALSE(bound.hasExpired());
-        if (pages >= 0) {
-            // The kill falls anywhere in the work on the next pages.
-            std::this_thread::sleep_for(extra);
-            child.kill();
-        }
-        EXPECT_TRUE(child.waitForFinished(180000));
-        child.setReadChannel(QProcess::StandardOutput);
-        readLines();
-        if (pages < 0) {
-            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();
-        }
-        return saved;
+        return RunKilledChild(u"HotFolderCrashChild.ImportsTheHotFolder"_s, kChildHome, Root(), pages, extra);
     }
 };
 

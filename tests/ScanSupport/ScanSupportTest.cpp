@@ -1,3 +1,4 @@
+#include "FakeScanSupportShell.h"
 #include "FakeScanner.h"
 #include "ImagesImport/ImageAdder.h"
 #include "ImagesImport/PageProcessCallback.h"
@@ -70,38 +71,6 @@ public:
     QMap<int32_t, QList<CPtr<IScanSource>>> sources;
     int failAfterKinds = -1;
     int asked = 0;
-};
-
-class CFakeShell : public IScanSupportShell
-{
-public:
-    // The main window's idle pass after the wake-up, as the message loop runs it.
-    void PostIdleWakeUp() override
-    {
-        if (!scanSupport || idlePending)
-            return;
-        idlePending = true;
-        QTimer::singleShot(0, &m_context, [this] {
-            idlePending = false;
-            if (scanSupport)
-                scanSupport->OnIdle();
-        });
-    }
-    void RunIdle() override {}
-    quintptr GetActiveWindow() override { return 0; }
-    void SetWaitCursor(bool) override {}
-    std::unique_ptr<IScanDialog> OpenScanDialog(int32_t, IScanSource*, IScanSettings*, const CUnicodeString&,
-                                                IScanCallback* callback) override
-    {
-        return openDialog ? openDialog(callback) : nullptr;
-    }
-
-    CScanSupport* scanSupport = nullptr;
-    bool idlePending = false;
-    std::function<std::unique_ptr<IScanDialog>(IScanCallback*)> openDialog;
-
-private:
-    QObject m_context;
 };
 
 class CFakePageCallback : public IPageProcessCallback
@@ -285,7 +254,7 @@ protected:
         return path;
     }
 
-    CFakeShell m_shell;
+    CFakeScanSupportShell m_shell;
     CFakePageCallback m_pages;
     QDateTime m_now;
     std::unique_ptr<CScanSupport> m_scanSupport;

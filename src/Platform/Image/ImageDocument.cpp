@@ -42,6 +42,32 @@ private:
     int32_t m_pageCount;
 };
 
+class CKnownFileDocument final : public IImageDocument
+{
+public:
+    CKnownFileDocument(const CUnicodeString& path, const CImageInfo& page) : m_path(path), m_page(page) {}
+
+    int32_t GetPageCount() const override { return 1; }
+    CImageInfo GetPageInfo(int32_t page) const override { return page == 0 ? m_page : File().GetPageInfo(page); }
+    CPtr<IImage> GetPage(int32_t page) const override { return File().GetPage(page); }
+    CPtr<IImage> GetPreview(int32_t page, int32_t width, int32_t height) const override
+    {
+        return File().GetPreview(page, width, height);
+    }
+
+private:
+    const IImageDocument& File() const
+    {
+        if (!m_file)
+            m_file = OpenImageDocument(m_path, true);
+        return *m_file;
+    }
+
+    CUnicodeString m_path;
+    CImageInfo m_page;
+    mutable CPtr<IImageDocument> m_file;
+};
+
 class CImageOnlyDocument final : public IImageDocument
 {
 public:
@@ -75,6 +101,11 @@ private:
 CPtr<IImageDocument> OpenImageDocument(const CUnicodeString& path, bool singleImage)
 {
     return MakeObject<CFileDocument>(path, singleImage);
+}
+
+CPtr<IImageDocument> OpenKnownImageDocument(const CUnicodeString& path, const CImageInfo& page)
+{
+    return MakeObject<CKnownFileDocument>(path, page);
 }
 
 CPtr<IImageDocument> CreateImageDocument(const CPtr<IImage>& image)

@@ -26,6 +26,9 @@ public:
 
 // The document of an image file; with `singleImage` only its first page.
 CPtr<IImageDocument> OpenImageDocument(const CUnicodeString& path, bool singleImage);
+// The document of a single-image file whose page is known already (a page this program has just written):
+// the file is read only when the page's pixels are asked for.
+CPtr<IImageDocument> OpenKnownImageDocument(const CUnicodeString& path, const CImageInfo& page);
 // A document whose one page is the image.
 CPtr<IImageDocument> CreateImageDocument(const CPtr<IImage>& image);
 } // namespace Image

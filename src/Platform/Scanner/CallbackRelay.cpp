@@ -15,11 +15,13 @@ const QEvent::Type g_reportEventType = QEvent::Type(QEvent::registerEventType())
 class CScannedImage : public IScannedImage
 {
 public:
-    explicit CScannedImage(const CUnicodeString& path) : m_path(path) {}
+    CScannedImage(const CUnicodeString& path, const CScannedPageSize& page) : m_path(path), m_page(page) {}
     CUnicodeString GetFilePath() const override { return m_path; }
+    CScannedPageSize GetPageSize() const override { return m_page; }
 
 private:
     CUnicodeString m_path;
+    CScannedPageSize m_page;
 };
 } // namespace
 
@@ -32,6 +34,7 @@ public:
 
     TKind Kind;
     CUnicodeString Path;
+    CScannedPageSize Page;
     std::unique_ptr<CException> Failure;
 };
 
@@ -52,7 +55,7 @@ void CCallbackRelay::PostPageStarted()
     Post(std::make_unique<CReport>(CReport::PageStarted));
 }
 
-void CCallbackRelay::PostImageReady(const CUnicodeString& path)
+void CCallbackRelay::PostImageReady(const CUnicodeString& path, const CScannedPageSize& page)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -60,6 +63,7 @@ void CCallbackRelay::PostImageReady(const CUnicodeString& path)
     }
     auto report = std::make_unique<CReport>(CReport::ImageReady);
     report->Path = path;
+    report->Page = page;
     Post(std::move(report));
 }
 
@@ -126,7 +130,7 @@ void CCallbackRelay::Deliver(CReport& report)
         m_callback->OnPageStarted();
         break;
     case CReport::ImageReady: {
-        CPtr<IScannedImage> image = MakeObject<CScannedImage>(report.Path);
+        CPtr<IScannedImage> image = MakeObject<CScannedImage>(report.Path, report.Page);
         m_callback->OnImageReady(image.Get());
         break;
     }

@@ -21,7 +21,7 @@ public:
 
     // Any thread; the reports arrive in the order posted. Nothing may be posted after PostFinished.
     void PostPageStarted();
-    void PostImageReady(const CUnicodeString& path);
+    void PostImageReady(const CUnicodeString& path, const CScannedPageSize& page);
     void PostError(const CException& error);
     void PostFinished();
 

@@ -72,10 +72,23 @@ public:
     virtual bool CanScanWithoutWindow() const = 0;
 };
 
+// A page as the scanner wrote it into its file: size in pixels and resolution in dots per inch.
+struct CScannedPageSize
+{
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t XResolution = 0;
+    int32_t YResolution = 0;
+
+    bool IsKnown() const { return Width > 0 && Height > 0; }
+};
+
 class IScannedImage : public virtual IObject
 {
 public:
     virtual CUnicodeString GetFilePath() const = 0;
+    // The page of the file, a single-page TIFF file, when the source knows it; else not known.
+    virtual CScannedPageSize GetPageSize() const { return {}; }
 };
 
 // The receiver of a scan's reports. Every call arrives on the thread that started the scan, from its

@@ -166,7 +166,9 @@ bool CScanRun::ReadPage()
     // A page without a single line is no page.
     if (writer.Rows() == 0)
         return true;
-    m_relay.PostImageReady(writer.Finish());
+    const int32_t rows = writer.Rows();
+    m_relay.PostImageReady(writer.Finish(),
+                           {parameters.pixels_per_line, rows, m_plan.Resolution, m_plan.Resolution});
     return true;
 }
 
