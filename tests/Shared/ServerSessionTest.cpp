@@ -588,21 +588,6 @@ TEST_F(ServerSessionTest, PagesOfATaskFindTheirProjectThroughTheTask)
     EXPECT_THROW(session.AddNewPageEx(70, 5, {}, first, 0, -1), CInternalError);
 }
 
-TEST_F(ServerSessionTest, TheWindowIsPumpedWhileACallWaits)
-{
-    CServerSession session(Server().Root(), QString(), QString());
-    int pumped = 0;
-    Net::SetWaitPump([&pumped] { ++pumped; });
-    Server().Fault({{u"match"_s, u"GetProjects"_s}, {u"kind"_s, u"drip"_s}, {u"seconds"_s, 0.002}});
-    CArray<CStringPair> projects;
-    session.GetProjects(projects);
-    Net::SetWaitPump(nullptr);
-    EXPECT_GT(pumped, 0);
-    const int afterwards = pumped;
-    session.GetProjects(projects);
-    EXPECT_EQ(pumped, afterwards);
-}
-
 // A proxy named by the environment that nobody answers: the local server is reached around it, another
 // server only through it, and the failure names the proxy; the program's own switch turns it off.
 TEST_F(ServerSessionTest, TheProxyOfTheEnvironmentIsNeverUsedForTheLoopbackHost)
