@@ -618,17 +618,7 @@ TEST_F(ScanSupportTest, CancelledFeederScanEndsOnceWithItsPages)
 // A jam or an open cover reaches the operator as the device's error; the pages before it are kept.
 TEST_F(ScanSupportTest, DeviceErrorsReachTheOperatorWithEarlierPagesKept)
 {
-    struct CCase
-    {
-        const char* Status;
-        int32_t FailingPage;
-        const char* MessageId;
-    };
-    const CCase cases[] = {
-        {"SANE_STATUS_JAMMED", 3, "ERR_SCANNER_JAMMED"},
-        {"SANE_STATUS_COVER_OPEN", 2, "ERR_SCANNER_COVER_OPEN"},
-    };
-    for (const CCase& c : cases) {
+    for (const CDeviceErrorCase& c : MidBatchDeviceErrorCases) {
         SCOPED_TRACE(c.Status);
         RestartScanSupport();
         UseScanner(g_saneDevice);

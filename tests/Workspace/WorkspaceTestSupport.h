@@ -5,6 +5,7 @@
 #include "Shared/Log.h"
 #include "Support/SavedWorkspace.h"
 #include "Support/TempHomeTest.h"
+#include "Support/TestFiles.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Document.h"
 #include "Workspace/ExportResultReader.h"
@@ -58,7 +59,10 @@ public:
     bool IsItemExpanded(CWorkspaceItem* item) override { return !collapsed.contains(item); }
     bool IsBatchTypeFilterOn() override { return typeFilterOn; }
     bool IsRescanTaskTabActive() override { return rescanTabActive; }
-    void ShowProgress(int32_t, int32_t, bool) override {}
+    void ShowProgress(int32_t done, int32_t left, bool) override
+    {
+        progress << QStringLiteral("%1/%2").arg(done).arg(left);
+    }
     void ShowProgressText(const CUnicodeString&) override {}
     void HideProgress() override {}
     // The questions are recorded and answered from the lists (Abort and No when they run out); an action
@@ -81,6 +85,8 @@ public:
     bool busy = false;
     void CancelScanning() override {}
     void OnBatchCountChanged() override { calls << QStringLiteral("BatchCount"); }
+    // The drain before each image file stops an import at the file number in stopBeforeFile.
+    bool DrainBeforeNextImageFile() override { return ++drains == stopBeforeFile; }
 
     void Record(QStringView operation, const CWorkspaceItemArray& items)
     {
@@ -95,6 +101,9 @@ public:
     QList<int32_t> answers;
     QList<bool> yesNoAnswers;
     std::function<void()> onQuestion;
+    QStringList progress;
+    int drains = 0;
+    int stopBeforeFile = -1;
     QList<CWorkspaceItem*> collapsed;
     bool typeFilterOn = false;
     bool rescanTabActive = false;
@@ -171,20 +180,6 @@ protected:
         page->GetBatch()->RegisterItem(page);
         page->GetBatch()->UpdatePageIndices(true);
         return page;
-    }
-
-    static void WriteFile(const QString& path, const QByteArray& content = "data")
-    {
-        FileSystem::CreateFolder(FileSystem::GetDrivePath(path));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-
-    static QByteArray ReadFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QString WorkspaceFile() const { return FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("workspace.xml")); }

@@ -74,19 +74,7 @@ void WriteJpeg(const QString& path, Pix* pix, int orientation, bool cut)
 }
 } // namespace
 
-class EncodedPageTest : public TempHomeTest
-{
-protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        RegisterImageClasses();
-        services = CreateObject<IImageServices>(QStringLiteral("Image.ImageServices"));
-        ASSERT_TRUE(services);
-    }
-
-    CPtr<IImageServices> services;
-};
+using EncodedPageTest = ImageServicesTest;
 
 // Only data that a writer can take as it stands is handed out; everything else is left to decoding.
 TEST_F(EncodedPageTest, OnlyPagesStoredAsWritersWriteThemAreTakenOver)

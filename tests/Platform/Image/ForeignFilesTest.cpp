@@ -108,15 +108,14 @@ QString DamagedText()
     return Messages::Text(QStringLiteral("ERR_IMAGE_DAMAGED")).section(QLatin1Char('%'), 0, 0).trimmed();
 }
 
-class ForeignFilesTest : public TempHomeTest
+class ForeignFilesTest : public ImageServicesTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        RegisterImageClasses();
-        services = CreateObject<IImageServices>(QStringLiteral("Image.ImageServices"));
-        ASSERT_TRUE(services);
+        ImageServicesTest::SetUp();
+        if (HasFatalFailure())
+            return;
         for (const char* tool : {"convert", "tiffcp", "tiffset", "pcxtoppm", "ppmtopcx", "pamdepth", "pnmtoplainpnm",
                                  "opj_compress", "exiftool"})
             ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())

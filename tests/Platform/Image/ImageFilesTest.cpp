@@ -98,15 +98,14 @@ CTiffTags TagsOfFirstPage(const QString& path)
 }
 } // namespace
 
-class ImageFilesTest : public TempHomeTest
+class ImageFilesTest : public ImageServicesTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        RegisterImageClasses();
-        services = CreateObject<IImageServices>(QStringLiteral("Image.ImageServices"));
-        ASSERT_TRUE(services);
+        ImageServicesTest::SetUp();
+        if (HasFatalFailure())
+            return;
         formats = services->GetExtensionsManager();
     }
 
