@@ -168,8 +168,9 @@ TEST(ScanDialogRules, TypedSizesReadInTheirUnit)
         EXPECT_EQ(ReadCustomSize(QString::fromLatin1(c.text), c.unit, QString::fromLatin1(c.point), thousandths),
                   c.readable)
             << c.text;
-        if (c.readable)
+        if (c.readable) {
             EXPECT_EQ(thousandths, c.thousandths) << c.text;
+        }
     }
     EXPECT_ANY_THROW(GetUnitFactor(3));
 }

@@ -447,10 +447,11 @@ TEST_P(ServerFailureTest, EachFailureBecomesOneClearMessage)
     } catch (const CSoapException& e) {
         EXPECT_EQ(e.IsNetworkError(), GetParam().network);
         EXPECT_TRUE(e.GetMessage().endsWith(GetParam().endsWith)) << e.GetMessage().toStdString();
-        if (!GetParam().fault.contains(u"text"_s))
+        if (!GetParam().fault.contains(u"text"_s)) {
             EXPECT_TRUE(e.GetMessage().startsWith(Messages::Format(u"MSG_PY_ERROR_COMMUNICATING_WITH_SERVER_X"_s,
                                                                    {Server().Root()})))
                 << e.GetMessage().toStdString();
+        }
     }
     // The session still works after the failure.
     Server().Control({{u"clearFaults"_s, true}});

@@ -422,10 +422,11 @@ TEST_F(ForeignFilesTest, TruncatedOrCorruptJpegIsDamaged)
         if (!c.content.startsWith("\xff\xd8"))
             continue;
         const QString error = OpenError(c.content);
-        if (c.damaged)
+        if (c.damaged) {
             EXPECT_TRUE(error.contains(DamagedText())) << qPrintable(error);
-        else
+        } else {
             EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+        }
         // The reduced decoding for previews refuses the same data.
         if (c.damaged) {
             EXPECT_THROW(services->OpenImageFile(path, 0)->GetPreview(0, 75, 50), CFileException);
@@ -470,8 +471,9 @@ TEST_F(ForeignFilesTest, PcxPagesBeyondTheFormatsSizeAreRefused)
             }
             CPtr<IImageDocument> document = services->OpenImageFile(path, 0);
             ASSERT_EQ(document->GetPageCount(), pages);
-            if (s.fits)
+            if (s.fits) {
                 EXPECT_EQ(document->GetPageInfo(pages - 1), (CImageInfo{s.width, s.height, 0, 0}));
+            }
         }
     }
 }

@@ -168,10 +168,11 @@ TEST_F(ImageFilesTest, EveryWritableFormatKeepsPixelsAndResolutionOfEachColourKi
         EXPECT_EQ(read->GetColorType(), c.read);
         EXPECT_EQ(read->GetImageInfo(), (CImageInfo{61, 47, 200, 300}));
         CPixPtr expected = ToColorType(source->GetPix(), c.read);
-        if (c.allowedMeanDifference == 0)
+        if (c.allowedMeanDifference == 0) {
             EXPECT_EQ(MaxDifference(expected.get(), read->GetPix()), 0);
-        else
+        } else {
             EXPECT_LT(MeanDifference(expected.get(), read->GetPix()), c.allowedMeanDifference);
+        }
     }
 }
 

@@ -312,8 +312,9 @@ TEST_F(FTPDestinationSenderTest, PasswordsReachNeitherTheQuestionsNorTheFilesOfT
         QDirIterator files(Root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString file = files.next();
-            if (!file.startsWith(Path(u"server"_s)))
+            if (!file.startsWith(Path(u"server"_s))) {
                 EXPECT_FALSE(ReadFile(file).contains(secret.toUtf8())) << file.toStdString();
+            }
         }
     }
 }
