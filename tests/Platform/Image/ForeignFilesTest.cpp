@@ -172,8 +172,6 @@ protected:
             return error.GetMessage();
         }
     }
-
-    CPtr<IImageServices> services;
 };
 } // namespace
 

@@ -128,7 +128,6 @@ protected:
         return services->OpenImageFile(path, 0)->GetPage(page);
     }
 
-    CPtr<IImageServices> services;
     CPtr<IExtensionsManager> formats;
 };
 
