@@ -3,6 +3,8 @@
 #include "Dialogs/PageProcessProgress.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
 
 void CMainFrame::ShowProgress(int32_t done, int32_t remaining)
 {
