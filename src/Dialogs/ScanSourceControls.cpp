@@ -244,7 +244,6 @@ void CScanSourceControls::DoDataExchange(CDataExchange& dx, bool inUse)
         }
         break;
     case CDataExchange::SaveControls: {
-        const CScanSourceEntry& row = SelectedRow();
         m_options->RemoveLoadedFiles = m_removeLoadedFiles->isChecked();
         m_options->ShowOptionsBeforeScanning = m_showOptions->isChecked();
         GetChosenSource(inUse, m_options->SourceType, m_options->SourceName);

@@ -21,11 +21,6 @@ using namespace PageViewGeometry;
 namespace
 {
 constexpr int ImageTimerPeriodMs = 1;
-
-bool IsPageInTree(const CPageThumbnail* tile)
-{
-    return tile && !tile->IsPlaceholder();
-}
 } // namespace
 
 CPageView::CPageView(QWidget* parent)

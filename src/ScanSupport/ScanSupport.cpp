@@ -134,7 +134,7 @@ void CScanSupport::InitComponent()
 void CScanSupport::GetScanSources(CArray<CScanSourceEntry>& list)
 {
     list.DeleteAt(0, list.GetSize());
-    list.Add({Messages::Text(u"MSG_PY_VIRTUAL_SCANNER"_s), ScanSourceType::VirtualScan, false, false});
+    list.Add({Messages::Text(u"MSG_PY_VIRTUAL_SCANNER"_s), ScanSourceType::VirtualScan, false, false, {}});
     try {
         InitComponent();
         const bool enableUnnecessary =

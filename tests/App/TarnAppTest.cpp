@@ -462,8 +462,9 @@ TEST_F(TarnAppTest, StartupLoginIsAskedWhenTheSettingsSaySo)
         CTarnApp app(services, std::move(environment));
         EXPECT_EQ(app.InitInstance(), c.starts);
         EXPECT_EQ(asked, c.asked);
-        if (!c.starts)
+        if (!c.starts) {
             EXPECT_EQ(steps.last(), QStringLiteral("Login"));
+        }
         app.ExitInstance();
         CUnicodeString user;
         CUnicodeString password;
@@ -488,8 +489,9 @@ TEST_F(TarnAppTest, ReadOnlyDataFolderIsNamedAtTheStart)
             app.ExitInstance();
         }
         EXPECT_TRUE(warningBox.warnings.isEmpty()) << qPrintable(warningBox.warnings.join(u'\n'));
-        if (readOnly)
+        if (readOnly) {
             ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
+        }
         const auto writable = qScopeGuard([&data] {
             QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         });

@@ -7,6 +7,7 @@
 
 #include "Support/PrivateSessionBus.h"
 #include "Support/TempHomeTest.h"
+#include "Support/TestFiles.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -37,12 +39,6 @@ public:
     std::function<bool()> answer = [] { return true; };
 };
 
-QString ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 using AutomationServerTest = TempHomeTest;
 
 // A call of the scan method with the name, as other programs make it.
@@ -53,6 +49,40 @@ QDBusMessage ScanCall(const QString& name)
     call << name;
     return call;
 }
+
+// A bus of the test's own with the automation server of a fake shell registered on it, and a client's
+// connection to call it; the server and both connections go with it.
+class CServedBus
+{
+public:
+    ~CServedBus()
+    {
+        server.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("automation-server"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("automation-client"));
+    }
+
+    void Start()
+    {
+        address = m_bus.Start();
+        ASSERT_FALSE(address.isEmpty());
+        QDBusConnection serverBus = QDBusConnection::connectToBus(address, QStringLiteral("automation-server"));
+        client = QDBusConnection::connectToBus(address, QStringLiteral("automation-client"));
+        ASSERT_TRUE(serverBus.isConnected());
+        server = std::make_unique<CAutomationServer>(shell);
+        CUnicodeString reason;
+        ASSERT_TRUE(server->Register(serverBus, reason)) << qPrintable(reason);
+    }
+
+private:
+    CPrivateSessionBus m_bus;
+
+public:
+    CFakeShell shell;
+    QString address;
+    QDBusConnection client{QString()};
+    std::unique_ptr<CAutomationServer> server;
+};
 } // namespace
 
 // The bus runs the program named on the Exec line, reading it with the shell's quoting.
@@ -84,7 +114,7 @@ TEST_F(AutomationServerTest, InstallWritesAndDeinstallRemovesTheActivationFile)
     EXPECT_FALSE(QFile::exists(path));
     AutomationServer::Install(QStringLiteral("/old/pellary"));
     AutomationServer::Install(QStringLiteral("/new/pellary"));
-    EXPECT_EQ(ReadFile(path), AutomationServer::GetActivationFileText(QStringLiteral("/new/pellary")));
+    EXPECT_EQ(QString::fromUtf8(ReadFile(path)), AutomationServer::GetActivationFileText(QStringLiteral("/new/pellary")));
     AutomationServer::Deinstall();
     EXPECT_FALSE(QFile::exists(path));
 }
@@ -93,18 +123,11 @@ TEST_F(AutomationServerTest, InstallWritesAndDeinstallRemovesTheActivationFile)
 // call's result, and a failure escaping it becomes an error reply with its text.
 TEST_F(AutomationServerTest, ScanWithScannerOverTheBus)
 {
-    CPrivateSessionBus bus;
-    const QString address = bus.Start();
-    ASSERT_FALSE(address.isEmpty());
-    QDBusConnection serverBus = QDBusConnection::connectToBus(address, QStringLiteral("automation-server"));
-    QDBusConnection clientBus = QDBusConnection::connectToBus(address, QStringLiteral("automation-client"));
-    ASSERT_TRUE(serverBus.isConnected());
-
-    CFakeShell shell;
+    CServedBus bus;
+    ASSERT_NO_FATAL_FAILURE(bus.Start());
+    CFakeShell& shell = bus.shell;
+    QDBusConnection& clientBus = bus.client;
     {
-        CAutomationServer server(shell);
-        CUnicodeString reason;
-        ASSERT_TRUE(server.Register(serverBus, reason)) << qPrintable(reason);
         // One automation object per process.
         EXPECT_THROW(CPellaryAutoObj second(shell), CInternalError);
 
@@ -158,33 +181,25 @@ TEST_F(AutomationServerTest, ScanWithScannerOverTheBus)
         shell.calls = QStringList{"front", "scan Scanner One"};
 
         // Only one process owns the name.
-        QDBusConnection otherBus = QDBusConnection::connectToBus(address, QStringLiteral("automation-other"));
+        QDBusConnection otherBus = QDBusConnection::connectToBus(bus.address, QStringLiteral("automation-other"));
         EXPECT_FALSE(otherBus.registerService(AutomationServer::ServiceName));
         QDBusConnection::disconnectFromBus(QStringLiteral("automation-other"));
 
-        server.Revoke();
+        bus.server->Revoke();
         EXPECT_EQ(call(QStringLiteral("x")).type(), QDBusMessage::ErrorMessage);
         EXPECT_EQ(shell.calls, (QStringList{"front", "scan Scanner One"}));
     }
-    QDBusConnection::disconnectFromBus(QStringLiteral("automation-server"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("automation-client"));
 }
 
 // A refused call whose name fills more than the bus library holds of unreleased calls (63 MB) leaves the
 // service answering: a burst of calls after it is answered in full.
 TEST_F(AutomationServerTest, AfterAHugeRefusedCallTheNextCallsAreAnswered)
 {
-    CPrivateSessionBus bus;
-    const QString address = bus.Start();
-    ASSERT_FALSE(address.isEmpty());
-    QDBusConnection serverBus = QDBusConnection::connectToBus(address, QStringLiteral("automation-server"));
-    QDBusConnection clientBus = QDBusConnection::connectToBus(address, QStringLiteral("automation-client"));
-    ASSERT_TRUE(serverBus.isConnected());
-    CFakeShell shell;
+    CServedBus bus;
+    ASSERT_NO_FATAL_FAILURE(bus.Start());
+    CFakeShell& shell = bus.shell;
+    QDBusConnection& clientBus = bus.client;
     {
-        CAutomationServer server(shell);
-        CUnicodeString reason;
-        ASSERT_TRUE(server.Register(serverBus, reason)) << qPrintable(reason);
         const QDBusMessage refused = clientBus.call(ScanCall(QString(64 << 20, u'x')), QDBus::BlockWithGui, 600000);
         ASSERT_EQ(refused.type(), QDBusMessage::ErrorMessage);
         EXPECT_EQ(refused.errorMessage(), Messages::Format(QStringLiteral("ERR_PY_AUTOMATION_NAME_TOO_LONG"),
@@ -214,6 +229,4 @@ TEST_F(AutomationServerTest, AfterAHugeRefusedCallTheNextCallsAreAnswered)
         }
         EXPECT_EQ(shell.calls.size(), 2 * burstSize);
     }
-    QDBusConnection::disconnectFromBus(QStringLiteral("automation-server"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("automation-client"));
 }

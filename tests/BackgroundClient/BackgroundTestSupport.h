@@ -8,6 +8,7 @@
 #include "Shared/RegisteredMessages.h"
 #include "Shared/Setup.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/SpinUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,19 +20,7 @@
 
 namespace BackgroundTest
 {
-// Runs the event loop until the condition holds; false when it never did (the bound only keeps a broken
-// test from hanging).
-inline bool SpinUntil(const std::function<bool()>& done, int milliseconds = 60000)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using ::SpinUntil;
 
 inline void SpinFor(int milliseconds)
 {

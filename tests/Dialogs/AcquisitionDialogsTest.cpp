@@ -8,6 +8,7 @@
 #include "ProfileHost.h"
 #include "Support/TempHomeTest.h"
 #include "Workspace/BatchType.h"
+#include "Workspace/BatchTypeSamples.h"
 #include "Workspace/BatchTypes.h"
 
 #include <QComboBox>
@@ -30,14 +31,6 @@ protected:
         Image::RegisterImageClasses();
     }
 };
-
-CBatchType* NewType(const QString& name, const QString& uid)
-{
-    auto* type = new CBatchType;
-    type->Name = name;
-    type->UID = uid;
-    return type;
-}
 } // namespace
 
 TEST_F(AcquisitionDialogsTest, ProgressShowsTextAndBarInTheStatusBar)

@@ -46,8 +46,9 @@ TEST(ChangeResolutionDlgTest, TypedResolutionsAreChecked)
         int32_t resolution = c.start;
         CChangeResolutionDlg dialog(nullptr, &resolution);
         QLineEdit* edit = Control<QLineEdit>(&dialog, CChangeResolutionDlg::ResolutionControlId);
-        if (c.start == -1)
+        if (c.start == -1) {
             EXPECT_TRUE(edit->text().isEmpty());
+        }
         edit->setText(c.typed);
         dialog.accept();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.typed.toStdString();

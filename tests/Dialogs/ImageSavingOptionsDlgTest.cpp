@@ -187,14 +187,16 @@ TEST(ImageSavingOptionsDlgTest, TheServerFormAsksBeforeItTakesALossyFormat)
         Select(&dialog, ImageSavingControlId::Quality, c.quality);
         dialog.accept();
         EXPECT_EQ(questions.size(), c.asked ? 1 : 0);
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ(questions[0], Messages::Format(u"MSG_PY_SEND_TO_QV_IMAGE_FORMAT_WARNING"_s, {}));
+        }
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
         CImageSavingOptions unchanged;
         unchanged.Color = ImageColor::Gray;
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(std::pair(record.Format, record.Quality), std::pair(c.format, c.quality));
-        else
+        } else {
             EXPECT_EQ(Fields(record), Fields(unchanged));
+        }
     }
 }

@@ -249,8 +249,9 @@ TEST_F(OptionsDlgTest, LoginButtonEditsTheStoredLogin)
         LoadServersAuth(user, password);
         EXPECT_EQ(user, c.user);
         EXPECT_EQ(password, c.password);
-        if (c.answer == NoLogin)
+        if (c.answer == NoLogin) {
             EXPECT_EQ(Setting(QLatin1String("Shell"), QLatin1String("ServersAuth")), QString());
+        }
     }
     EXPECT_TRUE(m_warnings.warnings.isEmpty());
 }

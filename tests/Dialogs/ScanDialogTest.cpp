@@ -246,8 +246,9 @@ TEST_F(ScanDialogTest, PauseValueIsCheckedWhenPausing)
         m_warnings.warnings.clear();
         EXPECT_EQ(dialog.SaveData(), c.accepted) << c.text;
         EXPECT_EQ(m_warnings.warnings.size(), c.accepted ? 0 : 1) << c.text;
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(Edited().GetFeederSettings().GetPauseValue(), QString::fromLatin1(c.text).toInt());
+        }
     }
     EXPECT_EQ(Edited().GetFeederSettings().GetPauseMode(), PM_Pause);
 

@@ -457,8 +457,9 @@ TEST_F(BatchTreeViewTest, DraggedItemsAndFilesDropWhereTheMarkerShows)
         EXPECT_EQ(drop.dropAction(), c.action);
         EXPECT_FALSE(view->IsDragOver());
         EXPECT_FALSE(workspace->IsDragInProgress());
-        if (!c.layout.isEmpty())
+        if (!c.layout.isEmpty()) {
             EXPECT_EQ(Layout(), c.layout);
+        }
         // The entries follow: one per page of A, in the workspace's order.
         CWorkspaceItem* a = Item(u"A"_s);
         const QModelIndex entry = view->GetModel().IndexOf(a);

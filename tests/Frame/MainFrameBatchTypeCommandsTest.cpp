@@ -243,8 +243,9 @@ TEST_F(MainFrameBatchTypeCommandsTest, TheScriptToolbarIsLaidOutAfterThePassword
         const bool applied = c.firstButton == u"Count"_s;
         EXPECT_EQ(type->ScriptToolbar.Buttons[0].Script, c.firstButton);
         EXPECT_EQ(ListFile().contains("<ScriptToolbar"), applied);
-        if (applied)
+        if (applied) {
             EXPECT_EQ(m_frame->GetCommands().Action(Command::FirstScriptButton)->text().trimmed(), c.firstButton);
+        }
     }
     EXPECT_FALSE(m_lockShell.locked);
 }

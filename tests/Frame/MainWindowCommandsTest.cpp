@@ -638,8 +638,9 @@ TEST_F(MainWindowCommandsTest, ViewCommands)
 
     // The registration pane opens and closes; its tabs are offered while it is open.
     const auto panelOpen = [&] { return m_frame->GetActiveBatchFrame()->GetRegParamsWidth() > 0; };
-    if (panelOpen())
+    if (panelOpen()) {
         ASSERT_TRUE(Run(Command::ToggleRegParams));
+    }
     ASSERT_FALSE(panelOpen());
     EXPECT_FALSE(Enabled(Command::ShowDocumentRegParams));
     ASSERT_TRUE(Run(Command::ToggleRegParams));

@@ -219,8 +219,9 @@ TEST_F(MainWindowTest, ContextMenusAndTheNavigationToolbarUseTheRegistry)
             ++items;
             const int32_t id = action->data().toInt();
             EXPECT_EQ(action, commands.Action(id));
-            if (!commands.HasHandler(id))
+            if (!commands.HasHandler(id)) {
                 EXPECT_FALSE(action->isEnabled()) << id;
+            }
         }
         EXPECT_GT(items, 0);
     }
@@ -303,8 +304,9 @@ TEST_F(MainWindowTest, HidingTheValuesPaneFocusesThePageView)
     const std::function<void()> hide[] = {[&] { ASSERT_TRUE(m_frame->GetCommands().Run(Command::ToggleRegParams)); },
                                           [&] { frame->OnCaptionClose(); }};
     for (const auto& hideThePane : hide) {
-        if (frame->GetRegParamsWidth() == 0)
+        if (frame->GetRegParamsWidth() == 0) {
             ASSERT_TRUE(m_frame->GetCommands().Run(Command::ToggleRegParams));
+        }
         ASSERT_GT(frame->GetRegParamsWidth(), 0);
         m_frame->GetBatchTreePane()->setFocus();
         hideThePane();

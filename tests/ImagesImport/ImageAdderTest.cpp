@@ -655,8 +655,9 @@ TEST_F(CImageAdderTest, OriginalThatChangedAfterItWasTakenInIsKeptForTheNextPass
             const QString path = files[0];
             const QByteArray taken = ReadFile(path);
             const QString otherPath = Path(u"other.tif"_s);
-            if (otherName)
+            if (otherName) {
                 ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(otherPath).constData()), 0);
+            }
             const ino_t original = inode(path);
             pageCallback.onPump = [&](int32_t) { c.change(path); };
 
@@ -717,8 +718,9 @@ TEST_F(CImageAdderTest, WritingTheOriginalLaterLeavesItsPageAsItWasTakenIn)
         const QByteArray first = ReadFile(path);
         ASSERT_NE(first, second);
         int held = -1;
-        if (c.heldOpen)
+        if (c.heldOpen) {
             ASSERT_GE(held = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC), 0);
+        }
         const auto scannerWrites = [&] {
             if (held >= 0) {
                 writeOver(held);
@@ -749,8 +751,9 @@ TEST_F(CImageAdderTest, WritingTheOriginalLaterLeavesItsPageAsItWasTakenIn)
             adder->AddFiles(files, true);
         EXPECT_EQ(Tree(), QString::fromLatin1(c.tree));
         EXPECT_EQ(ReadFile(firstPageFile), first);
-        if (Pages().size() == 2)
+        if (Pages().size() == 2) {
             EXPECT_EQ(ReadFile(PageFile(Pages()[1]->Id, PageFileImage)), second);
+        }
         EXPECT_FALSE(QFile::exists(path));
         Restart();
     }
@@ -863,8 +866,9 @@ TEST_F(CImageAdderTest, ImportWithMoveSavesTheGroupBeforeRemovingItsFiles)
         EXPECT_EQ(pumps, 4);
         EXPECT_EQ(Pages().size(), 4);
         EXPECT_EQ(pageCallback.progress.last(), u"3/0"_s);
-        if (!move)
+        if (!move) {
             EXPECT_EQ(pageCallback.progress, (QStringList{u"0/3"_s, u"1/2"_s, u"2/1"_s, u"3/0"_s}));
+        }
         EXPECT_EQ(SavedWorkspace().count(u"<SourceFile>"_s), 4);
         for (const CUnicodeString& file : files)
             EXPECT_EQ(QFile::exists(file), !move);

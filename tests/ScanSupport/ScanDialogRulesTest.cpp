@@ -168,8 +168,9 @@ TEST(ScanDialogRules, TypedSizesReadInTheirUnit)
         EXPECT_EQ(ReadCustomSize(QString::fromLatin1(c.text), c.unit, QString::fromLatin1(c.point), thousandths),
                   c.readable)
             << c.text;
-        if (c.readable)
+        if (c.readable) {
             EXPECT_EQ(thousandths, c.thousandths) << c.text;
+        }
     }
     EXPECT_ANY_THROW(GetUnitFactor(3));
 }
@@ -279,10 +280,10 @@ TEST_F(ScanSourceChoiceTest, NamedScannerPicksTheHighestSourceType)
 {
     using namespace ScanSourceType;
     CArray<CScanSourceEntry> sources;
-    sources.Add({QStringLiteral("Desk"), VirtualScan, false, false});
-    sources.Add({QStringLiteral("Desk"), Isis, true, true});
-    sources.Add({QStringLiteral("Desk"), Wia, true, false});
-    sources.Add({QStringLiteral("Desk"), Twain, true, true});
+    sources.Add({QStringLiteral("Desk"), VirtualScan, false, false, {}});
+    sources.Add({QStringLiteral("Desk"), Isis, true, true, {}});
+    sources.Add({QStringLiteral("Desk"), Wia, true, false, {}});
+    sources.Add({QStringLiteral("Desk"), Twain, true, true, {}});
     sources.Add({QStringLiteral("Office"), Twain, true, true, QStringLiteral("test:0")});
     const struct
     {
@@ -297,10 +298,10 @@ TEST_F(ScanSourceChoiceTest, PreselectionAndFolderCheck)
 {
     using namespace ScanSourceType;
     CArray<CScanSourceEntry> sources;
-    sources.Add({QStringLiteral("Import from folder"), VirtualScan, false, false});
-    sources.Add({QStringLiteral("Desk"), Twain, true, true});
-    sources.Add({QStringLiteral("Office"), Twain, true, true});
-    sources.Add({QStringLiteral("Desk"), Wia, true, false});
+    sources.Add({QStringLiteral("Import from folder"), VirtualScan, false, false, {}});
+    sources.Add({QStringLiteral("Desk"), Twain, true, true, {}});
+    sources.Add({QStringLiteral("Office"), Twain, true, true, {}});
+    sources.Add({QStringLiteral("Desk"), Wia, true, false, {}});
     CScanSourceOptions options;
     struct Case
     {

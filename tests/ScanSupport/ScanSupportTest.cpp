@@ -274,12 +274,12 @@ TEST_F(ScanSupportTest, SourceListStartsWithTheVirtualScanner)
     manager.sources[SK_Wia] = {MakeObject<CSource>(QStringLiteral("W1"), SK_Wia, new CInfo(true, true, false)),
                                MakeObject<CSource>(QStringLiteral("W2"), SK_Wia, new CInfo(true, false, true))};
     const CScanSourceEntry virtualScanner{Messages::Text(QStringLiteral("MSG_PY_VIRTUAL_SCANNER")),
-                                          ScanSourceType::VirtualScan, false, false};
-    const CScanSourceEntry t1{QStringLiteral("T1"), ScanSourceType::Twain, true, false};
-    const CScanSourceEntry t3{QStringLiteral("T3"), ScanSourceType::Twain, false, true};
-    const CScanSourceEntry i1{QStringLiteral("I1"), ScanSourceType::Isis, true, false};
-    const CScanSourceEntry w1{QStringLiteral("W1"), ScanSourceType::Wia, true, true};
-    const CScanSourceEntry w2{QStringLiteral("W2"), ScanSourceType::Wia, true, false};
+                                          ScanSourceType::VirtualScan, false, false, {}};
+    const CScanSourceEntry t1{QStringLiteral("T1"), ScanSourceType::Twain, true, false, {}};
+    const CScanSourceEntry t3{QStringLiteral("T3"), ScanSourceType::Twain, false, true, {}};
+    const CScanSourceEntry i1{QStringLiteral("I1"), ScanSourceType::Isis, true, false, {}};
+    const CScanSourceEntry w1{QStringLiteral("W1"), ScanSourceType::Wia, true, true, {}};
+    const CScanSourceEntry w2{QStringLiteral("W2"), ScanSourceType::Wia, true, false, {}};
 
     CArray<CScanSourceEntry> list{t1};
     m_scanSupport->GetScanSources(list);
@@ -299,7 +299,7 @@ TEST_F(ScanSupportTest, SourceListStartsWithTheVirtualScanner)
 TEST_F(ScanSupportTest, SourceListKeepsWhatWasReadBeforeAFailure)
 {
     const CScanSourceEntry virtualScanner{Messages::Text(QStringLiteral("MSG_PY_VIRTUAL_SCANNER")),
-                                          ScanSourceType::VirtualScan, false, false};
+                                          ScanSourceType::VirtualScan, false, false, {}};
     RecordingWarningSink warnings;
     RegisterCreateObjectFunction(g_fakeManagerClass, []() -> CPtr<IObject> {
         GenerateCheck(QStringLiteral("ERR_SCANNER_SERVICE"), QStringLiteral("no module"));
@@ -315,7 +315,7 @@ TEST_F(ScanSupportTest, SourceListKeepsWhatWasReadBeforeAFailure)
     manager.sources[SK_Isis] = {MakeObject<CSource>(QStringLiteral("I1"), SK_Isis)};
     manager.failAfterKinds = 1;
     m_scanSupport->GetScanSources(list);
-    EXPECT_EQ(Rows(list), Rows(CArray<CScanSourceEntry>{virtualScanner, {QStringLiteral("T1"), ScanSourceType::Twain, true, false}}));
+    EXPECT_EQ(Rows(list), Rows(CArray<CScanSourceEntry>{virtualScanner, {QStringLiteral("T1"), ScanSourceType::Twain, true, false, {}}}));
     EXPECT_EQ(warnings.warnings.size(), 2);
 }
 
@@ -587,17 +587,7 @@ TEST_F(ScanSupportTest, CancelledFeederScanEndsOnceWithItsPages)
 // A jam or an open cover reaches the operator as the device's error; the pages before it are kept.
 TEST_F(ScanSupportTest, DeviceErrorsReachTheOperatorWithEarlierPagesKept)
 {
-    struct CCase
-    {
-        const char* Status;
-        int32_t FailingPage;
-        const char* MessageId;
-    };
-    const CCase cases[] = {
-        {"SANE_STATUS_JAMMED", 3, "ERR_SCANNER_JAMMED"},
-        {"SANE_STATUS_COVER_OPEN", 2, "ERR_SCANNER_COVER_OPEN"},
-    };
-    for (const CCase& c : cases) {
+    for (const CDeviceErrorCase& c : MidBatchDeviceErrorCases) {
         SCOPED_TRACE(c.Status);
         RestartScanSupport();
         UseScanner(g_saneDevice);

@@ -336,8 +336,9 @@ TEST_F(ScanWrapperTest, PreviewScansTheWholeAreaNearSeventyFiveDpi)
         EXPECT_FALSE(scanned.GetFeederSettings().GetDuplex());
         EXPECT_EQ(scanned.GetFeederSettings().GetPauseMode(), PM_None);
         EXPECT_EQ(scanned.GetPaperSizeCode(), c.PaperSizeCode);
-        if (c.PaperSizeCode == PS_Custom)
+        if (c.PaperSizeCode == PS_Custom) {
             EXPECT_EQ(scanned.GetArea(), (CArea{0, 0, c.MaxArea.Width(), c.MaxArea.Height()}));
+        }
         // The dialog's own settings are not touched.
         EXPECT_EQ(source.GetResolution(), 600);
         EXPECT_EQ(source.GetRotation(), 90);

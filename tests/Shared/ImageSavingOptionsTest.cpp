@@ -207,7 +207,8 @@ TEST_F(ImageSaveSettingsTest, FileFormatOfTheImageLibraryCarriesTheCodes)
         ASSERT_TRUE(result.SaveParams);
         EXPECT_EQ(result.Format->GetCode(), c.format);
         EXPECT_EQ(result.SaveParams->GetMode(), c.mode);
-        if (c.quality >= 0)
+        if (c.quality >= 0) {
             EXPECT_EQ(result.SaveParams->GetQuality(), c.quality);
+        }
     }
 }

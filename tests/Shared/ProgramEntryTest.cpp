@@ -62,7 +62,7 @@ TEST(SharedDefsTest, ApplicationNamesCarryTheEditionCode)
 {
     EXPECT_EQ(QString(ApplicationKey), QStringLiteral("Software/Quorv/PellaryQV/2.0"));
     EXPECT_EQ(QString(RelativeApplicationPath), QStringLiteral("Quorv/PellaryQV/2.0"));
-    for (const QString text : {QString(ApplicationKey), QString(RelativeApplicationPath)}) {
+    for (const QString& text : {QString(ApplicationKey), QString(RelativeApplicationPath)}) {
         EXPECT_FALSE(text.contains(QStringLiteral("<ToReplace>"))) << qPrintable(text);
         EXPECT_FALSE(text.contains(u'\\')) << qPrintable(text);
     }

@@ -75,10 +75,11 @@ TEST_F(ServerLoginTest, LoginAndPasswordAreStoredAsOneTextAndReadBack)
     for (const auto& c : cases) {
         SaveServersAuth(c.login, c.password);
         const QString stored = Stored().Get();
-        if (c.login.isEmpty() && c.password.isEmpty())
+        if (c.login.isEmpty() && c.password.isEmpty()) {
             EXPECT_EQ(stored, QString());
-        else
+        } else {
             EXPECT_EQ(stored, c.login + u';' + ScrambleServerPassword(c.password, true));
+        }
         EXPECT_NE(stored.mid(c.login.size() + 1, c.password.size()), c.password.isEmpty() ? QStringLiteral("x") : c.password);
         QString login = QStringLiteral("stale"), password = QStringLiteral("stale");
         LoadServersAuth(login, password);

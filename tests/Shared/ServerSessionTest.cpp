@@ -447,10 +447,11 @@ TEST_P(ServerFailureTest, EachFailureBecomesOneClearMessage)
     } catch (const CSoapException& e) {
         EXPECT_EQ(e.IsNetworkError(), GetParam().network);
         EXPECT_TRUE(e.GetMessage().endsWith(GetParam().endsWith)) << e.GetMessage().toStdString();
-        if (!GetParam().fault.contains(u"text"_s))
+        if (!GetParam().fault.contains(u"text"_s)) {
             EXPECT_TRUE(e.GetMessage().startsWith(Messages::Format(u"MSG_PY_ERROR_COMMUNICATING_WITH_SERVER_X"_s,
                                                                    {Server().Root()})))
                 << e.GetMessage().toStdString();
+        }
     }
     // The session still works after the failure.
     Server().Control({{u"clearFaults"_s, true}});
@@ -586,21 +587,6 @@ TEST_F(ServerSessionTest, PagesOfATaskFindTheirProjectThroughTheTask)
     EXPECT_TRUE(found);
     // Neither a project nor a task to take the project from: a programming error.
     EXPECT_THROW(session.AddNewPageEx(70, 5, {}, first, 0, -1), CInternalError);
-}
-
-TEST_F(ServerSessionTest, TheWindowIsPumpedWhileACallWaits)
-{
-    CServerSession session(Server().Root(), QString(), QString());
-    int pumped = 0;
-    Net::SetWaitPump([&pumped] { ++pumped; });
-    Server().Fault({{u"match"_s, u"GetProjects"_s}, {u"kind"_s, u"drip"_s}, {u"seconds"_s, 0.002}});
-    CArray<CStringPair> projects;
-    session.GetProjects(projects);
-    Net::SetWaitPump(nullptr);
-    EXPECT_GT(pumped, 0);
-    const int afterwards = pumped;
-    session.GetProjects(projects);
-    EXPECT_EQ(pumped, afterwards);
 }
 
 // A proxy named by the environment that nobody answers: the local server is reached around it, another

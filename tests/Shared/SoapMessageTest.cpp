@@ -270,11 +270,12 @@ TEST(SoapReaderRefusesToo, BadBooleanAndArrayCounts)
         const QByteArray answer = Answer("<GetProjectsResponse><projects" + attribute + ">" +
                                          QByteArray(project).replace("%1", c.flag) + "</projects></GetProjectsResponse>");
         Q::GetProjectsResponse response;
-        if (c.readable)
+        if (c.readable) {
             EXPECT_NO_THROW(Q::CSoapReader::Read(answer, response)) << c.flag.constData() << c.arrayType.constData();
-        else
+        } else {
             EXPECT_THROW(Q::CSoapReader::Read(answer, response), Q::CSoapReadError)
                 << c.flag.constData() << c.arrayType.constData();
+        }
     }
 }
 

@@ -45,8 +45,9 @@ TEST_F(ItemPropertiesTest, NameChecks)
         SCOPED_TRACE(c.name);
         const CUnicodeString message = CheckPropertiesName(*c.item, c.typed);
         EXPECT_EQ(message.isEmpty(), c.accepted);
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(message, c.message);
+        }
     }
 }
 

@@ -159,8 +159,9 @@ TEST_F(RescanTaskBatchesTest, LocalBatchesFollowACompleteTaskList)
         SyncRescanTaskBatches(*workspace, tasks);
         CBatch* found = workspace->FindBatchByServerTaskID(7);
         EXPECT_EQ(found != nullptr, c.kept);
-        if (found)
+        if (found) {
             EXPECT_EQ(found->QVBatchID, c.serverBatch);
+        }
     }
     // The deletion is one step to undo; an ordinary batch is never touched.
     CBatch* ordinary = NewBatch(u"Mine"_s);

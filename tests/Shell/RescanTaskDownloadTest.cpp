@@ -142,8 +142,9 @@ TEST_F(RescanTaskDownloadTest, ATakenTaskBecomesABatchWithItsDocuments)
         // Only the thumbnail, or the image itself.
         EXPECT_EQ(first->HasServerThumbnail, thumbnails);
         EXPECT_EQ(QFile::exists(GetWorkspaceItemFilePath(first->RawId, PageFileRaw)), !thumbnails);
-        if (!thumbnails)
+        if (!thumbnails) {
             EXPECT_TRUE(first->GetImage());
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Support/CaptureServerProcess.h"
 #include "Support/TempHomeTest.h"
+#include "Support/TestFiles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -72,11 +73,5 @@ protected:
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             ADD_FAILURE() << "cannot write " << path.toStdString();
         return path;
-    }
-
-    static QByteArray ReadFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 };

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <span>
 
 // The SANE test backend as the scanning tests drive it.
 namespace SaneTestDevice
@@ -134,6 +135,24 @@ inline void FailWhenPageIsRead(int32_t failingPage, const char* status)
         EXPECT_EQ(poll(&data, 1, 60000), 1);
     });
 }
+
+// Device failures the test backend can raise at a page of the feeder, with the page it fails at and the
+// message that names them. The jam and the open cover come first: they stop a batch in the middle.
+struct CDeviceErrorCase
+{
+    const char* Status;
+    int32_t FailingPage;
+    const char* MessageId;
+};
+inline constexpr CDeviceErrorCase DeviceErrorCases[] = {
+    {"SANE_STATUS_JAMMED", 3, "ERR_SCANNER_JAMMED"},
+    {"SANE_STATUS_COVER_OPEN", 2, "ERR_SCANNER_COVER_OPEN"},
+    {"SANE_STATUS_IO_ERROR", 1, "ERR_SCANNER_FAILURE"},
+    {"SANE_STATUS_NO_DOCS", 0, "ERR_SCANNER_NO_DOCUMENTS"},
+    {"SANE_STATUS_DEVICE_BUSY", 0, "ERR_SCANNER_DEVICE_BUSY"},
+};
+// The first two: the failures in the middle of a batch.
+inline constexpr std::span<const CDeviceErrorCase> MidBatchDeviceErrorCases{DeviceErrorCases, 2};
 
 // The test backend loses its picture buffer when its reader thread is stopped in the middle of a page,
 // which it may do at the end of any page. SANE unloads the backend when it ends; kept loaded, the leak

@@ -16,32 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// Answers the abort/retry/ignore questions from a list (Abort once it runs out) and records the questions
-// and the progress; the drain stops the import at the file number in stopBeforeFile.
-class CAnsweringCallback : public CFakeWorkspaceCallback
-{
-public:
-    int32_t AskOnError(CUnicodeString text, bool) override
-    {
-        questions << text;
-        if (beforeAnswer)
-            beforeAnswer();
-        return answers.isEmpty() ? AbortRetryIgnore::Abort : answers.takeFirst();
-    }
-    void ShowProgress(int32_t done, int32_t left, bool) override
-    {
-        progress << QStringLiteral("%1/%2").arg(done).arg(left);
-    }
-    bool DrainBeforeNextImageFile() override { return ++drains == stopBeforeFile; }
-
-    QList<int32_t> answers;
-    QStringList questions;
-    QStringList progress;
-    std::function<void()> beforeAnswer;
-    int drains = 0;
-    int stopBeforeFile = -1;
-};
-
 // A black-and-white page of the size with a black block in its left or top quarter, so that the first half
 // of a split is the one with black in it.
 CPtr<Image::IImage> Sheet(int width, int height, int resolution = 300)
@@ -145,7 +119,7 @@ protected:
         return int(QDir(folder).entryList({u"*."_s + GetWorkspaceItemFileExtension(kind)}, QDir::Files).size());
     }
 
-    CAnsweringCallback answering;
+    CFakeWorkspaceCallback answering;
     QString sources;
 };
 
@@ -471,7 +445,7 @@ TEST_P(PartlyAddedFileTest, RetryAddsNoPageTwice)
             scripts.actions.insert(ScriptEvent::OnPageAdded, exportAfterSecond);
     };
     scripts.actions.insert(ScriptEvent::OnPageAdded, exportAfterSecond);
-    answering.beforeAnswer = [&] { batch->SetExportStage(ExportStage::Before); };
+    answering.onQuestion = [&] { batch->SetExportStage(ExportStage::Before); };
     answering.answers = {c.answer};
 
     Add({file}, batch, true);

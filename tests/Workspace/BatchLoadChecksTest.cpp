@@ -178,8 +178,9 @@ TEST_F(BatchLoadChecksTest, ResultsOfHandedTasksAreApplied)
             EXPECT_FALSE(read->GetFirstPage()->IsExportedByTask(4));
             EXPECT_TRUE(read->GetLastPage()->IsExportedByTask(4));
         }
-        if (c.stage == ExportStage::Complete)
+        if (c.stage == ExportStage::Complete) {
             EXPECT_EQ(read->ExportTime, u"noon"_s);
+        }
     }
 }
 

@@ -49,10 +49,11 @@ protected:
         int32_t pages = 0;
         int32_t documents = 0;
         for (CWorkspaceItem* item = batch->GetNextItem(batch); item; item = batch->GetNextItem(item)) {
-            if (item->GetType() == ItemType::Page)
+            if (item->GetType() == ItemType::Page) {
                 EXPECT_EQ(CheckedCast<CPage>(item)->GetIndexInBatch(), pages++) << qPrintable(Tree(batch));
-            else
+            } else {
                 EXPECT_EQ(CheckedCast<CDocument>(item)->GetIndexInBatch(), documents++) << qPrintable(Tree(batch));
+            }
         }
         EXPECT_EQ(batch->GetPageCount(), pages);
         EXPECT_EQ(batch->GetDocumentCount(), documents);

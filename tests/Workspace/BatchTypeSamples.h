@@ -11,6 +11,15 @@
 #include <sstream>
 #include <string>
 
+// A new batch type of the name and identifier, for a list to own.
+inline CBatchType* NewType(const QString& name, const QString& uid = {})
+{
+    auto* type = new CBatchType;
+    type->Name = name;
+    type->UID = uid;
+    return type;
+}
+
 // A batch type whose every option group is away from its defaults.
 inline CBatchType NonDefaultBatchType(const QString& name = QStringLiteral("Invoices"))
 {

@@ -4,6 +4,7 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Shared/Setup.h"
 #include "Support/TempHomeTest.h"
+#include "Support/TestFiles.h"
 #include "Workspace/BatchTypeFiles.h"
 #include "Workspace/BatchTypeSamples.h"
 #include "Workspace/FakeBatchTypesHost.h"
@@ -29,19 +30,6 @@ class BatchTypeTest : public TempHomeTest
 {
 };
 
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    FileSystem::CreateFolder(FileSystem::GetDrivePath(path));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 TEST_F(BatchTypeTest, NewTypeDefaults)

@@ -7,6 +7,7 @@
 #include "Shared/XmlSerialize.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
+#include "Support/TestFiles.h"
 #include "Workspace/BatchTypeFiles.h"
 #include "Workspace/BatchTypeSamples.h"
 #include "Workspace/FakeBatchTypesHost.h"
@@ -20,28 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    FileSystem::CreateFolder(FileSystem::GetDrivePath(path));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-CBatchType* NewType(const QString& name, const QString& uid = {})
-{
-    auto* type = new CBatchType;
-    type->Name = name;
-    type->UID = uid;
-    return type;
-}
-
 QStringList Names(const CBatchTypes& list)
 {
     QStringList names;

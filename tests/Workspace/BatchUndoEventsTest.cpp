@@ -48,14 +48,6 @@ protected:
             keys.append(item->GetItemKey());
         return keys;
     }
-
-    int32_t NewAttachment(CWorkspaceItem* item, const QString& name)
-    {
-        const int32_t id = workspace->AllocateAttachmentID();
-        item->AttachmentIDs.Change([&](auto& v) { v.SetAt(name, id); });
-        WriteFile(GetAttachmentFilePath(id), "attachment");
-        return id;
-    }
 };
 } // namespace
 

@@ -59,6 +59,15 @@ protected:
         return page;
     }
 
+    // An attachment of the item under the name, with a fresh identifier and its file.
+    int32_t NewAttachment(CWorkspaceItem* item, const QString& name)
+    {
+        const int32_t id = workspace->AllocateAttachmentID();
+        item->AttachmentIDs.Change([&](auto& v) { v.SetAt(name, id); });
+        WriteFile(GetAttachmentFilePath(id), "attachment");
+        return id;
+    }
+
     // A page added by the batch at the place, with a fresh page identifier and its file.
     CPage* AddPage(CWorkspaceItem* place, bool inside, bool quiet = false)
     {

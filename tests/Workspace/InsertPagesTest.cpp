@@ -13,31 +13,13 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// Answers the operator's abort, retry and ignore questions from a list (Abort when it runs out) and may
-// act while a question is open, as an operator who repairs a file before retrying.
-class CAnsweringCallback : public CFakeWorkspaceCallback
-{
-public:
-    int32_t AskOnError(CUnicodeString text, bool) override
-    {
-        questions << text;
-        if (whileAsking)
-            whileAsking();
-        return answers.isEmpty() ? AbortRetryIgnore::Abort : answers.takeFirst();
-    }
-
-    QStringList questions;
-    QList<int32_t> answers;
-    std::function<void()> whileAsking;
-};
-
 class InsertPagesTest : public MovesTest
 {
 protected:
     void SetUp() override
     {
         WorkspaceTest::SetUp();
-        answering = CAnsweringCallback();
+        answering = CFakeWorkspaceCallback();
         workspace = std::make_unique<CWorkspace>(&answering);
         workspace->Open();
         batch = NewBatch(u"Mail"_s);
@@ -75,7 +57,7 @@ protected:
         return count;
     }
 
-    CAnsweringCallback answering;
+    CFakeWorkspaceCallback answering;
 };
 } // namespace
 
@@ -245,7 +227,7 @@ TEST_F(InsertPagesTest, APageThatCannotBeCopiedIsPutToTheOperator)
         const QString before2 = Layout();
         answering.answers = c.answers;
         if (c.repairWhileAsking)
-            answering.whileAsking = [brokenId] { Repair(brokenId, u"a2"_s); };
+            answering.onQuestion = [brokenId] { Repair(brokenId, u"a2"_s); };
         const int32_t idsBefore = workspace->GetPageIDs().GetCount();
         const int32_t pagesBefore = PageCount();
 
@@ -264,7 +246,7 @@ TEST_F(InsertPagesTest, APageThatCannotBeCopiedIsPutToTheOperator)
         if (workspace->UndoStack.CanUndo())
             workspace->UndoStack.Undo();
         EXPECT_EQ(Layout(), c.repairWhileAsking ? before : before2);
-        answering.whileAsking = nullptr;
+        answering.onQuestion = nullptr;
         answering.questions.clear();
     }
 }

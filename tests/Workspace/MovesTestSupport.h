@@ -121,10 +121,11 @@ protected:
             for (CWorkspaceItem* item = owner->GetNextItem(top); item; item = owner->GetNextItem(item)) {
                 EXPECT_EQ(workspace->FindItem(item->GetItemKey()), item) << Label(item).toStdString();
                 EXPECT_EQ(item->GetLockCount(), 0) << Label(item).toStdString();
-                if (item->GetType() == ItemType::Page)
+                if (item->GetType() == ItemType::Page) {
                     EXPECT_EQ(static_cast<CPage*>(item)->GetIndexInBatch(), pageIndex++) << Label(item).toStdString();
-                else
+                } else {
                     EXPECT_EQ(static_cast<CDocument*>(item)->GetIndexInBatch(), documentIndex++) << Label(item).toStdString();
+                }
             }
         }
     }

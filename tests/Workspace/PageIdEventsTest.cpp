@@ -59,8 +59,9 @@ TEST_F(PageIdEventsTest, ChangesMergeWithinOneBatch)
         EXPECT_EQ(event.TryMerge(other.get()), c.merges);
 
         EXPECT_EQ(event.GetRecords().GetSize(), c.merges ? 2 : 1);
-        if (c.merges)
+        if (c.merges) {
             EXPECT_TRUE(static_cast<CPagesIDRestoreEvent*>(other.get())->GetRecords().IsEmpty());
+        }
     }
 }
 

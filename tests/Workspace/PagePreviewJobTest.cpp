@@ -53,8 +53,9 @@ TEST_F(PagePreviewJobTest, OneDecodeMakesBothPreviewsWhichThePageGetsOnlyWhenApp
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CPage* page = NewImagePage(Pattern(Image::CT_Color, 1240, 1754));
-        if (c.previewsBefore)
+        if (c.previewsBefore) {
             ASSERT_TRUE(page->GetPreviewImage(false));
+        }
         page->IsGeometryKnown = false;
         page->ImageRect = QRect(0, 0, 210, 297);
 
@@ -67,10 +68,12 @@ TEST_F(PagePreviewJobTest, OneDecodeMakesBothPreviewsWhichThePageGetsOnlyWhenApp
         EXPECT_EQ(LeftOverFiles().isEmpty(), c.previewsBefore);
         EXPECT_EQ(job.Tiny.isNull(), !c.tiny);
         EXPECT_EQ(job.Small.isNull(), !c.small);
-        if (c.tiny)
+        if (c.tiny) {
             EXPECT_EQ(job.Tiny.size(), QSize(106, 150));
-        if (c.small)
+        }
+        if (c.small) {
             EXPECT_EQ(job.Small.size(), QSize(777, 1099));
+        }
 
         EXPECT_TRUE(job.Apply(*page));
         EXPECT_TRUE(page->IsGeometryKnown);

@@ -75,8 +75,9 @@ TEST(RegistrationParamEditsTest, DefinitionsAreCheckedBeforeTheyAreStored)
     for (const auto& c : cases) {
         const R refusal = CheckRegistrationParam(list, 1, c.typed, c.type, c.required, c.readOnly, c.value, c.possible);
         EXPECT_EQ(refusal.Where, c.refused) << c.name;
-        if (refusal.Where != R::None)
+        if (refusal.Where != R::None) {
             EXPECT_FALSE(Messages::Text(QString::fromUtf16(refusal.MessageId)).isEmpty()) << c.name;
+        }
     }
 
     const QSet<CUnicodeString> others{u"2024"_s, u"2025"_s};

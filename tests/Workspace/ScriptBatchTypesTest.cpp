@@ -1,5 +1,6 @@
 #include "Support/ScriptPath.h"
 #include "Workspace/BatchType.h"
+#include "Workspace/BatchTypeSamples.h"
 #include "Workspace/BatchTypes.h"
 #include "Workspace/FakeBatchTypesHost.h"
 #include "Workspace/ScriptBatchTypes.h"
@@ -8,17 +9,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace ScriptPath;
-
-namespace
-{
-CBatchType* NewType(const QString& name, const QString& uid)
-{
-    auto* type = new CBatchType;
-    type->Name = name;
-    type->UID = uid;
-    return type;
-}
-} // namespace
 
 TEST(ScriptBatchTypesTest, AListOfNamesAndUidsTakenOnceWithTheUnsortedTypeFirst)
 {

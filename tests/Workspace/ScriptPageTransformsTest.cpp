@@ -262,7 +262,8 @@ TEST_F(ScriptPageTransformsTest, TheResultMustStayWithinThePageSizeLimit)
         const int32_t id = page->Id;
         RunCases(NewRun(), {{u"JScript"_s, u"var P = Batches.Item(0).Children.Item(1); "_s + c.code, c.expected}});
         EXPECT_EQ(Sizes().section(u',', 2), c.size) << c.code.toStdString();
-        if (c.expected != u"undefined"_s)
+        if (c.expected != u"undefined"_s) {
             EXPECT_EQ(page->Id, id);
+        }
     }
 }

@@ -41,14 +41,6 @@ protected:
         element.print(out, "", pugi::format_raw);
         return QString::fromStdString(out.str()).remove(QRegularExpression(u" Selected=\"true\""_s));
     }
-
-    int32_t NewAttachment(CWorkspaceItem* item, const QString& name)
-    {
-        const int32_t id = workspace->AllocateAttachmentID();
-        item->AttachmentIDs.Change([&](auto& v) { v.SetAt(name, id); });
-        WriteFile(GetAttachmentFilePath(id), "attachment");
-        return id;
-    }
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "Shared/SharedDefs.h"
 #include "Support/SavedWorkspace.h"
 #include "Support/TempHomeTest.h"
+#include "Support/TestFiles.h"
 #include "Workspace/Batch.h"
 #include "Workspace/Document.h"
 #include "Workspace/ExportResultReader.h"
@@ -86,7 +87,10 @@ public:
     bool IsItemExpanded(CWorkspaceItem* item) override { return !collapsed.contains(item); }
     bool IsBatchTypeFilterOn() override { return typeFilterOn; }
     bool IsRescanTaskTabActive() override { return rescanTabActive; }
-    void ShowProgress(int32_t, int32_t, bool) override {}
+    void ShowProgress(int32_t done, int32_t left, bool) override
+    {
+        progress << QStringLiteral("%1/%2").arg(done).arg(left);
+    }
     void ShowProgressText(const CUnicodeString&) override {}
     void HideProgress() override {}
     // The questions are recorded and answered from the lists (Abort and No when they run out); an action
@@ -109,6 +113,8 @@ public:
     bool busy = false;
     void CancelScanning() override {}
     void OnBatchCountChanged() override { calls << QStringLiteral("BatchCount"); }
+    // The drain before each image file stops an import at the file number in stopBeforeFile.
+    bool DrainBeforeNextImageFile() override { return ++drains == stopBeforeFile; }
 
     void Record(QStringView operation, const CWorkspaceItemArray& items)
     {
@@ -123,6 +129,9 @@ public:
     QList<int32_t> answers;
     QList<bool> yesNoAnswers;
     std::function<void()> onQuestion;
+    QStringList progress;
+    int drains = 0;
+    int stopBeforeFile = -1;
     QList<CWorkspaceItem*> collapsed;
     bool typeFilterOn = false;
     bool rescanTabActive = false;
@@ -209,20 +218,6 @@ protected:
         page->GetBatch()->RegisterItem(page);
         page->GetBatch()->UpdatePageIndices(true);
         return page;
-    }
-
-    static void WriteFile(const QString& path, const QByteArray& content = "data")
-    {
-        FileSystem::CreateFolder(FileSystem::GetDrivePath(path));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-
-    static QByteArray ReadFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QString WorkspaceFile() const { return FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("workspace.xml")); }

@@ -6,7 +6,6 @@
 #include <curl/curl.h>
 
 #include <QIODevice>
-#include <QMutex>
 
 #include <algorithm>
 
@@ -14,10 +13,6 @@ namespace Net
 {
 namespace
 {
-QMutex pumpMutex;
-TWaitPump waitPump;
-bool pumping = false;
-
 void GlobalInit()
 {
     static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -72,32 +67,7 @@ size_t Receive(char* data, size_t size, size_t count, void* user)
     receiver->body->append(data, qsizetype(length));
     return length;
 }
-
-int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    TWaitPump pump;
-    {
-        QMutexLocker lock(&pumpMutex);
-        pump = waitPump;
-    }
-    // A pump that leads back here waits quietly instead of nesting.
-    if (pump && !pumping) {
-        pumping = true;
-        try {
-            pump();
-        } catch (...) {
-        }
-        pumping = false;
-    }
-    return 0;
-}
 } // namespace
-
-void SetWaitPump(TWaitPump pump)
-{
-    QMutexLocker lock(&pumpMutex);
-    waitPump = std::move(pump);
-}
 
 CHttpClient::CHttpClient()
 {
@@ -157,8 +127,6 @@ CHttpAnswer CHttpClient::Post(const QByteArray& url, const QByteArray& contentTy
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(m_timeoutMs));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, m_verifyCertificates ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, m_verifyCertificates ? 2L : 0L);

@@ -5,8 +5,6 @@
 #include <QByteArray>
 #include <QList>
 
-#include <functional>
-
 class QIODevice;
 
 namespace Net
@@ -80,8 +78,4 @@ private:
     qint64 m_maxAnswerSize = qint64(1) << 30;
 };
 
-// While a request waits, this is called now and then so that the user interface stays painted. The
-// caller must not start work that uses the waiting client. Null (the default) waits quietly.
-using TWaitPump = std::function<void()>;
-void SetWaitPump(TWaitPump pump);
 } // namespace Net

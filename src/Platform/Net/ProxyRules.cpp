@@ -76,7 +76,7 @@ CProxySettings ProxySettingsFromEnvironment(const QProcessEnvironment& environme
 {
     CProxySettings settings;
     QStringList servers;
-    for (const QString scheme : {u"http"_s, u"https"_s}) {
+    for (const QString& scheme : {u"http"_s, u"https"_s}) {
         const CUnicodeString proxy = EnvironmentValue(environment, scheme + u"_proxy"_s);
         if (!proxy.isEmpty())
             servers.append(scheme + u'=' + proxy);

@@ -13,8 +13,13 @@ class CDispatchImpl;
 // leave it out, and the value it then has.
 struct CDispatchParam
 {
-    VarType type = VarType::Variant;
-    bool optional = false;
+    CDispatchParam(VarType type = VarType::Variant, bool optional = false, CVariant defaultValue = {})
+        : type(type), optional(optional), defaultValue(std::move(defaultValue))
+    {
+    }
+
+    VarType type;
+    bool optional;
     CVariant defaultValue;
 };
 

@@ -123,10 +123,11 @@ TEST_P(SampleTest, FindsWhatWasDrawn)
     EXPECT_EQ(content.TextObjects, sample.TextObjects);
     EXPECT_EQ(content.Barcodes, sample.Barcodes);
     EXPECT_EQ(content.Area, (CRect{0, 0, int32_t(pixGetWidth(page.get())), int32_t(pixGetHeight(page.get()))}));
-    if (sample.BlackSquares + sample.TextObjects + sample.Barcodes == 0)
+    if (sample.BlackSquares + sample.TextObjects + sample.Barcodes == 0) {
         EXPECT_EQ(content.BlacknessPercentage, 0.0) << "noise and scan borders count nowhere";
-    else
+    } else {
         EXPECT_GT(content.BlacknessPercentage, 0.0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, SampleTest, ::testing::Combine(::testing::ValuesIn(kSamples), ::testing::ValuesIn(kForms)),

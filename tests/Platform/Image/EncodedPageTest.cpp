@@ -74,19 +74,7 @@ void WriteJpeg(const QString& path, Pix* pix, int orientation, bool cut)
 }
 } // namespace
 
-class EncodedPageTest : public TempHomeTest
-{
-protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        RegisterImageClasses();
-        services = CreateObject<IImageServices>(QStringLiteral("Image.ImageServices"));
-        ASSERT_TRUE(services);
-    }
-
-    CPtr<IImageServices> services;
-};
+using EncodedPageTest = ImageServicesTest;
 
 // Only data that a writer can take as it stands is handed out; everything else is left to decoding.
 TEST_F(EncodedPageTest, OnlyPagesStoredAsWritersWriteThemAreTakenOver)
@@ -121,16 +109,16 @@ TEST_F(EncodedPageTest, OnlyPagesStoredAsWritersWriteThemAreTakenOver)
              pixWriteTiff(QFile::encodeName(path).constData(), gray.get(), IFF_TIFF_ZIP, "w");
              pixWriteTiff(QFile::encodeName(path).constData(), text.get(), IFF_TIFF_G4, "a");
          },
-         0, std::nullopt},
+         0, std::nullopt, {}, 0, 0, 0, 0},
         {"black and white in LZW",
          [&](const QString& path) { pixWriteTiff(QFile::encodeName(path).constData(), text.get(), IFF_TIFF_LZW, "w"); },
-         0, std::nullopt},
+         0, std::nullopt, {}, 0, 0, 0, 0},
         {"G4 with white as 1",
          [&](const QString& path) { WriteG4WithLibtiff(path, text.get(), PHOTOMETRIC_MINISBLACK, FILLORDER_MSB2LSB); },
-         0, std::nullopt},
+         0, std::nullopt, {}, 0, 0, 0, 0},
         {"G4 with the bits reversed",
          [&](const QString& path) { WriteG4WithLibtiff(path, text.get(), PHOTOMETRIC_MINISWHITE, FILLORDER_LSB2MSB); },
-         0, std::nullopt},
+         0, std::nullopt, {}, 0, 0, 0, 0},
         {"G4 as libtiff writes it plainly",
          [&](const QString& path) { WriteG4WithLibtiff(path, text.get(), PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB); },
          0, TCompression::G4, CT_BlackWhite, 120, 90, 0, 1},
@@ -138,12 +126,12 @@ TEST_F(EncodedPageTest, OnlyPagesStoredAsWritersWriteThemAreTakenOver)
          [&](const QString& path) {
              WriteG4WithLibtiff(path, text.get(), PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, ORIENTATION_BOTRIGHT);
          },
-         0, std::nullopt},
-        {"JPEG to be turned", [&](const QString& path) { WriteJpeg(path, colour.get(), 6, false); }, 0, std::nullopt},
+         0, std::nullopt, {}, 0, 0, 0, 0},
+        {"JPEG to be turned", [&](const QString& path) { WriteJpeg(path, colour.get(), 6, false); }, 0, std::nullopt, {}, 0, 0, 0, 0},
         {"JPEG that says it is upright",
          [&](const QString& path) { WriteJpeg(path, colour.get(), 1, false); }, 0, TCompression::Jpeg, CT_Color, 64,
          48, 96, 1},
-        {"JPEG cut short", [&](const QString& path) { WriteJpeg(path, colour.get(), 1, true); }, 0, std::nullopt},
+        {"JPEG cut short", [&](const QString& path) { WriteJpeg(path, colour.get(), 1, true); }, 0, std::nullopt, {}, 0, 0, 0, 0},
         {"gray JPEG",
          [&](const QString& path) { pixWriteJpeg(QFile::encodeName(path).constData(), gray.get(), 80, 0); }, 0,
          TCompression::Jpeg, CT_Gray, 64, 48, 150, 1},
@@ -151,15 +139,15 @@ TEST_F(EncodedPageTest, OnlyPagesStoredAsWritersWriteThemAreTakenOver)
          [&](const QString& path) { pixWriteJpeg(QFile::encodeName(path).constData(), colour.get(), 80, 1); }, 0,
          TCompression::Jpeg, CT_Color, 64, 48, 96, 1},
         {"PNG", [&](const QString& path) { pixWritePng(QFile::encodeName(path).constData(), text.get(), 0); }, 0,
-         std::nullopt},
+         std::nullopt, {}, 0, 0, 0, 0},
         {"damaged TIFF",
          [](const QString& path) {
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
              file.write(QByteArray("II*\0\x08\0\0\0garbage", 15));
          },
-         0, std::nullopt},
-        {"no file", [](const QString&) {}, 0, std::nullopt},
+         0, std::nullopt, {}, 0, 0, 0, 0},
+        {"no file", [](const QString&) {}, 0, std::nullopt, {}, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,10 +163,11 @@ TEST_F(EncodedPageTest, OnlyPagesStoredAsWritersWriteThemAreTakenOver)
         EXPECT_EQ(page->Height, c.height);
         EXPECT_EQ(page->XResolution, c.resolution);
         EXPECT_EQ(page->YResolution, c.resolution);
-        if (c.strips > 0)
+        if (c.strips > 0) {
             EXPECT_EQ(page->Strips.size(), c.strips);
-        else
+        } else {
             EXPECT_GE(page->Strips.size(), 2);
+        }
         // Taken over by a TIFF page, G4 data shows the same pixels as the file it came from.
         if (page->Compression == TCompression::G4) {
             const QString copy = Path(QStringLiteral("copy.tif"));

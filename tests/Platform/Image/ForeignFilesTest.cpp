@@ -108,15 +108,14 @@ QString DamagedText()
     return Messages::Text(QStringLiteral("ERR_IMAGE_DAMAGED")).section(QLatin1Char('%'), 0, 0).trimmed();
 }
 
-class ForeignFilesTest : public TempHomeTest
+class ForeignFilesTest : public ImageServicesTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        RegisterImageClasses();
-        services = CreateObject<IImageServices>(QStringLiteral("Image.ImageServices"));
-        ASSERT_TRUE(services);
+        ImageServicesTest::SetUp();
+        if (HasFatalFailure())
+            return;
         for (const char* tool : {"convert", "tiffcp", "tiffset", "pcxtoppm", "ppmtopcx", "pamdepth", "pnmtoplainpnm",
                                  "opj_compress", "exiftool"})
             ASSERT_FALSE(QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
@@ -173,8 +172,6 @@ protected:
             return error.GetMessage();
         }
     }
-
-    CPtr<IImageServices> services;
 };
 } // namespace
 
@@ -423,10 +420,11 @@ TEST_F(ForeignFilesTest, TruncatedOrCorruptJpegIsDamaged)
         if (!c.content.startsWith("\xff\xd8"))
             continue;
         const QString error = OpenError(c.content);
-        if (c.damaged)
+        if (c.damaged) {
             EXPECT_TRUE(error.contains(DamagedText())) << qPrintable(error);
-        else
+        } else {
             EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+        }
         // The reduced decoding for previews refuses the same data.
         if (c.damaged) {
             EXPECT_THROW(services->OpenImageFile(path, 0)->GetPreview(0, 75, 50), CFileException);
@@ -471,8 +469,9 @@ TEST_F(ForeignFilesTest, PcxPagesBeyondTheFormatsSizeAreRefused)
             }
             CPtr<IImageDocument> document = services->OpenImageFile(path, 0);
             ASSERT_EQ(document->GetPageCount(), pages);
-            if (s.fits)
+            if (s.fits) {
                 EXPECT_EQ(document->GetPageInfo(pages - 1), (CImageInfo{s.width, s.height, 0, 0}));
+            }
         }
     }
 }

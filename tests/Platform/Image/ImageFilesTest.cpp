@@ -98,15 +98,14 @@ CTiffTags TagsOfFirstPage(const QString& path)
 }
 } // namespace
 
-class ImageFilesTest : public TempHomeTest
+class ImageFilesTest : public ImageServicesTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
-        RegisterImageClasses();
-        services = CreateObject<IImageServices>(QStringLiteral("Image.ImageServices"));
-        ASSERT_TRUE(services);
+        ImageServicesTest::SetUp();
+        if (HasFatalFailure())
+            return;
         formats = services->GetExtensionsManager();
     }
 
@@ -129,7 +128,6 @@ protected:
         return services->OpenImageFile(path, 0)->GetPage(page);
     }
 
-    CPtr<IImageServices> services;
     CPtr<IExtensionsManager> formats;
 };
 
@@ -169,10 +167,11 @@ TEST_F(ImageFilesTest, EveryWritableFormatKeepsPixelsAndResolutionOfEachColourKi
         EXPECT_EQ(read->GetColorType(), c.read);
         EXPECT_EQ(read->GetImageInfo(), (CImageInfo{61, 47, 200, 300}));
         CPixPtr expected = ToColorType(source->GetPix(), c.read);
-        if (c.allowedMeanDifference == 0)
+        if (c.allowedMeanDifference == 0) {
             EXPECT_EQ(MaxDifference(expected.get(), read->GetPix()), 0);
-        else
+        } else {
             EXPECT_LT(MeanDifference(expected.get(), read->GetPix()), c.allowedMeanDifference);
+        }
     }
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "Platform/Image/Image.h"
+#include "Platform/Image/ImageClasses.h"
+#include "Platform/Image/ImageServices.h"
 #include "Platform/Image/PixOperations.h"
+#include "Platform/Objects/ObjectFactory.h"
+#include "Support/TempHomeTest.h"
 
 #include <leptonica/allheaders.h>
 
@@ -133,4 +137,18 @@ inline QByteArray Encode(Pix* pix, int format)
     lept_free(data);
     return bytes;
 }
+// A test with a temporary home and the image library's services.
+class ImageServicesTest : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        Image::RegisterImageClasses();
+        services = CreateObject<Image::IImageServices>(QStringLiteral("Image.ImageServices"));
+        ASSERT_TRUE(services);
+    }
+
+    CPtr<Image::IImageServices> services;
+};
 } // namespace ImageTest

@@ -53,10 +53,11 @@ TEST_F(TiffStripsTest, PagesOfSeveralStripsReadBackWhateverTheCompression)
 
         EXPECT_GE(StripCount(path), 2);
         const CPixPtr read = CImageFileReader(path).DecodePage(0);
-        if (c.MeanDifference == 0)
+        if (c.MeanDifference == 0) {
             EXPECT_EQ(MaxDifference(source.get(), read.get()), 0);
-        else
+        } else {
             EXPECT_LT(MeanDifference(source.get(), read.get()), c.MeanDifference);
+        }
     }
 }
 

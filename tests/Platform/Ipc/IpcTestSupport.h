@@ -7,6 +7,7 @@
 #include "Platform/Objects/Archive.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/MemoryFile.h"
+#include "Support/SpinUntil.h"
 #include "Support/TempHomeTest.h"
 
 #include <QCoreApplication>
@@ -60,19 +61,7 @@ inline int32_t ReadInt32(CMemoryFile& file)
     return archive.ReadInt32();
 }
 
-// Runs the event loop until the condition holds; false when it never did (the bound only keeps a broken
-// test from hanging).
-inline bool SpinUntil(const std::function<bool()>& done, int milliseconds = 30000)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using ::SpinUntil;
 
 inline void SpinBriefly()
 {

@@ -141,7 +141,7 @@ TEST_F(FtpConnectionTest, AFailedUploadLeavesNoPartialFile)
 TEST_F(FtpConnectionTest, NamesThatWouldCarryCommandsAreRefused)
 {
     OpenAsUser();
-    for (const QString name : {QStringLiteral("a\r\nDELE x"), QStringLiteral("b\nRMD /"), QString(QChar(0))}) {
+    for (const QString& name : {QStringLiteral("a\r\nDELE x"), QStringLiteral("b\nRMD /"), QString(QChar(0))}) {
         EXPECT_THROW(connection.CreateDirectory(name), CInternetException);
         EXPECT_THROW(connection.PutFile(LocalFile("x"), name), CInternetException);
     }

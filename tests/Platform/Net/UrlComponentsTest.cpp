@@ -43,7 +43,7 @@ TEST(UrlComponentsTest, SplitsAnAddressIntoItsParts)
 
 TEST(UrlComponentsTest, AnAddressThatDoesNotCrackRaisesWithoutRepeatingIt)
 {
-    for (const QString url : {QStringLiteral("no address"), QStringLiteral("ftp://user:secretword@"), QString()}) {
+    for (const QString& url : {QStringLiteral("no address"), QStringLiteral("ftp://user:secretword@"), QString()}) {
         SCOPED_TRACE(url.toStdString());
         CUrlComponents parts;
         parts.HostName = QStringLiteral("stale");

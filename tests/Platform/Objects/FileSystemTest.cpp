@@ -1,6 +1,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Support/TempHomeTest.h"
+#include "Support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,22 +13,6 @@
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace
-{
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-} // namespace
 
 using FileSystemTest = TempHomeTest;
 

@@ -387,20 +387,7 @@ TEST_F(SaneScannerTest, StopStillGivesOneEnd)
 // leaves nothing behind, and the error names the device and comes before the one end.
 TEST_F(SaneScannerTest, DeviceErrorsReachTheCallbackWithEarlierPagesKept)
 {
-    struct CCase
-    {
-        const char* Status;
-        int32_t FailingPage;
-        const char* MessageId;
-    };
-    const CCase cases[] = {
-        {"SANE_STATUS_JAMMED", 3, "ERR_SCANNER_JAMMED"},
-        {"SANE_STATUS_COVER_OPEN", 2, "ERR_SCANNER_COVER_OPEN"},
-        {"SANE_STATUS_IO_ERROR", 1, "ERR_SCANNER_FAILURE"},
-        {"SANE_STATUS_NO_DOCS", 0, "ERR_SCANNER_NO_DOCUMENTS"},
-        {"SANE_STATUS_DEVICE_BUSY", 0, "ERR_SCANNER_DEVICE_BUSY"},
-    };
-    for (const CCase& c : cases) {
+    for (const CDeviceErrorCase& c : DeviceErrorCases) {
         SCOPED_TRACE(c.Status);
         StartScanners();
         FailWhenPageIsRead(c.FailingPage, c.Status);

@@ -555,8 +555,9 @@ TEST_F(ExportEngineTest, BackgroundResultsAreAppliedAndOnlyThenDeleted)
         EXPECT_TRUE(SavedWorkspaceText()
                         .contains(u"ExportStage=\""_s + GetEnumName(c.stage, ExportStageNames) + u'"') ||
                     c.stage == ExportStage::Before);
-        if (c.stage == ExportStage::Complete)
+        if (c.stage == ExportStage::Complete) {
             EXPECT_EQ(batch->ExportResult, u"/out/Mail"_s);
+        }
 
         // A second message for the same task finds no batch: its result file is removed, nothing else.
         scripts.runs.clear();

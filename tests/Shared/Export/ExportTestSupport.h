@@ -38,7 +38,6 @@ public:
             onItemExported(taskId, index, exported);
     }
 
-    QStringList progress;
     int progressEnds = 0;
     QStringList questions;
     // Whether each question was about a network failure.

@@ -305,15 +305,16 @@ TEST_F(FTPDestinationSenderTest, PasswordsReachNeitherTheQuestionsNorTheFilesOfT
     EXPECT_TRUE(resultPath.endsWith(u"/in/out/Second"_s));
 
     ASSERT_EQ(exportCallback.questions.size(), 1);
-    for (const QString secret : {u"Wr0ng-Secret"_s, CFtpTestServer::Password, u"Url-Secret"_s}) {
+    for (const QString& secret : {u"Wr0ng-Secret"_s, CFtpTestServer::Password, u"Url-Secret"_s}) {
         SCOPED_TRACE(secret.toStdString());
         EXPECT_FALSE(exportCallback.questions[0].contains(secret));
         EXPECT_FALSE(resultPath.contains(secret));
         QDirIterator files(Root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString file = files.next();
-            if (!file.startsWith(Path(u"server"_s)))
+            if (!file.startsWith(Path(u"server"_s))) {
                 EXPECT_FALSE(ReadFile(file).contains(secret.toUtf8())) << file.toStdString();
+            }
         }
     }
 }

@@ -277,10 +277,11 @@ TEST_F(FolderDestinationSenderTest, ItemsOfOneNameGetFilesOfTheirOwn)
             if (c.savingType == DocumentSaving::AsMultipageFile)
                 pages += PageCount(Exported(file));
         }
-        if (c.savingType == DocumentSaving::AsMultipageFile)
+        if (c.savingType == DocumentSaving::AsMultipageFile) {
             EXPECT_EQ(pages, 5);
-        else
+        } else {
             EXPECT_EQ(ListTree(exportFolder).filter(u".tif"_s).size(), 5);
+        }
     }
 }
 

@@ -98,8 +98,9 @@ TEST_F(HVDestinationSenderTest, DocumentsAreJobsOfTheirOwnAndRunsOfLoosePagesSha
         EXPECT_EQ(Journal(), c.journal);
         EXPECT_EQ(SavedFiles().filter(u"tmp"_s), QStringList());
         for (const auto& [document, pages] : c.items) {
-            if (!document.isEmpty())
+            if (!document.isEmpty()) {
                 EXPECT_EQ(PageCount(SavedFile(document)), pages);
+            }
         }
     }
 }

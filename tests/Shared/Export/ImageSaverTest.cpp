@@ -154,10 +154,11 @@ TEST_F(ImageSaverTest, PagesWithoutResolutionAreWrittenAtTheAssumedOneInEveryFor
         CImageSaver saver(c.options);
         const QString path = File(QStringLiteral("page.") + QLatin1String(c.name));
         saver.BeginFile(path);
-        if (c.takeOver)
+        if (c.takeOver) {
             ASSERT_TRUE(saver.SaveEncodedPage(*encoded));
-        else
+        } else {
             saver.SavePage(*MakeImage(Image::CT_Color, 300, 600, 0));
+        }
         saver.EndFile();
         const Image::CImageInfo info = ReadPage(path)->GetImageInfo();
         EXPECT_EQ(info.XResolution, Image::AssumedResolution);

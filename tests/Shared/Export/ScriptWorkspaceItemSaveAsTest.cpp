@@ -93,8 +93,9 @@ TEST_F(ScriptWorkspaceItemSaveAsTest, SavesTheItemsPagesInTreeOrder)
         const QString files = vb ? u"F = \""_s + folder + u"/\"\n"_s : u"var F = '"_s + folder + u"/'; "_s;
         EXPECT_EQ(Answer(NewRun(), {c.language, (vb ? VPrefix : JPrefix) + files + c.code, {}}), c.expected)
             << c.code.toStdString();
-        if (!c.file.isEmpty())
+        if (!c.file.isEmpty()) {
             EXPECT_EQ(PageSizes(folder + u'/' + c.file), c.pages) << c.code.toStdString();
+        }
     }
     QStringList written = QDir(folder).entryList(QDir::Files);
     written.sort();

@@ -180,10 +180,11 @@ TEST_F(ScriptHostTest, ANestedRunArmsTheSharedDeadlineAgain)
         probe->nested->SetText(c.nested + u" Count = 1;"_s);
         probe->count = 0;
         const QString error = Run(c.outer);
-        if (c.error.isEmpty())
+        if (c.error.isEmpty()) {
             EXPECT_EQ(error, QString());
-        else
+        } else {
             EXPECT_TRUE(error.contains(c.error)) << qPrintable(error);
+        }
         EXPECT_EQ(probe->count, c.error.isEmpty() ? 1 : 0);
     }
 }
@@ -284,10 +285,11 @@ TEST_F(ScriptHostTest, AModulesOwnCodeHasTheExportTimeOutOnlyWhenSilent)
         box->SetLanguage(u"VBScript"_s);
         box->SetText(u"MsgBox \"module\""_s);
         dialogs.shown.clear();
-        if (c.silent)
+        if (c.silent) {
             EXPECT_THROW(box->GetDispatch(), CException);
-        else
+        } else {
             EXPECT_NO_THROW(box->GetDispatch());
+        }
         EXPECT_EQ(dialogs.shown, c.silent ? QStringList() : QStringList{u"module"_s});
     }
 }

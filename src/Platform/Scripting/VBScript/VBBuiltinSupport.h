@@ -9,10 +9,12 @@ using VBBuiltinTable = QHash<QString, CVBBuiltin>;
 
 // Each group of functions adds its own to the table.
 void AddVBStringBuiltins(VBBuiltinTable& table);
+void AddVBArrayBuiltins(VBBuiltinTable& table);
 void AddVBMathBuiltins(VBBuiltinTable& table);
 void AddVBConversionBuiltins(VBBuiltinTable& table);
 void AddVBDateBuiltins(VBBuiltinTable& table);
 void AddVBRuntimeBuiltins(VBBuiltinTable& table);
+void AddVBHostBuiltins(VBBuiltinTable& table);
 
 namespace VBArgs
 {
@@ -27,6 +29,8 @@ bool IsMissingOrNull(Args args, size_t index);
 // The argument as a Long, or the fallback when it is missing.
 int32_t Arg(Args args, size_t index, int32_t fallback);
 CVariant MakeArray(QList<CVariant> elements);
+// The argument as text.
+CUnicodeString Text(const CVariant& value);
 // An argument that is missing or Empty counts as not given (optional arguments left out).
 bool IsGiven(Args args, size_t index);
 } // namespace VBArgs

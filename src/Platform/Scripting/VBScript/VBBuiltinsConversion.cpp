@@ -1,3 +1,4 @@
+// The language's conversions between types and its questions about a value's type.
 #include "Platform/Scripting/VBScript/VBBuiltinSupport.h"
 #include "Platform/Scripting/VBScript/VBDate.h"
 #include "Platform/Scripting/VBScript/VBError.h"
@@ -8,6 +9,58 @@ using namespace VBArgs;
 
 namespace
 {
+CVariant IsNumeric(CVBInterpreter&, Args a)
+{
+    const CVariant value = VBScalar(a[0]);
+    switch (value.Type()) {
+    case VarType::Null:
+    case VarType::Date:
+        return CVariant(false);
+    case VarType::String: {
+        try {
+            VBToDouble(value);
+            return CVariant(true);
+        } catch (const CVBRuntimeError&) {
+            return CVariant(false);
+        }
+    }
+    case VarType::Object:
+        return CVariant(false);
+    default:
+        return CVariant(true);
+    }
+}
+
+CVariant IsEmpty(CVBInterpreter&, Args a)
+{
+    return CVariant(a[0].Deref().IsEmpty());
+}
+
+CVariant IsNull(CVBInterpreter&, Args a)
+{
+    return CVariant(a[0].Deref().IsNull());
+}
+
+CVariant IsObject(CVBInterpreter&, Args a)
+{
+    return CVariant(a[0].Deref().Type() == VarType::Object && !VBArrayOf(a[0]));
+}
+
+CVariant IsArray(CVBInterpreter&, Args a)
+{
+    return CVariant(VBIsArray(a[0]));
+}
+
+CVariant TypeName(CVBInterpreter&, Args a)
+{
+    return CVariant(VBTypeName(a[0]));
+}
+
+CVariant VarTypeOf(CVBInterpreter&, Args a)
+{
+    return Integer(VBVarType(a[0]));
+}
+
 CVariant CStr(CVBInterpreter&, Args a)
 {
     return VBConvert(a[0], VarType::String);
@@ -63,6 +116,13 @@ CVariant CCur(CVBInterpreter&, Args a)
 void AddVBConversionBuiltins(VBBuiltinTable& table)
 {
     table.insert(VBBuiltinTable{
+        {u"isnumeric"_s, {IsNumeric, 1, 1}},
+        {u"isempty"_s, {IsEmpty, 1, 1}},
+        {u"isnull"_s, {IsNull, 1, 1}},
+        {u"isobject"_s, {IsObject, 1, 1}},
+        {u"isarray"_s, {IsArray, 1, 1}},
+        {u"typename"_s, {TypeName, 1, 1}},
+        {u"vartype"_s, {VarTypeOf, 1, 1}},
         {u"cstr"_s, {CStr, 1, 1}},
         {u"cint"_s, {CInt, 1, 1}},
         {u"clng"_s, {CLng, 1, 1}},

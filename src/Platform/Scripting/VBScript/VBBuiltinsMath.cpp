@@ -1,16 +1,132 @@
-// The language's mathematical functions beyond the everyday ones: signs, trigonometry, logarithms, hex
-// and octal texts, colours.
+// The language's mathematical functions: absolute values, rounding, random numbers, roots, signs,
+// trigonometry, logarithms, hex and octal texts, colours.
 #include "Platform/Scripting/VBScript/VBBuiltinSupport.h"
 #include "Platform/Scripting/VBScript/VBError.h"
+#include "Platform/Scripting/VBScript/VBInterpreter.h"
 #include "Platform/Scripting/VBScript/VBValue.h"
 
 #include <cmath>
+#include <limits>
+#include <random>
 
 using namespace Qt::StringLiterals;
 using namespace VBArgs;
 
 namespace
 {
+enum class CurrencyRounding : uint8_t
+{
+    Down,
+    TowardZero,
+    HalfToEven,
+};
+
+// A Currency amount rounded to a multiple of step ten-thousandths, exactly.
+CVariant RoundedCurrency(int64_t amount, int64_t step, CurrencyRounding rounding)
+{
+    int64_t whole = amount / step;
+    const int64_t rest = amount % step;
+    if (rounding == CurrencyRounding::Down && rest < 0) {
+        --whole;
+    } else if (rounding == CurrencyRounding::HalfToEven) {
+        const int64_t twice = 2 * (rest < 0 ? -rest : rest);
+        if (twice > step || (twice == step && whole % 2 != 0))
+            whole += rest < 0 ? -1 : 1;
+    }
+    int64_t result = 0;
+    if (__builtin_mul_overflow(whole, step, &result))
+        ThrowVBError(VBErrors::Overflow);
+    return CVariant::Currency(result);
+}
+
+CVariant Abs(CVBInterpreter&, Args a)
+{
+    const CVariant value = VBScalar(a[0]);
+    if (value.IsNull())
+        return value;
+    if (value.IsInteger() || value.IsEmpty() || value.Type() == VarType::Boolean) {
+        const int64_t n = value.IsInteger() ? value.IntValue() : (value.BoolValue() ? -1 : 0);
+        return value.Type() == VarType::I4 ? Long(std::abs(n)) : Integer(std::abs(n));
+    }
+    if (value.Type() == VarType::Currency) {
+        if (value.CurrencyValue() == std::numeric_limits<int64_t>::min())
+            ThrowVBError(VBErrors::Overflow);
+        return CVariant::Currency(std::abs(value.CurrencyValue()));
+    }
+    return CVariant(std::abs(VBToDouble(value)));
+}
+
+CVariant Rounded(const CVariant& argument, double (*round)(double), CurrencyRounding currency)
+{
+    const CVariant value = VBScalar(argument);
+    if (value.IsNull())
+        return value;
+    if (value.IsInteger())
+        return value;
+    if (value.IsEmpty() || value.Type() == VarType::Boolean)
+        return Integer(value.BoolValue() ? -1 : 0);
+    if (value.Type() == VarType::Currency)
+        return RoundedCurrency(value.CurrencyValue(), CVariant::kCurrencyScale, currency);
+    const double result = round(VBToDouble(value));
+    return value.Type() == VarType::Date ? CVariant::Date(result) : CVariant(result);
+}
+
+CVariant Int(CVBInterpreter&, Args a)
+{
+    return Rounded(a[0], [](double x) { return std::floor(x); }, CurrencyRounding::Down);
+}
+
+CVariant Fix(CVBInterpreter&, Args a)
+{
+    return Rounded(a[0], [](double x) { return std::trunc(x); }, CurrencyRounding::TowardZero);
+}
+
+CVariant Round(CVBInterpreter&, Args a)
+{
+    const CVariant value = VBScalar(a[0]);
+    if (value.IsNull())
+        return value;
+    const int32_t places = Arg(a, 1, 0);
+    if (places < 0 || places > 22)
+        ThrowVBError(VBErrors::InvalidCall);
+    if (value.IsInteger())
+        return value;
+    if (value.Type() == VarType::Currency) {
+        const int64_t step = places >= 4 ? 1 : int64_t(std::pow(10, 4 - places));
+        return RoundedCurrency(value.CurrencyValue(), step, CurrencyRounding::HalfToEven);
+    }
+    const double scale = std::pow(10.0, places);
+    const double x = VBToDouble(value);
+    double rounded = std::nearbyint(x * scale) / scale;
+    if (!std::isfinite(rounded))
+        rounded = x;
+    if (places == 0 && value.Type() != VarType::Double)
+        return Long(int64_t(rounded));
+    return CVariant(rounded);
+}
+
+CVariant Rnd(CVBInterpreter& vb, Args a)
+{
+    const double n = a.empty() ? 1 : VBToDouble(a[0]);
+    if (n < 0) {
+        vb.Random().seed(uint32_t(int64_t(n * 1000)));
+    } else if (n == 0) {
+        return CVariant(double(vb.LastRandom()));
+    }
+    vb.LastRandom() = std::uniform_real_distribution<float>(0.0f, 1.0f)(vb.Random());
+    if (vb.LastRandom() >= 1.0f)
+        vb.LastRandom() = 0.0f;
+    return CVariant(double(vb.LastRandom()));
+}
+
+CVariant Sqr(CVBInterpreter&, Args a)
+{
+    const double x = VBToDouble(a[0]);
+    if (x < 0)
+        ThrowVBError(VBErrors::InvalidCall);
+    return CVariant(std::sqrt(x));
+}
+
 // A function of one Double: Null gives Null, a result that is no finite number the error of the case.
 CVariant Real(const CVariant& argument, double (*function)(double), bool (*valid)(double) = nullptr)
 {
@@ -105,6 +221,12 @@ CVariant RGB(CVBInterpreter&, Args a)
 void AddVBMathBuiltins(VBBuiltinTable& table)
 {
     table.insert(VBBuiltinTable{
+        {u"abs"_s, {Abs, 1, 1}},
+        {u"int"_s, {Int, 1, 1}},
+        {u"fix"_s, {Fix, 1, 1}},
+        {u"round"_s, {Round, 1, 2}},
+        {u"rnd"_s, {Rnd, 0, 1}},
+        {u"sqr"_s, {Sqr, 1, 1}},
         {u"atn"_s, {Atn, 1, 1}},
         {u"cos"_s, {Cos, 1, 1}},
         {u"sin"_s, {Sin, 1, 1}},
