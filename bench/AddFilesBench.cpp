@@ -18,12 +18,12 @@
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/ImageServices.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Shared/AppFolders.h"
-#include "Shared/SharedDefs.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Page.h"
-#include "Workspace/PageImageLibrary.h"
-#include "Workspace/SeparationOptions.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/Settings/SharedDefs.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Page.h"
+#include "Workspace/PageImages/PageImageLibrary.h"
+#include "Workspace/BatchTypes/SeparationOptions.h"
 #include "Workspace/Workspace.h"
 
 #include <leptonica/allheaders.h>

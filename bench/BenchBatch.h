@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Workspace/Batch.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QString>

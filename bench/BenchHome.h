@@ -2,8 +2,8 @@
 
 #include "BenchSupport.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Shared/AppFolders.h"
-#include "Shared/SharedDefs.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/Settings/SharedDefs.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/Export/ExportTaskFiles.h"
+#include "Export/ExportTaskFiles.h"
 #include "Workspace/FakeApplicationShell.h"
 
 // What the program sets at start-up and a benchmark's workspace asks for: the main window's side (of a

@@ -4,8 +4,8 @@
 
 #include "BenchSupport.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Shared/FileService.h"
-#include "Shared/SharedDefs.h"
+#include "Services/Server/FileService.h"
+#include "Services/Settings/SharedDefs.h"
 #include "Support/CaptureServerProcess.h" // the test peer's launcher, from tests/
 
 #include <QCoreApplication>

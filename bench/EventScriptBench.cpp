@@ -16,11 +16,11 @@
 #include "ImagesImport/ImageAdder.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Shared/AppFolders.h"
-#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/ScriptingSupport/ScriptingEnvironment.h"
 #include "Support/SavedWorkspace.h"
-#include "Workspace/Batch.h"
-#include "Workspace/BatchType.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/Workspace.h"
 
 #include <QCoreApplication>

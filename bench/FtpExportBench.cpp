@@ -9,13 +9,13 @@
 #include "BenchServices.h"
 #include "BenchSupport.h"
 #include "BestTime.h"
+#include "Export/BatchExporter.h"
 #include "LetterBatch.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Shared/AppFolders.h"
-#include "Shared/Export/BatchExporter.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/SharedDefs.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/Settings/SharedDefs.h"
 #include "Support/FtpTestServer.h"
 
 #include <QCoreApplication>

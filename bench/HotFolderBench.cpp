@@ -19,9 +19,9 @@
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/ImageServices.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Shared/AppFolders.h"
-#include "Shared/SharedDefs.h"
-#include "Workspace/PageImageLibrary.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/Settings/SharedDefs.h"
+#include "Workspace/PageImages/PageImageLibrary.h"
 #include "Workspace/Workspace.h"
 
 #include <QCoreApplication>

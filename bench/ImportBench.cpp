@@ -25,13 +25,13 @@
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Shared/AppFolders.h"
-#include "Shared/SharedDefs.h"
-#include "Shared/WorkspaceFiles.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/Settings/SharedDefs.h"
+#include "Services/Settings/WorkspaceFiles.h"
 #include "Platform/Barcode/BarcodeClasses.h"
 #include "Platform/Barcode/BarcodeTypes.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
 #include "Workspace/Workspace.h"
 
 #include <leptonica/allheaders.h>

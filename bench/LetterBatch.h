@@ -1,10 +1,10 @@
 #pragma once
 
 #include "BenchSupport.h"
-#include "Shared/WorkspaceFiles.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
+#include "Services/Settings/WorkspaceFiles.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/Workspace.h"
 
 #include <leptonica/allheaders.h>

@@ -14,10 +14,10 @@
 #include "BenchSupport.h"
 #include "BestTime.h"
 #include "Platform/Objects/CheckedCast.h"
-#include "Shared/AppFolders.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
+#include "Services/Settings/AppFolders.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/Workspace.h"
 
 #include <QCoreApplication>

@@ -18,11 +18,11 @@
 #include "Platform/Image/PageWriters.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Shell/ClipboardCommands.h"
-#include "Shared/AppFolders.h"
-#include "Shared/SharedDefs.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/Settings/SharedDefs.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/Workspace.h"
 
 #include <QCoreApplication>

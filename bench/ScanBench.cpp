@@ -27,10 +27,10 @@
 #include "ScanSupport/IScanDialog.h"
 #include "ScanSupport/ScanSupport.h"
 #include "ScanSupport/ScanSupportShell.h"
-#include "Shared/AppFolders.h"
-#include "Shared/SharedDefs.h"
-#include "Workspace/Batch.h"
-#include "Workspace/BatchType.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/Settings/SharedDefs.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/Workspace.h"
 
 #include <QCoreApplication>

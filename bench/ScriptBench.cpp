@@ -11,10 +11,10 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Scripting/ScriptWatchdog.h"
-#include "Shared/ScriptingSupport/DispatchImpl.h"
-#include "Shared/SharedDefs.h"
-#include "Shared/ScriptingSupport/Script.h"
-#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Services/ScriptingSupport/DispatchImpl.h"
+#include "Services/Settings/SharedDefs.h"
+#include "Services/ScriptingSupport/Script.h"
+#include "Services/ScriptingSupport/ScriptingEnvironment.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>

@@ -8,9 +8,9 @@
 #include "ScriptEditor/Model/ScriptHolderLists.h"
 #include "ScriptEditor/ScriptEditor.h"
 #include "ScriptEditor/SourceEditor.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
-#include "Workspace/BatchTypeScript.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/ScriptingSupport/ScriptingEnvironment.h"
+#include "Workspace/BatchTypes/BatchTypeScript.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -17,8 +17,8 @@
 #include "App/TarnApp.h"
 #include "Frame/MainFrame.h"
 #include "Platform/Objects/Warning.h"
-#include "Shared/SharedDefs.h"
-#include "Shared/Setup.h"
+#include "Services/Settings/SharedDefs.h"
+#include "Services/Settings/Setup.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>

@@ -11,9 +11,9 @@
 #include "BenchWorkspace.h"
 #include "SmallG4Page.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Shared/AppFolders.h"
-#include "Shared/SharedDefs.h"
-#include "Shared/WorkspaceFiles.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/Settings/SharedDefs.h"
+#include "Services/Settings/WorkspaceFiles.h"
 #include "Workspace/Workspace.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,7 @@
 #include "App/ApplicationServices.h"
 
+#include "Export/ExportTaskFiles.h"
+#include "Export/PageImageFile.h"
 #include "Platform/Barcode/BarcodeClasses.h"
 #include "Platform/Forms/FormsClasses.h"
 #include "Platform/Image/ExtensionsManager.h"
@@ -9,11 +11,9 @@
 #include "Platform/Objects/Warning.h"
 #include "Platform/Scanner/ScannerClasses.h"
 #include "ScanSupport/ScanSupport.h"
-#include "Shared/Export/ExportTaskFiles.h"
-#include "Shared/Export/PageImageFile.h"
-#include "Shared/PropertySet.h"
-#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
-#include "Shared/ServerSession.h"
+#include "Services/Options/PropertySet.h"
+#include "Services/ScriptingSupport/ScriptingEnvironment.h"
+#include "Services/Server/ServerSession.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "App/ApplicationServices.h"
 #include "App/TarnApp.h"
 #include "Platform/Window/WarningBox.h"
-#include "Shared/ProgramEntry.h"
+#include "Services/Process/ProgramEntry.h"
 
 #include <QApplication>
 

@@ -3,9 +3,9 @@
 #include "Platform/Objects/Archive.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/MemoryFile.h"
-#include "Shared/ProgramEntry.h"
-#include "Shared/RegisteredMessages.h"
-#include "Shared/SharedDefs.h"
+#include "Services/Process/ProgramEntry.h"
+#include "Services/Process/RegisteredMessages.h"
+#include "Services/Settings/SharedDefs.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 
 #include "BackgroundClient/PellaryBRImpl.h"
 #include "Platform/Objects/Exceptions.h"
-#include "Shared/RegisteredMessages.h"
+#include "Services/Process/RegisteredMessages.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>

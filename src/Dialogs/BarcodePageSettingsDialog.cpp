@@ -2,7 +2,7 @@
 
 #include "Platform/Barcode/BarcodeTypes.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/SeparationOptions.h"
+#include "Workspace/BatchTypes/SeparationOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "Dialogs/ScriptExportOptionsControls.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/BatchType.h"
+#include "Workspace/BatchTypes/BatchType.h"
 
 #include <QCheckBox>
 #include <QComboBox>

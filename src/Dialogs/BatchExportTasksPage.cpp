@@ -4,7 +4,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Window/DataExchange.h"
 #include "Shell/ItemProperties.h"
-#include "Workspace/Batch.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceCallback.h"
 

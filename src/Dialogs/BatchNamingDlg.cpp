@@ -2,7 +2,7 @@
 
 #include "Dialogs/NamingTemplatePage.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/NamingTemplateCheck.h"
+#include "Workspace/BatchTypes/NamingTemplateCheck.h"
 
 CBatchNamingDlg::CBatchNamingDlg(QWidget* parent, CUnicodeString& namingTemplate, const CRegistrationParams& parameters)
     : CPageDialog(new CNamingTemplatePage(Messages::Text(QStringLiteral("MSG_PY_BATCH_NAMING_TITLE")), namingTemplate,

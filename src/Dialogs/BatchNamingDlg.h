@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Window/PropertySheet.h"
-#include "Shared/RegistrationParam.h"
+#include "Services/Options/RegistrationParam.h"
 
 // The batch naming template: date, time, counter and batch-type tags, and the tags of the batch
 // registration parameters.

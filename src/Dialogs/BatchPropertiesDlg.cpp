@@ -4,7 +4,7 @@
 #include "Dialogs/ItemPropertiesRegParamsPage.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/Batch.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QScopeGuard>

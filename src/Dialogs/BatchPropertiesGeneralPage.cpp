@@ -6,7 +6,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Window/DataExchange.h"
 #include "Workspace/ApplicationShell.h"
-#include "Workspace/Batch.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "Dialogs/RegistrationParamsEditCtrl.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/RegistrationParamEdits.h"
+#include "Workspace/BatchTypes/RegistrationParamEdits.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

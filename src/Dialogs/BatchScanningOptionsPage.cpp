@@ -2,7 +2,7 @@
 
 #include "Dialogs/ScanSourceControls.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/ScanSourceOptions.h"
+#include "Workspace/BatchTypes/ScanSourceOptions.h"
 
 #include <QCheckBox>
 #include <QVBoxLayout>

@@ -5,8 +5,8 @@
 #include "Dialogs/DocumentNamingDlg.h"
 #include "Dialogs/EmptyPageSettingsDialog.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/ExportOptions.h"
-#include "Workspace/SeparationOptions.h"
+#include "Services/Options/ExportOptions.h"
+#include "Workspace/BatchTypes/SeparationOptions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

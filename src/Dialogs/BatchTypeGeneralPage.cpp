@@ -1,6 +1,6 @@
 #include "Dialogs/BatchTypeGeneralPage.h"
 
-#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 
 #include <QFormLayout>
 #include <QLineEdit>

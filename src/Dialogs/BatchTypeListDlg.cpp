@@ -11,10 +11,10 @@
 #include "Platform/Window/DataExchange.h"
 #include "ScanSupport/ScanSourceChoice.h"
 #include "ScanSupport/ScanSupport.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/Setup.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/Settings/Setup.h"
 #include "Workspace/ApplicationShell.h"
-#include "Workspace/BatchTypesExchange.h"
+#include "Workspace/BatchTypes/BatchTypesExchange.h"
 #include "Workspace/Workspace.h"
 
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "Dialogs/BatchTypePasswordDlg.h"
 
 #include "Platform/Objects/Messages.h"
-#include "Workspace/BatchTypesExchange.h"
+#include "Workspace/BatchTypes/BatchTypesExchange.h"
 #include "Workspace/Workspace.h"
 
 #include <QFormLayout>

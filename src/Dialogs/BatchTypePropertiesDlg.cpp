@@ -9,7 +9,7 @@
 #include "Dialogs/PageSizeCheckingOptionsPage.h"
 #include "Dialogs/ScriptsOptionsPage.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 
 CBatchTypePropertiesDlg::CBatchTypePropertiesDlg(CBatchType& edited, const CBatchTypes& list,
                                                  std::function<void()> updateAllBatchTypes, QWidget* parent,

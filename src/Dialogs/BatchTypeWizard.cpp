@@ -9,8 +9,8 @@
 #include "Dialogs/PageSizeCheckingOptionsPage.h"
 #include "Dialogs/ScriptsOptionsPage.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/BatchTypes.h"
-#include "Workspace/BatchTypesExchange.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchTypesExchange.h"
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>

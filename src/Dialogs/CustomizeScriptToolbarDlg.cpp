@@ -5,8 +5,8 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
-#include "Shared/WorkspaceFiles.h"
-#include "Workspace/BatchTypesHost.h"
+#include "Services/Settings/WorkspaceFiles.h"
+#include "Workspace/BatchTypes/BatchTypesHost.h"
 
 #include <QFileDialog>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Window/PropertySheet.h"
-#include "Workspace/ScriptToolbar.h"
+#include "Workspace/BatchTypes/ScriptToolbar.h"
 
 #include <QImage>
 

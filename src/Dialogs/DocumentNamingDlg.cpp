@@ -2,7 +2,7 @@
 
 #include "Dialogs/NamingTemplatePage.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/NamingTemplateCheck.h"
+#include "Workspace/BatchTypes/NamingTemplateCheck.h"
 
 CDocumentNamingDlg::CDocumentNamingDlg(QWidget* parent, CUnicodeString& namingTemplate)
     : CPageDialog(new CNamingTemplatePage(Messages::Text(QStringLiteral("MSG_PY_DOCUMENT_NAMING_TITLE")),

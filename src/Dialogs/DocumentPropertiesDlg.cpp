@@ -5,8 +5,8 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Window/DataExchange.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,8 +1,8 @@
 #include "Dialogs/EmptyPageSettingsDialog.h"
 
 #include "Platform/Objects/Messages.h"
-#include "Workspace/EmptyPageMargins.h"
-#include "Workspace/SeparationOptions.h"
+#include "Workspace/BatchTypes/EmptyPageMargins.h"
+#include "Workspace/BatchTypes/SeparationOptions.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #include "Dialogs/ExportBatchTypeDlg.h"
 
 #include "Platform/Objects/Messages.h"
-#include "Shared/ServerLogin.h"
+#include "Services/Server/ServerLogin.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

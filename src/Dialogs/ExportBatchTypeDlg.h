@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Window/PropertySheet.h"
-#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 
 // What an export of batch types writes: all types or the selected ones, and with or without a password.
 class CExportBatchTypeDlg : public CPageDialog

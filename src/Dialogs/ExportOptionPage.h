@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Window/PropertySheet.h"
-#include "Shared/ExportTaskOptions.h"
+#include "Services/Options/ExportTaskOptions.h"
 
 class QCheckBox;
 class QLineEdit;

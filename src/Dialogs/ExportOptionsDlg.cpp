@@ -5,7 +5,7 @@
 #include "Dialogs/QVExportOptionsControls.h"
 #include "Dialogs/ScriptExportOptionsControls.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/ExportOptions.h"
+#include "Services/Options/ExportOptions.h"
 
 using namespace Qt::StringLiterals;
 

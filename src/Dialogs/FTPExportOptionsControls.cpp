@@ -2,8 +2,8 @@
 
 #include "Dialogs/ImageSavingOptionsControls.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/ServerLogin.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/Server/ServerLogin.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -3,7 +3,7 @@
 #include "Dialogs/ImageSavingOptionsControls.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/ExportOptions.h"
+#include "Services/Options/ExportOptions.h"
 
 #include <QFileDialog>
 #include <QFormLayout>

@@ -1,10 +1,10 @@
 #include "Dialogs/HVExportOptionsControls.h"
 
+#include "Export/HalvernClientLoader.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
-#include "Shared/Export/HalvernClientLoader.h"
-#include "Shared/ExportOptions.h"
+#include "Services/Options/ExportOptions.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #include "Dialogs/ImageProcessingOptionsPage.h"
 
 #include "Platform/Objects/Messages.h"
-#include "Workspace/ImageProcessingOptions.h"
+#include "Workspace/BatchTypes/ImageProcessingOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

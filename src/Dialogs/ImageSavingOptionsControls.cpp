@@ -1,9 +1,9 @@
 #include "Dialogs/ImageSavingOptionsControls.h"
 
+#include "Export/ImageSavingChoices.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/Export/ImageSavingChoices.h"
-#include "Shared/ImageSavingOptions.h"
+#include "Services/Options/ImageSavingOptions.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Window/PropertySheet.h"
-#include "Shared/RegistrationParam.h"
+#include "Services/Options/RegistrationParam.h"
 
 class CRegistrationParamsFillCtrl;
 

@@ -1,7 +1,7 @@
 #include "Dialogs/NamingTemplatePage.h"
 
 #include "Dialogs/InsertOrRemoveTag.h"
-#include "Workspace/ItemNames.h"
+#include "Workspace/Items/ItemNames.h"
 
 #include <QLabel>
 #include <QLineEdit>

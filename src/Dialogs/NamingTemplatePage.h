@@ -2,7 +2,7 @@
 
 #include "Dialogs/TagButtons.h"
 #include "Platform/Window/PropertySheet.h"
-#include "Shared/RegistrationParam.h"
+#include "Services/Options/RegistrationParam.h"
 
 #include <functional>
 #include <optional>

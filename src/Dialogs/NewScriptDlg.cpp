@@ -2,7 +2,7 @@
 
 #include "Dialogs/ScriptListCtrl.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/ScriptListEdits.h"
+#include "Workspace/BatchTypes/ScriptListEdits.h"
 
 #include <QComboBox>
 #include <QFormLayout>

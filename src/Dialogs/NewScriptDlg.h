@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Window/PropertySheet.h"
-#include "Workspace/BatchTypeScript.h"
+#include "Workspace/BatchTypes/BatchTypeScript.h"
 
 // A new script of a batch type: a name no other script has, and the event that runs it (none: the
 // script toolbar runs it).

@@ -9,7 +9,7 @@
 #include "Dialogs/ScriptsOptionsPage.h"
 #include "Dialogs/ServerOptionPage.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 
 namespace
 {

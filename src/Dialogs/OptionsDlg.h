@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Window/PropertySheet.h"
-#include "Workspace/BatchType.h"
+#include "Workspace/BatchTypes/BatchType.h"
 
 #include <functional>
 #include <memory>

@@ -6,8 +6,8 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Shell/ItemProperties.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Page.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Page.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

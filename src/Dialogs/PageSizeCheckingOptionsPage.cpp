@@ -1,7 +1,7 @@
 #include "Dialogs/PageSizeCheckingOptionsPage.h"
 
 #include "Platform/Objects/Messages.h"
-#include "Workspace/PageSizeCheckingOptions.h"
+#include "Workspace/BatchTypes/PageSizeCheckingOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,13 +5,13 @@
 #include "Platform/Objects/Warning.h"
 #include "Platform/Window/WaitCursor.h"
 #include "Platform/Window/DataExchange.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/ServerLogin.h"
-#include "Shared/ServerOptions.h"
-#include "Shared/ServerProjectPath.h"
-#include "Shared/ServerSession.h"
-#include "Shared/Setup.h"
-#include "Shared/SharedDefs.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/Server/ServerLogin.h"
+#include "Services/Server/ServerOptions.h"
+#include "Services/Server/ServerProjectPath.h"
+#include "Services/Server/ServerSession.h"
+#include "Services/Settings/Setup.h"
+#include "Services/Settings/SharedDefs.h"
 
 #include <QApplication>
 #include <QComboBox>

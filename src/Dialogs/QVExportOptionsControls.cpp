@@ -7,9 +7,9 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
 #include "Platform/Window/WaitCursor.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/ServerOptions.h"
-#include "Shared/ServerSession.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/Server/ServerOptions.h"
+#include "Services/Server/ServerSession.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>

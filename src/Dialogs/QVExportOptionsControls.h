@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Dialogs/DestinationOptionsControls.h"
-#include "Shared/ServerProjectPath.h"
+#include "Services/Server/ServerProjectPath.h"
 
 #include <QHash>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "Dialogs/RegParamMacros.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/RegistrationParamEdits.h"
+#include "Workspace/BatchTypes/RegistrationParamEdits.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

@@ -5,8 +5,8 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
-#include "Shared/TextFileLines.h"
-#include "Workspace/RegistrationParamEdits.h"
+#include "Services/Text/TextFileLines.h"
+#include "Workspace/BatchTypes/RegistrationParamEdits.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "Dialogs/RegistrationParamsListCtrl.h"
 
 #include "Platform/Objects/Exceptions.h"
-#include "Workspace/ItemNames.h"
+#include "Workspace/Items/ItemNames.h"
 
 #include <QApplication>
 #include <QHeaderView>

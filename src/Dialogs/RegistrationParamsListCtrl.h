@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Dialogs/RegistrationParamsCtrl.h"
-#include "Shared/RegistrationParam.h"
+#include "Services/Options/RegistrationParam.h"
 
 #include <QPointer>
 #include <QTableWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shared/RegistrationParam.h"
+#include "Services/Options/RegistrationParam.h"
 
 #include <QTableWidget>
 

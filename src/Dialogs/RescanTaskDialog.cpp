@@ -7,10 +7,10 @@
 #include "Platform/Objects/Warning.h"
 #include "Platform/Window/DataExchange.h"
 #include "Platform/Window/WaitCursor.h"
-#include "Shared/AppSettings.h"
-#include "Shared/ServerLogin.h"
+#include "Services/Server/ServerLogin.h"
+#include "Services/Settings/AppSettings.h"
 #include "Shell/RescanTaskBatches.h"
-#include "Workspace/Batch.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>

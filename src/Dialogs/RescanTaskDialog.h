@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/Objects/Array.h"
-#include "Shared/RescanTaskRules.h"
-#include "Shared/ServerSession.h"
+#include "Services/Server/RescanTaskRules.h"
+#include "Services/Server/ServerSession.h"
 
 #include <QDialog>
 

@@ -13,7 +13,7 @@
 #include "ScanSupport/ScanDialogRules.h"
 #include "ScanSupport/ScanSupport.h"
 #include "ScanSupport/ScanWrapper.h"
-#include "Workspace/BatchTypeFiles.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>

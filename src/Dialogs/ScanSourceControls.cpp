@@ -6,10 +6,10 @@
 #include "Platform/Objects/Warning.h"
 #include "Platform/Window/DataExchange.h"
 #include "ScanSupport/ScanSourceChoice.h"
-#include "Shared/AppFolders.h"
-#include "Workspace/BatchTypeFiles.h"
-#include "Workspace/BatchTypesHost.h"
-#include "Workspace/ScanSourceOptions.h"
+#include "Services/Settings/AppFolders.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
+#include "Workspace/BatchTypes/BatchTypesHost.h"
+#include "Workspace/BatchTypes/ScanSourceOptions.h"
 
 #include <QApplication>
 #include <QCheckBox>

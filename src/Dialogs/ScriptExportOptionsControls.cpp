@@ -4,9 +4,9 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "ScriptEditor/ScriptEditor.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/ScriptingSupport/Script.h"
-#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/ScriptingSupport/Script.h"
+#include "Services/ScriptingSupport/ScriptingEnvironment.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

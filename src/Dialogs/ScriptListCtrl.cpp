@@ -5,7 +5,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
-#include "Workspace/ScriptListEdits.h"
+#include "Workspace/BatchTypes/ScriptListEdits.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Workspace/BatchTypeScript.h"
-#include "Workspace/ScriptToolbar.h"
+#include "Workspace/BatchTypes/BatchTypeScript.h"
+#include "Workspace/BatchTypes/ScriptToolbar.h"
 
 #include <QTreeWidget>
 

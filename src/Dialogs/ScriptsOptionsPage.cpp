@@ -6,9 +6,9 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
-#include "Shared/WorkspaceFiles.h"
-#include "Workspace/BatchTypesHost.h"
-#include "Workspace/BatchType.h"
+#include "Services/Settings/WorkspaceFiles.h"
+#include "Workspace/BatchTypes/BatchTypesHost.h"
+#include "Workspace/BatchTypes/BatchType.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

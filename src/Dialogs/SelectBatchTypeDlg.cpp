@@ -2,8 +2,8 @@
 
 #include "Dialogs/ScanDialogControls.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/BatchType.h"
-#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

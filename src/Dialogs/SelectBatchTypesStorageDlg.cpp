@@ -1,9 +1,9 @@
 #include "Dialogs/SelectBatchTypesStorageDlg.h"
 
 #include "Platform/Objects/Messages.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/Setup.h"
-#include "Workspace/BatchTypesExchange.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/Settings/Setup.h"
+#include "Workspace/BatchTypes/BatchTypesExchange.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -4,9 +4,9 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/ServerLogin.h"
-#include "Shared/ServerSession.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/Server/ServerLogin.h"
+#include "Services/Server/ServerSession.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Window/PropertySheet.h"
-#include "Shared/ServerOptions.h"
+#include "Services/Server/ServerOptions.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Objects/Messages.h"
 #include "Platform/Window/DataExchange.h"
-#include "Shared/AppSettings.h"
+#include "Services/Settings/AppSettings.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

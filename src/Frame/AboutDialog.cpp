@@ -4,7 +4,7 @@
 #include "Frame/ProgramVersion.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/InstallationSettings.h"
+#include "Services/Settings/InstallationSettings.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

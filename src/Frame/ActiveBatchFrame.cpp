@@ -3,7 +3,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/RoundDiv.h"
 #include "Platform/Objects/Warning.h"
-#include "Shared/AppSettings.h"
+#include "Services/Settings/AppSettings.h"
 
 #include <QPainter>
 #include <QSplitterHandle>

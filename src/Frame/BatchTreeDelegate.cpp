@@ -2,7 +2,7 @@
 
 #include "Frame/BatchTreeIcons.h"
 #include "Frame/BatchTreeView.h"
-#include "Workspace/Batch.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QLineEdit>

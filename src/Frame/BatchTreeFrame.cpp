@@ -3,7 +3,7 @@
 #include "Frame/BatchTreeView.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/Batch.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "Frame/BatchTreeIcons.h"
 
-#include "Workspace/BatchTreeRules.h"
+#include "Workspace/Selection/BatchTreeRules.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -5,10 +5,10 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Warning.h"
 #include "Shell/ContextMenuTable.h"
-#include "Unsup/WorkspaceDrops.h"
+#include "ViewSupport/WorkspaceDrops.h"
 #include "Workspace/ApplicationShell.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Page.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Workspace/BatchTreeModel.h"
-#include "Workspace/WorkspaceDropTarget.h"
+#include "Workspace/Selection/BatchTreeModel.h"
+#include "Workspace/Selection/WorkspaceDropTarget.h"
 
 #include <QTimer>
 #include <QTreeView>

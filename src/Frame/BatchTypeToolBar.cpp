@@ -1,7 +1,7 @@
 #include "Frame/BatchTypeToolBar.h"
 
 #include "Platform/Objects/Messages.h"
-#include "Workspace/BatchType.h"
+#include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/Workspace.h"
 
 #include <QAbstractItemView>

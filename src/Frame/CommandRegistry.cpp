@@ -5,7 +5,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Warning.h"
 #include "Shell/CommandTexts.h"
-#include "Workspace/Batch.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QAction>

@@ -6,13 +6,13 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
-#include "Shared/InstallationSettings.h"
-#include "Shared/InterfaceLanguage.h"
-#include "Shared/Log.h"
-#include "Shared/Setup.h"
-#include "Shared/SharedDefs.h"
-#include "Shared/WorkspaceFiles.h"
-#include "Workspace/OperatorName.h"
+#include "Services/Log/Log.h"
+#include "Services/Settings/InstallationSettings.h"
+#include "Services/Settings/InterfaceLanguage.h"
+#include "Services/Settings/Setup.h"
+#include "Services/Settings/SharedDefs.h"
+#include "Services/Settings/WorkspaceFiles.h"
+#include "Workspace/Items/OperatorName.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,15 +2,15 @@
 
 #include "Automation/AutomationShell.h"
 #include "Dialogs/RescanTaskDialog.h"
+#include "Export/ExportEngine.h"
 #include "Frame/CommandRegistry.h"
 #include "ImagesImport/PageProcessCallback.h"
 #include "ScanSupport/IScanDialog.h"
 #include "ScanSupport/ScanSupportShell.h"
-#include "Shared/Export/ExportEngine.h"
-#include "Shared/ReBarBandPosition.h"
+#include "Services/Settings/ReBarBandPosition.h"
 #include "Shell/CommandTable.h"
 #include "Shell/NavigationWalk.h"
-#include "Workspace/SeparationOptions.h"
+#include "Workspace/BatchTypes/SeparationOptions.h"
 #include "Workspace/WorkspaceCallback.h"
 
 #include <QEvent>

@@ -8,7 +8,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "ScanSupport/ScanSupport.h"
 #include "Workspace/ApplicationShell.h"
-#include "Workspace/Batch.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 void CMainFrame::RegisterBatchTypeCommands(CCommandRegistry& commands)

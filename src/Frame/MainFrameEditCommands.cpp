@@ -5,10 +5,10 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Shell/ClipboardCommands.h"
 #include "Shell/ItemEditCommands.h"
-#include "Workspace/Batch.h"
-#include "Workspace/ItemTransfer.h"
+#include "Workspace/Edits/ItemTransfer.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/WorkspaceItemPtrArray.h"
 #include "Workspace/Workspace.h"
-#include "Workspace/WorkspaceItemPtrArray.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -12,16 +12,16 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
-#include "Shared/AppSettings.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/Setup.h"
-#include "Shared/SharedDefs.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/Settings/AppSettings.h"
+#include "Services/Settings/Setup.h"
+#include "Services/Settings/SharedDefs.h"
 #include "Shell/ExportCommandRules.h"
 #include "Workspace/ApplicationShell.h"
-#include "Workspace/Batch.h"
-#include "Workspace/BatchType.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/WorkspaceItemKey.h"
 #include "Workspace/Workspace.h"
-#include "Workspace/WorkspaceItemKey.h"
 
 #include <QMessageBox>
 

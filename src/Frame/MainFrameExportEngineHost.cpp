@@ -4,8 +4,8 @@
 #include "Frame/BatchTreeView.h"
 #include "PageView/PageView.h"
 #include "Platform/Objects/Exceptions.h"
-#include "Shared/RegisteredMessages.h"
-#include "Workspace/Batch.h"
+#include "Services/Process/RegisteredMessages.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 using namespace Qt::StringLiterals;

@@ -8,11 +8,11 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Shell/BatchRework.h"
 #include "Shell/PageImageCommands.h"
-#include "Workspace/BatchType.h"
-#include "Workspace/Page.h"
-#include "Workspace/PageTransformParams.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/Items/Page.h"
+#include "Workspace/Items/WorkspaceItemPtrArray.h"
+#include "Workspace/PageImages/PageTransformParams.h"
 #include "Workspace/Workspace.h"
-#include "Workspace/WorkspaceItemPtrArray.h"
 
 namespace
 {

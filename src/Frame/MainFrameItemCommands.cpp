@@ -10,13 +10,13 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Warning.h"
 #include "ScanSupport/ScanSupport.h"
-#include "Shared/AppSettings.h"
+#include "Services/Settings/AppSettings.h"
 #include "Shell/RegParamsRules.h"
 #include "Shell/ServerPageImage.h"
 #include "Workspace/ApplicationShell.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>

@@ -6,13 +6,13 @@
 #include "Platform/Objects/Warning.h"
 #include "ScanSupport/ScanSourceChoice.h"
 #include "ScanSupport/ScanSupport.h"
-#include "Shared/AppSettings.h"
+#include "Services/Settings/AppSettings.h"
 #include "Shell/ScanCommandRules.h"
 #include "Workspace/ApplicationShell.h"
-#include "Workspace/Batch.h"
-#include "Workspace/BatchType.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/WorkspaceItemPtrArray.h"
 #include "Workspace/Workspace.h"
-#include "Workspace/WorkspaceItemPtrArray.h"
 
 #include <QApplication>
 #include <QScopeGuard>

@@ -4,12 +4,12 @@
 #include "Dialogs/CustomizeScriptToolbarDlg.h"
 #include "Dialogs/SelectScriptDlg.h"
 #include "Platform/Objects/Exceptions.h"
-#include "Shared/AppSettings.h"
+#include "Services/Settings/AppSettings.h"
 #include "Shell/ScriptCommandRules.h"
 #include "Workspace/ApplicationShell.h"
-#include "Workspace/BatchType.h"
-#include "Workspace/BatchTypeScript.h"
-#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/BatchTypes/BatchTypeScript.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 #include "Workspace/Workspace.h"
 
 #include <QComboBox>

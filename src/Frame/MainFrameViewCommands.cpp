@@ -8,10 +8,10 @@
 #include "Frame/RegParamsPanel.h"
 #include "PageView/PageView.h"
 #include "Platform/Objects/Exceptions.h"
-#include "Shared/AppSettings.h"
+#include "Services/Settings/AppSettings.h"
 #include "Shell/WheelRouting.h"
 #include "Shell/WindowLayout.h"
-#include "Workspace/Batch.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>

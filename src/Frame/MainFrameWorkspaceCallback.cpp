@@ -12,7 +12,7 @@
 #include "Platform/Objects/Messages.h"
 #include "ScanSupport/ScanSupport.h"
 #include "Shell/CommentLines.h"
-#include "Workspace/Batch.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
-#include "Shared/AppSettings.h"
+#include "Services/Settings/AppSettings.h"
 #include "Shell/RegParamsRules.h"
-#include "Workspace/ItemNames.h"
+#include "Workspace/Items/ItemNames.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>

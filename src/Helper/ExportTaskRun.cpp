@@ -1,12 +1,12 @@
 #include "Helper/ExportTaskRun.h"
 
+#include "Export/ExportTaskFiles.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Time.h"
-#include "Shared/Export/ExportTaskFiles.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/WorkspaceFiles.h"
-#include "Workspace/Batch.h"
-#include "Workspace/BatchType.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/Settings/WorkspaceFiles.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 using namespace Qt::StringLiterals;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Shared/Export/BatchExporter.h"
-#include "Workspace/ExportResultReader.h"
+#include "Export/BatchExporter.h"
+#include "Workspace/ExportTasks/ExportResultReader.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,15 +1,15 @@
 #include "Helper/HelperProgram.h"
 
 #include "BackgroundClient/PellaryBR.h"
+#include "Export/PageImageFile.h"
 #include "Helper/PellaryBRService.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/ObjectFactory.h"
-#include "Shared/Export/PageImageFile.h"
-#include "Shared/ProgramEntry.h"
-#include "Shared/PropertySet.h"
-#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
-#include "Shared/ServerSession.h"
-#include "Shared/SharedDefs.h"
+#include "Services/Options/PropertySet.h"
+#include "Services/Process/ProgramEntry.h"
+#include "Services/ScriptingSupport/ScriptingEnvironment.h"
+#include "Services/Server/ServerSession.h"
+#include "Services/Settings/SharedDefs.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -7,8 +7,8 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/MemoryFile.h"
 #include "Platform/Objects/Warning.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/RegisteredMessages.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/Process/RegisteredMessages.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

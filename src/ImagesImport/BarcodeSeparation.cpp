@@ -1,6 +1,6 @@
 #include "ImagesImport/BarcodeSeparation.h"
 
-#include "Workspace/PageAnalysis.h"
+#include "Workspace/PageImages/PageAnalysis.h"
 #include "Platform/Barcode/BarcodeAnalyzer.h"
 #include "Platform/Barcode/BarcodeParameters.h"
 #include "Platform/Barcode/BarcodeTypes.h"

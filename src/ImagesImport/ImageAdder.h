@@ -7,13 +7,13 @@
 #include "Platform/Objects/HashTable.h"
 #include "Platform/Objects/UnicodeString.h"
 #include "Platform/Scripting/ScriptWatchdog.h"
-#include "Shared/RegistrationParam.h"
-#include "Workspace/ImageFilePageSink.h"
-#include "Workspace/ImageFilePipeline.h"
-#include "Workspace/ImageProcessingOptions.h"
-#include "Workspace/SeparationOptions.h"
-#include "Workspace/WorkspaceItemKey.h"
-#include "Workspace/WorkspaceItemPtrArray.h"
+#include "Services/Options/RegistrationParam.h"
+#include "Workspace/BatchTypes/ImageProcessingOptions.h"
+#include "Workspace/BatchTypes/SeparationOptions.h"
+#include "Workspace/ImageFiles/ImageFilePageSink.h"
+#include "Workspace/ImageFiles/ImageFilePipeline.h"
+#include "Workspace/Items/WorkspaceItemKey.h"
+#include "Workspace/Items/WorkspaceItemPtrArray.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/PageImageLibrary.h"
+#include "Workspace/PageImages/PageImageLibrary.h"
 
 using namespace Qt::StringLiterals;
 

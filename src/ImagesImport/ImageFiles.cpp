@@ -4,8 +4,8 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/HashTable.h"
-#include "Shared/WorkspaceFiles.h"
-#include "Workspace/PageImageLibrary.h"
+#include "Services/Settings/WorkspaceFiles.h"
+#include "Workspace/PageImages/PageImageLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,10 +4,10 @@
 #include "PageView/Model/PageViewGeometry.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Warning.h"
-#include "Shared/AppSettings.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
+#include "Services/Settings/AppSettings.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>

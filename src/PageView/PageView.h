@@ -4,8 +4,8 @@
 #include "PageView/Model/PageServerImage.h"
 #include "PageView/Model/PageTiles.h"
 #include "PageView/Model/ThumbnailImageStorage.h"
-#include "Workspace/WorkspaceDropTarget.h"
-#include "Workspace/WorkspaceItem.h"
+#include "Workspace/Items/WorkspaceItem.h"
+#include "Workspace/Selection/WorkspaceDropTarget.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

@@ -3,12 +3,12 @@
 #include "PageView/Model/PageThumbnail.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Warning.h"
-#include "Unsup/WorkspaceDrops.h"
+#include "ViewSupport/WorkspaceDrops.h"
 #include "Workspace/ApplicationShell.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
-#include "Workspace/UndoStack.h"
+#include "Workspace/Edits/UndoStack.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/Workspace.h"
 
 #include <QScrollBar>

@@ -1,11 +1,11 @@
 #include "PageView/PageView.h"
 
 #include "PageView/Model/PageThumbnail.h"
-#include "Shared/AppSettings.h"
+#include "Services/Settings/AppSettings.h"
 #include "Shell/ContextMenuTable.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>

@@ -3,10 +3,10 @@
 #include "PageView/Model/PageThumbnail.h"
 #include "PageView/Model/ThumbnailImageNode.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/AppSettings.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
+#include "Services/Settings/AppSettings.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
 
 #include <QPainter>
 #include <QPainterPath>

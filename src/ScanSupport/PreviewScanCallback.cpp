@@ -4,8 +4,8 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Warning.h"
 #include "ScanSupport/IScanDialog.h"
-#include "Shared/WorkspaceFiles.h"
-#include "Workspace/BatchTypeFiles.h"
+#include "Services/Settings/WorkspaceFiles.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
 
 #include <QAbstractEventDispatcher>
 

@@ -7,9 +7,9 @@
 #include "Platform/Objects/SafeFileWrite.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Scanner/ScanSettings.h"
-#include "Shared/AppFolders.h"
-#include "Shared/Log.h"
-#include "Workspace/ScanSourceOptions.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/Log/Log.h"
+#include "Workspace/BatchTypes/ScanSourceOptions.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "ScanSupport/ScanSourceChoice.h"
 
 #include "Platform/Objects/Messages.h"
-#include "Workspace/ScanSourceOptions.h"
+#include "Workspace/BatchTypes/ScanSourceOptions.h"
 
 #include <QDir>
 #include <QFileInfo>

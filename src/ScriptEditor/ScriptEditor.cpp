@@ -6,7 +6,7 @@
 #include "ScriptEditor/Model/MemberCatalogue.h"
 #include "ScriptEditor/Model/MemberInfoProvider.h"
 #include "ScriptEditor/Model/ScriptHolderLists.h"
-#include "Shared/AppSettings.h"
+#include "Services/Settings/AppSettings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,15 +6,15 @@
 #include "Platform/Objects/Warning.h"
 #include "Shell/ItemEditCommands.h"
 #include "Shell/SeparationPlan.h"
-#include "Workspace/Batch.h"
-#include "Workspace/BatchType.h"
-#include "Workspace/BatchTypeScript.h"
-#include "Workspace/Document.h"
-#include "Workspace/DocumentRestoreInfo.h"
-#include "Workspace/Page.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/BatchTypes/BatchTypeScript.h"
+#include "Workspace/Edits/DocumentRestoreInfo.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
+#include "Workspace/Items/WorkspaceItemPtrArray.h"
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceCallback.h"
-#include "Workspace/WorkspaceItemPtrArray.h"
 
 using namespace Qt::StringLiterals;
 

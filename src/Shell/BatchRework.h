@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Objects/UnicodeString.h"
-#include "Workspace/WorkspaceItem.h"
+#include "Workspace/Items/WorkspaceItem.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Objects/Messages.h"
 #include "Shell/CommandTable.h"
-#include "Workspace/ScriptToolbar.h"
+#include "Workspace/BatchTypes/ScriptToolbar.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,8 +2,8 @@
 
 #include "Platform/Objects/Messages.h"
 #include "Shell/RegParamsRules.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
 #include "Workspace/Workspace.h"
 
 using namespace Qt::StringLiterals;

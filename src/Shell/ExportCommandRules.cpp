@@ -1,14 +1,14 @@
 #include "Shell/ExportCommandRules.h"
 
 #include "Platform/Objects/Exceptions.h"
-#include "Shared/ExportOptions.h"
+#include "Services/Options/ExportOptions.h"
 #include "Shell/CommandTable.h"
-#include "Workspace/Batch.h"
-#include "Workspace/BatchType.h"
-#include "Workspace/BatchTypes.h"
-#include "Workspace/Document.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/WorkspaceItemKey.h"
 #include "Workspace/Workspace.h"
-#include "Workspace/WorkspaceItemKey.h"
 
 #include <algorithm>
 #include <iterator>

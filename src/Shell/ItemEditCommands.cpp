@@ -2,9 +2,9 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/Batch.h"
-#include "Workspace/BatchTypeScript.h"
-#include "Workspace/Document.h"
+#include "Workspace/BatchTypes/BatchTypeScript.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceCallback.h"
 

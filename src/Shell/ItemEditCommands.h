@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Workspace/WorkspaceItem.h"
+#include "Workspace/Items/WorkspaceItem.h"
 
 class CBatch;
 class CDocument;

@@ -3,12 +3,12 @@
 #include "Platform/Image/Image.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/Batch.h"
-#include "Workspace/BatchEvents.h"
-#include "Workspace/Document.h"
-#include "Workspace/DocumentEvents.h"
-#include "Workspace/ItemNames.h"
-#include "Workspace/Page.h"
+#include "Workspace/Edits/BatchEvents.h"
+#include "Workspace/Edits/DocumentEvents.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/ItemNames.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/Workspace.h"
 
 using namespace Qt::StringLiterals;

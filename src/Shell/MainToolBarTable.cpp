@@ -1,6 +1,6 @@
 #include "Shell/MainToolBarTable.h"
 
-#include "Shared/ExportOptions.h"
+#include "Services/Options/ExportOptions.h"
 #include "Shell/CommandTable.h"
 
 namespace

@@ -1,8 +1,8 @@
 #include "Shell/NavigationWalk.h"
 
-#include "Workspace/Batch.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/WorkspaceItemKey.h"
 #include "Workspace/Workspace.h"
-#include "Workspace/WorkspaceItemKey.h"
 
 namespace
 {

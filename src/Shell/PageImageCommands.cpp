@@ -4,11 +4,11 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Shell/CommandTable.h"
-#include "Workspace/Page.h"
-#include "Workspace/PageTransformParams.h"
+#include "Workspace/Items/Page.h"
+#include "Workspace/Items/WorkspaceItemPtrArray.h"
+#include "Workspace/PageImages/PageTransformParams.h"
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceCallback.h"
-#include "Workspace/WorkspaceItemPtrArray.h"
 
 using namespace Qt::StringLiterals;
 

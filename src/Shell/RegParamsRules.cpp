@@ -1,11 +1,11 @@
 #include "Shell/RegParamsRules.h"
 
 #include "Platform/Objects/Exceptions.h"
-#include "Workspace/Batch.h"
-#include "Workspace/BatchEvents.h"
-#include "Workspace/Document.h"
-#include "Workspace/DocumentEvents.h"
-#include "Workspace/ItemNames.h"
+#include "Workspace/Edits/BatchEvents.h"
+#include "Workspace/Edits/DocumentEvents.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/ItemNames.h"
 #include "Workspace/Workspace.h"
 
 using namespace Qt::StringLiterals;

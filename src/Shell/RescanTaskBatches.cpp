@@ -1,11 +1,11 @@
 #include "Shell/RescanTaskBatches.h"
 
 #include "Platform/Objects/Messages.h"
-#include "Shared/RescanTaskRules.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
+#include "Services/Server/RescanTaskRules.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/WorkspaceItemKey.h"
 #include "Workspace/Workspace.h"
-#include "Workspace/WorkspaceItemKey.h"
 
 using namespace Qt::StringLiterals;
 

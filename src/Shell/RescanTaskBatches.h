@@ -2,7 +2,7 @@
 
 #include "Platform/Objects/Array.h"
 #include "Platform/Objects/UnicodeString.h"
-#include "Shared/ServerSession.h"
+#include "Services/Server/ServerSession.h"
 
 class CBatch;
 class CDocument;

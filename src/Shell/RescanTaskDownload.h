@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Objects/Array.h"
-#include "Shared/ServerSession.h"
+#include "Services/Server/ServerSession.h"
 
 class CBatch;
 class CWorkspace;

@@ -2,8 +2,8 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Shell/CommandTable.h"
-#include "Workspace/BatchType.h"
-#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 
 bool HasScanSourceChosen(const CScanSourceOptions& source)
 {

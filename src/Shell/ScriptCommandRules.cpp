@@ -1,8 +1,8 @@
 #include "Shell/ScriptCommandRules.h"
 
 #include "Shell/CommandTexts.h"
-#include "Workspace/BatchType.h"
-#include "Workspace/BatchTypeScript.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/BatchTypes/BatchTypeScript.h"
 
 int32_t FindScriptOfButton(const CBatchType& type, int32_t command)
 {

@@ -1,7 +1,7 @@
 #include "Shell/SeparationPlan.h"
 
 #include "Platform/Objects/Exceptions.h"
-#include "Workspace/SeparationOptions.h"
+#include "Workspace/BatchTypes/SeparationOptions.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Objects/Array.h"
-#include "Shared/ReBarBandPosition.h"
+#include "Services/Settings/ReBarBandPosition.h"
 
 #include <QRect>
 

@@ -5,12 +5,12 @@
 #include "Shell/NavigationWalk.h"
 #include "Shell/RescanTaskBatches.h"
 #include "Shell/ScanCommandRules.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
-#include "Workspace/BatchType.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
+#include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/Workspace.h"
-#include "Workspace/WorkspaceItemKey.h"
+#include "Workspace/Items/WorkspaceItemKey.h"
 
 namespace
 {

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "Platform/Objects/Object.h"
-#include "Workspace/BatchTypes.h"
-#include "Workspace/BatchTypesHost.h"
-#include "Workspace/IdentifierSpace.h"
-#include "Workspace/ItemMoveRecord.h"
-#include "Workspace/PendingMoves.h"
-#include "Workspace/StartupFileCheck.h"
-#include "Workspace/UndoStack.h"
-#include "Workspace/WorkspaceItem.h"
-#include "Workspace/WorkspaceJournal.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchTypesHost.h"
+#include "Workspace/Edits/ItemMoveRecord.h"
+#include "Workspace/Edits/UndoStack.h"
+#include "Workspace/ImageFiles/PendingMoves.h"
+#include "Workspace/Items/WorkspaceItem.h"
+#include "Workspace/Storage/IdentifierSpace.h"
+#include "Workspace/Storage/StartupFileCheck.h"
+#include "Workspace/Storage/WorkspaceJournal.h"
 
 #include <QSet>
 

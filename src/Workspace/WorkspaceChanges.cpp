@@ -1,9 +1,9 @@
 #include "Workspace/Workspace.h"
 
 #include "Platform/Objects/CheckedCast.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
-#include "Workspace/ScriptWorkspace.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Scripts/ScriptWorkspace.h"
 #include "Workspace/WorkspaceCallback.h"
 
 void CWorkspace::OnItemsAdded(const CWorkspaceItemArray& items)

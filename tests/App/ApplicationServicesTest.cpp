@@ -5,8 +5,8 @@
 #include "Platform/Objects/Warning.h"
 #include "ScanSupport/ScanSupport.h"
 #include "Support/TempHomeTest.h"
-#include "Workspace/ExportResultReader.h"
-#include "Workspace/ExportTaskWriter.h"
+#include "Workspace/ExportTasks/ExportResultReader.h"
+#include "Workspace/ExportTasks/ExportTaskWriter.h"
 
 #include <gtest/gtest.h>
 

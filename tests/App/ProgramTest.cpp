@@ -1,8 +1,8 @@
 #include "Automation/AutomationServer.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/AppFolders.h"
-#include "Shared/Setup.h"
-#include "Shared/SharedDefs.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/Settings/Setup.h"
+#include "Services/Settings/SharedDefs.h"
 
 #include "Support/PrivateSessionBus.h"
 #include "Support/SaneTestDevice.h"

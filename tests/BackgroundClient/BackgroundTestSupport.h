@@ -1,12 +1,12 @@
 #pragma once
 
 #include "BackgroundClient/PellaryBRClient.h"
-#include "Shared/Export/ExportEngine.h"
-#include "Shared/Export/ExportTaskFiles.h"
-#include "Shared/Export/ExportTestSupport.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/RegisteredMessages.h"
-#include "Shared/Setup.h"
+#include "Export/ExportEngine.h"
+#include "Export/ExportTaskFiles.h"
+#include "Export/ExportTestSupport.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/Process/RegisteredMessages.h"
+#include "Services/Settings/Setup.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SpinUntil.h"
 

@@ -2,8 +2,8 @@
 
 #include "BackgroundClient/PellaryBR.h"
 #include "Platform/Objects/Exceptions.h"
-#include "Shared/SharedDefs.h"
-#include "Shared/WorkspaceFiles.h"
+#include "Services/Settings/SharedDefs.h"
+#include "Services/Settings/WorkspaceFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,9 +7,9 @@
 #include "Platform/Objects/SetupBase.h"
 #include "ProfileHost.h"
 #include "Support/TempHomeTest.h"
-#include "Workspace/BatchType.h"
 #include "Workspace/BatchTypeSamples.h"
-#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 
 #include <QComboBox>
 #include <QDir>

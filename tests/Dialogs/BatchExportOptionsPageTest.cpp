@@ -9,12 +9,12 @@
 #include "Dialogs/DialogControl.h"
 #include "Dialogs/QVExportOptionsControls.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/ServerProjectPath.h"
-#include "Shared/ServerSession.h"
+#include "Services/Server/ServerProjectPath.h"
+#include "Services/Server/ServerSession.h"
 #include "Support/CaptureServerTest.h"
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/BatchTypeSamples.h"
-#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 #include "Workspace/FakeBatchTypesHost.h"
 
 #include <QCheckBox>

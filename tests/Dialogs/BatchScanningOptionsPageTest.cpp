@@ -7,8 +7,8 @@
 #include "ScanSupport/ScanProfiles.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SaneTestDevice.h"
-#include "Workspace/BatchTypeFiles.h"
-#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,10 +5,10 @@
 #include "Dialogs/SelectBatchTypesStorageDlg.h"
 #include "Platform/Objects/Messages.h"
 #include "ScanSupport/ScanSourceChoice.h"
-#include "Shared/Setup.h"
+#include "Services/Settings/Setup.h"
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/BatchTypeSamples.h"
-#include "Workspace/BatchTypesExchange.h"
+#include "Workspace/BatchTypes/BatchTypesExchange.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <QCheckBox>

@@ -17,7 +17,7 @@
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
 #include "Workspace/BatchTypeSamples.h"
-#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 #include "Workspace/FakeBatchTypesHost.h"
 
 #include <QCheckBox>

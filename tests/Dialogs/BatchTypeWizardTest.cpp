@@ -8,7 +8,7 @@
 #include "SaneScanSupportTest.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SaneTestDevice.h"
-#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 
 #include <QCheckBox>
 #include <QComboBox>

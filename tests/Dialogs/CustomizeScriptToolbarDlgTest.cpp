@@ -4,7 +4,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
-#include "Workspace/BatchTypesHost.h"
+#include "Workspace/BatchTypes/BatchTypesHost.h"
 
 #include <QComboBox>
 #include <QDir>

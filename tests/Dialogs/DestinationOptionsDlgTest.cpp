@@ -5,7 +5,7 @@
 #include "Dialogs/HVExportOptionsControls.h"
 #include "Dialogs/ImageSavingOptionsControls.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/ExportOptions.h"
+#include "Services/Options/ExportOptions.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
 

@@ -1,7 +1,7 @@
 #include "Dialogs/DialogTestSupport.h"
 #include "Dialogs/ImageSavingOptionsControls.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/ImageSavingOptions.h"
+#include "Services/Options/ImageSavingOptions.h"
 #include "Support/RecordingWarningSink.h"
 
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "Dialogs/RegistrationParamsFillCtrl.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/WorkspaceFiles.h"
+#include "Services/Settings/WorkspaceFiles.h"
 #include "Shell/ItemPropertiesTestSupport.h"
 #include "Workspace/PageTestSupport.h"
 

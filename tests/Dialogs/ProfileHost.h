@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Workspace/BatchTypeFiles.h"
-#include "Workspace/BatchTypesHost.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
+#include "Workspace/BatchTypes/BatchTypesHost.h"
 
 #include <QFile>
 

@@ -4,10 +4,10 @@
 #include "Dialogs/TaskBatchInfoDlg.h"
 #include "Dialogs/TaskCommentDlg.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/AppSettings.h"
+#include "Services/Settings/AppSettings.h"
 #include "Support/CaptureServerTest.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/Batch.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "Support/RecordingWarningSink.h"
 #include "Support/SaneTestDevice.h"
 #include "SaneScanSupportTest.h"
-#include "Workspace/BatchTypeFiles.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>

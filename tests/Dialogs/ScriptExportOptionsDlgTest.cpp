@@ -3,9 +3,9 @@
 #include "Dialogs/ScriptExportOptionsControls.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/ScriptingSupport/Script.h"
-#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/ScriptingSupport/Script.h"
+#include "Services/ScriptingSupport/ScriptingEnvironment.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
 

@@ -8,8 +8,8 @@
 #include "Support/RecordingWarningSink.h"
 #include "Support/SaneTestDevice.h"
 #include "SaneScanSupportTest.h"
-#include "Workspace/BatchTypeFiles.h"
-#include "Workspace/ScanSourceOptions.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
+#include "Workspace/BatchTypes/ScanSourceOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

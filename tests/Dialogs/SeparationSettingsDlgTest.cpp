@@ -5,7 +5,7 @@
 #include "Platform/Barcode/BarcodeTypes.h"
 #include "Platform/Objects/Messages.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/SeparationOptions.h"
+#include "Workspace/BatchTypes/SeparationOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

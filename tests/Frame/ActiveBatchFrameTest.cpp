@@ -1,5 +1,5 @@
 #include "Frame/ActiveBatchFrame.h"
-#include "Shared/AppSettings.h"
+#include "Services/Settings/AppSettings.h"
 #include "Support/TempHomeTest.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "Frame/BatchTypeToolBar.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/BatchType.h"
+#include "Workspace/BatchTypes/BatchType.h"
 #include "Support/SaneTestDevice.h"
 #include "Workspace/MovesTestSupport.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Platform/Objects/FileSystem.h"
-#include "Shared/AppFolders.h"
-#include "Shared/Log.h"
-#include "Shared/SharedDefs.h"
+#include "Services/Log/Log.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/Settings/SharedDefs.h"
 
 #include "Support/TempHomeTest.h"
 

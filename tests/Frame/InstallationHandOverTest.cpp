@@ -3,9 +3,9 @@
 #include "FrameTestSupport.h"
 
 #include "Platform/Objects/Messages.h"
-#include "Shared/Setup.h"
+#include "Services/Settings/Setup.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/OperatorName.h"
+#include "Workspace/Items/OperatorName.h"
 
 #include <gtest/gtest.h>
 

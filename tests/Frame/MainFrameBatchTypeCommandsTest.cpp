@@ -8,9 +8,9 @@
 #include "WindowTest.h"
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/Batch.h"
-#include "Workspace/BatchTypeScript.h"
-#include "Workspace/BatchTypes.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/BatchTypes/BatchTypeScript.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 #include "Workspace/Workspace.h"
 
 #include <QAction>

@@ -17,9 +17,9 @@
 #include "Support/SaneTestDevice.h"
 #include "Support/SavedWorkspace.h"
 #include "Support/SmallScanSettings.h"
-#include "Workspace/Batch.h"
-#include "Workspace/BatchType.h"
-#include "Workspace/ScanSourceOptions.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/BatchTypes/ScanSourceOptions.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 #include <QAction>
 #include <QCheckBox>

@@ -7,14 +7,14 @@
 #include "Platform/Objects/Messages.h"
 #include "Dialogs/BatchRegParamsDlg.h"
 #include "Dialogs/RegistrationParamsFillCtrl.h"
-#include "Shared/Export/ExportTaskFiles.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/RegisteredMessages.h"
-#include "Shared/Setup.h"
-#include "Shared/WorkspaceFiles.h"
+#include "Export/ExportTaskFiles.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/Process/RegisteredMessages.h"
+#include "Services/Settings/Setup.h"
+#include "Services/Settings/WorkspaceFiles.h"
 #include "Shell/CommandTable.h"
-#include "Workspace/Batch.h"
-#include "Workspace/BatchType.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>
@@ -22,7 +22,7 @@
 #include <QDirIterator>
 #include <QImage>
 
-#include "Shared/ServerSession.h"
+#include "Services/Server/ServerSession.h"
 #include "Support/CaptureServerTest.h"
 #include "Support/RegistrationParamMaker.h"
 

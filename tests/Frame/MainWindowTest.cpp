@@ -1,7 +1,7 @@
 #include "Frame/MainFrame.h"
 #include "Frame/ActiveBatchFrame.h"
 #include "Frame/BatchTreeFrame.h"
-#include "Workspace/BatchTreeModel.h"
+#include "Workspace/Selection/BatchTreeModel.h"
 #include "Frame/BatchTreeView.h"
 #include "Frame/MainToolBar.h"
 #include "PageView/PageView.h"
@@ -16,8 +16,8 @@
 #include "Support/RecordingWarningSink.h"
 #include "Support/SmallFileSystem.h"
 #include "Platform/Objects/Exceptions.h"
-#include "Workspace/Batch.h"
-#include "Workspace/BatchType.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/Workspace.h"
 
 #include <QAction>

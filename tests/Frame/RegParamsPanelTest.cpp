@@ -10,9 +10,9 @@
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/RegistrationParamMaker.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/Workspace.h"
 
 #include <QAction>

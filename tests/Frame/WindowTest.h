@@ -3,7 +3,7 @@
 #include "Frame/MainFrame.h"
 #include "FrameTestSupport.h"
 #include "Platform/Image/ImageClasses.h"
-#include "Shared/AppSettings.h"
+#include "Services/Settings/AppSettings.h"
 #include "Workspace/FakeApplicationShell.h"
 #include "Workspace/Workspace.h"
 

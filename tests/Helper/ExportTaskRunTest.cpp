@@ -2,17 +2,17 @@
 #include "Helper/ExportTaskRun.h"
 
 #include "Platform/Objects/Exceptions.h"
-#include "Shared/Export/ExportItemNumbers.h"
-#include "Shared/Export/ExportTaskFiles.h"
-#include "Shared/Export/ExportScriptSamples.h"
-#include "Shared/Export/ExportTestSupport.h"
+#include "Export/ExportItemNumbers.h"
+#include "Export/ExportTaskFiles.h"
+#include "Export/ExportScriptSamples.h"
+#include "Export/ExportTestSupport.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/CaptureServerTest.h"
 #include "Support/FtpTestServer.h"
 #include "Support/SmallFileSystem.h"
 
-#include "Shared/ServerSession.h"
-#include "Workspace/Document.h"
+#include "Services/Server/ServerSession.h"
+#include "Workspace/Items/Document.h"
 
 #include <QJsonArray>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Helper/ExportTimeWindow.h"
 
-#include "Shared/Setup.h"
-#include "Shared/SharedDefs.h"
+#include "Services/Settings/Setup.h"
+#include "Services/Settings/SharedDefs.h"
 #include "Support/TempHomeTest.h"
 
 #include <QDate>

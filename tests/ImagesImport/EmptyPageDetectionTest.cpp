@@ -6,7 +6,7 @@
 #include "Platform/Forms/RestrictionRect.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
-#include "Workspace/SeparationOptions.h"
+#include "Workspace/BatchTypes/SeparationOptions.h"
 
 #include <gtest/gtest.h>
 

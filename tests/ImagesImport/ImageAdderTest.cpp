@@ -4,10 +4,10 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Scripting/ScriptWatchdog.h"
-#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Services/ScriptingSupport/ScriptingEnvironment.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/BatchType.h"
-#include "Workspace/BatchTypeScript.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/BatchTypes/BatchTypeScript.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Shared/Setup.h"
+#include "Services/Settings/Setup.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <QDir>

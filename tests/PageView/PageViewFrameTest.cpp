@@ -1,7 +1,7 @@
 #include "PageView/CommentPanel.h"
 #include "PageView/PageView.h"
 #include "PageView/PageViewFrame.h"
-#include "Shared/AppSettings.h"
+#include "Services/Settings/AppSettings.h"
 
 #include <QTest>
 

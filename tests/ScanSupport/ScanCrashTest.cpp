@@ -10,13 +10,13 @@
 #include "Platform/Scanner/ScanSettings.h"
 #include "ScanSupport/ScanProfiles.h"
 #include "ScanSupport/ScanSupport.h"
-#include "Shared/WorkspaceFiles.h"
+#include "Services/Settings/WorkspaceFiles.h"
 #include "Support/KilledChild.h"
 #include "Support/SaneTestDevice.h"
-#include "Workspace/BatchType.h"
-#include "Workspace/BatchTypeFiles.h"
-#include "Workspace/Page.h"
-#include "Workspace/PageImageLibrary.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
+#include "Workspace/Items/Page.h"
+#include "Workspace/PageImages/PageImageLibrary.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <QCoreApplication>

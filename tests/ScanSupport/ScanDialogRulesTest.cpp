@@ -4,7 +4,7 @@
 #include "ScanSupport/ScanSourceChoice.h"
 #include "ScanSupport/SelectionGeometry.h"
 #include "Support/TempHomeTest.h"
-#include "Workspace/ScanSourceOptions.h"
+#include "Workspace/BatchTypes/ScanSourceOptions.h"
 
 #include <QDir>
 

@@ -5,10 +5,10 @@
 #include "Platform/Scanner/ScanSettings.h"
 #include "Platform/Scanner/ScannerClasses.h"
 #include "ScanSupport/ScanProfiles.h"
-#include "Shared/AppFolders.h"
-#include "Shared/Log.h"
+#include "Services/Log/Log.h"
+#include "Services/Settings/AppFolders.h"
 #include "Support/TempHomeTest.h"
-#include "Workspace/ScanSourceOptions.h"
+#include "Workspace/BatchTypes/ScanSourceOptions.h"
 
 #include <QDir>
 #include <QFile>

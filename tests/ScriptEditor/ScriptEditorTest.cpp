@@ -2,10 +2,10 @@
 
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
-#include "Shared/AppSettings.h"
-#include "Shared/ScriptingSupport/Script.h"
-#include "Shared/ScriptingSupport/ScriptUnit.h"
-#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Services/ScriptingSupport/Script.h"
+#include "Services/ScriptingSupport/ScriptUnit.h"
+#include "Services/ScriptingSupport/ScriptingEnvironment.h"
+#include "Services/Settings/AppSettings.h"
 #include "Support/CatalogueTexts.h"
 #include "Support/TempHomeTest.h"
 

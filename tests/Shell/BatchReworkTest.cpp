@@ -5,10 +5,10 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/BatchType.h"
-#include "Workspace/BatchTypeScript.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/BatchTypes/BatchTypeScript.h"
+#include "Workspace/Items/WorkspaceItemPtrArray.h"
 #include "Workspace/PageTestSupport.h"
-#include "Workspace/WorkspaceItemPtrArray.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
+#include "Workspace/Items/WorkspaceItemPtrArray.h"
 #include "Workspace/PageTestSupport.h"
-#include "Workspace/WorkspaceItemPtrArray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "Shell/ExportCommandRules.h"
 
-#include "Shared/ExportOptions.h"
+#include "Services/Options/ExportOptions.h"
 #include "Shell/CommandTable.h"
 #include "Shell/WorkspaceCommandState.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/BatchType.h"
+#include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>

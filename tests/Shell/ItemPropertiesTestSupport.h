@@ -2,7 +2,7 @@
 
 #include "Support/RecordingWarningSink.h"
 #include "Support/RegistrationParamMaker.h"
-#include "Workspace/BatchType.h"
+#include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 // A batch "Mail" with the documents "Letter" (two pages) and "Invoice" (one page) and a loose page, a batch

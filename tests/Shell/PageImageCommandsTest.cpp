@@ -4,8 +4,8 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Shell/CommandTable.h"
+#include "Workspace/PageImages/PageTransformParams.h"
 #include "Workspace/PageTestSupport.h"
-#include "Workspace/PageTransformParams.h"
 
 #include <gtest/gtest.h>
 

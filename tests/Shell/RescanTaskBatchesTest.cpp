@@ -1,9 +1,9 @@
 #include "Shell/RescanTaskBatches.h"
 
-#include "Shared/RescanTaskRules.h"
+#include "Services/Server/RescanTaskRules.h"
 #include "Shell/WorkspaceCommandState.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/Document.h"
+#include "Workspace/Items/Document.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>

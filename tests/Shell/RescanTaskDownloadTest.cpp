@@ -1,11 +1,11 @@
 #include "Shell/RescanTaskDownload.h"
 
-#include "Shared/Export/ExportTestSupport.h"
-#include "Shared/WorkspaceFiles.h"
+#include "Export/ExportTestSupport.h"
+#include "Services/Settings/WorkspaceFiles.h"
 #include "Support/CaptureServerTest.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/BatchType.h"
+#include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "Shell/ServerPageImage.h"
 
-#include "Shared/AppSettings.h"
-#include "Shared/Setup.h"
-#include "Shared/SharedDefs.h"
+#include "Services/Settings/AppSettings.h"
+#include "Services/Settings/Setup.h"
+#include "Services/Settings/SharedDefs.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>

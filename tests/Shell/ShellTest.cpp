@@ -6,7 +6,7 @@
 #include "Shell/WindowLayout.h"
 
 #include "Platform/Objects/Messages.h"
-#include "Workspace/ScriptToolbar.h"
+#include "Workspace/BatchTypes/ScriptToolbar.h"
 
 #include <QSet>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Platform/Objects/FileSystem.h"
-#include "Shared/AppFolders.h"
-#include "Shared/SharedDefs.h"
-#include "Shared/XmlSerialize.h"
-#include "Workspace/WorkspaceJournal.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/Settings/SharedDefs.h"
+#include "Services/Text/XmlSerialize.h"
+#include "Workspace/Storage/WorkspaceJournal.h"
 
 #include <QString>
 

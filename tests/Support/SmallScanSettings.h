@@ -2,7 +2,7 @@
 
 #include "Platform/Scanner/ScanSettings.h"
 #include "ScanSupport/ScanProfiles.h"
-#include "Workspace/ScanSourceOptions.h"
+#include "Workspace/BatchTypes/ScanSourceOptions.h"
 
 // The scanner's own settings file for the test device: a one-inch grey square at 50 dpi from the flatbed,
 // which a batch type without a scanning profile of its own scans with.

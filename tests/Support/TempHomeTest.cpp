@@ -2,7 +2,7 @@
 
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/SetupBase.h"
-#include "Shared/SharedDefs.h"
+#include "Services/Settings/SharedDefs.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "PageTestSupport.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/Setup.h"
+#include "Services/Settings/Setup.h"
 #include "Support/PageDrawing.h"
-#include "Workspace/ImageFileAdder.h"
+#include "Workspace/ImageFiles/ImageFileAdder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Platform/Objects/FileSystem.h"
-#include "Shared/WorkspaceFiles.h"
-#include "Workspace/Batch.h"
+#include "Services/Settings/WorkspaceFiles.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/ScriptObjectsTestSupport.h"
 
 using namespace Qt::StringLiterals;

@@ -1,8 +1,8 @@
 #include "Platform/Objects/Exceptions.h"
-#include "Workspace/BatchItemEvents.h"
-#include "Workspace/DocumentRestoreInfo.h"
+#include "Workspace/Edits/BatchItemEvents.h"
+#include "Workspace/Edits/DocumentRestoreInfo.h"
 #include "Workspace/EditsTestSupport.h"
-#include "Workspace/WorkspaceItemPtrArray.h"
+#include "Workspace/Items/WorkspaceItemPtrArray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Platform/Objects/Messages.h"
-#include "Shared/Setup.h"
+#include "Services/Settings/Setup.h"
 #include "Workspace/EditsTestSupport.h"
-#include "Workspace/ExportResultReader.h"
+#include "Workspace/ExportTasks/ExportResultReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Platform/Objects/Exceptions.h"
-#include "Shared/WorkspaceFiles.h"
+#include "Services/Settings/WorkspaceFiles.h"
 #include "Workspace/ApplicationShell.h"
 #include "Workspace/WorkspaceTestSupport.h"
 

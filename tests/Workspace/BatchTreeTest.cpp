@@ -1,6 +1,6 @@
-#include "Workspace/BatchTreeModel.h"
 #include "Workspace/MovesTestSupport.h"
-#include "Workspace/WorkspaceDropTarget.h"
+#include "Workspace/Selection/BatchTreeModel.h"
+#include "Workspace/Selection/WorkspaceDropTarget.h"
 
 #include "Platform/Objects/Messages.h"
 

@@ -1,12 +1,12 @@
 #include "Platform/Objects/Archive.h"
 #include "Platform/Objects/File.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/ServerCustomFiles.h"
+#include "Services/Server/ServerCustomFiles.h"
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/BatchTypeSamples.h"
 #include "Workspace/ApplicationShell.h"
-#include "Workspace/BatchTypeFiles.h"
-#include "Workspace/BatchTypesExchange.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
+#include "Workspace/BatchTypes/BatchTypesExchange.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Workspace/BatchType.h"
-#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 #include "Workspace/FakeBatchTypesHost.h"
 
 #include <gtest/gtest.h>

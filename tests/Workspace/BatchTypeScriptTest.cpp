@@ -1,8 +1,8 @@
-#include "Workspace/BatchTypeScript.h"
+#include "Workspace/BatchTypes/BatchTypeScript.h"
 
 #include "Platform/Objects/Exceptions.h"
 #include "Support/TempHomeTest.h"
-#include "Workspace/ScriptToolbar.h"
+#include "Workspace/BatchTypes/ScriptToolbar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "Workspace/BatchType.h"
+#include "Workspace/BatchTypes/BatchType.h"
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Shared/Setup.h"
+#include "Services/Settings/Setup.h"
 #include "Support/TempHomeTest.h"
 #include "Support/TestFiles.h"
-#include "Workspace/BatchTypeFiles.h"
 #include "Workspace/BatchTypeSamples.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
 #include "Workspace/FakeBatchTypesHost.h"
 
 #include <QFile>

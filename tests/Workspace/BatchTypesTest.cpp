@@ -1,15 +1,15 @@
-#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/ServerLogin.h"
-#include "Shared/XmlSerialize.h"
+#include "Services/Server/ServerLogin.h"
+#include "Services/Text/XmlSerialize.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
 #include "Support/TestFiles.h"
-#include "Workspace/BatchTypeFiles.h"
 #include "Workspace/BatchTypeSamples.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
 #include "Workspace/FakeBatchTypesHost.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "Platform/Objects/Exceptions.h"
-#include "Workspace/BatchEvents.h"
+#include "Workspace/Edits/BatchEvents.h"
 #include "Workspace/EditsTestSupport.h"
-#include "Workspace/ScriptWorkspace.h"
+#include "Workspace/Scripts/ScriptWorkspace.h"
 
 #include <gtest/gtest.h>
 

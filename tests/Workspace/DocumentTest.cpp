@@ -1,6 +1,6 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/DocumentEvents.h"
+#include "Workspace/Edits/DocumentEvents.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>

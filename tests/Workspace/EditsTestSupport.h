@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Shared/WorkspaceFiles.h"
+#include "Services/Settings/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/EventScriptRunner.h"
+#include "Workspace/Scripts/EventScriptRunner.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <QStringList>

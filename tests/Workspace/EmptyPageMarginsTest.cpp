@@ -1,4 +1,4 @@
-#include "Workspace/EmptyPageMargins.h"
+#include "Workspace/BatchTypes/EmptyPageMargins.h"
 
 #include <gtest/gtest.h>
 

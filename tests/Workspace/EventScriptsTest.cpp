@@ -3,15 +3,15 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Scripting/LanguageEngine.h"
-#include "Shared/ScriptingSupport/Script.h"
-#include "Shared/ScriptingSupport/ScriptUnit.h"
-#include "Shared/ScriptingSupport/ScriptResult.h"
-#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
-#include "Shared/Setup.h"
+#include "Services/ScriptingSupport/Script.h"
+#include "Services/ScriptingSupport/ScriptUnit.h"
+#include "Services/ScriptingSupport/ScriptResult.h"
+#include "Services/ScriptingSupport/ScriptingEnvironment.h"
+#include "Services/Settings/Setup.h"
 #include "Workspace/EditsTestSupport.h"
-#include "Workspace/EventScriptRunner.h"
+#include "Workspace/Scripts/EventScriptRunner.h"
 #include "Workspace/ScriptObjectsTestSupport.h"
-#include "Workspace/WorkspaceScriptObject.h"
+#include "Workspace/Scripts/WorkspaceScriptObject.h"
 
 #include <gtest/gtest.h>
 

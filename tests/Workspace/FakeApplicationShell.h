@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Workspace/ApplicationShell.h"
-#include "Workspace/Batch.h"
+#include "Workspace/Items/Batch.h"
 
 #include <QStringList>
 

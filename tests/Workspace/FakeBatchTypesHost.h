@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Workspace/BatchTypesHost.h"
+#include "Workspace/BatchTypes/BatchTypesHost.h"
 
 #include <QList>
 

@@ -1,10 +1,10 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Time.h"
-#include "Shared/Setup.h"
-#include "Shared/SharedDefs.h"
-#include "Workspace/ItemNames.h"
-#include "Workspace/OperatorName.h"
+#include "Services/Settings/Setup.h"
+#include "Services/Settings/SharedDefs.h"
+#include "Workspace/Items/ItemNames.h"
+#include "Workspace/Items/OperatorName.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Workspace/EditsTestSupport.h"
 #include "Workspace/MovesTestSupport.h"
-#include "Workspace/ScriptWorkspace.h"
+#include "Workspace/Scripts/ScriptWorkspace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Workspace/NamingTemplateCheck.h"
+#include "Workspace/BatchTypes/NamingTemplateCheck.h"
 
 #include "Platform/Objects/Messages.h"
-#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 #include "Workspace/FakeBatchTypesHost.h"
 
 #include <gtest/gtest.h>

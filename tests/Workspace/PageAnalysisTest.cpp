@@ -1,4 +1,4 @@
-#include "Workspace/PageAnalysis.h"
+#include "Workspace/PageImages/PageAnalysis.h"
 
 #include "Workspace/PageAnalysisTestSupport.h"
 

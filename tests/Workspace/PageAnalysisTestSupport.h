@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Workspace/PageAnalysis.h"
+#include "Workspace/PageImages/PageAnalysis.h"
 #include "Platform/Barcode/BarcodeClasses.h"
 #include "Platform/Barcode/GlobalFormAnalyzerParams.h"
 #include "Platform/Forms/FormsClasses.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/PixPtr.h"
 #include "Platform/Image/Rect.h"
-#include "Shared/Log.h"
-#include "Shared/WorkspaceFiles.h"
+#include "Services/Log/Log.h"
+#include "Services/Settings/WorkspaceFiles.h"
 #include "Support/PageDrawing.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"

@@ -1,4 +1,4 @@
-#include "Workspace/PageIdEvents.h"
+#include "Workspace/Edits/PageIdEvents.h"
 #include "Workspace/PageTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Workspace/PagePreviewJob.h"
+#include "Workspace/PageImages/PagePreviewJob.h"
 #include "Workspace/PageTestSupport.h"
 
 #include <QDir>

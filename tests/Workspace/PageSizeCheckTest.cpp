@@ -1,5 +1,5 @@
 #include "Platform/Objects/Messages.h"
-#include "Workspace/PageSizeCheckingOptions.h"
+#include "Workspace/BatchTypes/PageSizeCheckingOptions.h"
 #include "Workspace/PageTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/ImageTestSupport.h"
-#include "Shared/WorkspaceFiles.h"
+#include "Services/Settings/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/EventScriptRunner.h"
-#include "Workspace/PageImageLibrary.h"
+#include "Workspace/PageImages/PageImageLibrary.h"
+#include "Workspace/Scripts/EventScriptRunner.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "Platform/Objects/Messages.h"
-#include "Shared/Setup.h"
+#include "Services/Settings/Setup.h"
+#include "Workspace/PageImages/PageTransformParams.h"
 #include "Workspace/PageTestSupport.h"
-#include "Workspace/PageTransformParams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/SetupBase.h"
-#include "Shared/WorkspaceFiles.h"
+#include "Services/Settings/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/BatchTypeFiles.h"
-#include "Workspace/PreviousVersion.h"
-#include "Workspace/ScanSourceOptions.h"
-#include "Workspace/SeparationOptions.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
+#include "Workspace/BatchTypes/ScanSourceOptions.h"
+#include "Workspace/BatchTypes/SeparationOptions.h"
+#include "Workspace/Storage/PreviousVersion.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QDir>

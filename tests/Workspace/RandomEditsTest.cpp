@@ -2,9 +2,9 @@
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Workspace/EditsTestSupport.h"
-#include "Workspace/ScriptWorkspaceItem.h"
-#include "Workspace/ScriptWorkspaceItems.h"
-#include "Workspace/WorkspaceScriptObject.h"
+#include "Workspace/Scripts/ScriptWorkspaceItem.h"
+#include "Workspace/Scripts/ScriptWorkspaceItems.h"
+#include "Workspace/Scripts/WorkspaceScriptObject.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "Platform/Objects/Messages.h"
 #include "Workspace/BatchTypeSamples.h"
-#include "Workspace/RegistrationParamEdits.h"
+#include "Workspace/BatchTypes/RegistrationParamEdits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/CheckedCast.h"
-#include "Shared/WorkspaceFiles.h"
+#include "Services/Settings/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/ScriptWorkspaceItem.h"
-#include "Workspace/WorkspaceScriptObject.h"
+#include "Workspace/Scripts/ScriptWorkspaceItem.h"
+#include "Workspace/Scripts/WorkspaceScriptObject.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "Support/ScriptPath.h"
-#include "Workspace/BatchType.h"
 #include "Workspace/BatchTypeSamples.h"
-#include "Workspace/BatchTypes.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 #include "Workspace/FakeBatchTypesHost.h"
-#include "Workspace/ScriptBatchTypes.h"
+#include "Workspace/Scripts/ScriptBatchTypes.h"
 
 #include <gtest/gtest.h>
 

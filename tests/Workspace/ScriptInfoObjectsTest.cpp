@@ -1,6 +1,6 @@
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/ScriptObjectsTestSupport.h"
 
 using namespace Qt::StringLiterals;

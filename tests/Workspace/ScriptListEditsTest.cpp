@@ -1,4 +1,4 @@
-#include "Workspace/ScriptListEdits.h"
+#include "Workspace/BatchTypes/ScriptListEdits.h"
 
 #include <gtest/gtest.h>
 

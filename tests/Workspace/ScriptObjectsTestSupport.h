@@ -2,16 +2,16 @@
 
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/ScriptingSupport/Script.h"
-#include "Shared/ScriptingSupport/ScriptResult.h"
-#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
-#include "Workspace/Batch.h"
-#include "Workspace/BatchType.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/ScriptingSupport/Script.h"
+#include "Services/ScriptingSupport/ScriptResult.h"
+#include "Services/ScriptingSupport/ScriptingEnvironment.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/EditsTestSupport.h"
-#include "Workspace/WorkspaceScriptObject.h"
+#include "Workspace/Scripts/WorkspaceScriptObject.h"
 
 #include <gtest/gtest.h>
 

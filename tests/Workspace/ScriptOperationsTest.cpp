@@ -1,5 +1,5 @@
 // Scanning, exporting and nested scripts started from scripts.
-#include "Shared/Setup.h"
+#include "Services/Settings/Setup.h"
 #include "Workspace/ScriptObjectsTestSupport.h"
 
 using namespace Qt::StringLiterals;

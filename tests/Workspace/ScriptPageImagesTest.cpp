@@ -1,7 +1,7 @@
 // Barcode search, the empty-page test and page image replacement from scripts, on drawn pages.
+#include "Workspace/Edits/UndoStack.h"
 #include "Workspace/PageAnalysisTestSupport.h"
 #include "Workspace/ScriptObjectsTestSupport.h"
-#include "Workspace/UndoStack.h"
 
 using namespace Qt::StringLiterals;
 using namespace PageAnalysisTest;

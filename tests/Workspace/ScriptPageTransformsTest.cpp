@@ -1,5 +1,5 @@
 #include "Platform/Image/ImageTestSupport.h"
-#include "Shared/Setup.h"
+#include "Services/Settings/Setup.h"
 #include "Workspace/PageTestSupport.h"
 #include "Workspace/ScriptObjectsTestSupport.h"
 

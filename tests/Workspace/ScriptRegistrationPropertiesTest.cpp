@@ -1,5 +1,5 @@
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
 #include "Workspace/ScriptObjectsTestSupport.h"
 
 using namespace Qt::StringLiterals;

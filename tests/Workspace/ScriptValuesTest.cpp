@@ -1,7 +1,7 @@
 #include "Platform/Objects/Exceptions.h"
-#include "Shared/ScriptingSupport/ScriptPageRect.h"
-#include "Workspace/ScriptArguments.h"
-#include "Workspace/ScriptValues.h"
+#include "Services/ScriptingSupport/ScriptPageRect.h"
+#include "Workspace/Scripts/ScriptArguments.h"
+#include "Workspace/Scripts/ScriptValues.h"
 
 #include <gtest/gtest.h>
 

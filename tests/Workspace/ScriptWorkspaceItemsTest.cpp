@@ -1,9 +1,9 @@
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/ScriptObjectsTestSupport.h"
-#include "Workspace/ScriptWorkspaceItem.h"
-#include "Workspace/ScriptWorkspaceItems.h"
+#include "Workspace/Scripts/ScriptWorkspaceItem.h"
+#include "Workspace/Scripts/ScriptWorkspaceItems.h"
 
 using namespace Qt::StringLiterals;
 

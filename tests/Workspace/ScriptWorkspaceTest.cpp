@@ -1,5 +1,5 @@
 // The workspace script object's own members and the option records it makes.
-#include "Shared/Setup.h"
+#include "Services/Settings/Setup.h"
 #include "Workspace/ScriptObjectsTestSupport.h"
 
 using namespace Qt::StringLiterals;

@@ -1,6 +1,6 @@
 #include "Platform/Objects/Messages.h"
-#include "Shared/SharedDefs.h"
-#include "Shared/WorkspaceFiles.h"
+#include "Services/Settings/SharedDefs.h"
+#include "Services/Settings/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/WorkspaceTestSupport.h"
 

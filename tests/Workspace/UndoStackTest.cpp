@@ -1,4 +1,4 @@
-#include "Workspace/UndoStack.h"
+#include "Workspace/Edits/UndoStack.h"
 
 #include "Platform/Objects/Exceptions.h"
 #include "Support/RecordingWarningSink.h"

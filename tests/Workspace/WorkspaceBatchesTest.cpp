@@ -1,9 +1,9 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
-#include "Shared/Log.h"
-#include "Shared/SharedDefs.h"
+#include "Services/Log/Log.h"
+#include "Services/Settings/SharedDefs.h"
 #include "Workspace/EditsTestSupport.h"
-#include "Workspace/WorkspaceItemPtrArray.h"
+#include "Workspace/Items/WorkspaceItemPtrArray.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/SetupBase.h"
-#include "Shared/WorkspaceFiles.h"
+#include "Services/Settings/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SmallFileSystem.h"
-#include "Workspace/BatchTypeFiles.h"
-#include "Workspace/ExportTaskWriter.h"
-#include "Workspace/ScriptWorkspace.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
+#include "Workspace/ExportTasks/ExportTaskWriter.h"
+#include "Workspace/Scripts/ScriptWorkspace.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Platform/Objects/CheckedCast.h"
-#include "Workspace/ScriptWorkspaceItem.h"
-#include "Workspace/WorkspaceScriptObject.h"
+#include "Workspace/Scripts/ScriptWorkspaceItem.h"
+#include "Workspace/Scripts/WorkspaceScriptObject.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>

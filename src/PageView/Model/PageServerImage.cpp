@@ -1,14 +1,14 @@
 #include "PageView/Model/PageServerImage.h"
 
 #include "Platform/Objects/Exceptions.h"
-#include "Shared/AppSettings.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/ServerLogin.h"
-#include "Shared/ServerSession.h"
-#include "Shared/Setup.h"
-#include "Shared/WorkspaceFiles.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Page.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/Server/ServerLogin.h"
+#include "Services/Server/ServerSession.h"
+#include "Services/Settings/AppSettings.h"
+#include "Services/Settings/Setup.h"
+#include "Services/Settings/WorkspaceFiles.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Page.h"
 
 using namespace Qt::StringLiterals;
 

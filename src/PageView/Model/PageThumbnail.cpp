@@ -4,11 +4,11 @@
 #include "PageView/Model/ThumbnailImageNode.h"
 #include "PageView/Model/ThumbnailImageStorage.h"
 #include "Platform/Objects/CheckedCast.h"
-#include "Shared/AppSettings.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
-#include "Workspace/PageTransformParams.h"
+#include "Services/Settings/AppSettings.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
+#include "Workspace/PageImages/PageTransformParams.h"
 #include "Workspace/Workspace.h"
 
 namespace

@@ -2,9 +2,9 @@
 
 #include "PageView/Model/PageThumbnail.h"
 #include "Platform/Objects/CheckedCast.h"
-#include "Workspace/Batch.h"
-#include "Workspace/Document.h"
-#include "Workspace/Page.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
 
 namespace
 {

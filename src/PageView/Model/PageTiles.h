@@ -2,7 +2,7 @@
 
 #include "PageView/Model/PageViewGeometry.h"
 #include "Platform/Objects/Array.h"
-#include "Workspace/WorkspaceItem.h"
+#include "Workspace/Items/WorkspaceItem.h"
 
 #include <QHash>
 

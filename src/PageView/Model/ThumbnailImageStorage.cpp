@@ -5,8 +5,8 @@
 #include "Platform/Image/ImageServices.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/RoundDiv.h"
-#include "Shared/AppSettings.h"
-#include "Workspace/Page.h"
+#include "Services/Settings/AppSettings.h"
+#include "Workspace/Items/Page.h"
 
 CThumbnailImageStorage::CThumbnailImageStorage(IThumbnailStorageHost& host, std::unique_ptr<IThumbnailLoader> loader)
     : m_host(host), m_loader(std::move(loader))

@@ -2,7 +2,7 @@
 
 #include "PageView/Model/PageViewGeometry.h"
 #include "Platform/Objects/RoundDiv.h"
-#include "Workspace/Page.h"
+#include "Workspace/Items/Page.h"
 
 #include <QObject>
 #include <QThread>

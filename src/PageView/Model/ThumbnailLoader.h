@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PageView/Model/ViewRect.h"
-#include "Workspace/PagePreviewJob.h"
+#include "Workspace/PageImages/PagePreviewJob.h"
 
 #include <QImage>
 #include <QSize>

@@ -2,7 +2,7 @@
 
 #include "Platform/Objects/UnicodeString.h"
 #include "ScriptEditor/Model/FontFallback.h"
-#include "Workspace/UndoStack.h"
+#include "Workspace/Edits/UndoStack.h"
 
 #include <QFont>
 #include <QSize>

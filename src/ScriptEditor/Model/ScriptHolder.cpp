@@ -2,9 +2,9 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/ObjectFactory.h"
-#include "Shared/ScriptingSupport/Script.h"
-#include "Shared/ScriptingSupport/ScriptUnit.h"
-#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
+#include "Services/ScriptingSupport/Script.h"
+#include "Services/ScriptingSupport/ScriptUnit.h"
+#include "Services/ScriptingSupport/ScriptingEnvironment.h"
 
 CCommonScriptHolder::CCommonScriptHolder(const CUnicodeString& name, const CUnicodeString& text,
                                          const CUnicodeString& language, int32_t kind, bool readOnly)

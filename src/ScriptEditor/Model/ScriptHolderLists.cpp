@@ -4,11 +4,11 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "ScriptEditor/Model/MemberCatalogue.h"
-#include "Shared/ExportOptions.h"
-#include "Shared/ScriptingSupport/Script.h"
-#include "Shared/ScriptingSupport/ScriptUnit.h"
-#include "Shared/ScriptingSupport/ScriptingEnvironment.h"
-#include "Workspace/BatchTypeScript.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/ScriptingSupport/Script.h"
+#include "Services/ScriptingSupport/ScriptUnit.h"
+#include "Services/ScriptingSupport/ScriptingEnvironment.h"
+#include "Workspace/BatchTypes/BatchTypeScript.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Objects/UnicodeString.h"
-#include "Workspace/UndoEvent.h"
+#include "Workspace/Edits/UndoEvent.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "PageViewModelTestSupport.h"
 
-#include "Workspace/Document.h"
+#include "Workspace/Items/Document.h"
 
 #include <functional>
 

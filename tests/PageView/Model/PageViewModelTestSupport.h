@@ -3,7 +3,7 @@
 #include "PageView/Model/PageThumbnail.h"
 #include "PageView/Model/PageTiles.h"
 #include "PageView/Model/ThumbnailImageStorage.h"
-#include "Shared/AppSettings.h"
+#include "Services/Settings/AppSettings.h"
 #include "Workspace/PageTestSupport.h"
 
 #include <QList>

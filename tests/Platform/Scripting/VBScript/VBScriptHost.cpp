@@ -5,8 +5,8 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scripting/HResult.h"
 #include "Platform/Scripting/ScriptErrorInfo.h"
-#include "Shared/ScriptingSupport/DispatchImpl.h"
-#include "Shared/ScriptingSupport/EnumVariant.h"
+#include "Services/ScriptingSupport/DispatchImpl.h"
+#include "Services/ScriptingSupport/EnumVariant.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scripting/HResult.h"
-#include "Shared/ScriptingSupport/DispatchImpl.h"
+#include "Services/ScriptingSupport/DispatchImpl.h"
 
 #include <QLocale>
 

@@ -1,0 +1,354 @@
+#include "Workspace/ImageFiles/ImageFilePipeline.h"
+
+#include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/Messages.h"
+#include "Platform/Objects/SafeFileWrite.h"
+#include "Services/Log/Log.h"
+#include "Services/Settings/Setup.h"
+#include "Services/Settings/WorkspaceFiles.h"
+#include "Workspace/PageImages/PageImageLibrary.h"
+#include "Workspace/Workspace.h"
+
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <exception>
+#include <new>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+using namespace ImageFilePage;
+
+bool IsA3Page(const Image::CImageInfo& info, bool& landscape)
+{
+    const auto tenths = [](int32_t pixels, int32_t resolution) {
+        return int64_t(pixels) * 10 / Image::EffectiveResolution(resolution);
+    };
+    const int64_t width = tenths(info.Width, info.XResolution);
+    const int64_t height = tenths(info.Height, info.YResolution);
+    landscape = width >= height;
+    const auto near = [](int64_t size, int64_t reference) {
+        return size > reference - reference / 10 && size < reference + reference / 10;
+    };
+    return landscape ? near(width, 165) && near(height, 117) : near(width, 117) && near(height, 165);
+}
+
+CPtr<Image::IImage> CutA3Half(Image::IImageServices& services, const Image::IImage& image, bool landscape, bool first)
+{
+    Image::CRect rect = image.GetImageInfo().ImageRect();
+    if (landscape) {
+        const int32_t middle = (rect.Left + rect.Right) / 2;
+        (first ? rect.Right : rect.Left) = middle;
+    } else {
+        const int32_t middle = (rect.Top + rect.Bottom) / 2;
+        (first ? rect.Bottom : rect.Top) = middle;
+    }
+    return services.ApplyModification(image, *PageImageLibrary::ImageModification(rect));
+}
+
+void WriteProcessedImage(Image::IImageServices& services, const Image::IImage& image, int32_t pageId)
+{
+    PageImageLibrary::WriteImageFile(
+        services, GetWorkspaceItemFilePath(pageId, PageFileProcessed), image,
+        *PageImageLibrary::SaveParams(services, Image::FF_Tiff, PageImageLibrary::TiffCompression(image.GetColorType())));
+}
+
+// The file being added and how far it got.
+struct CImageFilePipeline::CFile
+{
+    CFile(const CUnicodeString& path, CImageFilePipeline::TTransfer transfer, const Image::CImageInfo& knownPage)
+        : Path(path), Transfer(transfer), KnownPage(knownPage)
+    {
+    }
+
+    bool Moves() const { return Transfer == CImageFilePipeline::TTransfer::Move; }
+    bool IsKnown() const { return KnownPage.Width > 0 && KnownPage.Height > 0; }
+
+    CUnicodeString Path;
+    CImageFilePipeline::TTransfer Transfer;
+    Image::CImageInfo KnownPage;
+    // The file as checked and opened; none until it opened.
+    std::optional<CImageFileSource> Source;
+    // Where its pages are read: the opened file; after a retry, its copy in the workspace (null: to be
+    // opened again).
+    CPtr<Image::IImageDocument> Pages;
+    bool MultiPage = false;
+    int32_t PageCount = 1;
+    // The copy in the workspace: the raw image of a multipage file, or the page identifier whose page
+    // image file is the copy of a single image (and which its page takes); -1 until it is placed.
+    int32_t RawId = -1;
+    int32_t CopyId = -1;
+    QByteArray Digest;
+    // The page being added, the halves of it added, and the identifier set aside for what comes next.
+    int32_t Index = 0;
+    int32_t HalvesAdded = 0;
+    int32_t PageId = -1;
+    bool PlacingFailed = false;
+    bool AnyFailed = false;
+};
+
+CImageFilePipeline::CImageFilePipeline(CWorkspace& workspace, IImageFilePageSink& sink, bool followLinks,
+                                       bool readEveryPage)
+    : m_workspace(workspace), m_sink(sink), m_services(PageImageLibrary::ImageServices()), m_followLinks(followLinks),
+      m_readEveryPage(readEveryPage), m_splitA3(CSetup<bool>(u"Shell/Batch"_s, u"SplitA3Page"_s, false).Get())
+{
+}
+
+CImageFilePipeline::~CImageFilePipeline() = default;
+
+CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& path, TTransfer transfer,
+                                                         const Image::CImageInfo& knownPage)
+{
+    COutcome outcome;
+    if (transfer == TTransfer::Move && CompleteEarlierMove(path)) {
+        outcome.Complete = true;
+        return outcome;
+    }
+    CFile file(path, transfer, knownPage);
+    const auto end = qScopeGuard([&] {
+        GiveBack(file);
+        if (file.RawId != -1)
+            m_workspace.ReleaseRawImage(file.RawId);
+    });
+    for (;;) {
+        TDelivery delivery = Added;
+        std::exception_ptr error;
+        CUnicodeString failure;
+        try {
+            OpenFile(file);
+            if (file.Index >= file.PageCount)
+                break;
+            delivery = DeliverNext(file);
+        } catch (const CException& e) {
+            error = std::current_exception();
+            failure = e.GetMessage();
+        } catch (const std::bad_alloc&) {
+            error = std::current_exception();
+            failure = CMemoryException().GetMessage();
+        }
+
+        if (!error) {
+            // The record of a file to move goes into the workspace with its last page, in the same save.
+            if (file.Moves() && !file.AnyFailed && file.Index >= file.PageCount)
+                m_workspace.AddPendingMove({path, file.Source->GetIdentity(), file.Digest});
+            if (delivery == AddedAndStop) {
+                outcome.Go = false;
+                break;
+            }
+            if (!m_sink.AfterPage())
+                break;
+            continue;
+        }
+        const TFailure answer = m_sink.OnFailure(path, failure);
+        if (answer == Retry) {
+            ReadAgain(file);
+            continue;
+        }
+        file.AnyFailed = true;
+        GiveBack(file);
+        if (answer == Raise)
+            std::rethrow_exception(error);
+        if (answer == Stop) {
+            outcome.Go = false;
+            break;
+        }
+        if (answer == SkipFile || !file.Source || file.PlacingFailed)
+            break;
+        ++file.Index;
+        file.HalvesAdded = 0;
+    }
+    outcome.PageCount = file.PageCount;
+    outcome.Complete = !file.AnyFailed && file.PageCount > 0 && file.Index >= file.PageCount;
+    if (file.Moves() && outcome.Complete)
+        m_originals.Add({path, file.Source->GetIdentity(), file.Digest});
+    return outcome;
+}
+
+bool CImageFilePipeline::CompleteEarlierMove(const CUnicodeString& path)
+{
+    const CPendingMoves::CRecord* record = m_workspace.PendingMoves.Find(path);
+    if (!record)
+        return false;
+    if (IsUnchanged(*record) && m_workspace.HasPageFromFile(path)) {
+        m_originals.Add(*record);
+        return true;
+    }
+    m_workspace.ForgetPendingMove(path);
+    return false;
+}
+
+bool CImageFilePipeline::IsUnchanged(const CPendingMoves::CRecord& original) const
+{
+    CFileIdentity identity;
+    return GetFileIdentity(original.Path, m_followLinks, identity) && identity == original.Identity &&
+           !original.Digest.isEmpty() && GetFileDigest(original.Path) == original.Digest;
+}
+
+// Opens the file, or, after a retry, its copy in the workspace.
+void CImageFilePipeline::OpenFile(CFile& file)
+{
+    if (!file.Source) {
+        if (file.IsKnown())
+            file.Source.emplace(file.Path, file.KnownPage);
+        else
+            file.Source.emplace(*m_services, file.Path, m_followLinks);
+        file.Pages = file.Source->GetDocument();
+        file.MultiPage = file.Source->IsMultiPage();
+        file.PageCount = file.Source->GetPageCount();
+    } else if (!file.Pages) {
+        file.Pages = file.MultiPage ? m_services->OpenImageFile(GetWorkspaceItemFilePath(file.RawId, PageFileRaw), 0)
+                                    : m_services->OpenImageFile(GetWorkspaceItemFilePath(file.CopyId, PageFileImage),
+                                                                Image::OF_SingleImage);
+    }
+}
+
+// One page, or one half of a split page, read, placed and handed to the sink.
+TDelivery CImageFilePipeline::DeliverNext(CFile& file)
+{
+    const int32_t index = file.MultiPage ? file.Index : 0;
+    if (!file.MultiPage && file.CopyId == -1)
+        PlaceFile(file);
+    if (file.PageId == -1)
+        file.PageId = m_workspace.AllocatePageID();
+    CPtr<Image::IImage> image;
+    if (file.MultiPage && file.HalvesAdded == 0 && (m_readEveryPage || file.RawId == -1)) {
+        // Decoded before anything refers to it: a page that cannot be read fails by itself.
+        image = file.Pages->GetPage(index);
+    }
+    if (file.MultiPage && file.RawId == -1)
+        PlaceFile(file);
+
+    CImageFilePage page{file.MultiPage ? file.RawId : -1, index, file.PageId, file.Path, index, {}};
+    bool landscape = false;
+    const bool split = m_splitA3 && IsA3Page(file.Pages->GetPageInfo(index), landscape);
+    const bool first = file.HalvesAdded == 0;
+    const bool converted = split || m_sink.ProcessesPages();
+    if (converted) {
+        if (!image)
+            image = file.Pages->GetPage(index);
+        const CPtr<Image::IImage> stored =
+            split ? CutA3Half(*m_services, *image, landscape, first) : m_sink.ProcessPage(*image);
+        WriteProcessedImage(*m_services, *stored, file.PageId);
+        page.RawId = -1;
+        page.RawIndex = -1;
+        page.Processed = stored;
+    }
+
+    const TDelivery delivery = m_sink.DeliverPage(page);
+    if (delivery == Dropped)
+        m_workspace.FreePageID(page.PageId);
+    else if (page.RawId != -1)
+        m_workspace.AddRawImageRef(page.RawId);
+    file.PageId = -1;
+
+    // A single image's copy stays only as the image of a page that took it unchanged; the halves of a
+    // split page are cut from the image in memory.
+    if (!file.MultiPage && converted && first)
+        RemoveFileIgnoreErrors(GetWorkspaceItemFilePath(file.CopyId, PageFileImage));
+    if (split && first) {
+        file.HalvesAdded = 1;
+    } else {
+        ++file.Index;
+        file.HalvesAdded = 0;
+    }
+    return delivery;
+}
+
+// Copies the file into the workspace, or renames it there when it is taken: a multipage file to a new raw
+// image, a single image to the page image file of the identifier its page takes.
+void CImageFilePipeline::PlaceFile(CFile& file)
+{
+    file.PlacingFailed = true;
+    const int32_t id = file.MultiPage ? m_workspace.AllocateRawImageID(1) : m_workspace.AllocatePageID();
+    const CUnicodeString copy = GetWorkspaceItemFilePath(id, file.MultiPage ? PageFileRaw : PageFileImage);
+    try {
+        if (file.MultiPage)
+            FileSystem::CreateFolder(FileSystem::GetDrivePath(copy));
+        if (file.Transfer == TTransfer::Take) {
+            MoveFileSafe(copy, file.Path);
+            m_taken.Add(file.Path);
+            // A page not read yet is read where it lies now, if its pixels are needed.
+            if (file.IsKnown() && !file.MultiPage)
+                file.Pages = Image::OpenKnownImageDocument(copy, file.KnownPage);
+        } else {
+            CopyFileKeepWritable(copy, file.Path);
+            // The original is removed only while its content is still the copy's.
+            if (file.Moves() && (file.Digest = GetFileDigest(copy)).isEmpty())
+                FileSystem::ThrowSystemError(EIO, copy);
+        }
+    } catch (...) {
+        if (file.MultiPage)
+            m_workspace.ReleaseRawImage(id);
+        else
+            m_workspace.FreePageID(id);
+        throw;
+    }
+    if (file.MultiPage) {
+        file.RawId = id;
+    } else {
+        file.CopyId = id;
+        file.PageId = id;
+    }
+    file.PlacingFailed = false;
+}
+
+// Before a retry: the page's new identifier is set aside again, and the file is read again, from its copy
+// once that is placed.
+void CImageFilePipeline::ReadAgain(CFile& file)
+{
+    if (file.PageId != -1 && file.PageId != file.CopyId) {
+        m_workspace.FreePageID(file.PageId);
+        file.PageId = -1;
+    }
+    if (file.RawId == -1 && file.CopyId == -1)
+        file.Source.reset();
+    else if (FileSystem::Exists(file.MultiPage ? GetWorkspaceItemFilePath(file.RawId, PageFileRaw)
+                                               : GetWorkspaceItemFilePath(file.CopyId, PageFileImage)))
+        file.Pages = nullptr;
+}
+
+// Gives back the identifier set aside for a page that was not added.
+void CImageFilePipeline::GiveBack(CFile& file)
+{
+    if (file.PageId == -1)
+        return;
+    m_workspace.FreePageID(file.PageId);
+    if (file.PageId == file.CopyId)
+        file.CopyId = -1;
+    file.PageId = -1;
+}
+
+void CImageFilePipeline::RemoveOriginals(CHashTable<CUnicodeString>& removed)
+{
+    for (const CUnicodeString& path : std::exchange(m_taken, {}))
+        removed.Add(path);
+    // A record is forgotten only once its file's removal is on the disk: a crash can then not bring back
+    // a file whose record is gone, which would be imported twice.
+    QStringList forget;
+    QStringList gone;
+    for (const CPendingMoves::CRecord& original : std::exchange(m_originals, {})) {
+        const bool unchanged = IsUnchanged(original);
+        if (unchanged)
+            RemoveHandedOverFile(original.Path);
+        else if (FileSystem::Exists(original.Path))
+            WriteLogRecord(Messages::Format(u"MSG_PY_LOG_IMPORTED_FILE_CHANGED"_s, {original.Path}), {}, true, false);
+        if (!FileSystem::Exists(original.Path)) {
+            removed.Add(original.Path);
+            gone << original.Path;
+            forget << original.Path;
+        } else if (!unchanged) {
+            // A file that could not be removed stays recorded: the next pass tries again instead of importing it.
+            forget << original.Path;
+        }
+    }
+    try {
+        FileSystem::SyncFoldersOf(gone);
+    } catch (const CException& e) {
+        // The records stay until the next start, which forgets those whose files are gone.
+        WriteLogRecord(e.GetMessage(), {}, true, true);
+        return;
+    }
+    for (const CUnicodeString& path : std::as_const(forget))
+        m_workspace.ForgetPendingMove(path);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Platform/Image/ImageServices.h"
+#include "Platform/Objects/Array.h"
+#include "Platform/Objects/HashTable.h"
+#include "Platform/Objects/UnicodeString.h"
+#include "Workspace/ImageFiles/ImageFilePageSink.h"
+#include "Workspace/ImageFiles/ImageFileSource.h"
+#include "Workspace/ImageFiles/PendingMoves.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <optional>
+
+class CWorkspace;
+
+// The one road from an image file to pages of the workspace, which the workspace's adding of image files
+// and the image adder of a scan both take. For each file:
+// - the file is checked and opened once (CImageFileSource); its pages are read from that opening;
+// - it is copied unchanged into the application-data folder: a single image as the page image file of its
+//   page, a multipage file as one raw file that its pages share. The copy is the workspace's own (never a
+//   second name of the original), so nothing that writes the original later reaches a page. The raw image
+//   is held by the pipeline while the file is added and gains one reference per page that refers to it;
+// - each page is read (every page, or only the first when the pages of a multipage file are taken on
+//   trust), split into two halves when "Shell/Batch" "SplitA3Page" is on and it is of A3 size, or cleaned
+//   up by the sink, and handed to the sink;
+// - a failure is put to the sink, which answers how to go on (ImageFilePage::TFailure); the identifiers
+//   set aside for what was not added are given back. A retry reads the file again: its copy in the
+//   workspace once that is placed.
+// Originals handed over to be moved are removed by RemoveOriginals, only once the caller has saved their
+// pages, and only when they are still the files that were copied. Until then the workspace records them as
+// pending moves (CPendingMoves), so that a crash in between does not make their pages twice. Files that are
+// the workspace's own already (the pages a scanner wrote into the application-data folder) are not copied:
+// they are renamed into place.
+class CImageFilePipeline
+{
+public:
+    // What becomes of a file added.
+    enum class TTransfer
+    {
+        // It stays where it is; the workspace gets a copy.
+        Copy,
+        // The workspace gets a copy, and the original is removed once its pages are saved (RemoveOriginals).
+        Move,
+        // The file is handed over to the workspace, on its file system: it becomes the page's file by a
+        // rename, which is noted for the next durable save. A file that is not added is left where it was.
+        Take
+    };
+
+    // followLinks: see CImageFileSource. readEveryPage: every page of a multipage file is decoded before it
+    // is handed on, so that a damaged page fails by itself; else only the first one.
+    CImageFilePipeline(CWorkspace& workspace, IImageFilePageSink& sink, bool followLinks, bool readEveryPage);
+    CImageFilePipeline(const CImageFilePipeline&) = delete;
+    CImageFilePipeline& operator=(const CImageFilePipeline&) = delete;
+    ~CImageFilePipeline();
+
+    struct COutcome
+    {
+        // The pages of the file: 0 for a file of none, 1 for a file that could not be opened.
+        int32_t PageCount = 1;
+        // False when the sink stopped: no further file.
+        bool Go = true;
+        // Every page of the file went to the sink.
+        bool Complete = false;
+    };
+    // Move: once complete, the file is the pipeline's to remove (RemoveOriginals). A file that an earlier
+    // pass took in whole but did not remove is not read again: it is complete and goes to RemoveOriginals.
+    // knownPage: the page of a single-image file that this program has just written (a scanner's page), when
+    // known; the file is then not read back unless the page's pixels are needed.
+    COutcome AddFile(const CUnicodeString& path, TTransfer transfer, const Image::CImageInfo& knownPage = {});
+
+    // Removes the originals of the files added with Move since the last call. One that changed since it was
+    // copied (another file under its name, other content, size or time) is kept and a log line says so,
+    // so that the next pass takes it again. The records of the files removed are forgotten once their
+    // folders are synced, so that the save that drops them follows the removals on the disk. removed: the
+    // paths removed are added, and those of the files taken (TTransfer::Take) into the workspace since the
+    // last call.
+    void RemoveOriginals(CHashTable<CUnicodeString>& removed);
+
+private:
+    struct CFile;
+
+    void OpenFile(CFile& file);
+    ImageFilePage::TDelivery DeliverNext(CFile& file);
+    void PlaceFile(CFile& file);
+    void ReadAgain(CFile& file);
+    void GiveBack(CFile& file);
+    // A file to move that an earlier pass took in whole and did not get to remove (a crash came between):
+    // when it is unchanged since and a page of the workspace names it as its source, it is handed on
+    // for removal and true is returned; otherwise it is forgotten, to be imported anew.
+    bool CompleteEarlierMove(const CUnicodeString& path);
+    bool IsUnchanged(const CPendingMoves::CRecord& original) const;
+
+    CWorkspace& m_workspace;
+    IImageFilePageSink& m_sink;
+    CPtr<Image::IImageServices> m_services;
+    bool m_followLinks;
+    bool m_readEveryPage;
+    bool m_splitA3;
+    CArray<CPendingMoves::CRecord> m_originals;
+    CArray<CUnicodeString> m_taken;
+};
+
+// Whether a page of the size in pixels and its effective resolution in dots per inch is of A3 size,
+// and whether it lies in landscape.
+bool IsA3Page(const Image::CImageInfo& info, bool& landscape);
+
+// The first (left or top) or second half of an A3 page.
+CPtr<Image::IImage> CutA3Half(Image::IImageServices& services, const Image::IImage& image, bool landscape, bool first);
+
+// Writes the image as the processed image file of the page identifier: one TIFF page compressed for its
+// colour kind.
+void WriteProcessedImage(Image::IImageServices& services, const Image::IImage& image, int32_t pageId);

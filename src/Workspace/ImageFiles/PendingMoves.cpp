@@ -1,0 +1,80 @@
+#include "Workspace/ImageFiles/PendingMoves.h"
+
+#include "Platform/Objects/FileSystem.h"
+
+using namespace Qt::StringLiterals;
+
+void CPendingMoves::Add(const CRecord& record)
+{
+    Forget(record.Path);
+    m_records.Add(record);
+}
+
+bool CPendingMoves::Forget(const CUnicodeString& path)
+{
+    for (int32_t i = 0; i < m_records.GetSize(); ++i) {
+        if (m_records[i].Path == path) {
+            m_records.DeleteAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+const CPendingMoves::CRecord* CPendingMoves::Find(const CUnicodeString& path) const
+{
+    for (const CRecord& record : m_records) {
+        if (record.Path == path)
+            return &record;
+    }
+    return nullptr;
+}
+
+bool CPendingMoves::ForgetMissingFiles()
+{
+    bool forgot = false;
+    for (int32_t i = m_records.GetSize() - 1; i >= 0; --i) {
+        if (!FileSystem::Exists(m_records[i].Path)) {
+            m_records.DeleteAt(i);
+            forgot = true;
+        }
+    }
+    return forgot;
+}
+
+void CPendingMoves::Serialize(CXmlElement root, bool reading)
+{
+    if (!reading) {
+        if (m_records.IsEmpty())
+            return;
+        const CXmlElement list = GetOrCreateChildElement(root, false, u"PendingMoves"_s);
+        for (const CRecord& record : m_records) {
+            const CXmlElement file = GetOrCreateChildElement(list, false, u"File"_s);
+            SetXmlAttribute(file, u"Path"_s, record.Path);
+            SetXmlAttribute(file, u"Device"_s, QString::number(record.Identity.Device));
+            SetXmlAttribute(file, u"Inode"_s, QString::number(record.Identity.Inode));
+            SetXmlAttribute(file, u"Size"_s, QString::number(record.Identity.Size));
+            SetXmlAttribute(file, u"Modified"_s, QString::number(record.Identity.ModifiedNanoseconds));
+            SetXmlAttribute(file, u"Digest"_s, QString::fromLatin1(record.Digest.toHex()));
+        }
+        return;
+    }
+
+    m_records.DeleteAt(0, m_records.GetSize());
+    const CXmlElement list = GetOrCreateChildElement(root, true, u"PendingMoves"_s);
+    if (!list)
+        return;
+    for (CXmlElement file : list.children("File")) {
+        const auto text = [&file](const CUnicodeString& name) { return GetXmlAttribute(file, name).value_or(CUnicodeString()); };
+        CRecord record;
+        bool valid[4] = {};
+        record.Path = text(u"Path"_s);
+        record.Identity.Device = text(u"Device"_s).toULongLong(&valid[0]);
+        record.Identity.Inode = text(u"Inode"_s).toULongLong(&valid[1]);
+        record.Identity.Size = text(u"Size"_s).toLongLong(&valid[2]);
+        record.Identity.ModifiedNanoseconds = text(u"Modified"_s).toLongLong(&valid[3]);
+        record.Digest = QByteArray::fromHex(text(u"Digest"_s).toLatin1());
+        if (!record.Path.isEmpty() && !record.Digest.isEmpty() && valid[0] && valid[1] && valid[2] && valid[3])
+            Add(record);
+    }
+}

@@ -1,0 +1,341 @@
+#include "Workspace/Selection/BatchTreeModel.h"
+
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Workspace.h"
+
+#include <QSet>
+
+CBatchTreeModel::CBatchTreeModel(CWorkspace& workspace, QObject* parent)
+    : QAbstractItemModel(parent), m_workspace(workspace)
+{
+    m_root.Item = &workspace;
+}
+
+CBatchTreeModel::~CBatchTreeModel() = default;
+
+void CBatchTreeModel::Fill()
+{
+    beginResetModel();
+    m_root.Children.clear();
+    m_root.ChildrenByItem.DeleteAll();
+    for (CWorkspaceItem* child = m_workspace.First(); child; child = child->Next()) {
+        if (m_filters.Passes(child->GetBatch())) {
+            m_root.Children.push_back(MakeEntry(child, &m_root));
+            m_root.ChildrenByItem.SetAt(child, m_root.Children.back().get());
+        }
+    }
+    Renumber(&m_root, 0);
+    endResetModel();
+}
+
+bool CBatchTreeModel::PassesFilterCheck(const CWorkspaceItemArray& items) const
+{
+    return m_filters.Passes(items[0]->GetBatch());
+}
+
+void CBatchTreeModel::OnItemsAdded(const CWorkspaceItemArray& items, bool skipFilterCheck)
+{
+    PY_ASSERT(!items.IsEmpty());
+    if (!skipFilterCheck && !PassesFilterCheck(items))
+        return;
+    const int32_t count = items.GetSize();
+    for (int32_t first = 0; first < count;) {
+        CWorkspaceItem* item = items[first];
+        CBatchTreeEntry* parent = FindEntry(item->Parent());
+        if (!parent || parent->ChildrenByItem.Has(item)) {
+            ++first;
+            continue;
+        }
+        // A run of consecutive siblings goes in as one block of rows.
+        int32_t end = first + 1;
+        while (end < count && items[end]->Parent() == item->Parent() && items[end]->Prev() == items[end - 1]
+               && !parent->ChildrenByItem.Has(items[end]))
+            ++end;
+        const int32_t row = FindInsertRow(parent, item);
+        beginInsertRows(IndexOfEntry(parent), row, row + end - first - 1);
+        std::vector<std::unique_ptr<CBatchTreeEntry>> made;
+        made.reserve(end - first);
+        for (int32_t i = first; i < end; ++i) {
+            made.push_back(MakeEntry(items[i], parent));
+            parent->ChildrenByItem.SetAt(items[i], made.back().get());
+        }
+        parent->Children.insert(parent->Children.begin() + row, std::make_move_iterator(made.begin()),
+                                std::make_move_iterator(made.end()));
+        Renumber(parent, row);
+        endInsertRows();
+        first = end;
+    }
+}
+
+namespace
+{
+// Views check every persistent index of theirs (one per open entry) for each block of rows that goes; beyond
+// this many blocks the removal is one change of the layout, which maps them once.
+constexpr size_t MaxRowBlocks = 4;
+} // namespace
+
+void CBatchTreeModel::OnItemsRemoved(const CWorkspaceItemArray& items)
+{
+    PY_ASSERT(!items.IsEmpty());
+    // The blocks of neighbouring entries, found before anything goes; in the items' order, which is the
+    // workspace's, so that later blocks of one parent have later rows.
+    std::vector<CRowBlock> blocks;
+    CWorkspaceItemArray going;
+    for (CWorkspaceItem* item : items) {
+        CBatchTreeEntry* entry = FindEntry(item);
+        if (!entry)
+            continue;
+        going.Add(item);
+        if (!blocks.empty() && blocks.back().Parent == entry->Parent && blocks.back().Last + 1 == entry->Row)
+            ++blocks.back().Last;
+        else
+            blocks.push_back({entry->Parent, entry->Row, entry->Row});
+    }
+    if (blocks.empty())
+        return;
+    emit EntriesRemoving(going);
+    if (blocks.size() <= MaxRowBlocks) {
+        for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
+            beginRemoveRows(IndexOfEntry(block->Parent), block->First, block->Last);
+            EraseRows(*block);
+            endRemoveRows();
+        }
+        return;
+    }
+
+    emit layoutAboutToBeChanged();
+    QSet<const CBatchTreeEntry*> doomed;
+    for (const CRowBlock& block : blocks) {
+        for (int32_t row = block.First; row <= block.Last; ++row)
+            doomed.insert(block.Parent->Children[row].get());
+    }
+    // Each persistent index keeps its entry, unless the entry goes or lies below one that goes.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<const CBatchTreeEntry*> kept;
+    kept.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        const auto* entry = static_cast<const CBatchTreeEntry*>(index.internalPointer());
+        for (const CBatchTreeEntry* above = entry; above && above != &m_root; above = above->Parent) {
+            if (doomed.contains(above)) {
+                entry = nullptr;
+                break;
+            }
+        }
+        kept.push_back(entry);
+    }
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block)
+        EraseRows(*block);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const CBatchTreeEntry* entry : kept)
+        after.append(entry ? IndexOfEntry(entry) : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+void CBatchTreeModel::EraseRows(const CRowBlock& block)
+{
+    CBatchTreeEntry* parent = block.Parent;
+    for (int32_t row = block.First; row <= block.Last; ++row)
+        parent->ChildrenByItem.Delete(parent->Children[row]->Item);
+    parent->Children.erase(parent->Children.begin() + block.First, parent->Children.begin() + block.Last + 1);
+    Renumber(parent, block.First);
+}
+
+void CBatchTreeModel::OnItemsChanged(const CWorkspaceItemArray& items)
+{
+    PY_ASSERT(!items.IsEmpty());
+    CBatch* batch = items[0]->GetBatch();
+    if (!m_filters.PassesTab(batch) || !m_filters.PassesBatchType(batch))
+        return;
+    if (m_filters.BatchTypeFilter && items[0] == batch && !HasEntry(batch)) {
+        // Its type has just become the current one.
+        PY_ASSERT(items.GetSize() == 1);
+        OnItemsAdded(items, false);
+        return;
+    }
+    for (CWorkspaceItem* item : items) {
+        if (CBatchTreeEntry* entry = FindEntry(item)) {
+            entry->Text = GetTreeEntryText(item);
+            const QModelIndex index = IndexOfEntry(entry);
+            emit dataChanged(index, index);
+        }
+    }
+}
+
+void CBatchTreeModel::SetTabFilter(bool rescanTab)
+{
+    if (rescanTab == m_filters.RescanTab)
+        return;
+    if (const CWorkspaceItem* selected = m_workspace.GetSelectedEnd(nullptr, false);
+        selected && (selected->GetBatch()->QVTaskID != -1) != rescanTab) {
+        m_workspace.ClearSelection();
+        m_workspace.SetActiveBatch(nullptr);
+    }
+    m_filters.RescanTab = rescanTab;
+    ApplyFilters();
+}
+
+void CBatchTreeModel::ToggleBatchTypeFilter()
+{
+    m_filters.BatchTypeFilter = !m_filters.BatchTypeFilter;
+    ApplyFilters();
+}
+
+void CBatchTreeModel::RefreshBatchTypeFilter()
+{
+    if (m_filters.BatchTypeFilter)
+        ApplyFilters();
+}
+
+void CBatchTreeModel::ApplyFilters()
+{
+    CWorkspaceItemArray added;
+    CWorkspaceItemArray removed;
+    for (CWorkspaceItem* child = m_workspace.First(); child; child = child->Next()) {
+        const bool passes = m_filters.Passes(child->GetBatch());
+        const bool shown = m_root.ChildrenByItem.Has(child);
+        if (passes && !shown)
+            added.Add(child);
+        else if (!passes && shown)
+            removed.Add(child);
+    }
+    if (!added.IsEmpty())
+        OnItemsAdded(added, false);
+    if (!removed.IsEmpty())
+        OnItemsRemoved(removed);
+}
+
+const CBatchTreeEntry* CBatchTreeModel::FindEntry(const CWorkspaceItem* item) const
+{
+    return const_cast<CBatchTreeModel*>(this)->FindEntry(item);
+}
+
+CBatchTreeEntry* CBatchTreeModel::FindEntry(const CWorkspaceItem* item)
+{
+    PY_ASSERT(item);
+    if (item == &m_workspace)
+        return &m_root;
+    if (!item->Parent())
+        return nullptr;
+    CBatchTreeEntry* parent = FindEntry(item->Parent());
+    CBatchTreeEntry* entry = nullptr;
+    if (parent)
+        parent->ChildrenByItem.Lookup(const_cast<CWorkspaceItem*>(item), entry);
+    return entry;
+}
+
+QModelIndex CBatchTreeModel::IndexOf(const CWorkspaceItem* item) const
+{
+    const CBatchTreeEntry* entry = FindEntry(item);
+    return entry ? IndexOfEntry(entry) : QModelIndex();
+}
+
+CWorkspaceItem* CBatchTreeModel::ItemOf(const QModelIndex& index)
+{
+    return index.isValid() ? static_cast<CBatchTreeEntry*>(index.internalPointer())->Item : nullptr;
+}
+
+CWorkspaceItem* CBatchTreeModel::GetFirstShownBatch() const
+{
+    return m_root.Children.empty() ? nullptr : m_root.Children.front()->Item;
+}
+
+CWorkspaceItem* CBatchTreeModel::GetLastShownBatch() const
+{
+    return m_root.Children.empty() ? nullptr : m_root.Children.back()->Item;
+}
+
+QModelIndex CBatchTreeModel::IndexOfEntry(const CBatchTreeEntry* entry) const
+{
+    if (entry == &m_root)
+        return {};
+    return createIndex(entry->Row, 0, const_cast<CBatchTreeEntry*>(entry));
+}
+
+std::unique_ptr<CBatchTreeEntry> CBatchTreeModel::MakeEntry(CWorkspaceItem* item, CBatchTreeEntry* parent) const
+{
+    auto entry = std::make_unique<CBatchTreeEntry>();
+    entry->Item = item;
+    entry->Parent = parent;
+    entry->Text = GetTreeEntryText(item);
+    for (CWorkspaceItem* child = item->First(); child; child = child->Next()) {
+        entry->Children.push_back(MakeEntry(child, entry.get()));
+        entry->ChildrenByItem.SetAt(child, entry->Children.back().get());
+    }
+    Renumber(entry.get(), 0);
+    return entry;
+}
+
+int32_t CBatchTreeModel::FindInsertRow(const CBatchTreeEntry* parent, const CWorkspaceItem* item)
+{
+    PY_ASSERT(parent && item);
+    for (CWorkspaceItem* previous = item->Prev(); previous; previous = previous->Prev()) {
+        CBatchTreeEntry* entry = nullptr;
+        if (parent->ChildrenByItem.Lookup(previous, entry))
+            return entry->Row + 1;
+    }
+    return 0;
+}
+
+void CBatchTreeModel::Renumber(CBatchTreeEntry* parent, int32_t from)
+{
+    const auto count = static_cast<int32_t>(parent->Children.size());
+    for (int32_t row = from; row < count; ++row)
+        parent->Children[row]->Row = row;
+}
+
+QModelIndex CBatchTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    const CBatchTreeEntry* owner = parent.isValid() ? static_cast<CBatchTreeEntry*>(parent.internalPointer()) : &m_root;
+    if (column != 0 || row < 0 || row >= static_cast<int>(owner->Children.size()))
+        return {};
+    return createIndex(row, 0, owner->Children[row].get());
+}
+
+QModelIndex CBatchTreeModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return {};
+    return IndexOfEntry(static_cast<CBatchTreeEntry*>(child.internalPointer())->Parent);
+}
+
+int CBatchTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    const CBatchTreeEntry* owner = parent.isValid() ? static_cast<CBatchTreeEntry*>(parent.internalPointer()) : &m_root;
+    return static_cast<int>(owner->Children.size());
+}
+
+int CBatchTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+QVariant CBatchTreeModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const auto* entry = static_cast<const CBatchTreeEntry*>(index.internalPointer());
+    switch (role) {
+    case Qt::DisplayRole:
+        return entry->Text;
+    case Qt::EditRole:
+        return entry->Item->GetName();
+    case IconRole:
+        return GetTreeEntryIcon(entry->Item);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags CBatchTreeModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsEnabled;
+    if (CanRenameTreeItem(ItemOf(index)))
+        result |= Qt::ItemIsEditable;
+    return result;
+}

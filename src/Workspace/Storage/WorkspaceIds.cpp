@@ -1,0 +1,265 @@
+#include "Workspace/Workspace.h"
+
+#include "Platform/Objects/CheckedCast.h"
+#include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/Messages.h"
+#include "Platform/Objects/Warning.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/Settings/SharedDefs.h"
+#include "Services/Settings/WorkspaceFiles.h"
+#include "Workspace/ApplicationShell.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+constexpr TPageFileKind kPageFileKinds[] = {PageFileImage,          PageFileRaw,
+                                            PageFileProcessed,      PageFileTinyThumbnail,
+                                            PageFileSmallThumbnail, PageFileServerThumbnail};
+
+CUnicodeString ToolbarBitmapPath(int32_t id)
+{
+    return FileSystem::MergePath(GetScanProfilesFolder({}), QString::number(id), u"tlb"_s);
+}
+
+void ForEachPage(const CWorkspaceItem* root, const std::function<void(CPage*)>& action)
+{
+    for (CWorkspaceItem* child = root->First(); child; child = child->Next()) {
+        if (child->GetType() == ItemType::Page)
+            action(static_cast<CPage*>(child));
+        else
+            ForEachPage(child, action);
+    }
+}
+
+void CollectAttachmentIDs(const CWorkspaceItem* item, CIdentifierSpace& space)
+{
+    const CMap<CUnicodeString, int32_t>& ids = item->AttachmentIDs;
+    for (int32_t p = ids.GetFirstPosition(); p >= 0; p = ids.GetNextPosition(p)) {
+        const int32_t id = ids.GetValueAt(p);
+        if (!space.IsUsed(id))
+            space.AddReference(id);
+    }
+    for (const CWorkspaceItem* child = item->First(); child; child = child->Next())
+        CollectAttachmentIDs(child, space);
+}
+} // namespace
+
+void CWorkspace::SetCurrentTaskID(int32_t taskId)
+{
+    if (taskId == m_currentTaskID)
+        return;
+    m_currentTaskID = taskId;
+    Modified = true;
+}
+
+int32_t CWorkspace::AllocateTaskID()
+{
+    if (m_currentTaskID > 2147483646)
+        m_currentTaskID = 1;
+    Modified = true;
+    return m_currentTaskID++;
+}
+
+CWorkspaceItem* CWorkspace::FindItem(int32_t batchId, int32_t documentId, int32_t pageId, bool searchAll) const
+{
+    PY_ASSERT(!(searchAll && documentId == -1 && pageId == -1));
+    if (batchId == -1)
+        return const_cast<CWorkspace*>(this);
+    const auto lookUp = [documentId, pageId](const CBatch* batch) -> CWorkspaceItem* {
+        if (pageId != -1)
+            return batch->FindPage(pageId);
+        return batch->FindDocument(documentId);
+    };
+    CBatch* batch = FindBatchByID(batchId);
+    if (batch && (pageId != -1 || documentId != -1)) {
+        if (CWorkspaceItem* item = lookUp(batch))
+            return item;
+        if (!searchAll)
+            return nullptr;
+    }
+    if (!searchAll)
+        return batch;
+    for (CWorkspaceItem* other = First(); other; other = other->Next()) {
+        if (other == batch)
+            continue;
+        if (CWorkspaceItem* item = lookUp(CheckedCast<CBatch>(other)))
+            return item;
+    }
+    return batch;
+}
+
+CWorkspaceItem* CWorkspace::FindItem(const CWorkspaceItemKey& key, bool searchAll) const
+{
+    return FindItem(key.BatchId, key.DocumentId, key.PageId, searchAll);
+}
+
+CBatch* CWorkspace::FindBatchByID(int32_t batchId) const
+{
+    CBatch* batch = nullptr;
+    m_batchesByID.Lookup(batchId, batch);
+    return batch;
+}
+
+void CWorkspace::RegisterBatch(CBatch* batch)
+{
+    PY_ASSERT(batch);
+    m_batchesByID.SetAt(batch->GetId(), batch);
+}
+
+void CWorkspace::UnregisterBatch(CBatch* batch)
+{
+    PY_ASSERT(batch);
+    m_batchesByID.Delete(batch->GetId());
+}
+
+CBatch* CWorkspace::FindBatchByServerTaskID(int32_t qvTaskId) const
+{
+    PY_ASSERT(qvTaskId != -1);
+    for (CWorkspaceItem* child = First(); child; child = child->Next()) {
+        CBatch* batch = CheckedCast<CBatch>(child);
+        if (batch->QVTaskID == qvTaskId)
+            return batch;
+    }
+    return nullptr;
+}
+
+CBatch* CWorkspace::FindBatchByPartlyExportTask(int32_t taskId) const
+{
+    for (CWorkspaceItem* child = First(); child; child = child->Next()) {
+        CBatch* batch = CheckedCast<CBatch>(child);
+        if (batch->HasPartlyExportTask(taskId))
+            return batch;
+    }
+    return nullptr;
+}
+
+int32_t CWorkspace::AllocatePageID()
+{
+    FinishFileChecks();
+    return m_pageIDs.Allocate();
+}
+
+int32_t CWorkspace::AllocateRawImageID(int32_t references)
+{
+    FinishFileChecks();
+    return m_rawImageIDs.Allocate(references);
+}
+
+void CWorkspace::AddRawImageRef(int32_t rawId)
+{
+    PY_ASSERT(m_rawImageIDs.IsUsed(rawId));
+    m_rawImageIDs.AddReference(rawId);
+}
+
+void CWorkspace::ReleaseRawImage(int32_t rawId)
+{
+    if (m_rawImageIDs.Release(rawId))
+        RemoveFileIgnoreErrors(GetWorkspaceItemFilePath(rawId, PageFileRaw));
+}
+
+void CWorkspace::FreePageID(int32_t pageId)
+{
+    m_pageIDs.Unregister(pageId);
+    for (const TPageFileKind kind :
+         {PageFileProcessed, PageFileImage, PageFileSmallThumbnail, PageFileTinyThumbnail, PageFileServerThumbnail})
+        RemoveFileIgnoreErrors(GetWorkspaceItemFilePath(pageId, kind));
+}
+
+int32_t CWorkspace::AllocateScanProfileID()
+{
+    FinishFileChecks();
+    return m_scanProfileIDs.Allocate();
+}
+
+void CWorkspace::FreeScanProfileID(int32_t id)
+{
+    m_scanProfileIDs.Unregister(id);
+    RemoveFileIgnoreErrors(GetScanProfilePath(id, 0));
+    RemoveFileIgnoreErrors(GetScanProfilePath(id, 1));
+    RemoveFileIgnoreErrors(GetScanPreviewPath(id));
+}
+
+int32_t CWorkspace::AllocateToolbarBitmapID()
+{
+    FinishFileChecks();
+    return m_toolbarBitmapIDs.Allocate();
+}
+
+void CWorkspace::FreeToolbarBitmapID(int32_t id)
+{
+    m_toolbarBitmapIDs.Unregister(id);
+    RemoveFileIgnoreErrors(ToolbarBitmapPath(id));
+}
+
+int32_t CWorkspace::AllocateAttachmentID()
+{
+    FinishFileChecks();
+    return m_attachmentIDs.Allocate();
+}
+
+void CWorkspace::FreeAttachmentID(int32_t id)
+{
+    m_attachmentIDs.Unregister(id);
+    RemoveFileIgnoreErrors(GetAttachmentFilePath(id));
+}
+
+bool CWorkspace::AreBatchTypesWriteLocked() const
+{
+    return GetApplicationShell().AreBatchTypesWriteLocked();
+}
+
+void CWorkspace::RebuildIdentifiers()
+{
+    RegisterPageIdentifiers();
+    if (m_scanProfileIDs.IsEmpty()) {
+        for (const CBatchType* type : BatchTypes.Types) {
+            if (type->ScanSource.ScanID != -1)
+                m_scanProfileIDs.AddReference(type->ScanSource.ScanID);
+        }
+    }
+    for (const CBatchType* type : BatchTypes.Types) {
+        if (type->ScriptToolbar.BitmapID != -1 && !m_toolbarBitmapIDs.IsUsed(type->ScriptToolbar.BitmapID))
+            m_toolbarBitmapIDs.AddReference(type->ScriptToolbar.BitmapID);
+    }
+    CollectAttachmentIDs(this, m_attachmentIDs);
+
+    StartFileChecks();
+}
+
+void CWorkspace::RegisterPageIdentifiers()
+{
+    CArray<CPage*> repeated;
+    ForEachPage(this, [this, &repeated](CPage* page) {
+        if (m_pageIDs.IsUsed(page->Id))
+            repeated.Add(page);
+        else
+            m_pageIDs.AddReference(page->Id);
+        if (page->RawId != -1)
+            m_rawImageIDs.AddReference(page->RawId);
+    });
+    // Two pages with one identifier would share their files, and freeing one would delete the other's:
+    // the later page gets copies under a free identifier.
+    for (CPage* page : repeated) {
+        const int32_t id = m_pageIDs.Allocate();
+        try {
+            for (const TPageFileKind kind : kPageFileKinds) {
+                if (kind == PageFileRaw)
+                    continue;
+                const CUnicodeString source = GetWorkspaceItemFilePath(page->Id, kind);
+                if (FileSystem::Exists(source))
+                    CopyFileKeepWritable(GetWorkspaceItemFilePath(id, kind), source);
+            }
+        } catch (const CException& e) {
+            Warning(e);
+        }
+        page->Id = id;
+    }
+}
+
