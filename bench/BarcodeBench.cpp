@@ -175,8 +175,8 @@ int main(int argc, char** argv)
     Values zbarExpected = kDrawn;
     zbarExpected.erase(kPatch);
 
-    std::printf("%-16s %6s | %10s %10s %6s | %11s %11s %6s\n", "A4, 300 dpi", "values", "search ms", "zbar ms",
-                "ratio", "process ms", "zbarimg ms", "ratio");
+    std::printf("%-16s %6s | %10s %10s %6s | %11s %11s %6s\n", "A4, 300 dpi", "values", "search ms", "zbar ms", "ratio",
+                "process ms", "zbarimg ms", "ratio");
     std::string searchRatios, processRatios;
     bool valuesRight = true;
     for (const auto& page : pages) {
@@ -198,11 +198,15 @@ int main(int argc, char** argv)
         double zbarProcess = 0;
         if (!zbarimg.isEmpty()) {
             zbarProcess = BestMilliseconds(
-                [&] { zbarimgValues = Lines(Run(zbarimg, {u"-q"_s, u"--raw"_s, u"--nodbus"_s, path})); }, kRepeats);
+                [&] {
+                    zbarimgValues = Lines(Run(zbarimg, {u"-q"_s, u"--raw"_s, u"--nodbus"_s, path}));
+                },
+                kRepeats);
             valuesRight = Check(page.Name, "zbarimg", zbarimgValues, zbarExpected) && valuesRight;
         }
         std::printf("%-16s %6zu | %10.1f %10.1f %6.2f | %11.1f %11.1f %6.2f\n", page.Name, ours.size(), search,
-                    zbarSearch, search / zbarSearch, process, zbarProcess, zbarProcess > 0 ? process / zbarProcess : 0.0);
+                    zbarSearch, search / zbarSearch, process, zbarProcess,
+                    zbarProcess > 0 ? process / zbarProcess : 0.0);
         char text[160];
         std::snprintf(text, sizeof text, "%s%s %.2f", searchRatios.empty() ? "" : ", ", page.Name, search / zbarSearch);
         searchRatios += text;

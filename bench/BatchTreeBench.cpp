@@ -36,10 +36,26 @@ constexpr int kFirstBatchDocuments = 200;
 class CTreeForwarder : public IWorkspaceCallback
 {
 public:
-    void OnItemsRemoving(const CWorkspaceItemArray& items) override { if (view) view->OnItemsRemoved(items); }
-    void OnItemsAdded(const CWorkspaceItemArray& items) override { if (view) view->OnItemsAdded(items); }
-    void OnItemsChanged(const CWorkspaceItemArray& items) override { if (view) view->OnItemsChanged(items); }
-    void OnSelectionChanged(const CWorkspaceItemArray& items, bool) override { if (view) view->OnSelectionChanged(items); }
+    void OnItemsRemoving(const CWorkspaceItemArray& items) override
+    {
+        if (view)
+            view->OnItemsRemoved(items);
+    }
+    void OnItemsAdded(const CWorkspaceItemArray& items) override
+    {
+        if (view)
+            view->OnItemsAdded(items);
+    }
+    void OnItemsChanged(const CWorkspaceItemArray& items) override
+    {
+        if (view)
+            view->OnItemsChanged(items);
+    }
+    void OnSelectionChanged(const CWorkspaceItemArray& items, bool) override
+    {
+        if (view)
+            view->OnSelectionChanged(items);
+    }
     void ShowPage(CPage*) override {}
     void OnActiveBatchChanged() override {}
     bool IsItemExpanded(CWorkspaceItem* item) override { return !view || view->IsItemExpanded(item); }
@@ -60,17 +76,18 @@ public:
 
 void AddBatch(CWorkspace& workspace, int number, int documents)
 {
-    auto* batch = new CBatch(workspace.AllocateBatchItemID(), {}, u"Batch "_s + QString::number(number), {}, 2, -1, false, {});
+    auto* batch =
+        new CBatch(workspace.AllocateBatchItemID(), {}, u"Batch "_s + QString::number(number), {}, 2, -1, false, {});
     workspace.AppendChild(batch);
     workspace.RegisterBatch(batch);
     for (int d = 0; d < documents; ++d) {
-        auto* document = new CDocument(workspace.AllocateDocumentItemID(), u"Document "_s + QString::number(d + 1), {}, 2,
-                                       {}, nullptr, -1, {}, {});
+        auto* document = new CDocument(workspace.AllocateDocumentItemID(), u"Document "_s + QString::number(d + 1), {},
+                                       2, {}, nullptr, -1, {}, {});
         batch->AppendChild(document);
         batch->RegisterItem(document);
         for (int p = 0; p < 10; ++p) {
-            auto* page = new CPage(workspace.AllocatePageItemID(), -1, 0, workspace.AllocatePageID(), 0, CPageSourceInfo(),
-                                   -1, -1);
+            auto* page = new CPage(workspace.AllocatePageItemID(), -1, 0, workspace.AllocatePageID(), 0,
+                                   CPageSourceInfo(), -1, -1);
             document->AppendChild(page);
             batch->RegisterItem(page);
         }
@@ -115,11 +132,11 @@ CFigures Measure(int batches)
     for (int run = 0; run < kRepeats; ++run) {
         frame.reset();
         bestFill = std::min(bestFill, timed([&] {
-            frame = std::make_unique<CBatchTreeFrame>(workspace);
-            frame->resize(320, 900);
-            frame->show();
-            frame->GetTreeView().expandAll();
-        }));
+                                frame = std::make_unique<CBatchTreeFrame>(workspace);
+                                frame->resize(320, 900);
+                                frame->show();
+                                frame->GetTreeView().expandAll();
+                            }));
     }
     CBatchTreeView& view = frame->GetTreeView();
     forwarder.view = &view;
@@ -139,10 +156,10 @@ CFigures Measure(int batches)
         workspace.ToggleSelection(half);
         Settle();
         bestMove = std::min(bestMove, timed([&] {
-            CUndoGroupGuard group(workspace.UndoStack);
-            if (!workspace.MoveItems(half, first->GetLastPage(), false, false))
-                Fail("the move was refused");
-        }));
+                                CUndoGroupGuard group(workspace.UndoStack);
+                                if (!workspace.MoveItems(half, first->GetLastPage(), false, false))
+                                    Fail("the move was refused");
+                            }));
         bestUndo = std::min(bestUndo, timed([&] { workspace.UndoStack.Undo(); }));
     }
     if (view.GetModel().rowCount(view.GetModel().IndexOf(first)) != kFirstBatchDocuments)
@@ -169,8 +186,9 @@ int main(int argc, char* argv[])
     CFigures hundred;
     for (int batches : {10, 100, 300}) {
         const CFigures f = Measure(batches);
-        std::printf("%7d  %5d  %5d  %7.1f  %13.1f  %7.1f  %7.1f\n", batches, (batches - 1) * 100 + 10 * kFirstBatchDocuments,
-                    5 * kFirstBatchDocuments, f.fill, f.select, f.move, f.undo);
+        std::printf("%7d  %5d  %5d  %7.1f  %13.1f  %7.1f  %7.1f\n", batches,
+                    (batches - 1) * 100 + 10 * kFirstBatchDocuments, 5 * kFirstBatchDocuments, f.fill, f.select, f.move,
+                    f.undo);
         if (batches == 100)
             hundred = f;
     }

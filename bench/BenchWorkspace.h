@@ -32,9 +32,9 @@ inline void BuildBenchWorkspace(int batches, const std::string& sourcePage)
         workspace.AppendChild(batch);
         workspace.RegisterBatch(batch);
         for (int d = 0; d < kBenchPagesPerBatch / 10; ++d) {
-            auto* document = new CDocument(workspace.AllocateDocumentItemID(),
-                                           QStringLiteral("Document ") + QString::number(d + 1), {}, 2,
-                                           QStringLiteral("BC-") + QString::number(d), nullptr, -1, {}, {});
+            auto* document =
+                new CDocument(workspace.AllocateDocumentItemID(), QStringLiteral("Document ") + QString::number(d + 1),
+                              {}, 2, QStringLiteral("BC-") + QString::number(d), nullptr, -1, {}, {});
             batch->AppendChild(document);
             batch->RegisterItem(document);
             for (int p = 0; p < 10; ++p) {

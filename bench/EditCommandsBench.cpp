@@ -56,7 +56,8 @@ CUnicodeString WriteSource(const QString& name, const CPtr<Image::IImage>& image
 {
     const CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
     const CUnicodeString path = FileSystem::MergePath(GetApplicationDataPath(), name, QStringLiteral("tif"));
-    PageImageLibrary::WriteImageFile(*services, path, *image, *PageImageLibrary::SaveParams(*services, Image::FF_Tiff, 0));
+    PageImageLibrary::WriteImageFile(*services, path, *image,
+                                     *PageImageLibrary::SaveParams(*services, Image::FF_Tiff, 0));
     return path;
 }
 
@@ -117,7 +118,8 @@ int main(int argc, char* argv[])
 
     const double turn = Seconds([&] {
         CUndoGroupGuard group(workspace->UndoStack);
-        TransformPages(*workspace, pages, PageTransformKind::Rotate, [](CPageTransformParams& params) { params.Angle = 90; });
+        TransformPages(*workspace, pages, PageTransformKind::Rotate,
+                       [](CPageTransformParams& params) { params.Angle = 90; });
     });
     const double undo = Seconds([&] { workspace->UndoStack.Undo(); });
     const double separate = Seconds([&] {
@@ -133,7 +135,8 @@ int main(int argc, char* argv[])
     const int32_t left = batch->GetPageCount();
 
     // Leptonica alone on the same files: read, turn, write as G4 TIFF.
-    const CUnicodeString out = FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("leptonica"), QStringLiteral("tif"));
+    const CUnicodeString out =
+        FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("leptonica"), QStringLiteral("tif"));
     const QByteArray outPath = QFile::encodeName(out);
     const double leptonica = Seconds([&] {
         for (int i = 0; i < kPages; ++i) {

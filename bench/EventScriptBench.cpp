@@ -12,15 +12,15 @@
 #include "BenchServices.h"
 #include "BenchSupport.h"
 #include "BestTime.h"
-#include "SmallG4Page.h"
 #include "ImagesImport/ImageAdder.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Services/Settings/AppFolders.h"
 #include "Services/ScriptingSupport/ScriptingEnvironment.h"
+#include "Services/Settings/AppFolders.h"
+#include "SmallG4Page.h"
 #include "Support/SavedWorkspace.h"
-#include "Workspace/Items/Batch.h"
 #include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QCoreApplication>

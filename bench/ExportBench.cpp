@@ -12,15 +12,15 @@
 #include "BenchServices.h"
 #include "BenchSupport.h"
 #include "BestTime.h"
+#include "Export/BatchExporter.h"
 #include "LetterBatch.h"
-#include "SmallG4Page.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Services/Settings/AppFolders.h"
-#include "Export/BatchExporter.h"
 #include "Services/Options/ExportOptions.h"
+#include "Services/Settings/AppFolders.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Services/Settings/WorkspaceFiles.h"
+#include "SmallG4Page.h"
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
 #include "Workspace/Items/Page.h"
@@ -166,8 +166,7 @@ void G4PagesToPdf(const QStringList& pages, const QString& target)
         Fail("Leptonica could not write the PDF");
 }
 
-void PrintComparison(const char* format, const char* baseline, double exportSeconds, double baselineSeconds,
-                     bool goal)
+void PrintComparison(const char* format, const char* baseline, double exportSeconds, double baselineSeconds, bool goal)
 {
     std::printf("%s: export %.1f pages/s, %s %.1f pages/s, ratio export / %s %.2f%s\n", format, kPages / exportSeconds,
                 baseline, kPages / baselineSeconds, baseline, exportSeconds / baselineSeconds,
@@ -255,8 +254,8 @@ int main(int argc, char** argv)
     // The export writes into a folder named after the batch.
     const QString exported = out + u"/Long/Long.pdf"_s;
     for (int p = 0; p < kLongDocument; ++p) {
-        auto* page = new CPage(workspace.AllocatePageItemID(), -1, 0, workspace.AllocatePageID(), 0, CPageSourceInfo(),
-                               -1, -1);
+        auto* page =
+            new CPage(workspace.AllocatePageItemID(), -1, 0, workspace.AllocatePageID(), 0, CPageSourceInfo(), -1, -1);
         longDocument->AppendChild(page);
         longBatch->RegisterItem(page);
         const QString file = GetWorkspaceItemFilePath(page->Id, PageFileImage);

@@ -40,8 +40,10 @@ int main()
 {
     RegisterFormsClasses();
     CPtr<IFormAnalyzer> analyzer = CreateObject<IFormAnalyzer>(QStringLiteral("FormAnalyzer"));
-    CPtr<IEmptyPageDetectionParams> defaults = CreateObject<IEmptyPageDetectionParams>(QStringLiteral("EmptyPageDetectionParams"));
-    CPtr<IEmptyPageDetectionParams> oneBarcode = CreateObject<IEmptyPageDetectionParams>(QStringLiteral("EmptyPageDetectionParams"));
+    CPtr<IEmptyPageDetectionParams> defaults =
+        CreateObject<IEmptyPageDetectionParams>(QStringLiteral("EmptyPageDetectionParams"));
+    CPtr<IEmptyPageDetectionParams> oneBarcode =
+        CreateObject<IEmptyPageDetectionParams>(QStringLiteral("EmptyPageDetectionParams"));
     oneBarcode->SetMaxBarcodesCount(1);
 
     const CPage pages[] = {
@@ -70,14 +72,16 @@ int main()
         for (const bool gray : {false, true}) {
             CPtr<Image::IImage> image = MakeImage(gray ? InGray(sheet.get()).get() : sheet.get());
             bool empty[2] = {false, false};
-            const double ms[2] = {Milliseconds([&] { empty[0] = analyzer->IsEmptyPage(image.Get(), defaults.Get()); }),
-                                  Milliseconds([&] { empty[1] = analyzer->IsEmptyPage(image.Get(), oneBarcode.Get()); })};
+            const double ms[2] = {
+                Milliseconds([&] { empty[0] = analyzer->IsEmptyPage(image.Get(), defaults.Get()); }),
+                Milliseconds([&] { empty[1] = analyzer->IsEmptyPage(image.Get(), oneBarcode.Get()); })};
             std::printf("%-26s %-16s %8s %9.1f %8s %9.1f\n", page.Name, gray ? "gray" : "black and white",
                         empty[0] ? "yes" : "no", ms[0], empty[1] ? "yes" : "no", ms[1]);
             total[gray] += ms[0];
         }
     }
     const double count = double(std::size(pages));
-    std::printf("milliseconds per page with the default limits: black and white %.1f, gray %.1f\n", total[0] / count, total[1] / count);
+    std::printf("milliseconds per page with the default limits: black and white %.1f, gray %.1f\n", total[0] / count,
+                total[1] / count);
     return 0;
 }

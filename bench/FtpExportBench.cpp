@@ -104,7 +104,12 @@ int main(int argc, char** argv)
     const auto uploadWithCurl = [&] {
         // One curl for the whole tree, over one connection and with active data connections, as the export
         // does.
-        QStringList arguments{u"-s"_s, u"-S"_s, u"--ftp-create-dirs"_s, u"--ftp-port"_s, u"-"_s, u"--user"_s,
+        QStringList arguments{u"-s"_s,
+                              u"-S"_s,
+                              u"--ftp-create-dirs"_s,
+                              u"--ftp-port"_s,
+                              u"-"_s,
+                              u"--user"_s,
                               CFtpTestServer::UserName + u':' + CFtpTestServer::Password};
         arguments << u"-T"_s << description << server.Url(u"/"_s);
         for (const QString& name : std::as_const(names))
@@ -118,7 +123,8 @@ int main(int argc, char** argv)
     double exportSeconds = 1e300;
     double curlSeconds = 1e300;
     for (int i = 0; i < kRepeats; ++i) {
-        exportSeconds = std::min(exportSeconds, ::BestSeconds(clean, [&] { exportTo(ExportDestination::FTP); }, 1));
+        exportSeconds = std::min(exportSeconds, ::BestSeconds(
+                                                    clean, [&] { exportTo(ExportDestination::FTP); }, 1));
         curlSeconds = std::min(curlSeconds, ::BestSeconds(clean, uploadWithCurl, 1));
     }
 

@@ -59,7 +59,8 @@ int main(int argc, char** argv)
     QStringList distinct;
     for (uint32_t seed = 1; seed <= kDistinctPages; ++seed) {
         distinct << home.filePath(u"page%1.tif"_s.arg(seed));
-        format->CreatePageWriter(distinct.last())->Write(*MakeA4TextPage(seed, "Pellary scanning workstation: pages from a hot folder"), *params);
+        format->CreatePageWriter(distinct.last())
+            ->Write(*MakeA4TextPage(seed, "Pellary scanning workstation: pages from a hot folder"), *params);
     }
 
     CSeparationOptions separation;
@@ -67,8 +68,8 @@ int main(int argc, char** argv)
     separation.PagesInBatchCount = 10;
 
     std::printf("ms per page: median [least-most] of the rounds; ratios of the medians\n");
-    std::printf("%-6s %6s %24s %24s %24s %16s %11s\n", "files", "rounds", "import", "import, 2nd names",
-                "cp + sync -f", "import/cp", "2nd names/cp");
+    std::printf("%-6s %6s %24s %24s %24s %16s %11s\n", "files", "rounds", "import", "import, 2nd names", "cp + sync -f",
+                "import/cp", "2nd names/cp");
     double perPage[std::size(kSizes)] = {};
     bool goalMet = true;
     for (size_t size = 0; size < std::size(kSizes); ++size) {
@@ -102,8 +103,9 @@ int main(int argc, char** argv)
             QDir().mkpath(otherNames);
             for (const QString& file : files) {
                 hotFiles.Add(hot + u'/' + FileSystem::GetFileName(file));
-                if (secondNames && ::link(QFile::encodeName(hotFiles[hotFiles.GetSize() - 1]).constData(),
-                                          QFile::encodeName(otherNames + u'/' + FileSystem::GetFileName(file)).constData()) != 0)
+                if (secondNames &&
+                    ::link(QFile::encodeName(hotFiles[hotFiles.GetSize() - 1]).constData(),
+                           QFile::encodeName(otherNames + u'/' + FileSystem::GetFileName(file)).constData()) != 0)
                     Fail("cannot give the files a second name");
             }
             QDir(GetApplicationDataPath()).removeRecursively();
@@ -152,6 +154,7 @@ int main(int argc, char** argv)
     }
     std::printf("import time per page at 16,000 / at 1,000 files: %.2f (goal: at most 1.50)\n",
                 perPage[std::size(kSizes) - 1] / perPage[0]);
-    std::printf("goal: import within %.2f times cp + sync -f of the same files: %s\n", kGoal, goalMet ? "met" : "missed");
+    std::printf("goal: import within %.2f times cp + sync -f of the same files: %s\n", kGoal,
+                goalMet ? "met" : "missed");
     return 0;
 }

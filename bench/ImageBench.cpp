@@ -42,7 +42,8 @@ Pix* MakePage(TColorType type)
     for (int y = 1200; y < 2000; ++y)
         for (int x = 400; x < 2000; ++x) {
             const uint32_t noise = next() % 24;
-            pixSetPixel(pix, x, y, ((x / 8 + noise) % 256) << 24 | ((y / 4 + noise) % 256) << 16 | ((x + y) / 16 % 256) << 8);
+            pixSetPixel(pix, x, y,
+                        ((x / 8 + noise) % 256) << 24 | ((y / 4 + noise) % 256) << 16 | ((x + y) / 16 % 256) << 8);
         }
     pixSetSpp(pix, 3);
     pixSetResolution(pix, 300, 300);
@@ -137,8 +138,8 @@ int main()
         leptonicaTotal += leptonicaWrite;
 
         if (c.format != FF_Pdf) {
-            const double layerRead = Milliseconds(
-                [&] { services->OpenImageFile(QString::fromLocal8Bit(layerPath), 0)->GetPage(0); });
+            const double layerRead =
+                Milliseconds([&] { services->OpenImageFile(QString::fromLocal8Bit(layerPath), 0)->GetPage(0); });
             const double leptonicaRead = Milliseconds([&] {
                 Pix* read = pixRead(layerPath.constData());
                 pixDestroy(&read);

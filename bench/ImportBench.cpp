@@ -17,22 +17,22 @@
 #include "BenchServices.h"
 #include "BenchSupport.h"
 #include "BestTime.h"
-#include "SeparatorSheet.h"
-#include "ZBarAlone.h"
 #include "ImagesImport/ImageAdder.h"
 #include "ImagesImport/ImageFiles.h"
+#include "Platform/Barcode/BarcodeClasses.h"
+#include "Platform/Barcode/BarcodeTypes.h"
 #include "Platform/Forms/FormsClasses.h"
-#include "Platform/Objects/CheckedCast.h"
 #include "Platform/Image/ImageClasses.h"
+#include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/FileSystem.h"
+#include "SeparatorSheet.h"
 #include "Services/Settings/AppFolders.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Services/Settings/WorkspaceFiles.h"
-#include "Platform/Barcode/BarcodeClasses.h"
-#include "Platform/Barcode/BarcodeTypes.h"
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
 #include "Workspace/Workspace.h"
+#include "ZBarAlone.h"
 
 #include <leptonica/allheaders.h>
 
@@ -127,7 +127,8 @@ int main(int argc, char** argv)
     }
     for (int i = 0; i < kFiles; ++i) {
         const QString source = distinct[i % distinct.size()];
-        const QString target = folder + u"/scan%1.%2"_s.arg(i + 1).arg(source.endsWith(u".tif"_s) ? u"tif"_s : u"jpg"_s);
+        const QString target =
+            folder + u"/scan%1.%2"_s.arg(i + 1).arg(source.endsWith(u".tif"_s) ? u"tif"_s : u"jpg"_s);
         if (!QFile::copy(source, target))
             Fail("cannot prepare the scan folder");
     }

@@ -9,9 +9,9 @@
 // can be run in turns and compared.
 
 #include "BenchHome.h"
-#include "BenchWorkspace.h"
 #include "BenchServices.h"
 #include "BenchSupport.h"
+#include "BenchWorkspace.h"
 #include "BestTime.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Services/Settings/AppFolders.h"

@@ -6,13 +6,13 @@
 #include "BenchBatch.h"
 #include "BenchHome.h"
 #include "BenchServices.h"
-#include "ScanLikePage.h"
 #include "PageView/Model/PageThumbnail.h"
 #include "PageView/Model/PageViewGeometry.h"
 #include "PageView/Model/ThumbnailImageNode.h"
 #include "PageView/PageView.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
+#include "ScanLikePage.h"
 #include "Services/Settings/AppFolders.h"
 #include "Services/Settings/AppSettings.h"
 #include "Services/Settings/SharedDefs.h"
@@ -41,7 +41,8 @@ constexpr int kPages = 2000;
 void AddPages(CWorkspace& workspace, CBatch& batch)
 {
     const CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
-    const CUnicodeString source = FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("source"), QStringLiteral("jpg"));
+    const CUnicodeString source =
+        FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("source"), QStringLiteral("jpg"));
     PageImageLibrary::WriteImageFile(*services, source, *MakeScanLikePage(true),
                                      *PageImageLibrary::SaveParams(*services, Image::FF_Jpeg, 0));
     for (int i = 0; i < kPages; ++i) {

@@ -10,12 +10,12 @@
 #include "BenchBatch.h"
 #include "BenchHome.h"
 #include "BenchServices.h"
-#include "ScanLikePage.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Image/ImageServices.h"
 #include "Platform/Image/ImageTransformationServices.h"
-#include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/ObjectFactory.h"
+#include "ScanLikePage.h"
 #include "Services/Settings/AppFolders.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Services/Settings/WorkspaceFiles.h"
@@ -56,7 +56,8 @@ double Seconds(const std::function<void()>& work)
 CUnicodeString WriteTiffSource(const CPtr<Image::IImage>& image)
 {
     const CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
-    const CUnicodeString source = FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("source"), QStringLiteral("tif"));
+    const CUnicodeString source =
+        FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("source"), QStringLiteral("tif"));
     PageImageLibrary::WriteImageFile(*services, source, *image,
                                      *PageImageLibrary::SaveParams(*services, Image::FF_Tiff, 0));
     return source;
@@ -118,8 +119,8 @@ int main(int argc, char* argv[])
         // The turn of the decoded image alone, through the image layer and through Leptonica directly.
         const CPtr<Image::IImageTransformationServices> transform =
             CreateObject<Image::IImageTransformationServices>(QStringLiteral("Image.ImageTransformationServices"));
-        const double layerTurn = BestMilliseconds(
-            [&] { transform->Rotate(*image, 90, 1, Image::CColor::FromRgb(0, 0, 0)); }, 3);
+        const double layerTurn =
+            BestMilliseconds([&] { transform->Rotate(*image, 90, 1, Image::CColor::FromRgb(0, 0, 0)); }, 3);
         const double leptonicaTurn = BestMilliseconds(
             [&] {
                 Pix* turned = pixRotateOrth(image->GetPix(), 1);
@@ -127,12 +128,13 @@ int main(int argc, char* argv[])
             },
             3);
         // A small turn, as deskewing makes one, the same way.
-        const double layerSkew = BestMilliseconds(
-            [&] { transform->Rotate(*image, 3, 2, Image::CColor::FromRgb(255, 255, 255)); }, 3);
+        const double layerSkew =
+            BestMilliseconds([&] { transform->Rotate(*image, 3, 2, Image::CColor::FromRgb(255, 255, 255)); }, 3);
         const double leptonicaSkew = BestMilliseconds(
             [&] {
-                Pix* turned = pixRotate(image->GetPix(), float(1.5 * M_PI / 180), colour ? L_ROTATE_AREA_MAP : L_ROTATE_SAMPLING,
-                                        L_BRING_IN_WHITE, kWidth, kHeight);
+                Pix* turned =
+                    pixRotate(image->GetPix(), float(1.5 * M_PI / 180), colour ? L_ROTATE_AREA_MAP : L_ROTATE_SAMPLING,
+                              L_BRING_IN_WHITE, kWidth, kHeight);
                 pixDestroy(&turned);
             },
             3);
@@ -180,9 +182,13 @@ int main(int argc, char* argv[])
         params.Angle = 90;
         const auto turnCommand = [&] { pages[next++]->Transform(PageTransformKind::Rotate, params, false); };
         PrintPairedRow("colour JPEG page, turn command", "Leptonica read, turn, TIFF ZIP write",
-                       BestAlternating(turnCommand, [&] { leptonicaTurn(false); }, kRuns), 2.0);
+                       BestAlternating(
+                           turnCommand, [&] { leptonicaTurn(false); }, kRuns),
+                       2.0);
         PrintPairedRow("colour JPEG page, turn command", "Leptonica read, turn, JPEG write",
-                       BestAlternating(turnCommand, [&] { leptonicaTurn(true); }, kRuns), 0);
+                       BestAlternating(
+                           turnCommand, [&] { leptonicaTurn(true); }, kRuns),
+                       0);
     }
 
     workspace.reset();

@@ -18,19 +18,19 @@
 #include "BenchSupport.h"
 #include "BestTime.h"
 #include "ImagesImport/ImageAdder.h"
-#include "ScanSupport/FakeScanSupportShell.h"
 #include "ImagesImport/PageProcessCallback.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Scanner/ScanSettings.h"
 #include "Platform/Scanner/ScannerClasses.h"
+#include "ScanSupport/FakeScanSupportShell.h"
 #include "ScanSupport/IScanDialog.h"
 #include "ScanSupport/ScanSupport.h"
 #include "ScanSupport/ScanSupportShell.h"
 #include "Services/Settings/AppFolders.h"
 #include "Services/Settings/SharedDefs.h"
-#include "Workspace/Items/Batch.h"
 #include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QCoreApplication>
@@ -222,9 +222,8 @@ CScanimageRun ScanimageBatch(const QString& folder)
     clock.start();
     std::optional<qint64> firstPage;
     process.start(u"scanimage"_s, {u"--device-name=test:0"_s, u"--batch=%1/page%d.tif"_s.arg(folder),
-                                   u"--format=tiff"_s, u"--mode"_s, u"Gray"_s, u"--depth"_s, u"8"_s,
-                                   u"--resolution"_s, QString::number(kResolution), u"--source"_s,
-                                   u"Automatic Document Feeder"_s});
+                                   u"--format=tiff"_s, u"--mode"_s, u"Gray"_s, u"--depth"_s, u"8"_s, u"--resolution"_s,
+                                   QString::number(kResolution), u"--source"_s, u"Automatic Document Feeder"_s});
     // scanimage says "Scanning page 1" on its error channel once the device is open and set.
     while (!firstPage && process.waitForReadyRead(-1)) {
         if (process.readAllStandardError().contains("Scanning page"))
@@ -308,8 +307,8 @@ int main(int argc, char** argv)
         process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kWholeProcessArgument)});
         process.waitForFinished(-1);
         processes.Add(double(clock.nsecsElapsed()) / 1e6);
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
-            || process.readAllStandardOutput().trimmed().toInt() != kSheets)
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
+            process.readAllStandardOutput().trimmed().toInt() != kSheets)
             Fail("the workstation's process did not scan every sheet into the batch");
         if (MeanTiffFileSize(GetApplicationDataPath()) != pageFileSize)
             Fail("the workstation's process wrote other page files");

@@ -12,9 +12,9 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Scripting/ScriptWatchdog.h"
 #include "Services/ScriptingSupport/DispatchImpl.h"
-#include "Services/Settings/SharedDefs.h"
 #include "Services/ScriptingSupport/Script.h"
 #include "Services/ScriptingSupport/ScriptingEnvironment.h"
+#include "Services/Settings/SharedDefs.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>
@@ -43,7 +43,8 @@ protected:
         static const CMemberTable table =
             CMembers<CCounter>()
                 .Get(u"Value"_s, 1, [](CCounter& self) { return CVariant(self.value); })
-                .Put(u"Result"_s, 2, VarType::Variant, [](CCounter& self, const CVariant& value) { self.result = value; })
+                .Put(u"Result"_s, 2, VarType::Variant,
+                     [](CCounter& self, const CVariant& value) { self.result = value; })
                 .Get(u"Total"_s, 3, [](CCounter& self) { return self.total; })
                 .Put(u"Total"_s, 3, VarType::Variant, [](CCounter& self, const CVariant& value) { self.total = value; })
                 .Table();
@@ -110,35 +111,45 @@ int main(int argc, char** argv)
              u"var t = 0;\nfor (var i = 0; i < "_s + passes + u"; i++) {\n  t = (t + i * 3 - (i % 7)) % 1000003;\n}"_s,
              u"t = 0\nFor i = 0 To "_s + passes + u" - 1\n  t = (t + i * 3 - (i Mod 7)) Mod 1000003\nNext"_s},
             {"string building",
-             u"var s = '';\nfor (var i = 0; i < "_s + passes + u"; i++) {\n  s = s + 'x';\n}\nif (s.length != "_s + passes +
-                 u") throw 'wrong';\nvar t = s.length;"_s,
+             u"var s = '';\nfor (var i = 0; i < "_s + passes + u"; i++) {\n  s = s + 'x';\n}\nif (s.length != "_s +
+                 passes + u") throw 'wrong';\nvar t = s.length;"_s,
              u"s = \"\"\nFor i = 1 To "_s + passes + u"\n  s = s & \"x\"\nNext\nIf Len(s) <> "_s + passes +
                  u" Then Err.Raise 5\nt = Len(s)"_s},
             {"array fill, sum",
-             u"var a = new Array(1000);\nvar t = 0;\nfor (var r = 0; r < "_s + rounds + u"; r++) {\n"_s
-             u"  for (var i = 0; i < 1000; i++) a[i] = i + r;\n  for (var i = 0; i < 1000; i++) t = (t + a[i]) % 1000003;\n}"_s,
-             u"Dim a(999)\nt = 0\nFor r = 0 To "_s + rounds + u" - 1\n"_s
-             u"  For i = 0 To 999 : a(i) = i + r : Next\n  For i = 0 To 999 : t = (t + a(i)) Mod 1000003 : Next\nNext"_s},
+             u"var a = new Array(1000);\nvar t = 0;\nfor (var r = 0; r < "_s + rounds +
+                 u"; r++) {\n"_s
+                 u"  for (var i = 0; i < 1000; i++) a[i] = i + r;\n  for (var i = 0; i < 1000; i++) t = (t + a[i]) % 1000003;\n}"_s,
+             u"Dim a(999)\nt = 0\nFor r = 0 To "_s + rounds +
+                 u" - 1\n"_s
+                 u"  For i = 0 To 999 : a(i) = i + r : Next\n  For i = 0 To 999 : t = (t + a(i)) Mod 1000003 : Next\nNext"_s},
             {"dictionary",
-             u"var d = {};\nvar t = 0;\nfor (var i = 0; i < "_s + tenth + u"; i++) {\n"_s
-             u"  d['k' + (i % 1000)] = i;\n  t = t + d['k' + (i % 500)];\n}"_s,
-             u"Set d = CreateObject(\"Scripting.Dictionary\")\nt = 0\nFor i = 0 To "_s + tenth + u" - 1\n"_s
-             u"  d(\"k\" & (i Mod 1000)) = i\n  t = t + d(\"k\" & (i Mod 500))\nNext"_s},
+             u"var d = {};\nvar t = 0;\nfor (var i = 0; i < "_s + tenth +
+                 u"; i++) {\n"_s
+                 u"  d['k' + (i % 1000)] = i;\n  t = t + d['k' + (i % 500)];\n}"_s,
+             u"Set d = CreateObject(\"Scripting.Dictionary\")\nt = 0\nFor i = 0 To "_s + tenth +
+                 u" - 1\n"_s
+                 u"  d(\"k\" & (i Mod 1000)) = i\n  t = t + d(\"k\" & (i Mod 500))\nNext"_s},
             {"function calls",
-             u"function twice(x) { return x * 2 + 1; }\nvar t = 0;\nfor (var i = 0; i < "_s + tenth + u"; i++) {\n"_s
-             u"  t = (t + twice(i)) % 1000003;\n}"_s,
-             u"Function Twice(x)\n  Twice = x * 2 + 1\nEnd Function\nt = 0\nFor i = 0 To "_s + tenth + u" - 1\n"_s
-             u"  t = (t + Twice(i)) Mod 1000003\nNext"_s},
+             u"function twice(x) { return x * 2 + 1; }\nvar t = 0;\nfor (var i = 0; i < "_s + tenth +
+                 u"; i++) {\n"_s
+                 u"  t = (t + twice(i)) % 1000003;\n}"_s,
+             u"Function Twice(x)\n  Twice = x * 2 + 1\nEnd Function\nt = 0\nFor i = 0 To "_s + tenth +
+                 u" - 1\n"_s
+                 u"  t = (t + Twice(i)) Mod 1000003\nNext"_s},
             {"do while",
-             u"var t = 0;\nvar i = 0;\nwhile (i < "_s + passes + u") {\n  t = (t + i * 3) % 1000003;\n  i = i + 1;\n}"_s,
+             u"var t = 0;\nvar i = 0;\nwhile (i < "_s + passes +
+                 u") {\n  t = (t + i * 3) % 1000003;\n  i = i + 1;\n}"_s,
              u"t = 0\ni = 0\nDo While i < "_s + passes + u"\n  t = (t + i * 3) Mod 1000003\n  i = i + 1\nLoop"_s},
             {"strings, integers",
-             u"var t = 0;\nfor (var i = 0; i < "_s + tenth + u"; i++) {\n  var s = 'k' + (i % 100);\n"_s
-             u"  if (s == 'k7') t = t + 100;\n  t = t + s.length + i % 3;\n}"_s,
-             u"t = 0\nFor i = 0 To "_s + tenth + u" - 1\n  s = \"k\" & (i Mod 100)\n"_s
-             u"  If s = \"k7\" Then t = t + 100\n  t = t + Len(s) + i Mod 3\nNext"_s},
+             u"var t = 0;\nfor (var i = 0; i < "_s + tenth +
+                 u"; i++) {\n  var s = 'k' + (i % 100);\n"_s
+                 u"  if (s == 'k7') t = t + 100;\n  t = t + s.length + i % 3;\n}"_s,
+             u"t = 0\nFor i = 0 To "_s + tenth +
+                 u" - 1\n  s = \"k\" & (i Mod 100)\n"_s
+                 u"  If s = \"k7\" Then t = t + 100\n  t = t + Len(s) + i Mod 3\nNext"_s},
             {"host property",
-             u"var t = 0;\nTotal = 0;\nfor (var i = 0; i < "_s + tenth + u"; i++) {\n  Total = Total + Value;\n}\nt = Total;"_s,
+             u"var t = 0;\nTotal = 0;\nfor (var i = 0; i < "_s + tenth +
+                 u"; i++) {\n  Total = Total + Value;\n}\nt = Total;"_s,
              u"t = 0\nTotal = 0\nFor i = 0 To "_s + tenth + u" - 1\n  Total = Total + Value\nNext\nt = Total"_s},
         };
         // A compiled script of the loop, run once to warm it up.
@@ -180,9 +191,11 @@ int main(int argc, char** argv)
             }
             const double ratio = vbTimes.Median() / jsTimes.Median();
             logSum += std::log(ratio);
-            const QString jsText = u"%1 [%2-%3]"_s.arg(jsTimes.Median(), 0, 'f', 1).arg(jsTimes.Least(), 0, 'f', 1)
+            const QString jsText = u"%1 [%2-%3]"_s.arg(jsTimes.Median(), 0, 'f', 1)
+                                       .arg(jsTimes.Least(), 0, 'f', 1)
                                        .arg(jsTimes.Most(), 0, 'f', 1);
-            const QString vbText = u"%1 [%2-%3]"_s.arg(vbTimes.Median(), 0, 'f', 1).arg(vbTimes.Least(), 0, 'f', 1)
+            const QString vbText = u"%1 [%2-%3]"_s.arg(vbTimes.Median(), 0, 'f', 1)
+                                       .arg(vbTimes.Least(), 0, 'f', 1)
                                        .arg(vbTimes.Most(), 0, 'f', 1);
             std::printf("%-18s %24s %24s %7.2f %10s\n", loop.name, qPrintable(jsText), qPrintable(vbText), ratio,
                         ratio <= kRowGoal ? "met" : "missed");
@@ -211,22 +224,25 @@ int main(int argc, char** argv)
 
         // A CPU-bound loop on one line, as the window's engine runs it and as a bare engine runs the same code
         // as a function (which both compile to machine code once they have run it a few times).
-        const QString spin = u"var t = 0; for (var i = 0; i < 20000000; i++) { t = (t + i * 3) % 1000003; } return t;"_s;
+        const QString spin =
+            u"var t = 0; for (var i = 0; i < 20000000; i++) { t = (t + i * 3) % 1000003; } return t;"_s;
         const CPtr<IScript> windowSpin = windowScript("JavaScript", spin);
         QJSEngine bare;
         QJSValue bareSpin = bare.evaluate(u"(function () {"_s + spin + u"})"_s);
         bareSpin.call();
-        const CPairedTimes spinTimes = BestAlternating([&] { windowSpin->Run(CPtr<IDispatch>(counter.Get()), {}); },
-                                                       [&] { bareSpin.call(); }, 5);
+        const CPairedTimes spinTimes =
+            BestAlternating([&] { windowSpin->Run(CPtr<IDispatch>(counter.Get()), {}); }, [&] { bareSpin.call(); }, 5);
         PrintPairedRow("CPU-bound JScript loop, window's engine", "bare QJSEngine", spinTimes, 1.2);
 
         // Calls of a host object's method: JScript in the window's engine and outside a window, VBScript.
         constexpr int kExists = 50000;
         const QString exists = QString::number(kExists);
         const QString jsExists = u"var d = new ActiveXObject('Scripting.Dictionary'); d.Add('a', 1); var t = 0;\n"_s
-                                 u"for (var i = 0; i < "_s + exists + u"; i++) { if (d.Exists('a')) t++; }"_s;
+                                 u"for (var i = 0; i < "_s +
+                                 exists + u"; i++) { if (d.Exists('a')) t++; }"_s;
         const QString vbExists = u"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"a\", 1\nt = 0\n"_s
-                                 u"For i = 1 To "_s + exists + u"\n  If d.Exists(\"a\") Then t = t + 1\nNext"_s;
+                                 u"For i = 1 To "_s +
+                                 exists + u"\n  If d.Exists(\"a\") Then t = t + 1\nNext"_s;
         const CPtr<IScript> windowExists = windowScript("JavaScript", jsExists);
         const CPtr<IScript> vbExistsScript = windowScript("VBScript", vbExists);
         const CPairedSpread existsTimes =

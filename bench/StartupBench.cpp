@@ -8,17 +8,17 @@
 // the look at the page files that goes on behind the window, then the ratio of each start to the empty
 // one and the goal (50,000 pages at most twice the empty start).
 
+#include "BenchServices.h"
 #include "BenchSupport.h"
 #include "BenchWorkspace.h"
-#include "BenchServices.h"
 #include "SmallG4Page.h"
 
 #include "App/ApplicationServices.h"
 #include "App/TarnApp.h"
 #include "Frame/MainFrame.h"
 #include "Platform/Objects/Warning.h"
-#include "Services/Settings/SharedDefs.h"
 #include "Services/Settings/Setup.h"
+#include "Services/Settings/SharedDefs.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>
@@ -217,9 +217,9 @@ int main(int argc, char* argv[])
         const CSummary start = Summarize(times[pages].Start);
         const CSummary open = Summarize(times[pages].Open);
         const CSummary checked = Summarize(times[pages].Checked);
-        std::printf("%7d  %7.1f (%6.1f-%7.1f)  %7.1f (%6.1f-%7.1f)  %7.1f (%6.1f-%7.1f)  %5.2f\n", pages,
-                    start.Median, start.Low, start.High, open.Median, open.Low, open.High, checked.Median,
-                    checked.Low, checked.High, start.Median / empty);
+        std::printf("%7d  %7.1f (%6.1f-%7.1f)  %7.1f (%6.1f-%7.1f)  %7.1f (%6.1f-%7.1f)  %5.2f\n", pages, start.Median,
+                    start.Low, start.High, open.Median, open.Low, open.High, checked.Median, checked.Low, checked.High,
+                    start.Median / empty);
     }
     const double ratio = Summarize(times[50000].Start).Median / empty;
     std::printf("start with 50000 pages: %.2f x the empty start (goal <= %.1f x): %s\n", ratio, kGoal,

@@ -9,11 +9,11 @@
 
 #include "BenchServices.h"
 #include "BenchWorkspace.h"
-#include "SmallG4Page.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Services/Settings/AppFolders.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Services/Settings/WorkspaceFiles.h"
+#include "SmallG4Page.h"
 #include "Workspace/Workspace.h"
 
 #include <QCoreApplication>

@@ -6,6 +6,7 @@
 #include "BackgroundClient/PellaryBRClient.h"
 #include "Dialogs/QVExportSecurityDlg.h"
 #include "Frame/AboutDialog.h"
+#include "Frame/InstallationHandOver.h"
 #include "Frame/MainFrame.h"
 #include "Frame/ProgramVersion.h"
 #include "Frame/SplashWnd.h"
@@ -15,24 +16,23 @@
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/SetupBase.h"
 #include "Platform/Objects/Warning.h"
-#include "Services/Settings/AppFolders.h"
-#include "Services/Settings/AppSettings.h"
-#include "Services/Process/CommandLine.h"
-#include "Services/Options/ExportOptions.h"
-#include "Frame/InstallationHandOver.h"
-#include "Services/Settings/InterfaceLanguage.h"
+#include "ScanSupport/ScanSupport.h"
 #include "Services/Log/Log.h"
 #include "Services/Log/LogTrim.h"
+#include "Services/Options/ExportOptions.h"
+#include "Services/Process/CommandLine.h"
 #include "Services/Process/ProgramEntry.h"
 #include "Services/Process/RegisteredMessages.h"
 #include "Services/ScriptingSupport/ScriptingEnvironment.h"
-#include "ScanSupport/ScanSupport.h"
-#include "Shell/CommandTable.h"
-#include "Shell/ExportCommandRules.h"
-#include "Services/Settings/Setup.h"
 #include "Services/Server/ServerLogin.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/Settings/AppSettings.h"
+#include "Services/Settings/InterfaceLanguage.h"
+#include "Services/Settings/Setup.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Services/Settings/WorkspaceFiles.h"
+#include "Shell/CommandTable.h"
+#include "Shell/ExportCommandRules.h"
 #include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/BatchTypes/BatchTypeFiles.h"
 #include "Workspace/BatchTypes/BatchTypes.h"
@@ -41,10 +41,10 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDate>
-#include <QScopeGuard>
 #include <QDesktopServices>
 #include <QFile>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QUrl>
 
@@ -205,8 +205,8 @@ bool CTarnApp::SelectLanguage()
 {
     const CUnicodeString folder = FileSystem::MergePath(m_environment.programFolder, u"translations"_s);
     const int32_t language = SelectInterfaceLanguage(m_firstRun, GetOfferedInterfaceLanguages(folder));
-    if (language != InterfaceLanguage::English
-        && m_translator.load(u"pellary_"_s + GetInterfaceLanguageCode(language), folder))
+    if (language != InterfaceLanguage::English &&
+        m_translator.load(u"pellary_"_s + GetInterfaceLanguageCode(language), folder))
         QCoreApplication::installTranslator(&m_translator);
     return true;
 }
@@ -265,10 +265,9 @@ bool CTarnApp::PrepareScripting()
 
 bool CTarnApp::SetHelpFile()
 {
-    m_helpFile = FileSystem::MergePath(m_environment.programFolder,
-                                       u"Pellary"_s + QLatin1String(PY_EDITION_CODE)
-                                           + QString::number(GetCurrentInterfaceLanguage()),
-                                       u"html"_s);
+    m_helpFile = FileSystem::MergePath(
+        m_environment.programFolder,
+        u"Pellary"_s + QLatin1String(PY_EDITION_CODE) + QString::number(GetCurrentInterfaceLanguage()), u"html"_s);
     return true;
 }
 
@@ -426,8 +425,8 @@ bool CTarnApp::OpenWorkspace()
 bool CTarnApp::LoginAtStart()
 {
     const CUnicodeString server = CSetup<CUnicodeString>(SettingsSectionShell, SettingLogServer, {}).Get();
-    if (GetServerRootFromUrl(server).isEmpty()
-        || !CSetup<bool>(SettingsSectionShell, u"EnterBasicAuthInfoOnStart"_s, false).Get())
+    if (GetServerRootFromUrl(server).isEmpty() ||
+        !CSetup<bool>(SettingsSectionShell, u"EnterBasicAuthInfoOnStart"_s, false).Get())
         return true;
     // Asked for only where a login is stored; the operator types it again at each start.
     CUnicodeString user;
@@ -490,7 +489,8 @@ void CTarnApp::ShowRegParamsPanel(bool documents)
 bool CTarnApp::CreateMainWindow()
 {
     // The window's menus reach the application's own commands.
-    for (const int32_t command : {CommandExit, CommandHelp, CommandSupport, CommandWebSite, CommandFeedback, CommandAbout})
+    for (const int32_t command :
+         {CommandExit, CommandHelp, CommandSupport, CommandWebSite, CommandFeedback, CommandAbout})
         m_mainFrame->GetCommands().SetHandler(command, [this, command] { OnCommand(command); });
     m_mainFrame->Create();
     if (m_environment.mainWindowChanged)
@@ -532,7 +532,8 @@ bool CTarnApp::SelectStartupBatchType()
     const CUnicodeString name = CSetup<CUnicodeString>(SettingsSectionShell, SettingStartupBatchType, {}).Get();
     if (name.isEmpty())
         return true;
-    if (const CBatchType* type = workspace.BatchTypes.FindByName(name); type && type->UID != workspace.GetCurrentBatchTypeUID())
+    if (const CBatchType* type = workspace.BatchTypes.FindByName(name);
+        type && type->UID != workspace.GetCurrentBatchTypeUID())
         workspace.OnBatchTypeChanged(type->UID);
     return true;
 }
@@ -573,8 +574,9 @@ void CTarnApp::Release(const char* step, const std::function<void()>& release)
     try {
         release();
     } catch (const CException& error) {
-        WriteLogRecord(Messages::Format(u"MSG_PY_LOG_RELEASE_FAILED"_s, {QString::fromLatin1(step), error.GetMessage()}),
-                       {}, true, true);
+        WriteLogRecord(
+            Messages::Format(u"MSG_PY_LOG_RELEASE_FAILED"_s, {QString::fromLatin1(step), error.GetMessage()}), {}, true,
+            true);
     } catch (const std::exception& error) {
         WriteLogRecord(Messages::Format(u"MSG_PY_LOG_RELEASE_FAILED"_s,
                                         {QString::fromLatin1(step), QString::fromLocal8Bit(error.what())}),
@@ -714,8 +716,9 @@ void CTarnApp::OnWebSite()
 
 CUnicodeString CTarnApp::GetFeedbackUrl(int32_t language)
 {
-    return Messages::Format(u"MSG_PY_FEEDBACK_URL"_s, {QString::number(GetFeedbackLanguageId(language)),
-                                                       GetProgramVersionText(), {}, {}, u"PY main window"_s});
+    return Messages::Format(
+        u"MSG_PY_FEEDBACK_URL"_s,
+        {QString::number(GetFeedbackLanguageId(language)), GetProgramVersionText(), {}, {}, u"PY main window"_s});
 }
 
 void CTarnApp::OnFeedback()

@@ -52,7 +52,8 @@ class CTarnApp : public IApplicationShell, public IAutomationShell
 {
 public:
     // Command identifiers of the application's own commands.
-    enum TCommand : int32_t {
+    enum TCommand : int32_t
+    {
         CommandExit = Command::Exit,
         CommandHelp = Command::HelpTopics,
         CommandSupport = Command::Support,

@@ -52,8 +52,8 @@ void Install(const CUnicodeString& programPath)
     const CUnicodeString path = GetActivationFilePath();
     FileSystem::CreateFolder(FileSystem::GetDrivePath(path));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(GetActivationFileText(programPath).toUtf8()) < 0
-        || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(GetActivationFileText(programPath).toUtf8()) < 0 ||
+        !file.commit())
         FileSystem::ThrowSystemError(errno ? errno : EIO, path);
 }
 
@@ -77,7 +77,9 @@ void KeepReading(const QDBusConnection& connection)
 }
 } // namespace
 
-CAutomationServer::CAutomationServer(IAutomationShell& shell) : m_object(std::make_unique<CPellaryAutoObj>(shell)) {}
+CAutomationServer::CAutomationServer(IAutomationShell& shell) : m_object(std::make_unique<CPellaryAutoObj>(shell))
+{
+}
 
 CAutomationServer::~CAutomationServer()
 {
@@ -91,7 +93,8 @@ bool CAutomationServer::Register(QDBusConnection connection, CUnicodeString& rea
         return false;
     }
     KeepReading(connection);
-    if (!connection.registerObject(AutomationServer::ObjectPath, m_object.get(), QDBusConnection::ExportScriptableSlots)) {
+    if (!connection.registerObject(AutomationServer::ObjectPath, m_object.get(),
+                                   QDBusConnection::ExportScriptableSlots)) {
         reason = connection.lastError().message();
         return false;
     }

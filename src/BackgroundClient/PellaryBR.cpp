@@ -76,8 +76,8 @@ std::optional<CNotice> DecodeNotice(const CUnicodeString& name, const QByteArray
     }
     if (notice.wParam <= 0)
         return std::nullopt;
-    if (message == WM_QUORV_PELLARY_EXPORT_ITEM_PROCESSED
-        && (notice.lParam & ~(ItemNumberMask | ItemExportedFlag)) != 0)
+    if (message == WM_QUORV_PELLARY_EXPORT_ITEM_PROCESSED &&
+        (notice.lParam & ~(ItemNumberMask | ItemExportedFlag)) != 0)
         return std::nullopt;
     return notice;
 }

@@ -11,8 +11,8 @@
 using namespace Qt::StringLiterals;
 
 CPellaryBRClient::CPellaryBRClient(const CUnicodeString& helperPath)
-    : m_commandLine(PellaryBR::GetHelperCommandLine(helperPath.isEmpty() ? PellaryBR::GetDefaultHelperPath()
-                                                                          : helperPath)),
+    : m_commandLine(
+          PellaryBR::GetHelperCommandLine(helperPath.isEmpty() ? PellaryBR::GetDefaultHelperPath() : helperPath)),
       m_endpoint(PellaryBR::GetHelperEndpointName(PellaryBR::GetCurrentUserName()))
 {
 }

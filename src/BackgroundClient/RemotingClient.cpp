@@ -11,7 +11,9 @@ constexpr int32_t CallTimeoutMs = 60000;
 constexpr int32_t StartTimeoutMs = 30000;
 } // namespace
 
-CRemotingClient::CRemotingClient() : m_client(TarnNet::CreateTarnNetClient()) {}
+CRemotingClient::CRemotingClient() : m_client(TarnNet::CreateTarnNetClient())
+{
+}
 
 CRemotingClient::~CRemotingClient() = default;
 
@@ -32,7 +34,9 @@ void CRemotingClient::OnConnectionLost(TarnNet::IConnection* connection)
     OnConnectionLost();
 }
 
-void CRemotingClient::OnNotification(TarnNet::IConnection*, const CUnicodeString&, const QByteArray&) {}
+void CRemotingClient::OnNotification(TarnNet::IConnection*, const CUnicodeString&, const QByteArray&)
+{
+}
 
 void CRemotingClient::Disconnect()
 {

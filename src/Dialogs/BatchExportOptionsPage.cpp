@@ -41,7 +41,8 @@ CBatchExportOptionsPage::CBatchExportOptionsPage(CBatchType& type, QWidget* pare
 {
     if (!m_ask) {
         m_ask = [this](const CUnicodeString& text) {
-            return QMessageBox::question(this, QString(), text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+            return QMessageBox::question(this, QString(), text, QMessageBox::Ok | QMessageBox::Cancel) ==
+                   QMessageBox::Ok;
         };
     }
     SetControlId(m_useTypeOptions, UseTypeOptionsId);
@@ -177,8 +178,7 @@ void CBatchExportOptionsPage::showEvent(QShowEvent* event)
 
 void CBatchExportOptionsPage::RunFirstConnection()
 {
-    if (m_firstConnection || !isVisible() || !m_useTypeOptions->isChecked() ||
-        Selected().Type != ExportDestination::QV)
+    if (m_firstConnection || !isVisible() || !m_useTypeOptions->isChecked() || Selected().Type != ExportDestination::QV)
         return;
     m_firstConnection = true;
     m_server->FillBatchTypeList(true);
@@ -202,7 +202,7 @@ void CBatchExportOptionsPage::EditImageSavingOptions()
 {
     CExportOptions& options = m_type.ExportOptions;
     const int32_t type = Selected().Type;
-    CImageSavingOptions* record = type == ExportDestination::FTP ? &options.ToFTP.ImageSavingOptions
+    CImageSavingOptions* record = type == ExportDestination::FTP  ? &options.ToFTP.ImageSavingOptions
                                   : type == ExportDestination::QV ? &options.ToQantivo.ImageSavingOptions
                                                                   : &options.ToFolder.ImageSavingOptions;
     CImageSavingOptionsDlg dialog(record, type == ExportDestination::QV, this);

@@ -18,8 +18,8 @@
 
 using namespace Qt::StringLiterals;
 
-CBatchExportTasksPage::CBatchExportTasksPage(CBatchPropertiesDlg& sheet, CBatch& batch,
-                                             const ResumeExportTask& resume, const YesNoQuestion& ask)
+CBatchExportTasksPage::CBatchExportTasksPage(CBatchPropertiesDlg& sheet, CBatch& batch, const ResumeExportTask& resume,
+                                             const YesNoQuestion& ask)
     : CPropertyPage(Messages::Text(u"MSG_PY_PROP_EXPORT_TASKS_TAB"_s)), m_sheet(sheet), m_batch(batch),
       m_resume(resume), m_ask(ask)
 {
@@ -29,8 +29,7 @@ CBatchExportTasksPage::CBatchExportTasksPage(CBatchPropertiesDlg& sheet, CBatch&
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setHeaderLabels({Messages::Text(u"MSG_PY_TASK_DEST_COL"_s), Messages::Text(u"MSG_PY_TASK_TIME_COL"_s),
-                             Messages::Text(u"MSG_PY_TASK_PROGRESS_COL"_s),
-                             Messages::Text(u"MSG_PY_TASK_NOTE_COL"_s)});
+                             Messages::Text(u"MSG_PY_TASK_PROGRESS_COL"_s), Messages::Text(u"MSG_PY_TASK_NOTE_COL"_s)});
     m_resumeButton = new QPushButton(Messages::Text(u"MSG_PY_PROP_RESUME_BUTTON"_s), this);
     SetControlId(m_resumeButton, ResumeTasks);
     m_removeButton = new QPushButton(Messages::Text(u"MSG_PY_PROP_REMOVE_BUTTON"_s), this);
@@ -59,8 +58,8 @@ void CBatchExportTasksPage::AddRow(const CExportTask& task)
     const CUnicodeString destination =
         GetExportDestinationCaption(task.ResultPath, &task.ExportOptions, task.LastExportType);
     auto* row = new QTreeWidgetItem(
-        m_list, {destination, task.Time, FormatExportTaskProgress(GetExportTaskProgress(m_batch, task.TaskID)),
-                 task.Reason});
+        m_list,
+        {destination, task.Time, FormatExportTaskProgress(GetExportTaskProgress(m_batch, task.TaskID)), task.Reason});
     row->setData(0, Qt::UserRole, task.TaskID);
 }
 

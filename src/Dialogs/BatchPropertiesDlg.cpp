@@ -12,8 +12,7 @@
 using namespace Qt::StringLiterals;
 
 CBatchPropertiesDlg::CBatchPropertiesDlg(CBatch* batch, QWidget* parent, const CBatchPropertiesHooks& hooks)
-    : CItemPropertiesSheet(Messages::Text(u"MSG_PY_BATCH_PROPERTIES_STRING"_s), parent),
-      m_batch([batch] {
+    : CItemPropertiesSheet(Messages::Text(u"MSG_PY_BATCH_PROPERTIES_STRING"_s), parent), m_batch([batch] {
           PY_ASSERT(batch);
           return batch;
       }()),

@@ -28,8 +28,8 @@ bool BatchTypesLocked()
 
 CBatchPropertiesGeneralPage::CBatchPropertiesGeneralPage(CBatchPropertiesDlg& sheet, CBatch& batch,
                                                          CItemPropertiesValues& values, const YesNoQuestion& ask)
-    : CPropertyPage(Messages::Text(u"MSG_PY_PROP_GENERAL_TAB"_s)), m_sheet(sheet), m_batch(batch),
-      m_values(values), m_ask(ask), m_typeUID(values.TypeUID)
+    : CPropertyPage(Messages::Text(u"MSG_PY_PROP_GENERAL_TAB"_s)), m_sheet(sheet), m_batch(batch), m_values(values),
+      m_ask(ask), m_typeUID(values.TypeUID)
 {
     using namespace ItemPropertiesId;
     auto* form = new QFormLayout(this);
@@ -65,9 +65,9 @@ void CBatchPropertiesGeneralPage::DoDataExchange(CDataExchange& exchange)
     case CDataExchange::LoadControls:
         m_name->setText(m_values.Name);
         m_typeName->setText(GetBatchTypeDisplayName(m_batch.GetWorkspace(), m_typeUID));
-        m_contents->setText(Messages::Format(u"MSG_PY_PROPERTY_BATCH_CONTAINS"_s,
-                                             {QString::number(m_batch.GetPageCount()),
-                                              QString::number(m_batch.GetDocumentCount())}));
+        m_contents->setText(
+            Messages::Format(u"MSG_PY_PROPERTY_BATCH_CONTAINS"_s,
+                             {QString::number(m_batch.GetPageCount()), QString::number(m_batch.GetDocumentCount())}));
         RefreshExportInfo();
         break;
     case CDataExchange::ValidateControls: {
@@ -110,8 +110,7 @@ void CBatchPropertiesGeneralPage::SetBatchType(const CUnicodeString& typeUID)
 
 void CBatchPropertiesGeneralPage::ChooseBatchType()
 {
-    CSelectBatchTypeDlg chooser(m_batch.GetWorkspace().BatchTypes, BatchTypesLocked(),
-                                m_typeUID, this);
+    CSelectBatchTypeDlg chooser(m_batch.GetWorkspace().BatchTypes, BatchTypesLocked(), m_typeUID, this);
     if (chooser.exec() == QDialog::Accepted)
         SetBatchType(chooser.GetUID());
 }

@@ -66,7 +66,8 @@ CBatchRegParamsPage::CBatchRegParamsPage(CRegistrationParams& record, CUnicodeSt
     // The button leaves the focus in the value editor or the comment, whose text it then deletes in.
     m_delete->setFocusPolicy(Qt::NoFocus);
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
-    AddListCommandKeys(this, [this] { OnDelete(); }, [this] { OnSelectAll(); });
+    AddListCommandKeys(
+        this, [this] { OnDelete(); }, [this] { OnSelectAll(); });
     connect(m_list, &QTableWidget::doubleClicked, this, [this] {
         if (!m_list->GetInPlaceEdit() && !m_list->GetValuesList() && m_list->GetSelectedParams().size() == 1)
             OnEdit();
@@ -101,7 +102,8 @@ void CBatchRegParamsPage::OnAdd()
 {
     TakeListParams();
     const std::vector<int32_t> selected = m_list->GetSelectedParams();
-    const int32_t index = selected.empty() ? m_params.GetSize() : *std::max_element(selected.begin(), selected.end()) + 1;
+    const int32_t index =
+        selected.empty() ? m_params.GetSize() : *std::max_element(selected.begin(), selected.end()) + 1;
     m_params.InsertAt(CRegistrationParam(), index);
     if (!m_paramDialog(this, m_params, index)) {
         m_params.DeleteAt(index);

@@ -11,7 +11,11 @@ class CBatchTypeGeneralPage : public CPropertyPage
 {
     Q_OBJECT
 public:
-    enum ControlId : int { NameId = 1028, DescriptionId = 1029 };
+    enum ControlId : int
+    {
+        NameId = 1028,
+        DescriptionId = 1029
+    };
 
     CBatchTypeGeneralPage(CBatchType& type, const CBatchTypes& list, QWidget* parent = nullptr);
 

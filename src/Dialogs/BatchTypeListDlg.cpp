@@ -76,8 +76,9 @@ public:
     }
     bool EditProperties(CBatchType& type) override
     {
-        CBatchTypePropertiesDlg sheet(type, m_workspace.BatchTypes, [this] { m_workspace.UpdateAllBatchTypes(); },
-                                      m_parent, HasScanSupport() ? &GetScanSupport() : nullptr);
+        CBatchTypePropertiesDlg sheet(
+            type, m_workspace.BatchTypes, [this] { m_workspace.UpdateAllBatchTypes(); }, m_parent,
+            HasScanSupport() ? &GetScanSupport() : nullptr);
         return sheet.exec() == QDialog::Accepted;
     }
     bool ChooseStorage(bool import, CUnicodeString& location, bool& requiredSet) override
@@ -390,8 +391,7 @@ void CBatchTypeListDlg::OnReset()
     Run([this] {
         if (!PassLock(true))
             return;
-        if (m_list->topLevelItemCount() > 0 &&
-            !m_prompts->Confirm(Messages::Text(u"MSG_PY_RESET_BATCH_TYPES"_s), true))
+        if (m_list->topLevelItemCount() > 0 && !m_prompts->Confirm(Messages::Text(u"MSG_PY_RESET_BATCH_TYPES"_s), true))
             return;
         ResetBatchTypes(m_workspace,
                         GetServerRootFromUrl(CSetup<CUnicodeString>(u"Shell"_s, u"LogServer"_s, {}).Get()));

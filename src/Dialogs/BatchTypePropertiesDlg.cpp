@@ -14,8 +14,8 @@
 CBatchTypePropertiesDlg::CBatchTypePropertiesDlg(CBatchType& edited, const CBatchTypes& list,
                                                  std::function<void()> updateAllBatchTypes, QWidget* parent,
                                                  CScanSupport* scanSupport)
-    : CPropertySheet(Messages::Text(QStringLiteral("MSG_PY_BATCH_TYPE_PROPERTIES_STRING")), parent),
-      m_edited(edited), m_copy(edited), m_updateAllBatchTypes(std::move(updateAllBatchTypes))
+    : CPropertySheet(Messages::Text(QStringLiteral("MSG_PY_BATCH_TYPE_PROPERTIES_STRING")), parent), m_edited(edited),
+      m_copy(edited), m_updateAllBatchTypes(std::move(updateAllBatchTypes))
 {
     AddPage(new CBatchTypeGeneralPage(m_copy, list));
     CBatchScanningOptionsPage* scanning = nullptr;
@@ -28,11 +28,12 @@ CBatchTypePropertiesDlg::CBatchTypePropertiesDlg(CBatchType& edited, const CBatc
     auto* exportPage = new CBatchExportOptionsPage(m_copy);
     AddPage(exportPage);
     AddPage(new CScriptsOptionsPage(m_copy, list.GetHost()));
-    auto* batchParams = new CBatchRegParamsPage(m_copy.RegistrationParameters, m_copy.Separation.BatchNamingSchema, false);
+    auto* batchParams =
+        new CBatchRegParamsPage(m_copy.RegistrationParameters, m_copy.Separation.BatchNamingSchema, false);
     AddPage(batchParams);
     connect(exportPage, &CBatchExportOptionsPage::RegParamsReplaced, batchParams, &CBatchRegParamsPage::Reload);
-    AddPage(new CBatchRegParamsPage(m_copy.DocumentRegistrationParameters, m_copy.Separation.DocumentNamingSchema,
-                                    true));
+    AddPage(
+        new CBatchRegParamsPage(m_copy.DocumentRegistrationParameters, m_copy.Separation.DocumentNamingSchema, true));
     AddPage(new CPageSizeCheckingOptionsPage(m_copy.PageSizeChecking));
     LoadPages();
     if (scanning && edited.ScanSource.SourceName.isEmpty())

@@ -24,8 +24,7 @@ using namespace Qt::StringLiterals;
 CBatchTypeWizard::CBatchTypeWizard(CBatchType& target, const CBatchTypes& list, QWidget* parent,
                                    CScanSupport* scanSupport)
     : CPropertySheet(Messages::Text(u"MSG_PY_BATCH_TYPE_WIZARD"_s), parent), m_target(target), m_copy(target),
-      m_list(list), m_header(new QLabel(this)),
-      m_back(new QPushButton(Messages::Text(u"MSG_PY_WIZARD_BACK"_s), this)),
+      m_list(list), m_header(new QLabel(this)), m_back(new QPushButton(Messages::Text(u"MSG_PY_WIZARD_BACK"_s), this)),
       m_next(new QPushButton(Messages::Text(u"MSG_PY_WIZARD_NEXT"_s), this)),
       m_finish(new QPushButton(Messages::Text(u"MSG_PY_WIZARD_FINISH"_s), this))
 {
@@ -50,16 +49,18 @@ CBatchTypeWizard::CBatchTypeWizard(CBatchType& target, const CBatchTypes& list, 
     }
     AddWizardPage(new CBatchSeparationOptionsPage(m_copy.Separation, m_copy.RegistrationParameters),
                   "MSG_PY_WIZ_BATCH_TYPE_SEPARATION_OPTIONS");
-    AddWizardPage(new CImageProcessingOptionsPage(m_copy.ImageProcessing), "MSG_PY_WIZ_BATCH_TYPE_IMAGE_PROCESSING_PAGE");
+    AddWizardPage(new CImageProcessingOptionsPage(m_copy.ImageProcessing),
+                  "MSG_PY_WIZ_BATCH_TYPE_IMAGE_PROCESSING_PAGE");
     auto* exportPage = new CBatchExportOptionsPage(m_copy);
     AddWizardPage(exportPage, "MSG_PY_WIZ_BATCH_TYPE_EXPORT_OPTIONS_PAGE");
     AddWizardPage(new CScriptsOptionsPage(m_copy, list.GetHost()), "MSG_PY_WIZ_SCRIPTS_PAGE");
-    auto* batchParams = new CBatchRegParamsPage(m_copy.RegistrationParameters, m_copy.Separation.BatchNamingSchema, false);
+    auto* batchParams =
+        new CBatchRegParamsPage(m_copy.RegistrationParameters, m_copy.Separation.BatchNamingSchema, false);
     AddWizardPage(batchParams, "MSG_PY_WIZ_BATCH_TYPE_REG_PARAMS_PAGE");
     connect(exportPage, &CBatchExportOptionsPage::RegParamsReplaced, batchParams, &CBatchRegParamsPage::Reload);
-    AddWizardPage(new CBatchRegParamsPage(m_copy.DocumentRegistrationParameters,
-                                          m_copy.Separation.DocumentNamingSchema, true),
-                  "MSG_PY_WIZ_BATCH_TYPE_DOC_REG_PARAMS_PAGE");
+    AddWizardPage(
+        new CBatchRegParamsPage(m_copy.DocumentRegistrationParameters, m_copy.Separation.DocumentNamingSchema, true),
+        "MSG_PY_WIZ_BATCH_TYPE_DOC_REG_PARAMS_PAGE");
     AddWizardPage(new CPageSizeCheckingOptionsPage(m_copy.PageSizeChecking), "MSG_PY_WIZ_BATCH_TYPE_SIZE_CONTROL_PAGE");
     m_namePage = new CBatchTypeGeneralPage(m_copy, list);
     AddWizardPage(m_namePage, "MSG_PY_WIZ_BATCH_TYPE_NAME_PAGE");
@@ -86,7 +87,8 @@ void CBatchTypeWizard::ShowPage(size_t index)
         m_shown.push_back(page);
     // The name follows the chosen source until the operator types one.
     if (page == m_namePage)
-        m_namePage->SuggestName(SuggestBatchTypeName(m_list, m_scanning ? m_scanning->GetChosenSource() : m_copy.ScanSource));
+        m_namePage->SuggestName(
+            SuggestBatchTypeName(m_list, m_scanning ? m_scanning->GetChosenSource() : m_copy.ScanSource));
     SetActivePage(page);
     m_header->setText(m_headers[index]);
     const bool last = index + 1 == GetPages().size();

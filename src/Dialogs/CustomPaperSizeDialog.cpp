@@ -27,7 +27,8 @@ CSetupBase MeasureUnitsSetting()
 
 CUnicodeString UnitName(int32_t unit)
 {
-    return Messages::Text(unit == MeasureUnit::Millimetres ? u"MSG_PY_SCAN_DIALOG_MM"_s : u"MSG_PY_SCAN_DIALOG_INCHES"_s);
+    return Messages::Text(unit == MeasureUnit::Millimetres ? u"MSG_PY_SCAN_DIALOG_MM"_s
+                                                           : u"MSG_PY_SCAN_DIALOG_INCHES"_s);
 }
 } // namespace
 
@@ -38,7 +39,7 @@ CCustomPaperSizeDialog::CCustomPaperSizeDialog(QSize size, QSize maximum, QWidge
     int32_t unit = MeasureUnitsSetting().GetString().toInt();
     if (unit != MeasureUnit::Millimetres && unit != MeasureUnit::Inches) {
         unit = QLocale::system().measurementSystem() == QLocale::MetricSystem ? MeasureUnit::Millimetres
-                                                                                : MeasureUnit::Inches;
+                                                                              : MeasureUnit::Inches;
         MeasureUnitsSetting().SetString(QString::number(unit));
     }
     m_unit = unit;

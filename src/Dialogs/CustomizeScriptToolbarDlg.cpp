@@ -95,7 +95,8 @@ public:
         layout->addWidget(m_imageList, 7, 0, 1, 2);
 
         for (const CScriptToolbarButton& button : buttons)
-            AddRow(button.Script, button.Icon >= 0 ? QString::number(button.Icon + 1) : QString(), m_rows->topLevelItemCount());
+            AddRow(button.Script, button.Icon >= 0 ? QString::number(button.Icon + 1) : QString(),
+                   m_rows->topLevelItemCount());
         try {
             if (FileSystem::Exists(GetScriptToolbarBitmapPath(m_workingId)))
                 m_images = LoadScriptToolbarImages(GetScriptToolbarBitmapPath(m_workingId));
@@ -267,8 +268,9 @@ private:
 
     void ChooseBitmap()
     {
-        const QString path = QFileDialog::getOpenFileName(
-            this, QString(), QString(), Text(u"MSG_PY_BMP_FILES") + u" (*.bmp);;"_s + Text(u"MSG_PY_ALL_FILES_FILTER") + u" (*)"_s);
+        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                          Text(u"MSG_PY_BMP_FILES") + u" (*.bmp);;"_s +
+                                                              Text(u"MSG_PY_ALL_FILES_FILTER") + u" (*)"_s);
         if (!path.isEmpty())
             LoadBitmap(path);
     }
@@ -297,8 +299,8 @@ private:
         if (selected.empty())
             return;
         const int chosen = m_imageList->currentRow();
-        const QString number = chosen >= 0 && m_imageList->currentItem()->isSelected() ? QString::number(chosen + 1)
-                                                                                        : QString();
+        const QString number =
+            chosen >= 0 && m_imageList->currentItem()->isSelected() ? QString::number(chosen + 1) : QString();
         m_rows->topLevelItem(selected[0])->setText(1, number);
         // An image belongs to one button at most.
         if (!number.isEmpty()) {

@@ -66,8 +66,7 @@ void CDocumentPropertiesGeneralPage::UpdateControls()
 }
 
 CDocumentPropertiesDlg::CDocumentPropertiesDlg(CDocument* document, QWidget* parent)
-    : CItemPropertiesSheet(Messages::Text(u"MSG_PY_DOCUMENT_PROPERTIES_STRING"_s), parent),
-      m_document(*[document] {
+    : CItemPropertiesSheet(Messages::Text(u"MSG_PY_DOCUMENT_PROPERTIES_STRING"_s), parent), m_document(*[document] {
           PY_ASSERT(document);
           return document;
       }()),

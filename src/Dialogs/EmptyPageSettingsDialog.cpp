@@ -44,7 +44,8 @@ struct Limit
     int32_t Options::*Stored;
 };
 const std::array<Limit, 4> kLimits = {{
-    {Id::BlackSquaresCheckId, Id::BlackSquaresId, "MSG_PY_EMPTY_PAGE_MAX_BLACK_SQUARES", &Options::MaxBlackSquaresCount},
+    {Id::BlackSquaresCheckId, Id::BlackSquaresId, "MSG_PY_EMPTY_PAGE_MAX_BLACK_SQUARES",
+     &Options::MaxBlackSquaresCount},
     {Id::TextObjectsCheckId, Id::TextObjectsId, "MSG_PY_EMPTY_PAGE_MAX_TEXT_OBJECTS", &Options::MaxTextObjectsCount},
     {Id::BarcodesCheckId, Id::BarcodesId, "MSG_PY_EMPTY_PAGE_MAX_BARCODES", &Options::MaxBarcodesCount},
     {Id::BlacknessCheckId, Id::BlacknessId, "MSG_PY_EMPTY_PAGE_MAX_BLACKNESS", &Options::MaxBlacknessPercentage},

@@ -85,11 +85,10 @@ void CExportOptionPage::DoDataExchange(CDataExchange& exchange)
         m_delay->setText(QString::number(m_options.RepeatDelay));
         break;
     case CDataExchange::ValidateControls:
-        if (const auto failure = CExportTaskOptions::ValidateRepeat(m_repeat->isChecked(), m_count->text(),
-                                                                    m_delay->text())) {
+        if (const auto failure =
+                CExportTaskOptions::ValidateRepeat(m_repeat->isChecked(), m_count->text(), m_delay->text())) {
             exchange.Fail(failure->Check.MessageId, failure->Check.Params,
-                          failure->Where == CExportTaskOptions::Field::RepeatCount ? RepeatCountId
-                                                                                   : RepeatDelayId);
+                          failure->Where == CExportTaskOptions::Field::RepeatCount ? RepeatCountId : RepeatDelayId);
         }
         break;
     case CDataExchange::SaveControls:

@@ -8,7 +8,13 @@ class QLineEdit;
 
 namespace FtpExportControlId
 {
-enum : int { Address = 1101, Login = 1102, Password = 1103, Anonymous = 1104 };
+enum : int
+{
+    Address = 1101,
+    Login = 1102,
+    Password = 1103,
+    Anonymous = 1104
+};
 }
 
 // The FTP destination's own options: the address and the login, which anonymous access goes without.

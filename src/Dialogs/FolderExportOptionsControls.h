@@ -7,7 +7,11 @@ class QLineEdit;
 
 namespace FolderExportControlId
 {
-enum : int { Path = 1084, Browse = 1085 };
+enum : int
+{
+    Path = 1084,
+    Browse = 1085
+};
 }
 
 // The folder destination's own options: the export folder, which must exist.

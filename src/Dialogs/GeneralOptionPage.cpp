@@ -18,8 +18,8 @@ CSetup<CUnicodeString> StationIdSetting()
 
 CGeneralOptionPage::CGeneralOptionPage(CAppSettings& settings, bool batchTypesLocked, QWidget* parent,
                                        CColorButtonEx::ColorChooser chooser)
-    : CPropertyPage(tr("General"), parent), m_settings(settings),
-      m_eraserColor(new CColorButtonEx(this, chooser)), m_cropLineColor(new CColorButtonEx(this, chooser))
+    : CPropertyPage(tr("General"), parent), m_settings(settings), m_eraserColor(new CColorButtonEx(this, chooser)),
+      m_cropLineColor(new CColorButtonEx(this, chooser))
 {
     auto* stationId = new QLineEdit(this);
     auto* deleteBatch = new QCheckBox(tr("Delete the batch after its export"), this);

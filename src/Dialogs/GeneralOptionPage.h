@@ -11,7 +11,13 @@ class CGeneralOptionPage : public CPropertyPage
 {
     Q_OBJECT
 public:
-    enum ControlId : int { EraserColorId = 1118, CropLineColorId = 1117, StationIdId = 1210, DeleteBatchId = 1127 };
+    enum ControlId : int
+    {
+        EraserColorId = 1118,
+        CropLineColorId = 1117,
+        StationIdId = 1210,
+        DeleteBatchId = 1127
+    };
 
     // The station identifier is only edited while the batch types are not locked.
     CGeneralOptionPage(CAppSettings& settings, bool batchTypesLocked, QWidget* parent = nullptr,

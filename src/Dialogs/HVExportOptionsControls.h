@@ -9,7 +9,12 @@ class QPushButton;
 
 namespace HVExportControlId
 {
-enum : int { Server = 1098, ListWorkflows = 1105, Workflow = 1106 };
+enum : int
+{
+    Server = 1098,
+    ListWorkflows = 1105,
+    Workflow = 1106
+};
 }
 
 // The Halvern server's options: the server, whose workflows the Halvern client lists, and the workflow.

@@ -8,9 +8,8 @@
 #include <QGridLayout>
 
 CImageProcessingOptionsPage::CImageProcessingOptionsPage(CImageProcessingOptions& options, QWidget* parent)
-    : CPropertyPage(tr("Image Processing"), parent), m_options(options),
-      m_deskew(new QCheckBox(tr("Deskew"), this)), m_rotate(new QCheckBox(tr("Rotate"), this)),
-      m_bySeparators(new QCheckBox(tr("By separator lines"), this)),
+    : CPropertyPage(tr("Image Processing"), parent), m_options(options), m_deskew(new QCheckBox(tr("Deskew"), this)),
+      m_rotate(new QCheckBox(tr("Rotate"), this)), m_bySeparators(new QCheckBox(tr("By separator lines"), this)),
       m_bySquares(new QCheckBox(tr("By squares"), this)), m_rotation(new QComboBox(this))
 {
     auto* despeckle = new QCheckBox(tr("Despeckle"), this);
@@ -25,7 +24,8 @@ CImageProcessingOptionsPage::CImageProcessingOptionsPage(CImageProcessingOptions
     m_rotation->addItem(Messages::Text(QStringLiteral("MSG_PY_PROCESSING_ROTATE_CLOCKWISE")), ImageRotation::Clockwise);
     m_rotation->addItem(Messages::Text(QStringLiteral("MSG_PY_PROCESSING_ROTATE_COUNTER_CLOCKWISE")),
                         ImageRotation::CounterClockwise);
-    m_rotation->addItem(Messages::Text(QStringLiteral("MSG_PY_PROCESSING_ROTATE_UPSIDEDOWN")), ImageRotation::UpsideDown);
+    m_rotation->addItem(Messages::Text(QStringLiteral("MSG_PY_PROCESSING_ROTATE_UPSIDEDOWN")),
+                        ImageRotation::UpsideDown);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(despeckle, 0, 0, 1, 2);

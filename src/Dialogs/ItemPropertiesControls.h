@@ -35,7 +35,8 @@ bool AskYesNo(const YesNoQuestion& ask, QWidget* parent, const CUnicodeString& t
 // Control identifiers of the property dialogs.
 namespace ItemPropertiesId
 {
-enum : int {
+enum : int
+{
     Comment = 1029,
     Priority = 1144,
     ParameterList = 1146,

@@ -16,8 +16,8 @@ class CNewScriptPage : public CPropertyPage
 {
 public:
     CNewScriptPage(const CBatchTypeScripts& scripts, CUnicodeString& name, int32_t& event)
-        : CPropertyPage(Messages::Text(u"MSG_PY_NEW_SCRIPT_TITLE"_s)), m_scripts(scripts), m_name(name),
-          m_event(event), m_edit(new QLineEdit(this)), m_events(new QComboBox(this))
+        : CPropertyPage(Messages::Text(u"MSG_PY_NEW_SCRIPT_TITLE"_s)), m_scripts(scripts), m_name(name), m_event(event),
+          m_edit(new QLineEdit(this)), m_events(new QComboBox(this))
     {
         SetControlId(m_edit, CNewScriptDlg::NameId);
         SetControlId(m_events, CNewScriptDlg::EventId);

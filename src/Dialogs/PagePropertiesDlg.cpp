@@ -38,8 +38,8 @@ CPagePropertiesDlg::CPagePropertiesDlg(CPage* page, QWidget* parent) : QDialog(p
     const int32_t xResolution = Image::EffectiveResolution(info.XResolution);
     const int32_t yResolution = Image::EffectiveResolution(info.YResolution);
     AddValueRow(form, u"MSG_PY_PROP_IMAGE_SIZE_LABEL"_s, ImageSize)
-        ->setText(Messages::Format(u"MSG_PY_VALUE_DIMENSION"_s,
-                                   {QString::number(info.Width), QString::number(info.Height)}));
+        ->setText(
+            Messages::Format(u"MSG_PY_VALUE_DIMENSION"_s, {QString::number(info.Width), QString::number(info.Height)}));
     AddValueRow(form, u"MSG_PY_PROP_RESOLUTION_LABEL"_s, Resolution)
         ->setText(Messages::Format(u"MSG_PY_VALUE_RESOLUTION"_s,
                                    {QString::number(xResolution), QString::number(yResolution)}));

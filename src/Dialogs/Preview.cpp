@@ -52,7 +52,8 @@ void CPreview::LoadImage(const QString& path)
 {
     m_bitmap = QImage();
     if (FileSystem::Exists(path)) {
-        CPtr<Image::IImageServices> services = CreateObject<Image::IImageServices>(QStringLiteral("Image.ImageServices"));
+        CPtr<Image::IImageServices> services =
+            CreateObject<Image::IImageServices>(QStringLiteral("Image.ImageServices"));
         CPtr<Image::IImageDocument> document = services->OpenImageFile(path, Image::OF_SingleImage);
         m_bitmap = services->CreateBitmap(*document->GetPage(0));
     }

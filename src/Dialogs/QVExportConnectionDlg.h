@@ -11,7 +11,13 @@ class QPushButton;
 
 namespace QVConnectionControlId
 {
-enum : int { Server = 1098, Connect = 1096, Projects = 1097, Login = 1154 };
+enum : int
+{
+    Server = 1098,
+    Connect = 1096,
+    Projects = 1097,
+    Login = 1154
+};
 }
 
 // Chooses the data-capture server and one of its projects: the address from the recent ones (the log

@@ -27,8 +27,7 @@ using namespace Qt::StringLiterals;
 
 CQVExportOptionsControls::CQVExportOptionsControls(CQVExportOptions* record, CRegistrationValuesTable* sharedGrid,
                                                    const CQVExportContext& context)
-    : CDestinationOptionsControls(sharedGrid == nullptr), m_record(record), m_sharedGrid(sharedGrid),
-      m_context(context)
+    : CDestinationOptionsControls(sharedGrid == nullptr), m_record(record), m_sharedGrid(sharedGrid), m_context(context)
 {
     PY_ASSERT(record);
     // In the sheet, the batch's own values go to the server when the workspace has a batch type.
@@ -84,9 +83,8 @@ void CQVExportOptionsControls::CreateControls(QWidget* form, QWidget* area)
     connect(connection, &QPushButton::clicked, this, &CQVExportOptionsControls::OnConnection);
     connect(m_projects, &QComboBox::activated, this, [this] { FillBatchTypeList(false); });
     connect(m_batchTypes, &QComboBox::activated, this, &CQVExportOptionsControls::OnBatchTypeChanged);
-    connect(imageOptions, &QPushButton::clicked, this, [this] {
-        CImageSavingOptionsDlg(&m_record->ImageSavingOptions, true, m_form).exec();
-    });
+    connect(imageOptions, &QPushButton::clicked, this,
+            [this] { CImageSavingOptionsDlg(&m_record->ImageSavingOptions, true, m_form).exec(); });
 }
 
 void CQVExportOptionsControls::LoadData()
@@ -167,7 +165,8 @@ void CQVExportOptionsControls::SaveData()
 {
     m_record->LocalProjectPath = m_projectPath;
     m_record->BatchTypeID = m_batchTypeId;
-    m_record->SpecifyRegistrationParameters = IsSheetForm() ? m_record->SpecifyRegistrationParameters : m_specifyRegParams;
+    m_record->SpecifyRegistrationParameters =
+        IsSheetForm() ? m_record->SpecifyRegistrationParameters : m_specifyRegParams;
     m_record->ShowBeforeExport = m_showBeforeExport;
     if (m_grid) {
         m_record->RegistrationValues = m_grid->GetParams();
@@ -183,7 +182,8 @@ void CQVExportOptionsControls::DoUpdateUI()
 {
     m_batchTypes->setEnabled(m_projects->currentIndex() >= 0);
     if (HasOwnGrid()) {
-        const QWidget* specify = CDataExchange(m_form, CDataExchange::LoadControls).PrepareCtrl(QVExportControlId::SpecifyRegParams);
+        const QWidget* specify =
+            CDataExchange(m_form, CDataExchange::LoadControls).PrepareCtrl(QVExportControlId::SpecifyRegParams);
         m_grid->setEnabled(static_cast<const QCheckBox*>(specify)->isChecked());
     }
 }
@@ -232,8 +232,8 @@ void CQVExportOptionsControls::FillBatchTypeList(bool keepSelection)
         if (keepSelection && m_entries[i].id == m_batchTypeId)
             selected = i;
     }
-    const int width = m_batchTypes->view()->sizeHintForColumn(0) +
-                      m_batchTypes->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 7;
+    const int width =
+        m_batchTypes->view()->sizeHintForColumn(0) + m_batchTypes->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 7;
     m_batchTypes->view()->setMinimumWidth(width);
     m_selected = m_entries.IsEmpty() ? -1 : selected;
     m_batchTypes->setCurrentIndex(m_selected);
@@ -391,8 +391,7 @@ private:
 class CQVExportSheetPage : public COptionsPage
 {
 public:
-    CQVExportSheetPage(const CUnicodeString& titleId, std::unique_ptr<IOptionsControls> part)
-        : COptionsPage(titleId)
+    CQVExportSheetPage(const CUnicodeString& titleId, std::unique_ptr<IOptionsControls> part) : COptionsPage(titleId)
     {
         AddPart(std::move(part));
     }
@@ -413,9 +412,9 @@ CQVExportOptionsDlg::CQVExportOptionsDlg(CQVExportOptions* record, QWidget* pare
     auto* grid = new CRegistrationValuesTable(this);
     auto* project = new CQVExportSheetPage(u"MSG_PY_QV_EXPORT_PROJECT_PAGE_TITLE"_s,
                                            std::make_unique<CQVExportOptionsControls>(record, grid, context));
-    auto* regParams = new CQVExportSheetPage(
-        u"MSG_PY_QV_EXPORT_REG_PARAMS_PAGE_TITLE"_s,
-        std::make_unique<CQVExportRegParamsControls>(record, grid, context.hasCurrentBatchType));
+    auto* regParams =
+        new CQVExportSheetPage(u"MSG_PY_QV_EXPORT_REG_PARAMS_PAGE_TITLE"_s,
+                               std::make_unique<CQVExportRegParamsControls>(record, grid, context.hasCurrentBatchType));
     auto* batch = new CQVExportSheetPage(u"MSG_PY_QV_EXPORT_BATCH_PAGE_TITLE"_s,
                                          std::make_unique<CQVExportBatchControls>(record, batchName));
     AddPage(project);

@@ -14,7 +14,8 @@ class QPushButton;
 
 namespace QVExportControlId
 {
-enum : int {
+enum : int
+{
     Project = 1135,
     Connection = 1143,
     BatchType = 1139,

@@ -10,7 +10,13 @@ class QRadioButton;
 
 namespace QVSecurityControlId
 {
-enum : int { NoLogin = 1155, ThisLogin = 1156, User = 1157, Password = 1103 };
+enum : int
+{
+    NoLogin = 1155,
+    ThisLogin = 1156,
+    User = 1157,
+    Password = 1103
+};
 }
 
 // The login for the data-capture server: the current user's own, or a user name and password. OK is

@@ -318,12 +318,11 @@ private:
 
     void ImportFromFile()
     {
-        if (m_values->count() > 0 &&
-            QMessageBox::question(this, QString(), Text(u"MSG_PY_REPLACE_REG_PARAM_VALUES"),
-                                  QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        if (m_values->count() > 0 && QMessageBox::question(this, QString(), Text(u"MSG_PY_REPLACE_REG_PARAM_VALUES"),
+                                                           QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
             return;
-        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          Text(u"MSG_PY_TXT_FILES") + u" (*.txt)"_s);
+        const QString path =
+            QFileDialog::getOpenFileName(this, QString(), QString(), Text(u"MSG_PY_TXT_FILES") + u" (*.txt)"_s);
         if (path.isEmpty())
             return;
         try {

@@ -28,7 +28,8 @@ public:
         ImportId = 1226,
     };
     // The value dialog: true when the operator confirmed the value (edited in place).
-    using TValuePrompt = std::function<bool(QWidget* parent, CUnicodeString& value, const QSet<CUnicodeString>& others)>;
+    using TValuePrompt =
+        std::function<bool(QWidget* parent, CUnicodeString& value, const QSet<CUnicodeString>& others)>;
 
     // Without a prompt the value dialog runs.
     CRegistrationParamDlg(QWidget* parent, CRegistrationParams& list, int32_t index, TValuePrompt prompt = {});

@@ -29,7 +29,8 @@ void CRegistrationParamsEditCtrl::ShowRow(int32_t row)
         QTableWidgetItem* flag = item(row, column);
         flag->setCheckState((column == Required ? param.IsRequired : param.IsReadOnly) ? Qt::Checked : Qt::Unchecked);
         // A locked flag is drawn inactive; the list toggles flags itself.
-        flag->setFlags(IsRegParamFlagLocked(param, column) ? Qt::ItemIsSelectable : Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        flag->setFlags(IsRegParamFlagLocked(param, column) ? Qt::ItemIsSelectable
+                                                           : Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     }
 }
 

@@ -10,7 +10,8 @@ using namespace Qt::StringLiterals;
 CRegistrationValuesTable::CRegistrationValuesTable(QWidget* parent) : QTableWidget(parent)
 {
     setColumnCount(2);
-    setHorizontalHeaderLabels({Messages::Text(u"MSG_PY_REG_PARAM_NAME_COL"_s), Messages::Text(u"MSG_PY_REG_PARAM_VALUE_COL"_s)});
+    setHorizontalHeaderLabels(
+        {Messages::Text(u"MSG_PY_REG_PARAM_NAME_COL"_s), Messages::Text(u"MSG_PY_REG_PARAM_VALUE_COL"_s)});
     // Name and value take half the width each; a row is one line high.
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     horizontalHeader()->setHighlightSections(false);
@@ -36,7 +37,8 @@ void CRegistrationValuesTable::SetParams(const CRegistrationParams& params)
         name->setFlags(Qt::ItemIsEnabled);
         setItem(row, 0, name);
         auto* value = new QTableWidgetItem(param.Value);
-        value->setFlags(param.IsReadOnly ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        value->setFlags(param.IsReadOnly ? Qt::ItemIsEnabled
+                                         : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
         setItem(row, 1, value);
     }
 }
@@ -72,6 +74,6 @@ QSize CRegistrationValuesTable::minimumSizeHint() const
 {
     constexpr int VisibleRows = 6;
     const QSize hint = QTableWidget::minimumSizeHint();
-    return {hint.width(), horizontalHeader()->sizeHint().height() + VisibleRows * verticalHeader()->defaultSectionSize() +
-                              2 * frameWidth()};
+    return {hint.width(), horizontalHeader()->sizeHint().height() +
+                              VisibleRows * verticalHeader()->defaultSectionSize() + 2 * frameWidth()};
 }

@@ -28,8 +28,16 @@ using namespace Qt::StringLiterals;
 namespace
 {
 constexpr int TaskListId = 1238;
-enum ButtonId : int { Take = 1, Close = 2, SendBackId = 1240, CancelId = 1241, InfoId = 1242, ExceptionId = 1243,
-                      RefreshId = 40102 };
+enum ButtonId : int
+{
+    Take = 1,
+    Close = 2,
+    SendBackId = 1240,
+    CancelId = 1241,
+    InfoId = 1242,
+    ExceptionId = 1243,
+    RefreshId = 40102
+};
 
 const char* const ColumnCaptions[] = {"MSG_PY_RESCAN_TASK_TIME_COL", "MSG_PY_RESCAN_TASK_STATUS_COL",
                                       "MSG_PY_RESCAN_TASK_PRIORITY_COL", "MSG_PY_RESCAN_TASK_INFO_COL",
@@ -225,9 +233,9 @@ void CRescanTaskDialog::FillList()
     const CRescanTaskSortOrder::CKey& first = m_order.GetKey(0);
     m_list->header()->setSortIndicatorShown(true);
     m_list->header()->setSortIndicator(first.column, first.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    if (QTreeWidgetItem* shown = m_list->currentItem() ? m_list->currentItem()
-                                                       : (m_list->selectedItems().isEmpty() ? nullptr
-                                                                                             : m_list->selectedItems()[0]))
+    if (QTreeWidgetItem* shown = m_list->currentItem()
+                                     ? m_list->currentItem()
+                                     : (m_list->selectedItems().isEmpty() ? nullptr : m_list->selectedItems()[0]))
         m_list->scrollToItem(shown);
     UpdateButtons();
 }

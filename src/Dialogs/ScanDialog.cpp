@@ -254,7 +254,8 @@ void CScanDialog::RunCommand(void (CScanDialog::*handler)())
 void CScanDialog::FillResolutions()
 {
     const IScanSourceCapabilities* capabilities = m_wrapper->GetCapabilities();
-    const QList<int32_t> values = MergeStandardResolutions(capabilities ? capabilities->GetResolutions() : QList<int32_t>{});
+    const QList<int32_t> values =
+        MergeStandardResolutions(capabilities ? capabilities->GetResolutions() : QList<int32_t>{});
     m_resolution->clear();
     if (values.isEmpty()) {
         m_resolution->addItem(Messages::Text(u"MSG_PY_SCAN_DIALOG_DEFAULT"_s), 0);
@@ -488,7 +489,8 @@ void CScanDialog::OnScanFinished()
     if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != this)
         return;
     m_stopRequested = false;
-    m_scanButton->setText(Messages::Text(m_scannedOnce ? u"MSG_PY_SCAN_DIALOG_RESUME"_s : u"MSG_PY_SCAN_DIALOG_SCAN"_s));
+    m_scanButton->setText(
+        Messages::Text(m_scannedOnce ? u"MSG_PY_SCAN_DIALOG_RESUME"_s : u"MSG_PY_SCAN_DIALOG_SCAN"_s));
     if (m_settingsOnly)
         m_scanButton->hide();
     show();
@@ -560,7 +562,8 @@ void CScanDialog::closeEvent(QCloseEvent* event)
     const QRect frame = frameGeometry();
     try {
         ScanDialogSetting(u"dialogRect"_s)
-            .SetString(u"%1,%2,%3,%4"_s.arg(frame.left()).arg(frame.top()).arg(frame.right() + 1).arg(frame.bottom() + 1));
+            .SetString(
+                u"%1,%2,%3,%4"_s.arg(frame.left()).arg(frame.top()).arg(frame.right() + 1).arg(frame.bottom() + 1));
     } catch (const CException& error) {
         Warning(error);
     }

@@ -26,7 +26,7 @@ namespace Imbrel
 class IScanCallback;
 class IScanSettings;
 class IScanSource;
-}
+} // namespace Imbrel
 
 // The workstation's own scan dialog for one source and one batch type: the settings filled from what the
 // source can do, a preview with the area to scan, and Scan/Stop/Resume. It edits a copy of the settings

@@ -54,9 +54,9 @@ void CSpecialEdit::ShowBalloonTip()
 {
     m_balloonShown = true;
     QApplication::beep();
-    QToolTip::showText(mapToGlobal(rect().bottomLeft()),
-                       QStringLiteral("<b>%1</b><br>%2").arg(m_balloonTitle.toHtmlEscaped(), m_balloonText.toHtmlEscaped()),
-                       this);
+    QToolTip::showText(
+        mapToGlobal(rect().bottomLeft()),
+        QStringLiteral("<b>%1</b><br>%2").arg(m_balloonTitle.toHtmlEscaped(), m_balloonText.toHtmlEscaped()), this);
 }
 
 void CSpecialEdit::HideBalloonTip()

@@ -40,8 +40,8 @@ public:
 };
 } // namespace
 
-CScanSourceControls::CScanSourceControls(CScanSourceOptions* options, CScanSupport& scanSupport,
-                                         IBatchTypesHost& host, QWidget* parent, const CUnicodeString& requestedSource)
+CScanSourceControls::CScanSourceControls(CScanSourceOptions* options, CScanSupport& scanSupport, IBatchTypesHost& host,
+                                         QWidget* parent, const CUnicodeString& requestedSource)
     : QWidget(parent), m_options(options), m_scanSupport(scanSupport), m_host(host),
       m_runScanDialog([](CScanDialog& dialog) { dialog.exec(); })
 {
@@ -84,7 +84,8 @@ CScanSourceControls::CScanSourceControls(CScanSourceOptions* options, CScanSuppo
     setMinimumWidth(500);
 
     connect(m_sourceList, &QComboBox::activated, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { OnSourceChanged(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { OnSourceChanged(); }, Qt::QueuedConnection);
     });
     connect(m_settings, &QPushButton::clicked, this, [this] {
         try {
@@ -219,8 +220,8 @@ void CScanSourceControls::OnBrowseFolder()
     start = QDir(start).absolutePath();
     if (!QDir(start).exists())
         start.clear();
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, Messages::Text(u"MSG_PY_BROWSE_FOR_FOLDER_PROMPT"_s), start, QFileDialog::ShowDirsOnly);
+    const QString folder = QFileDialog::getExistingDirectory(this, Messages::Text(u"MSG_PY_BROWSE_FOR_FOLDER_PROMPT"_s),
+                                                             start, QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty())
         m_folder->setText(QDir::toNativeSeparators(folder));
 }

@@ -30,8 +30,8 @@ public:
     using TScanDialogRunner = std::function<void(CScanDialog&)>;
 
     // The options must be given; the requested source (a scanner's name) may be empty.
-    CScanSourceControls(CScanSourceOptions* options, CScanSupport& scanSupport, IBatchTypesHost& host,
-                        QWidget* parent, const CUnicodeString& requestedSource = {});
+    CScanSourceControls(CScanSourceOptions* options, CScanSupport& scanSupport, IBatchTypesHost& host, QWidget* parent,
+                        const CUnicodeString& requestedSource = {});
     ~CScanSourceControls() override;
 
     int32_t GetTemporaryProfileId() const { return m_temporaryProfileId; }

@@ -125,8 +125,8 @@ void CScriptExportOptionsControls::Edit()
     m_vbScript->setChecked(scripts.Language != ScriptLanguage::JavaScript);
     m_scriptBox->setPlainText(scripts.Script);
     m_moduleScript = scripts.ModuleScript;
-    m_moduleLanguage = scripts.ModuleLanguage == ScriptLanguage::JavaScript ? ScriptLanguage::JavaScript
-                                                                            : ScriptLanguage::VBScript;
+    m_moduleLanguage =
+        scripts.ModuleLanguage == ScriptLanguage::JavaScript ? ScriptLanguage::JavaScript : ScriptLanguage::VBScript;
 }
 
 CScriptExportOptionsDlg::CScriptExportOptionsDlg(CScriptExportOptions* record, QWidget* parent,

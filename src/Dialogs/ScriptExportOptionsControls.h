@@ -10,7 +10,13 @@ class QRadioButton;
 
 namespace ScriptExportControlId
 {
-enum : int { JavaScript = 1264, VBScript = 1265, Edit = 1266, Script = 1267 };
+enum : int
+{
+    JavaScript = 1264,
+    VBScript = 1265,
+    Edit = 1266,
+    Script = 1267
+};
 }
 
 // Opens the script editor over the export script and its global module; what was saved is in the record

@@ -1,10 +1,10 @@
 #include "Dialogs/ScriptListCtrl.h"
 
 #include "Dialogs/NewScriptDlg.h"
-#include "ScriptEditor/ScriptEditor.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
+#include "ScriptEditor/ScriptEditor.h"
 #include "Workspace/BatchTypes/ScriptListEdits.h"
 
 #include <QComboBox>

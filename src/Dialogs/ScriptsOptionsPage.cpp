@@ -7,8 +7,8 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
 #include "Services/Settings/WorkspaceFiles.h"
-#include "Workspace/BatchTypes/BatchTypesHost.h"
 #include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/BatchTypes/BatchTypesHost.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -43,11 +43,15 @@ CScriptsOptionsPage::CScriptsOptionsPage(CBatchType& type, IBatchTypesHost& host
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
-    connect(add, &QPushButton::clicked, this, [this] { m_list->AddScript(); UpdateControls(); });
+    connect(add, &QPushButton::clicked, this, [this] {
+        m_list->AddScript();
+        UpdateControls();
+    });
     // The button leaves the focus where it is, so an open name editor stays open for it.
     m_delete->setFocusPolicy(Qt::NoFocus);
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
-    AddListCommandKeys(this, [this] { OnDelete(); }, [this] { OnSelectAll(); });
+    AddListCommandKeys(
+        this, [this] { OnDelete(); }, [this] { OnSelectAll(); });
     connect(edit, &QPushButton::clicked, this, [this] { m_list->EditScript(); });
     connect(customize, &QPushButton::clicked, this, [this] { OnCustomizeToolbar(); });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateControls(); });

@@ -38,7 +38,8 @@ class CStoragePage : public CPropertyPage
 {
 public:
     CStoragePage(bool import, Id::CResult& result)
-        : CPropertyPage(Messages::Text(import ? u"MSG_PY_IMPORT_BATCH_TYPES_TITLE"_s : u"MSG_PY_EXPORT_BATCH_TYPES_TITLE"_s)),
+        : CPropertyPage(
+              Messages::Text(import ? u"MSG_PY_IMPORT_BATCH_TYPES_TITLE"_s : u"MSG_PY_EXPORT_BATCH_TYPES_TITLE"_s)),
           m_import(import), m_result(result),
           m_fileChoice(new QRadioButton(Messages::Text(u"MSG_PY_BATCH_TYPES_IN_FILE"_s), this)),
           m_filePath(new QLineEdit(this)), m_browse(new QPushButton(Messages::Text(u"MSG_PY_BROWSE"_s), this)),

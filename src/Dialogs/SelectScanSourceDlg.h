@@ -13,8 +13,8 @@ public:
     using TScanDialogRunner = CScanSourceControls::TScanDialogRunner;
 
     // The options must be given; the requested source (a scanner's name) may be empty.
-    CSelectScanSourceDlg(CScanSourceOptions* options, CScanSupport& scanSupport, IBatchTypesHost& host,
-                         QWidget* parent, const CUnicodeString& requestedSource = {});
+    CSelectScanSourceDlg(CScanSourceOptions* options, CScanSupport& scanSupport, IBatchTypesHost& host, QWidget* parent,
+                         const CUnicodeString& requestedSource = {});
 
     void accept() override;
 

@@ -19,8 +19,7 @@
 CServerOptionPage::CServerOptionPage(CAppSettings& settings, QWidget* parent)
     : CPropertyPage(tr("Servers"), parent), m_settings(settings), m_options(CServerOptions::Load(settings)),
       m_server(new QComboBox(this)), m_testConnection(new QPushButton(tr("Test connection"), this)),
-      m_updateBatchTypes(new QCheckBox(tr("Update batch types at start-up from:"), this)),
-      m_source(new QLineEdit(this))
+      m_updateBatchTypes(new QCheckBox(tr("Update batch types at start-up from:"), this)), m_source(new QLineEdit(this))
 {
     auto* login = new QPushButton(tr("Login..."), this);
     auto* smallThumbnails = new QCheckBox(tr("Load rescan pages with small thumbnails"), this);

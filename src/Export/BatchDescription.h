@@ -29,4 +29,3 @@ void CheckExportName(const CUnicodeString& name);
 // Whether the name has the form of the automatic page names ("MSG_PY_PAGE_NAME" with a number above 0),
 // letter case and any ".doc" endings before the pattern's suffix aside.
 bool IsAutomaticPageName(CUnicodeString name);
-

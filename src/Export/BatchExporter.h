@@ -18,8 +18,8 @@ class CScriptExportOptions;
 class IWorkspaceCallback;
 
 // Makes the sender of a destination type for a batch and an export task; the options must outlive the sender.
-using TDestinationSenderFactory = std::function<CPtr<IDestinationSender>(CBatch& batch, int32_t type,
-                                                                        const CExportOptions& options, int32_t taskId)>;
+using TDestinationSenderFactory =
+    std::function<CPtr<IDestinationSender>(CBatch& batch, int32_t type, const CExportOptions& options, int32_t taskId)>;
 
 // The senders of this workstation: the folder. The other destinations are refused with
 // "ERR_PY_EXPORT_DESTINATION_NOT_AVAILABLE". Export by script has no sender (CBatchExporter::Export runs

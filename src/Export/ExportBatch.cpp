@@ -73,45 +73,53 @@ const CMemberTable& CExportBatch::MemberTable()
     using Args = std::span<const CVariant>;
     static const CMemberTable table =
         CMembers<Self>()
-            .Get(u"ScriptEnvInfo"_s, 0x60020000, [](Self& self) {
-                self.m_context->CheckAttached();
-                return CVariant(self.m_environmentInfo);
-            })
-            .Get(u"Result"_s, 0x60020001, [](Self& self) {
-                self.m_context->CheckAttached();
-                return CVariant(self.m_result);
-            })
-            .Get(u"Type"_s, 0x60020002, [](Self& self) {
-                self.m_context->CheckAttached();
-                return CVariant(self.m_type);
-            })
-            .Get(u"SourceID"_s, 0x60020003, [](Self& self) {
-                self.m_context->CheckAttached();
-                return CVariant(self.m_sourceId);
-            })
+            .Get(u"ScriptEnvInfo"_s, 0x60020000,
+                 [](Self& self) {
+                     self.m_context->CheckAttached();
+                     return CVariant(self.m_environmentInfo);
+                 })
+            .Get(u"Result"_s, 0x60020001,
+                 [](Self& self) {
+                     self.m_context->CheckAttached();
+                     return CVariant(self.m_result);
+                 })
+            .Get(u"Type"_s, 0x60020002,
+                 [](Self& self) {
+                     self.m_context->CheckAttached();
+                     return CVariant(self.m_type);
+                 })
+            .Get(u"SourceID"_s, 0x60020003,
+                 [](Self& self) {
+                     self.m_context->CheckAttached();
+                     return CVariant(self.m_sourceId);
+                 })
             .Get(u"Name"_s, 0x60020004, [](Self& self) { return CVariant(self.m_context->Batch().GetName()); })
             .Get(u"Priority"_s, 0x60020005, [](Self& self) { return CVariant(self.GetPriority()); })
             .Get(u"PageCount"_s, 0x60020006,
                  [](Self& self) { return CVariant(self.m_context->Batch().GetPageCount()); })
-            .Get(u"Children"_s, 0x60020007, [](Self& self) {
-                self.m_context->CheckAttached();
-                return CVariant(self.m_children);
-            })
-            .Get(u"RegistrationProperties"_s, 0x60020008, [](Self& self) {
-                self.m_context->CheckAttached();
-                return CVariant(self.m_registrationProperties);
-            })
+            .Get(u"Children"_s, 0x60020007,
+                 [](Self& self) {
+                     self.m_context->CheckAttached();
+                     return CVariant(self.m_children);
+                 })
+            .Get(u"RegistrationProperties"_s, 0x60020008,
+                 [](Self& self) {
+                     self.m_context->CheckAttached();
+                     return CVariant(self.m_registrationProperties);
+                 })
             .Get(u"ResultPath"_s, 0x60020009, [](Self& self) { return CVariant(self.m_context->ResultPath()); })
             .Put(u"ResultPath"_s, 0x60020009, VarType::String,
                  [](Self& self, const CVariant& value) { self.m_context->ResultPath() = value.StringValue(); })
-            .Get(u"ScriptProperties"_s, 0x6002000b, [](Self& self) {
-                self.m_context->CheckAttached();
-                return CVariant(self.m_scriptProperties);
-            })
-            .Get(u"Attachments"_s, 0x6002000c, [](Self& self) {
-                self.m_context->CheckAttached();
-                return CVariant(self.m_attachments);
-            })
+            .Get(u"ScriptProperties"_s, 0x6002000b,
+                 [](Self& self) {
+                     self.m_context->CheckAttached();
+                     return CVariant(self.m_scriptProperties);
+                 })
+            .Get(u"Attachments"_s, 0x6002000c,
+                 [](Self& self) {
+                     self.m_context->CheckAttached();
+                     return CVariant(self.m_attachments);
+                 })
             .Method(u"CalcExportedPageCount"_s, 0x6002000d, {},
                     [](Self& self, Args) { return CVariant(self.CalcExportedPageCount()); })
             .Method(u"NotifyProcessingProgress"_s, 0x6002000e, {{VarType::I4}, {VarType::I4}},

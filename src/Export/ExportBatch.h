@@ -23,8 +23,7 @@ public:
     // environmentInfo: the export task identifier in decimal. The options, the set of exported item numbers
     // and the result path belong to the exporter; changes of the marks and the path go straight into them.
     CExportBatch(CBatch* batch, const CScriptExportOptions* options, CBatchExporter* exporter,
-                 const CUnicodeString& environmentInfo, CHashTable<int32_t>* exportedItems,
-                 CUnicodeString* resultPath);
+                 const CUnicodeString& environmentInfo, CHashTable<int32_t>* exportedItems, CUnicodeString* resultPath);
     ~CExportBatch() override;
 
     const CPtr<CScriptResult>& GetResult() const { return m_result; }

@@ -143,10 +143,11 @@ const CMemberTable& CExportBatchItem::MemberTable()
             .Get(u"Parent"_s, 0x60020005, [](Self& self) { return CVariant(self.GetParent()); })
             .Get(u"Prev"_s, 0x60020006, [](Self& self) { return CVariant(self.GetPrev()); })
             .Get(u"Next"_s, 0x60020007, [](Self& self) { return CVariant(self.GetNext()); })
-            .Get(u"index"_s, 0x60020008, [](Self& self) {
-                self.m_context->CheckAttached();
-                return CVariant(self.m_index);
-            })
+            .Get(u"index"_s, 0x60020008,
+                 [](Self& self) {
+                     self.m_context->CheckAttached();
+                     return CVariant(self.m_index);
+                 })
             .Get(u"Name"_s, 0x60020009, [](Self& self) { return CVariant(self.GetName()); })
             .Get(u"ScriptProperties"_s, 0x6002000a, [](Self& self) { return CVariant(self.GetScriptProperties()); })
             .Get(u"Attachments"_s, 0x6002000b, [](Self& self) { return CVariant(self.GetAttachments()); })

@@ -7,8 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
-CExportBatchItems::CExportBatchItems(const TExportScriptContext& context, const CWorkspaceItem* node,
-                                     int32_t& counter, CExportBatchItem* owner)
+CExportBatchItems::CExportBatchItems(const TExportScriptContext& context, const CWorkspaceItem* node, int32_t& counter,
+                                     CExportBatchItem* owner)
     : m_context(context), m_owner(owner)
 {
     PY_ASSERT(node);
@@ -59,15 +59,14 @@ CExportBatchItem* CExportBatchItems::GetOwner() const
 const CMemberTable& CExportBatchItems::MemberTable()
 {
     using Self = CExportBatchItems;
-    static const CMemberTable table =
-        CMembers<Self>()
-            .Collection(
-                [](Self& self) {
-                    self.m_context->CheckAttached();
-                    return CVariant(MakeObjectEnum(self.m_items));
-                },
-                [](Self& self, int32_t index) { return CVariant(self.GetItem(index)); },
-                [](Self& self) { return CVariant(self.GetCount()); })
-            .Table();
+    static const CMemberTable table = CMembers<Self>()
+                                          .Collection(
+                                              [](Self& self) {
+                                                  self.m_context->CheckAttached();
+                                                  return CVariant(MakeObjectEnum(self.m_items));
+                                              },
+                                              [](Self& self, int32_t index) { return CVariant(self.GetItem(index)); },
+                                              [](Self& self) { return CVariant(self.GetCount()); })
+                                          .Table();
     return table;
 }

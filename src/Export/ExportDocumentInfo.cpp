@@ -10,7 +10,8 @@ CExportDocumentInfo::CExportDocumentInfo(const TExportScriptContext& context, co
     : m_context(context), m_document(document)
 {
     PY_ASSERT(document);
-    m_registrationProperties = MakeObject<CExportRegistrationProperties>(context, &document->RegistrationParameters.Get());
+    m_registrationProperties =
+        MakeObject<CExportRegistrationProperties>(context, &document->RegistrationParameters.Get());
 }
 
 CExportDocumentInfo::~CExportDocumentInfo() = default;

@@ -1,6 +1,5 @@
 #include "Export/ExportEngine.h"
 
-
 #include "Export/ExportItemNumbers.h"
 #include "Export/ExportTaskFiles.h"
 #include "Export/FolderDestinationSender.h"
@@ -267,8 +266,8 @@ bool CExportEngine::ExportBatchToQV(CBatch* batch, bool silent)
                 const QScopeGuard release([session] { session->ReleaseCurrentWork(); });
                 session->OpenProject(parts.RelativeProjectPath);
                 if (record.BatchTypeID != 0)
-                    values = MakeServerBatchTypeParams(session->GetBatchType(record.BatchTypeID),
-                                                       record.RegistrationValues);
+                    values =
+                        MakeServerBatchTypeParams(session->GetBatchType(record.BatchTypeID), record.RegistrationValues);
             }
             if (!EnterServerRegistrationValues(values)) {
                 m_host.DeselectBatch(*batch);
@@ -518,8 +517,8 @@ void CExportEngine::DeletePendingExportedBatches()
     }
 }
 
-bool CExportEngine::RunExportEvent(int32_t event, const CUnicodeString& info, CBatch& batch,
-                                   CUnicodeString& resultPath, const CUnicodeString& text)
+bool CExportEngine::RunExportEvent(int32_t event, const CUnicodeString& info, CBatch& batch, CUnicodeString& resultPath,
+                                   const CUnicodeString& text)
 {
     return !m_scripts || m_scripts->RunExportEvent(event, info, batch, resultPath, text);
 }

@@ -33,8 +33,7 @@ const CMemberTable& CExportPageSourceInfo::MemberTable()
     return table;
 }
 
-CExportPageInfo::CExportPageInfo(CPage* page)
-    : SourceInfo(MakeObject<CExportPageSourceInfo>(SourceOf(page)))
+CExportPageInfo::CExportPageInfo(CPage* page) : SourceInfo(MakeObject<CExportPageSourceInfo>(SourceOf(page)))
 {
     if (const CPtr<Image::IImage> image = page->GetImage()) {
         const Image::CImageInfo info = image->GetImageInfo();

@@ -6,8 +6,8 @@
 
 using namespace Qt::StringLiterals;
 
-CExportScriptContext::CExportScriptContext(CBatch* batch, CBatchExporter* exporter,
-                                           CHashTable<int32_t>* exportedItems, CUnicodeString* resultPath)
+CExportScriptContext::CExportScriptContext(CBatch* batch, CBatchExporter* exporter, CHashTable<int32_t>* exportedItems,
+                                           CUnicodeString* resultPath)
     : m_batch(batch), m_exporter(exporter), m_exportedItems(exportedItems), m_resultPath(resultPath)
 {
     PY_ASSERT(batch && exporter && exportedItems && resultPath);

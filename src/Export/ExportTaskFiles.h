@@ -19,7 +19,12 @@ class CBatch;
 // Writes the task file (isTask) or the result file of the task, replacing an existing one. Failures raise.
 void SaveExportTask(bool isTask, int32_t taskId, const CBatch& batch, const CExportTaskResult& record);
 
-enum class TExportTaskFileState { Missing, Unreadable, Loaded };
+enum class TExportTaskFileState
+{
+    Missing,
+    Unreadable,
+    Loaded
+};
 
 // Reads the task file (isTask: the batch is read from it) or the result file (the custom properties it
 // carries replace those of the batch's items) into record. The file stays where it is: the caller deletes

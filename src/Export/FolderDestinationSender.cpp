@@ -15,8 +15,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 
 using namespace Qt::StringLiterals;
 
@@ -53,8 +53,7 @@ bool IsInsideFolder(const CUnicodeString& path, const CUnicodeString& folder)
 }
 } // namespace
 
-CFolderDestinationSender::CFolderDestinationSender(CBatch* batch, const CFolderExportOptions* options,
-                                                   int32_t taskId)
+CFolderDestinationSender::CFolderDestinationSender(CBatch* batch, const CFolderExportOptions* options, int32_t taskId)
     : m_batch(batch), m_options(options), m_taskId(taskId), m_currentKind(ItemType::Batch)
 {
     PY_ASSERT(batch && options);
@@ -71,12 +70,12 @@ void CFolderDestinationSender::Begin(CUnicodeString& resultPath, CUnicodeString&
         const CUnicodeString name = m_batch->GetName();
         CheckExportName(name);
         // A batch description of the name is another export's too, even when its folder is gone.
-        const CUnicodeString candidate = FileSystem::MergePath(
-            parent, ChooseBatchExportName(name, [&parent](const CUnicodeString& candidateName) {
-                const CUnicodeString path = FileSystem::MergePath(parent, candidateName);
-                return FileSystem::IsFolder(path) || QFileInfo(path + u".xml"_s).exists() ||
-                       QFileInfo(path + u".xml"_s).isSymLink();
-            }));
+        const CUnicodeString candidate =
+            FileSystem::MergePath(parent, ChooseBatchExportName(name, [&parent](const CUnicodeString& candidateName) {
+                                      const CUnicodeString path = FileSystem::MergePath(parent, candidateName);
+                                      return FileSystem::IsFolder(path) || QFileInfo(path + u".xml"_s).exists() ||
+                                             QFileInfo(path + u".xml"_s).isSymLink();
+                                  }));
         CreateFolder(candidate);
         m_batchFolder = QDir::cleanPath(candidate);
         resultPath = m_batchFolder;

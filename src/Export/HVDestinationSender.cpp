@@ -68,9 +68,9 @@ bool CHVDestinationSender::EndItem()
     m_saver->EndFile();
     CheckExportName(m_batch->GetName());
     CheckExportName(m_currentItem->GetName());
-    const CUnicodeString file = FileSystem::MergePath(
-        GetApplicationDataPath(), m_batch->GetName() + u" - "_s + m_currentItem->GetName(),
-        GetImageFormatExtension(ImageFormat::Tif));
+    const CUnicodeString file =
+        FileSystem::MergePath(GetApplicationDataPath(), m_batch->GetName() + u" - "_s + m_currentItem->GetName(),
+                              GetImageFormatExtension(ImageFormat::Tif));
     TempFiles().MakePermanent(file, m_temporaryFile);
     m_temporaryFile.clear();
     m_jobFiles << file;

@@ -149,10 +149,8 @@ void CQVDestinationSender::BeginTask(CUnicodeString& resultPath)
     m_serverTaskId = m_batch->QVTaskID;
     if (resultPath.isEmpty()) {
         const CRescanTaskRecord task = m_session->GetTaskInfo(m_serverTaskId);
-        resultPath = u"QV: %1/|%2|%3|%4"_s.arg(m_serverRoot)
-                         .arg(m_serverTaskId)
-                         .arg(task.projectId)
-                         .arg(m_serverBatchId);
+        resultPath =
+            u"QV: %1/|%2|%3|%4"_s.arg(m_serverRoot).arg(m_serverTaskId).arg(task.projectId).arg(m_serverBatchId);
     }
 }
 
@@ -182,7 +180,8 @@ void CQVDestinationSender::BeginNew(CUnicodeString& resultPath)
         LostDestination();
     }
     CheckServerBatch();
-    const CUnicodeString location = FileSystem::MergePath(FileSystem::MergePath(m_serverRoot, m_projectName), info.name);
+    const CUnicodeString location =
+        FileSystem::MergePath(FileSystem::MergePath(m_serverRoot, m_projectName), info.name);
     resultPath = u"QV: %1|0|%2|%3"_s.arg(location).arg(m_session->GetOpenProjectId()).arg(m_serverBatchId);
 }
 
@@ -218,7 +217,8 @@ void CQVDestinationSender::Prepare()
     for (int32_t i = m_serverDocumentIds.GetSize() - 1; i >= 0; --i) {
         const int32_t id = m_serverDocumentIds[i];
         try {
-            if (m_session->GetDocumentPageCount(m_serverBatchId, id) == 0 && m_session->DeleteDocument(m_serverBatchId, id))
+            if (m_session->GetDocumentPageCount(m_serverBatchId, id) == 0 &&
+                m_session->DeleteDocument(m_serverBatchId, id))
                 m_serverDocumentIds.DeleteAt(i);
         } catch (const CException&) {
             // An empty document that stays is only clutter; the send goes on.
@@ -356,8 +356,8 @@ void CQVDestinationSender::SendPageRecords(CArray<int32_t>& pageIds)
                                             record.temporaryFile, taskId);
             pageId = previous = record.serverPageId;
         } else if (!record.temporaryFile.isEmpty()) {
-            pageId = m_session->AddNewPageEx(m_serverBatchId, m_currentDocumentId, record.source,
-                                             record.temporaryFile, IsTask() ? previous : -1, taskId);
+            pageId = m_session->AddNewPageEx(m_serverBatchId, m_currentDocumentId, record.source, record.temporaryFile,
+                                             IsTask() ? previous : -1, taskId);
             previous = pageId;
             if (m_currentDocumentReused)
                 m_addedPageIds.Add(pageId);

@@ -49,10 +49,10 @@ void CBatchTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->setRenderHint(QPainter::Antialiasing, false);
     }
     const int iconTop = row.top() + std::max(0, (row.height() - BatchTreeIconHeight) / 2);
-    painter->drawPixmap(row.left(), iconTop,
-                        GetBatchTreeIconCell(index.data(CBatchTreeModel::IconRole).toInt(),
-                                             item->GetType() != ItemType::Batch
-                                                 && item->GetClipboardMark() == ClipboardMark::Cut));
+    painter->drawPixmap(
+        row.left(), iconTop,
+        GetBatchTreeIconCell(index.data(CBatchTreeModel::IconRole).toInt(),
+                             item->GetType() != ItemType::Batch && item->GetClipboardMark() == ClipboardMark::Cut));
     const bool editing = m_view->IsRenaming() && m_view->GetFocusItem() == item && item->GetType() != ItemType::Page;
     QRect label(row.left() + BatchTreeIconWidth + IconGap, row.top(), width + LabelLeft + LabelRight, row.height());
     const QRect textRect(label.left() + LabelLeft, row.top() + 1, label.width() - LabelLeft, row.height() - 1);
@@ -88,8 +88,9 @@ QWidget* CBatchTreeDelegate::createEditor(QWidget* parent, const QStyleOptionVie
         return nullptr;
     auto* editor = new QLineEdit(parent);
     QPalette colours = editor->palette();
-    colours.setColor(QPalette::Base, item->GetType() == ItemType::Batch ? QColor::fromRgb(BatchTreeColour::ActiveFrameFill)
-                                                                        : QColor(Qt::white));
+    colours.setColor(QPalette::Base, item->GetType() == ItemType::Batch
+                                         ? QColor::fromRgb(BatchTreeColour::ActiveFrameFill)
+                                         : QColor(Qt::white));
     colours.setColor(QPalette::Text, Qt::black);
     editor->setPalette(colours);
     editor->setFrame(true);

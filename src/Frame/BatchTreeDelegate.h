@@ -14,7 +14,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 private:
@@ -24,7 +25,7 @@ private:
 // The colours of the tree.
 namespace BatchTreeColour
 {
-inline constexpr unsigned ActiveFramePen = 0x6AA1B6;  // RGB
+inline constexpr unsigned ActiveFramePen = 0x6AA1B6; // RGB
 inline constexpr unsigned ActiveFrameFill = 0xD7DBDF;
 inline constexpr unsigned SelectedLabel = 0xC3C7CB;
-}
+} // namespace BatchTreeColour

@@ -169,8 +169,8 @@ void CBatchTreeView::ExpandEntry(CWorkspaceItem* item, Expand how)
         return;
     if (item->GetType() == ItemType::Batch) {
         const CWorkspaceItem* selected = m_workspace.GetSelectedEnd(nullptr, false);
-        if (m_workspace.GetSelectionCount() > 0 && m_workspace.GetSelectionType() != ItemType::Batch && selected
-            && selected->GetBatch() == item) {
+        if (m_workspace.GetSelectionCount() > 0 && m_workspace.GetSelectionType() != ItemType::Batch && selected &&
+            selected->GetBatch() == item) {
             m_workspace.SelectItem(item, false, false);
             return;
         }
@@ -292,8 +292,8 @@ CBatchTreeView::Hit CBatchTreeView::HitTest(const QPoint& point, CWorkspaceItem*
     if (!index.isValid())
         return Hit::Nothing;
     const QRect rect = visualRect(index);
-    const int labelRight = rect.left() + BatchTreeIconWidth + IconGap
-                           + fontMetrics().horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 2 + 5;
+    const int labelRight = rect.left() + BatchTreeIconWidth + IconGap +
+                           fontMetrics().horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 2 + 5;
     if (point.x() < rect.left() && point.x() >= rect.left() - indentation() - IconGap && m_model->rowCount(index) > 0)
         return Hit::Button;
     if (point.x() >= rect.left() && point.x() < labelRight)
@@ -369,8 +369,8 @@ void CBatchTreeView::PressOnEntry(QMouseEvent* event, bool left)
     }
     // A plain click on the text of the focused, selected entry arms a slow second click for renaming.
     const QRect text = visualRect(m_model->IndexOf(item)).adjusted(BatchTreeIconWidth + IconGap, 0, 0, 0);
-    const bool arm = CanRenameTreeItem(item) && item->IsSelected() && !ctrl && !shift && point.x() >= text.left()
-                     && m_focusItem == item;
+    const bool arm = CanRenameTreeItem(item) && item->IsSelected() && !ctrl && !shift && point.x() >= text.left() &&
+                     m_focusItem == item;
     SetFocusItem(item);
     if (ctrl && !shift)
         m_workspace.RememberFocusItem(item, true);
@@ -416,9 +416,9 @@ void CBatchTreeView::mouseMoveEvent(QMouseEvent* event)
         UpdateRubberBand(point);
         return;
     }
-    if ((event->buttons() & Qt::LeftButton) && m_dragStart
-        && (std::abs(point.x() - m_dragStart->x()) > QApplication::startDragDistance()
-            || std::abs(point.y() - m_dragStart->y()) > QApplication::startDragDistance())) {
+    if ((event->buttons() & Qt::LeftButton) && m_dragStart &&
+        (std::abs(point.x() - m_dragStart->x()) > QApplication::startDragDistance() ||
+         std::abs(point.y() - m_dragStart->y()) > QApplication::startDragDistance())) {
         m_workspace.RestoreFocus(true);
         m_dragStart.reset();
         StartDrag();
@@ -642,8 +642,8 @@ void CBatchTreeView::GetDropPosition(CWorkspaceItem*& item, bool& asFirstChild)
 
 void CBatchTreeView::EditFocusItemLabel()
 {
-    PY_ASSERT(m_focusItem
-              && (m_focusItem->GetType() == ItemType::Batch || m_focusItem->GetType() == ItemType::Document));
+    PY_ASSERT(m_focusItem &&
+              (m_focusItem->GetType() == ItemType::Batch || m_focusItem->GetType() == ItemType::Document));
     edit(m_model->IndexOf(m_focusItem));
 }
 

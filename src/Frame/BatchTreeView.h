@@ -41,7 +41,12 @@ public:
     void CollapseAll();
     // Opens, closes or toggles the item's entry; after a close the selection and the focus leave the
     // hidden children.
-    enum class Expand { Open, Close, Toggle };
+    enum class Expand
+    {
+        Open,
+        Close,
+        Toggle
+    };
     void ExpandEntry(CWorkspaceItem* item, Expand how);
 
     CWorkspaceItem* GetFocusItem() const { return m_focusItem; }
@@ -86,7 +91,13 @@ public:
     CWorkspaceItem* GetLastShownItem(bool batchesOnly) const;
 
     // Where a press hits an entry.
-    enum class Hit { Nothing, Button, Label, Row };
+    enum class Hit
+    {
+        Nothing,
+        Button,
+        Label,
+        Row
+    };
     Hit HitTest(const QPoint& point, CWorkspaceItem** item = nullptr) const;
 
 protected:

@@ -30,8 +30,8 @@ QIcon DrawButton(bool filter)
     p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.5));
     if (filter) {
         p.setBrush(QColor(0x60, 0x90, 0xD0));
-        p.drawPolygon(QPolygonF({QPointF(4, 5), QPointF(20, 5), QPointF(14, 12), QPointF(14, 19), QPointF(10, 21),
-                                 QPointF(10, 12)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(4, 5), QPointF(20, 5), QPointF(14, 12), QPointF(14, 19), QPointF(10, 21), QPointF(10, 12)}));
     } else {
         p.setBrush(QColor(0xF0, 0xD0, 0x60));
         p.drawPolygon(QPolygonF({QPointF(5, 19), QPointF(6, 14), QPointF(16, 4), QPointF(20, 8), QPointF(10, 18)}));
@@ -80,8 +80,8 @@ void CBatchTypeToolBar::FillBatchTypes(const CWorkspace& workspace)
     int widest = 0;
     for (size_t position = 0; position < types.size(); ++position) {
         const CBatchType* type = types[position];
-        const QString text = position == 0 && type->UID.isEmpty() ? Messages::Text(u"MSG_PY_UNSORTED_BATCH_TYPE_NAME"_s)
-                                                                  : type->Name;
+        const QString text =
+            position == 0 && type->UID.isEmpty() ? Messages::Text(u"MSG_PY_UNSORTED_BATCH_TYPE_NAME"_s) : type->Name;
         m_list->addItem(text, type->UID);
         widest = std::max(widest, m_list->fontMetrics().horizontalAdvance(text));
         if (selected == -1 && type->UID == workspace.GetCurrentBatchTypeUID())

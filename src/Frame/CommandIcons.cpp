@@ -2,9 +2,9 @@
 
 #include "Shell/CommandTable.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QImage>
 #include <QPixmap>
 #include <QtMath>
 

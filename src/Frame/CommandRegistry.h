@@ -25,7 +25,8 @@ public:
 // The rules a handler runs under.
 namespace CommandRules
 {
-enum : int32_t {
+enum : int32_t
+{
     Plain = 0,
     // Changes the item tree: busy flag, wait cursor, one undo group, the workspace saved after.
     EditsItems = 1,

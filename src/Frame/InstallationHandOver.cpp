@@ -30,7 +30,9 @@ const CSetup<bool> CheckFirstRunSetting(SettingsSectionShell, u"CheckFirstRun"_s
 // A regular file (no link) of root or of this user: one that nobody else can have put there.
 bool IsTrustedFile(const CUnicodeString& path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return false;
     return S_ISREG(status.st_mode) && (status.st_uid == 0 || status.st_uid == ::getuid());

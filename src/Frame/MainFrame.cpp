@@ -5,14 +5,15 @@
 #include "Dialogs/BatchPropertiesDlg.h"
 #include "Dialogs/PageProcessProgress.h"
 #include "Dialogs/ScriptDialogs.h"
+#include "Export/ExportEventScripts.h"
 #include "Frame/ActiveBatchFrame.h"
 #include "Frame/BatchTreeFrame.h"
 #include "Frame/BatchTreeView.h"
 #include "Frame/BatchTypeToolBar.h"
-#include "Frame/RegParamsPanel.h"
-#include "Frame/ScriptBusyBar.h"
 #include "Frame/MainToolBar.h"
 #include "Frame/ProductArt.h"
+#include "Frame/RegParamsPanel.h"
+#include "Frame/ScriptBusyBar.h"
 #include "Frame/TipPanel.h"
 #include "PageView/PageView.h"
 #include "PageView/PageViewFrame.h"
@@ -20,21 +21,20 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
 #include "ScanSupport/ScanSupport.h"
-#include "Services/Settings/AppSettings.h"
-#include "Export/ExportEventScripts.h"
 #include "Services/Process/RegisteredMessages.h"
 #include "Services/Server/RescanTaskRules.h"
 #include "Services/Server/ServerSession.h"
+#include "Services/Settings/AppSettings.h"
 #include "Shell/CommandTexts.h"
 #include "Shell/FocusRing.h"
 #include "Shell/RegParamsRules.h"
 #include "Shell/WindowLayout.h"
 #include "Shell/WorkspaceCommandState.h"
 #include "Workspace/ApplicationShell.h"
-#include "Workspace/Items/Batch.h"
 #include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/BatchTypes/BatchTypeScript.h"
 #include "Workspace/Edits/ItemTransfer.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QAbstractEventDispatcher>
@@ -56,10 +56,10 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QWheelEvent>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <initializer_list>
@@ -218,12 +218,11 @@ void CMainFrame::CreateMenus()
     };
     addMenu(u"MSG_PY_MENU_FILE", {NewBatch, NewDocument, DissolveDocuments, AddImageFiles, 0, BatchTypes,
                                   BatchTypeProperties, 0, ItemProperties, RenameItem, 0, Exit});
-    addMenu(u"MSG_PY_MENU_EDIT", {EditUndo, EditRedo, 0, EditCut, EditCopy, EditPaste, EditDelete, 0,
-                                  EditSelectAll});
-    QMenu* view = addMenu(u"MSG_PY_MENU_VIEW",
-                          {ToggleBatchList, ToggleRegParams, ShowBatchRegParams, ShowDocumentRegParams, 0,
-                           ToggleStatusBar, BatchTypeFilter, CollapseAll, 0, ZoomIn, ZoomOut, NextScale, 0,
-                           PreviousPage, NextPage, PreviousDocument, NextDocument});
+    addMenu(u"MSG_PY_MENU_EDIT", {EditUndo, EditRedo, 0, EditCut, EditCopy, EditPaste, EditDelete, 0, EditSelectAll});
+    QMenu* view =
+        addMenu(u"MSG_PY_MENU_VIEW", {ToggleBatchList, ToggleRegParams, ShowBatchRegParams, ShowDocumentRegParams, 0,
+                                      ToggleStatusBar, BatchTypeFilter, CollapseAll, 0, ZoomIn, ZoomOut, NextScale, 0,
+                                      PreviousPage, NextPage, PreviousDocument, NextDocument});
     QMenu* toolbars = view->addMenu(Messages::Text(u"MSG_PY_MENU_TOOLBARS"_s));
     for (int32_t id : {ToggleMainToolbar, ToggleTreeToolbar, TogglePageViewToolbar, ToggleNavigationToolbar,
                        ToggleScriptToolbar, ToggleRescanToolbar})
@@ -233,12 +232,11 @@ void CMainFrame::CreateMenus()
         scales->addAction(m_commands->Action(id));
     addMenu(u"MSG_PY_MENU_SCAN", {Scan, ScanWithSource, ScanInsert, RescanPages, CancelScan, 0, RescanTasks,
                                   NextWaitingDocument, PreviousWaitingDocument, ConfirmRescan, LoadServerImages});
-    addMenu(u"MSG_PY_MENU_EXPORT", {ExportDefault, 0, ExportToFolder, ExportToFtp, ExportToServer,
-                                    ExportToHalvern, ExportByScript, 0, CancelExport, RepeatExport, 0,
-                                    UnsortedExportOptions});
-    addMenu(u"MSG_PY_MENU_PAGE", {RotateRight, RotateLeft, Rotate180, FlipHorizontal, FlipVertical, 0, Invert,
-                                  ConvertToBW, Deskew, Despeckle, ChangeResolution, 0, CropTool, EraseTool, 0,
-                                  DeleteEmptyPages, SeparateAgain});
+    addMenu(u"MSG_PY_MENU_EXPORT", {ExportDefault, 0, ExportToFolder, ExportToFtp, ExportToServer, ExportToHalvern,
+                                    ExportByScript, 0, CancelExport, RepeatExport, 0, UnsortedExportOptions});
+    addMenu(u"MSG_PY_MENU_PAGE",
+            {RotateRight, RotateLeft, Rotate180, FlipHorizontal, FlipVertical, 0, Invert, ConvertToBW, Deskew,
+             Despeckle, ChangeResolution, 0, CropTool, EraseTool, 0, DeleteEmptyPages, SeparateAgain});
     addMenu(u"MSG_PY_MENU_TOOLS", {RunScript, CustomizeScriptToolbar, 0, Options});
     addMenu(u"MSG_PY_MENU_HELP", {HelpTopics, Support, WebSite, Feedback, 0, About});
     // Keys.
@@ -246,13 +244,19 @@ void CMainFrame::CreateMenus()
     {
         int32_t id;
         QKeySequence key;
-    } keys[] = {{EditUndo, QKeySequence::Undo},        {EditRedo, QKeySequence::Redo},
-                {EditCut, QKeySequence::Cut},          {EditCopy, QKeySequence::Copy},
-                {EditPaste, QKeySequence::Paste},      {EditDelete, QKeySequence::Delete},
-                {EditSelectAll, QKeySequence::SelectAll}, {ZoomIn, QKeySequence::ZoomIn},
+    } keys[] = {{EditUndo, QKeySequence::Undo},
+                {EditRedo, QKeySequence::Redo},
+                {EditCut, QKeySequence::Cut},
+                {EditCopy, QKeySequence::Copy},
+                {EditPaste, QKeySequence::Paste},
+                {EditDelete, QKeySequence::Delete},
+                {EditSelectAll, QKeySequence::SelectAll},
+                {ZoomIn, QKeySequence::ZoomIn},
                 {ZoomOut, QKeySequence::ZoomOut},
-                {Scan, QKeySequence(Qt::Key_F5)},      {NewBatch, QKeySequence(Qt::CTRL | Qt::Key_B)},
-                {ItemProperties, QKeySequence(Qt::ALT | Qt::Key_Return)}, {RenameItem, QKeySequence(Qt::Key_F2)},
+                {Scan, QKeySequence(Qt::Key_F5)},
+                {NewBatch, QKeySequence(Qt::CTRL | Qt::Key_B)},
+                {ItemProperties, QKeySequence(Qt::ALT | Qt::Key_Return)},
+                {RenameItem, QKeySequence(Qt::Key_F2)},
                 // Ctrl+E exports the chosen batches each to the destination of its batch type.
                 {ExportDefault, QKeySequence(Qt::CTRL | Qt::Key_E)}};
     for (const auto& key : keys)
@@ -306,10 +310,9 @@ void CMainFrame::CreateToolBars()
     // The view toolbars on their own row, in the order and visibility the settings keep; the script toolbar
     // starts a row of its own.
     m_viewToolBars[0] = makeBar(u"BatchTreeToolBar"_s, {NewBatch, AddImageFiles, EditDelete, 0, CollapseAll});
-    m_viewToolBars[1] = makeBar(u"PageViewToolBar"_s, {RotateLeft, RotateRight, Rotate180, 0, CropTool,
-                                                         EraseTool, 0, ZoomIn, ZoomOut});
-    m_viewToolBars[2] = makeBar(u"DocNavigationToolBar"_s, {PreviousDocument, PreviousPage, NextPage,
-                                                             NextDocument});
+    m_viewToolBars[1] =
+        makeBar(u"PageViewToolBar"_s, {RotateLeft, RotateRight, Rotate180, 0, CropTool, EraseTool, 0, ZoomIn, ZoomOut});
+    m_viewToolBars[2] = makeBar(u"DocNavigationToolBar"_s, {PreviousDocument, PreviousPage, NextPage, NextDocument});
     m_viewToolBars[3] = makeBar(u"ScriptToolBar"_s, {});
     m_viewToolBars[4] = makeBar(u"RescanToolBar"_s, {PreviousWaitingDocument, NextWaitingDocument, ConfirmRescan});
     CArray<CReBarBandPosition> bands;
@@ -359,8 +362,7 @@ void CMainFrame::CreatePanes()
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_tipPanel = new CTipPanel([this] { m_commands->Run(Command::RescanTasks); }, [this] { HideTipPanel(); },
-                               central);
+    m_tipPanel = new CTipPanel([this] { m_commands->Run(Command::RescanTasks); }, [this] { HideTipPanel(); }, central);
     layout->addWidget(m_tipPanel);
     m_splitter = new QSplitter(Qt::Horizontal, central);
     layout->addWidget(m_splitter, 1);
@@ -680,8 +682,7 @@ bool CMainFrame::HandleTab(bool forward)
     ring.valueFields = panelOpen && panel.HasEnabledField() ? panel.GetFieldCount() : 0;
     if (!ring.IsActive(panelOpen))
         return false;
-    CFocusTarget now{FocusPlaceOf(QApplication::focusWidget(), m_batchTreePane, m_activeBatchPane,
-                                  m_batchTypeList),
+    CFocusTarget now{FocusPlaceOf(QApplication::focusWidget(), m_batchTreePane, m_activeBatchPane, m_batchTypeList),
                      -1};
     if (panelOpen && now.place == FocusPlace::Other && panel.isAncestorOf(QApplication::focusWidget())) {
         // Within the panel Tab walks its enabled fields; past the last (or before the first) the ring goes on.
@@ -781,7 +782,8 @@ void CMainFrame::StoreLayout()
         return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
     });
     const auto bandOf = [this](const QToolBar* bar) {
-        return int32_t(std::find(std::begin(m_viewToolBars), std::end(m_viewToolBars), bar) - std::begin(m_viewToolBars));
+        return int32_t(std::find(std::begin(m_viewToolBars), std::end(m_viewToolBars), bar) -
+                       std::begin(m_viewToolBars));
     };
     qsizetype next = 0;
     int lastTop = -1;
@@ -886,4 +888,3 @@ bool CMainFrame::AddDroppedFiles(const QStringList& paths)
     m_busy = false;
     return true;
 }
-

@@ -37,8 +37,9 @@ void CMainFrame::OnCurrentBatchTypeProperties()
     PY_ASSERT(!uid.isEmpty());
     CBatchType* type = m_workspace->BatchTypes.FindByUID(uid);
     PY_ASSERT(type);
-    CBatchTypePropertiesDlg sheet(*type, m_workspace->BatchTypes, [this] { m_workspace->UpdateAllBatchTypes(); },
-                                  this, HasScanSupport() ? &GetScanSupport() : nullptr);
+    CBatchTypePropertiesDlg sheet(
+        *type, m_workspace->BatchTypes, [this] { m_workspace->UpdateAllBatchTypes(); }, this,
+        HasScanSupport() ? &GetScanSupport() : nullptr);
     if (sheet.exec() != QDialog::Accepted)
         return;
     GetApplicationShell().OnBatchTypesChanged();

@@ -12,9 +12,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QUrl>
 #include <QMimeData>
-
+#include <QUrl>
 
 namespace
 {
@@ -36,19 +35,27 @@ void CMainFrame::RegisterEditCommands(CCommandRegistry& c)
 {
     using namespace Command;
     using namespace CommandRules;
-    c.SetHandler(NewBatch, [this] { MakeNewBatch(*m_workspace); }, EditsItems);
-    c.SetHandler(AddImageFiles, [this] { AddImageFilesAtSelection(); }, EditsItems | ActiveBatch);
-    c.SetHandler(NewDocument, [this] { MakeDocumentOfSelection(*m_workspace); }, EditsItems | ActiveBatch);
-    c.SetHandler(DissolveDocuments, [this] { DissolveSelectedDocuments(*m_workspace); }, EditsItems | ActiveBatch);
-    c.SetHandler(EditDelete, [this] { DeleteSelectedItems(*m_workspace); }, EditsItems | ActiveBatch);
-    c.SetHandler(EditUndo, [this] { ReplayUndo(true); }, ReplaysUndo);
-    c.SetHandler(EditRedo, [this] { ReplayUndo(false); }, ReplaysUndo);
+    c.SetHandler(
+        NewBatch, [this] { MakeNewBatch(*m_workspace); }, EditsItems);
+    c.SetHandler(
+        AddImageFiles, [this] { AddImageFilesAtSelection(); }, EditsItems | ActiveBatch);
+    c.SetHandler(
+        NewDocument, [this] { MakeDocumentOfSelection(*m_workspace); }, EditsItems | ActiveBatch);
+    c.SetHandler(
+        DissolveDocuments, [this] { DissolveSelectedDocuments(*m_workspace); }, EditsItems | ActiveBatch);
+    c.SetHandler(
+        EditDelete, [this] { DeleteSelectedItems(*m_workspace); }, EditsItems | ActiveBatch);
+    c.SetHandler(
+        EditUndo, [this] { ReplayUndo(true); }, ReplaysUndo);
+    c.SetHandler(
+        EditRedo, [this] { ReplayUndo(false); }, ReplaysUndo);
     c.SetHandler(EditCut, [this] { MarkSelectionForClipboard(true); });
     c.SetHandler(EditCopy, [this] { MarkSelectionForClipboard(false); });
-    c.SetHandler(EditPaste, [this] { PasteAtSelection(); }, EditsItems | ActiveBatch);
+    c.SetHandler(
+        EditPaste, [this] { PasteAtSelection(); }, EditsItems | ActiveBatch);
     c.SetHandler(EditSelectAll, [this] {
-        SelectAllItems(*m_workspace, {m_treeView != nullptr, m_pageView != nullptr,
-                                      m_pageView && m_pageView->hasFocus()});
+        SelectAllItems(*m_workspace,
+                       {m_treeView != nullptr, m_pageView != nullptr, m_pageView && m_pageView->hasFocus()});
     });
     QClipboard* clipboard = QGuiApplication::clipboard();
     connect(clipboard, &QClipboard::dataChanged, this, &CMainFrame::OnClipboardChanged);

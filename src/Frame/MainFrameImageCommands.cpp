@@ -48,12 +48,16 @@ void CMainFrame::RegisterImageCommands(CCommandRegistry& c)
     using namespace Command;
     using namespace CommandRules;
     for (int32_t id : ImageOperationCommands)
-        c.SetHandler(id, [this, id] { TransformSelectedPages(id); }, EditsItems | ActiveBatch);
-    c.SetHandler(ChangeResolution, [this] { ChangeSelectedPagesResolution(); }, EditsItems | ActiveBatch);
+        c.SetHandler(
+            id, [this, id] { TransformSelectedPages(id); }, EditsItems | ActiveBatch);
+    c.SetHandler(
+        ChangeResolution, [this] { ChangeSelectedPagesResolution(); }, EditsItems | ActiveBatch);
     c.SetHandler(CropTool, [this] { ToggleDragTool(Command::CropTool); });
     c.SetHandler(EraseTool, [this] { ToggleDragTool(Command::EraseTool); });
-    c.SetHandler(DeleteEmptyPages, [this] { DeleteEmptyPagesOfChosenBatches(); }, EditsItems);
-    c.SetHandler(SeparateAgain, [this] { SeparateChosenBatchesAgain(); }, EditsItems);
+    c.SetHandler(
+        DeleteEmptyPages, [this] { DeleteEmptyPagesOfChosenBatches(); }, EditsItems);
+    c.SetHandler(
+        SeparateAgain, [this] { SeparateChosenBatchesAgain(); }, EditsItems);
 }
 
 void CMainFrame::TransformSelectedPages(int32_t command)
@@ -61,9 +65,8 @@ void CMainFrame::TransformSelectedPages(int32_t command)
     const CWorkspaceItemArray pages = SelectedPages(*m_workspace);
     CPageTransformParams probe;
     const int32_t kind = GetImageOperation(command, probe);
-    TransformPages(*m_workspace, pages, kind, [command](CPageTransformParams& params) {
-        GetImageOperation(command, params);
-    });
+    TransformPages(*m_workspace, pages, kind,
+                   [command](CPageTransformParams& params) { GetImageOperation(command, params); });
 }
 
 void CMainFrame::ChangeSelectedPagesResolution()

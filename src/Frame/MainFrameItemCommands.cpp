@@ -152,10 +152,8 @@ void CMainFrame::UpdateRoutedEditCommands()
         return;
     const bool writable = !edit->isReadOnly();
     const std::pair<int32_t, bool> states[] = {
-        {Command::EditCut, writable && edit->hasSelectedText()},
-        {Command::EditCopy, edit->hasSelectedText()},
-        {Command::EditPaste, writable && m_clipboardHasText},
-        {Command::EditSelectAll, !edit->text().isEmpty()},
+        {Command::EditCut, writable && edit->hasSelectedText()},  {Command::EditCopy, edit->hasSelectedText()},
+        {Command::EditPaste, writable && m_clipboardHasText},     {Command::EditSelectAll, !edit->text().isEmpty()},
         {Command::EditUndo, writable && edit->isUndoAvailable()},
     };
     for (const auto& [id, enabled] : states)
@@ -174,8 +172,9 @@ void CMainFrame::OnOptions()
     const bool locked = HasApplicationShell() && GetApplicationShell().AreBatchTypesLocked();
     // The unsorted type's pages are offered only while no script holds the workspace.
     const bool typePages = !locked && m_workspace->GetScriptObjects().IsEmpty();
-    COptionsDlg dialog(GetAppSettings(), locked, this, typePages ? &m_workspace->BatchTypes : nullptr,
-                       [this] { m_workspace->UpdateAllBatchTypes(); }, HasScanSupport() ? &GetScanSupport() : nullptr);
+    COptionsDlg dialog(
+        GetAppSettings(), locked, this, typePages ? &m_workspace->BatchTypes : nullptr,
+        [this] { m_workspace->UpdateAllBatchTypes(); }, HasScanSupport() ? &GetScanSupport() : nullptr);
     if (RunDialog(dialog) != QDialog::Accepted)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -49,7 +49,8 @@ void CMainFrame::RegisterRescanCommands(CCommandRegistry& c)
         GetScanSupport().CancelScan();
     });
     c.SetHandler(RescanTasks, [this] { TakeRescanTask(); });
-    c.SetHandler(LoadServerImages, [this] { LoadServerPageImages(); }, CommandRules::ActiveBatch);
+    c.SetHandler(
+        LoadServerImages, [this] { LoadServerPageImages(); }, CommandRules::ActiveBatch);
     for (const bool forward : {true, false}) {
         c.SetHandler(forward ? NextWaitingDocument : PreviousWaitingDocument, [this, forward] {
             CDocument* document = FindWaitingDocument(*m_workspace, forward);
@@ -57,11 +58,14 @@ void CMainFrame::RegisterRescanCommands(CCommandRegistry& c)
             m_workspace->SelectItem(document, false, false);
         });
     }
-    c.SetHandler(ConfirmRescan, [this] {
-        CDocument* document = GetRescanConfirmTarget(*m_workspace);
-        PY_ASSERT(document);
-        document->SetRescanConfirmed(true);
-    }, CommandRules::EditsItems | CommandRules::ActiveBatch);
+    c.SetHandler(
+        ConfirmRescan,
+        [this] {
+            CDocument* document = GetRescanConfirmTarget(*m_workspace);
+            PY_ASSERT(document);
+            document->SetRescanConfirmed(true);
+        },
+        CommandRules::EditsItems | CommandRules::ActiveBatch);
 
     auto* timer = new QTimer(this);
     timer->setInterval(RescanRefreshInterval);
@@ -206,9 +210,9 @@ void CMainFrame::LoadServerPageImages()
                         OnItemsChanged(CWorkspaceItemArray{page});
                     }
                 } catch (const CException& failure) {
-                    const int32_t answer =
-                        AskOnError(Messages::Format(u"MSG_PY_FAIL_IMAGE_PROCESSING"_s, {page->GetName(), failure.GetMessage()}),
-                                   true);
+                    const int32_t answer = AskOnError(
+                        Messages::Format(u"MSG_PY_FAIL_IMAGE_PROCESSING"_s, {page->GetName(), failure.GetMessage()}),
+                        true);
                     if (answer == AbortRetryIgnore::Abort)
                         return;
                     again = answer == AbortRetryIgnore::Retry;

@@ -51,8 +51,8 @@ void CMainFrame::SetWaitCursor(bool wait)
 }
 
 std::unique_ptr<IScanDialog> CMainFrame::OpenScanDialog(int32_t profileId, Imbrel::IScanSource* source,
-                                                    Imbrel::IScanSettings* settings, const CUnicodeString& folder,
-                                                    Imbrel::IScanCallback* callback)
+                                                        Imbrel::IScanSettings* settings, const CUnicodeString& folder,
+                                                        Imbrel::IScanCallback* callback)
 {
     auto dialog = std::make_unique<CScanDialog>(GetScanSupport(), profileId, source, settings, folder, callback,
                                                 windowTitle(), this);

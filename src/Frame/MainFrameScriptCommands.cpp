@@ -17,9 +17,11 @@
 void CMainFrame::RegisterScriptCommands(CCommandRegistry& c)
 {
     using namespace Command;
-    c.SetHandler(RunScript, [this] { OnRunScript(); }, CommandRules::RunsScripts);
+    c.SetHandler(
+        RunScript, [this] { OnRunScript(); }, CommandRules::RunsScripts);
     for (int32_t id = FirstScriptButton; id <= LastScriptButton; ++id)
-        c.SetHandler(id, [this, id] { OnScriptButton(id); }, CommandRules::RunsScripts);
+        c.SetHandler(
+            id, [this, id] { OnScriptButton(id); }, CommandRules::RunsScripts);
     c.SetHandler(CustomizeScriptToolbar, [this] { OnCustomizeScriptToolbar(); });
 }
 

@@ -67,9 +67,8 @@ void CMainFrame::RegisterViewCommands(CCommandRegistry& c)
         m_batchTypeToolBar->SetSingleRow(m_mainToolBar->isHidden());
     });
     for (int32_t band = 0; band < 5; ++band)
-        c.SetHandler(ViewBandToggles[band], [this, band] {
-            m_viewToolBars[band]->setVisible(m_viewToolBars[band]->isHidden());
-        });
+        c.SetHandler(ViewBandToggles[band],
+                     [this, band] { m_viewToolBars[band]->setVisible(m_viewToolBars[band]->isHidden()); });
     for (int32_t scale = 0; scale < 6; ++scale)
         c.SetHandler(ScaleCommands[scale], [this, scale] {
             if (GetAppSettings().ThumbnailScale != scale)

@@ -74,7 +74,8 @@ QPixmap DrawSplashBitmap()
     title.setBold(true);
     painter.setFont(title);
     painter.setPen(Paper);
-    painter.drawText(QRectF(196, 78, 270, 60), Qt::AlignLeft | Qt::AlignVCenter, Messages::Text(QStringLiteral("MSG_PY_TITLE")));
+    painter.drawText(QRectF(196, 78, 270, 60), Qt::AlignLeft | Qt::AlignVCenter,
+                     Messages::Text(QStringLiteral("MSG_PY_TITLE")));
     QFont small = painter.font();
     small.setPixelSize(15);
     small.setBold(false);

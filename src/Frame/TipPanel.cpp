@@ -77,9 +77,8 @@ bool CTipPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_link &&
         (event->type() == QEvent::MouseButtonRelease ||
-         (event->type() == QEvent::KeyPress &&
-          (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
-           static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space)))) {
+         (event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space)))) {
         if (m_onLink)
             m_onLink();
         return true;

@@ -23,7 +23,9 @@ int32_t ToMs(QTime time)
 }
 } // namespace
 
-CExportTimeWindow::CExportTimeWindow(QTime start, QTime end) : m_startMs(ToMs(start)), m_endMs(ToMs(end)) {}
+CExportTimeWindow::CExportTimeWindow(QTime start, QTime end) : m_startMs(ToMs(start)), m_endMs(ToMs(end))
+{
+}
 
 CExportTimeWindow CExportTimeWindow::FromSettings()
 {

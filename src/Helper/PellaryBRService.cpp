@@ -35,7 +35,8 @@ void RunEventsFor(int64_t milliseconds)
 {
     QDeadlineTimer deadline(milliseconds);
     do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, int(std::clamp<int64_t>(deadline.remainingTime(), 0, 50)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents,
+                                        int(std::clamp<int64_t>(deadline.remainingTime(), 0, 50)));
         if (!deadline.hasExpired())
             QThread::msleep(1);
     } while (!deadline.hasExpired());
@@ -48,7 +49,8 @@ CPellaryBRService::CPellaryBRService(int stepDelayMs) : m_stepDelayMs(stepDelayM
     QObject::connect(&m_timer, &QTimer::timeout, [this] { RunNext(); });
 
     const CUnicodeString className = QString::fromUtf16(PellaryBR::ClassName);
-    m_server.RegisterClass(className, [](TarnNet::CServerCall&) { return CPtr<IObject>(MakeObject<CPellaryBRObject>()); });
+    m_server.RegisterClass(className,
+                           [](TarnNet::CServerCall&) { return CPtr<IObject>(MakeObject<CPellaryBRObject>()); });
     m_server.RegisterMethod(className, QString::fromUtf16(PellaryBR::AddTaskSignature),
                             [this](TarnNet::CServerCall& call) { AddTask(ReadTaskId(call), &call.connection); });
     m_server.RegisterMethod(className, QString::fromUtf16(PellaryBR::CancelTaskSignature),

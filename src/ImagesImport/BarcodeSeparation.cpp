@@ -1,11 +1,11 @@
 #include "ImagesImport/BarcodeSeparation.h"
 
-#include "Workspace/PageImages/PageAnalysis.h"
 #include "Platform/Barcode/BarcodeAnalyzer.h"
 #include "Platform/Barcode/BarcodeParameters.h"
 #include "Platform/Barcode/BarcodeTypes.h"
 #include "Platform/Barcode/GlobalFormAnalyzerParams.h"
 #include "Platform/Objects/Warning.h"
+#include "Workspace/PageImages/PageAnalysis.h"
 
 #include <algorithm>
 #include <limits>
@@ -13,8 +13,8 @@
 
 using namespace Qt::StringLiterals;
 
-bool FindPageBarcode(int32_t rawId, int32_t pageIndex, int32_t pageImageId, uint32_t barcodeTypes,
-                     CUnicodeString& text, const Image::IImage* processed)
+bool FindPageBarcode(int32_t rawId, int32_t pageIndex, int32_t pageImageId, uint32_t barcodeTypes, CUnicodeString& text,
+                     const Image::IImage* processed)
 {
     const CPtr<Image::IImage> image = OpenPageImageForAnalysis(rawId, pageIndex, pageImageId, processed);
     if (!image) {

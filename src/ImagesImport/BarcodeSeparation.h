@@ -14,8 +14,8 @@
 // A search that fails counts as finding nothing and is written to the log. The analysis classes that
 // cannot be made, and an image file that cannot be read, raise their exceptions. `processed`: the image just
 // written to the page's processed image file, searched instead of reading that file again.
-bool FindPageBarcode(int32_t rawId, int32_t pageIndex, int32_t pageImageId, uint32_t barcodeTypes,
-                     CUnicodeString& text, const Image::IImage* processed = nullptr);
+bool FindPageBarcode(int32_t rawId, int32_t pageIndex, int32_t pageImageId, uint32_t barcodeTypes, CUnicodeString& text,
+                     const Image::IImage* processed = nullptr);
 
 // Whether the text matches the pattern, without regard to letter case: "?" stands for exactly one
 // character, "*" for any run of characters. Where the pattern ends in a literal text, the occurrences of

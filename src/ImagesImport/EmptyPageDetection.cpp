@@ -1,10 +1,10 @@
 #include "ImagesImport/EmptyPageDetection.h"
 
-#include "Workspace/PageImages/PageAnalysis.h"
 #include "Platform/Forms/EmptyPageDetectionParams.h"
 #include "Platform/Forms/FormAnalyzer.h"
 #include "Platform/Forms/RestrictionRect.h"
 #include "Workspace/BatchTypes/SeparationOptions.h"
+#include "Workspace/PageImages/PageAnalysis.h"
 
 using namespace Qt::StringLiterals;
 

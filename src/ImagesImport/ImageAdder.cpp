@@ -80,8 +80,7 @@ CImageAdder::CImageAdder(CWorkspace* workspace, const CSeparationOptions& separa
                          const CImageProcessingOptions& imageProcessingOptions, IPageProcessCallback* callback,
                          int32_t mode, const CUnicodeString& sourceName)
     : m_workspace(workspace), m_callback(callback), m_separationOptions(separationOptions),
-      m_imageProcessingOptions(imageProcessingOptions), m_mode(mode), m_sourceName(sourceName),
-      m_sourceText(sourceName)
+      m_imageProcessingOptions(imageProcessingOptions), m_mode(mode), m_sourceName(sourceName), m_sourceText(sourceName)
 {
     PY_ASSERT(workspace);
     m_batchTypeUID = workspace->GetCurrentBatchTypeUID();
@@ -187,7 +186,7 @@ TDelivery CImageAdder::DeliverPage(const CImageFilePage& page)
     }
     if (m_mode != ImageAdderMode::Replace)
         return AddPage(page.RawId, page.RawId == -1 ? 0 : page.RawIndex, page.PageId, page.Processed.Get()) ? Added
-                                                                                                           : Dropped;
+                                                                                                            : Dropped;
 
     PY_ASSERT(!m_selectedPages.IsEmpty());
     CPage* replaced = CheckedCast<CPage>(m_selectedPages[0]);
@@ -313,9 +312,8 @@ bool CImageAdder::AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId,
 
     CWorkspaceItem* place = m_target;
     bool inside = false;
-    if (m_target->GetType() == ItemType::Batch ||
-        (m_target->GetType() == ItemType::Document &&
-         (!m_firstPage || documentMade || IsRestrictedRescanBatch(m_target))))
+    if (m_target->GetType() == ItemType::Batch || (m_target->GetType() == ItemType::Document &&
+                                                   (!m_firstPage || documentMade || IsRestrictedRescanBatch(m_target))))
         PlaceAsLastChild(m_target, place, inside);
     CBatch* batch = m_target->GetBatch();
     CPage* page = batch->AddPage(place, inside, rawId, pageIndex, pageImageId,

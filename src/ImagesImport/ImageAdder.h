@@ -26,7 +26,8 @@ class IPageProcessCallback;
 // Where the pages of a scan go.
 namespace ImageAdderMode
 {
-enum : int32_t {
+enum : int32_t
+{
     // At the end of the active batch (or of the batch of the selection).
     Append = 0,
     // After the last selected item.
@@ -58,8 +59,8 @@ public:
     // refuses with "ERR_PY_MODIFY_QV_BATCH". callback may be null: nothing is shown, every failure aborts.
     // sourceName: the scanner's name; empty for files from a folder, whose pages then record their file.
     CImageAdder(CWorkspace* workspace, const CSeparationOptions& separationOptions,
-                const CImageProcessingOptions& imageProcessingOptions, IPageProcessCallback* callback,
-                int32_t mode, const CUnicodeString& sourceName);
+                const CImageProcessingOptions& imageProcessingOptions, IPageProcessCallback* callback, int32_t mode,
+                const CUnicodeString& sourceName);
     CImageAdder(const CImageAdder&) = delete;
     CImageAdder& operator=(const CImageAdder&) = delete;
     ~CImageAdder() override;

@@ -29,7 +29,9 @@ bool IsReadable(const CUnicodeString& path)
 
 bool IsRegularFile(const CUnicodeString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 

@@ -10,7 +10,8 @@
 // The paper sizes that scanner settings name by code, in thousandths of an inch, width first, portrait.
 namespace PaperSizeCode
 {
-enum : int32_t {
+enum : int32_t
+{
     // The scanner's largest area; it has no size.
     None = 1,
     A4 = 16,

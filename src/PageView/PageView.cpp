@@ -24,11 +24,8 @@ constexpr int ImageTimerPeriodMs = 1;
 } // namespace
 
 CPageView::CPageView(QWidget* parent)
-    : QAbstractScrollArea(parent),
-      m_storage(std::make_unique<CThumbnailImageStorage>(*this, CreateThumbnailLoader())),
-      m_serverImages(PageServerImage::CreateDownload()),
-      m_tiles(*m_storage),
-      m_dropTarget(this)
+    : QAbstractScrollArea(parent), m_storage(std::make_unique<CThumbnailImageStorage>(*this, CreateThumbnailLoader())),
+      m_serverImages(PageServerImage::CreateDownload()), m_tiles(*m_storage), m_dropTarget(this)
 {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);

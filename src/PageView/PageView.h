@@ -144,7 +144,12 @@ private:
     void ScrollToTile(CPageThumbnail* tile);
 
     // Input.
-    enum class Hit { Nothing, Page, Document };
+    enum class Hit
+    {
+        Nothing,
+        Page,
+        Document
+    };
     Hit HitItem(QPoint document, CPageThumbnail*& tile) const;
     void ClickSelect(Qt::KeyboardModifiers modifiers, QPoint document);
     void ClickItem(CWorkspaceItem* item, Qt::KeyboardModifiers modifiers);

@@ -34,11 +34,14 @@ bool HasShift(Qt::KeyboardModifiers modifiers)
 
 Qt::CursorShape ToolCursor(const QString& name)
 {
-    static const QHash<QString, Qt::CursorShape> shapes{
-        {QStringLiteral("IDC_PY_STOP"), Qt::ForbiddenCursor},     {QStringLiteral("IDC_PY_CROP"), Qt::PointingHandCursor},
-        {QStringLiteral("IDC_PY_DRAW_RECT"), Qt::CrossCursor},    {QStringLiteral("IDC_PY_MOVE"), Qt::SizeAllCursor},
-        {QStringLiteral("IDC_PY_RESIZE_NS"), Qt::SizeVerCursor},  {QStringLiteral("IDC_PY_RESIZE_WE"), Qt::SizeHorCursor},
-        {QStringLiteral("IDC_PY_RESIZE_NW"), Qt::SizeFDiagCursor}, {QStringLiteral("IDC_PY_RESIZE_NE"), Qt::SizeBDiagCursor}};
+    static const QHash<QString, Qt::CursorShape> shapes{{QStringLiteral("IDC_PY_STOP"), Qt::ForbiddenCursor},
+                                                        {QStringLiteral("IDC_PY_CROP"), Qt::PointingHandCursor},
+                                                        {QStringLiteral("IDC_PY_DRAW_RECT"), Qt::CrossCursor},
+                                                        {QStringLiteral("IDC_PY_MOVE"), Qt::SizeAllCursor},
+                                                        {QStringLiteral("IDC_PY_RESIZE_NS"), Qt::SizeVerCursor},
+                                                        {QStringLiteral("IDC_PY_RESIZE_WE"), Qt::SizeHorCursor},
+                                                        {QStringLiteral("IDC_PY_RESIZE_NW"), Qt::SizeFDiagCursor},
+                                                        {QStringLiteral("IDC_PY_RESIZE_NE"), Qt::SizeBDiagCursor}};
     return shapes.value(name, Qt::ArrowCursor);
 }
 
@@ -113,7 +116,8 @@ void CPageView::mousePressEvent(QMouseEvent* event)
             if (!modified)
                 workspace->ClearSelection();
         } else if (!modified) {
-            CWorkspaceItem* item = hit == Hit::Page ? static_cast<CWorkspaceItem*>(tile->GetItem()) : tile->GetDocument();
+            CWorkspaceItem* item =
+                hit == Hit::Page ? static_cast<CWorkspaceItem*>(tile->GetItem()) : tile->GetDocument();
             if (!item->IsSelected())
                 workspace->SelectItem(item, false, false);
             SetFocusTile(tile);

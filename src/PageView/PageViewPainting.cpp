@@ -8,9 +8,9 @@
 #include "Workspace/Items/Document.h"
 #include "Workspace/Items/Page.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPaintEvent>
 #include <QSet>
 
 #include <array>
@@ -208,7 +208,8 @@ void CPageView::DrawRescanPrompt(QPainter& painter)
     const QFont textFont = ArialFont(12, false);
     QFont linkFont = textFont;
     linkFont.setUnderline(true);
-    const auto [first, firstBox] = box(Messages::Text(u"MSG_PY_ENTIRE_BATCH_RESCAN_PROMPT"_s), textFont, client.center());
+    const auto [first, firstBox] =
+        box(Messages::Text(u"MSG_PY_ENTIRE_BATCH_RESCAN_PROMPT"_s), textFont, client.center());
     const QFontMetrics linkMetrics(linkFont);
     const QPoint linkCentre = client.center() + QPoint(0, firstBox.height() / 2 + linkMetrics.height() / 2 + 5);
     const auto [link, linkBox] = box(Messages::Text(u"MSG_PY_LOAD_INIT_DOCUMENTS_PROMPT"_s), linkFont, linkCentre);
@@ -262,8 +263,8 @@ void CPageView::DrawTile(QPainter& painter, CPageThumbnail* tile)
         if (bitmap) {
             // Only the part in the area being painted is scaled.
             const QRect shown = placed.intersected(painter.clipBoundingRect().toAlignedRect());
-            const CViewRect source = tile->TileRectToPage({shown.left(), shown.top(), shown.left() + shown.width(),
-                                                           shown.top() + shown.height()});
+            const CViewRect source = tile->TileRectToPage(
+                {shown.left(), shown.top(), shown.left() + shown.width(), shown.top() + shown.height()});
             if (!shown.isEmpty() && !source.IsEmpty()) {
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, shown.width() < source.Width());
                 painter.drawImage(shown, *bitmap, ToQRect(source));
@@ -289,8 +290,8 @@ void CPageView::DrawTile(QPainter& painter, CPageThumbnail* tile)
 
     if (const int32_t icon = tile->GetServerStateIcon(); icon >= 0) {
         const CViewRect& picture = tile->GetImageRect();
-        const CViewRect numberRect{picture.right - number.width() - 1, picture.bottom - number.height(), picture.right - 1,
-                                   picture.bottom};
+        const CViewRect numberRect{picture.right - number.width() - 1, picture.bottom - number.height(),
+                                   picture.right - 1, picture.bottom};
         const QImage& iconImage = ServerStateIcon(icon);
         painter.drawImage(tile->GetServerStateIconPosition(numberRect, iconImage.size()), iconImage);
     }
@@ -435,7 +436,7 @@ void CPageView::DrawOverlays(QPainter& painter)
         const CViewRect mark = GetInsertMarkRect();
         const int x = m_insertKind == InsertMark::DocumentStart ? mark.left + 1
                       : m_insertKind == InsertMark::DocumentEnd ? mark.right - 1
-                                                                 : (mark.left + mark.right) / 2;
+                                                                : (mark.left + mark.right) / 2;
         painter.setPen(QPen(Qt::black, 2));
         painter.drawLine(mark.left, mark.top, mark.right, mark.top);
         painter.drawLine(mark.left, mark.bottom - 2, mark.right, mark.bottom - 1);

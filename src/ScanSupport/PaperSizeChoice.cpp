@@ -7,7 +7,7 @@ using namespace Imbrel;
 namespace
 {
 // A0 to A5, tabloid, legal, letter, quarto, executive, statement, ISO B1 to B6, C3 to C6, JIS B4 to B6.
-constexpr int32_t kDisplayOrder[] = {12, 13, 14, 15, 16, 17, 2,  4,  6,  34, 8,  9,  18,
+constexpr int32_t kDisplayOrder[] = {12, 13, 14, 15, 16, 17, 2,  4,  6,  34, 8,  9, 18,
                                      19, 20, 21, 22, 23, 27, 28, 29, 30, 24, 25, 26};
 } // namespace
 

@@ -9,7 +9,12 @@
 // sizes the source supports in the order operators know them. Other codes are not offered.
 struct CPaperSizeRecord
 {
-    enum TKind : int { PaperSize, CustomButton, Separator };
+    enum TKind : int
+    {
+        PaperSize,
+        CustomButton,
+        Separator
+    };
 
     TKind Kind = PaperSize;
     int32_t Value = 0;

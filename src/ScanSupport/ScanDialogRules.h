@@ -66,7 +66,11 @@ CUnicodeString FormatImageSize(const Imbrel::CArea& area, int32_t dpi);
 // The units of the custom paper size.
 namespace MeasureUnit
 {
-enum : int32_t { Millimetres = 1, Inches = 2 };
+enum : int32_t
+{
+    Millimetres = 1,
+    Inches = 2
+};
 }
 
 // Thousandths of an inch per unit, divided by 1000: 25.4 for millimetres, 1 for inches.

@@ -4,11 +4,11 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/File.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Platform/Objects/SafeFileWrite.h"
 #include "Platform/Objects/Messages.h"
+#include "Platform/Objects/SafeFileWrite.h"
 #include "Platform/Scanner/ScanSettings.h"
-#include "Services/Settings/AppFolders.h"
 #include "Services/Log/Log.h"
+#include "Services/Settings/AppFolders.h"
 #include "Workspace/BatchTypes/ScanSourceOptions.h"
 
 using namespace Qt::StringLiterals;

@@ -57,7 +57,8 @@ int32_t FindNamedScanSource(const CArray<CScanSourceEntry>& sources, const CUnic
     int32_t found = -1;
     for (int32_t i = 0; i < sources.GetSize(); ++i) {
         const CScanSourceEntry& entry = sources[i];
-        if (entry.Type != ScanSourceType::VirtualScan && (entry.Name == name || (!entry.DeviceName.isEmpty() && entry.DeviceName == name)) &&
+        if (entry.Type != ScanSourceType::VirtualScan &&
+            (entry.Name == name || (!entry.DeviceName.isEmpty() && entry.DeviceName == name)) &&
             (found < 0 || entry.Type > sources[found].Type))
             found = i;
     }

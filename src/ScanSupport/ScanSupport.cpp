@@ -137,8 +137,7 @@ void CScanSupport::GetScanSources(CArray<CScanSourceEntry>& list)
     list.Add({Messages::Text(u"MSG_PY_VIRTUAL_SCANNER"_s), ScanSourceType::VirtualScan, false, false, {}});
     try {
         InitComponent();
-        const bool enableUnnecessary =
-            CSetup<bool>(u"ScanSection"_s, u"EnableUnnecessaryScanSources"_s, false).Get();
+        const bool enableUnnecessary = CSetup<bool>(u"ScanSection"_s, u"EnableUnnecessaryScanSources"_s, false).Get();
         for (const int32_t type : {ScanSourceType::Twain, ScanSourceType::Isis, ScanSourceType::Wia}) {
             for (const CPtr<IScanSource>& source : m_manager->GetSources(ToComponentSourceType(type))) {
                 CPtr<IScanSourceInfo> info = source->GetInfo();
@@ -213,9 +212,8 @@ void CScanSupport::Scan(CWorkspace* workspace, IPageProcessCallback* callback, i
     const bool virtualScanner = options.SourceType == ScanSourceType::VirtualScan;
 
     m_workspace = workspace;
-    m_imageAdder = std::make_unique<CImageAdder>(workspace, batchType->Separation, batchType->ImageProcessing,
-                                                 callback, mode,
-                                                 virtualScanner ? CUnicodeString() : options.SourceName);
+    m_imageAdder = std::make_unique<CImageAdder>(workspace, batchType->Separation, batchType->ImageProcessing, callback,
+                                                 mode, virtualScanner ? CUnicodeString() : options.SourceName);
     try {
         if (virtualScanner)
             ScanFromFolder(options.SourceName, options.RemoveLoadedFiles);
@@ -278,8 +276,8 @@ void CScanSupport::ScanWithScanner(int32_t profileId, int32_t sourceType, const 
     if (uiType == ScanUI::Qantivo) {
         const CPtr<IScanSourceSettings> sourceSettings = settings->GetSourceSettings();
         const CFeederSettings& feeder = sourceSettings->GetFeederSettings();
-        settings->SetMultiPage(sourceSettings->GetPaperSource() == PSRC_Feeder || feeder.GetPauseMode() != PM_None
-                               || feeder.GetDuplex());
+        settings->SetMultiPage(sourceSettings->GetPaperSource() == PSRC_Feeder || feeder.GetPauseMode() != PM_None ||
+                               feeder.GetDuplex());
         settings->SetWindowMode(WM_OwnDialog);
     } else {
         settings->SetMultiPage(true);
@@ -442,9 +440,9 @@ void CScanSupport::CScanSession::OnImageReady(IScannedImage* image)
 {
     PY_ASSERT(image);
     const CScannedPageSize page = image->GetPageSize();
-    const CScannedFile file{image->GetFilePath(),
-                            page.IsKnown() ? Image::CImageInfo{page.Width, page.Height, page.XResolution, page.YResolution}
-                                           : Image::CImageInfo{}};
+    const CScannedFile file{image->GetFilePath(), page.IsKnown() ? Image::CImageInfo{page.Width, page.Height,
+                                                                                     page.XResolution, page.YResolution}
+                                                                 : Image::CImageInfo{}};
     if (!m_owner) {
         // Reported after the session ended: nobody takes the file any more.
         DisposeOfUnmovedFiles({file});

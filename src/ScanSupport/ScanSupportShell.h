@@ -11,7 +11,7 @@ namespace Imbrel
 class IScanCallback;
 class IScanSettings;
 class IScanSource;
-}
+} // namespace Imbrel
 
 // What the scan support needs of the main window. The shell implements it; tests fake it. Without a
 // shell (no main window) nothing is posted and the own scan dialog cannot be opened.

@@ -32,9 +32,9 @@ bool IsMetricLocale()
 void ReportAreaTooLarge(const CUnicodeString& messageId, int32_t maximum)
 {
     const bool metric = IsMetricLocale();
-    Warning(Messages::Format(messageId, {FormatMeasure(maximum, metric),
-                                         Messages::Text(metric ? u"MSG_PY_SCAN_DIALOG_MM"_s
-                                                               : u"MSG_PY_SCAN_DIALOG_INCHES"_s)}));
+    Warning(Messages::Format(messageId,
+                             {FormatMeasure(maximum, metric),
+                              Messages::Text(metric ? u"MSG_PY_SCAN_DIALOG_MM"_s : u"MSG_PY_SCAN_DIALOG_INCHES"_s)}));
 }
 
 // The mount point of the folder's file system, as the operator knows the place that is full.

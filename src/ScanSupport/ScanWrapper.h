@@ -46,8 +46,7 @@ public:
     // (the scan session) hears the pages and the end that ends the session; the preview window and the
     // profile identifier serve the preview scans.
     CScanWrapper(Imbrel::IScanSource* source, Imbrel::IScanSettings* settings, const CUnicodeString& folder,
-                 IScanDialog* dialog, Imbrel::IScanCallback* outerCallback, IPreviewWindow* preview,
-                 int32_t profileId);
+                 IScanDialog* dialog, Imbrel::IScanCallback* outerCallback, IPreviewWindow* preview, int32_t profileId);
     ~CScanWrapper() override;
 
     // Starts a scan run; false when the dialog's data was refused, the disk has too little room or the

@@ -51,8 +51,7 @@ CPixelRect FitPreviewImage(QSize picture, QSize client)
         return {};
     const int availableWidth = std::max(0, client.width() - 2 * kImageMargin);
     const int availableHeight = std::max(0, client.height() - 2 * kImageMargin);
-    const double scale =
-        std::min(double(availableWidth) / picture.width(), double(availableHeight) / picture.height());
+    const double scale = std::min(double(availableWidth) / picture.width(), double(availableHeight) / picture.height());
     const int width = Trunc(picture.width() * scale);
     const int height = Trunc(picture.height() * scale);
     const int left = kImageMargin + std::max(0, availableWidth - width) / 2;

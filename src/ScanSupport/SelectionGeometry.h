@@ -30,7 +30,8 @@ struct CSelectionFractions
 // The selection's handles: what a press on it drags.
 namespace SelectionHandle
 {
-enum : int {
+enum : int
+{
     None = -1,
     TopLeft = 0,
     Top = 1,

@@ -28,6 +28,7 @@ CScriptEditorGoToLineDlg::CScriptEditorGoToLineDlg(int32_t line, QWidget* parent
 
 void CScriptEditorGoToLineDlg::accept()
 {
-    if (CDataExchange::UpdateData(this, true, [this](CDataExchange& dx) { dx.IntValue(LineControl, m_line, 1, INT_MAX); }))
+    if (CDataExchange::UpdateData(this, true,
+                                  [this](CDataExchange& dx) { dx.IntValue(LineControl, m_line, 1, INT_MAX); }))
         QDialog::accept();
 }

@@ -86,9 +86,9 @@ QDialogButtonBox::StandardButton DefaultAskSave(QWidget* parent, const CUnicodeS
 {
     const auto answer = QMessageBox::question(parent, QApplication::applicationDisplayName(), text,
                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    return answer == QMessageBox::Yes ? QDialogButtonBox::Yes
+    return answer == QMessageBox::Yes  ? QDialogButtonBox::Yes
            : answer == QMessageBox::No ? QDialogButtonBox::No
-                                        : QDialogButtonBox::Cancel;
+                                       : QDialogButtonBox::Cancel;
 }
 
 void DefaultShowCheckResult(QWidget* parent, bool success, const CUnicodeString& error)
@@ -224,10 +224,10 @@ void CScriptEditor::CreateMenuAndToolbar()
     script->addSeparator();
     script->addAction(close);
     QMenu* edit = menuBar->addMenu(Messages::Text(u"MSG_PY_SCRIPT_EDITOR_MENU_EDIT"_s));
-    for (EditorCommand command : {EditorCommand::Undo, EditorCommand::Redo, EditorCommand::Cut, EditorCommand::Copy,
-                                  EditorCommand::Paste, EditorCommand::Delete, EditorCommand::SelectAll,
-                                  EditorCommand::Find, EditorCommand::GoToLine, EditorCommand::ShowMemberList,
-                                  EditorCommand::ToggleOverwrite}) {
+    for (EditorCommand command :
+         {EditorCommand::Undo, EditorCommand::Redo, EditorCommand::Cut, EditorCommand::Copy, EditorCommand::Paste,
+          EditorCommand::Delete, EditorCommand::SelectAll, EditorCommand::Find, EditorCommand::GoToLine,
+          EditorCommand::ShowMemberList, EditorCommand::ToggleOverwrite}) {
         edit->addAction(m_editor->Action(command));
         if (command == EditorCommand::Redo || command == EditorCommand::SelectAll)
             edit->addSeparator();
@@ -281,7 +281,8 @@ void CScriptEditor::SetModuleProcedures()
     QStringList names;
     for (int32_t index = 0; index < m_holders.GetSize(); ++index) {
         const CCommonScriptHolder& holder = Holder(index);
-        if (holder.GetScriptKind() == ScriptKind::ExportModule || holder.GetScriptKind() == ScriptKind::BatchTypeModule) {
+        if (holder.GetScriptKind() == ScriptKind::ExportModule ||
+            holder.GetScriptKind() == ScriptKind::BatchTypeModule) {
             names = CMemberInfoProvider::FindScriptProcedures(holder.GetLanguage(), holder.GetText());
             break;
         }

@@ -36,7 +36,8 @@ public:
     static constexpr int LanguageListControl = 1282;
 
     // The holders stay the caller's; the list must not be empty.
-    CScriptEditor(QWidget* parent, const CPointerArray<CCommonScriptHolder>& holders, CScriptEditorPrompts prompts = {});
+    CScriptEditor(QWidget* parent, const CPointerArray<CCommonScriptHolder>& holders,
+                  CScriptEditorPrompts prompts = {});
     ~CScriptEditor() override;
 
     CSourceEditor* Editor() const { return m_editor; }

@@ -127,8 +127,10 @@ void CSourceEditor::CreateActions()
         {EditorCommand::Delete, Messages::Text(u"MSG_PY_SOURCE_EDITOR_DELETE"_s), QKeySequence()},
         {EditorCommand::SelectAll, Messages::Text(u"MSG_PY_SOURCE_EDITOR_SELECT_ALL"_s), QKeySequence::SelectAll},
         {EditorCommand::Find, Messages::Text(u"MSG_PY_SOURCE_EDITOR_FIND"_s), QKeySequence::Find},
-        {EditorCommand::ShowMemberList, Messages::Text(u"MSG_PY_SOURCE_EDITOR_SHOW_MEMBERS"_s), QKeySequence(Qt::CTRL | Qt::Key_Space)},
-        {EditorCommand::GoToLine, Messages::Text(u"MSG_PY_SOURCE_EDITOR_GO_TO_LINE"_s), QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {EditorCommand::ShowMemberList, Messages::Text(u"MSG_PY_SOURCE_EDITOR_SHOW_MEMBERS"_s),
+         QKeySequence(Qt::CTRL | Qt::Key_Space)},
+        {EditorCommand::GoToLine, Messages::Text(u"MSG_PY_SOURCE_EDITOR_GO_TO_LINE"_s),
+         QKeySequence(Qt::CTRL | Qt::Key_G)},
         {EditorCommand::ToggleOverwrite, Messages::Text(u"MSG_PY_SOURCE_EDITOR_OVERWRITE"_s), QKeySequence()},
     };
     m_contextMenu = new QMenu(this);
@@ -330,8 +332,8 @@ void CSourceEditor::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     const QPalette& colours = palette();
     const QRect update = event->rect();
-    painter.fillRect(update, RoleColour(m_model.IsReadOnly() ? ColourRole::ReadOnlyBackground : ColourRole::Background,
-                                        colours));
+    painter.fillRect(
+        update, RoleColour(m_model.IsReadOnly() ? ColourRole::ReadOnlyBackground : ColourRole::Background, colours));
     if (!m_model.HasText() || update.isEmpty())
         return;
     CFormattedText& text = m_model.Text();
@@ -367,9 +369,8 @@ void CSourceEditor::paintEvent(QPaintEvent* event)
                 formats.append(range);
             if (to > length) {
                 const QFontMetrics metrics(m_model.GetFont());
-                const int32_t x = paragraph.Layout ? int32_t(paragraph.Layout->lineAt(paragraph.RowCount - 1)
-                                                                 .cursorToX(length))
-                                                   : 0;
+                const int32_t x =
+                    paragraph.Layout ? int32_t(paragraph.Layout->lineAt(paragraph.RowCount - 1).cursorToX(length)) : 0;
                 const int32_t lastTop = paragraph.Top + paragraph.LineTops.back();
                 painter.fillRect(QRect(x - dx, lastTop - dy, metrics.horizontalAdvance(u' '),
                                        paragraph.Height - paragraph.LineTops.back()),

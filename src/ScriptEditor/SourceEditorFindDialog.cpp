@@ -5,6 +5,7 @@
 #include "Platform/Objects/Warning.h"
 #include "ScriptEditor/SourceEditor.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <QApplication>
 
 using namespace Qt::StringLiterals;
 

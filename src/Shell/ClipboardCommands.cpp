@@ -77,8 +77,8 @@ void SelectAllItems(CWorkspace& workspace, const CSelectAllView& view)
     CBatch* active = workspace.GetActiveBatch();
     const int32_t count = workspace.GetSelectionCount();
     const int32_t kind = count > 0 ? workspace.GetSelectionType() : 0;
-    if (count == 0 || (kind == ItemType::Batch && (!active || !active->HasChildren() || !view.hasPageView ||
-                                                   !view.pageViewHasFocus))) {
+    if (count == 0 || (kind == ItemType::Batch &&
+                       (!active || !active->HasChildren() || !view.hasPageView || !view.pageViewHasFocus))) {
         SelectShownBatches(workspace, view);
         return;
     }

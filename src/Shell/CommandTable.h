@@ -9,7 +9,8 @@
 // The commands of the main window, by the numbers its menus, toolbars and keys send.
 namespace Command
 {
-enum : int32_t {
+enum : int32_t
+{
     ExportToServer = 40010,
     ExportToHalvern = 40011,
     ExportToFolder = 40012,
@@ -101,7 +102,7 @@ enum : int32_t {
 
 // The commands that set the thumbnail scale, by scale (0 to 5).
 inline constexpr int32_t ScaleCommands[] = {ScaleTiny, ScaleSmall, ScaleMedium, ScaleLarge, ScaleSingle, ScaleZoom};
-}
+} // namespace Command
 
 // One command of the main window: its number and whether an update handler decides its enabled state
 // (the others are always enabled).
@@ -127,7 +128,7 @@ struct CCommandState
     bool scriptObjectsConnected = false;
     // Batch types.
     bool batchTypesLocked = false;
-    bool hasCurrentBatchType = false;      // the current batch-type id is not empty
+    bool hasCurrentBatchType = false; // the current batch-type id is not empty
     bool currentTypeIsUnsorted = false;
     bool currentTypeHasOwnExportOptions = false;
     bool currentTypeHasScanSource = false;
@@ -143,8 +144,8 @@ struct CCommandState
     bool activeBatchNeedsRescanEntirely = false;
     bool activeBatchHasPages = false;
     bool activeBatchHasTypeName = false;
-    bool activeBatchHasServerBatch = false;      // its QVBatchID is set
-    bool activeBatchHasWaitingDocument = false;  // a server document whose rescan is not confirmed
+    bool activeBatchHasServerBatch = false;     // its QVBatchID is set
+    bool activeBatchHasWaitingDocument = false; // a server document whose rescan is not confirmed
     // Rescan tasks: a server to ask is known; the selected pages hold one that has only its server
     // thumbnail (unchanged here); the confirm command's document has pages and waits.
     bool rescanServerKnown = false;
@@ -153,8 +154,8 @@ struct CCommandState
     // The selection: count and kind (0 none, 1 batches, 2 documents, 3 pages).
     int32_t selectedCount = 0;
     int32_t selectionKind = 0;
-    bool selectedBatchInStage1 = false;       // a selected batch is being exported
-    bool selectedBatchInStage2 = false;       // a selected batch failed its export
+    bool selectedBatchInStage1 = false;           // a selected batch is being exported
+    bool selectedBatchInStage2 = false;           // a selected batch failed its export
     bool singleSelectedIsLockedTaskBatch = false; // a rescan-task batch without NeedRescanEntirely
     bool selectedDocumentsOfLockedTaskBatch = false;
     bool selectedIsPageInDocument = false;
@@ -170,7 +171,7 @@ struct CCommandState
     // The batch tree has the keyboard focus; its focus item may take a new name.
     bool batchTreeFocused = false;
     bool focusItemRenamable = false;
-    bool selectedPagesMakeDocument = false;  // consecutive sibling pages, not all of their document
+    bool selectedPagesMakeDocument = false; // consecutive sibling pages, not all of their document
     // Undo and the clipboard marks (kind 2 documents, 3 pages; 0 none).
     bool canUndo = false;
     bool canRedo = false;
@@ -184,7 +185,7 @@ struct CCommandState
     int32_t thumbnailScale = 0;
     bool treeHasExpandedItems = false;
     bool hasPageView = false;
-    int32_t pageViewToolCommand = 0;          // the crop or erase command of the page view's tool; 0 none
+    int32_t pageViewToolCommand = 0; // the crop or erase command of the page view's tool; 0 none
     // Visibility of the main toolbar and of the view bands 0 to 4.
     bool mainToolbarShown = false;
     bool viewBandShown[5] = {};

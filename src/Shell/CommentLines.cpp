@@ -23,7 +23,8 @@ CCommentLines MakeCommentLines(const CWorkspace& workspace)
     const CBatch* batch = workspace.GetActiveBatch();
     if (!batch || batch->QVTaskID == -1)
         return lines;
-    lines.task = Messages::Text(u"MSG_PY_RESCAN_TASK_PRIORITY_COL"_s) + u": "_s + GetBatchPriorityText(batch->GetPriority());
+    lines.task =
+        Messages::Text(u"MSG_PY_RESCAN_TASK_PRIORITY_COL"_s) + u": "_s + GetBatchPriorityText(batch->GetPriority());
     if (!batch->Comment->isEmpty())
         lines.task += u" - "_s + batch->Comment;
     if (const CWorkspaceItem* item = ChooseRegParamsItem(workspace, true)) {

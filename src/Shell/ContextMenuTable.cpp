@@ -9,13 +9,14 @@ namespace
 using namespace Command;
 
 constexpr int32_t kWorkspaceMenu[] = {NewBatch, 0, EditPaste, 0, CollapseAll};
-constexpr int32_t kBatchMenu[] = {Scan, AddImageFiles, NewDocument, 0, ExportDefault, 0, EditCut, EditCopy,
-                                  EditPaste, EditDelete, 0, RenameItem, 0, ItemProperties};
-constexpr int32_t kDocumentMenu[] = {ScanInsert, RescanPages, 0, EditCut, EditCopy, EditPaste, EditDelete, 0,
-                                     DissolveDocuments, RenameItem, 0, ItemProperties};
-constexpr int32_t kPageMenu[] = {ScanInsert, RescanPages, 0, EditCut, EditCopy, EditPaste, EditDelete, 0,
-                                 RotateRight, RotateLeft, Rotate180, 0, CropTool, EraseTool, 0, NewDocument, 0,
-                                 ItemProperties};
+constexpr int32_t kBatchMenu[] = {Scan,     AddImageFiles, NewDocument, 0, ExportDefault, 0, EditCut,
+                                  EditCopy, EditPaste,     EditDelete,  0, RenameItem,    0, ItemProperties};
+constexpr int32_t kDocumentMenu[] = {ScanInsert,        RescanPages, 0,          EditCut,
+                                     EditCopy,          EditPaste,   EditDelete, 0,
+                                     DissolveDocuments, RenameItem,  0,          ItemProperties};
+constexpr int32_t kPageMenu[] = {ScanInsert, RescanPages, 0,           EditCut,     EditCopy,  EditPaste,
+                                 EditDelete, 0,           RotateRight, RotateLeft,  Rotate180, 0,
+                                 CropTool,   EraseTool,   0,           NewDocument, 0,         ItemProperties};
 
 struct CMenu
 {

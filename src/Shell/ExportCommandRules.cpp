@@ -50,8 +50,8 @@ int32_t GetExportTypeOfCommand(int32_t command)
 
 bool IsExportCommand(int32_t command)
 {
-    return command == ExportDefault || std::find(std::begin(CommandsByType), std::end(CommandsByType), command) !=
-                                           std::end(CommandsByType);
+    return command == ExportDefault ||
+           std::find(std::begin(CommandsByType), std::end(CommandsByType), command) != std::end(CommandsByType);
 }
 
 CBatchType& GetExportOwnerType(const CBatch& batch, const CBatchTypes& types)
@@ -80,7 +80,8 @@ bool MayExportBatch(const CBatch& batch, int32_t command, bool exportInPlace, bo
     const CBatchType* type = types.FindByUID(uid);
     if (!type)
         return false;
-    return command == ExportDefault || !type->UseTypeExportOptions || command == GetExportCommandOfType(type->ExportType);
+    return command == ExportDefault || !type->UseTypeExportOptions ||
+           command == GetExportCommandOfType(type->ExportType);
 }
 
 bool IsExportCommandEnabled(const CWorkspace& workspace, int32_t command, bool exportInPlace, bool batchTypesLocked)
@@ -131,7 +132,8 @@ CWorkspaceItem* FindMissingRequiredValue(const CBatch& batch, CUnicodeString& pa
     for (CWorkspaceItem* item = batch.First(); item; item = item->Next()) {
         if (item->GetType() != ItemType::Document)
             continue;
-        if (const CRegistrationParam* param = FindEmptyRequired(static_cast<CDocument*>(item)->RegistrationParameters)) {
+        if (const CRegistrationParam* param =
+                FindEmptyRequired(static_cast<CDocument*>(item)->RegistrationParameters)) {
             parameterName = param->Name;
             return item;
         }

@@ -36,7 +36,8 @@ bool MayExportBatch(const CBatch& batch, int32_t command, bool exportInPlace, bo
 bool IsExportCommandEnabled(const CWorkspace& workspace, int32_t command, bool exportInPlace, bool batchTypesLocked);
 
 // What the export run does with one selected batch once its required values are filled.
-enum class TExportStep {
+enum class TExportStep
+{
     // No pages, being exported, or exported already and not to be exported again: deselected, skipped.
     Deselect,
     // A batch of a rescan task: back to its task on the data-capture server.

@@ -7,7 +7,15 @@
 // (while its pane is open). Absent members are skipped.
 namespace FocusPlace
 {
-enum : int32_t { Other = 0, BatchTypeList = 1, BatchTree = 2, PageView = 3, ValueField = 4, Panel = 5 };
+enum : int32_t
+{
+    Other = 0,
+    BatchTypeList = 1,
+    BatchTree = 2,
+    PageView = 3,
+    ValueField = 4,
+    Panel = 5
+};
 }
 
 struct CFocusRing

@@ -56,9 +56,9 @@ CUnicodeString CheckPropertiesName(const CWorkspaceItem& item, const CUnicodeStr
     const bool isBatch = item.GetType() == ItemType::Batch;
     CUnicodeString message;
     if (!CWorkspace::CheckItemName(name, isBatch, message))
-        return message.isEmpty() ? Messages::Text(isBatch ? u"MSG_PY_BATCH_SCHEMA_INVALID"_s
-                                                          : u"MSG_PY_DOCUMENT_SCHEMA_INVALID"_s)
-                                 : message;
+        return message.isEmpty()
+                   ? Messages::Text(isBatch ? u"MSG_PY_BATCH_SCHEMA_INVALID"_s : u"MSG_PY_DOCUMENT_SCHEMA_INVALID"_s)
+                   : message;
     if (name == item.GetName())
         return {};
     const bool used = isBatch ? item.GetWorkspace().HasBatchNamed(name) : item.GetBatch()->HasDocumentNamed(name);
@@ -191,9 +191,8 @@ CUnicodeString FormatExportTaskProgress(const CExportTaskProgress& progress)
 {
     if (progress.total <= 0)
         return {};
-    return Messages::Format(u"MSG_PY_PERCENTAGE"_s,
-                            {QString::number(int64_t(progress.done) * 100 / progress.total),
-                             QString::number(progress.done), QString::number(progress.total)});
+    return Messages::Format(u"MSG_PY_PERCENTAGE"_s, {QString::number(int64_t(progress.done) * 100 / progress.total),
+                                                     QString::number(progress.done), QString::number(progress.total)});
 }
 
 void RemovePartlyExportTasks(CBatch& batch, const CArray<int32_t>& taskIds)

@@ -12,10 +12,18 @@ struct CDropDownRow
 };
 
 constexpr CDropDownRow DropDownRows[] = {
-    {0, Command::Scan},           {0, Command::ScanWithSource}, {0, 0},
-    {0, Command::CancelScan},     {1, 0},                       {2, Command::ExportToFolder},
-    {2, Command::ExportToFtp},    {2, Command::ExportToServer}, {2, Command::ExportByScript},
-    {2, 0},                       {2, Command::UnsortedExportOptions}, {3, 0},
+    {0, Command::Scan},
+    {0, Command::ScanWithSource},
+    {0, 0},
+    {0, Command::CancelScan},
+    {1, 0},
+    {2, Command::ExportToFolder},
+    {2, Command::ExportToFtp},
+    {2, Command::ExportToServer},
+    {2, Command::ExportByScript},
+    {2, 0},
+    {2, Command::UnsortedExportOptions},
+    {3, 0},
     {4, Command::RescanTasks},
 };
 } // namespace

@@ -8,7 +8,15 @@
 // the rescan tasks; the scan and export buttons open drop-down menus of related commands.
 namespace MainToolBarPlace
 {
-enum : int32_t { Scan = 0, FirstSeparator = 1, Export = 2, SecondSeparator = 3, RescanTasks = 4, Count = 5 };
+enum : int32_t
+{
+    Scan = 0,
+    FirstSeparator = 1,
+    Export = 2,
+    SecondSeparator = 3,
+    RescanTasks = 4,
+    Count = 5
+};
 }
 
 // The export command of the active batch: the data-capture server for a batch bound to a rescan task,

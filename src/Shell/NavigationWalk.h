@@ -6,7 +6,13 @@ class CBatch;
 class CWorkspaceItem;
 
 // The steps of the document navigation: to the page or document before or after the selection.
-enum class TNavigationStep { PreviousPage, NextPage, PreviousDocument, NextDocument };
+enum class TNavigationStep
+{
+    PreviousPage,
+    NextPage,
+    PreviousDocument,
+    NextDocument
+};
 
 // The item that a step from the selection selects, in the batch's tree order (loose pages and pages of
 // documents alike). With documents or pages selected the step starts from the first selected item (steps

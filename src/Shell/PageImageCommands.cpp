@@ -59,7 +59,8 @@ int32_t ProposePageResolution(const CWorkspaceItemArray& pages)
     for (CWorkspaceItem* item : pages) {
         if (const CPtr<Image::IImage> image = CheckedCast<CPage>(item)->GetImage()) {
             const Image::CImageInfo info = image->GetImageInfo();
-            resolutions.Add({Image::EffectiveResolution(info.XResolution), Image::EffectiveResolution(info.YResolution)});
+            resolutions.Add(
+                {Image::EffectiveResolution(info.XResolution), Image::EffectiveResolution(info.YResolution)});
             if (ProposeResolution(resolutions) == -1)
                 return -1;
         }

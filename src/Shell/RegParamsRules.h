@@ -52,14 +52,26 @@ inline constexpr int32_t Margin = 5;
 inline constexpr int32_t LineHeight = 21;
 inline constexpr int32_t SeparatorHeight = 10;
 inline constexpr int32_t ControlStep = 26;
-inline int32_t RowWidth(int32_t clientWidth) { return clientWidth - 10 < 40 ? 40 : clientWidth - 10; }
-inline int32_t ScrollHeight(int32_t paramCount) { return 57 + 47 * paramCount; }
+inline int32_t RowWidth(int32_t clientWidth)
+{
+    return clientWidth - 10 < 40 ? 40 : clientWidth - 10;
+}
+inline int32_t ScrollHeight(int32_t paramCount)
+{
+    return 57 + 47 * paramCount;
+}
 } // namespace RegParamsPanelLayout
 
 // The declaration list of a batch type's parameters (name, required, read-only, default value).
 namespace RegParamColumn
 {
-enum : int { Name = 0, Required = 1, ReadOnly = 2, Value = 3 };
+enum : int
+{
+    Name = 0,
+    Required = 1,
+    ReadOnly = 2,
+    Value = 3
+};
 }
 // Whether the flag's check box (Required or ReadOnly) is locked: a list parameter's read-only flag always;
 // with an empty value, the flag that would make the parameter required and read-only at once.

@@ -91,9 +91,9 @@ CBatch* CreateRescanTaskBatch(CWorkspace& workspace, CServerSession& session, co
     const CUnicodeString name = MakeRescanBatchName(workspace, task.batchName);
     const int32_t priority = ToLocalServerState(task.priority);
     CTaskDocuments read = ReadTaskDocuments(session, task.taskId);
-    CBatch* batch = workspace.AddBatch(static_cast<CBatch*>(workspace.Last()), workspace.AllocateBatchItemID(), typeUID,
-                                       task.taskId, read.all, task.comment, &params, name, {}, &priority, nullptr,
-                                       false);
+    CBatch* batch =
+        workspace.AddBatch(static_cast<CBatch*>(workspace.Last()), workspace.AllocateBatchItemID(), typeUID,
+                           task.taskId, read.all, task.comment, &params, name, {}, &priority, nullptr, false);
     if (!batch)
         return nullptr;
     if (!read.documents.IsEmpty())
@@ -117,8 +117,8 @@ void DownloadTaskDocuments(CWorkspace& workspace, CServerSession& session, CBatc
             continue;
         const CRegistrationParams params = ReadOnlyValues(info.properties);
         CDocument* document = batch.AddDocument(previousDocument ? previousDocument : &batch, !previousDocument, true,
-                                                {}, ToLocalServerState(info.priority), &params, {}, {},
-                                                info.documentId, info.comment, info.templateName);
+                                                {}, ToLocalServerState(info.priority), &params, {}, {}, info.documentId,
+                                                info.comment, info.templateName);
         if (!document)
             continue;
         previousDocument = document;
@@ -138,8 +138,8 @@ void DownloadTaskDocuments(CWorkspace& workspace, CServerSession& session, CBatc
                 } else {
                     const CUnicodeString path = GetWorkspaceItemFilePath(rawId, PageFileRaw);
                     FileSystem::CreateFolder(FileSystem::GetDrivePath(path));
-                    downloaded = DownloadPageImage(session.GetAddress(), projectId, session.GetSessionId(), info.batchId,
-                                                   pageInfo.pageId, pageInfo.version, path, true);
+                    downloaded = DownloadPageImage(session.GetAddress(), projectId, session.GetSessionId(),
+                                                   info.batchId, pageInfo.pageId, pageInfo.version, path, true);
                 }
             } catch (const CException& failure) {
                 Warning(failure);

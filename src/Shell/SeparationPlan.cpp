@@ -14,8 +14,8 @@ bool SeparatesEveryNPages(const CSeparationOptions& options)
 
 bool SeparatesByContent(const CSeparationOptions& options)
 {
-    return options.DocSeparationType == DocSeparation::Event &&
-           (options.DocSeparationEvent == DocSeparationOn::Local || options.DocSeparationEvent == DocSeparationOn::Remote);
+    return options.DocSeparationType == DocSeparation::Event && (options.DocSeparationEvent == DocSeparationOn::Local ||
+                                                                 options.DocSeparationEvent == DocSeparationOn::Remote);
 }
 } // namespace
 

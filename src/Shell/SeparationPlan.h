@@ -11,7 +11,8 @@ class CSeparationOptions;
 // What becomes of one page of a batch that is separated into documents again.
 struct CSeparationStep
 {
-    enum Role : int32_t {
+    enum Role : int32_t
+    {
         // The page follows the page before it.
         Follows = 0,
         // The page starts a new document, whose barcode is that of the separator before it.

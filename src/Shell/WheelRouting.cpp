@@ -4,7 +4,8 @@ TWheelPane RouteWheelTurn(const CWheelTurn& turn)
 {
     const TWheelPane from = turn.receiver;
     if (turn.ctrl)
-        return from == TWheelPane::BatchTree || from == TWheelPane::RegParams ? TWheelPane::PageView : TWheelPane::Other;
+        return from == TWheelPane::BatchTree || from == TWheelPane::RegParams ? TWheelPane::PageView
+                                                                              : TWheelPane::Other;
     if ((from == TWheelPane::BatchTree || from == TWheelPane::RegParams) && turn.underPointer == TWheelPane::PageView &&
         turn.pageViewCanScroll)
         return TWheelPane::PageView;

@@ -1,7 +1,13 @@
 #pragma once
 
 // The panes of the main window that take mouse-wheel turns from one another.
-enum class TWheelPane { Other, BatchTree, PageView, RegParams };
+enum class TWheelPane
+{
+    Other,
+    BatchTree,
+    PageView,
+    RegParams
+};
 
 // A wheel turn as the window sees it: the pane whose window received it, the pane under the pointer,
 // whether Ctrl is held, and whether the page view and the registration panel can scroll one line in the

@@ -5,12 +5,12 @@
 #include "Shell/NavigationWalk.h"
 #include "Shell/RescanTaskBatches.h"
 #include "Shell/ScanCommandRules.h"
+#include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
 #include "Workspace/Items/Page.h"
-#include "Workspace/BatchTypes/BatchType.h"
-#include "Workspace/Workspace.h"
 #include "Workspace/Items/WorkspaceItemKey.h"
+#include "Workspace/Workspace.h"
 
 namespace
 {
@@ -81,8 +81,8 @@ void ReadWorkspaceCommandState(const CWorkspace& workspace, bool batchTypesLocke
         if (state.selectedCount == 1 && first) {
             state.singleSelectedIsLockedTaskBatch =
                 first->GetType() == ItemType::Batch && IsLockedTaskBatch(static_cast<const CBatch*>(first));
-            state.selectedIsPageInDocument =
-                first->GetType() == ItemType::Page && first->Parent() && first->Parent()->GetType() == ItemType::Document;
+            state.selectedIsPageInDocument = first->GetType() == ItemType::Page && first->Parent() &&
+                                             first->Parent()->GetType() == ItemType::Document;
         }
     }
 
@@ -93,7 +93,8 @@ void ReadWorkspaceCommandState(const CWorkspace& workspace, bool batchTypesLocke
     state.exportDefaultAllowed = IsExportCommandEnabled(workspace, Command::ExportDefault, false, batchTypesLocked);
     state.previousPageEnabled =
         IsNavigationStepEnabled(active, state.selectedCount, state.selectionKind, TNavigationStep::PreviousPage);
-    state.nextPageEnabled = IsNavigationStepEnabled(active, state.selectedCount, state.selectionKind, TNavigationStep::NextPage);
+    state.nextPageEnabled =
+        IsNavigationStepEnabled(active, state.selectedCount, state.selectionKind, TNavigationStep::NextPage);
     state.previousDocumentEnabled =
         IsNavigationStepEnabled(active, state.selectedCount, state.selectionKind, TNavigationStep::PreviousDocument);
     state.nextDocumentEnabled =

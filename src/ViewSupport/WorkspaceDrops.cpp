@@ -50,7 +50,8 @@ void DragEnter(CWorkspaceDropTarget& target, CWorkspace* workspace, QDragEnterEv
 
 bool DragMove(CWorkspaceDropTarget& target, QDragMoveEvent* event)
 {
-    const int32_t effect = target.OnDragOver(event->mimeData()->hasUrls(), CtrlHeld(event), event->position().toPoint());
+    const int32_t effect =
+        target.OnDragOver(event->mimeData()->hasUrls(), CtrlHeld(event), event->position().toPoint());
     if (effect == DropEffect::None) {
         event->ignore();
         return false;

@@ -5,19 +5,19 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
-#include "Services/Settings/AppFolders.h"
 #include "Services/Log/Log.h"
 #include "Services/Server/ServerLogin.h"
+#include "Services/Settings/AppFolders.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Services/Settings/WorkspaceFiles.h"
-#include "Workspace/Items/Batch.h"
 #include "Workspace/BatchTypes/BatchTypeFiles.h"
 #include "Workspace/ExportTasks/ExportTaskWriter.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Items/ItemNames.h"
-#include "Workspace/Storage/PreviousVersion.h"
-#include "Workspace/WorkspaceCallback.h"
 #include "Workspace/Scripts/ScriptWorkspace.h"
 #include "Workspace/Scripts/WorkspaceScriptSpace.h"
+#include "Workspace/Storage/PreviousVersion.h"
+#include "Workspace/WorkspaceCallback.h"
 
 #include <memory>
 
@@ -191,8 +191,8 @@ bool CWorkspace::ReadWorkspaceFile(const CUnicodeString& path)
     if (GetSelectionCount() > 0) {
         CWorkspaceItemArray selection;
         GetSelection(selection);
-        const bool useIndex = m_selectionType == ItemType::Batch && m_activeBatchIndex >= 0 &&
-                              m_activeBatchIndex < GetSelectionCount();
+        const bool useIndex =
+            m_selectionType == ItemType::Batch && m_activeBatchIndex >= 0 && m_activeBatchIndex < GetSelectionCount();
         CBatch* batch = selection[useIndex ? m_activeBatchIndex : 0]->GetBatch();
         SetActiveBatch(batch);
         m_currentBatchTypeUID = batch->GetTypeUID(false);
@@ -233,8 +233,8 @@ void CWorkspace::KeepDamagedJournalAside(const CUnicodeString& path, const CUnic
             const CUnicodeString aside = FreeAsidePath(path);
             CopyFileKeepWritable(aside, path);
             MoveFileSafe(CWorkspaceJournal::PathFor(aside), journal);
-            text += u'\n' +
-                    Messages::Format(u"MSG_PY_WORKSPACE_JOURNAL_KEPT_ASIDE"_s, {CWorkspaceJournal::PathFor(aside), aside});
+            text += u'\n' + Messages::Format(u"MSG_PY_WORKSPACE_JOURNAL_KEPT_ASIDE"_s,
+                                             {CWorkspaceJournal::PathFor(aside), aside});
         } catch (const CException& e) {
             text += u'\n' + e.GetMessage();
         }

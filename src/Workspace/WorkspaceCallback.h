@@ -7,7 +7,12 @@ class CPage;
 // The answers of the operator's Abort, Retry and Ignore question.
 namespace AbortRetryIgnore
 {
-enum : int32_t { Abort = 3, Retry = 4, Ignore = 5 };
+enum : int32_t
+{
+    Abort = 3,
+    Retry = 4,
+    Ignore = 5
+};
 }
 
 // What the workspace tells the main window and asks of it. The main window implements it; the workspace

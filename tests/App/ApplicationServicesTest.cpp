@@ -25,10 +25,18 @@ public:
 
 // A class of each module that the start-up registers.
 const QString StartUpClasses[] = {
-    u"Image.ImageServices"_s,         u"Image.ExtensionsManager"_s,         u"FormAnalyzer"_s,
-    u"EmptyPageDetectionParams"_s,    u"BarcodePageAnalyzer"_s,             u"Imbrl.Imbrel"_s,
-    u"Imbrl.ScanSettings"_s,          u"Properties.BinaryProperty"_s,       u"Properties.StandalonePropertySet"_s,
-    u"ScriptingSupport.ScriptingEnvironment"_s, u"ScriptingSupport.Script"_s,  u"ScriptingSupport.ScriptUnit"_s,
+    u"Image.ImageServices"_s,
+    u"Image.ExtensionsManager"_s,
+    u"FormAnalyzer"_s,
+    u"EmptyPageDetectionParams"_s,
+    u"BarcodePageAnalyzer"_s,
+    u"Imbrl.Imbrel"_s,
+    u"Imbrl.ScanSettings"_s,
+    u"Properties.BinaryProperty"_s,
+    u"Properties.StandalonePropertySet"_s,
+    u"ScriptingSupport.ScriptingEnvironment"_s,
+    u"ScriptingSupport.Script"_s,
+    u"ScriptingSupport.ScriptUnit"_s,
     u"ScriptingSupport.ExportScriptModule"_s,
 };
 

@@ -63,8 +63,9 @@ protected:
 
     QDBusMessage Call(QDBusConnection& bus, const QString& scanner)
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
-                                                              AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
+                                           AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
         message << scanner;
         return bus.call(message, QDBus::Block, 5 * 60 * 1000);
     }
@@ -145,12 +146,14 @@ TEST_F(ProgramTest, AutomationAnswersAtOnce)
 
     const QDBusMessage overlong = Call(bus, QString(4 << 20, u'x'));
     ASSERT_EQ(overlong.type(), QDBusMessage::ErrorMessage);
-    EXPECT_EQ(overlong.errorMessage(), Messages::Format(QStringLiteral("ERR_PY_AUTOMATION_NAME_TOO_LONG"), {QStringLiteral("1024")}));
+    EXPECT_EQ(overlong.errorMessage(),
+              Messages::Format(QStringLiteral("ERR_PY_AUTOMATION_NAME_TOO_LONG"), {QStringLiteral("1024")}));
 
-    const QDBusMessage introspect = bus.call(
-        QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
-                                       QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")),
-        QDBus::Block, 5 * 60 * 1000);
+    const QDBusMessage introspect =
+        bus.call(QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
+                                                QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                QStringLiteral("Introspect")),
+                 QDBus::Block, 5 * 60 * 1000);
     ASSERT_EQ(introspect.type(), QDBusMessage::ReplyMessage) << qPrintable(introspect.errorMessage());
     EXPECT_TRUE(introspect.arguments().value(0).toString().contains(QStringLiteral("ScanWithScanner")));
     QDBusConnection::disconnectFromBus(QStringLiteral("program-test"));

@@ -10,25 +10,25 @@
 #include "Frame/MainFrame.h"
 #include "Frame/RegParamsPanel.h"
 #include "Platform/Objects/Messages.h"
-#include "Platform/Objects/SetupBase.h"
-#include "Services/Settings/AppSettings.h"
-#include "Services/Process/ProgramEntry.h"
-#include "Services/Server/ServerLogin.h"
-#include "Services/Settings/SharedDefs.h"
-#include "Shell/CommandTable.h"
-#include "Support/RegistrationParamMaker.h"
-#include "Services/Settings/Setup.h"
 #include "Platform/Objects/ObjectFactory.h"
+#include "Platform/Objects/SetupBase.h"
 #include "ScanSupport/ScanSupport.h"
+#include "Services/Process/ProgramEntry.h"
 #include "Services/ScriptingSupport/ScriptingEnvironment.h"
+#include "Services/Server/ServerLogin.h"
+#include "Services/Settings/AppSettings.h"
+#include "Services/Settings/Setup.h"
+#include "Services/Settings/SharedDefs.h"
 #include "Services/Settings/WorkspaceFiles.h"
+#include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/RegistrationParamMaker.h"
 #include "Support/WithoutPermissionOverride.h"
 #include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/BatchTypes/BatchTypeFiles.h"
 #include "Workspace/BatchTypes/BatchTypes.h"
-#include "Workspace/Items/Batch.h"
 #include "Workspace/BatchTypes/BatchTypesHost.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Page.h"
 #include "Workspace/Workspace.h"
 
@@ -42,24 +42,51 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 namespace
 {
-const QStringList FullStartup{"SingleInstance", "SettingsFile", "HandOver", "FirstRun", "InterfaceLanguage", "Switches", "Started",
-                              "Splash", "Title", "Settings", "ScriptingEnvironment", "HelpFile", "BatchTypesPath",
-                              "Automation", "BackgroundClient", "CaptureServerClient", "ApplicationDataFolders", "ExportTaskFiles", "Workspace", "Login", "StartLine",
-                              "ImageLibrary", "ScanSupport", "PropertyClasses", "MainWindow", "BatchTypesLock",
-                              "BatchTypesUpdate", "StartupBatchType", "RefreshBatchTypes", "SaveBatchTypes",
-                              "SaveWorkspace", "Paint", "StartupMessage"};
+const QStringList FullStartup{"SingleInstance",
+                              "SettingsFile",
+                              "HandOver",
+                              "FirstRun",
+                              "InterfaceLanguage",
+                              "Switches",
+                              "Started",
+                              "Splash",
+                              "Title",
+                              "Settings",
+                              "ScriptingEnvironment",
+                              "HelpFile",
+                              "BatchTypesPath",
+                              "Automation",
+                              "BackgroundClient",
+                              "CaptureServerClient",
+                              "ApplicationDataFolders",
+                              "ExportTaskFiles",
+                              "Workspace",
+                              "Login",
+                              "StartLine",
+                              "ImageLibrary",
+                              "ScanSupport",
+                              "PropertyClasses",
+                              "MainWindow",
+                              "BatchTypesLock",
+                              "BatchTypesUpdate",
+                              "StartupBatchType",
+                              "RefreshBatchTypes",
+                              "SaveBatchTypes",
+                              "SaveWorkspace",
+                              "Paint",
+                              "StartupMessage"};
 // What reaches into the main window goes before it; the settings it stores its layout in go after it.
-const QStringList FullExit{"StopLine", "Automation", "ScanSupport", "MainWindow", "BackgroundClient", "SaveSettings",
-                           "Settings"};
+const QStringList FullExit{"StopLine",         "Automation",   "ScanSupport", "MainWindow",
+                           "BackgroundClient", "SaveSettings", "Settings"};
 
 // Identifiers for the batch types the tests write.
 class CCountingHost : public IBatchTypesHost
@@ -126,7 +153,8 @@ protected:
             if (line == Text("MSG_PY_LOG_START_WORK") || line == Text("MSG_PY_LOG_STOP_WORK"))
                 lines.append(line);
             for (const char* step : {"SaveSettings", "Settings", "ScanSupport", "MainWindow"})
-                if (line.startsWith(Messages::Format(QStringLiteral("MSG_PY_LOG_RELEASE_FAILED"), {QString::fromLatin1(step), {}})))
+                if (line.startsWith(
+                        Messages::Format(QStringLiteral("MSG_PY_LOG_RELEASE_FAILED"), {QString::fromLatin1(step), {}})))
                     lines.append(QStringLiteral("failed: ") + QString::fromLatin1(step));
         }
         return lines;
@@ -153,8 +181,10 @@ TEST_F(TarnAppTest, StartAndEndInTheirOrder)
     EXPECT_TRUE(app.GetMainFrame()->isVisible());
     ASSERT_TRUE(app.GetMainFrame()->GetWorkspace());
     EXPECT_TRUE(QFile::exists(FileSystem::MergePath(GetApplicationDataPath(), WorkspaceFileName)));
-    for (const char* folder : {"Raw", "Image", "Tiny", "Small", "QVThumbnail", "Attachments", "http", "https", "BatchTypes.spr"})
-        EXPECT_TRUE(FileSystem::IsFolder(FileSystem::MergePath(GetApplicationDataPath(), QString::fromLatin1(folder)))) << folder;
+    for (const char* folder :
+         {"Raw", "Image", "Tiny", "Small", "QVThumbnail", "Attachments", "http", "https", "BatchTypes.spr"})
+        EXPECT_TRUE(FileSystem::IsFolder(FileSystem::MergePath(GetApplicationDataPath(), QString::fromLatin1(folder))))
+            << folder;
     EXPECT_EQ(StartAndEndLines(), QStringList{Text("MSG_PY_LOG_START_WORK")});
     EXPECT_EQ(QApplication::applicationDisplayName(), Text("MSG_PY_TITLE"));
     EXPECT_EQ(app.GetHelpFile(), ProgramFolder() + QStringLiteral("PellaryQV0.html"));
@@ -231,7 +261,8 @@ TEST_F(TarnAppTest, BatchTypesSwitchNamesTheFile)
     const QString types = Path(QStringLiteral("elsewhere/types.xml"));
     QDir().mkpath(Path(QStringLiteral("elsewhere")));
     CApplicationServices services(warningBox);
-    CTarnApp app(services, Environment({QStringLiteral("-BatchTypes=") + types, QStringLiteral("-BatchTypes=/other.xml")}));
+    CTarnApp app(services,
+                 Environment({QStringLiteral("-BatchTypes=") + types, QStringLiteral("-BatchTypes=/other.xml")}));
     ASSERT_TRUE(app.InitInstance());
     EXPECT_TRUE(QFile::exists(types));
     EXPECT_FALSE(app.AreBatchTypesLocked());
@@ -252,12 +283,15 @@ TEST_F(TarnAppTest, ApplicationCommandsFromTheWindowsMenus)
         for (QAction* action : top->menu()->actions())
             menus[top->text()] << (action->isSeparator() ? 0 : action->data().toInt());
     }
-    EXPECT_EQ(menus.value(Text("MSG_PY_MENU_FILE")).value(menus.value(Text("MSG_PY_MENU_FILE")).size() - 1), Command::Exit);
-    EXPECT_EQ(menus.value(Text("MSG_PY_MENU_HELP")),
-              (QList<int>{Command::HelpTopics, Command::Support, Command::WebSite, Command::Feedback, 0, Command::About}));
+    EXPECT_EQ(menus.value(Text("MSG_PY_MENU_FILE")).value(menus.value(Text("MSG_PY_MENU_FILE")).size() - 1),
+              Command::Exit);
+    EXPECT_EQ(
+        menus.value(Text("MSG_PY_MENU_HELP")),
+        (QList<int>{Command::HelpTopics, Command::Support, Command::WebSite, Command::Feedback, 0, Command::About}));
     frame.UpdateCommands();
     const auto action = [&frame](int32_t id) { return frame.GetCommands().Action(id); };
-    for (int32_t id : {Command::Exit, Command::HelpTopics, Command::Support, Command::WebSite, Command::Feedback, Command::About}) {
+    for (int32_t id :
+         {Command::Exit, Command::HelpTopics, Command::Support, Command::WebSite, Command::Feedback, Command::About}) {
         EXPECT_TRUE(action(id)->isEnabled()) << id;
         EXPECT_FALSE(action(id)->text().isEmpty()) << id;
     }
@@ -492,9 +526,8 @@ TEST_F(TarnAppTest, ReadOnlyDataFolderIsNamedAtTheStart)
         if (readOnly) {
             ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
         }
-        const auto writable = qScopeGuard([&data] {
-            QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        });
+        const auto writable = qScopeGuard(
+            [&data] { QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
         CWithoutPermissionOverride asAnyUser;
         CApplicationServices services(warningBox);
         CTarnApp app(services, Environment());
@@ -518,12 +551,13 @@ TEST_F(TarnAppTest, DamagedSettingsAreKeptAside)
     CApplicationServices services(warningBox);
     CTarnApp app(services, Environment());
     ASSERT_TRUE(app.InitInstance());
-    EXPECT_EQ(warningBox.warnings, QStringList{Messages::Format(QStringLiteral("MSG_PY_SETTINGS_DAMAGED"),
-                                                              {settingsFile, settingsFile + QStringLiteral(".damaged")})});
+    EXPECT_EQ(warningBox.warnings,
+              QStringList{Messages::Format(QStringLiteral("MSG_PY_SETTINGS_DAMAGED"),
+                                           {settingsFile, settingsFile + QStringLiteral(".damaged")})});
     // Kept private: it may hold the stored login.
     ASSERT_TRUE(QFile::exists(settingsFile + QStringLiteral(".damaged")));
-    EXPECT_EQ(QFile::permissions(settingsFile + QStringLiteral(".damaged"))
-                  & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+    EXPECT_EQ(QFile::permissions(settingsFile + QStringLiteral(".damaged")) &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
     EXPECT_EQ(GetAppSettings().ScanningPageNumber, 10);
     app.ExitInstance();
@@ -634,7 +668,8 @@ TEST_F(TarnAppTest, ScriptDebuggingFollowsTheSettingUnlessFirstRun)
         bool debugging;
     } cases[] = {{true, false, false}, {true, true, true}, {false, false, true}, {false, true, true}};
     const CSetup<bool> disable(QStringLiteral("Shell/Script"), QStringLiteral("DisableDebugging"), false);
-    const CSetup<CUnicodeString> lastRun(QStringLiteral("Shell/StartUp"), QStringLiteral("LastRunInstallationDateTime"), {});
+    const CSetup<CUnicodeString> lastRun(QStringLiteral("Shell/StartUp"), QStringLiteral("LastRunInstallationDateTime"),
+                                         {});
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.disabled << c.firstRun);
         disable.Set(c.disabled);
@@ -664,7 +699,8 @@ TEST_F(TarnAppTest, ScriptsExportByTheMainWindowsRules)
     workspace.AppendChild(batch);
     workspace.RegisterBatch(batch);
     EXPECT_FALSE(app.CanExportBatch(*batch, ExportCommand::Folder));
-    auto* page = new CPage(workspace.AllocatePageItemID(), -1, 0, workspace.AllocatePageID(), 0, CPageSourceInfo(), -1, -1);
+    auto* page =
+        new CPage(workspace.AllocatePageItemID(), -1, 0, workspace.AllocatePageID(), 0, CPageSourceInfo(), -1, -1);
     batch->AppendChild(page);
     batch->RegisterItem(page);
     batch->UpdatePageIndices(true);

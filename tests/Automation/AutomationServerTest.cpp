@@ -14,8 +14,8 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -44,8 +44,9 @@ using AutomationServerTest = TempHomeTest;
 // A call of the scan method with the name, as other programs make it.
 QDBusMessage ScanCall(const QString& name)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
-                                                       AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
+                                       AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
     call << name;
     return call;
 }
@@ -114,7 +115,8 @@ TEST_F(AutomationServerTest, InstallWritesAndDeinstallRemovesTheActivationFile)
     EXPECT_FALSE(QFile::exists(path));
     AutomationServer::Install(QStringLiteral("/old/pellary"));
     AutomationServer::Install(QStringLiteral("/new/pellary"));
-    EXPECT_EQ(QString::fromUtf8(ReadFile(path)), AutomationServer::GetActivationFileText(QStringLiteral("/new/pellary")));
+    EXPECT_EQ(QString::fromUtf8(ReadFile(path)),
+              AutomationServer::GetActivationFileText(QStringLiteral("/new/pellary")));
     AutomationServer::Deinstall();
     EXPECT_FALSE(QFile::exists(path));
 }
@@ -131,7 +133,9 @@ TEST_F(AutomationServerTest, ScanWithScannerOverTheBus)
         // One automation object per process.
         EXPECT_THROW(CPellaryAutoObj second(shell), CInternalError);
 
-        const auto call = [&](const QString& name) { return clientBus.call(ScanCall(name), QDBus::BlockWithGui, 60000); };
+        const auto call = [&](const QString& name) {
+            return clientBus.call(ScanCall(name), QDBus::BlockWithGui, 60000);
+        };
         const struct
         {
             const char* name;
@@ -141,8 +145,10 @@ TEST_F(AutomationServerTest, ScanWithScannerOverTheBus)
         } cases[] = {
             {"scanned", [] { return true; }, QDBusMessage::ReplyMessage, true},
             {"nothing scanned", [] { return false; }, QDBusMessage::ReplyMessage, false},
-            {"failed", []() -> bool { GenerateCheck(QStringLiteral("ERR_PY_INVALID_ACTIVE_SCANNER")); },
-             QDBusMessage::ErrorMessage, {}},
+            {"failed",
+             []() -> bool { GenerateCheck(QStringLiteral("ERR_PY_INVALID_ACTIVE_SCANNER")); },
+             QDBusMessage::ErrorMessage,
+             {}},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
@@ -163,7 +169,8 @@ TEST_F(AutomationServerTest, ScanWithScannerOverTheBus)
 
         // A name longer than any scanner's is refused with the reason; the main window scans nothing and
         // only tells the operator.
-        for (const qsizetype length : {CPellaryAutoObj::MaxScannerNameLength, CPellaryAutoObj::MaxScannerNameLength + 1}) {
+        for (const qsizetype length :
+             {CPellaryAutoObj::MaxScannerNameLength, CPellaryAutoObj::MaxScannerNameLength + 1}) {
             shell.calls.clear();
             shell.answer = [] { return true; };
             const QString name(length, u'x');

@@ -52,8 +52,8 @@ public:
 
     bool event(QEvent* event) override
     {
-        if (event->type() != WM_QUORV_PELLARY_EXPORT_BATCH_PROCESSED
-            && event->type() != WM_QUORV_PELLARY_EXPORT_ITEM_PROCESSED)
+        if (event->type() != WM_QUORV_PELLARY_EXPORT_BATCH_PROCESSED &&
+            event->type() != WM_QUORV_PELLARY_EXPORT_ITEM_PROCESSED)
             return QObject::event(event);
         const auto* message = static_cast<CRegisteredMessageEvent*>(event);
         const CMessage recorded{event->type(), int32_t(message->WParam()), int64_t(message->LParam())};
@@ -78,8 +78,8 @@ public:
     {
         QList<int32_t> items;
         for (const CMessage& message : messages) {
-            if (message.type == WM_QUORV_PELLARY_EXPORT_ITEM_PROCESSED && message.wParam == taskId
-                && message.lParam > 0xFFFF)
+            if (message.type == WM_QUORV_PELLARY_EXPORT_ITEM_PROCESSED && message.wParam == taskId &&
+                message.lParam > 0xFFFF)
                 items << int32_t(message.lParam & 0xFFFF);
         }
         return items;
@@ -199,7 +199,10 @@ protected:
             EXPECT_TRUE(FileSystem::Exists(GetWorkspaceItemFilePath(page->Id, PageFileImage)));
     }
 
-    static int ExportedFiles(const QString& folder) { return int(ListTree(folder).filter(QStringLiteral(".tif")).size()); }
+    static int ExportedFiles(const QString& folder)
+    {
+        return int(ListTree(folder).filter(QStringLiteral(".tif")).size());
+    }
 
     static constexpr const char* StepDelayVariable = "PELLARY_BR_STEP_DELAY_MS";
 

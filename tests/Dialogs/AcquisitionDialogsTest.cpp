@@ -62,8 +62,7 @@ TEST_F(AcquisitionDialogsTest, ProgressShowsTextAndBarInTheStatusBar)
             EXPECT_EQ(progress.ProgressBar()->parentWidget(), window.statusBar());
         }
     }
-    EXPECT_EQ(progress.TextPane()->text(),
-              Messages::Format(u"MSG_PY_PAGE_PROCESS_PROGRESS"_s, {u"2"_s, u"0"_s}));
+    EXPECT_EQ(progress.TextPane()->text(), Messages::Format(u"MSG_PY_PAGE_PROCESS_PROGRESS"_s, {u"2"_s, u"0"_s}));
     progress.ShowText(u"Saving"_s);
     EXPECT_EQ(progress.TextPane()->text(), u"Saving"_s);
 }
@@ -122,11 +121,8 @@ TEST_F(AcquisitionDialogsTest, BatchTypeChoiceHidesTheUnsortedTypeWhileLocked)
         QString chosen;
     };
     const Case cases[] = {
-        {false, u"{2}"_s, 2, u"{2}"_s},
-        {true, u"{2}"_s, 1, u"{2}"_s},
-        {false, u"{9}"_s, 0, QString()},
-        {true, QString(), 0, u"{1}"_s},
-        {false, QString(), 0, QString()},
+        {false, u"{2}"_s, 2, u"{2}"_s}, {true, u"{2}"_s, 1, u"{2}"_s},    {false, u"{9}"_s, 0, QString()},
+        {true, QString(), 0, u"{1}"_s}, {false, QString(), 0, QString()},
     };
     for (const Case& c : cases) {
         CSelectBatchTypeDlg dialog(types, c.locked, c.uid, nullptr);

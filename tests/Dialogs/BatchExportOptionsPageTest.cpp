@@ -1,13 +1,13 @@
 #include "Dialogs/BatchExportOptionsPage.h"
 
 #include "Dialogs/BatchRegParamsPage.h"
-#include "Dialogs/RegistrationParamsEditCtrl.h"
 #include "Dialogs/BatchTypeGeneralPage.h"
 #include "Dialogs/BatchTypePropertiesDlg.h"
 #include "Dialogs/BatchTypeWizard.h"
 #include "Dialogs/DestinationOptionsControls.h"
 #include "Dialogs/DialogControl.h"
 #include "Dialogs/QVExportOptionsControls.h"
+#include "Dialogs/RegistrationParamsEditCtrl.h"
 #include "Platform/Objects/Messages.h"
 #include "Services/Server/ServerProjectPath.h"
 #include "Services/Server/ServerSession.h"
@@ -43,10 +43,11 @@ protected:
         Server().Load(
             {{u"projects"_s, QJsonArray{QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Sales"_s}, {u"Guid"_s, u"g-2"_s}}}},
              {u"batchTypes"_s,
-              QJsonArray{type(9, u"invoices"_s,
-                              QJsonArray{QJsonObject{{u"Id"_s, 1}, {u"Name"_s, u"Customer"_s}, {u"IsRequired"_s, true}},
-                                         QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Region"_s}, {u"IsRequired"_s, false}}}),
-                         type(7, u"Archive"_s, {})}},
+              QJsonArray{
+                  type(9, u"invoices"_s,
+                       QJsonArray{QJsonObject{{u"Id"_s, 1}, {u"Name"_s, u"Customer"_s}, {u"IsRequired"_s, true}},
+                                  QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Region"_s}, {u"IsRequired"_s, false}}}),
+                  type(7, u"Archive"_s, {})}},
              {u"rights"_s, QJsonArray{9, 7, 0}}});
         m_list.Add(new CBatchType, false);
         CBatchType* edited = new CBatchType(NonDefaultBatchType(u"Invoices"_s));

@@ -220,8 +220,9 @@ TEST_F(BatchRegParamsPageTest, DeleteAndSelectAllInAnOpenTextKeepTheParameters)
              page.OnDelete();
          },
          u"oce"_s, QString()},
-        {"select-all key", [](CBatchRegParamsPage&, QWidget& box) { QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier); },
-         u"office"_s, u"office"_s},
+        {"select-all key",
+         [](CBatchRegParamsPage&, QWidget& box) { QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier); }, u"office"_s,
+         u"office"_s},
         {"select-all command", [](CBatchRegParamsPage& page, QWidget&) { page.OnSelectAll(); }, u"office"_s,
          u"office"_s},
     };

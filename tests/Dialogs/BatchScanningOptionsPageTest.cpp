@@ -47,7 +47,8 @@ protected:
 
     std::unique_ptr<CBatchTypePropertiesDlg> Sheet()
     {
-        auto sheet = std::make_unique<CBatchTypePropertiesDlg>(*m_type, m_list, [] {}, nullptr, m_scanSupport.get());
+        auto sheet = std::make_unique<CBatchTypePropertiesDlg>(
+            *m_type, m_list, [] {}, nullptr, m_scanSupport.get());
         m_page = sheet->findChild<CBatchScanningOptionsPage*>();
         return sheet;
     }

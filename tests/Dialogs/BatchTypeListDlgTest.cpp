@@ -210,8 +210,8 @@ TEST_F(BatchTypeListDlgTest, CopyPropertiesAndDeleteChangeTheListAndItsFile)
     EXPECT_TRUE(ListFile().contains("Bills"));
 
     // A batch of a deleted type, the active one, falls back to the unsorted type.
-    CBatch* batch = new CBatch(workspace->AllocateBatchItemID(), workspace->BatchTypes.Types[1]->UID, u"b"_s, {}, 2,
-                               -1, false, {});
+    CBatch* batch =
+        new CBatch(workspace->AllocateBatchItemID(), workspace->BatchTypes.Types[1]->UID, u"b"_s, {}, 2, -1, false, {});
     workspace->AppendChild(batch);
     workspace->RegisterBatch(batch);
     workspace->SetActiveBatch(batch);
@@ -242,9 +242,17 @@ TEST_F(BatchTypeListDlgTest, LockedTypesAskForThePasswordBeforeEveryChange)
     };
     const Case commands[] = {
         {"copy", [&] { dialog->OnCopy(); }},
-        {"properties", [&] { prompts->newName = u"X"_s; dialog->OnProperties(); }},
+        {"properties",
+         [&] {
+             prompts->newName = u"X"_s;
+             dialog->OnProperties();
+         }},
         {"delete", [&] { dialog->OnDelete(); }},
-        {"export", [&] { prompts->location = Path(u"out.xml"_s); dialog->OnExport(); }},
+        {"export",
+         [&] {
+             prompts->location = Path(u"out.xml"_s);
+             dialog->OnExport();
+         }},
     };
     // Refused: nothing changes.
     for (const Case& c : commands) {
@@ -284,8 +292,9 @@ TEST_F(BatchTypeListDlgTest, RenamedRowsTakeOnlyFreeNames)
         QString typed;
         QString name;
     } cases[] = {
-        {u"  Mail  "_s, u"Mail"_s},  {u"   "_s, u"Mail"_s}, {u"Archive"_s, u"Mail"_s},
-        {GetUnsortedBatchTypeName(), u"Mail"_s}, {u"Mail"_s, u"Mail"_s},
+        {u"  Mail  "_s, u"Mail"_s}, {u"   "_s, u"Mail"_s},
+        {u"Archive"_s, u"Mail"_s},  {GetUnsortedBatchTypeName(), u"Mail"_s},
+        {u"Mail"_s, u"Mail"_s},
     };
     QTreeWidgetItem* row = dialog->GetList()->topLevelItem(2);
     ASSERT_EQ(row->text(0), u"Letters"_s);

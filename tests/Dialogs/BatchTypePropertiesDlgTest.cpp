@@ -5,6 +5,7 @@
 #include "Dialogs/BatchSeparationOptionsPage.h"
 #include "Dialogs/BatchTypeGeneralPage.h"
 #include "Dialogs/DestinationOptionsControls.h"
+#include "Dialogs/DialogControl.h"
 #include "Dialogs/FTPExportOptionsControls.h"
 #include "Dialogs/FolderExportOptionsControls.h"
 #include "Dialogs/ImageProcessingOptionsPage.h"
@@ -13,7 +14,6 @@
 #include "Dialogs/ScriptsOptionsPage.h"
 #include "Platform/Objects/Messages.h"
 #include "Shell/RegParamsRules.h"
-#include "Dialogs/DialogControl.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
 #include "Workspace/BatchTypeSamples.h"
@@ -22,10 +22,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -70,7 +70,10 @@ protected:
         expect(Reread(edited.UID));
     }
 
-    static void SetEdit(QWidget* dialog, int id, const QString& text) { DialogControl<QLineEdit>(dialog, id)->setText(text); }
+    static void SetEdit(QWidget* dialog, int id, const QString& text)
+    {
+        DialogControl<QLineEdit>(dialog, id)->setText(text);
+    }
     static void SetCheck(QWidget* dialog, int id, bool on) { DialogControl<QCheckBox>(dialog, id)->setChecked(on); }
     static void SetCombo(QWidget* dialog, int id, int value)
     {
@@ -101,7 +104,8 @@ TEST_F(BatchTypePropertiesDlgTest, OkReachesTheBatchTypesFileAndBack)
         EXPECT_EQ(dialog.windowTitle(), Messages::Text(QStringLiteral("MSG_PY_BATCH_TYPE_PROPERTIES_STRING")));
         EXPECT_EQ(DialogControl<QLineEdit>(&dialog, CBatchTypeGeneralPage::NameId)->text(), QStringLiteral("Invoices"));
         DialogControl<QLineEdit>(&dialog, CBatchTypeGeneralPage::NameId)->setText(QStringLiteral(" Receipts "));
-        DialogControl<QPlainTextEdit>(dialog.findChild<CBatchTypeGeneralPage*>(), CBatchTypeGeneralPage::DescriptionId)->setPlainText(QStringLiteral("Paid\n"));
+        DialogControl<QPlainTextEdit>(dialog.findChild<CBatchTypeGeneralPage*>(), CBatchTypeGeneralPage::DescriptionId)
+            ->setPlainText(QStringLiteral("Paid\n"));
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
@@ -140,20 +144,27 @@ TEST_F(BatchTypePropertiesDlgTest, ImageProcessingAndPageSizeValuesReachTheFileA
     };
     const Case cases[] = {
         {"rotation counter-clockwise",
-         [](QWidget* d) { SetCheck(d, IP::RotateId, true); SetCombo(d, IP::RotationId, ImageRotation::CounterClockwise); },
+         [](QWidget* d) {
+             SetCheck(d, IP::RotateId, true);
+             SetCombo(d, IP::RotationId, ImageRotation::CounterClockwise);
+         },
          [](const CBatchType& t) {
              EXPECT_TRUE(t.ImageProcessing.RotateImages);
              EXPECT_EQ(t.ImageProcessing.ImageRotationType, ImageRotation::CounterClockwise);
          }},
         {"rotation off keeps the stored turn",
-         [](QWidget* d) { SetCombo(d, IP::RotationId, ImageRotation::Clockwise); SetCheck(d, IP::RotateId, false); },
+         [](QWidget* d) {
+             SetCombo(d, IP::RotationId, ImageRotation::Clockwise);
+             SetCheck(d, IP::RotateId, false);
+         },
          [](const CBatchType& t) {
              EXPECT_FALSE(t.ImageProcessing.RotateImages);
              EXPECT_EQ(t.ImageProcessing.ImageRotationType, ImageRotation::CounterClockwise);
          }},
         {"deskew with its ways, despeckle, black and white",
          [](QWidget* d) {
-             for (int id : {IP::DeskewId, IP::DeskewBySeparatorsId, IP::DeskewBySquaresId, IP::DespeckleId, IP::ConvertToBWId})
+             for (int id :
+                  {IP::DeskewId, IP::DeskewBySeparatorsId, IP::DeskewBySquaresId, IP::DespeckleId, IP::ConvertToBWId})
                  SetCheck(d, id, true);
          },
          [](const CBatchType& t) {
@@ -161,8 +172,14 @@ TEST_F(BatchTypePropertiesDlgTest, ImageProcessingAndPageSizeValuesReachTheFileA
              EXPECT_TRUE(o.Deskew && o.DeskewBySeparators && o.DeskewBySquares && o.Despeckle && o.ConvertToBW);
          }},
         {"deskew off keeps its ways",
-         [](QWidget* d) { SetCheck(d, IP::DeskewBySquaresId, false); SetCheck(d, IP::DeskewId, false); },
-         [](const CBatchType& t) { EXPECT_FALSE(t.ImageProcessing.Deskew); EXPECT_TRUE(t.ImageProcessing.DeskewBySquares); }},
+         [](QWidget* d) {
+             SetCheck(d, IP::DeskewBySquaresId, false);
+             SetCheck(d, IP::DeskewId, false);
+         },
+         [](const CBatchType& t) {
+             EXPECT_FALSE(t.ImageProcessing.Deskew);
+             EXPECT_TRUE(t.ImageProcessing.DeskewBySquares);
+         }},
         {"every bound",
          [](QWidget* d) {
              SetCheck(d, PS::CheckResolutionId, true);
@@ -186,7 +203,11 @@ TEST_F(BatchTypePropertiesDlgTest, ImageProcessingAndPageSizeValuesReachTheFileA
              EXPECT_EQ(o.MaxWidth, 1);
          }},
         {"height off: its fields are neither checked nor stored",
-         [](QWidget* d) { SetCheck(d, PS::CheckHeightId, false); SetEdit(d, PS::MinHeightId, "x"); SetEdit(d, PS::MaxHeightId, "0"); },
+         [](QWidget* d) {
+             SetCheck(d, PS::CheckHeightId, false);
+             SetEdit(d, PS::MinHeightId, "x");
+             SetEdit(d, PS::MaxHeightId, "0");
+         },
          [](const CBatchType& t) {
              EXPECT_FALSE(t.PageSizeChecking.CheckHeight);
              EXPECT_EQ(t.PageSizeChecking.MinHeight, 10);
@@ -195,7 +216,8 @@ TEST_F(BatchTypePropertiesDlgTest, ImageProcessingAndPageSizeValuesReachTheFileA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectRoundTrip(edited, [&c](CBatchTypePropertiesDlg& d) { c.edit(&d); }, c.expect);
+        ExpectRoundTrip(
+            edited, [&c](CBatchTypePropertiesDlg& d) { c.edit(&d); }, c.expect);
     }
 }
 
@@ -212,19 +234,37 @@ TEST_F(BatchTypePropertiesDlgTest, PageSizeBoundsAreRefusedOnTheirMinimum)
     const QString reversed = Messages::Text(QStringLiteral("MSG_PY_MIN_VALUE_GREATER"));
     const Case cases[] = {
         {"resolution 600 to 300",
-         [](QWidget* d) { SetCheck(d, PS::CheckResolutionId, true); SetCombo(d, PS::MinResolutionId, 600); SetCombo(d, PS::MaxResolutionId, 300); },
+         [](QWidget* d) {
+             SetCheck(d, PS::CheckResolutionId, true);
+             SetCombo(d, PS::MinResolutionId, 600);
+             SetCombo(d, PS::MaxResolutionId, 300);
+         },
          PS::MinResolutionId, reversed},
         {"height reversed",
-         [](QWidget* d) { SetCheck(d, PS::CheckHeightId, true); SetEdit(d, PS::MinHeightId, "20"); SetEdit(d, PS::MaxHeightId, "19"); },
+         [](QWidget* d) {
+             SetCheck(d, PS::CheckHeightId, true);
+             SetEdit(d, PS::MinHeightId, "20");
+             SetEdit(d, PS::MaxHeightId, "19");
+         },
          PS::MinHeightId, reversed},
         {"width reversed",
-         [](QWidget* d) { SetCheck(d, PS::CheckWidthId, true); SetEdit(d, PS::MinWidthId, "20"); SetEdit(d, PS::MaxWidthId, "19"); },
+         [](QWidget* d) {
+             SetCheck(d, PS::CheckWidthId, true);
+             SetEdit(d, PS::MinWidthId, "20");
+             SetEdit(d, PS::MaxWidthId, "19");
+         },
          PS::MinWidthId, reversed},
         {"height zero",
-         [](QWidget* d) { SetCheck(d, PS::CheckHeightId, true); SetEdit(d, PS::MaxHeightId, "0"); },
+         [](QWidget* d) {
+             SetCheck(d, PS::CheckHeightId, true);
+             SetEdit(d, PS::MaxHeightId, "0");
+         },
          PS::MaxHeightId, Messages::Format(QStringLiteral("MSG_ZEPH_VALUE_OUT_OF_RANGE"), {"1", "65535"})},
         {"width empty",
-         [](QWidget* d) { SetCheck(d, PS::CheckWidthId, true); SetEdit(d, PS::MinWidthId, ""); },
+         [](QWidget* d) {
+             SetCheck(d, PS::CheckWidthId, true);
+             SetEdit(d, PS::MinWidthId, "");
+         },
          PS::MinWidthId, Messages::Text(QStringLiteral("MSG_ZEPH_NEED_NOT_EMPTY_TEXT"))},
     };
     const CPageSizeCheckingOptions before = m_list.Types[1]->PageSizeChecking;
@@ -275,14 +315,16 @@ TEST_F(BatchTypePropertiesDlgTest, RefusedNamesAndCancelChangeNothing)
         CBatchTypePropertiesDlg dialog(*m_list.Types[1], m_list, [this] { ++m_updates; });
         dialog.show();
         DialogControl<QLineEdit>(&dialog, CBatchTypeGeneralPage::NameId)->setText(c.typed);
-        DialogControl<QPlainTextEdit>(dialog.findChild<CBatchTypeGeneralPage*>(), CBatchTypeGeneralPage::DescriptionId)->setPlainText(QStringLiteral("x"));
+        DialogControl<QPlainTextEdit>(dialog.findChild<CBatchTypeGeneralPage*>(), CBatchTypeGeneralPage::DescriptionId)
+            ->setPlainText(QStringLiteral("x"));
         if (c.cancel) {
             dialog.reject();
             EXPECT_TRUE(m_warnings.warnings.isEmpty());
         } else {
             dialog.accept();
             EXPECT_TRUE(dialog.isVisible());
-            EXPECT_EQ(m_warnings.warnings, QStringList{Messages::Text(QStringLiteral("MSG_PY_BATCH_TYPE_NAME_IS_BAD"))});
+            EXPECT_EQ(m_warnings.warnings,
+                      QStringList{Messages::Text(QStringLiteral("MSG_PY_BATCH_TYPE_NAME_IS_BAD"))});
         }
         EXPECT_EQ(dialog.GetWorkingCopy().Name, QStringLiteral("Invoices"));
     }
@@ -402,7 +444,8 @@ TEST_F(BatchTypePropertiesDlgTest, TheExportPageChecksOnlyTheShownDestination)
             EXPECT_EQ(dialog.GetActivePage(), dialog.findChild<EP*>());
             EXPECT_EQ(m_list.Types[1]->ExportType, original.ExportType);
             EXPECT_EQ(m_list.Types[1]->ExportOptions.ToFolder.Path, original.ExportOptions.ToFolder.Path);
-            EXPECT_EQ(m_list.Types[1]->ExportOptions.ToFTP.ShowBeforeExport, original.ExportOptions.ToFTP.ShowBeforeExport);
+            EXPECT_EQ(m_list.Types[1]->ExportOptions.ToFTP.ShowBeforeExport,
+                      original.ExportOptions.ToFTP.ShowBeforeExport);
         }
         *m_list.Types[1] = original;
     }
@@ -518,8 +561,10 @@ TEST_F(BatchTypePropertiesDlgTest, SeparationValuesReachTheFileAndBack)
         QString typed;
         QString warning;
     } refused[] = {
-        {SP::BatchEveryNId, SP::PagesInBatchId, "0", Messages::Format(QStringLiteral("MSG_ZEPH_VALUE_OUT_OF_RANGE_MIN"), {"1"})},
-        {SP::DocumentEveryNId, SP::PagesInDocumentId, "", Messages::Text(QStringLiteral("MSG_ZEPH_NEED_NOT_EMPTY_TEXT"))},
+        {SP::BatchEveryNId, SP::PagesInBatchId, "0",
+         Messages::Format(QStringLiteral("MSG_ZEPH_VALUE_OUT_OF_RANGE_MIN"), {"1"})},
+        {SP::DocumentEveryNId, SP::PagesInDocumentId, "",
+         Messages::Text(QStringLiteral("MSG_ZEPH_NEED_NOT_EMPTY_TEXT"))},
     };
     const CSeparationOptions before = edited.Separation;
     for (const auto& c : refused) {
@@ -557,7 +602,8 @@ TEST_F(BatchTypePropertiesDlgTest, RegistrationParameterCommentsReachTheFileAndB
             CBatchRegParamsPage* batchPage = BatchParamsPage(d);
             ASSERT_NE(batchPage, nullptr);
             batchPage->GetList()->SelectParam(0);
-            DialogControl<QPlainTextEdit>(batchPage, CBatchRegParamsPage::CommentId)->setPlainText(QStringLiteral("checked"));
+            DialogControl<QPlainTextEdit>(batchPage, CBatchRegParamsPage::CommentId)
+                ->setPlainText(QStringLiteral("checked"));
         },
         [](const CBatchType& t) { EXPECT_EQ(t.RegistrationParameters[0].Comment, QStringLiteral("checked")); });
 }

@@ -1,6 +1,6 @@
+#include "Dialogs/BatchTypeWizard.h"
 #include "Dialogs/BatchScanningOptionsPage.h"
 #include "Dialogs/BatchTypeGeneralPage.h"
-#include "Dialogs/BatchTypeWizard.h"
 #include "Dialogs/DialogControl.h"
 #include "Dialogs/ScanSourceControls.h"
 #include "Platform/Objects/Messages.h"
@@ -128,7 +128,8 @@ TEST_F(BatchTypeWizardTest, FinishGivesTheTypeTheValuesOfThePages)
     EXPECT_TRUE(m_target.Name.isEmpty());
 
     Name(wizard.get())->setText(u" Mail "_s);
-    DialogControl<QPlainTextEdit>(wizard->findChild<CBatchTypeGeneralPage*>(), CBatchTypeGeneralPage::DescriptionId)->setPlainText(u"Post"_s);
+    DialogControl<QPlainTextEdit>(wizard->findChild<CBatchTypeGeneralPage*>(), CBatchTypeGeneralPage::DescriptionId)
+        ->setPlainText(u"Post"_s);
     EXPECT_TRUE(wizard->Finish());
     EXPECT_EQ(wizard->result(), QDialog::Accepted);
     EXPECT_EQ(m_target.Name, u"Mail"_s);

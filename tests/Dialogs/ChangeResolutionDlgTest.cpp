@@ -37,9 +37,8 @@ TEST(ChangeResolutionDlgTest, TypedResolutionsAreChecked)
         bool accepted;
         int32_t result;
     } cases[] = {
-        {-1, {}, false, -1},          {-1, u"2401"_s, false, -1}, {300, u"2400"_s, true, 2400},
-        {300, u"96"_s, true, 96},     {300, u"250"_s, true, 250}, {300, u"95"_s, false, 300},
-        {300, u"abc"_s, false, 300},
+        {-1, {}, false, -1},        {-1, u"2401"_s, false, -1}, {300, u"2400"_s, true, 2400}, {300, u"96"_s, true, 96},
+        {300, u"250"_s, true, 250}, {300, u"95"_s, false, 300}, {300, u"abc"_s, false, 300},
     };
     for (const auto& c : cases) {
         RecordingWarningSink warnings;

@@ -127,7 +127,8 @@ TEST_F(CustomizeScriptToolbarDlgTest, ButtonsAreEditedAndTakenOnlyOnOk)
             dialog->AddScriptButton();
             EXPECT_EQ(m_offered, (QStringList{u"Mail"_s, u"Seal"_s}));
             // The chooser says what the choice is for: a new button, not a run.
-            EXPECT_EQ(m_chooserTitles.value(m_chooserTitles.size() - 1), Messages::Text(u"MSG_PY_ADD_SCRIPT_BUTTON_TITLE"_s));
+            EXPECT_EQ(m_chooserTitles.value(m_chooserTitles.size() - 1),
+                      Messages::Text(u"MSG_PY_ADD_SCRIPT_BUTTON_TITLE"_s));
             dialog->AddSeparator();
             EXPECT_EQ(Rows(), (QStringList{u"Stamp|"_s, u"Seal|"_s, separator + u'|', separator + u'|', u"Check|2"_s}));
             dialog->MoveSelected(1);

@@ -66,17 +66,26 @@ bool Shown(QWidget* dialog, Id controlId)
 TEST(ImageSavingOptionsDlgTest, EveryConsistentRecordRoundTrips)
 {
     const CImageSavingOptions records[] = {
-        Record(ImageFormat::Tif, ImageColor::BlackWhite, ImageQuality::Best, ImageCodec::CCITT4Fax, 100, DocumentSaving::AsMultipageFile),
-        Record(ImageFormat::Tif, ImageColor::Gray, ImageQuality::Custom, ImageCodec::Jpeg, 42, DocumentSaving::AsFolder),
-        Record(ImageFormat::Tif, ImageColor::Color, ImageQuality::Custom, ImageCodec::Lzw, 42, DocumentSaving::AsMultipageFile),
-        Record(ImageFormat::Pdf, ImageColor::Color, ImageQuality::Normal, ImageCodec::Jpeg, 60, DocumentSaving::AsMultipageFile),
+        Record(ImageFormat::Tif, ImageColor::BlackWhite, ImageQuality::Best, ImageCodec::CCITT4Fax, 100,
+               DocumentSaving::AsMultipageFile),
+        Record(ImageFormat::Tif, ImageColor::Gray, ImageQuality::Custom, ImageCodec::Jpeg, 42,
+               DocumentSaving::AsFolder),
+        Record(ImageFormat::Tif, ImageColor::Color, ImageQuality::Custom, ImageCodec::Lzw, 42,
+               DocumentSaving::AsMultipageFile),
+        Record(ImageFormat::Pdf, ImageColor::Color, ImageQuality::Normal, ImageCodec::Jpeg, 60,
+               DocumentSaving::AsMultipageFile),
         Record(ImageFormat::Pdf, ImageColor::Gray, ImageQuality::Custom, ImageCodec::J2k, 15, DocumentSaving::AsFolder),
-        Record(ImageFormat::Jpg, ImageColor::Color, ImageQuality::Custom, ImageCodec::Jpeg, 77, DocumentSaving::AsFolder),
+        Record(ImageFormat::Jpg, ImageColor::Color, ImageQuality::Custom, ImageCodec::Jpeg, 77,
+               DocumentSaving::AsFolder),
         Record(ImageFormat::J2k, ImageColor::Gray, ImageQuality::High, ImageCodec::J2k, 90, DocumentSaving::AsFolder),
-        Record(ImageFormat::Png, ImageColor::Gray, ImageQuality::Best, ImageCodec::Uncompressed, 100, DocumentSaving::AsFolder),
-        Record(ImageFormat::Dcx, ImageColor::BlackWhite, ImageQuality::Best, ImageCodec::Uncompressed, 100, DocumentSaving::AsMultipageFile),
-        Record(ImageFormat::Bmp, ImageColor::Color, ImageQuality::Best, ImageCodec::Uncompressed, 100, DocumentSaving::AsFolder),
-        Record(ImageFormat::Pcx, ImageColor::BlackWhite, ImageQuality::Best, ImageCodec::Uncompressed, 100, DocumentSaving::AsFolder),
+        Record(ImageFormat::Png, ImageColor::Gray, ImageQuality::Best, ImageCodec::Uncompressed, 100,
+               DocumentSaving::AsFolder),
+        Record(ImageFormat::Dcx, ImageColor::BlackWhite, ImageQuality::Best, ImageCodec::Uncompressed, 100,
+               DocumentSaving::AsMultipageFile),
+        Record(ImageFormat::Bmp, ImageColor::Color, ImageQuality::Best, ImageCodec::Uncompressed, 100,
+               DocumentSaving::AsFolder),
+        Record(ImageFormat::Pcx, ImageColor::BlackWhite, ImageQuality::Best, ImageCodec::Uncompressed, 100,
+               DocumentSaving::AsFolder),
     };
     for (const CImageSavingOptions& original : records) {
         SCOPED_TRACE(testing::PrintToString(Fields(original)));

@@ -53,7 +53,6 @@ protected:
                     lines << item->GetName() + u':' + param.Name + u'=' + param.Value;
         return lines;
     }
-
 };
 } // namespace
 
@@ -66,8 +65,7 @@ TEST_F(ItemPropertiesDlgTest, BatchSheetShowsTheBatch)
     EXPECT_EQ(sheet.windowTitle(), Messages::Text(u"MSG_PY_BATCH_PROPERTIES_STRING"_s));
     EXPECT_EQ(Text(general, Name), u"Mail"_s);
     EXPECT_EQ(Text(general, TypeName), Messages::Text(u"MSG_PY_UNSORTED_BATCH_TYPE_NAME"_s));
-    EXPECT_EQ(Text(general, Contents),
-              Messages::Format(u"MSG_PY_PROPERTY_BATCH_CONTAINS"_s, {u"4"_s, u"2"_s}));
+    EXPECT_EQ(Text(general, Contents), Messages::Format(u"MSG_PY_PROPERTY_BATCH_CONTAINS"_s, {u"4"_s, u"2"_s}));
     EXPECT_EQ(Text(general, ItemPropertiesId::ExportDestination), u"/export/Mail"_s);
     EXPECT_EQ(Text(general, ExportTime), u"yesterday"_s);
     EXPECT_EQ(Control<QComboBox>(general, Priority)->currentData().toInt(), 2);
@@ -304,9 +302,9 @@ TEST_F(ItemPropertiesDlgTest, PageDialogDescribesTheImage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CPage* page = NewPage(mail);
-        PageImageTest::WritePageFile(page->Id, PageFileProcessed,
-                                     PageImageTest::Pattern(c.type, c.size.width(), c.size.height(), c.resolution,
-                                                            c.resolution));
+        PageImageTest::WritePageFile(
+            page->Id, PageFileProcessed,
+            PageImageTest::Pattern(c.type, c.size.width(), c.size.height(), c.resolution, c.resolution));
         CPagePropertiesDlg dialog(page, nullptr);
         EXPECT_EQ(Text(&dialog, Number), QString::number(page->GetIndexInBatch() + 1));
         EXPECT_EQ(Text(&dialog, ImageSize),

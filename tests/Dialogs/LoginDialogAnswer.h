@@ -7,7 +7,12 @@
 #include <QRadioButton>
 
 // How a test answers the login dialog of the data-capture server.
-enum class LoginAnswer { Cancel, TypeLogin, NoLogin };
+enum class LoginAnswer
+{
+    Cancel,
+    TypeLogin,
+    NoLogin
+};
 
 // Answers the dialog as the operator would: Cancel, the user name "bert" with the password "new", or the
 // no-login choice; the dialog's result.

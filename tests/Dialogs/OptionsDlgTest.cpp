@@ -1,34 +1,34 @@
 #include "Dialogs/OptionsDlg.h"
 
-#include "Dialogs/ColorButtonEx.h"
 #include "Dialogs/BatchSeparationOptionsPage.h"
+#include "Dialogs/ColorButtonEx.h"
+#include "Dialogs/DialogControl.h"
 #include "Dialogs/ExportOptionPage.h"
-#include "Dialogs/ImageProcessingOptionsPage.h"
 #include "Dialogs/GeneralOptionPage.h"
+#include "Dialogs/ImageProcessingOptionsPage.h"
 #include "Dialogs/LoginDialogAnswer.h"
 #include "Dialogs/ServerOptionPage.h"
 #include "Platform/Objects/Messages.h"
-#include "Services/Settings/AppSettings.h"
 #include "Services/Options/ExportTaskOptions.h"
 #include "Services/Server/ServerLogin.h"
 #include "Services/Server/ServerOptions.h"
+#include "Services/Settings/AppSettings.h"
 #include "Services/Settings/Setup.h"
 #include "Services/Settings/SharedDefs.h"
-#include "Dialogs/DialogControl.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
 #include "Workspace/BatchTypes/BatchTypes.h"
 #include "Workspace/FakeBatchTypesHost.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
-#include <QApplication>
-#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace
@@ -67,7 +67,8 @@ TEST_F(OptionsDlgTest, PagesInOrderAndStationIdOnlyWhileUnlocked)
         EXPECT_EQ(dialog.GetPages()[0], dialog.GetGeneralPage());
         EXPECT_EQ(dialog.GetPages()[1], dialog.GetExportPage());
         EXPECT_EQ(dialog.GetPages()[2], dialog.GetServerPage());
-        EXPECT_EQ(DialogControl<QLineEdit>(dialog.GetGeneralPage(), CGeneralOptionPage::StationIdId)->isEnabled(), !locked);
+        EXPECT_EQ(DialogControl<QLineEdit>(dialog.GetGeneralPage(), CGeneralOptionPage::StationIdId)->isEnabled(),
+                  !locked);
     }
 }
 
@@ -91,9 +92,11 @@ TEST_F(OptionsDlgTest, OkStoresEveryPageAndCancelChangesNothing)
             DialogControl<QCheckBox>(exportPage, CExportOptionPage::RemoveCompletedId)->setChecked(false);
             DialogControl<QCheckBox>(exportPage, CExportOptionPage::RepeatId)->setChecked(true);
             DialogControl<QLineEdit>(exportPage, CExportOptionPage::RepeatCountId)->setText(QStringLiteral("40000"));
-            DialogControl<QComboBox>(servers, CServerOptionPage::ServerId)->setEditText(QStringLiteral("https://cap.example/x"));
+            DialogControl<QComboBox>(servers, CServerOptionPage::ServerId)
+                ->setEditText(QStringLiteral("https://cap.example/x"));
             DialogControl<QCheckBox>(servers, CServerOptionPage::UpdateBatchTypesId)->setChecked(true);
-            DialogControl<QLineEdit>(servers, CServerOptionPage::BatchTypesSourceId)->setText(QStringLiteral("Types.xml"));
+            DialogControl<QLineEdit>(servers, CServerOptionPage::BatchTypesSourceId)
+                ->setText(QStringLiteral("Types.xml"));
             if (ok)
                 dialog.accept();
             else
@@ -140,7 +143,8 @@ TEST_F(OptionsDlgTest, RefusedValueKeepsTheSheetOpenOnItsPageAndSavesNothing)
         const QByteArray fileBefore = SettingsFile();
         COptionsDlg dialog(m_settings, false);
         dialog.show();
-        DialogControl<QLineEdit>(dialog.GetGeneralPage(), CGeneralOptionPage::StationIdId)->setText(QStringLiteral("X"));
+        DialogControl<QLineEdit>(dialog.GetGeneralPage(), CGeneralOptionPage::StationIdId)
+            ->setText(QStringLiteral("X"));
         DialogControl<QCheckBox>(dialog.GetExportPage(), CExportOptionPage::RepeatId)->setChecked(true);
         CPropertyPage* page = dialog.GetPages()[size_t(c.page)];
         if (c.page == 2)

@@ -65,10 +65,11 @@ protected:
             {{u"projects"_s, QJsonArray{QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Sales"_s}, {u"Guid"_s, u"g-2"_s}},
                                         QJsonObject{{u"Id"_s, 3}, {u"Name"_s, u"A/B"_s}, {u"Guid"_s, u"g-3"_s}}}},
              {u"batchTypes"_s,
-              QJsonArray{BatchType(9, u"invoices"_s,
-                                   QJsonArray{QJsonObject{{u"Id"_s, 1}, {u"Name"_s, u"Customer"_s}, {u"IsRequired"_s, true}},
-                                              QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Region"_s}, {u"IsRequired"_s, false}}}),
-                         BatchType(7, u"Archive"_s)}},
+              QJsonArray{
+                  BatchType(9, u"invoices"_s,
+                            QJsonArray{QJsonObject{{u"Id"_s, 1}, {u"Name"_s, u"Customer"_s}, {u"IsRequired"_s, true}},
+                                       QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Region"_s}, {u"IsRequired"_s, false}}}),
+                  BatchType(7, u"Archive"_s)}},
              {u"rights"_s, rights}});
     }
 
@@ -268,13 +269,14 @@ TEST_F(QVExportOptionsDlgTest, ThePageTakesAProjectChosenOnTheServer)
 {
     record.LocalProjectPath.clear();
     CQVExportOptionsPage page(&record);
-    WithDialog<CQVExportConnectionDlg>([&] { DialogControl<QPushButton>(&page, QVExportControlId::Connection)->click(); },
-                                       [this](CQVExportConnectionDlg& dialog) {
-                                           dialog.ServerBox()->setEditText(Server().Root());
-                                           dialog.ListProjects();
-                                           dialog.ProjectList()->setCurrentRow(0);
-                                           dialog.accept();
-                                       });
+    WithDialog<CQVExportConnectionDlg>(
+        [&] { DialogControl<QPushButton>(&page, QVExportControlId::Connection)->click(); },
+        [this](CQVExportConnectionDlg& dialog) {
+            dialog.ServerBox()->setEditText(Server().Root());
+            dialog.ListProjects();
+            dialog.ProjectList()->setCurrentRow(0);
+            dialog.accept();
+        });
     auto* types = DialogControl<QComboBox>(&page, QVExportControlId::BatchType);
     EXPECT_EQ(types->count(), 3);
     EXPECT_EQ(types->currentIndex(), 0);
@@ -330,9 +332,10 @@ TEST_F(QVExportOptionsDlgTest, TheValuesGridOpensWithSixValuesInSight)
     QJsonArray definitions;
     for (const QString& name : {u"Customer"_s, u"Region"_s, u"Invoice"_s, u"Date"_s, u"Department"_s, u"Cost centre"_s})
         definitions.append(QJsonObject{{u"Id"_s, definitions.size() + 1}, {u"Name"_s, name}});
-    Server().Load({{u"projects"_s, QJsonArray{QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Sales"_s}, {u"Guid"_s, u"g-2"_s}}}},
-                   {u"batchTypes"_s, QJsonArray{BatchType(9, u"invoices"_s, definitions)}},
-                   {u"rights"_s, QJsonArray{9}}});
+    Server().Load(
+        {{u"projects"_s, QJsonArray{QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Sales"_s}, {u"Guid"_s, u"g-2"_s}}}},
+         {u"batchTypes"_s, QJsonArray{BatchType(9, u"invoices"_s, definitions)}},
+         {u"rights"_s, QJsonArray{9}}});
     const struct
     {
         const char* name;

@@ -1,5 +1,5 @@
-#include "Dialogs/DialogControl.h"
 #include "Dialogs/RegistrationParamDlg.h"
+#include "Dialogs/DialogControl.h"
 #include "Platform/Objects/Messages.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
@@ -156,8 +156,7 @@ TEST_F(RegistrationParamDlgTest, ValuesAreKeptUniqueAndImportedFromTextFiles)
     m_answers = {u"Centre"_s};
     DialogControl<QPushButton>(&dialog, D::AddValueId)->click();
     EXPECT_EQ(Rows(values), (QStringList{u"West"_s, u"Centre"_s, u"South"_s, u"East"_s}));
-    EXPECT_FALSE(DialogControl<QPushButton>(&dialog, D::MoveUpId)->isEnabled() &&
-                 values->currentRow() == 0);
+    EXPECT_FALSE(DialogControl<QPushButton>(&dialog, D::MoveUpId)->isEnabled() && values->currentRow() == 0);
     DialogControl<QPushButton>(&dialog, D::DeleteValueId)->click();
     EXPECT_EQ(Rows(values), (QStringList{u"West"_s, u"South"_s, u"East"_s}));
     EXPECT_EQ(values->currentItem()->text(), u"South"_s);
@@ -169,7 +168,8 @@ TEST_F(RegistrationParamDlgTest, ValuesAreKeptUniqueAndImportedFromTextFiles)
         QByteArray bytes;
     } files[] = {
         {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + lines.toUtf8()},
-        {"UTF-16 big-endian", [&] {
+        {"UTF-16 big-endian",
+         [&] {
              QByteArray bytes("\xFE\xFF");
              for (const QChar c : lines) {
                  bytes.append(char(c.unicode() >> 8));

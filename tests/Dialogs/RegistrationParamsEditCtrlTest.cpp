@@ -183,7 +183,8 @@ TEST_F(EditCtrlTest, ModifiedClicksSelectSeveralRows)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto click = [this](int row, Qt::KeyboardModifiers modifiers) {
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(list->item(row, Name)).center());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                              list->visualItemRect(list->item(row, Name)).center());
         };
         // The first row alone selected, and the start of a Shift range.
         list->clearSelection();

@@ -1,5 +1,5 @@
-#include "Dialogs/BatchRegParamsDlg.h"
 #include "Dialogs/RegistrationParamsFillCtrl.h"
+#include "Dialogs/BatchRegParamsDlg.h"
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
@@ -160,8 +160,7 @@ TEST_F(FillCtrlTest, DropDownChoosesAValue)
     EXPECT_EQ(list->GetParams()[0].Value, QString());
     RecordingWarningSink warnings;
     EXPECT_THROW(list->CheckRequiredValues(), CUserCancelException);
-    EXPECT_EQ(warnings.warnings,
-              QStringList{Messages::Format(u"MSG_PY_EMPTY_REQUIRED_REGPARAM"_s, {u"Colour"_s})});
+    EXPECT_EQ(warnings.warnings, QStringList{Messages::Format(u"MSG_PY_EMPTY_REQUIRED_REGPARAM"_s, {u"Colour"_s})});
     EXPECT_TRUE(list->GetValuesList());
 }
 

@@ -27,8 +27,9 @@ namespace
 {
 QJsonObject Task(int id, int status, const QString& comment = {}, int priority = 0)
 {
-    return {{u"Id"_s, id}, {u"ProjectId"_s, 2}, {u"Priority"_s, priority}, {u"Status"_s, status},
-            {u"CreationTime"_s, 0}, {u"Comment"_s, comment}, {u"Flags"_s, 0}};
+    return {{u"Id"_s, id},         {u"ProjectId"_s, 2},    {u"Priority"_s, priority},
+            {u"Status"_s, status}, {u"CreationTime"_s, 0}, {u"Comment"_s, comment},
+            {u"Flags"_s, 0}};
 }
 
 // The server lists tasks 61 (taken, state 4), 62 (state 2) and 63 (available again, state 1); the workspace
@@ -42,8 +43,8 @@ protected:
         Open();
         settings.RescanTaskServer = Server().Root() + u"/Service"_s;
         SetAppSettings(&settings);
-        Server().Load({{u"tasks"_s, QJsonArray{Task(61, 4, u"first line\nsecond line"_s, 2), Task(62, 2, {}, -2),
-                                               Task(63, 1)}}});
+        Server().Load(
+            {{u"tasks"_s, QJsonArray{Task(61, 4, u"first line\nsecond line"_s, 2), Task(62, 2, {}, -2), Task(63, 1)}}});
         for (const int32_t task : {61, 63, 64}) {
             CBatch* batch = NewBatch(u"Task %1"_s.arg(task));
             batch->QVTaskID = task;
@@ -165,11 +166,8 @@ TEST_F(RescanTaskDialogTest, CommandsFollowTheSelection)
         QList<int32_t> selected;
         bool take, sendBack, cancel, exception;
     } cases[] = {
-        {{}, false, false, false, false},
-        {{61}, true, true, true, true},
-        {{62}, true, false, false, true},
-        {{63}, false, false, false, false},
-        {{61, 62}, false, true, true, true},
+        {{}, false, false, false, false},   {{61}, true, true, true, true},      {{62}, true, false, false, true},
+        {{63}, false, false, false, false}, {{61, 62}, false, true, true, true},
     };
     for (const auto& c : cases) {
         dialog.SelectTasks(c.selected);

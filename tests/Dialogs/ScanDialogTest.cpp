@@ -1,30 +1,30 @@
+#include "Dialogs/ScanDialog.h"
 #include "Dialogs/CustomPaperSizeDialog.h"
 #include "Dialogs/PaperSizeComboBox.h"
 #include "Dialogs/Preview.h"
-#include "Dialogs/ScanDialog.h"
 #include "Dialogs/ScanDialogControls.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/SetupBase.h"
+#include "SaneScanSupportTest.h"
 #include "ScanSupport/ScanSupport.h"
 #include "ScanSupport/ScanWrapper.h"
 #include "Support/CatalogueTexts.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SaneTestDevice.h"
-#include "SaneScanSupportTest.h"
 #include "Workspace/BatchTypes/BatchTypeFiles.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
 
 #include <tiffio.h>
 
@@ -144,8 +144,8 @@ protected:
 
     CScanDialog& Open(IScanCallback* target = nullptr)
     {
-        m_dialog = std::make_unique<CScanDialog>(*m_scanSupport, kProfileId, m_source.Get(), m_settings.Get(),
-                                                 m_folder, target, QStringLiteral("Pellary"), nullptr);
+        m_dialog = std::make_unique<CScanDialog>(*m_scanSupport, kProfileId, m_source.Get(), m_settings.Get(), m_folder,
+                                                 target, QStringLiteral("Pellary"), nullptr);
         m_dialog->resize(900, 600);
         m_dialog->show();
         return *m_dialog;
@@ -185,7 +185,8 @@ TEST_F(ScanDialogTest, ControlsAreFilledFromTheDevice)
     EXPECT_TRUE(dialog.IsSettingsOnly());
     EXPECT_FALSE(dialog.ScanButton()->isVisible());
     EXPECT_EQ(DataOf(dialog.ResolutionList()), (QList<int32_t>{200, 300, 600}));
-    EXPECT_TRUE(dialog.ResolutionList()->itemText(1).contains(Messages::Text(QStringLiteral("MSG_PY_SCAN_DIALOG_FOR_NORMAL_TEXT"))));
+    EXPECT_TRUE(dialog.ResolutionList()->itemText(1).contains(
+        Messages::Text(QStringLiteral("MSG_PY_SCAN_DIALOG_FOR_NORMAL_TEXT"))));
     EXPECT_EQ(DataOf(dialog.ColourModeList()), (QList<int32_t>{CM_BlackWhite, CM_Grey, CM_Colour}));
     EXPECT_EQ(DataOf(dialog.CompressionList()), (QList<int32_t>{CO_None, CO_Jpeg}));
     EXPECT_EQ(DataOf(dialog.RotationList()), QList<int32_t>{0});

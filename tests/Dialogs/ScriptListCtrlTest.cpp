@@ -1,6 +1,6 @@
+#include "Dialogs/ScriptListCtrl.h"
 #include "Dialogs/DialogControl.h"
 #include "Dialogs/NewScriptDlg.h"
-#include "Dialogs/ScriptListCtrl.h"
 #include "Platform/Objects/Messages.h"
 #include "Support/RecordingWarningSink.h"
 

@@ -80,7 +80,8 @@ TEST_F(ScriptsOptionsPageTest, DeleteAndSelectAllInTheNameEditorKeepTheScripts)
              page.OnDelete();
          },
          u"Sp"_s, QString()},
-        {"caret at the end", [](CScriptsOptionsPage& page, QLineEdit& editor) {
+        {"caret at the end",
+         [](CScriptsOptionsPage& page, QLineEdit& editor) {
              editor.end(false);
              page.OnDelete();
          },

@@ -1,13 +1,13 @@
-#include "Dialogs/ScanDialog.h"
-#include "ProfileHost.h"
 #include "Dialogs/SelectScanSourceDlg.h"
+#include "Dialogs/ScanDialog.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
+#include "ProfileHost.h"
+#include "SaneScanSupportTest.h"
 #include "ScanSupport/ScanProfiles.h"
 #include "Support/CatalogueTexts.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SaneTestDevice.h"
-#include "SaneScanSupportTest.h"
 #include "Workspace/BatchTypes/BatchTypeFiles.h"
 #include "Workspace/BatchTypes/ScanSourceOptions.h"
 
@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-
 
 using namespace Imbrel;
 using namespace SaneTestDevice;

@@ -23,8 +23,14 @@ namespace
 class SeparationSettingsDlgTest : public ::testing::Test
 {
 protected:
-    static void SetEdit(QWidget* dialog, int id, const QString& text) { DialogControl<QLineEdit>(dialog, id)->setText(text); }
-    static void SetCheck(QWidget* dialog, int id, bool on) { DialogControl<QAbstractButton>(dialog, id)->setChecked(on); }
+    static void SetEdit(QWidget* dialog, int id, const QString& text)
+    {
+        DialogControl<QLineEdit>(dialog, id)->setText(text);
+    }
+    static void SetCheck(QWidget* dialog, int id, bool on)
+    {
+        DialogControl<QAbstractButton>(dialog, id)->setChecked(on);
+    }
     static void SetCombo(QWidget* dialog, int id, int value)
     {
         auto* combo = DialogControl<QComboBox>(dialog, id);
@@ -52,13 +58,25 @@ TEST_F(SeparationSettingsDlgTest, TheBarcodeDialogStoresTheTypeAndTheValueOnlyOn
         QString value;
     };
     const Case cases[] = {
-        {"QR code, value as typed", [](QWidget* d) { SetCombo(d, D::TypeId, int32_t(VexaBarcodes::BT_QRCode)); SetEdit(d, D::ValueId, " SEP "); },
+        {"QR code, value as typed",
+         [](QWidget* d) {
+             SetCombo(d, D::TypeId, int32_t(VexaBarcodes::BT_QRCode));
+             SetEdit(d, D::ValueId, " SEP ");
+         },
          true, QString(), VexaBarcodes::BT_QRCode, u" SEP "_s},
-        {"detect the type, no value", [](QWidget* d) { SetCombo(d, D::TypeId, int32_t(VexaBarcodes::DefaultBarcodeTypes)); SetCheck(d, D::ValueMustMatchId, false); },
+        {"detect the type, no value",
+         [](QWidget* d) {
+             SetCombo(d, D::TypeId, int32_t(VexaBarcodes::DefaultBarcodeTypes));
+             SetCheck(d, D::ValueMustMatchId, false);
+         },
          true, QString(), VexaBarcodes::DefaultBarcodeTypes, QString()},
-        {"value required but blank", [](QWidget* d) { SetEdit(d, D::ValueId, u"  "_s); },
-         true, Text("MSG_ZEPH_NEED_NOT_EMPTY_TEXT"), VexaBarcodes::BT_Code128, u"NEXT"_s},
-        {"cancel", [](QWidget* d) { SetCombo(d, D::TypeId, int32_t(VexaBarcodes::BT_EAN8)); SetCheck(d, D::ValueMustMatchId, false); },
+        {"value required but blank", [](QWidget* d) { SetEdit(d, D::ValueId, u"  "_s); }, true,
+         Text("MSG_ZEPH_NEED_NOT_EMPTY_TEXT"), VexaBarcodes::BT_Code128, u"NEXT"_s},
+        {"cancel",
+         [](QWidget* d) {
+             SetCombo(d, D::TypeId, int32_t(VexaBarcodes::BT_EAN8));
+             SetCheck(d, D::ValueMustMatchId, false);
+         },
          false, QString(), VexaBarcodes::BT_Code128, u"NEXT"_s},
     };
     for (const Case& c : cases) {
@@ -112,8 +130,8 @@ TEST_F(SeparationSettingsDlgTest, TheEmptyPageDialogShowsAndStoresMarginsAndLimi
         {
             int id;
             QString shown;
-        } shown[] = {{D::TopMarginId, u"18"_s}, {D::BottomMarginId, u"25"_s}, {D::LeftMarginId, u"253"_s},
-                     {D::RightMarginId, u"0"_s}, {D::BlackSquaresId, u"3"_s}, {D::TextObjectsId, u"0"_s}};
+        } shown[] = {{D::TopMarginId, u"18"_s},  {D::BottomMarginId, u"25"_s}, {D::LeftMarginId, u"253"_s},
+                     {D::RightMarginId, u"0"_s}, {D::BlackSquaresId, u"3"_s},  {D::TextObjectsId, u"0"_s}};
         for (const auto& s : shown)
             EXPECT_EQ(DialogControl<QLineEdit>(&dialog, s.id)->text(), s.shown) << s.id;
         EXPECT_TRUE(DialogControl<QCheckBox>(&dialog, D::MarginsByHandId)->isChecked());
@@ -128,8 +146,7 @@ TEST_F(SeparationSettingsDlgTest, TheEmptyPageDialogShowsAndStoresMarginsAndLimi
         std::function<void(const CEmptyPageDetectionOptions&)> expect;
     };
     const Case cases[] = {
-        {"unchanged margins come back in shown units",
-         [](QWidget* d) { SetEdit(d, D::RightMarginId, u"300"_s); },
+        {"unchanged margins come back in shown units", [](QWidget* d) { SetEdit(d, D::RightMarginId, u"300"_s); },
          [](const CEmptyPageDetectionOptions& o) {
              EXPECT_FALSE(o.AutodetectKernelRect);
              EXPECT_EQ(o.TopMargin, 1025);
@@ -138,7 +155,10 @@ TEST_F(SeparationSettingsDlgTest, TheEmptyPageDialogShowsAndStoresMarginsAndLimi
              EXPECT_EQ(o.RightMargin, 17075);
          }},
         {"margins found by themselves: all four zero, even when out of range",
-         [](QWidget* d) { SetCheck(d, D::MarginsByHandId, false); SetEdit(d, D::TopMarginId, u"301"_s); },
+         [](QWidget* d) {
+             SetCheck(d, D::MarginsByHandId, false);
+             SetEdit(d, D::TopMarginId, u"301"_s);
+         },
          [](const CEmptyPageDetectionOptions& o) {
              EXPECT_TRUE(o.AutodetectKernelRect);
              EXPECT_EQ(o.TopMargin + o.BottomMargin + o.LeftMargin + o.RightMargin, 0);
@@ -230,8 +250,12 @@ TEST_F(SeparationSettingsDlgTest, TheSeparationPageEnablesByTheChosenSeparation)
     } cases[] = {
         {P::BatchEveryNId, {P::PagesInBatchId}, {P::BatchEventId, P::BatchOnEventId}},
         {P::BatchNeverId, {}, {P::PagesInBatchId, P::BatchEventId}},
-        {P::DocumentEveryNId, {P::PagesInDocumentId}, {P::DocumentEventId, P::DeleteSeparatorsId, P::SeparatorSettingsId}},
-        {P::DocumentOnEventId, {P::DocumentEventId, P::DeleteSeparatorsId, P::SeparatorSettingsId}, {P::PagesInDocumentId}},
+        {P::DocumentEveryNId,
+         {P::PagesInDocumentId},
+         {P::DocumentEventId, P::DeleteSeparatorsId, P::SeparatorSettingsId}},
+        {P::DocumentOnEventId,
+         {P::DocumentEventId, P::DeleteSeparatorsId, P::SeparatorSettingsId},
+         {P::PagesInDocumentId}},
         {P::DocumentPerBatchId, {}, {P::PagesInDocumentId, P::DocumentEventId, P::SeparatorSettingsId}},
     };
     for (const auto& c : cases) {

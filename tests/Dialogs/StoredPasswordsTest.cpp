@@ -91,8 +91,7 @@ TEST_F(StoredPasswordsTest, APasswordTypedWhileTheKeysAreDamagedIsRefused)
     CFTPExportOptions ftp;
     CExportBatchTypeDlg::CResult exported;
     const CCase cases[] = {
-        {"server login",
-         [] { ServersAuth().Set(u"anna;"_s + ScrambleText(u"old"_s, true, Keys())); },
+        {"server login", [] { ServersAuth().Set(u"anna;"_s + ScrambleText(u"old"_s, true, Keys())); },
          [&settings] {
              settings.Load();
              COptionsDlg dialog(settings, false);
@@ -126,8 +125,7 @@ TEST_F(StoredPasswordsTest, APasswordTypedWhileTheKeysAreDamagedIsRefused)
              dialog.accept();
          },
          [&ftp] { return ftp.Password; }},
-        {"batch-types file",
-         [&exported] { exported = CExportBatchTypeDlg::CResult(); },
+        {"batch-types file", [&exported] { exported = CExportBatchTypeDlg::CResult(); },
          [&exported] {
              CExportBatchTypeDlg dialog(nullptr, false);
              DialogControl<QCheckBox>(&dialog, CExportBatchTypeDlg::ProtectId)->setChecked(true);
@@ -147,8 +145,8 @@ TEST_F(StoredPasswordsTest, APasswordTypedWhileTheKeysAreDamagedIsRefused)
             const QString before = c.stored();
             m_warnings.warnings.clear();
             c.typeNew();
-            const QString refusal = Messages::Format(u"ERR_PY_PASSWORD_NOT_STORED"_s,
-                                                     {InstallationFile(), InstallationFile()});
+            const QString refusal =
+                Messages::Format(u"ERR_PY_PASSWORD_NOT_STORED"_s, {InstallationFile(), InstallationFile()});
             if (damaged) {
                 EXPECT_EQ(c.stored(), before);
                 ASSERT_FALSE(m_warnings.warnings.isEmpty());

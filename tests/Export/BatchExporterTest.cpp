@@ -171,31 +171,109 @@ TEST_F(BatchExporterTest, WalksSkipsAndAnswersFailuresByTheOperatorsChoice)
         bool result;
         int questions;
     } cases[] = {
-        {"everything exported before", {1, 2, 3, 4, 8, 9}, {}, {}, false, {}, u"Begin,Prepare,Finish,Reset"_s, {}, true, 0},
-        {"documents saved whole", {}, {}, {}, false, {}, u"Begin,Prepare,"_s + AllItems + u",Finish,Reset"_s,
-         {1, 2, 3, 4, 8, 9}, true, 0},
-        {"pages saved one by one", {}, {}, {}, true, {}, u"Begin,Prepare,"_s + AllItems + u",Finish,Reset"_s,
-         {1, 2, 3, 5, 6, 7, 4, 8, 9}, true, 0},
-        {"items completed together", {}, {}, {}, false, {false, false, true},
-         u"Begin,Prepare,"_s + AllItems + u",Finish,Reset"_s, {1, 2, 3, 4, 8, 9}, true, 0},
-        {"pages of a partly exported document", {5, 6}, {}, {}, true, {},
+        {"everything exported before",
+         {1, 2, 3, 4, 8, 9},
+         {},
+         {},
+         false,
+         {},
+         u"Begin,Prepare,Finish,Reset"_s,
+         {},
+         true,
+         0},
+        {"documents saved whole",
+         {},
+         {},
+         {},
+         false,
+         {},
+         u"Begin,Prepare,"_s + AllItems + u",Finish,Reset"_s,
+         {1, 2, 3, 4, 8, 9},
+         true,
+         0},
+        {"pages saved one by one",
+         {},
+         {},
+         {},
+         true,
+         {},
+         u"Begin,Prepare,"_s + AllItems + u",Finish,Reset"_s,
+         {1, 2, 3, 5, 6, 7, 4, 8, 9},
+         true,
+         0},
+        {"items completed together",
+         {},
+         {},
+         {},
+         false,
+         {false, false, true},
+         u"Begin,Prepare,"_s + AllItems + u",Finish,Reset"_s,
+         {1, 2, 3, 4, 8, 9},
+         true,
+         0},
+        {"pages of a partly exported document",
+         {5, 6},
+         {},
+         {},
+         true,
+         {},
          u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Item:Page 3,Page:Page 3,End,"
          u"Item:D,Page:Page 6,End,Item:Page 7,Page:Page 7,End,Finish,Reset"_s,
-         {1, 2, 3, 7, 4, 8, 9}, true, 0},
-        {"retry of a loose page", {}, {{u"Page:Page 2"_s, u"no room"_s}}, {AbortRetryIgnore::Retry}, false, {},
-         u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,Abandon,"_s + AllItems.mid(AllItems.indexOf(u"Item:Page 2"_s)) +
-             u",Finish,Reset"_s,
-         {1, 2, 3, 4, 8, 9}, true, 1},
-        {"ignore in a document", {}, {{u"Page:Page 5"_s, u"no room"_s}}, {AbortRetryIgnore::Ignore}, true, {},
+         {1, 2, 3, 7, 4, 8, 9},
+         true,
+         0},
+        {"retry of a loose page",
+         {},
+         {{u"Page:Page 2"_s, u"no room"_s}},
+         {AbortRetryIgnore::Retry},
+         false,
+         {},
+         u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,Abandon,"_s +
+             AllItems.mid(AllItems.indexOf(u"Item:Page 2"_s)) + u",Finish,Reset"_s,
+         {1, 2, 3, 4, 8, 9},
+         true,
+         1},
+        {"ignore in a document",
+         {},
+         {{u"Page:Page 5"_s, u"no room"_s}},
+         {AbortRetryIgnore::Ignore},
+         true,
+         {},
          u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Item:Page 3,Page:Page 3,End,"
          u"Item:D,Page:Page 4,Page:Page 5,Abandon,Item:Page 7,Page:Page 7,End,Finish,Reset"_s,
-         {1, 2, 3, 5, 8, 9}, false, 1},
-        {"abort", {}, {{u"Page:Page 2"_s, u"no room"_s}}, {AbortRetryIgnore::Abort}, false, {},
-         u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,Abandon,Reset"_s, {1}, false, 1},
-        {"retry of the whole export", {}, {{u"Begin"_s, u"offline"_s}}, {AbortRetryIgnore::Retry}, false, {},
-         u"Begin,Reset,Begin,Prepare,"_s + AllItems + u",Finish,Reset"_s, {1, 2, 3, 4, 8, 9}, true, 1},
-        {"failing finish, aborted", {}, {{u"Finish"_s, u"no room"_s}}, {}, false, {},
-         u"Begin,Prepare,"_s + AllItems + u",Finish,Reset"_s, {1, 2, 3, 4, 8, 9}, false, 1},
+         {1, 2, 3, 5, 8, 9},
+         false,
+         1},
+        {"abort",
+         {},
+         {{u"Page:Page 2"_s, u"no room"_s}},
+         {AbortRetryIgnore::Abort},
+         false,
+         {},
+         u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,Abandon,Reset"_s,
+         {1},
+         false,
+         1},
+        {"retry of the whole export",
+         {},
+         {{u"Begin"_s, u"offline"_s}},
+         {AbortRetryIgnore::Retry},
+         false,
+         {},
+         u"Begin,Reset,Begin,Prepare,"_s + AllItems + u",Finish,Reset"_s,
+         {1, 2, 3, 4, 8, 9},
+         true,
+         1},
+        {"failing finish, aborted",
+         {},
+         {{u"Finish"_s, u"no room"_s}},
+         {},
+         false,
+         {},
+         u"Begin,Prepare,"_s + AllItems + u",Finish,Reset"_s,
+         {1, 2, 3, 4, 8, 9},
+         false,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,32 +319,51 @@ TEST_F(BatchExporterTest, ItemsInTransitCountOnceArrivedAndTheirFailuresAreTheir
         QStringList questions;
     } cases[] = {
         {"all arrive", {}, {}, u"Begin,Prepare,"_s + walk + u",Finish,Reset"_s, {1, 2, 3, 8, 4, 9}, true, {}},
-        {"a failed arrival retried", {{u"Arrive:Page 2"_s, u"lost"_s}}, {AbortRetryIgnore::Retry},
+        {"a failed arrival retried",
+         {{u"Arrive:Page 2"_s, u"lost"_s}},
+         {AbortRetryIgnore::Retry},
          u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Arrive:Page 1,"
-         u"Item:Page 3,Page:Page 3,End,Arrive:Page 2,Abandon,Item:Page 2,Page:Page 2,End,"_s + fromPage3 +
-             u",Finish,Reset"_s,
-         {1, 2, 3, 8, 4, 9}, true, {u"lost"_s}},
-        {"a failed arrival ignored", {{u"Arrive:Page 2"_s, u"lost"_s}}, {AbortRetryIgnore::Ignore},
+         u"Item:Page 3,Page:Page 3,End,Arrive:Page 2,Abandon,Item:Page 2,Page:Page 2,End,"_s +
+             fromPage3 + u",Finish,Reset"_s,
+         {1, 2, 3, 8, 4, 9},
+         true,
+         {u"lost"_s}},
+        {"a failed arrival ignored",
+         {{u"Arrive:Page 2"_s, u"lost"_s}},
+         {AbortRetryIgnore::Ignore},
          u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Arrive:Page 1,"
          u"Item:Page 3,Page:Page 3,End,Arrive:Page 2,Abandon,Item:Page 3,Page:Page 3,End,"
          u"Item:D,Page:Page 4,Page:Page 5,Page:Page 6,End,Arrive:Page 3,Item:Page 7,Page:Page 7,End,Arrive:D,"
          u"Arrive:Page 7,Finish,Reset"_s,
-         {1, 3, 8, 4, 9}, false, {u"lost"_s}},
-        {"the last arrival fails", {{u"Arrive:Page 7"_s, u"lost"_s}}, {AbortRetryIgnore::Abort},
-         u"Begin,Prepare,"_s + walk + u",Abandon,Reset"_s, {1, 2, 3, 8, 4}, false, {u"lost"_s}},
-        {"a failing item waits for the one in transit", {{u"Page:Page 3"_s, u"no room"_s}},
+         {1, 3, 8, 4, 9},
+         false,
+         {u"lost"_s}},
+        {"the last arrival fails",
+         {{u"Arrive:Page 7"_s, u"lost"_s}},
+         {AbortRetryIgnore::Abort},
+         u"Begin,Prepare,"_s + walk + u",Abandon,Reset"_s,
+         {1, 2, 3, 8, 4},
+         false,
+         {u"lost"_s}},
+        {"a failing item waits for the one in transit",
+         {{u"Page:Page 3"_s, u"no room"_s}},
          {AbortRetryIgnore::Ignore},
          u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Arrive:Page 1,"
          u"Item:Page 3,Page:Page 3,Arrive:Page 2,Abandon,Item:D,Page:Page 4,Page:Page 5,Page:Page 6,End,"
          u"Item:Page 7,Page:Page 7,End,Arrive:D,Arrive:Page 7,Finish,Reset"_s,
-         {1, 2, 8, 4, 9}, false, {u"no room"_s}},
+         {1, 2, 8, 4, 9},
+         false,
+         {u"no room"_s}},
         {"a failed arrival comes before the failing item after it",
-         {{u"Arrive:Page 2"_s, u"lost"_s}, {u"Page:Page 3"_s, u"no room"_s}}, {AbortRetryIgnore::Ignore},
+         {{u"Arrive:Page 2"_s, u"lost"_s}, {u"Page:Page 3"_s, u"no room"_s}},
+         {AbortRetryIgnore::Ignore},
          u"Begin,Prepare,Item:Page 1,Page:Page 1,End,Item:Page 2,Page:Page 2,End,Arrive:Page 1,"
          u"Item:Page 3,Page:Page 3,Arrive:Page 2,Abandon,Item:Page 3,Page:Page 3,End,"
          u"Item:D,Page:Page 4,Page:Page 5,Page:Page 6,End,Arrive:Page 3,Item:Page 7,Page:Page 7,End,Arrive:D,"
          u"Arrive:Page 7,Finish,Reset"_s,
-         {1, 3, 8, 4, 9}, false, {u"lost"_s}},
+         {1, 3, 8, 4, 9},
+         false,
+         {u"lost"_s}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,8 +405,7 @@ TEST_F(BatchExporterTest, ProgressIsRecountedAtTheStartAndAfterAFailureAndReport
     CHashTable<int32_t> exported = SetOf({1});
     const std::unique_ptr<CBatchExporter> exporter = MakeExporter();
     EXPECT_TRUE(Export(*exporter, exported));
-    EXPECT_EQ(exportCallback.progress.join(u' '),
-              u"1/6* 2/5 3/4 4/3 5/2 3/4* 4/3 5/2 6/1 7/0 7/0*"_s);
+    EXPECT_EQ(exportCallback.progress.join(u' '), u"1/6* 2/5 3/4 4/3 5/2 3/4* 4/3 5/2 6/1 7/0 7/0*"_s);
     EXPECT_EQ(exportCallback.progressEnds, 1);
 }
 
@@ -375,7 +471,6 @@ TEST_F(BatchExporterTest, WithoutACallbackEveryFailureAborts)
     EXPECT_FALSE(Export(exporter, exported));
     EXPECT_EQ(calls.join(u','), u"Begin,Prepare,Item:Page 1,Page:Page 1,Abandon,Reset"_s);
 }
-
 
 // The global module of an export script runs as the script itself does: it opens no window (a MsgBox
 // there fails the export rather than stopping it for the operator) and stops at the export scripts'

@@ -1,14 +1,14 @@
-#include "Platform/Objects/Messages.h"
-#include "Services/Settings/AppFolders.h"
-#include "Services/Options/ExportOptions.h"
-#include "Services/Log/Log.h"
-#include "Export/BatchExporter.h"
 #include "Export/ExportEngine.h"
+#include "Export/BatchExporter.h"
 #include "Export/ExportItemNumbers.h"
-#include "Export/ExportTaskFiles.h"
 #include "Export/ExportScriptSamples.h"
+#include "Export/ExportTaskFiles.h"
 #include "Export/ExportTestSupport.h"
+#include "Platform/Objects/Messages.h"
+#include "Services/Log/Log.h"
+#include "Services/Options/ExportOptions.h"
 #include "Services/Server/ServerSession.h"
+#include "Services/Settings/AppFolders.h"
 #include "Services/Settings/Setup.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Support/CaptureServerTest.h"
@@ -192,12 +192,26 @@ TEST_F(ExportEngineTest, TheOutcomeOfAnExportInPlaceDecidesStageRecordMarksAndDe
         QString log;
     } cases[] = {
         {"success", false, {}, 0, true, ExportStage::Complete, {}, {}, u"exported to"_s},
-        {"abort", true, {AbortRetryIgnore::Abort}, 0, false, ExportStage::PartlyExported, PageFileDeletedText(),
-         {true, false}, u"failed"_s},
+        {"abort",
+         true,
+         {AbortRetryIgnore::Abort},
+         0,
+         false,
+         ExportStage::PartlyExported,
+         PageFileDeletedText(),
+         {true, false},
+         u"failed"_s},
         // The failure of the export before must not become the reason of this one.
         {"main window closes", false, {}, 2, false, ExportStage::Before, {}, {}, u"failed"_s},
-        {"ignore", true, {AbortRetryIgnore::Ignore}, 0, false, ExportStage::PartlyExported, PageFileDeletedText(),
-         {true, false}, u"failed"_s},
+        {"ignore",
+         true,
+         {AbortRetryIgnore::Ignore},
+         0,
+         false,
+         ExportStage::PartlyExported,
+         PageFileDeletedText(),
+         {true, false},
+         u"failed"_s},
         {"cancel", false, {}, 1, false, ExportStage::PartlyExported, cancelled, {false, false}, u"cancelled"_s},
     };
     int32_t expectedTask = workspace->GetCurrentTaskID();
@@ -220,7 +234,8 @@ TEST_F(ExportEngineTest, TheOutcomeOfAnExportInPlaceDecidesStageRecordMarksAndDe
         EXPECT_EQ(engine->GetLastExportError(), c.reason);
         const QString info = u"Folder "_s + QString::number(taskId);
         const QString resultPath = exportFolder + u'/' + QString::fromLatin1(c.name);
-        EXPECT_EQ(scripts.runs, (QStringList{u"10 "_s + info + u"||"_s, u"11 "_s + info + u'|' + resultPath + u'|' + c.reason}));
+        EXPECT_EQ(scripts.runs,
+                  (QStringList{u"10 "_s + info + u"||"_s, u"11 "_s + info + u'|' + resultPath + u'|' + c.reason}));
         EXPECT_TRUE(IsLogged(QString::fromLatin1(c.name), c.log));
 
         if (c.deleted) {
@@ -339,7 +354,8 @@ TEST_F(ExportEngineTest, AResumeContinuesTheTaskAndAFailedOneReplacesItsRecord)
     EXPECT_EQ(batch->GetExportStage(), ExportStage::Complete);
     EXPECT_TRUE(batch->PartlyExportTasks->IsEmpty());
     EXPECT_EQ(batch->ExportResult, exportFolder + u"/Mail"_s);
-    EXPECT_EQ(ListTree(exportFolder), (QStringList{u"Mail.xml"_s, u"Mail/"_s, u"Mail/Page 1.tif"_s, u"Mail/Page 2.tif"_s}));
+    EXPECT_EQ(ListTree(exportFolder),
+              (QStringList{u"Mail.xml"_s, u"Mail/"_s, u"Mail/Page 1.tif"_s, u"Mail/Page 2.tif"_s}));
     EXPECT_EQ(ReadFile(exportFolder + u"/Mail/Page 1.tif"_s), firstPage);
     EXPECT_TRUE(IsLogged(u"Mail"_s, u"exported to"_s));
 }
@@ -372,9 +388,10 @@ TEST_F(ExportEngineTest, OnBatchExportingCanStopTheExportOrChangeTheValuesItSend
         });
     };
     engine->ExportBatch(batch, ExportDestination::Folder, true);
-    EXPECT_TRUE(QString::fromUtf8(ReadFile(exportFolder + u"/Mail.xml"_s))
-                    .contains(u"<RegistrationParams><Parameter Name=\"A\">9</Parameter><Parameter Name=\"B\">2</Parameter>"
-                              u"<Parameter Name=\"C\">3</Parameter></RegistrationParams>"_s));
+    EXPECT_TRUE(
+        QString::fromUtf8(ReadFile(exportFolder + u"/Mail.xml"_s))
+            .contains(u"<RegistrationParams><Parameter Name=\"A\">9</Parameter><Parameter Name=\"B\">2</Parameter>"
+                      u"<Parameter Name=\"C\">3</Parameter></RegistrationParams>"_s));
     // What the export filled in is gone again.
     const CFolderExportOptions& folder = workspace->BatchTypes.FindByUID({})->ExportOptions.ToFolder;
     EXPECT_TRUE(folder.RegistrationValues.IsEmpty());
@@ -449,9 +466,9 @@ TEST_F(ExportEngineTest, WhatADroppedTaskLeftIsRemoved)
                 throw CKilled();
         });
         CHashTable<int32_t> exported;
-        EXPECT_THROW(helper.Export(task.DestinationType, task.ExportOptions, task.ResultPath, exported,
-                                   task.ItemToRemove),
-                     CKilled);
+        EXPECT_THROW(
+            helper.Export(task.DestinationType, task.ExportOptions, task.ResultPath, exported, task.ItemToRemove),
+            CKilled);
         workspace->DeleteBatch(handed, false);
     }
     ASSERT_EQ(ReadFile(exportFolder + u"/Mail/.partial"_s), "1\n");
@@ -508,15 +525,21 @@ TEST_F(ExportEngineTest, BackgroundResultsAreAppliedAndOnlyThenDeleted)
         {"success",
          "<ExportTaskProcessed Success=\"true\" Type=\"Folder\"><ResultPath>/out/Mail</ResultPath><Time>noon</Time>"
          "<ExportedItemIndices>1;</ExportedItemIndices></ExportTaskProcessed>",
-         ExportStage::Complete, {}, {false, false}},
+         ExportStage::Complete,
+         {},
+         {false, false}},
         {"failure with notes",
          "<ExportTaskProcessed Success=\"false\" Type=\"Folder\"><ResultPath>/out/Mail</ResultPath><Notes>disk full</Notes>"
          "<ExportedItemIndices>1;</ExportedItemIndices></ExportTaskProcessed>",
-         ExportStage::PartlyExported, u"disk full"_s, {true, false}},
+         ExportStage::PartlyExported,
+         u"disk full"_s,
+         {true, false}},
         {"failure without notes",
          "<ExportTaskProcessed Success=\"false\" Type=\"Folder\"><ExportedItemIndices>2;</ExportedItemIndices>"
          "</ExportTaskProcessed>",
-         ExportStage::Before, {}, {false, true}},
+         ExportStage::Before,
+         {},
+         {false, true}},
         {"unreadable", "<ExportTaskProcessed", ExportStage::PartlyExported, unreadable, {false, false}},
     };
     for (const auto& c : cases) {
@@ -550,11 +573,12 @@ TEST_F(ExportEngineTest, BackgroundResultsAreAppliedAndOnlyThenDeleted)
         const CArray<CWorkspaceItem*> items = GetNumberedItems(*batch);
         EXPECT_EQ((QList<bool>{items[1]->IsExportedByTask(taskId), items[2]->IsExportedByTask(taskId)}), c.marks);
         ASSERT_EQ(scripts.runs.size(), 1);
-        EXPECT_TRUE(scripts.runs[0].startsWith(u"11 Folder "_s + QString::number(taskId))) << scripts.runs[0].toStdString();
+        EXPECT_TRUE(scripts.runs[0].startsWith(u"11 Folder "_s + QString::number(taskId)))
+            << scripts.runs[0].toStdString();
         // The workspace file holds the outcome before the result file goes.
-        EXPECT_TRUE(SavedWorkspaceText()
-                        .contains(u"ExportStage=\""_s + GetEnumName(c.stage, ExportStageNames) + u'"') ||
-                    c.stage == ExportStage::Before);
+        EXPECT_TRUE(
+            SavedWorkspaceText().contains(u"ExportStage=\""_s + GetEnumName(c.stage, ExportStageNames) + u'"') ||
+            c.stage == ExportStage::Before);
         if (c.stage == ExportStage::Complete) {
             EXPECT_EQ(batch->ExportResult, u"/out/Mail"_s);
         }
@@ -708,18 +732,30 @@ TEST_F(ScriptExportEngineTest, AFailedScriptFailsTheExportWithItsTextAndLosesNot
         bool cancel = false;
         int32_t language = ScriptLanguage::JavaScript;
     } cases[] = {
-        {u"Children.Item(1).IsExported = true;\nmissing();"_s, u"ReferenceError: missing is not defined (line 2)"_s,
+        {u"Children.Item(1).IsExported = true;\nmissing();"_s,
+         u"ReferenceError: missing is not defined (line 2)"_s,
          {false, false, false, true}},
-        {u"Result.Succeeded = false;"_s, Messages::Text(u"MSG_PY_SCRIPT_ERROR_NOT_DEFINED"_s), {false, false, false, false}},
+        {u"Result.Succeeded = false;"_s,
+         Messages::Text(u"MSG_PY_SCRIPT_ERROR_NOT_DEFINED"_s),
+         {false, false, false, false}},
         {u"Result.Succeeded = false;\nResult.ErrorMessage = 'no room';"_s, u"no room"_s, {false, false, false, false}},
-        {u"Children.Item(0).IsExported = true;\nwhile (true) {}"_s, Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s),
+        {u"Children.Item(0).IsExported = true;\nwhile (true) {}"_s,
+         Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s),
          {true, false, false, false}},
-        {u"Children.Item(1).IsExported = true;\nfor (;;) CheckCanceled();"_s, Messages::Text(u"MSG_PY_CANCELED"_s),
-         {false, false, false, true}, true},
-        {u"Children.Item(1).IsExported = True\nDim n\nn = 1 / 0"_s, u"Division by zero (line 3, pos 1)"_s,
-         {false, false, false, true}, false, ScriptLanguage::VBScript},
-        {u"Result.Succeeded = False\nResult.ErrorMessage = \"no room\""_s, u"no room"_s, {false, false, false, false},
-         false, ScriptLanguage::VBScript},
+        {u"Children.Item(1).IsExported = true;\nfor (;;) CheckCanceled();"_s,
+         Messages::Text(u"MSG_PY_CANCELED"_s),
+         {false, false, false, true},
+         true},
+        {u"Children.Item(1).IsExported = True\nDim n\nn = 1 / 0"_s,
+         u"Division by zero (line 3, pos 1)"_s,
+         {false, false, false, true},
+         false,
+         ScriptLanguage::VBScript},
+        {u"Result.Succeeded = False\nResult.ErrorMessage = \"no room\""_s,
+         u"no room"_s,
+         {false, false, false, false},
+         false,
+         ScriptLanguage::VBScript},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.script));
@@ -949,16 +985,39 @@ TEST_F(QVBatchExportTest, AnOrdinaryBatchGoesToTheServerWithTheValuesOfItsServer
         bool asked;
     } cases[] = {
         {"default server type", false, false, 0, {customer}, {u"type 0"_s, u"Customer=42"_s}, {}, false},
-        {"values of the batch", false, false, 9, {customer, north},
-         {u"type 9"_s, u"Region=North"_s, u"Desk="_s, u"Customer=42"_s}, {u"Region="_s, u"Desk="_s}, false},
+        {"values of the batch",
+         false,
+         false,
+         9,
+         {customer, north},
+         {u"type 9"_s, u"Region=North"_s, u"Desk="_s, u"Customer=42"_s},
+         {u"Region="_s, u"Desk="_s},
+         false},
         // Without a batch type the record keeps what was entered.
-        {"values of the options", false, true, 9, {customer, north},
-         {u"type 9"_s, u"Region=South"_s, u"Desk="_s, u"Customer=42"_s}, {u"Region=South"_s, u"Desk="_s}, false},
+        {"values of the options",
+         false,
+         true,
+         9,
+         {customer, north},
+         {u"type 9"_s, u"Region=South"_s, u"Desk="_s, u"Customer=42"_s},
+         {u"Region=South"_s, u"Desk="_s},
+         false},
         // A typed batch sends its own values; the record gets its earlier ones back.
-        {"typed batch", true, true, 9, {north},
-         {u"type 9"_s, u"Region=North"_s, u"Desk="_s, u"Pellary_BatchTypeUID=%1"_s}, {u"Region=South"_s}, false},
-        {"required value asked for", false, false, 9, {customer},
-         {u"type 9"_s, u"Region=typed Region"_s, u"Desk=typed Desk"_s, u"Customer=42"_s}, {u"Region="_s, u"Desk="_s},
+        {"typed batch",
+         true,
+         true,
+         9,
+         {north},
+         {u"type 9"_s, u"Region=North"_s, u"Desk="_s, u"Pellary_BatchTypeUID=%1"_s},
+         {u"Region=South"_s},
+         false},
+        {"required value asked for",
+         false,
+         false,
+         9,
+         {customer},
+         {u"type 9"_s, u"Region=typed Region"_s, u"Desk=typed Desk"_s, u"Customer=42"_s},
+         {u"Region="_s, u"Desk="_s},
          true},
     };
     for (const auto& c : cases) {
@@ -1009,8 +1068,14 @@ TEST_F(QVBatchExportTest, WhatEndsAnExportBeforeItRuns)
         QStringList warnings;
         int deselected;
     } cases[] = {
-        {"no server in the options", u"Sales"_s, false, true, true, false,
-         {Messages::Text(u"MSG_PY_INVALID_SERVER"_s)}, 0},
+        {"no server in the options",
+         u"Sales"_s,
+         false,
+         true,
+         true,
+         false,
+         {Messages::Text(u"MSG_PY_INVALID_SERVER"_s)},
+         0},
         {"option sheet cancelled", {}, true, false, true, true, {}, 1},
         {"values dialog cancelled", {}, false, true, false, true, {}, 1},
     };
@@ -1081,8 +1146,7 @@ TEST_F(QVBatchExportTest, LargePagesAreAskedAboutUnlessWarningsAreSkipped)
         warnings.warnings.clear();
 
         EXPECT_EQ(engine->ExportBatchToQV(c.batch, true), c.result);
-        EXPECT_EQ(host.questions,
-                  QStringList(c.questions, Messages::Text(u"MSG_PY_SEND_TO_QV_IMAGE_SIZE_WARNING"_s)));
+        EXPECT_EQ(host.questions, QStringList(c.questions, Messages::Text(u"MSG_PY_SEND_TO_QV_IMAGE_SIZE_WARNING"_s)));
         EXPECT_EQ(host.addedTasks.size(), c.result ? 1 : 0);
         const QString otherServer = Messages::Format(
             u"MSG_PY_DIFFERENT_QV_SERVER"_s, {c.batch->GetName(), QUrl(Server().Root()).authority(), u"log.example"_s});

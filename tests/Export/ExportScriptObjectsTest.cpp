@@ -1,12 +1,12 @@
-#include "Platform/Objects/FileSystem.h"
 #include "Export/BatchExporter.h"
 #include "Export/ExportBatch.h"
-#include "Support/ScriptPath.h"
 #include "Export/ExportTestSupport.h"
+#include "Platform/Objects/FileSystem.h"
 #include "Services/Options/ExportOptions.h"
 #include "Services/ScriptingSupport/ScriptResult.h"
 #include "Services/Settings/Setup.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/ScriptPath.h"
 
 #include <gtest/gtest.h>
 
@@ -241,8 +241,10 @@ TEST_F(ExportScriptObjectsTest, ExportMarksGoIntoTheExportersSetAndAreReportedOn
 
     // Only True itself sets a mark.
     const CVariant page = Follow(root, u"Children.Item(0).Children.Item(0)"_s);
-    for (const auto& [value, mark] : {std::pair{CVariant(1), u"false"_s}, {CVariant(-1), u"true"_s},
-                                      {CVariant(u"yes"_s), u"false"_s}, {CVariant(true), u"true"_s}}) {
+    for (const auto& [value, mark] : {std::pair{CVariant(1), u"false"_s},
+                                      {CVariant(-1), u"true"_s},
+                                      {CVariant(u"yes"_s), u"false"_s},
+                                      {CVariant(true), u"true"_s}}) {
         Put(page, u"IsExported"_s, value);
         EXPECT_EQ(Read(page, u"IsExported"_s), mark);
     }
@@ -266,9 +268,12 @@ TEST_F(ExportScriptObjectsTest, ProgressResultPathAndCancelReachTheExporter)
 TEST_F(ExportScriptObjectsTest, AfterTheRunEveryObjectRefusesAndTheBatchIsLeftAlone)
 {
     const CVariant root = Root();
-    const QStringList kept = {u"Children"_s, u"Children.Item(0)"_s, u"Children.Item(0).DocumentInfo"_s,
+    const QStringList kept = {u"Children"_s,
+                              u"Children.Item(0)"_s,
+                              u"Children.Item(0).DocumentInfo"_s,
                               u"Children.Item(0).DocumentInfo.RegistrationProperties"_s,
-                              u"RegistrationProperties.Item(0)"_s, u"Children.Item(1).Attachments"_s,
+                              u"RegistrationProperties.Item(0)"_s,
+                              u"Children.Item(1).Attachments"_s,
                               u"Children.Item(1).ScriptProperties"_s};
     QList<CVariant> objects;
     for (const QString& path : kept)
@@ -315,7 +320,10 @@ TEST_F(ExportScriptObjectsTest, AByteArrayIsReadOnceAndSavedCopiesReplaceTheirTa
         {u"note"_s, exportFolder + u"/missing/note.bin"_s, u"!file"_s},
     };
     for (const auto& r : refusals) {
-        EXPECT_EQ(Failure([&] { Call(attachments, u"SaveToFile"_s, {CVariant(r.name), CVariant(r.path)}); }), r.failure);
+        EXPECT_EQ(Failure([&] {
+                      Call(attachments, u"SaveToFile"_s, {CVariant(r.name), CVariant(r.path)});
+                  }),
+                  r.failure);
     }
     EXPECT_EQ(ReadFile(target), QByteArray("kept"));
     EXPECT_EQ(ListTree(exportFolder), QStringList{u"note.bin"_s});
@@ -334,8 +342,7 @@ struct CSaveOptions
 
 QString ImageSize(const QString& path)
 {
-    const Image::CImageInfo info =
-        Image::CreateImageServices()->OpenImageFile(path, 0)->GetPage(0)->GetImageInfo();
+    const Image::CImageInfo info = Image::CreateImageServices()->OpenImageFile(path, 0)->GetPage(0)->GetImageInfo();
     return QStringLiteral("%1x%2").arg(info.Width).arg(info.Height);
 }
 } // namespace
@@ -388,8 +395,20 @@ TEST_F(ExportScriptObjectsTest, SaveAsChecksEverythingFirstAndWritesOneFileOfThe
         {c, u"empty.tif"_s, std::nullopt, {}, {}, 0, {}},
         {p, u"crop0.tif"_s, CSaveOptions{u"tif"_s, false, false, {0, 0, 0, 0}}, {}, u"crop0.tif"_s, 1, u"40x60"_s},
         {p, u"crop1.tif"_s, CSaveOptions{u"tif"_s, false, false, {10, 10, 30, 40}}, {}, u"crop1.tif"_s, 1, u"20x30"_s},
-        {p, u"crop2.tif"_s, CSaveOptions{u"tif"_s, false, false, {0, 0, 1000, 1000}}, {}, u"crop2.tif"_s, 1, u"40x60"_s},
-        {p, u"crop3.tif"_s, CSaveOptions{u"tif"_s, false, false, {100, 0, 200, 10}}, u"!ERR_PY_RECT_OUTSIDE_PAGE"_s, {}, 0, {}},
+        {p,
+         u"crop2.tif"_s,
+         CSaveOptions{u"tif"_s, false, false, {0, 0, 1000, 1000}},
+         {},
+         u"crop2.tif"_s,
+         1,
+         u"40x60"_s},
+        {p,
+         u"crop3.tif"_s,
+         CSaveOptions{u"tif"_s, false, false, {100, 0, 200, 10}},
+         u"!ERR_PY_RECT_OUTSIDE_PAGE"_s,
+         {},
+         0,
+         {}},
         {p, u"bad/one.tif"_s, std::nullopt, u"!file"_s, {}, 0, {}},
     };
     for (const auto& c : cases) {
@@ -411,9 +430,9 @@ TEST_F(ExportScriptObjectsTest, SaveAsChecksEverythingFirstAndWritesOneFileOfThe
             EXPECT_EQ(ImageSize(written), c.size);
         }
     }
-    EXPECT_EQ(ListTree(exportFolder), (QStringList{u"crop0.tif"_s, u"crop1.tif"_s, u"crop2.tif"_s, u"one.png"_s,
-                                                   u"plain"_s, u"three.dcx"_s, u"three.pdf"_s, u"three.tif"_s,
-                                                   u"x.tif.tif"_s}));
+    EXPECT_EQ(ListTree(exportFolder),
+              (QStringList{u"crop0.tif"_s, u"crop1.tif"_s, u"crop2.tif"_s, u"one.png"_s, u"plain"_s, u"three.dcx"_s,
+                           u"three.pdf"_s, u"three.tif"_s, u"x.tif.tif"_s}));
 }
 
 TEST_F(ExportScriptObjectsTest, SaveAsTakesOnlyThisProgramsOptionsAlsoByReference)
@@ -426,7 +445,9 @@ TEST_F(ExportScriptObjectsTest, SaveAsTakesOnlyThisProgramsOptionsAlsoByReferenc
     EXPECT_EQ(Failure([&] { Call(page, u"SaveAs"_s, {CVariant(path), CVariant::Ref(&options)}); }), QString());
     EXPECT_TRUE(QFile::exists(path));
     for (const CVariant& wrong : {CVariant(u"png"_s), Call(root, u"NewPageRect"_s), CVariant(7)}) {
-        EXPECT_EQ(Failure([&] { Call(page, u"SaveAs"_s, {CVariant(exportFolder + u"/wrong"_s), wrong}); }),
+        EXPECT_EQ(Failure([&] {
+                      Call(page, u"SaveAs"_s, {CVariant(exportFolder + u"/wrong"_s), wrong});
+                  }),
                   u"!hresult 80070057"_s);
     }
     EXPECT_EQ(ListTree(exportFolder), QStringList{u"byref.png"_s});

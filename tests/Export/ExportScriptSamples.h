@@ -31,7 +31,8 @@ for (var i = 0; i < Children.Count; i++) {
 Attachments.SaveToFile("cover", folder + "/cover.bin");
 ScriptProperties.Set("Exported by", GlobalModule.Mark(ScriptEnvInfo + " " + Type.Name));
 ResultPath = folder;)")},
-    {ScriptLanguage::VBScript, QString::fromUtf16(u"Function Mark(text)\n    Mark = \"[\" & text & \"]\"\nEnd Function"),
+    {ScriptLanguage::VBScript,
+     QString::fromUtf16(u"Function Mark(text)\n    Mark = \"[\" & text & \"]\"\nEnd Function"),
      QString::fromUtf16(uR"(Dim folder, options, item
 folder = RegistrationProperties.value("Target")
 Set options = NewImageSavingOptions()

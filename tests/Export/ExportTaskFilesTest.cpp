@@ -1,6 +1,6 @@
+#include "Export/ExportTaskFiles.h"
 #include "Export/BatchDescription.h"
 #include "Export/ExportItemNumbers.h"
-#include "Export/ExportTaskFiles.h"
 #include "Export/ExportTestSupport.h"
 #include "Services/Options/ImageSavingOptions.h"
 #include "Support/RecordingWarningSink.h"
@@ -105,18 +105,35 @@ TEST_F(ExportTaskFilesTest, ResultFilesAreReadAsTheirSuccessSays)
         {"success ignores the exported items",
          "<ExportTaskProcessed Success=\"true\" Type=\"Folder\"><ResultPath>/x/Mail</ResultPath><Time>noon</Time>"
          "<ExportedItemIndices>1;2;</ExportedItemIndices></ExportTaskProcessed>",
-         TExportTaskFileState::Loaded, true, ExportDestination::Folder, u"/x/Mail"_s, {}, {}},
+         TExportTaskFileState::Loaded,
+         true,
+         ExportDestination::Folder,
+         u"/x/Mail"_s,
+         {},
+         {}},
         {"failure with the items exported",
          "<ExportTaskProcessed Success=\"false\" Type=\"ftp\"><Notes>broke</Notes><ToFTP><URL>ftp://h/</URL></ToFTP>"
          "<ExportedItemIndices>1;x;-1;4;</ExportedItemIndices></ExportTaskProcessed>",
-         TExportTaskFileState::Loaded, false, ExportDestination::FTP, {}, u"broke"_s, {1, 4}},
-        {"failure without items", "<ExportTaskProcessed Success=\"0\" Type=\"Folder\"/>", TExportTaskFileState::Loaded,
-         false, ExportDestination::Folder, {}, {}, {}},
+         TExportTaskFileState::Loaded,
+         false,
+         ExportDestination::FTP,
+         {},
+         u"broke"_s,
+         {1, 4}},
+        {"failure without items",
+         "<ExportTaskProcessed Success=\"0\" Type=\"Folder\"/>",
+         TExportTaskFileState::Loaded,
+         false,
+         ExportDestination::Folder,
+         {},
+         {},
+         {}},
         {"not XML", "<ExportTaskProcessed Success=", TExportTaskFileState::Unreadable},
         {"another root", "<ExportTask Type=\"Folder\"/>", TExportTaskFileState::Unreadable},
         {"unknown destination", "<ExportTaskProcessed Success=\"false\" Type=\"Fax\"/>",
          TExportTaskFileState::Unreadable},
-        {"unreadable flag", "<ExportTaskProcessed Success=\"maybe\" Type=\"Folder\"/>", TExportTaskFileState::Unreadable},
+        {"unreadable flag", "<ExportTaskProcessed Success=\"maybe\" Type=\"Folder\"/>",
+         TExportTaskFileState::Unreadable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +207,8 @@ TEST_F(ExportTaskFilesTest, TheWorkspaceWritesTaskFilesAndReadsResultsThroughThe
     CExportTaskResult result;
     EXPECT_FALSE(reader->LoadExportTaskResult(8, *batch, result));
 
-    WriteResult(8, "<ExportTaskProcessed Success=\"true\" Type=\"Folder\"><ResultPath>/r</ResultPath></ExportTaskProcessed>");
+    WriteResult(
+        8, "<ExportTaskProcessed Success=\"true\" Type=\"Folder\"><ResultPath>/r</ResultPath></ExportTaskProcessed>");
     ASSERT_TRUE(reader->LoadExportTaskResult(8, *batch, result));
     EXPECT_TRUE(result.Success);
     EXPECT_FALSE(FileSystem::Exists(GetTaskFilePath(8, false)));
@@ -212,10 +230,9 @@ TEST(ExportDocumentNameTest, AutomaticPageNamesAreTold)
         const char* name;
         bool automatic;
     } cases[] = {
-        {"Page 7", true},      {"page 7", true},       {"PAGE 12.doc", true}, {"Page 7.doc.DOC", true},
-        {"Page 007", true},    {"Page 0", false},      {"Page x", false},     {"Page 7a", false},
-        {"Page ", false},      {"Pages 7", false},     {"Letter 7", false},   {"7", false},
-        {"Page 7 ", false},    {"Page -7", false},
+        {"Page 7", true},    {"page 7", true},  {"PAGE 12.doc", true}, {"Page 7.doc.DOC", true}, {"Page 007", true},
+        {"Page 0", false},   {"Page x", false}, {"Page 7a", false},    {"Page ", false},         {"Pages 7", false},
+        {"Letter 7", false}, {"7", false},      {"Page 7 ", false},    {"Page -7", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

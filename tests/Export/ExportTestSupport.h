@@ -62,8 +62,7 @@ protected:
         QDir().mkpath(exportFolder);
     }
 
-    static CPtr<Image::IImage> MakeImage(Image::TColorType type, int width = 40, int height = 60,
-                                         int resolution = 300)
+    static CPtr<Image::IImage> MakeImage(Image::TColorType type, int width = 40, int height = 60, int resolution = 300)
     {
         return ImageTest::MakeImage(type, width, height, resolution, resolution);
     }

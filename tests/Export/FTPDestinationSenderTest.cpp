@@ -1,6 +1,6 @@
+#include "Export/FTPDestinationSender.h"
 #include "Export/BatchExporter.h"
 #include "Export/ExportTestSupport.h"
-#include "Export/FTPDestinationSender.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Services/Options/ExportOptions.h"
@@ -75,10 +75,7 @@ protected:
     }
 
     // The files the application data folder holds now, but for the workspace's own.
-    QStringList TemporaryFiles() const
-    {
-        return QDir(GetApplicationDataPath()).entryList({u"tmp*"_s}, QDir::Files);
-    }
+    QStringList TemporaryFiles() const { return QDir(GetApplicationDataPath()).entryList({u"tmp*"_s}, QDir::Files); }
 
     std::unique_ptr<CFtpTestServer> server;
     CExportOptions options;
@@ -107,7 +104,8 @@ TEST_F(FTPDestinationSenderTest, MakesOnTheServerTheTreeTheFolderDestinationMake
         EXPECT_EQ(ListTree(ServerFolder()), ListTree(exportFolder));
         EXPECT_EQ(ReadFile(ServerFolder() + u"/Mail.xml"_s), ReadFile(exportFolder + u"/Mail.xml"_s));
         for (const QString& file : ListTree(exportFolder).filter(u".tif"_s))
-            EXPECT_EQ(ReadFile(ServerFolder() + u'/' + file), ReadFile(exportFolder + u'/' + file)) << file.toStdString();
+            EXPECT_EQ(ReadFile(ServerFolder() + u'/' + file), ReadFile(exportFolder + u'/' + file))
+                << file.toStdString();
         EXPECT_TRUE(TemporaryFiles().isEmpty()) << TemporaryFiles().join(u' ').toStdString();
     }
     EXPECT_EQ(PageCount(ServerFolder() + u"/Mail/Letter/Page 2.tif"_s), 1);
@@ -220,7 +218,8 @@ TEST_F(FTPDestinationSenderTest, NetworkFailuresAreAskedAsSuchWithTheServersText
         CUnicodeString resultPath = c.resultPath;
         EXPECT_FALSE(Export(NewBatch(u"Mail"_s), resultPath));
         ASSERT_EQ(exportCallback.questions.size(), 1);
-        EXPECT_TRUE(exportCallback.questions[0].startsWith(QLatin1String(c.text))) << exportCallback.questions[0].toStdString();
+        EXPECT_TRUE(exportCallback.questions[0].startsWith(QLatin1String(c.text)))
+            << exportCallback.questions[0].toStdString();
         EXPECT_EQ(exportCallback.networkErrors, QList<bool>{true});
         options = saved;
     }
@@ -241,10 +240,11 @@ TEST_F(FTPDestinationSenderTest, AFailedUploadIgnoredLeavesNoPartialFileAndTheNe
         QString question;
     } cases[] = {
         {u"Broken"_s, 40,
-         Messages::Format(u"ERR_NET_FTP_NOT_STORED"_s, {server->Url(), u"/in/out/Mail/Broken.tif"_s,
-                                                        u"426 None; transfer aborted."_s})},
+         Messages::Format(u"ERR_NET_FTP_NOT_STORED"_s,
+                          {server->Url(), u"/in/out/Mail/Broken.tif"_s, u"426 None; transfer aborted."_s})},
         // Larger, uncompressed, than what the sockets' buffers take in before the server has to read.
-        {u"Stall"_s, 5000, Messages::Format(u"ERR_NET_FTP_STALLED"_s, {server->Url(), u"/in/out/Mail/Stall.tif"_s, u"2"_s})},
+        {u"Stall"_s, 5000,
+         Messages::Format(u"ERR_NET_FTP_STALLED"_s, {server->Url(), u"/in/out/Mail/Stall.tif"_s, u"2"_s})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document.toStdString());
@@ -287,7 +287,8 @@ TEST_F(FTPDestinationSenderTest, NamesThatAreNoPlainFileNamesAreRefused)
         NewImagePage(NewDocument(batch, c.documentName));
         CUnicodeString resultPath;
         EXPECT_FALSE(Export(batch, resultPath));
-        EXPECT_EQ(exportCallback.questions, QStringList{Messages::Format(u"ERR_PY_EXPORT_NAME_INVALID"_s, {c.refused})});
+        EXPECT_EQ(exportCallback.questions,
+                  QStringList{Messages::Format(u"ERR_PY_EXPORT_NAME_INVALID"_s, {c.refused})});
     }
     QStringList tree = ListTree(server->UserFolder());
     tree.removeIf([](const QString& entry) { return entry.startsWith(u"in/out/Mail"_s); });
@@ -333,14 +334,42 @@ TEST_F(FTPDestinationSenderTest, ADocumentCountsAsExportedOnlyOnceItsUploadEnded
         QStringList onServer;
         int questions;
     } cases[] = {
-        {"all go", {u"A"_s, u"B"_s, u"C"_s}, {}, true, {u"A"_s, u"B"_s, u"C"_s}, {u"A.tif"_s, u"B.tif"_s, u"C.tif"_s}, 0},
-        {"failed upload ignored", {u"Broken A"_s, u"B"_s}, {AbortRetryIgnore::Ignore}, false, {u"B"_s}, {u"B.tif"_s}, 1},
-        {"failed upload aborted", {u"A"_s, u"Broken B"_s, u"C"_s}, {AbortRetryIgnore::Abort}, false, {u"A"_s}, {u"A.tif"_s}, 1},
+        {"all go",
+         {u"A"_s, u"B"_s, u"C"_s},
+         {},
+         true,
+         {u"A"_s, u"B"_s, u"C"_s},
+         {u"A.tif"_s, u"B.tif"_s, u"C.tif"_s},
+         0},
+        {"failed upload ignored",
+         {u"Broken A"_s, u"B"_s},
+         {AbortRetryIgnore::Ignore},
+         false,
+         {u"B"_s},
+         {u"B.tif"_s},
+         1},
+        {"failed upload aborted",
+         {u"A"_s, u"Broken B"_s, u"C"_s},
+         {AbortRetryIgnore::Abort},
+         false,
+         {u"A"_s},
+         {u"A.tif"_s},
+         1},
         {"last upload fails", {u"A"_s, u"Broken B"_s}, {AbortRetryIgnore::Abort}, false, {u"A"_s}, {u"A.tif"_s}, 1},
-        {"document failing after one that went", {u"A"_s, u"Missing B"_s, u"C"_s}, {AbortRetryIgnore::Ignore}, false,
-         {u"A"_s, u"C"_s}, {u"A.tif"_s, u"C.tif"_s}, 1},
-        {"two documents failing", {u"Broken A"_s, u"Missing B"_s, u"C"_s},
-         {AbortRetryIgnore::Ignore, AbortRetryIgnore::Ignore}, false, {u"C"_s}, {u"C.tif"_s}, 2},
+        {"document failing after one that went",
+         {u"A"_s, u"Missing B"_s, u"C"_s},
+         {AbortRetryIgnore::Ignore},
+         false,
+         {u"A"_s, u"C"_s},
+         {u"A.tif"_s, u"C.tif"_s},
+         1},
+        {"two documents failing",
+         {u"Broken A"_s, u"Missing B"_s, u"C"_s},
+         {AbortRetryIgnore::Ignore, AbortRetryIgnore::Ignore},
+         false,
+         {u"C"_s},
+         {u"C.tif"_s},
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,7 +391,8 @@ TEST_F(FTPDestinationSenderTest, ADocumentCountsAsExportedOnlyOnceItsUploadEnded
         exportCallback.onItemExported = [&](int32_t, int32_t item, bool) {
             exported << names.value(item);
             // Reported only once the whole file is there.
-            EXPECT_EQ(PageCount(ServerFolder() + u"/Run/"_s + names.value(item) + u".tif"_s), 1) << names.value(item).toStdString();
+            EXPECT_EQ(PageCount(ServerFolder() + u"/Run/"_s + names.value(item) + u".tif"_s), 1)
+                << names.value(item).toStdString();
         };
         CUnicodeString resultPath;
         EXPECT_EQ(Export(batch, resultPath), c.complete) << exportCallback.questions.join(u'\n').toStdString();

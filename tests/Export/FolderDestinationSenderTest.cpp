@@ -1,6 +1,6 @@
+#include "Export/FolderDestinationSender.h"
 #include "Export/BatchExporter.h"
 #include "Export/ExportTestSupport.h"
-#include "Export/FolderDestinationSender.h"
 #include "Platform/Image/EncodedPage.h"
 #include "Platform/Image/TiffCodec.h"
 #include "Platform/Objects/Messages.h"
@@ -305,12 +305,16 @@ TEST_F(FolderDestinationSenderTest, AnExportFolderThatIsNotThereIsNamedWithTheCa
         QString folder;
         QString expected;
     } cases[] = {
-        {Exported(u"gone"_s), Messages::Format(u"ERR_PY_EXPORT_FOLDER_UNUSABLE"_s,
-                                               {Exported(u"gone"_s), QString::fromStdString(std::generic_category().message(ENOENT))})},
-        {Exported(u"gone/deeper"_s), Messages::Format(u"ERR_PY_EXPORT_FOLDER_UNUSABLE"_s,
-                                                      {Exported(u"gone/deeper"_s), QString::fromStdString(std::generic_category().message(ENOENT))})},
-        {Exported(u"file"_s), Messages::Format(u"ERR_PY_EXPORT_FOLDER_UNUSABLE"_s,
-                                               {Exported(u"file"_s), QString::fromStdString(std::generic_category().message(ENOTDIR))})},
+        {Exported(u"gone"_s),
+         Messages::Format(u"ERR_PY_EXPORT_FOLDER_UNUSABLE"_s,
+                          {Exported(u"gone"_s), QString::fromStdString(std::generic_category().message(ENOENT))})},
+        {Exported(u"gone/deeper"_s),
+         Messages::Format(
+             u"ERR_PY_EXPORT_FOLDER_UNUSABLE"_s,
+             {Exported(u"gone/deeper"_s), QString::fromStdString(std::generic_category().message(ENOENT))})},
+        {Exported(u"file"_s),
+         Messages::Format(u"ERR_PY_EXPORT_FOLDER_UNUSABLE"_s,
+                          {Exported(u"file"_s), QString::fromStdString(std::generic_category().message(ENOTDIR))})},
         {u"  "_s, Messages::Text(u"ERR_PY_EXPORT_FOLDER_NOT_SET"_s)},
     };
     CBatch* batch = SmallBatch();
@@ -338,12 +342,9 @@ TEST_F(FolderDestinationSenderTest, AResumedExportRemovesOnlyWhatItsOwnAttemptLe
         QString left;
         bool removed;
     } cases[] = {
-        {folder + u"/Second.tif"_s, {}, true},
-        {folder + u"/Old"_s, {}, true},
-        {folder + u"/missing.tif"_s, {}, true},
-        {Exported(u"Other.tif"_s), {}, false},
-        {folder + u"/../Other.tif"_s, {}, false},
-        {folder, {}, false},
+        {folder + u"/Second.tif"_s, {}, true},    {folder + u"/Old"_s, {}, true},
+        {folder + u"/missing.tif"_s, {}, true},   {Exported(u"Other.tif"_s), {}, false},
+        {folder + u"/../Other.tif"_s, {}, false}, {folder, {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.itemToRemove.toStdString());
@@ -462,8 +463,9 @@ TEST_F(FolderDestinationSenderTest, AResumeContinuesInTheFolderOfTheEarlierAttem
     EXPECT_TRUE(itemToRemove.isEmpty());
     EXPECT_EQ(ReadFile(folder + u"/First/Page 1.tif"_s), "kept as exported");
     EXPECT_EQ(PageCount(folder + u"/Second/Page 2.tif"_s), 1);
-    EXPECT_EQ(ListTree(exportFolder), (QStringList{u"Mail.xml"_s, u"Mail/"_s, u"Mail/First/"_s, u"Mail/First/Page 1.tif"_s,
-                                                   u"Mail/Page 3.tif"_s, u"Mail/Second/"_s, u"Mail/Second/Page 2.tif"_s}));
+    EXPECT_EQ(ListTree(exportFolder),
+              (QStringList{u"Mail.xml"_s, u"Mail/"_s, u"Mail/First/"_s, u"Mail/First/Page 1.tif"_s,
+                           u"Mail/Page 3.tif"_s, u"Mail/Second/"_s, u"Mail/Second/Page 2.tif"_s}));
 }
 
 // A page whose file holds it as the exported file would (G4 into black-and-white PDF or TIFF) goes in as

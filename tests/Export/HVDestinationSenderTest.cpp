@@ -1,6 +1,6 @@
+#include "Export/HVDestinationSender.h"
 #include "Export/BatchExporter.h"
 #include "Export/ExportTestSupport.h"
-#include "Export/HVDestinationSender.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Services/Options/ExportOptions.h"
@@ -51,7 +51,10 @@ protected:
         return lines;
     }
 
-    static QString SavedFile(const QString& item) { return GetApplicationDataPath() + u"/Mail - "_s + item + u".tif"_s; }
+    static QString SavedFile(const QString& item)
+    {
+        return GetApplicationDataPath() + u"/Mail - "_s + item + u".tif"_s;
+    }
 
     QStringList SavedFiles() const
     {

@@ -1,6 +1,6 @@
 #include "Export/ImageSaver.h"
-#include "Platform/Image/EncodedPage.h"
 #include "Export/ExportTestSupport.h"
+#include "Platform/Image/EncodedPage.h"
 #include "Services/Options/ImageSavingOptions.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +147,10 @@ TEST_F(ImageSaverTest, PagesWithoutResolutionAreWrittenAtTheAssumedOneInEveryFor
         const char* name;
         const CImageSavingOptions* options;
         bool takeOver;
-    } cases[] = {{"tif", nullptr, false}, {"tif", nullptr, true}, {"tif", &tiff, false}, {"tif", &tiff, true},
+    } cases[] = {{"tif", nullptr, false},
+                 {"tif", nullptr, true},
+                 {"tif", &tiff, false},
+                 {"tif", &tiff, true},
                  {"png", &png, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.options ? " with options" : "") + (c.takeOver ? " taken over" : ""));

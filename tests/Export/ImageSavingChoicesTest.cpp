@@ -30,11 +30,18 @@ TEST(ImageSavingChoicesTest, EachFormatAndColourOffersItsQualitiesAndCodecs)
         L bwCodecs;
         L otherCodecs;
     } cases[] = {
-        {ImageFormat::Tif, {Color, Gray, BW}, bestOrCustom, allQualities,
+        {ImageFormat::Tif,
+         {Color, Gray, BW},
+         bestOrCustom,
+         allQualities,
          {ImageCodec::CCITT4Fax, ImageCodec::Zip, ImageCodec::Lzw, ImageCodec::Packbits, ImageCodec::Uncompressed},
          {ImageCodec::Zip, ImageCodec::Lzw, ImageCodec::Packbits, ImageCodec::Jpeg, ImageCodec::Uncompressed}},
-        {ImageFormat::Pdf, {Color, Gray, BW}, bestOrCustom, {Q(ImageQuality::Best), ImageQuality::Normal, ImageQuality::Custom},
-         {ImageCodec::CCITT4Fax}, {ImageCodec::Zip, ImageCodec::Lzw, ImageCodec::Jpeg, ImageCodec::J2k}},
+        {ImageFormat::Pdf,
+         {Color, Gray, BW},
+         bestOrCustom,
+         {Q(ImageQuality::Best), ImageQuality::Normal, ImageQuality::Custom},
+         {ImageCodec::CCITT4Fax},
+         {ImageCodec::Zip, ImageCodec::Lzw, ImageCodec::Jpeg, ImageCodec::J2k}},
         {ImageFormat::Jpg, {Color, Gray}, bestOrCustom, allQualities, {ImageCodec::Jpeg}, {ImageCodec::Jpeg}},
         {ImageFormat::J2k, {Color, Gray}, bestOrCustom, allQualities, {ImageCodec::J2k}, {ImageCodec::J2k}},
         {ImageFormat::Bmp, {Color, Gray, BW}, best, best, uncompressed, uncompressed},

@@ -88,7 +88,8 @@ protected:
             const QJsonObject stream = value.toObject();
             const QString name = stream.value(u"streamName"_s).toString();
             if (name.startsWith(u"Page "_s))
-                images.insert(name.mid(5).toInt(), QByteArray::fromBase64(stream.value(u"bytes"_s).toString().toLatin1()));
+                images.insert(name.mid(5).toInt(),
+                              QByteArray::fromBase64(stream.value(u"bytes"_s).toString().toLatin1()));
         }
         return images;
     }
@@ -120,7 +121,9 @@ TEST_F(QVDestinationSenderTest, ANewBatchGetsAServerBatchWithADocumentPerItem)
 {
     CBatch* batch = NewBatch(u"Mail"_s);
     CDocument* letter = NewDocument(batch, u"Letter"_s);
-    letter->RegistrationParameters.Change([&](auto& v) { v.Add({u"Customer"_s, RegistrationParamType::Text, u"42"_s}); });
+    letter->RegistrationParameters.Change([&](auto& v) {
+        v.Add({u"Customer"_s, RegistrationParamType::Text, u"42"_s});
+    });
     NewImagePage(letter, Image::CT_Gray);
     NewImagePage(letter, Image::CT_Gray);
     NewImagePage(batch);
@@ -156,7 +159,8 @@ TEST_F(QVDestinationSenderTest, ANewBatchGetsAServerBatchWithADocumentPerItem)
     EXPECT_EQ(PageIds(loose).size(), 1);
 
     const QJsonObject attachments = state.value(u"attachments"_s).toObject();
-    EXPECT_EQ(attachments.value(u"9/%1/%2/2"_s.arg(documents.firstKey()).arg(batchId)).toArray(), QJsonArray{u"note"_s});
+    EXPECT_EQ(attachments.value(u"9/%1/%2/2"_s.arg(documents.firstKey()).arg(batchId)).toArray(),
+              QJsonArray{u"note"_s});
     EXPECT_EQ(attachments.value(u"11/%1/%1/2"_s.arg(batchId)).toArray(), QJsonArray{u"cover"_s});
     const QStringList operations = Server().TakeOperations();
     EXPECT_TRUE(operations.contains(u"ProcessBatch"_s));
@@ -253,7 +257,8 @@ TEST_F(QVDestinationSenderTest, AResumedExportNeedsTheServerBatchOfItsResultPath
         exportCallback.questions.clear();
         CUnicodeString resultPath = earlier;
         EXPECT_FALSE(Export(NewBatch(u"Mail"_s), resultPath));
-        EXPECT_EQ(exportCallback.questions, QStringList{Messages::Format(u"ERR_PY_LOST_PREV_EXPORT_DESTINATION"_s, {})});
+        EXPECT_EQ(exportCallback.questions,
+                  QStringList{Messages::Format(u"ERR_PY_LOST_PREV_EXPORT_DESTINATION"_s, {})});
         EXPECT_FALSE(Server().TakeOperations().contains(u"AddNewBatch"_s));
         EXPECT_EQ(Server().State().value(u"batches"_s).toArray().size(), 1);
     }
@@ -264,7 +269,8 @@ TEST_F(QVDestinationSenderTest, AResumedExportClearsWhatTheKilledOneLeft)
     // The killed attempt left an empty document (5), a half-filled one named as its item to remove (6) and
     // a complete one (7).
     Load({{u"batches"_s, QJsonArray{QJsonObject{{u"Id"_s, 70}, {u"Name"_s, u"Mail"_s}}}},
-          {u"documents"_s, QJsonArray{ServerDocument(70, 5, {}), ServerDocument(70, 6, {60}), ServerDocument(70, 7, {70, 71})}}});
+          {u"documents"_s,
+           QJsonArray{ServerDocument(70, 5, {}), ServerDocument(70, 6, {60}), ServerDocument(70, 7, {70, 71})}}});
     CBatch* batch = NewBatch(u"Mail"_s);
     NewImagePage(NewDocument(batch, u"Second"_s));
     CUnicodeString resultPath = u"QV: %1/Sales/Mail|0|2|70"_s.arg(Server().Root());

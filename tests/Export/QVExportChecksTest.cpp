@@ -95,8 +95,9 @@ TEST_F(LogServerCheckTest, AnExportToAnotherServerThanTheLogsIsMentioned)
         warnings.warnings.clear();
         CheckLogServerMatches(c.address, u"Mail"_s);
         const QStringList expected =
-            c.hosts.isEmpty() ? QStringList{}
-                              : QStringList{Messages::Format(u"MSG_PY_DIFFERENT_QV_SERVER"_s, {u"Mail"_s, c.hosts[0], c.hosts[1]})};
+            c.hosts.isEmpty()
+                ? QStringList{}
+                : QStringList{Messages::Format(u"MSG_PY_DIFFERENT_QV_SERVER"_s, {u"Mail"_s, c.hosts[0], c.hosts[1]})};
         EXPECT_EQ(warnings.warnings, expected);
     }
 }

@@ -83,10 +83,16 @@ TEST_F(ScriptWorkspaceItemSaveAsTest, SavesTheItemsPagesInTreeOrder)
         {u"JScript"_s, u"E.SaveAs(F + 'empty.tif')"_s, ScriptError(u"ERR_PY_NO_PAGE_SAVING"_s), {}, {}},
         {u"VBScript"_s, u"E.SaveAs F & \"empty.tif\""_s, ScriptError(u"ERR_PY_NO_PAGE_SAVING"_s), {}, {}},
         // The saving's own checks reach the script.
-        {u"JScript"_s, u"M.SaveAs(F + 'batch.tif', O)"_s,
-         ScriptError(u"ERR_PY_IMAGE_FILE_EXISTS"_s, {folder + u"/batch.tif"_s}), {}, {}},
-        {u"JScript"_s, u"O.Format = 'png'; L.SaveAs(F + 'letter.png', O)"_s,
-         ScriptError(u"ERR_PY_SCRIPT_BAD_IMAGE_FILE_FORMAT"_s), {}, {}},
+        {u"JScript"_s,
+         u"M.SaveAs(F + 'batch.tif', O)"_s,
+         ScriptError(u"ERR_PY_IMAGE_FILE_EXISTS"_s, {folder + u"/batch.tif"_s}),
+         {},
+         {}},
+        {u"JScript"_s,
+         u"O.Format = 'png'; L.SaveAs(F + 'letter.png', O)"_s,
+         ScriptError(u"ERR_PY_SCRIPT_BAD_IMAGE_FILE_FORMAT"_s),
+         {},
+         {}},
     };
     for (const CCase& c : cases) {
         const bool vb = c.language == u"VBScript"_s;
@@ -106,8 +112,8 @@ TEST_F(ScriptWorkspaceItemSaveAsTest, SavesTheItemsPagesInTreeOrder)
 
 TEST_F(ScriptWorkspaceItemSaveAsTest, LockedBatchTypesRefuseABatchOfAnUnknownType)
 {
-    auto* unknown = new CBatch(workspace->AllocateBatchItemID(), u"{no such type}"_s, u"Unknown"_s, {}, 2, -1,
-                               false, {});
+    auto* unknown =
+        new CBatch(workspace->AllocateBatchItemID(), u"{no such type}"_s, u"Unknown"_s, {}, 2, -1, false, {});
     workspace->AppendChild(unknown);
     workspace->RegisterBatch(unknown);
     unknown->UpdateTypeExists();
@@ -118,11 +124,12 @@ TEST_F(ScriptWorkspaceItemSaveAsTest, LockedBatchTypesRefuseABatchOfAnUnknownTyp
     CLockedShell locked;
     SetApplicationShell(&locked);
     RunCases(NewRun(), {
-        {u"JScript"_s, JPrefix + U + F + u"U.SaveAs(F + 'u.tif')"_s, ScriptError(u"ERR_PY_UNAVAILABLE_FOR_OPERATOR"_s)},
-        {u"VBScript"_s, u"Batches.Item(1).SaveAs \""_s + folder + u"/u.tif\""_s,
-         ScriptError(u"ERR_PY_UNAVAILABLE_FOR_OPERATOR"_s)},
-        {u"JScript"_s, JPrefix + F + u"L.SaveAs(F + 'letter.tif')"_s, u"undefined"_s},
-    });
+                           {u"JScript"_s, JPrefix + U + F + u"U.SaveAs(F + 'u.tif')"_s,
+                            ScriptError(u"ERR_PY_UNAVAILABLE_FOR_OPERATOR"_s)},
+                           {u"VBScript"_s, u"Batches.Item(1).SaveAs \""_s + folder + u"/u.tif\""_s,
+                            ScriptError(u"ERR_PY_UNAVAILABLE_FOR_OPERATOR"_s)},
+                           {u"JScript"_s, JPrefix + F + u"L.SaveAs(F + 'letter.tif')"_s, u"undefined"_s},
+                       });
     SetApplicationShell(&applicationShell);
     EXPECT_FALSE(QFile::exists(folder + u"/u.tif"_s));
     EXPECT_TRUE(QFile::exists(folder + u"/letter.tif"_s));

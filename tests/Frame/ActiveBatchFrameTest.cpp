@@ -73,7 +73,8 @@ protected:
     {
         QSplitterHandle* bar = frame->handle(1);
         const QPointF middle = bar->rect().center();
-        QMouseEvent event(QEvent::MouseButtonDblClick, middle, bar->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent event(QEvent::MouseButtonDblClick, middle, bar->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
+                          {});
         QApplication::sendEvent(bar, &event);
     }
 

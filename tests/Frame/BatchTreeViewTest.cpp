@@ -1,24 +1,24 @@
-#include "Frame/BatchTreeFrame.h"
 #include "Frame/BatchTreeView.h"
+#include "Frame/BatchTreeFrame.h"
 #include "Frame/BatchTypeToolBar.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/Messages.h"
-#include "Workspace/BatchTypes/BatchType.h"
 #include "Support/SaneTestDevice.h"
+#include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/MovesTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
-#include <QStyle>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QUrl>
+#include <QStyle>
 #include <QTabBar>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -84,13 +84,17 @@ protected:
     }
 
     QRect RowOf(const QString& label) const { return view->visualRect(view->GetModel().IndexOf(Item(label))); }
-    QPoint LabelPoint(const QString& label) const { return RowOf(label).topLeft() + QPoint(24, RowOf(label).height() / 2); }
+    QPoint LabelPoint(const QString& label) const
+    {
+        return RowOf(label).topLeft() + QPoint(24, RowOf(label).height() / 2);
+    }
 
-    void Mouse(QEvent::Type type, const QPoint& point, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton)
+    void Mouse(QEvent::Type type, const QPoint& point, Qt::KeyboardModifiers modifiers = {},
+               Qt::MouseButton button = Qt::LeftButton)
     {
         const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-        QMouseEvent event(type, point, view->viewport()->mapToGlobal(point), type == QEvent::MouseMove ? Qt::NoButton : button,
-                          buttons, modifiers);
+        QMouseEvent event(type, point, view->viewport()->mapToGlobal(point),
+                          type == QEvent::MouseMove ? Qt::NoButton : button, buttons, modifiers);
         QApplication::sendEvent(view->viewport(), &event);
     }
     void Click(const QString& label, Qt::KeyboardModifiers modifiers = {})
@@ -187,8 +191,8 @@ TEST_F(BatchTreeViewTest, KeysMoveTheFocusAndCollapse)
         bool aOpen;
     };
     const Case cases[] = {
-        {Qt::Key_Down, u"a1"_s, true},  {Qt::Key_Left, u"A"_s, true},   {Qt::Key_Left, u"A"_s, false},
-        {Qt::Key_Down, u"B"_s, false},  {Qt::Key_Home, u"Mail"_s, false}, {Qt::Key_End, u"l2"_s, false},
+        {Qt::Key_Down, u"a1"_s, true}, {Qt::Key_Left, u"A"_s, true},     {Qt::Key_Left, u"A"_s, false},
+        {Qt::Key_Down, u"B"_s, false}, {Qt::Key_Home, u"Mail"_s, false}, {Qt::Key_End, u"l2"_s, false},
         {Qt::Key_Up, u"l1"_s, false},
     };
     for (const Case& c : cases) {
@@ -259,7 +263,9 @@ TEST_F(BatchTreeViewTest, ActiveBatchAndSelectionArePainted)
         return false;
     };
     const QRect batchRow = RowOf(u"Mail"_s);
-    EXPECT_TRUE(has(QRect(batchRow.left(), batchRow.top(), view->viewport()->width() - batchRow.left(), batchRow.height()), 0xD7DBDF));
+    EXPECT_TRUE(
+        has(QRect(batchRow.left(), batchRow.top(), view->viewport()->width() - batchRow.left(), batchRow.height()),
+            0xD7DBDF));
     EXPECT_TRUE(has(RowOf(u"a1"_s), 0xC3C7CB));
     EXPECT_FALSE(has(RowOf(u"a2"_s), 0xC3C7CB));
 }
@@ -327,7 +333,8 @@ TEST_F(BatchTreeViewTest, BatchTypeListIsSortedWithTheUnsortedTypeFirst)
     QStringList texts;
     for (int i = 0; i < toolbar.GetList().count(); ++i)
         texts << toolbar.GetList().itemText(i);
-    EXPECT_EQ(texts, QStringList({Messages::Text(u"MSG_PY_UNSORTED_BATCH_TYPE_NAME"_s), u"Alpha"_s, u"beta"_s, u"gamma"_s}));
+    EXPECT_EQ(texts,
+              QStringList({Messages::Text(u"MSG_PY_UNSORTED_BATCH_TYPE_NAME"_s), u"Alpha"_s, u"beta"_s, u"gamma"_s}));
     EXPECT_EQ(toolbar.GetList().currentIndex(), -1);
     workspace->SetCurrentBatchTypeUID(workspace->BatchTypes.Types[2]->UID);
     toolbar.FillBatchTypes(*workspace);
@@ -338,8 +345,8 @@ TEST_F(BatchTreeViewTest, BatchTypeListIsSortedWithTheUnsortedTypeFirst)
     type->Name = QString(80, u'W');
     workspace->BatchTypes.Add(type, false);
     toolbar.FillBatchTypes(*workspace);
-    const int needed = toolbar.GetList().fontMetrics().horizontalAdvance(type->Name) + 7
-                       + toolbar.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int needed = toolbar.GetList().fontMetrics().horizontalAdvance(type->Name) + 7 +
+                       toolbar.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     EXPECT_GT(needed, 300);
     EXPECT_GE(toolbar.GetList().view()->minimumWidth(), needed);
 }
@@ -422,7 +429,7 @@ TEST_F(BatchTreeViewTest, DraggedItemsAndFilesDropWhereTheMarkerShows)
         bool files;
         Qt::KeyboardModifiers modifiers;
         Qt::DropAction action;
-        int inA; // pages in document A afterwards
+        int inA;        // pages in document A afterwards
         QString layout; // empty: not compared (the labels of imported pages are their image data)
     };
     const Case cases[] = {
@@ -483,7 +490,8 @@ TEST_F(BatchTreeViewTest, AMoveFromManyPlacesKeepsEntriesOpenAndDropsTheFocusOfM
     ASSERT_EQ(view->GetFocusItem(), Item(u"l2"_s));
     {
         CUndoGroupGuard group(workspace->UndoStack);
-        ASSERT_TRUE(workspace->MoveItems(Items({u"a1"_s, u"a3"_s, u"b2"_s, u"l2"_s, u"c1"_s}), Item(u"c2"_s), false, false));
+        ASSERT_TRUE(
+            workspace->MoveItems(Items({u"a1"_s, u"a3"_s, u"b2"_s, u"l2"_s, u"c1"_s}), Item(u"c2"_s), false, false));
     }
     EXPECT_EQ(Layout(), u"A[a2] B[b1] l1 C[c2 a1 a3 b2 l2 c1]"_s);
     // The focus is on a shown entry; when that entry goes, the focus goes with it.

@@ -22,7 +22,10 @@ class InstallationHandOverTest : public FrameTest
 {
 protected:
     QString HandOverPath() const { return ProgramFolder() + ClickOnceFileName; }
-    static CSetup<bool> CheckFirstRunSetting() { return {QStringLiteral("Shell"), QStringLiteral("CheckFirstRun"), true}; }
+    static CSetup<bool> CheckFirstRunSetting()
+    {
+        return {QStringLiteral("Shell"), QStringLiteral("CheckFirstRun"), true};
+    }
     static CSetup<CUnicodeString> LastRun()
     {
         return {QStringLiteral("Shell/StartUp"), QStringLiteral("LastRunInstallationDateTime"), {}};
@@ -126,7 +129,8 @@ TEST_F(InstallationHandOverTest, FirstRunTable)
         CheckFirstRunSetting().Set(c.checkOn);
         LastRun().Set(c.lastRun);
         CSetupBase(QStringLiteral("Shell"), QStringLiteral("StationID")).Remove();
-        QFile::remove(Path(QStringLiteral("etc/")) + FileSystem::GetRelativeApplicationPath() + QStringLiteral("/settings.ini"));
+        QFile::remove(Path(QStringLiteral("etc/")) + FileSystem::GetRelativeApplicationPath() +
+                      QStringLiteral("/settings.ini"));
         if (c.installed)
             SetInstallationValue(QStringLiteral("InstallationInfo/DateTime"), *c.installed);
         EXPECT_EQ(CheckFirstRun(), c.firstRun);

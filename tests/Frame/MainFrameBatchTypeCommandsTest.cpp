@@ -5,12 +5,12 @@
 #include "Dialogs/DialogControl.h"
 #include "Frame/BatchTreeView.h"
 #include "Frame/MainFrame.h"
-#include "WindowTest.h"
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/Items/Batch.h"
+#include "WindowTest.h"
 #include "Workspace/BatchTypes/BatchTypeScript.h"
 #include "Workspace/BatchTypes/BatchTypes.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QAction>
@@ -231,8 +231,11 @@ TEST_F(MainFrameBatchTypeCommandsTest, TheScriptToolbarIsLaidOutAfterThePassword
     } cases[] = {
         {"wrong password", true, {typePassword(u"secret"_s)}, {u"CBatchTypePasswordDlg"_s}, u"Hello"_s},
         {"layout cancelled", false, {moveFirstDown(false)}, {u"CCustomizeScriptToolbarDlg"_s}, u"Hello"_s},
-        {"password, then OK", true, {typePassword(u"Secret"_s), moveFirstDown(true)},
-         {u"CBatchTypePasswordDlg"_s, u"CCustomizeScriptToolbarDlg"_s}, u"Count"_s},
+        {"password, then OK",
+         true,
+         {typePassword(u"Secret"_s), moveFirstDown(true)},
+         {u"CBatchTypePasswordDlg"_s, u"CCustomizeScriptToolbarDlg"_s},
+         u"Count"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

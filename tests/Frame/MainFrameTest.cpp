@@ -100,7 +100,8 @@ protected:
         CBatch* batch = workspace.GetActiveBatch();
         QImage image(20, 20, QImage::Format_RGB32);
         image.fill(Qt::white);
-        if (!image.save(Path(QStringLiteral("p.png")), "PNG") || !m_frame->AddDroppedFiles({Path(QStringLiteral("p.png"))}))
+        if (!image.save(Path(QStringLiteral("p.png")), "PNG") ||
+            !m_frame->AddDroppedFiles({Path(QStringLiteral("p.png"))}))
             return nullptr;
         workspace.SelectItem(batch->First(), false, false);
         return batch;
@@ -177,7 +178,8 @@ TEST_F(MainFrameTest, ScanEntryAnswersWithoutWaitingForTheOperator)
 TEST_F(MainFrameTest, ScanDialogScansIntoTheWorkspace)
 {
     RecordingWarningSink warnings;
-    CBatchType* batchType = m_frame->GetWorkspace()->BatchTypes.FindByUID(m_frame->GetWorkspace()->GetCurrentBatchTypeUID());
+    CBatchType* batchType =
+        m_frame->GetWorkspace()->BatchTypes.FindByUID(m_frame->GetWorkspace()->GetCurrentBatchTypeUID());
     ASSERT_TRUE(batchType);
     batchType->ScanSource.ShowOptionsBeforeScanning = true;
     batchType->ScanSource.ScanUIType = ScanUI::Qantivo;
@@ -209,7 +211,8 @@ TEST_F(MainFrameTest, ScanCommandsAskForTheSource)
 {
     RecordingWarningSink warnings;
     m_frame->Create();
-    CBatchType* batchType = m_frame->GetWorkspace()->BatchTypes.FindByUID(m_frame->GetWorkspace()->GetCurrentBatchTypeUID());
+    CBatchType* batchType =
+        m_frame->GetWorkspace()->BatchTypes.FindByUID(m_frame->GetWorkspace()->GetCurrentBatchTypeUID());
     ASSERT_TRUE(batchType);
     ASSERT_TRUE(batchType->ScanSource.SourceName.isEmpty());
     int asked = 0;
@@ -258,7 +261,8 @@ TEST_F(MainFrameTest, ScanCommandsAskForTheSource)
 TEST_F(MainFrameTest, ScanEntryOffersTheNamedScannerInsteadOfAnother)
 {
     RecordingWarningSink warnings;
-    CBatchType* batchType = m_frame->GetWorkspace()->BatchTypes.FindByUID(m_frame->GetWorkspace()->GetCurrentBatchTypeUID());
+    CBatchType* batchType =
+        m_frame->GetWorkspace()->BatchTypes.FindByUID(m_frame->GetWorkspace()->GetCurrentBatchTypeUID());
     ASSERT_TRUE(batchType);
     batchType->ScanSource.SourceType = ScanSourceType::Twain;
     batchType->ScanSource.SourceName = QStringLiteral("Other scanner");
@@ -376,8 +380,9 @@ TEST_F(MainFrameTest, FailedScanRequestsOverTheBusAreShownToTheOperator)
             SCOPED_TRACE(c.what);
             c.arrange();
             warnings.warnings.clear();
-            QDBusMessage call = QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
-                                                               AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
+            QDBusMessage call =
+                QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
+                                               AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
             call << c.name;
             const QDBusMessage reply = clientBus.call(call, QDBus::BlockWithGui, 60000);
             ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);

@@ -4,46 +4,46 @@
 
 #include "Dialogs/OptionsDlg.h"
 #include "Dialogs/PageProcessProgress.h"
+#include "Export/ExportEngine.h"
 #include "Frame/ActiveBatchFrame.h"
 #include "Frame/BatchTreeFrame.h"
 #include "Frame/BatchTreeView.h"
 #include "Frame/BatchTypeToolBar.h"
 #include "Frame/MainToolBar.h"
-#include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/Messages.h"
+#include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/SetupBase.h"
 #include "Platform/Scripting/ScriptDialogs.h"
-#include "Export/ExportEngine.h"
 #include "Services/Options/ExportOptions.h"
-#include "Services/Settings/Setup.h"
 #include "Services/ScriptingSupport/ScriptingEnvironment.h"
+#include "Services/Settings/Setup.h"
 #include "Services/Settings/WorkspaceFiles.h"
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SavedWorkspace.h"
-#include "Workspace/Items/Batch.h"
 #include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/BatchTypes/BatchTypeScript.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
 #include "Workspace/Scripts/ScriptWorkspace.h"
 #include "Workspace/Workspace.h"
 
-#include <QAction>
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QImage>
-#include <QMessageBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
-#include <QSplitter>
-#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -220,7 +220,8 @@ TEST_F(MainWindowCommandsTest, AddFilesUndoRedoAndExportFromTheWindow)
     Workspace().SelectItem(batch, false, false);
     ASSERT_TRUE(Run(Command::AddImageFiles));
     ASSERT_EQ(batch->GetPageCount(), 3) << qPrintable(dialogs.join(u'\n'));
-    EXPECT_EQ(CSetupBase(u"Shell/Dialogs"_s, u"DefaultLoadImageDirectory"_s).GetString(), QDir(Path({})).absolutePath());
+    EXPECT_EQ(CSetupBase(u"Shell/Dialogs"_s, u"DefaultLoadImageDirectory"_s).GetString(),
+              QDir(Path({})).absolutePath());
 
     ASSERT_TRUE(Run(Command::EditUndo));
     EXPECT_EQ(batch->GetPageCount(), 0);
@@ -737,14 +738,16 @@ TEST_F(MainWindowCommandsTest, PageProgressIsShownInTheStatusBar)
 // the workspace.
 TEST_F(MainWindowCommandsTest, OptionsShowTheUnsortedTypesPagesOnlyWhenTheyMayChange)
 {
-    struct IdleScriptObject : CScriptWorkspace {
+    struct IdleScriptObject : CScriptWorkspace
+    {
         void OnItemRemoving(CWorkspaceItem*) override {}
         void OnItemDeleted(CWorkspaceItem*) override {}
         void OnItemAdded(CWorkspaceItem*) override {}
         void OnItemModified(CWorkspaceItem*) override {}
         void OnClosing() override {}
     };
-    const struct {
+    const struct
+    {
         bool locked;
         bool scriptHolds;
         bool typePages;

@@ -2,27 +2,27 @@
 
 #include "WindowTest.h"
 
+#include "../Dialogs/DialogControl.h"
+#include "Dialogs/ChangeResolutionDlg.h"
+#include "Dialogs/EmptyPageSettingsDialog.h"
+#include "Export/ExportEngine.h"
 #include "PageView/PageView.h"
 #include "PageView/PageViewFrame.h"
 #include "Platform/Forms/FormsClasses.h"
 #include "Platform/Image/ImageDocument.h"
 #include "Platform/Image/ImageServices.h"
-#include "Workspace/PageImages/PageImageLibrary.h"
-#include "Dialogs/ChangeResolutionDlg.h"
-#include "Dialogs/EmptyPageSettingsDialog.h"
-#include "../Dialogs/DialogControl.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Messages.h"
 #include "Services/Options/ExportOptions.h"
 #include "Services/Settings/Setup.h"
-#include "Export/ExportEngine.h"
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SavedWorkspace.h"
-#include "Workspace/Items/Batch.h"
 #include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
 #include "Workspace/Items/Page.h"
+#include "Workspace/PageImages/PageImageLibrary.h"
 #include "Workspace/Workspace.h"
 
 #include <QAction>
@@ -33,10 +33,10 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
 
@@ -236,7 +236,11 @@ TEST_F(MainWindowEditCommandsTest, AddedFilesComeInTheNaturalOrderOfTheirNames)
         const char* road;
         std::function<void()> add;
     } roads[] = {
-        {"open dialog", [&] { m_files = files; ASSERT_TRUE(Run(Command::AddImageFiles)); }},
+        {"open dialog",
+         [&] {
+             m_files = files;
+             ASSERT_TRUE(Run(Command::AddImageFiles));
+         }},
         {"drop on the window",
          [&] {
              QMimeData data;

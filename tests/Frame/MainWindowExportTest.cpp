@@ -4,17 +4,17 @@
 
 #include "BackgroundClient/BackgroundTestSupport.h"
 #include "BackgroundClient/PellaryBRClient.h"
-#include "Platform/Objects/Messages.h"
 #include "Dialogs/BatchRegParamsDlg.h"
 #include "Dialogs/RegistrationParamsFillCtrl.h"
 #include "Export/ExportTaskFiles.h"
+#include "Platform/Objects/Messages.h"
 #include "Services/Options/ExportOptions.h"
 #include "Services/Process/RegisteredMessages.h"
 #include "Services/Settings/Setup.h"
 #include "Services/Settings/WorkspaceFiles.h"
 #include "Shell/CommandTable.h"
-#include "Workspace/Items/Batch.h"
 #include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>
@@ -199,8 +199,8 @@ TEST_F(MainWindowExportTest, ServerCommandExportsAnOrdinaryBatchThroughTheHelper
     ASSERT_TRUE(server.Start());
     const QJsonArray definitions{QJsonObject{{u"Id"_s, 1}, {u"Name"_s, u"Region"_s}, {u"IsRequired"_s, true}}};
     server.Load({{u"projects"_s, QJsonArray{QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Sales"_s}, {u"Guid"_s, u"g-2"_s}}}},
-                 {u"batchTypes"_s, QJsonArray{QJsonObject{{u"Id"_s, 9}, {u"Name"_s, u"Invoices"_s},
-                                                          {u"PropertyDefs"_s, definitions}}}}});
+                 {u"batchTypes"_s, QJsonArray{QJsonObject{
+                                       {u"Id"_s, 9}, {u"Name"_s, u"Invoices"_s}, {u"PropertyDefs"_s, definitions}}}}});
     CQVExportOptions& record = m_frame->GetWorkspace()->BatchTypes.FindByUID({})->ExportOptions.ToQantivo;
     record.LocalProjectPath = server.Root() + u"/g-2/Sales"_s;
     record.BatchTypeID = 9;
@@ -233,7 +233,8 @@ TEST_F(MainWindowExportTest, ServerCommandExportsAnOrdinaryBatchThroughTheHelper
         CBatch* batch = BatchWithPage();
         batch->RegistrationParameters = {MakeRegParam("Customer", false, false, "42")};
         if (c.withRegion)
-            batch->RegistrationParameters.Change([&](auto& v) { v.InsertAt(MakeRegParam("Region", false, false, "North"), 0); });
+            batch->RegistrationParameters.Change(
+                [&](auto& v) { v.InsertAt(MakeRegParam("Region", false, false, "North"), 0); });
 
         m_frame->GetWorkspace()->SelectItem(batch, false, false);
         m_frame->UpdateCommands();

@@ -65,21 +65,29 @@ protected:
 
     static QJsonObject Stream(int objectType, int objectId, const QString& name, const QByteArray& bytes)
     {
-        return {{u"objectType"_s, objectType}, {u"projectId"_s, 2}, {u"batchId"_s, 70}, {u"objectId"_s, objectId},
-                {u"streamName"_s, name}, {u"bytes"_s, QString::fromLatin1(bytes.toBase64())}};
+        return {{u"objectType"_s, objectType},
+                {u"projectId"_s, 2},
+                {u"batchId"_s, 70},
+                {u"objectId"_s, objectId},
+                {u"streamName"_s, name},
+                {u"bytes"_s, QString::fromLatin1(bytes.toBase64())}};
     }
 
     static void LoadServer()
     {
-        const QJsonArray pages{QJsonObject{{u"PageId"_s, 8}, {u"Version"_s, 1}}, QJsonObject{{u"PageId"_s, 9}, {u"Version"_s, 1}}};
+        const QJsonArray pages{QJsonObject{{u"PageId"_s, 8}, {u"Version"_s, 1}},
+                               QJsonObject{{u"PageId"_s, 9}, {u"Version"_s, 1}}};
         Server().Load(
             {{u"tasks"_s, QJsonArray{QJsonObject{{u"Id"_s, 61}, {u"ProjectId"_s, 2}, {u"Status"_s, 4}}}},
              {u"taskDocuments"_s,
-              QJsonObject{{u"61"_s, QJsonArray{QJsonObject{{u"BatchId"_s, 70}, {u"DocumentId"_s, 5}, {u"Pages"_s, pages}}}}}},
+              QJsonObject{
+                  {u"61"_s, QJsonArray{QJsonObject{{u"BatchId"_s, 70}, {u"DocumentId"_s, 5}, {u"Pages"_s, pages}}}}}},
              {u"batches"_s, QJsonArray{QJsonObject{{u"Id"_s, 70}, {u"Name"_s, u"Returned"_s}}}},
-             {u"documents"_s, QJsonArray{QJsonObject{{u"BatchId"_s, 70}, {u"Id"_s, 5},
-                                                     {u"Pages"_s, QJsonArray{QJsonObject{{u"Id"_s, 8}}, QJsonObject{{u"Id"_s, 9}}}}},
-                                         QJsonObject{{u"BatchId"_s, 70}, {u"Id"_s, 6}}}},
+             {u"documents"_s,
+              QJsonArray{QJsonObject{{u"BatchId"_s, 70},
+                                     {u"Id"_s, 5},
+                                     {u"Pages"_s, QJsonArray{QJsonObject{{u"Id"_s, 8}}, QJsonObject{{u"Id"_s, 9}}}}},
+                         QJsonObject{{u"BatchId"_s, 70}, {u"Id"_s, 6}}}},
              {u"streams"_s, QJsonArray{Stream(5, 8, {}, Tiff(12)), Stream(5, 9, {}, Tiff(12)),
                                        Stream(1, 8, u"BlackWhiteImage"_s, Tiff(120)),
                                        Stream(1, 9, u"BlackWhiteImage"_s, Tiff(120))}}});
@@ -178,8 +186,8 @@ TEST_F(MainWindowRescanTest, AnEmptyTaskBatchLoadsItsDocumentsFromThePageView)
 {
     // A batch of a task that asks for its whole server batch stays empty until the operator asks.
     CWorkspace& workspace = m_frame->GetRescanWorkspace();
-    CBatch* batch = workspace.AddBatch(static_cast<CBatch*>(workspace.Last()), workspace.AllocateBatchItemID(), {},
-                                       61, true, {}, nullptr, u"Returned"_s, {}, nullptr, nullptr, false);
+    CBatch* batch = workspace.AddBatch(static_cast<CBatch*>(workspace.Last()), workspace.AllocateBatchItemID(), {}, 61,
+                                       true, {}, nullptr, u"Returned"_s, {}, nullptr, nullptr, false);
     ASSERT_TRUE(batch);
     batch->QVBatchID = 70;
     ASSERT_TRUE(m_frame->GetPageViewFrame()->GetPageView()->LoadInitialDocuments);
@@ -187,8 +195,8 @@ TEST_F(MainWindowRescanTest, AnEmptyTaskBatchLoadsItsDocumentsFromThePageView)
     EXPECT_EQ(batch->GetPageCount(), 2);
     EXPECT_TRUE(m_warnings.warnings.isEmpty()) << m_warnings.warnings.join(u'\n').toStdString();
     // A server that fails is told, and the view goes on.
-    CBatch* second = workspace.AddBatch(batch, workspace.AllocateBatchItemID(), {}, 62, true, {}, nullptr,
-                                        u"Other"_s, {}, nullptr, nullptr, false);
+    CBatch* second = workspace.AddBatch(batch, workspace.AllocateBatchItemID(), {}, 62, true, {}, nullptr, u"Other"_s,
+                                        {}, nullptr, nullptr, false);
     ASSERT_TRUE(second);
     Server().Fault({{u"match"_s, u"GetTaskInfo"_s}, {u"kind"_s, u"fault"_s}, {u"text"_s, u"gone"_s}});
     m_frame->GetPageViewFrame()->GetPageView()->LoadInitialDocuments(*second);

@@ -1,27 +1,26 @@
-#include "Frame/MainFrame.h"
 #include "Frame/ActiveBatchFrame.h"
 #include "Frame/BatchTreeFrame.h"
-#include "Workspace/Selection/BatchTreeModel.h"
 #include "Frame/BatchTreeView.h"
+#include "Frame/MainFrame.h"
 #include "Frame/MainToolBar.h"
+#include "Frame/TipPanel.h"
 #include "PageView/PageView.h"
 #include "PageView/PageViewFrame.h"
-#include "Frame/TipPanel.h"
+#include "Workspace/Selection/BatchTreeModel.h"
 
 #include "WindowTest.h"
 
+#include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Shell/CommandTable.h"
 #include "Shell/CommandTexts.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SmallFileSystem.h"
-#include "Platform/Objects/Exceptions.h"
-#include "Workspace/Items/Batch.h"
 #include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QAction>
-#include <QSet>
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
@@ -33,6 +32,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -134,8 +134,8 @@ TEST_F(MainWindowTest, LayoutIsRestoredAndStored)
     // A double click on the splitter bar collapses the batch list and brings it back; collapsed, closing
     // stores the collapsed pane and its previous width.
     const auto doubleClick = [&] {
-        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(3, 10), QPointF(3, 10), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(3, 10), QPointF(3, 10), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(splitter->handle(1), &click);
     };
     doubleClick();
@@ -208,7 +208,8 @@ TEST_F(MainWindowTest, ContextMenusAndTheNavigationToolbarUseTheRegistry)
     CreateFrame();
     ASSERT_TRUE(m_frame->AddDroppedFiles({WriteImage(u"a.png"_s, 30)}));
     CCommandRegistry& commands = m_frame->GetCommands();
-    for (const char* name : {"IDR_PY_WORKSPACE_LOCAL", "IDR_PY_BATCH_LOCAL", "IDR_PY_DOCUMENT_LOCAL", "IDR_PY_PAGE_LOCAL"}) {
+    for (const char* name :
+         {"IDR_PY_WORKSPACE_LOCAL", "IDR_PY_BATCH_LOCAL", "IDR_PY_DOCUMENT_LOCAL", "IDR_PY_PAGE_LOCAL"}) {
         SCOPED_TRACE(name);
         const std::unique_ptr<QMenu> menu = m_frame->MakeContextMenu(name);
         ASSERT_TRUE(menu);
@@ -359,7 +360,7 @@ TEST_F(MainWindowTest, CtrlEIsTheDefaultExportsKeyAlone)
         int32_t taskId;
         int32_t shown;
     } cases[] = {
-        {0, -1, Command::ExportToFolder}, {1, -1, Command::ExportToFtp}, {4, -1, Command::ExportByScript},
+        {0, -1, Command::ExportToFolder}, {1, -1, Command::ExportToFtp},   {4, -1, Command::ExportByScript},
         {2, -1, Command::ExportToServer}, {0, 7, Command::ExportToServer}, {0, -1, Command::ExportToFolder},
     };
     for (const auto& c : cases) {
@@ -520,15 +521,18 @@ TEST_F(MainWindowTest, HandlersRunUnderTheCommonRules)
     const int32_t batches = workspace.GetBatchCount();
     bool busyInside = false;
     bool nestedRan = true;
-    commands.SetHandler(Command::Options, [&] {
-        busyInside = m_frame->IsBusyFlagSet();
-        nestedRan = commands.Run(Command::NewBatch);
-        ASSERT_TRUE(m_frame->AddDroppedFiles({WriteImage(u"a.png"_s, 30)}) == false); // busy: refused
-        for (int i = 0; i < 2; ++i)
-            workspace.AddBatch(nullptr, workspace.AllocateBatchItemID(), {}, -1, false, {}, nullptr, {}, {},
-                               nullptr, nullptr, false);
-        GenerateCheck(u"ERR_PY_MODIFY_EXPORTING_BATCH"_s);
-    }, CommandRules::EditsItems);
+    commands.SetHandler(
+        Command::Options,
+        [&] {
+            busyInside = m_frame->IsBusyFlagSet();
+            nestedRan = commands.Run(Command::NewBatch);
+            ASSERT_TRUE(m_frame->AddDroppedFiles({WriteImage(u"a.png"_s, 30)}) == false); // busy: refused
+            for (int i = 0; i < 2; ++i)
+                workspace.AddBatch(nullptr, workspace.AllocateBatchItemID(), {}, -1, false, {}, nullptr, {}, {},
+                                   nullptr, nullptr, false);
+            GenerateCheck(u"ERR_PY_MODIFY_EXPORTING_BATCH"_s);
+        },
+        CommandRules::EditsItems);
     m_frame->UpdateCommands();
     EXPECT_TRUE(commands.Run(Command::Options));
     EXPECT_TRUE(busyInside);
@@ -542,7 +546,8 @@ TEST_F(MainWindowTest, HandlersRunUnderTheCommonRules)
     // The active batch is being exported: the handler does not run.
     warnings.warnings.clear();
     bool ran = false;
-    commands.SetHandler(Command::Options, [&] { ran = true; }, CommandRules::EditsItems | CommandRules::ActiveBatch);
+    commands.SetHandler(
+        Command::Options, [&] { ran = true; }, CommandRules::EditsItems | CommandRules::ActiveBatch);
     workspace.SelectItem(m_frame->DropTargetBatch(), false, false);
     ASSERT_NE(workspace.GetActiveBatch(), nullptr);
     workspace.GetActiveBatch()->SetExportStage(ExportStage::Process);

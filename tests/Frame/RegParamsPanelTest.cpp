@@ -5,11 +5,11 @@
 #include "Frame/BatchTreeView.h"
 #include "Frame/CommandRegistry.h"
 #include "Frame/MainFrame.h"
-#include "WindowTest.h"
 #include "Platform/Objects/Messages.h"
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/RegistrationParamMaker.h"
+#include "WindowTest.h"
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
 #include "Workspace/Items/Page.h"
@@ -48,7 +48,9 @@ protected:
         second = static_cast<CBatch*>(first->Next());
         first->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Customer", true, false)); });
         first->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Office", false, true, "Berlin")); });
-        first->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Colour", false, false, "Green", {u"Red"_s, u"Green"_s})); });
+        first->RegistrationParameters.Change([&](auto& v) {
+            v.Add(MakeRegParam("Colour", false, false, "Green", {u"Red"_s, u"Green"_s}));
+        });
         second->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Box", false, false)); });
         for (const char* name : {"Letter", "Invoice"}) {
             CWorkspaceItem* last = first->Last();

@@ -2,6 +2,7 @@
 
 #include "WindowTest.h"
 
+#include "Dialogs/SelectScriptDlg.h"
 #include "Frame/MainFrame.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
@@ -11,10 +12,9 @@
 #include "Services/Settings/Setup.h"
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/Items/Batch.h"
 #include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/BatchTypes/BatchTypeScript.h"
-#include "Dialogs/SelectScriptDlg.h"
+#include "Workspace/Items/Batch.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -96,8 +96,9 @@ protected:
     {
         SetScriptBusyAfter(std::chrono::milliseconds(50));
         auto* bar = m_frame->findChild<CScriptBusyBar*>();
-        QObject::connect(bar, &CScriptBusyBar::Shown, bar,
-                         [this] { Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"shown"_s, u"yes"_s); }); });
+        QObject::connect(bar, &CScriptBusyBar::Shown, bar, [this] {
+            Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"shown"_s, u"yes"_s); });
+        });
         return *bar;
     }
     static inline const QString kWaitForTheBar = u"Do Until ScriptProperties.Has(\"shown\")\nLoop\n"_s;

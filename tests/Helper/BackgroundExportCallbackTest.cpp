@@ -20,10 +20,25 @@ TEST(BackgroundExportCallbackTest, RetriesOnlyNetworkFailuresAsOftenAsSetAfterTh
         QList<int32_t> answers;
         QList<int64_t> waits;
     } cases[] = {
-        {"network failures within the count", 2, 3, {true, true}, {AbortRetryIgnore::Retry, AbortRetryIgnore::Retry}, {3000, 3000}},
-        {"the failure after the last retry", 1, 3, {true, true}, {AbortRetryIgnore::Retry, AbortRetryIgnore::Abort}, {3000}},
+        {"network failures within the count",
+         2,
+         3,
+         {true, true},
+         {AbortRetryIgnore::Retry, AbortRetryIgnore::Retry},
+         {3000, 3000}},
+        {"the failure after the last retry",
+         1,
+         3,
+         {true, true},
+         {AbortRetryIgnore::Retry, AbortRetryIgnore::Abort},
+         {3000}},
         {"no retries set", 0, 3, {true}, {AbortRetryIgnore::Abort}, {}},
-        {"a failure that is not the network's", 5, 3, {false, true}, {AbortRetryIgnore::Abort, AbortRetryIgnore::Retry}, {3000}},
+        {"a failure that is not the network's",
+         5,
+         3,
+         {false, true},
+         {AbortRetryIgnore::Abort, AbortRetryIgnore::Retry},
+         {3000}},
         {"negative settings count as none", -2, -1, {true}, {AbortRetryIgnore::Abort}, {}},
         {"no delay", 1, 0, {true}, {AbortRetryIgnore::Retry}, {0}},
     };

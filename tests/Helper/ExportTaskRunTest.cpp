@@ -1,14 +1,14 @@
-#include "Helper/BackgroundExportCallback.h"
 #include "Helper/ExportTaskRun.h"
+#include "Helper/BackgroundExportCallback.h"
 
-#include "Platform/Objects/Exceptions.h"
 #include "Export/ExportItemNumbers.h"
-#include "Export/ExportTaskFiles.h"
 #include "Export/ExportScriptSamples.h"
+#include "Export/ExportTaskFiles.h"
 #include "Export/ExportTestSupport.h"
-#include "Support/RecordingWarningSink.h"
+#include "Platform/Objects/Exceptions.h"
 #include "Support/CaptureServerTest.h"
 #include "Support/FtpTestServer.h"
+#include "Support/RecordingWarningSink.h"
 #include "Support/SmallFileSystem.h"
 
 #include "Services/Server/ServerSession.h"
@@ -55,13 +55,15 @@ protected:
     // Runs the task as the helper does; onItem sees every reported item.
     void Run(CExportTaskRun& run, const std::function<void(int32_t)>& onItem = {})
     {
-        CBackgroundExportCallback callback(CFailedSendRetries(0, 0), [&](int32_t task, int32_t item, bool exported) {
-            EXPECT_EQ(task, run.GetTaskId());
-            EXPECT_TRUE(exported);
-            reported << item;
-            if (onItem)
-                onItem(item);
-        }, {});
+        CBackgroundExportCallback callback(CFailedSendRetries(0, 0),
+                                           [&](int32_t task, int32_t item, bool exported) {
+                                               EXPECT_EQ(task, run.GetTaskId());
+                                               EXPECT_TRUE(exported);
+                                               reported << item;
+                                               if (onItem)
+                                                   onItem(item);
+                                           },
+                                           {});
         run.Run(callback, [] {});
     }
 
@@ -199,7 +201,8 @@ TEST_F(CaptureExportTaskRunTest, ANewBatchGoesToTheServer)
     EXPECT_TRUE(result.Success) << result.Notes.toStdString();
     const QJsonArray batches = Server().State().value(u"batches"_s).toArray();
     const int serverBatch = batches.last().toObject().value(u"Id"_s).toInt();
-    EXPECT_TRUE(result.ResultPath.endsWith(u"|0|2|"_s + QString::number(serverBatch))) << result.ResultPath.toStdString();
+    EXPECT_TRUE(result.ResultPath.endsWith(u"|0|2|"_s + QString::number(serverBatch)))
+        << result.ResultPath.toStdString();
     // The empty document makes no server document.
     EXPECT_EQ(ServerDocuments(serverBatch).values(), (QList<int>{2, 1}));
 }
@@ -389,6 +392,7 @@ TEST_F(ScriptExportTaskRunTest, AScriptErrorInTheHelperFailsTheTaskWithItsText)
     }
     const CExportTaskResult result = ReadResult(30, *batch);
     EXPECT_FALSE(result.Success);
-    EXPECT_TRUE(result.Notes.endsWith(u"ReferenceError: missing is not defined (line 2)"_s)) << qPrintable(result.Notes);
+    EXPECT_TRUE(result.Notes.endsWith(u"ReferenceError: missing is not defined (line 2)"_s))
+        << qPrintable(result.Notes);
     EXPECT_EQ(Sorted(result.ExportedItemIndices), QList<int32_t>{5});
 }

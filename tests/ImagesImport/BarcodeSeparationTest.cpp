@@ -1,9 +1,9 @@
 #include "ImagesImport/BarcodeSeparation.h"
 
-#include "Workspace/PageAnalysisTestSupport.h"
 #include "Platform/Barcode/BarcodeAnalyzer.h"
 #include "Platform/Barcode/BarcodeTypes.h"
 #include "Platform/Objects/ObjectFactory.h"
+#include "Workspace/PageAnalysisTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +41,10 @@ TEST_F(BarcodeSeparationTest, FindsTheSeparatorOnDrawnPages)
         {"other patch code", [](Pix* p) { AddPatch(p, 0b1001, 300, 200); }, BT_Patch, "Patch I", nullptr},
         {"default types, pattern in another case",
          [](Pix* p) { AddSymbol(p, BarcodeFormat::Code128, "INV-2024-001", 150, 300); }, 0, "inv-*", "INV-2024-001"},
-        {"value that does not match",
-         [](Pix* p) { AddSymbol(p, BarcodeFormat::Code128, "INV-2024-001", 150, 300); }, BT_Code128, "inv-2025*",
-         nullptr},
-        {"type not asked for", [](Pix* p) { AddSymbol(p, BarcodeFormat::Code128, "INV-2024-001", 150, 300); },
-         BT_Patch, "", nullptr},
+        {"value that does not match", [](Pix* p) { AddSymbol(p, BarcodeFormat::Code128, "INV-2024-001", 150, 300); },
+         BT_Code128, "inv-2025*", nullptr},
+        {"type not asked for", [](Pix* p) { AddSymbol(p, BarcodeFormat::Code128, "INV-2024-001", 150, 300); }, BT_Patch,
+         "", nullptr},
         {"QR code asked for with a linear type",
          [](Pix* p) { AddSymbol(p, BarcodeFormat::QRCode, "SEP-7", 300, 300, 8); }, BT_QRCode | BT_Code128, "",
          "SEP-7"},
@@ -251,8 +250,8 @@ TEST_F(BarcodeSeparationCallsTest, FailureToSwitchOffIsOnlyAWarning)
 
 TEST_F(BarcodeSeparationCallsTest, ClassesThatCannotBeMadeRaise)
 {
-    for (const QString& className : {u"BarcodePageAnalyzer"_s, u"VexaBarcodeParameters"_s,
-                                    u"VexaForms.GlobalFormAnalyzerParams"_s}) {
+    for (const QString& className :
+         {u"BarcodePageAnalyzer"_s, u"VexaBarcodeParameters"_s, u"VexaForms.GlobalFormAnalyzerParams"_s}) {
         SCOPED_TRACE(className.toStdString());
         RestoreClasses();
         UnregisterCreateObjectFunction(className);

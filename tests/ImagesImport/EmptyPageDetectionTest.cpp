@@ -1,12 +1,12 @@
 #include "ImagesImport/EmptyPageDetection.h"
 
-#include "Workspace/PageAnalysisTestSupport.h"
 #include "Platform/Forms/EmptyPageDetectionParams.h"
 #include "Platform/Forms/FormAnalyzer.h"
 #include "Platform/Forms/RestrictionRect.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Workspace/BatchTypes/SeparationOptions.h"
+#include "Workspace/PageAnalysisTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -148,8 +148,8 @@ public:
     FormAnalyzer::CFraction GetSide(int32_t) const override { return {}; }
     void SetSide(int32_t side, FormAnalyzer::CFraction offset) override
     {
-        g_calls.push_back(Text("side", side) + " " + std::to_string(offset.Numerator) + "/"
-                          + std::to_string(offset.Denominator));
+        g_calls.push_back(Text("side", side) + " " + std::to_string(offset.Numerator) + "/" +
+                          std::to_string(offset.Denominator));
     }
     Image::CRect AreaIn(const Image::CImageInfo& info) const override { return info.ImageRect(); }
 };

@@ -68,8 +68,7 @@ TEST_F(CImageAdderTest, CutsPagesIntoBatchesAndDocumentsByTheSeparationOptions)
         const char* pages;
         const char* tree;
     } cases[] = {
-        {"a batch every 3 pages, the first page starts one",
-         Separation([](auto& o) {
+        {"a batch every 3 pages, the first page starts one", Separation([](auto& o) {
              o.BatchSeparationType = BatchSeparation::EveryNPages;
              o.PagesInBatchCount = 3;
          }),
@@ -79,8 +78,8 @@ TEST_F(CImageAdderTest, CutsPagesIntoBatchesAndDocumentsByTheSeparationOptions)
              o.PagesInDocCount = 2;
          }),
          "ppppp", "[(01 02) (03 04) (05)]"},
-        {"one document per batch", Separation([](auto& o) { o.DocSeparationType = DocSeparation::OnePerBatch; }),
-         "ppp", "[(01 02 03)]"},
+        {"one document per batch", Separation([](auto& o) { o.DocSeparationType = DocSeparation::OnePerBatch; }), "ppp",
+         "[(01 02 03)]"},
         {"documents running on into the next batch", Separation([](auto& o) {
              o.BatchSeparationType = BatchSeparation::EveryNPages;
              o.PagesInBatchCount = 2;
@@ -129,8 +128,7 @@ TEST_F(CImageAdderTest, CutsPagesIntoBatchesAndDocumentsByTheSeparationOptions)
              o.DeleteSeparationPages = true;
          }),
          "pEpEEp", "[(01) (03) (06)]"},
-        {"no separation", Separation([](auto& o) { o.BatchSeparationType = BatchSeparation::Never; }), "pp",
-         "[01 02]"},
+        {"no separation", Separation([](auto& o) { o.BatchSeparationType = BatchSeparation::Never; }), "pp", "[01 02]"},
     };
     // Pages turned on the way in are searched and tested as they were stored, the same way.
     CImageProcessingOptions turned;
@@ -142,7 +140,8 @@ TEST_F(CImageAdderTest, CutsPagesIntoBatchesAndDocumentsByTheSeparationOptions)
             SCOPED_TRACE(processing.RotateImages ? "turned" : "as read");
             CArray<CUnicodeString> files;
             for (int i = 0; c.pages[i]; ++i)
-                files.Add(Source(QStringLiteral("%1.tif").arg(i + 1, 2, 10, QLatin1Char('0')), {DrawPage(c.pages[i]).get()}));
+                files.Add(
+                    Source(QStringLiteral("%1.tif").arg(i + 1, 2, 10, QLatin1Char('0')), {DrawPage(c.pages[i]).get()}));
 
             MakeAdder(c.options, processing).AddFiles(files, false);
 
@@ -161,7 +160,9 @@ TEST_F(CImageAdderTest, CutsPagesIntoBatchesAndDocumentsByTheSeparationOptions)
 
 TEST_F(CImageAdderTest, EachPageIsOneUndoStepWithTheBatchAndDocumentItStarted)
 {
-    MakeAdder(Separation([](auto& o) { o.DocSeparationType = DocSeparation::OnePerBatch; })).AddFiles(TextFiles(2), false);
+    MakeAdder(Separation([](auto& o) {
+        o.DocSeparationType = DocSeparation::OnePerBatch;
+    })).AddFiles(TextFiles(2), false);
     adder->ReleaseHeldItems();
     ASSERT_EQ(Tree(), u"[(01 02)]"_s);
 
@@ -310,8 +311,10 @@ TEST_F(CImageAdderTest, SplitsA3PagesWhenTheSettingAsksForIt)
             EXPECT_TRUE(Exists(p->Id, PageFileProcessed));
             EXPECT_FALSE(Exists(p->Id, PageFileImage));
         }
-        const CPtr<Image::IImage> first = Image::OpenImageDocument(PageFile(pages[0]->Id, PageFileProcessed), true)->GetPage(0);
-        const CPtr<Image::IImage> second = Image::OpenImageDocument(PageFile(pages[1]->Id, PageFileProcessed), true)->GetPage(0);
+        const CPtr<Image::IImage> first =
+            Image::OpenImageDocument(PageFile(pages[0]->Id, PageFileProcessed), true)->GetPage(0);
+        const CPtr<Image::IImage> second =
+            Image::OpenImageDocument(PageFile(pages[1]->Id, PageFileProcessed), true)->GetPage(0);
         EXPECT_EQ(first->GetImageInfo().Width, c.firstWidth);
         EXPECT_EQ(first->GetImageInfo().Height, c.firstHeight);
         l_uint32 mark = 0;
@@ -352,7 +355,10 @@ TEST_F(CImageAdderTest, ProcessingOptionsCleanThePagesUp)
         int width, height;
         Image::TColorType color;
     } cases[] = {
-        {"turned clockwise", {false, false, false, false, true, ImageRotation::Clockwise, false}, 800, 600,
+        {"turned clockwise",
+         {false, false, false, false, true, ImageRotation::Clockwise, false},
+         800,
+         600,
          Image::CT_Gray},
         {"upside down", {false, false, false, false, true, ImageRotation::UpsideDown, false}, 600, 800, Image::CT_Gray},
         {"made black and white", {false, false, false, false, false, 0, true}, 600, 800, Image::CT_BlackWhite},
@@ -388,8 +394,12 @@ TEST_F(CImageAdderTest, FailingFilesAreAbortedRetriedOrIgnored)
         {"abort keeps the pages before", {AbortRetryIgnore::Abort}, true, "[01]", 1, true},
         {"ignore goes on with the next file", {AbortRetryIgnore::Ignore}, true, "[01 03]", 1, false},
         {"any other answer counts as ignore", {2}, true, "[01 03]", 1, false},
-        {"retry asks again", {AbortRetryIgnore::Retry, AbortRetryIgnore::Retry, AbortRetryIgnore::Ignore}, true,
-         "[01 03]", 3, false},
+        {"retry asks again",
+         {AbortRetryIgnore::Retry, AbortRetryIgnore::Retry, AbortRetryIgnore::Ignore},
+         true,
+         "[01 03]",
+         3,
+         false},
         {"without a main window every failure aborts", {}, false, "[01]", 0, true},
     };
     for (const auto& c : cases) {
@@ -582,7 +592,9 @@ TEST_F(CImageAdderTest, RescanTaskBatchesKeepTheirStructure)
 
     // Inside one of its documents pages may be added, but no batch or document is made.
     workspace->SelectItem(document, false, false);
-    MakeAdder(Separation([](auto& o) { o.DocSeparationType = DocSeparation::OnePerBatch; })).AddFiles(TextFiles(2), false);
+    MakeAdder(Separation([](auto& o) {
+        o.DocSeparationType = DocSeparation::OnePerBatch;
+    })).AddFiles(TextFiles(2), false);
     EXPECT_EQ(workspace->GetBatchCount(), 1);
     EXPECT_EQ(batch->GetDocumentCount(), 1);
     EXPECT_EQ(batch->GetPageCount(), 3);
@@ -600,7 +612,9 @@ TEST_F(CImageAdderTest, OriginalThatChangedAfterItWasTakenInIsKeptForTheNextPass
     };
     // Modification times to the nanosecond, as the file system keeps them.
     const auto modifiedTime = [](const QString& path) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
         return info.st_mtim;
     };
@@ -643,7 +657,9 @@ TEST_F(CImageAdderTest, OriginalThatChangedAfterItWasTakenInIsKeptForTheNextPass
          true},
     };
     const auto inode = [](const QString& path) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
         return info.st_ino;
     };

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "ImagesImport/ImageAdder.h"
-#include "Workspace/PageAnalysisTestSupport.h"
 #include "ImagesImport/PageProcessCallback.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Services/Settings/Setup.h"
+#include "Workspace/PageAnalysisTestSupport.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <QDir>
@@ -85,7 +85,8 @@ inline void DamagePage(const QString& path, int page)
     ASSERT_TRUE(tiff && TIFFSetDirectory(tiff, tdir_t(page)));
     uint64_t* offsets = nullptr;
     uint64_t* counts = nullptr;
-    ASSERT_TRUE(TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &counts));
+    ASSERT_TRUE(TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) &&
+                TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &counts));
     const qint64 offset = qint64(offsets[0]);
     QByteArray noise(qsizetype(counts[0]), 0);
     TIFFClose(tiff);

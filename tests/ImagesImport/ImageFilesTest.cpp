@@ -1,7 +1,7 @@
 #include "ImagesImport/ImageFiles.h"
 
-#include "Workspace/PageAnalysisTestSupport.h"
 #include "Platform/Image/ImageClasses.h"
+#include "Workspace/PageAnalysisTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,7 +165,7 @@ TEST_F(ImageFilesTest, ImportOrderIsTheNaturalOrderOfTheNames)
 
     SortImageFiles(files);
 
-    EXPECT_EQ(Names(files), (QStringList{u"page.tif"_s, u"Scan1.tif"_s, u"scan2.tif"_s, u"scan02b.tif"_s,
-                                         u"scan10.tif"_s}));
+    EXPECT_EQ(Names(files),
+              (QStringList{u"page.tif"_s, u"Scan1.tif"_s, u"scan2.tif"_s, u"scan02b.tif"_s, u"scan10.tif"_s}));
 }
 } // namespace

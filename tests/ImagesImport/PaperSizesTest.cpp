@@ -15,16 +15,14 @@ TEST(PaperSizesTest, FindsTheFirstSizeWithinFourThousandths)
     {
         int32_t width, height, code;
     } cases[] = {
-        {8268, 11693, 16},     // A4
-        {8272, 11689, 16},     // A4 at the ends of the tolerance
-        {8264, 11697, 16},
-        {8273, 11693, 0xFFFF}, // just outside
-        {8500, 13000, 5},      // Folio, before GermanLegalFanfold of the same size
-        {11693, 8268, 0xFFFF}, // A4 landscape matches no portrait size
-        {8500, 11000, 6},      // Letter
-        {3880, 7500, 42},      // the last row
-        {0, 0, 0xFFFF},
-        {INT32_MIN, INT32_MAX, 0xFFFF},
+        {8268, 11693, 16},                            // A4
+        {8272, 11689, 16},                            // A4 at the ends of the tolerance
+        {8264, 11697, 16},     {8273, 11693, 0xFFFF}, // just outside
+        {8500, 13000, 5},                             // Folio, before GermanLegalFanfold of the same size
+        {11693, 8268, 0xFFFF},                        // A4 landscape matches no portrait size
+        {8500, 11000, 6},                             // Letter
+        {3880, 7500, 42},                             // the last row
+        {0, 0, 0xFFFF},        {INT32_MIN, INT32_MAX, 0xFFFF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);

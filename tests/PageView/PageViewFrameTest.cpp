@@ -1,6 +1,6 @@
+#include "PageView/PageViewFrame.h"
 #include "PageView/CommentPanel.h"
 #include "PageView/PageView.h"
-#include "PageView/PageViewFrame.h"
 #include "Services/Settings/AppSettings.h"
 
 #include <QTest>
@@ -43,9 +43,8 @@ TEST_F(PageViewFrameTest, CommentPanelsTakeRoomOnlyWithText)
     };
     for (const Step& s : steps) {
         frame.SetComments(s.task, s.document);
-        QTRY_COMPARE(frame.GetPageView()->height(),
-                     full - (s.taskShown ? frame.GetTaskPanel()->height() : 0) -
-                         (s.documentShown ? frame.GetDocumentPanel()->height() : 0));
+        QTRY_COMPARE(frame.GetPageView()->height(), full - (s.taskShown ? frame.GetTaskPanel()->height() : 0) -
+                                                        (s.documentShown ? frame.GetDocumentPanel()->height() : 0));
         EXPECT_EQ(frame.GetTaskPanel()->isVisible(), s.taskShown);
         EXPECT_EQ(frame.GetDocumentPanel()->isVisible(), s.documentShown);
         EXPECT_EQ(frame.GetTaskPanel()->GetText(), s.task);
@@ -56,7 +55,8 @@ TEST_F(PageViewFrameTest, CommentPanelsTakeRoomOnlyWithText)
     EXPECT_LT(frame.GetTaskPanel()->y(), frame.GetDocumentPanel()->y());
     EXPECT_LT(frame.GetDocumentPanel()->y(), frame.GetPageView()->y());
     const QImage shown = frame.grab().toImage();
-    EXPECT_EQ(shown.pixelColor(frame.GetTaskPanel()->geometry().bottomRight() - QPoint(2, 2)), QColor(0xDD, 0xEE, 0xFF));
+    EXPECT_EQ(shown.pixelColor(frame.GetTaskPanel()->geometry().bottomRight() - QPoint(2, 2)),
+              QColor(0xDD, 0xEE, 0xFF));
     EXPECT_EQ(shown.pixelColor(frame.GetDocumentPanel()->geometry().bottomRight() - QPoint(2, 2)),
               QColor(0xFF, 0xFF, 0xCC));
 

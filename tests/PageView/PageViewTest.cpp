@@ -1,5 +1,5 @@
-#include "PageView/Model/PageViewModelTestSupport.h"
 #include "PageView/PageView.h"
+#include "PageView/Model/PageViewModelTestSupport.h"
 
 #include "Platform/Objects/CheckedCast.h"
 
@@ -84,8 +84,8 @@ protected:
     // A point of a tile's picture in the viewport's coordinates.
     QPoint OnPicture(int32_t index) const
     {
-        return Centre(Tile(index)->GetImageRect()) - QPoint(view->horizontalScrollBar()->value(),
-                                                           view->verticalScrollBar()->value());
+        return Centre(Tile(index)->GetImageRect()) -
+               QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
     }
 
     QImage Grab() const { return view->viewport()->grab().toImage(); }
@@ -161,13 +161,10 @@ TEST_F(PageViewTest, ClicksSelectByTheKeysHeld)
         QList<int> selected;
     };
     const Click clicks[] = {
-        {0, Qt::NoModifier, {0}},
-        {2, Qt::ControlModifier, {0, 2}},
-        {4, Qt::ShiftModifier, {2, 3, 4}},
-        {3, Qt::NoModifier, {3}},              // one of several selected: alone on release
-        {3, Qt::ControlModifier, {}},          // Ctrl on a selected page deselects it
-        {1, Qt::ControlModifier, {1}},
-        {5, Qt::ControlModifier | Qt::ShiftModifier, {1, 2, 3, 4, 5}},
+        {0, Qt::NoModifier, {0}},          {2, Qt::ControlModifier, {0, 2}},
+        {4, Qt::ShiftModifier, {2, 3, 4}}, {3, Qt::NoModifier, {3}}, // one of several selected: alone on release
+        {3, Qt::ControlModifier, {}},                                // Ctrl on a selected page deselects it
+        {1, Qt::ControlModifier, {1}},     {5, Qt::ControlModifier | Qt::ShiftModifier, {1, 2, 3, 4, 5}},
     };
     Show(6);
     for (const Click& c : clicks) {
@@ -210,15 +207,13 @@ TEST_F(PageViewTest, KeysMoveTheFocusAndSelect)
         QList<int> selected;
     };
     const Press presses[] = {
-        {Qt::Key_Right, Qt::NoModifier, 0, {0}},     // no focus yet: the first tile
-        {Qt::Key_Right, Qt::NoModifier, 1, {1}},
-        {Qt::Key_Down, Qt::NoModifier, 5, {5}},
+        {Qt::Key_Right, Qt::NoModifier, 0, {0}}, // no focus yet: the first tile
+        {Qt::Key_Right, Qt::NoModifier, 1, {1}},        {Qt::Key_Down, Qt::NoModifier, 5, {5}},
         {Qt::Key_Left, Qt::ControlModifier, 4, {5}}, // Ctrl moves only the focus
         {Qt::Key_Space, Qt::NoModifier, 4, {4, 5}},  // Space toggles the focus item
         {Qt::Key_Home, Qt::NoModifier, 4, {4, 5}},   // already the first tile of its row: nothing
-        {Qt::Key_End, Qt::ShiftModifier, 6, {4, 5, 6}},
-        {Qt::Key_Up, Qt::NoModifier, 2, {2}},
-        {Qt::Key_PageDown, Qt::NoModifier, 6, {6}},  // no row below: the last tile
+        {Qt::Key_End, Qt::ShiftModifier, 6, {4, 5, 6}}, {Qt::Key_Up, Qt::NoModifier, 2, {2}},
+        {Qt::Key_PageDown, Qt::NoModifier, 6, {6}}, // no row below: the last tile
     };
     Show(7);
     view->setFocus();
@@ -426,7 +421,10 @@ TEST_F(PageViewTest, TheThumbMovesInWholeRows)
         int position;
         int value;
     };
-    const Case cases[] = {{tileHeight / 2 - 1, 0}, {tileHeight + tileHeight / 2 + 1, 2 * tileHeight}, {tileHeight + tileHeight / 2 - 1, tileHeight}, {lastTop + 5, lastTop}};
+    const Case cases[] = {{tileHeight / 2 - 1, 0},
+                          {tileHeight + tileHeight / 2 + 1, 2 * tileHeight},
+                          {tileHeight + tileHeight / 2 - 1, tileHeight},
+                          {lastTop + 5, lastTop}};
     for (const Case& c : cases) {
         bar->setSliderPosition(std::min(c.position, bar->maximum()));
         EXPECT_EQ(bar->value(), std::min(c.value, bar->maximum())) << c.position;
@@ -436,7 +434,8 @@ TEST_F(PageViewTest, TheThumbMovesInWholeRows)
 TEST_F(PageViewTest, ACutDocumentLabelShowsItsWholeCaptionAsATooltip)
 {
     RecordingWarningSink warnings;
-    CDocument* longName = NewDocument(batch, QStringLiteral("Invoice of the northern warehouse for the whole of March"));
+    CDocument* longName =
+        NewDocument(batch, QStringLiteral("Invoice of the northern warehouse for the whole of March"));
     NewPage(longName);
     CDocument* shortName = NewDocument(batch, QStringLiteral("D2"));
     NewPage(shortName);

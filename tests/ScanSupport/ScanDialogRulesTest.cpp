@@ -1,6 +1,6 @@
+#include "ScanSupport/ScanDialogRules.h"
 #include "Platform/Objects/Messages.h"
 #include "ScanSupport/PaperSizeChoice.h"
-#include "ScanSupport/ScanDialogRules.h"
 #include "ScanSupport/ScanSourceChoice.h"
 #include "ScanSupport/SelectionGeometry.h"
 #include "Support/TempHomeTest.h"
@@ -93,7 +93,8 @@ TEST(ScanDialogRules, EnablingFollowsScanStateAndSource)
          [](CScanDialogEnabling& e) { e.PauseValue = true; }},
         {"manual brightness", [](CScanDialogState& s) { s.BrightnessMode = BM_Manual; },
          [](CScanDialogEnabling& e) { e.BrightnessValueShown = e.BrightnessValue = true; }},
-        {"manual brightness while scanning", [](CScanDialogState& s) { s.BrightnessMode = BM_Manual, s.Scanning = true; },
+        {"manual brightness while scanning",
+         [](CScanDialogState& s) { s.BrightnessMode = BM_Manual, s.Scanning = true; },
          [](CScanDialogEnabling& e) {
              e.Resolution = e.ColourMode = e.BrightnessMode = e.Compression = e.PaperSize = false;
              e.IdleButtons = e.UseFeeder = e.Pause = false;
@@ -154,14 +155,10 @@ TEST(ScanDialogRules, TypedSizesReadInTheirUnit)
         int32_t thousandths;
     };
     const Case cases[] = {
-        {"210", MeasureUnit::Millimetres, ".", true, 8267},
-        {"8.27", MeasureUnit::Inches, ".", true, 8270},
-        {"8,5", MeasureUnit::Inches, ",", true, 8500},
-        {"", MeasureUnit::Inches, ".", true, 0},
-        {"-3", MeasureUnit::Inches, ".", true, 0},
-        {"1.2.3", MeasureUnit::Inches, ".", false, 0},
-        {"8.5", MeasureUnit::Inches, ",", false, 0},
-        {"abc", MeasureUnit::Millimetres, ".", false, 0},
+        {"210", MeasureUnit::Millimetres, ".", true, 8267}, {"8.27", MeasureUnit::Inches, ".", true, 8270},
+        {"8,5", MeasureUnit::Inches, ",", true, 8500},      {"", MeasureUnit::Inches, ".", true, 0},
+        {"-3", MeasureUnit::Inches, ".", true, 0},          {"1.2.3", MeasureUnit::Inches, ".", false, 0},
+        {"8.5", MeasureUnit::Inches, ",", false, 0},        {"abc", MeasureUnit::Millimetres, ".", false, 0},
     };
     for (const Case& c : cases) {
         int32_t thousandths = -7;
@@ -177,10 +174,9 @@ TEST(ScanDialogRules, TypedSizesReadInTheirUnit)
 
 TEST(ScanDialogRules, ImageSizeIsInPixelsAtTheResolution)
 {
-    EXPECT_EQ(FormatImageSize({0, 0, 8267, 11692}, 300), QStringLiteral("2480 x 3507 ") +
-                                                           Messages::Text(QStringLiteral("MSG_PY_SCAN_DIALOG_PIXEL")) +
-                                                           QStringLiteral(" @ 300") +
-                                                           Messages::Text(QStringLiteral("MSG_PY_SCAN_DIALOG_DPI")));
+    EXPECT_EQ(FormatImageSize({0, 0, 8267, 11692}, 300),
+              QStringLiteral("2480 x 3507 ") + Messages::Text(QStringLiteral("MSG_PY_SCAN_DIALOG_PIXEL")) +
+                  QStringLiteral(" @ 300") + Messages::Text(QStringLiteral("MSG_PY_SCAN_DIALOG_DPI")));
     EXPECT_TRUE(FormatImageSize({1000, 1000, 2000, 3000}, 100).startsWith(QStringLiteral("100 x 200 ")));
 }
 
@@ -189,14 +185,13 @@ TEST(ScanDialogRules, PaperSizeRowsFollowTheSource)
     using R = CPaperSizeRecord;
     EXPECT_EQ(BuildPaperSizeRecords({PS_Maximum}), (QList<R>{{R::PaperSize, PS_Maximum}, {R::Separator, 0}}));
     // Fanfold (3) and envelopes are not offered; the order is the display order, not the source's.
-    EXPECT_EQ(BuildPaperSizeRecords({PS_Maximum, 3, 6, 16, 23, 40, PS_Custom}),
-              (QList<R>{{R::PaperSize, PS_Custom},
-                        {R::PaperSize, PS_Maximum},
-                        {R::CustomButton, 0},
-                        {R::Separator, 0},
-                        {R::PaperSize, 16},
-                        {R::PaperSize, 6},
-                        {R::PaperSize, 23}}));
+    EXPECT_EQ(BuildPaperSizeRecords({PS_Maximum, 3, 6, 16, 23, 40, PS_Custom}), (QList<R>{{R::PaperSize, PS_Custom},
+                                                                                          {R::PaperSize, PS_Maximum},
+                                                                                          {R::CustomButton, 0},
+                                                                                          {R::Separator, 0},
+                                                                                          {R::PaperSize, 16},
+                                                                                          {R::PaperSize, 6},
+                                                                                          {R::PaperSize, 23}}));
     EXPECT_EQ(BuildPaperSizeRecords({6}), (QList<R>{{R::PaperSize, 6}}));
     EXPECT_TRUE(BuildPaperSizeRecords({}).isEmpty());
 }
@@ -236,10 +231,10 @@ TEST(SelectionGeometry, HandlesAndDrags)
         int handle;
     };
     const Hit hits[] = {
-        {{50, 50}, SelectionHandle::TopLeft},   {{100, 51}, SelectionHandle::Top},
-        {{149, 53}, SelectionHandle::TopRight}, {{50, 70}, SelectionHandle::Left},
-        {{100, 70}, SelectionHandle::Inside},   {{147, 70}, SelectionHandle::Right},
-        {{52, 99}, SelectionHandle::BottomLeft}, {{100, 96}, SelectionHandle::Bottom},
+        {{50, 50}, SelectionHandle::TopLeft},      {{100, 51}, SelectionHandle::Top},
+        {{149, 53}, SelectionHandle::TopRight},    {{50, 70}, SelectionHandle::Left},
+        {{100, 70}, SelectionHandle::Inside},      {{147, 70}, SelectionHandle::Right},
+        {{52, 99}, SelectionHandle::BottomLeft},   {{100, 96}, SelectionHandle::Bottom},
         {{149, 99}, SelectionHandle::BottomRight}, {{150, 70}, SelectionHandle::None},
         {{49, 70}, SelectionHandle::None},
     };
@@ -311,8 +306,12 @@ TEST_F(ScanSourceChoiceTest, PreselectionAndFolderCheck)
         int32_t row;
     };
     const Case cases[] = {
-        {VirtualScan, "/some/folder", "", 0}, {Twain, "Office", "", 2}, {Wia, "Desk", "", 3},
-        {Twain, "Gone", "", 0},               {VirtualScan, "", "Desk", 3}, {Twain, "Office", "Nowhere", 0},
+        {VirtualScan, "/some/folder", "", 0},
+        {Twain, "Office", "", 2},
+        {Wia, "Desk", "", 3},
+        {Twain, "Gone", "", 0},
+        {VirtualScan, "", "Desk", 3},
+        {Twain, "Office", "Nowhere", 0},
     };
     for (const Case& c : cases) {
         options.SourceType = c.type;
@@ -337,7 +336,8 @@ TEST_F(ScanSourceChoiceTest, PreselectionAndFolderCheck)
     };
     for (const Folder& f : folders)
         EXPECT_EQ(CheckFolderPath(f.text).MessageId, QString::fromLatin1(f.message)) << f.text.toStdString();
-    EXPECT_TRUE(GetScanSourceTypeSuffix(VirtualScan).contains(Messages::Text(QStringLiteral("MSG_PY_IMPORT_FROM_FOLDER"))));
+    EXPECT_TRUE(
+        GetScanSourceTypeSuffix(VirtualScan).contains(Messages::Text(QStringLiteral("MSG_PY_IMPORT_FROM_FOLDER"))));
     for (const int32_t scanner : {Isis, Twain, Wia})
         EXPECT_EQ(GetScanSourceTypeSuffix(scanner), QString()) << scanner;
 }

@@ -1,10 +1,10 @@
+#include "ScanSupport/ScanProfiles.h"
 #include "Platform/Objects/Archive.h"
 #include "Platform/Objects/File.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Scanner/ScanSettings.h"
 #include "Platform/Scanner/ScannerClasses.h"
-#include "ScanSupport/ScanProfiles.h"
 #include "Services/Log/Log.h"
 #include "Services/Settings/AppFolders.h"
 #include "Support/TempHomeTest.h"
@@ -157,7 +157,8 @@ TEST_F(ScanProfilesTest, UnreadableFileKeepsTheSettingsAndIsLogged)
         {"cut short", [&] { writeBytes(complete.left(complete.size() - 3)); }},
         {"not an archive", [&] { writeBytes(QByteArray(64, '\xff')); }},
         {"another object", [&] { writeBytes(otherObject); }},
-        {"a folder", [&] {
+        {"a folder",
+         [&] {
              QFile::remove(m_path);
              QDir().mkpath(m_path);
          }},

@@ -1,3 +1,4 @@
+#include "ScanSupport/ScanSupport.h"
 #include "FakeScanSupportShell.h"
 #include "FakeScanner.h"
 #include "ImagesImport/ImageAdder.h"
@@ -9,7 +10,6 @@
 #include "Platform/Scanner/ScannerClasses.h"
 #include "ScanSupport/IScanDialog.h"
 #include "ScanSupport/ScanProfiles.h"
-#include "ScanSupport/ScanSupport.h"
 #include "ScanSupport/ScanSupportShell.h"
 #include "Services/Log/Log.h"
 #include "Services/Settings/Setup.h"
@@ -24,8 +24,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QImage>
 #include <QEventLoop>
+#include <QImage>
 #include <QThread>
 #include <QTimer>
 
@@ -35,8 +35,8 @@
 #include <link.h>
 #include <memory>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sane/sane.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -183,10 +183,7 @@ protected:
         return *m_manager;
     }
 
-    void Scan()
-    {
-        m_scanSupport->Scan(workspace.get(), &m_pages, ImageAdderMode::Append);
-    }
+    void Scan() { m_scanSupport->Scan(workspace.get(), &m_pages, ImageAdderMode::Append); }
 
     // A scan of the fake source "Desk", the only source of the fake manager, running.
     CPtr<CSource> ScanWithFakeSource()
@@ -273,8 +270,8 @@ TEST_F(ScanSupportTest, SourceListStartsWithTheVirtualScanner)
     manager.sources[SK_Isis] = {MakeObject<CSource>(QStringLiteral("I1"), SK_Isis)};
     manager.sources[SK_Wia] = {MakeObject<CSource>(QStringLiteral("W1"), SK_Wia, new CInfo(true, true, false)),
                                MakeObject<CSource>(QStringLiteral("W2"), SK_Wia, new CInfo(true, false, true))};
-    const CScanSourceEntry virtualScanner{Messages::Text(QStringLiteral("MSG_PY_VIRTUAL_SCANNER")),
-                                          ScanSourceType::VirtualScan, false, false, {}};
+    const CScanSourceEntry virtualScanner{
+        Messages::Text(QStringLiteral("MSG_PY_VIRTUAL_SCANNER")), ScanSourceType::VirtualScan, false, false, {}};
     const CScanSourceEntry t1{QStringLiteral("T1"), ScanSourceType::Twain, true, false, {}};
     const CScanSourceEntry t3{QStringLiteral("T3"), ScanSourceType::Twain, false, true, {}};
     const CScanSourceEntry i1{QStringLiteral("I1"), ScanSourceType::Isis, true, false, {}};
@@ -298,8 +295,8 @@ TEST_F(ScanSupportTest, SourceListStartsWithTheVirtualScanner)
 // A manager that fails shows a warning; the sources read before the failure stay, the virtual scanner always.
 TEST_F(ScanSupportTest, SourceListKeepsWhatWasReadBeforeAFailure)
 {
-    const CScanSourceEntry virtualScanner{Messages::Text(QStringLiteral("MSG_PY_VIRTUAL_SCANNER")),
-                                          ScanSourceType::VirtualScan, false, false, {}};
+    const CScanSourceEntry virtualScanner{
+        Messages::Text(QStringLiteral("MSG_PY_VIRTUAL_SCANNER")), ScanSourceType::VirtualScan, false, false, {}};
     RecordingWarningSink warnings;
     RegisterCreateObjectFunction(g_fakeManagerClass, []() -> CPtr<IObject> {
         GenerateCheck(QStringLiteral("ERR_SCANNER_SERVICE"), QStringLiteral("no module"));
@@ -315,7 +312,8 @@ TEST_F(ScanSupportTest, SourceListKeepsWhatWasReadBeforeAFailure)
     manager.sources[SK_Isis] = {MakeObject<CSource>(QStringLiteral("I1"), SK_Isis)};
     manager.failAfterKinds = 1;
     m_scanSupport->GetScanSources(list);
-    EXPECT_EQ(Rows(list), Rows(CArray<CScanSourceEntry>{virtualScanner, {QStringLiteral("T1"), ScanSourceType::Twain, true, false, {}}}));
+    EXPECT_EQ(Rows(list), Rows(CArray<CScanSourceEntry>{
+                              virtualScanner, {QStringLiteral("T1"), ScanSourceType::Twain, true, false, {}}}));
     EXPECT_EQ(warnings.warnings.size(), 2);
 }
 
@@ -463,7 +461,9 @@ TEST_F(ScanSupportTest, ScannedFilesBecomeThePagesFilesByARename)
         QImage image(40 + i, 30, QImage::Format_Grayscale8);
         image.fill(100);
         ASSERT_TRUE(image.save(path, "PNG"));
-        struct stat info {};
+        struct stat info
+        {
+        };
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
         scanned.append(info.st_ino);
         source->DeliverImage(path);
@@ -476,7 +476,9 @@ TEST_F(ScanSupportTest, ScannedFilesBecomeThePagesFilesByARename)
     const QList<CPage*> pages = Pages();
     ASSERT_EQ(pages.size(), 2);
     for (int i = 0; i < 2; ++i) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         ASSERT_EQ(::stat(QFile::encodeName(GetWorkspaceItemFilePath(pages[i]->Id, PageFileImage)).constData(), &info),
                   0);
         EXPECT_EQ(info.st_ino, scanned[i]) << "page " << i << " has the scanned file itself";

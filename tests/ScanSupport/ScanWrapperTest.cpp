@@ -1,8 +1,8 @@
+#include "ScanSupport/ScanWrapper.h"
 #include "FakeScanner.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Scanner/ScanSettings.h"
 #include "ScanSupport/IScanDialog.h"
-#include "ScanSupport/ScanWrapper.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
 
@@ -143,8 +143,8 @@ TEST_F(ScanWrapperTest, DiskCheckRefusesAScanOneKilobyteShort)
     EXPECT_TRUE(m_source->scans.isEmpty());
     EXPECT_FALSE(wrapper->IsScanning());
     ASSERT_EQ(warnings.warnings.size(), 1);
-    EXPECT_EQ(warnings.warnings.first(),
-              Messages::Format(QStringLiteral("MSG_PY_NO_AVAILABLE_DISK_SPACE_FOR_IMAGE"), {QStorageInfo(m_folder).rootPath()}))
+    EXPECT_EQ(warnings.warnings.first(), Messages::Format(QStringLiteral("MSG_PY_NO_AVAILABLE_DISK_SPACE_FOR_IMAGE"),
+                                                          {QStorageInfo(m_folder).rootPath()}))
         << warnings.warnings.first().toStdString();
 
     g_freeBytes = required + 1023;
@@ -158,9 +158,8 @@ TEST_F(ScanWrapperTest, DiskCheckRefusesAScanOneKilobyteShort)
 TEST_F(ScanWrapperTest, FailingFreeSpaceQueryRaisesAFileError)
 {
     SetFreeDiskSpaceQuery(nullptr);
-    CPtr<CScanWrapper> wrapper =
-        MakeObject<CScanWrapper>(m_source.Get(), m_settings.Get(), Path(QStringLiteral("missing")), &m_dialog,
-                                 &m_outer, nullptr, 7);
+    CPtr<CScanWrapper> wrapper = MakeObject<CScanWrapper>(
+        m_source.Get(), m_settings.Get(), Path(QStringLiteral("missing")), &m_dialog, &m_outer, nullptr, 7);
     EXPECT_THROW(wrapper->Start(), CFileException);
     EXPECT_TRUE(m_source->scans.isEmpty());
 }
@@ -198,8 +197,8 @@ TEST_F(ScanWrapperTest, CustomAreaIsCheckedAgainstTheScannersLimits)
             continue;
         ASSERT_EQ(warnings.warnings.size(), 1);
         const bool width = QByteArray(c.MessageId).contains("WIDTH");
-        const QString maximum = FormatMeasure(width ? 8500 : 14000, QLocale::system().measurementSystem()
-                                                                         == QLocale::MetricSystem);
+        const QString maximum =
+            FormatMeasure(width ? 8500 : 14000, QLocale::system().measurementSystem() == QLocale::MetricSystem);
         EXPECT_TRUE(warnings.warnings.first().contains(maximum)) << warnings.warnings.first().toStdString();
     }
 }
@@ -223,10 +222,8 @@ TEST_F(ScanWrapperTest, RunsAreMultiPageFromTheFeederOrWithPauses)
         bool EndsSession;
     };
     const CCase cases[] = {
-        {PM_None, PSRC_Flatbed, false, false, false},
-        {PM_None, PSRC_Feeder, false, true, false},
-        {PM_None, PSRC_Flatbed, true, true, false},
-        {PM_Pause, PSRC_Flatbed, false, true, true},
+        {PM_None, PSRC_Flatbed, false, false, false}, {PM_None, PSRC_Feeder, false, true, false},
+        {PM_None, PSRC_Flatbed, true, true, false},   {PM_Pause, PSRC_Flatbed, false, true, true},
         {PM_Pause, PSRC_Feeder, false, true, true},
     };
     for (const CCase& c : cases) {

@@ -105,8 +105,8 @@ TEST_F(ScriptEditorTest, ClosingWithoutChangesAsksNothingAndKeepsThePlacement)
     EXPECT_FALSE(dialog->SaveAllAction()->isEnabled());
     // The debugging switch is the setting's.
     const QList<QAction*> actions = dialog->findChildren<QAction*>();
-    const auto debugging = std::find_if(actions.begin(), actions.end(),
-                                        [](QAction* action) { return action->isCheckable(); });
+    const auto debugging =
+        std::find_if(actions.begin(), actions.end(), [](QAction* action) { return action->isCheckable(); });
     ASSERT_NE(debugging, actions.end());
     EXPECT_FALSE((*debugging)->isChecked());
     (*debugging)->trigger();

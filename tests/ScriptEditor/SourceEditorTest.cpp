@@ -1,5 +1,5 @@
-#include "ScriptEditor/MemberInfoList.h"
 #include "ScriptEditor/SourceEditor.h"
+#include "ScriptEditor/MemberInfoList.h"
 #include "ScriptEditor/SourceEditorFindDialog.h"
 
 #include "Platform/Objects/Messages.h"
@@ -165,7 +165,8 @@ TEST_F(SourceEditorTest, ALongScriptIsColouredToItsLastLineAfterLoadingAndAfterA
 TEST_F(SourceEditorTest, ACharacterNoFontHasLooksTheSameFromItsFirstLayout)
 {
     editor->SetLanguage(u"VBScript"_s);
-    const QString line = u"\tx = \"Caf\u00E9 \u2013 na\u00EFve \u2713 \u05D0\u05D1\" ' \u4E2D\u6587\uE000\U000F0000   "_s;
+    const QString line =
+        u"\tx = \"Caf\u00E9 \u2013 na\u00EFve \u2713 \u05D0\u05D1\" ' \u4E2D\u6587\uE000\U000F0000   "_s;
     editor->SetText(line);
     const QImage first = editor->viewport()->grab().toImage();
     editor->SetText(line);

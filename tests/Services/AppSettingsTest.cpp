@@ -62,7 +62,8 @@ TEST_F(AppSettingsTest, StoredTextsAreReadAsTheRecordExpects)
     Store("Shell/Frames", "BatchListWidth", QStringLiteral("240"));
     CAppSettings settings;
     settings.Load();
-    EXPECT_EQ(QList<int32_t>(settings.LastRescanTasks.begin(), settings.LastRescanTasks.end()), (QList<int32_t>{12, 7}));
+    EXPECT_EQ(QList<int32_t>(settings.LastRescanTasks.begin(), settings.LastRescanTasks.end()),
+              (QList<int32_t>{12, 7}));
     ASSERT_EQ(settings.ToolbarPositions.GetSize(), 2);
     EXPECT_EQ(settings.ToolbarPositions[0], (CReBarBandPosition{100, 250, true, true}));
     EXPECT_EQ(settings.ToolbarPositions[1], (CReBarBandPosition{200, 10, false, false}));

@@ -45,8 +45,8 @@ CExportOptions NonDefaultOptions()
     o.ToFolder.BatchTypeName = u"Invoices"_s;
     o.ToFolder.ShowBeforeExport = false;
 
-    o.ToFTP.ImageSavingOptions =
-        Saving(ImageFormat::Tif, ImageColor::Color, ImageQuality::Custom, ImageCodec::Jpeg, 55, DocumentSaving::AsFolder);
+    o.ToFTP.ImageSavingOptions = Saving(ImageFormat::Tif, ImageColor::Color, ImageQuality::Custom, ImageCodec::Jpeg, 55,
+                                        DocumentSaving::AsFolder);
     o.ToFTP.URL = u"ftp://files.example.org/in"_s;
     o.ToFTP.LoginType = FtpLoginType::Authorized;
     o.ToFTP.Login = u"scanner"_s;
@@ -174,9 +174,9 @@ TEST_F(ExportOptionsTest, AbsentItemsLeaveFieldsAlone)
 
     // A record without its Halvern element keeps the Halvern options; a present record that lacks a
     // field keeps that field, but its registration values are read afresh.
-    read.Serialize(Parse("<Type><ExportOptions><ToFolder ShowBeforeExport='true'/></ExportOptions></Type>")
-                       ->document_element(),
-                   true);
+    read.Serialize(
+        Parse("<Type><ExportOptions><ToFolder ShowBeforeExport='true'/></ExportOptions></Type>")->document_element(),
+        true);
     EXPECT_EQ(read.ToHalvern.ServerLocation, u"hv.example.org"_s);
     EXPECT_FALSE(read.ToHalvern.ShowBeforeExport);
     EXPECT_TRUE(read.ToFolder.ShowBeforeExport);
@@ -196,9 +196,10 @@ TEST_F(ExportOptionsTest, EnumerationNames)
     EXPECT_EQ(read.ByScript.Language, ScriptLanguage::VBScript);
     EXPECT_EQ(read.ByScript.ModuleLanguage, ScriptLanguage::JavaScript);
 
-    const char* refused[] = {"<T><ExportOptions><ToFTP LoginType='Guest'/></ExportOptions></T>",
-                             "<T><ExportOptions><ByScript Language='Perl'/></ExportOptions></T>",
-                             "<T><ExportOptions><ToQantivo><BatchTypeID>x1</BatchTypeID></ToQantivo></ExportOptions></T>"};
+    const char* refused[] = {
+        "<T><ExportOptions><ToFTP LoginType='Guest'/></ExportOptions></T>",
+        "<T><ExportOptions><ByScript Language='Perl'/></ExportOptions></T>",
+        "<T><ExportOptions><ToQantivo><BatchTypeID>x1</BatchTypeID></ToQantivo></ExportOptions></T>"};
     for (const char* source : refused) {
         CExportOptions options;
         try {
@@ -344,11 +345,8 @@ TEST(FtpAddressTest, AddressesGetTheFtpPrefix)
         const char* typed;
         const char* stored;
     } cases[] = {
-        {"ftp:\\\\host/in", "ftp://host/in"},
-        {"FTP:\\\\host/in", "ftp://host/in"},
-        {"FTP://Host/in", "FTP://Host/in"},
-        {"host/in", "ftp://host/in"},
-        {"ftp://host", "ftp://host"},
+        {"ftp:\\\\host/in", "ftp://host/in"}, {"FTP:\\\\host/in", "ftp://host/in"}, {"FTP://Host/in", "FTP://Host/in"},
+        {"host/in", "ftp://host/in"},         {"ftp://host", "ftp://host"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NormalizeFtpAddress(QString::fromLatin1(c.typed)), QString::fromLatin1(c.stored)) << c.typed;

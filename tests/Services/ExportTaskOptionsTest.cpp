@@ -105,8 +105,7 @@ TEST_F(ExportTaskOptionsSettings, SwitchesDecideWhatIsStored)
         EXPECT_EQ(back.RepeatCount, c.storedCount);
         EXPECT_EQ(back.RepeatFailedSends, c.repeat);
         EXPECT_EQ(back.RepeatDelay, 40000);
-        EXPECT_EQ(CSetup<int32_t>(SettingsSectionShell, SettingFailedNetSendTaskRepeatCount, -1).Get(),
-                  c.storedCount);
+        EXPECT_EQ(CSetup<int32_t>(SettingsSectionShell, SettingFailedNetSendTaskRepeatCount, -1).Get(), c.storedCount);
     }
 }
 } // namespace

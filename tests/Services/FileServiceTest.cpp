@@ -1,11 +1,11 @@
 #include "Services/Server/FileService.h"
 
-#include "Support/CaptureServerTest.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/File.h"
 #include "Platform/Objects/MemoryFile.h"
 #include "Platform/Objects/Messages.h"
 #include "Services/Server/ServerSession.h"
+#include "Support/CaptureServerTest.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -87,10 +87,10 @@ TEST_F(BlobTest, CompressesOnlyWhenAllowedAndWorthIt)
         bool compress;
         bool compressed;
     } cases[] = {
-        {int(percent) + 1, true, true},  // below the norm: compressed
-        {int(percent), true, false},     // at or above it: raw
-        {100, false, false},             // not asked
-        {0, true, false},                // compression off
+        {int(percent) + 1, true, true}, // below the norm: compressed
+        {int(percent), true, false},    // at or above it: raw
+        {100, false, false},            // not asked
+        {0, true, false},               // compression off
         {-5, true, false},
     };
     for (const CCase& c : cases) {
@@ -173,9 +173,9 @@ TEST_F(FileServiceTest, UploadsInPiecesOfOneMebibyte)
         const QList<CCaptureServerProcess::CRequest> requests = Server().TakeRequests();
         QStringList operations;
         for (const auto& request : requests)
-            operations.append(request.body.contains("Append") ? u"FileService:Append"_s
+            operations.append(request.body.contains("Append")     ? u"FileService:Append"_s
                               : request.body.contains("Checksum") ? u"FileService:Checksum"_s
-                                                                   : u"FileService:Save"_s);
+                                                                  : u"FileService:Save"_s);
         EXPECT_EQ(operations, c.operations) << c.size;
         EXPECT_EQ(Stored(), content) << c.size;
         if (c.size == 1048577) {
@@ -232,7 +232,9 @@ TEST_F(FileServiceTest, NoAnswerIsRetriedOnceThenReported)
 TEST_F(FileServiceTest, HttpErrorsAreReportedAtOnce)
 {
     const QString path = WriteFile(u"page.tif"_s, Bytes(10));
-    Server().Fault({{u"match"_s, u"FileService:Save"_s}, {u"kind"_s, u"status"_s}, {u"status"_s, 500},
+    Server().Fault({{u"match"_s, u"FileService:Save"_s},
+                    {u"kind"_s, u"status"_s},
+                    {u"status"_s, 500},
                     {u"body"_s, u"disk full"_s}});
     try {
         Upload(path);
@@ -272,11 +274,19 @@ TEST_F(FileServiceTest, PageDownloadsFallBackToBlackAndWhite)
     for (const CCase& c : cases) {
         QJsonArray streams;
         if (c.colorThere)
-            streams.append(QJsonObject{{u"objectType"_s, 1}, {u"projectId"_s, 1}, {u"batchId"_s, 2}, {u"objectId"_s, 3},
-                                       {u"streamName"_s, u"ColorImage"_s}, {u"bytes"_s, u"Y29sb3I="_s}});
+            streams.append(QJsonObject{{u"objectType"_s, 1},
+                                       {u"projectId"_s, 1},
+                                       {u"batchId"_s, 2},
+                                       {u"objectId"_s, 3},
+                                       {u"streamName"_s, u"ColorImage"_s},
+                                       {u"bytes"_s, u"Y29sb3I="_s}});
         if (c.blackThere)
-            streams.append(QJsonObject{{u"objectType"_s, 1}, {u"projectId"_s, 1}, {u"batchId"_s, 2}, {u"objectId"_s, 3},
-                                       {u"streamName"_s, u"BlackWhiteImage"_s}, {u"bytes"_s, u"YmxhY2s="_s}});
+            streams.append(QJsonObject{{u"objectType"_s, 1},
+                                       {u"projectId"_s, 1},
+                                       {u"batchId"_s, 2},
+                                       {u"objectId"_s, 3},
+                                       {u"streamName"_s, u"BlackWhiteImage"_s},
+                                       {u"bytes"_s, u"YmxhY2s="_s}});
         Server().Load({{u"streams"_s, streams}});
         const QString target = Path(u"page.bin"_s);
         QFile::remove(target);
@@ -288,8 +298,11 @@ TEST_F(FileServiceTest, PageDownloadsFallBackToBlackAndWhite)
 
 TEST_F(FileServiceTest, ThumbnailDownload)
 {
-    Server().Load({{u"streams"_s, QJsonArray{QJsonObject{{u"objectType"_s, 5}, {u"projectId"_s, 1}, {u"batchId"_s, 2},
-                                                         {u"objectId"_s, 3}, {u"streamName"_s, u""_s},
+    Server().Load({{u"streams"_s, QJsonArray{QJsonObject{{u"objectType"_s, 5},
+                                                         {u"projectId"_s, 1},
+                                                         {u"batchId"_s, 2},
+                                                         {u"objectId"_s, 3},
+                                                         {u"streamName"_s, u""_s},
                                                          {u"bytes"_s, u"dGh1bWI="_s}}}}});
     const QString target = Path(u"thumb.bin"_s);
     EXPECT_TRUE(DownloadPageThumbnail(Server().Root(), 1, 5, 2, 3, 0, target));

@@ -81,10 +81,10 @@ TEST(ImageSavingOptionsTest, CodesFollowTheImageLibraryTable)
     };
     for (const auto& c : cases) {
         const CImageSaveCodes codes = GetImageSaveCodes(c.options, c.settings);
-        EXPECT_EQ(codes, c.expected) << "format " << c.options.Format << " colour " << c.options.Color
-                                     << " quality " << c.options.Quality << " codec " << c.options.Codec
-                                     << ": got " << codes.FileFormat << "/" << codes.Mode << "/"
-                                     << codes.PassQuality << "/" << codes.Quality;
+        EXPECT_EQ(codes, c.expected) << "format " << c.options.Format << " colour " << c.options.Color << " quality "
+                                     << c.options.Quality << " codec " << c.options.Codec << ": got "
+                                     << codes.FileFormat << "/" << codes.Mode << "/" << codes.PassQuality << "/"
+                                     << codes.Quality;
     }
 }
 
@@ -198,7 +198,8 @@ TEST_F(ImageSaveSettingsTest, FileFormatOfTheImageLibraryCarriesTheCodes)
     } cases[] = {
         {Options(ImageFormat::Tif, ImageColor::Color, ImageQuality::High), Image::FF_Tiff, 16, 90},
         {Options(ImageFormat::Pdf, ImageColor::Gray, ImageQuality::Best), Image::FF_Pdf, 4, -1},
-        {Options(ImageFormat::Jpg, ImageColor::Gray, ImageQuality::Custom, ImageCodec::Jpeg, 33), Image::FF_Jpeg, 1, 33},
+        {Options(ImageFormat::Jpg, ImageColor::Gray, ImageQuality::Custom, ImageCodec::Jpeg, 33), Image::FF_Jpeg, 1,
+         33},
         {Options(ImageFormat::Png, ImageColor::BlackWhite, ImageQuality::Best), Image::FF_Png, 5, -1},
     };
     for (const auto& c : cases) {

@@ -34,7 +34,8 @@ protected:
 
     void SetInstallationLanguage(int32_t language)
     {
-        const QString folder = FileSystem::MergePath(Path(QStringLiteral("etc")), FileSystem::GetRelativeApplicationPath());
+        const QString folder =
+            FileSystem::MergePath(Path(QStringLiteral("etc")), FileSystem::GetRelativeApplicationPath());
         QDir().mkpath(folder);
         QSettings installation(folder + QStringLiteral("/settings.ini"), QSettings::IniFormat);
         installation.setValue(QStringLiteral("Tarn Objects/InterfaceLanguage"), language);
@@ -76,8 +77,9 @@ TEST_F(InterfaceLanguageTest, LanguageIsChosenFromUserInstallationAndOffer)
             UserLanguage().Set(*c.user);
         else
             UserLanguage().Remove();
-        QFile::remove(FileSystem::MergePath(FileSystem::MergePath(Path(QStringLiteral("etc")), FileSystem::GetRelativeApplicationPath()),
-                                            QStringLiteral("settings.ini")));
+        QFile::remove(FileSystem::MergePath(
+            FileSystem::MergePath(Path(QStringLiteral("etc")), FileSystem::GetRelativeApplicationPath()),
+            QStringLiteral("settings.ini")));
         if (c.installation)
             SetInstallationLanguage(*c.installation);
         EXPECT_EQ(SelectInterfaceLanguage(c.firstRun, c.offered), c.current);

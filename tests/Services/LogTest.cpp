@@ -58,7 +58,8 @@ protected:
         TempHomeTest::SetUp();
         // Each test starts a day after the last, so that no pause of an earlier test reaches into it.
         static int day = 0;
-        fakeNow = CTime::FromDateTime(QDateTime(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC)) + std::chrono::hours(24 * ++day);
+        fakeNow =
+            CTime::FromDateTime(QDateTime(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC)) + std::chrono::hours(24 * ++day);
         SetLogClock([] { return fakeNow; });
         server = std::make_shared<CFakeLogServer>();
         SetLogServerSessionProvider([this] { return server; });
@@ -110,7 +111,8 @@ TEST_F(LogTest, LinesGoToAUtf16FileWithOneByteOrderMark)
     EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE"));
     QString text(reinterpret_cast<const QChar*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
     const QString stamp = fakeNow.Format(QStringLiteral("%Y.%m.%d %H:%M:%S"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(stamp).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(stamp).hasMatch());
     EXPECT_EQ(text, stamp + QStringLiteral(" Work started.\r\n") + stamp + QStringLiteral(" \r\n") + stamp +
                         QStringLiteral(" Zeile 1\r\nÄ \u4e2d\r\n"));
     EXPECT_TRUE(warnings.warnings.isEmpty());
@@ -178,8 +180,13 @@ TEST_F(LogTest, TheLastThreeDetailFieldsAreTheRecordsNumbers)
         const char* details;
         int32_t n1, n2, n3;
     } cases[] = {
-        {"a|1|2|3", 1, 2, 3},   {"", 0, 0, 0},         {"|7", 0, 0, 7},          {"x|11|22|33", 11, 22, 33},
-        {"11|22|33", 0, 22, 33}, {"p|x|5|", 0, 5, 0}, {"/r/17r.xml|-4|2147483648|9", -4, 0, 9},
+        {"a|1|2|3", 1, 2, 3},
+        {"", 0, 0, 0},
+        {"|7", 0, 0, 7},
+        {"x|11|22|33", 11, 22, 33},
+        {"11|22|33", 0, 22, 33},
+        {"p|x|5|", 0, 5, 0},
+        {"/r/17r.xml|-4|2147483648|9", -4, 0, 9},
     };
     for (const auto& c : cases)
         WriteLogRecord(QStringLiteral("t"), QString::fromLatin1(c.details), true, false);

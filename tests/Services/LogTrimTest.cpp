@@ -71,8 +71,8 @@ TEST(LogLineTest, LinesOfTheLastTwoDaysAreKept)
 // Only the lines that are kept stay, in their order, after the byte-order mark.
 TEST_F(LogTrimTest, OversizedLogKeepsItsRecentLinesInOrder)
 {
-    WriteLog(LogBytes({"2024.02.01 00:00:00 old", "2024.03.01 09:00:00 first", "short",
-                       "2024.02.29 10:00:00 second", "2024.01.01 00:00:00 old too"}));
+    WriteLog(LogBytes({"2024.02.01 00:00:00 old", "2024.03.01 09:00:00 first", "short", "2024.02.29 10:00:00 second",
+                       "2024.01.01 00:00:00 old too"}));
     TrimLogFile(LogPath(), Today, 16);
     EXPECT_EQ(ReadLog(), LogBytes({"2024.03.01 09:00:00 first", "2024.02.29 10:00:00 second"}));
 }

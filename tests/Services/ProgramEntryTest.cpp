@@ -1,7 +1,7 @@
+#include "Services/Process/ProgramEntry.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
-#include "Services/Process/ProgramEntry.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Support/RecordingWarningSink.h"
 
@@ -22,11 +22,12 @@ TEST(ProgramEntryTest, EscapingErrorsAreShownAndGiveMinusOne)
     } cases[] = {
         {"normal end", [] { return 3; }, 3, {}},
         {"check error",
-         []() -> int { GenerateCheck(QStringLiteral("ERR_BAD_ARCHIVE"), QStringLiteral("workspace.xml")); },
-         -1, Messages::Format(QStringLiteral("ERR_BAD_ARCHIVE"), {QStringLiteral("workspace.xml")})},
+         []() -> int { GenerateCheck(QStringLiteral("ERR_BAD_ARCHIVE"), QStringLiteral("workspace.xml")); }, -1,
+         Messages::Format(QStringLiteral("ERR_BAD_ARCHIVE"), {QStringLiteral("workspace.xml")})},
         {"file error", []() -> int { ThrowFileException(5, QStringLiteral("/x/y.tif"), QStringLiteral("I/O error")); },
          -1, CFileException(5, QStringLiteral("/x/y.tif"), QStringLiteral("I/O error")).GetMessage()},
-        {"out of memory", []() -> int { throw std::bad_alloc(); }, -1, Messages::Text(QStringLiteral("ERR_OUT_OF_MEMORY"))},
+        {"out of memory", []() -> int { throw std::bad_alloc(); }, -1,
+         Messages::Text(QStringLiteral("ERR_OUT_OF_MEMORY"))},
     };
     for (const auto& c : cases) {
         RecordingWarningSink sink;

@@ -129,7 +129,8 @@ TEST_F(PropertySetTest, NestedSetsAndValuesReadBackAndUnnamedClassesAreSkipped)
     const IObject* empty = readInner->GetProperty(QStringLiteral("Empty"));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(dynamic_cast<const IBinaryProperty*>(empty)->GetBuffer(), nullptr);
-    EXPECT_EQ(dynamic_cast<const CTestValue*>(back->GetProperty(QStringLiteral("Text")))->text, QStringLiteral("Grüße"));
+    EXPECT_EQ(dynamic_cast<const CTestValue*>(back->GetProperty(QStringLiteral("Text")))->text,
+              QStringLiteral("Grüße"));
     EXPECT_EQ(BytesOf(back->GetProperty(QStringLiteral("Bytes"))), QByteArray("\0\1\2", 3));
 }
 
@@ -309,7 +310,8 @@ TEST_F(PropertySetTest, RegistrationMakesBothClassesAndKeepsAnExistingOne)
     EXPECT_EQ(set->RefCount(), 1);
     EXPECT_NE(CreateObject<IBinaryProperty>(QStringLiteral("Properties.BinaryProperty")), nullptr);
 
-    RegisterCreateObjectFunction(QStringLiteral("Properties.BinaryProperty"), [] { return CPtr<IObject>(new CTestValue); });
+    RegisterCreateObjectFunction(QStringLiteral("Properties.BinaryProperty"),
+                                 [] { return CPtr<IObject>(new CTestValue); });
     RegisterPropertyClasses();
     EXPECT_EQ(CreateObject<IBinaryProperty>(QStringLiteral("Properties.BinaryProperty")), nullptr);
     UnregisterCreateObjectFunction(QStringLiteral("Properties.BinaryProperty"));

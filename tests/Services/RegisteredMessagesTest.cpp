@@ -1,5 +1,5 @@
-#include "Platform/Objects/Exceptions.h"
 #include "Services/Process/RegisteredMessages.h"
+#include "Platform/Objects/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QProcess>

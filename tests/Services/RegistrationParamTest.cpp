@@ -112,9 +112,8 @@ TEST(RegistrationParamTest, EmptyAndAbsentListsReadAsEmpty)
 TEST(RegistrationParamTest, UnknownTypeNameIsRefused)
 {
     CXmlDocumentPtr input = CreateXmlDocument();
-    ASSERT_TRUE(input->load_string(
-        "<T><RegistrationParameters><RegParam Type='dropdownlist'><Name>a</Name></RegParam>"
-        "<RegParam Type='Number'><Name>b</Name></RegParam></RegistrationParameters></T>"));
+    ASSERT_TRUE(input->load_string("<T><RegistrationParameters><RegParam Type='dropdownlist'><Name>a</Name></RegParam>"
+                                   "<RegParam Type='Number'><Name>b</Name></RegParam></RegistrationParameters></T>"));
     CRegistrationParams read;
     EXPECT_THROW(SerializeRegistrationParams(read, input->document_element(), true, false, false), CCheckException);
 }

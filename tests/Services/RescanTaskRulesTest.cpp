@@ -67,8 +67,12 @@ TEST(RescanTaskRulesTest, ColumnTexts)
     {
         uint32_t state;
         QString text;
-    } states[] = {{2, Text("MSG_PY_TASK_STATUS_SELECTED")}, {4, Text("MSG_PY_TASK_STATUS_SELECTED")},
-                  {101, Text("MSG_PY_TASK_STATUS_SENDING")}, {0, QString()}, {1, QString()}, {3, QString()}};
+    } states[] = {{2, Text("MSG_PY_TASK_STATUS_SELECTED")},
+                  {4, Text("MSG_PY_TASK_STATUS_SELECTED")},
+                  {101, Text("MSG_PY_TASK_STATUS_SENDING")},
+                  {0, QString()},
+                  {1, QString()},
+                  {3, QString()}};
     for (const auto& c : states)
         EXPECT_EQ(GetRescanTaskStateText(c.state), c.text) << c.state;
     const struct
@@ -147,12 +151,8 @@ TEST(RescanTaskRulesTest, CommandsFollowTheSelectedStates)
         QList<uint32_t> states;
         bool take, sendBack, cancel, exception;
     } cases[] = {
-        {{}, false, false, false, false},
-        {{1}, true, false, false, true},
-        {{4}, true, true, true, true},
-        {{101}, false, false, false, false},
-        {{2, 4}, false, true, true, true},
-        {{101, 2}, false, false, false, true},
+        {{}, false, false, false, false},    {{1}, true, false, false, true},   {{4}, true, true, true, true},
+        {{101}, false, false, false, false}, {{2, 4}, false, true, true, true}, {{101, 2}, false, false, false, true},
     };
     for (const auto& c : cases) {
         CArray<uint32_t> states;

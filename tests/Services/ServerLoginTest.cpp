@@ -2,10 +2,10 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Services/Settings/Setup.h"
-#include "Services/Settings/SharedDefs.h"
 #include "Platform/Objects/Messages.h"
 #include "Services/Log/Log.h"
+#include "Services/Settings/Setup.h"
+#include "Services/Settings/SharedDefs.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
 
@@ -23,7 +23,10 @@ namespace
 class ServerLoginTest : public TempHomeTest
 {
 protected:
-    static CSetup<CUnicodeString> Stored() { return CSetup<CUnicodeString>(SettingsSectionShell, SettingServersAuth, {}); }
+    static CSetup<CUnicodeString> Stored()
+    {
+        return CSetup<CUnicodeString>(SettingsSectionShell, SettingServersAuth, {});
+    }
     static CSetup<CUnicodeString> InstallationKeys()
     {
         return CSetup<CUnicodeString>(QStringLiteral("Installation"), QStringLiteral("ScrambleKeys"), {});
@@ -53,7 +56,9 @@ protected:
     }
     static mode_t Mode(const QString& path)
     {
-        struct stat info{};
+        struct stat info
+        {
+        };
         EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
         return info.st_mode & 0777;
     }
@@ -69,7 +74,8 @@ TEST_F(ServerLoginTest, LoginAndPasswordAreStoredAsOneTextAndReadBack)
     } cases[] = {
         {QString(), QString(), QString(), QString()},
         {QStringLiteral("operator"), QString(), QStringLiteral("operator"), QString()},
-        {QStringLiteral("operator"), QStringLiteral("s;cr\u00e9t"), QStringLiteral("operator"), QStringLiteral("s;cr\u00e9t")},
+        {QStringLiteral("operator"), QStringLiteral("s;cr\u00e9t"), QStringLiteral("operator"),
+         QStringLiteral("s;cr\u00e9t")},
         {QString(), QStringLiteral("pw"), QString(), QStringLiteral("pw")},
     };
     for (const auto& c : cases) {
@@ -80,7 +86,8 @@ TEST_F(ServerLoginTest, LoginAndPasswordAreStoredAsOneTextAndReadBack)
         } else {
             EXPECT_EQ(stored, c.login + u';' + ScrambleServerPassword(c.password, true));
         }
-        EXPECT_NE(stored.mid(c.login.size() + 1, c.password.size()), c.password.isEmpty() ? QStringLiteral("x") : c.password);
+        EXPECT_NE(stored.mid(c.login.size() + 1, c.password.size()),
+                  c.password.isEmpty() ? QStringLiteral("x") : c.password);
         QString login = QStringLiteral("stale"), password = QStringLiteral("stale");
         LoadServersAuth(login, password);
         EXPECT_EQ(login, c.loginRead);
@@ -125,7 +132,13 @@ TEST_F(ServerLoginTest, WithoutInstallationKeysRandomKeysAreMadeOnceInAPrivateFi
 TEST_F(ServerLoginTest, KeysComeFromTheInstallationFirstAndDamagedKeysCostNothing)
 {
     const CScrambleKeys systemKeys = Keys(0x100), userKeys = Keys(0x200), fileKeys = Keys(0x300);
-    enum Source { System, User, File, Damaged };
+    enum Source
+    {
+        System,
+        User,
+        File,
+        Damaged
+    };
     const struct
     {
         const char* label;
@@ -172,10 +185,10 @@ TEST_F(ServerLoginTest, KeysComeFromTheInstallationFirstAndDamagedKeysCostNothin
             EXPECT_EQ(GetInstallationScrambleKeys(), std::nullopt);
             EXPECT_EQ(ScrambleServerPassword(stored, false), stored);
             EXPECT_EQ(ScrambleServerPassword(stored, true), stored);
-            const QString place = c.damagedPlace == 0 ? systemFile
-                                  : c.damagedPlace == 1 ? CSetupBase::GetSettingsFilePath() : KeyFilePath();
-            EXPECT_EQ(warnings.warnings,
-                      QStringList{Messages::Format(u"MSG_PY_SCRAMBLE_KEYS_DAMAGED"_s, {place})});
+            const QString place = c.damagedPlace == 0   ? systemFile
+                                  : c.damagedPlace == 1 ? CSetupBase::GetSettingsFilePath()
+                                                        : KeyFilePath();
+            EXPECT_EQ(warnings.warnings, QStringList{Messages::Format(u"MSG_PY_SCRAMBLE_KEYS_DAMAGED"_s, {place})});
         }
         QFile file(KeyFilePath());
         EXPECT_EQ(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), c.keyFile);

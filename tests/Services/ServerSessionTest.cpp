@@ -1,18 +1,18 @@
 #include "Services/Server/ServerSession.h"
 
-#include "Support/CaptureServerTest.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
-#include "Services/Settings/AppFolders.h"
-#include "Services/Server/FileService.h"
 #include "Services/Log/Log.h"
+#include "Services/Server/FileService.h"
 #include "Services/Server/ServerCustomFiles.h"
 #include "Services/Server/ServerLogin.h"
 #include "Services/Server/SessionCacheFile.h"
+#include "Services/Settings/AppFolders.h"
 #include "Services/Settings/Setup.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Services/Soap/SoapException.h"
 #include "Services/Soap/WebServiceClient.h"
+#include "Support/CaptureServerTest.h"
 #include "Support/RecordingWarningSink.h"
 
 #include <QDir>
@@ -77,8 +77,8 @@ protected:
 
     static QJsonObject Task(int id, int project, const QString& comment)
     {
-        return {{u"Id"_s, id}, {u"ProjectId"_s, project}, {u"Priority"_s, 2}, {u"Status"_s, 4},
-                {u"CreationTime"_s, 0}, {u"Comment"_s, comment}, {u"Flags"_s, 1}};
+        return {{u"Id"_s, id},          {u"ProjectId"_s, project}, {u"Priority"_s, 2}, {u"Status"_s, 4},
+                {u"CreationTime"_s, 0}, {u"Comment"_s, comment},   {u"Flags"_s, 1}};
     }
 };
 
@@ -88,7 +88,9 @@ TEST_F(ServerSessionTest, HandlesShareOneSessionThroughTheCacheFile)
     EXPECT_EQ(Server().TakeOperations(), QStringList{u"OpenSession"_s});
     EXPECT_EQ(Cached(), (Record{first->GetSessionId(), 1, -1}));
     EXPECT_EQ(QFileInfo(CachePath()).path(), GetApplicationDataPath() + u"/http"_s);
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(CachePath()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -120,8 +122,12 @@ TEST_F(ServerSessionTest, JoiningRepairsWhatTheFileSays)
         {"LiveSession", {500, 1, -1}, true, {u"IsSessionExists"_s}, true, 2},
         {"SessionGoneOnServer", {500, 1, -1}, false, {u"IsSessionExists"_s, u"OpenSession"_s}, false, 1},
         {"CountZero", {500, 0, -1}, true, {u"CloseSession"_s, u"OpenSession"_s}, false, 1},
-        {"RecordedTaskPostponed", {500, 3, 61},  true,
-         {u"GetTaskInfo"_s, u"PostponeTask"_s, u"IsSessionExists"_s}, true, 4},
+        {"RecordedTaskPostponed",
+         {500, 3, 61},
+         true,
+         {u"GetTaskInfo"_s, u"PostponeTask"_s, u"IsSessionExists"_s},
+         true,
+         4},
     };
     for (const CCase& c : cases) {
         Server().Load({{u"sessions"_s, c.serverKnowsSession ? QJsonArray{500} : QJsonArray{}},
@@ -193,10 +199,15 @@ TEST_F(ServerSessionTest, AnotherInstanceJoinsTheSameSession)
 TEST_F(ServerSessionTest, ProjectsBatchTypesAndBatches)
 {
     Server().Load(QJsonObject{
-        {u"projects"_s, QJsonArray{QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Sales"_s}, {u"Guid"_s, u"g-2"_s}, {u"IsTestProject"_s, true}},
-                                   QJsonObject{{u"Id"_s, 3}, {u"Name"_s, u"HR"_s}, {u"Guid"_s, u"g-3"_s}, {u"IsTestProject"_s, false}}}},
-        {u"batchTypes"_s, QJsonArray{QJsonObject{{u"Id"_s, 10}, {u"Name"_s, u"Invoices"_s},
-                                                 {u"PropertyDefs"_s, QJsonArray{QJsonObject{{u"Id"_s, 1}, {u"Name"_s, u"Vendor"_s}, {u"IsRequired"_s, true}}}}},
+        {u"projects"_s,
+         QJsonArray{
+             QJsonObject{{u"Id"_s, 2}, {u"Name"_s, u"Sales"_s}, {u"Guid"_s, u"g-2"_s}, {u"IsTestProject"_s, true}},
+             QJsonObject{{u"Id"_s, 3}, {u"Name"_s, u"HR"_s}, {u"Guid"_s, u"g-3"_s}, {u"IsTestProject"_s, false}}}},
+        {u"batchTypes"_s, QJsonArray{QJsonObject{{u"Id"_s, 10},
+                                                 {u"Name"_s, u"Invoices"_s},
+                                                 {u"PropertyDefs"_s, QJsonArray{QJsonObject{{u"Id"_s, 1},
+                                                                                            {u"Name"_s, u"Vendor"_s},
+                                                                                            {u"IsRequired"_s, true}}}}},
                                      QJsonObject{{u"Id"_s, 11}, {u"Name"_s, u"Hidden"_s}}}},
         {u"rights"_s, QJsonArray{10}}});
     CServerSession session(Server().Root(), QString(), QString());
@@ -270,9 +281,11 @@ TEST_F(ServerSessionTest, ProjectsBatchTypesAndBatches)
 
 TEST_F(ServerSessionTest, TasksAndTheirStates)
 {
-    QJsonArray documents{QJsonObject{{u"BatchId"_s, 0}, {u"DocumentId"_s, 5}, {u"ExternalId"_s, QJsonValue()},
-                                     {u"Pages"_s, QJsonArray{QJsonObject{{u"PageId"_s, 8}, {u"Version"_s, 2},
-                                                                         {u"ImageFileName"_s, u"a.tif"_s}}}}}};
+    QJsonArray documents{QJsonObject{
+        {u"BatchId"_s, 0},
+        {u"DocumentId"_s, 5},
+        {u"ExternalId"_s, QJsonValue()},
+        {u"Pages"_s, QJsonArray{QJsonObject{{u"PageId"_s, 8}, {u"Version"_s, 2}, {u"ImageFileName"_s, u"a.tif"_s}}}}}};
     Server().Load({{u"tasks"_s, QJsonArray{Task(61, 2, u"first"_s), Task(62, 3, u"second"_s)}},
                    {u"postponed"_s, QJsonArray{62}},
                    {u"taskDocuments"_s, QJsonObject{{u"61"_s, documents}}}});
@@ -312,12 +325,16 @@ TEST_F(ServerSessionTest, TasksAndTheirStates)
 
     // A task whose first document lies in a batch: the record takes the batch's priority, name and
     // registration properties.
-    Server().Load({{u"tasks"_s, QJsonArray{Task(63, 2, u"third"_s), Task(64, 2, u"fourth"_s)}},
-                   {u"taskDocuments"_s, QJsonObject{{u"63"_s, QJsonArray{QJsonObject{{u"BatchId"_s, 70}, {u"DocumentId"_s, 5}}}}}},
-                   {u"batches"_s, QJsonArray{QJsonObject{{u"Id"_s, 70}, {u"Name"_s, u"Returned"_s}, {u"Priority"_s, 9},
-                                                         {u"Properties"_s, QJsonArray{QJsonObject{{u"Name"_s, u"Vendor"_s},
-                                                                                                  {u"Value"_s, u"ACME"_s}}}}}}},
-                   {u"sessions"_s, QJsonArray{session.GetSessionId()}}});
+    Server().Load(
+        {{u"tasks"_s, QJsonArray{Task(63, 2, u"third"_s), Task(64, 2, u"fourth"_s)}},
+         {u"taskDocuments"_s,
+          QJsonObject{{u"63"_s, QJsonArray{QJsonObject{{u"BatchId"_s, 70}, {u"DocumentId"_s, 5}}}}}},
+         {u"batches"_s, QJsonArray{QJsonObject{{u"Id"_s, 70},
+                                               {u"Name"_s, u"Returned"_s},
+                                               {u"Priority"_s, 9},
+                                               {u"Properties"_s, QJsonArray{QJsonObject{{u"Name"_s, u"Vendor"_s},
+                                                                                        {u"Value"_s, u"ACME"_s}}}}}}},
+         {u"sessions"_s, QJsonArray{session.GetSessionId()}}});
     Server().TakeRequests();
     const CRescanTaskRecord record = session.GetTaskInfo(63);
     EXPECT_EQ(record.batchName, u"Returned"_s);
@@ -336,7 +353,8 @@ TEST_F(ServerSessionTest, TasksAndTheirStates)
     const QList<CCaptureServerProcess::CRequest> sent = Server().TakeRequests();
     ASSERT_EQ(sent.size(), 4);
     EXPECT_TRUE(sent[3].body.contains("<comment>torn page</comment><needPostprocessing>false</needPostprocessing>"));
-    Server().Load({{u"tasks"_s, QJsonArray{Task(61, 2, u"first"_s)}}, {u"sessions"_s, QJsonArray{session.GetSessionId()}}});
+    Server().Load(
+        {{u"tasks"_s, QJsonArray{Task(61, 2, u"first"_s)}}, {u"sessions"_s, QJsonArray{session.GetSessionId()}}});
     Server().TakeRequests();
 
     // Work left open is given back when the handle goes.
@@ -448,8 +466,8 @@ TEST_P(ServerFailureTest, EachFailureBecomesOneClearMessage)
         EXPECT_EQ(e.IsNetworkError(), GetParam().network);
         EXPECT_TRUE(e.GetMessage().endsWith(GetParam().endsWith)) << e.GetMessage().toStdString();
         if (!GetParam().fault.contains(u"text"_s)) {
-            EXPECT_TRUE(e.GetMessage().startsWith(Messages::Format(u"MSG_PY_ERROR_COMMUNICATING_WITH_SERVER_X"_s,
-                                                                   {Server().Root()})))
+            EXPECT_TRUE(e.GetMessage().startsWith(
+                Messages::Format(u"MSG_PY_ERROR_COMMUNICATING_WITH_SERVER_X"_s, {Server().Root()})))
                 << e.GetMessage().toStdString();
         }
     }
@@ -466,18 +484,30 @@ const QByteArray kUnknownElement =
 INSTANTIATE_TEST_SUITE_P(
     Faults, ServerFailureTest,
     ::testing::Values(
-        CFailureCase{"PlainFault", {{u"kind"_s, u"fault"_s}, {u"text"_s, u"The project is closed."_s}}, false,
+        CFailureCase{"PlainFault",
+                     {{u"kind"_s, u"fault"_s}, {u"text"_s, u"The project is closed."_s}},
+                     false,
                      u"The project is closed."_s},
-        CFailureCase{"MessageFault", {{u"kind"_s, u"fault"_s}, {u"text"_s, u"ERR_PY_ERROR_X 'disk full'"_s}}, false,
+        CFailureCase{"MessageFault",
+                     {{u"kind"_s, u"fault"_s}, {u"text"_s, u"ERR_PY_ERROR_X 'disk full'"_s}},
+                     false,
                      Messages::Format(u"ERR_PY_ERROR_X"_s, {u"'disk full'"_s})},
-        CFailureCase{"Unauthorized", {{u"kind"_s, u"status"_s}, {u"status"_s, 401}}, true,
+        CFailureCase{"Unauthorized",
+                     {{u"kind"_s, u"status"_s}, {u"status"_s, 401}},
+                     true,
                      u"\n (HTTP Error 401 - Unauthorized)"_s},
-        CFailureCase{"Unavailable", {{u"kind"_s, u"status"_s}, {u"status"_s, 503}}, true,
+        CFailureCase{"Unavailable",
+                     {{u"kind"_s, u"status"_s}, {u"status"_s, 503}},
+                     true,
                      u"\n (HTTP Error 503 - Service Unavailable)"_s},
-        CFailureCase{"ServerErrorWithoutFault", {{u"kind"_s, u"raw"_s}, {u"status"_s, 500}, {u"body"_s, u"<html/>"_s}},
-                     false, u"\n (HTTP Error 500 - Internal Server Error)"_s},
+        CFailureCase{"ServerErrorWithoutFault",
+                     {{u"kind"_s, u"raw"_s}, {u"status"_s, 500}, {u"body"_s, u"<html/>"_s}},
+                     false,
+                     u"\n (HTTP Error 500 - Internal Server Error)"_s},
         CFailureCase{"OddSuccess", {{u"kind"_s, u"status"_s}, {u"status"_s, 203}}, false, QString()},
-        CFailureCase{"UnknownElement", {{u"kind"_s, u"raw"_s}, {u"body"_s, QString::fromLatin1(kUnknownElement)}}, false,
+        CFailureCase{"UnknownElement",
+                     {{u"kind"_s, u"raw"_s}, {u"body"_s, QString::fromLatin1(kUnknownElement)}},
+                     false,
                      QString()},
         CFailureCase{"NotXml", {{u"kind"_s, u"raw"_s}, {u"body"_s, u"<<<"_s}}, false, QString()},
         CFailureCase{"Dropped", {{u"kind"_s, u"drop"_s}, {u"count"_s, 5}}, true, QString()},
@@ -502,14 +532,15 @@ TEST_F(ServerSessionTest, AnswerLargerThanTheLimitIsRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answerSize);
         session.Client().Transport().SetMaxAnswerSize(c.transportLimit);
-        Server().Fault({{u"match"_s, u"GetCustomFileNames"_s}, {u"kind"_s, u"raw"_s},
-                        {u"body"_s, QString(c.answerSize, u'<')}});
+        Server().Fault(
+            {{u"match"_s, u"GetCustomFileNames"_s}, {u"kind"_s, u"raw"_s}, {u"body"_s, QString(c.answerSize, u'<')}});
         try {
             Q::GetCustomFileNamesResponse answer;
             CheckSoapCall(session.Client().GetCustomFileNames({}, answer), Server().Root(), session.Client());
             ADD_FAILURE() << "a huge answer was taken";
         } catch (const CSoapException& e) {
-            EXPECT_TRUE(e.GetMessage().endsWith(Messages::Text(u"ERR_PY_ANSWER_TOO_LARGE"_s))) << e.GetMessage().toStdString();
+            EXPECT_TRUE(e.GetMessage().endsWith(Messages::Text(u"ERR_PY_ANSWER_TOO_LARGE"_s)))
+                << e.GetMessage().toStdString();
         }
     }
 }
@@ -560,20 +591,21 @@ TEST_F(ServerSessionTest, GlobalSessionIsRemadeForAnotherLoginAndTheLogServerTak
 
 TEST_F(ServerSessionTest, PagesOfATaskFindTheirProjectThroughTheTask)
 {
-    Server().Load({{u"tasks"_s, QJsonArray{Task(61, 2, u"t"_s)}},
-                   {u"batches"_s, QJsonArray{QJsonObject{{u"Id"_s, 70}, {u"Name"_s, u"B"_s}}}},
-                   {u"documents"_s, QJsonArray{QJsonObject{{u"BatchId"_s, 70}, {u"Id"_s, 5}, {u"Pages"_s, QJsonArray{}}}}}});
+    Server().Load(
+        {{u"tasks"_s, QJsonArray{Task(61, 2, u"t"_s)}},
+         {u"batches"_s, QJsonArray{QJsonObject{{u"Id"_s, 70}, {u"Name"_s, u"B"_s}}}},
+         {u"documents"_s, QJsonArray{QJsonObject{{u"BatchId"_s, 70}, {u"Id"_s, 5}, {u"Pages"_s, QJsonArray{}}}}}});
     CServerSession session(Server().Root(), QString(), QString());
     session.CreateFileServiceClient();
     Server().TakeRequests();
     const QString first = WriteFile(u"p1.tif"_s, "first image");
     const int32_t pageId = session.AddNewPageEx(70, 5, {u"scan.tif"_s, 3, {}}, first, 0, 61);
-    EXPECT_EQ(Server().TakeOperations(), (QStringList{u"AddNewPageEx"_s, u"GetTaskInfo"_s, u"FileService:Save"_s,
-                                                      u"FileService:Checksum"_s}));
+    EXPECT_EQ(Server().TakeOperations(),
+              (QStringList{u"AddNewPageEx"_s, u"GetTaskInfo"_s, u"FileService:Save"_s, u"FileService:Checksum"_s}));
     const QString second = WriteFile(u"p2.tif"_s, "second image");
     session.ReplacePageImage(70, 5, pageId, second, 61);
-    EXPECT_EQ(Server().TakeOperations(), (QStringList{u"ReplacePageImage"_s, u"GetTaskInfo"_s, u"FileService:Save"_s,
-                                                      u"FileService:Checksum"_s}));
+    EXPECT_EQ(Server().TakeOperations(),
+              (QStringList{u"ReplacePageImage"_s, u"GetTaskInfo"_s, u"FileService:Save"_s, u"FileService:Checksum"_s}));
     bool found = false;
     for (const QJsonValue value : Server().State().value(u"streams"_s).toArray()) {
         const QJsonObject stream = value.toObject();
@@ -610,7 +642,8 @@ TEST_F(ServerSessionTest, TheProxyOfTheEnvironmentIsNeverUsedForTheLoopbackHost)
         ADD_FAILURE() << "joined a server that is not there";
         return {};
     };
-    EXPECT_TRUE(failure().contains(Messages::Format(u"ERR_PY_PROXY_FAILED"_s, {deadProxy, {}}))) << failure().toStdString();
+    EXPECT_TRUE(failure().contains(Messages::Format(u"ERR_PY_PROXY_FAILED"_s, {deadProxy, {}})))
+        << failure().toStdString();
 
     CSetupBase(u"Internet Settings"_s, u"ProxyEnable"_s).SetString(u"0"_s);
     EXPECT_FALSE(failure().contains(deadProxy)) << failure().toStdString();

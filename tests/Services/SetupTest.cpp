@@ -58,20 +58,19 @@ QList<T> ToList(const CArray<T>& array)
 TEST_F(SetupTest, ValuesReadBackAndTextsThatDoNotConvertGiveTheDefault)
 {
     ExpectRoundTripAndDefaults<bool>(true, {false, true}, {QString(), QStringLiteral("yes"), QStringLiteral("2")});
-    ExpectRoundTripAndDefaults<int32_t>(-1, {0, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()},
-                                        {QString(), QStringLiteral("12a"), QStringLiteral("2147483648"),
-                                         QStringLiteral(" 5")});
+    ExpectRoundTripAndDefaults<int32_t>(
+        -1, {0, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()},
+        {QString(), QStringLiteral("12a"), QStringLiteral("2147483648"), QStringLiteral(" 5")});
     ExpectRoundTripAndDefaults<uint32_t>(7, {0, std::numeric_limits<uint32_t>::max()},
                                          {QStringLiteral("-1"), QStringLiteral("4294967296"), QStringLiteral("x")});
-    ExpectRoundTripAndDefaults<CUnicodeString>(QStringLiteral("BatchTypes.xml"),
-                                               {QString(), QStringLiteral("a,b;c\\d \"q\""), QStringLiteral("@at")},
-                                               {});
+    ExpectRoundTripAndDefaults<CUnicodeString>(
+        QStringLiteral("BatchTypes.xml"), {QString(), QStringLiteral("a,b;c\\d \"q\""), QStringLiteral("@at")}, {});
     const CTime start = CTime::FromDateTime(QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::UTC));
     ExpectRoundTripAndDefaults<CTime>(start, {CTime::FromFileTime(129755799090000000ull)},
                                       {QStringLiteral("yesterday"), QStringLiteral("2012-13-01T00:00:00Z")});
-    ExpectRoundTripAndDefaults<QRect>(QRect(), {QRect(10, 20, 300, 400), QRect(QPoint(-5, -5), QPoint(-1, -1))},
-                                      {QStringLiteral("1 2 3"), QStringLiteral("1 2 3 4 5"),
-                                       QStringLiteral("1 2 3 x")});
+    ExpectRoundTripAndDefaults<QRect>(
+        QRect(), {QRect(10, 20, 300, 400), QRect(QPoint(-5, -5), QPoint(-1, -1))},
+        {QStringLiteral("1 2 3"), QStringLiteral("1 2 3 4 5"), QStringLiteral("1 2 3 x")});
 }
 
 TEST_F(SetupTest, CachedSettingKeepsItsFirstValueAndWritesThrough)
@@ -99,12 +98,14 @@ TEST_F(SetupTest, EnumerationIsStoredByNameAndUnknownNamesGiveTheDefault)
     static const CEnumItem scales[] = {{0, "Tiny"}, {1, "Small"}, {2, "Large"}, {0, nullptr}};
     const CCacheSetupEnum scale(QStringLiteral("Test"), QStringLiteral("Scale"), 1, scales);
     scale.Set(2);
-    EXPECT_EQ(CSetup<CUnicodeString>(QStringLiteral("Test"), QStringLiteral("Scale"), {}).Get(), QStringLiteral("Large"));
+    EXPECT_EQ(CSetup<CUnicodeString>(QStringLiteral("Test"), QStringLiteral("Scale"), {}).Get(),
+              QStringLiteral("Large"));
     EXPECT_THROW(scale.Set(9), CInternalError);
 
     for (const auto& [stored, expected] : {std::pair{"tiny", 0}, {"LARGE", 2}, {"Huge", 1}, {"", 1}}) {
         Store(QStringLiteral("Scale"), QString::fromLatin1(stored));
-        EXPECT_EQ(CCacheSetupEnum(QStringLiteral("Test"), QStringLiteral("Scale"), 1, scales).Get(), expected) << stored;
+        EXPECT_EQ(CCacheSetupEnum(QStringLiteral("Test"), QStringLiteral("Scale"), 1, scales).Get(), expected)
+            << stored;
     }
 }
 
@@ -139,12 +140,8 @@ TEST_F(SetupTest, NumberAndBandListsAreEmptyWhenAnyElementDoesNotConvert)
         QString stored;
         QList<int32_t> expected;
     } numbers[] = {
-        {QStringLiteral("1,2"), {1, 2}},
-        {QStringLiteral("-7"), {-7}},
-        {QStringLiteral("1,2,x"), {}},
-        {QStringLiteral(","), {}},
-        {QStringLiteral("1,"), {}},
-        {QStringLiteral("99999999999"), {}},
+        {QStringLiteral("1,2"), {1, 2}}, {QStringLiteral("-7"), {-7}}, {QStringLiteral("1,2,x"), {}},
+        {QStringLiteral(","), {}},       {QStringLiteral("1,"), {}},   {QStringLiteral("99999999999"), {}},
     };
     for (const auto& c : numbers)
         EXPECT_EQ(ToList(ReadList<CArray<int32_t>>(c.stored)), c.expected) << qPrintable(c.stored);

@@ -53,9 +53,12 @@ TEST_F(WorkspaceFilesTest, PathsLieInTheApplicationDataFolderByKind)
         TPageFileKind kind;
         const char* relative;
     } cases[] = {
-        {7, PageFileImage, "7.tif"},          {42, PageFileRaw, "Raw/42.pyr"},
-        {-3, PageFileProcessed, "Image/-3.pyi"}, {0, PageFileTinyThumbnail, "Tiny/0.pyt"},
-        {9, PageFileSmallThumbnail, "Small/9.pys"}, {7, PageFileServerThumbnail, "QVThumbnail/7.pyf"},
+        {7, PageFileImage, "7.tif"},
+        {42, PageFileRaw, "Raw/42.pyr"},
+        {-3, PageFileProcessed, "Image/-3.pyi"},
+        {0, PageFileTinyThumbnail, "Tiny/0.pyt"},
+        {9, PageFileSmallThumbnail, "Small/9.pys"},
+        {7, PageFileServerThumbnail, "QVThumbnail/7.pyf"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetWorkspaceItemFilePath(c.id, c.kind), AppData(QString::fromLatin1(c.relative)));
@@ -168,9 +171,15 @@ TEST(FileNameOrderTest, DigitRunsCompareByValueAndLettersWithoutCase)
         const char* second;
         bool before;
     } cases[] = {
-        {"scan2", "scan10", true},   {"scan10", "scan2", false}, {"B", "a", false},      {"a", "B", true},
-        {"Page7.tif", "page07b.tif", true}, {"x99999999999999999999", "x100000000000000000000", true},
-        {"a", "a1", true},          {"file", "File", false},    {"File", "file", true},
+        {"scan2", "scan10", true},
+        {"scan10", "scan2", false},
+        {"B", "a", false},
+        {"a", "B", true},
+        {"Page7.tif", "page07b.tif", true},
+        {"x99999999999999999999", "x100000000000000000000", true},
+        {"a", "a1", true},
+        {"file", "File", false},
+        {"File", "file", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CompareFileNamesLogical(QString::fromLatin1(c.first), QString::fromLatin1(c.second)), c.before)

@@ -89,7 +89,9 @@ TEST_F(XmlFileTest, TextValuesAreSplitIntoTextAndCdataAndReadBackUnchanged)
 TEST_F(XmlFileTest, RandomTextsOfAwkwardCharactersSurviveTheFile)
 {
     // Blanks, CDATA ends, markup characters, control units and characters outside ASCII, mixed at random.
-    const QString alphabet = QStringLiteral(" ]]>< &\t\r\n\x01\x1f" "a;#\u00e9\u4e2d") + QChar(0xFFFD);
+    const QString alphabet = QStringLiteral(" ]]>< &\t\r\n\x01\x1f"
+                                            "a;#\u00e9\u4e2d") +
+                             QChar(0xFFFD);
     QRandomGenerator random(20240611);
     CXmlDocumentPtr document = CreateXmlDocument();
     CXmlElement root = GetDocumentElement(document, false, QStringLiteral("Root"));
@@ -170,9 +172,9 @@ TEST(XmlTypedTest, NumbersAndFlagsReadBackAndAbsentValuesLeaveTheField)
 TEST(XmlTypedTest, TextsThatDoNotConvertRaiseWithTheStoredTextAndKeepTheField)
 {
     CXmlDocumentPtr document = CreateXmlDocument();
-    ASSERT_TRUE(document->load_string(
-        "<R a='12x' b='yes'><I></I><J>1<![CDATA[2  ]]></J><K>-1</K><L>99999999999</L><M> 7</M>"
-        "<N>&lt;scrp&gt;&amp;#9;&lt;/scrp&gt;</N></R>"));
+    ASSERT_TRUE(
+        document->load_string("<R a='12x' b='yes'><I></I><J>1<![CDATA[2  ]]></J><K>-1</K><L>99999999999</L><M> 7</M>"
+                              "<N>&lt;scrp&gt;&amp;#9;&lt;/scrp&gt;</N></R>"));
     CXmlElement root = GetDocumentElement(document, true, {});
     const auto expectUnconvertable = [&](auto&& call, const QString& text) {
         try {
@@ -205,7 +207,12 @@ TEST(XmlTypedTest, TextsThatDoNotConvertRaiseWithTheStoredTextAndKeepTheField)
 
 TEST(XmlTypedTest, EnumValuesAreStoredByNameAndReadWithoutRegardToCase)
 {
-    enum class TMode { Folder = 0, Ftp = 1, Server = 7 };
+    enum class TMode
+    {
+        Folder = 0,
+        Ftp = 1,
+        Server = 7
+    };
     static const CEnumItem modes[] = {{0, "Folder"}, {1, "FTP"}, {7, "Server"}, {1, "Ftp"}, {0, nullptr}};
     CXmlDocumentPtr document = CreateXmlDocument();
     CXmlElement root = GetDocumentElement(document, false, QStringLiteral("R"));
@@ -317,9 +324,15 @@ TEST_F(XmlFileTest, DamagedDocumentsGiveFalseOrAConversionErrorNeverACrash)
         for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
             const int at = random.bounded(int(bytes.size()));
             switch (random.bounded(3)) {
-            case 0: bytes[at] = char(random.bounded(256)); break;
-            case 1: bytes.truncate(at); break;
-            default: bytes.insert(at, "<>&;]\"'"[random.bounded(7)]); break;
+            case 0:
+                bytes[at] = char(random.bounded(256));
+                break;
+            case 1:
+                bytes.truncate(at);
+                break;
+            default:
+                bytes.insert(at, "<>&;]\"'"[random.bounded(7)]);
+                break;
             }
         }
         QFile file(path);

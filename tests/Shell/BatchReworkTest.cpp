@@ -67,15 +67,17 @@ TEST(SeparationPlanTest, DocumentsStartWhereTheOptionsSay)
         {"one per batch", Options(OnePerBatch), 4, barcodeOnFirstAndFourth, u"S F F F"_s},
         {"every 3 of 7", Options(EveryNPages, 3), 7, {}, u"S F F S F F S"_s},
         {"every 1", Options(EveryNPages, 1), 3, {}, u"S S S"_s},
-        {"barcode kept", Options(Event, 0, DocSeparationOn::Local), 5, barcodeOnFirstAndFourth,
-         u"S:A1 F F S:B2 F"_s},
+        {"barcode kept", Options(Event, 0, DocSeparationOn::Local), 5, barcodeOnFirstAndFourth, u"S:A1 F F S:B2 F"_s},
         {"barcode deleted", Options(Event, 0, DocSeparationOn::Local, true), 5, barcodeOnFirstAndFourth,
          u"D S:A1 F D S:B2"_s},
-        {"empty pages deleted", Options(Event, 0, DocSeparationOn::Remote, true), 5, {{1, {}}, {2, {}}},
+        {"empty pages deleted",
+         Options(Event, 0, DocSeparationOn::Remote, true),
+         5,
+         {{1, {}}, {2, {}}},
          u"S D D S F"_s},
         {"separator last", Options(Event, 0, DocSeparationOn::Local, true), 3, {{2, u"Z"_s}}, u"S F D"_s},
-        {"patch codes not acted on", Options(Event, 0, DocSeparationOn::PatchCode, true), 3,
-         barcodeOnFirstAndFourth, u"S F F"_s},
+        {"patch codes not acted on", Options(Event, 0, DocSeparationOn::PatchCode, true), 3, barcodeOnFirstAndFourth,
+         u"S F F"_s},
         {"no pages", Options(EveryNPages, 2), 0, {}, QString()},
     };
     for (const auto& c : cases)
@@ -242,7 +244,9 @@ TEST_F(BatchReworkTest, PassedOverAndRefusedBatchesKeepTheirDocuments)
     const QString refusingBefore = Shape(refusing);
     // The second deleting-event run is the refusing batch's.
     scripts.actions[ScriptEvent::OnBatchItemDeleting] = [this] {
-        scripts.actions[ScriptEvent::OnBatchItemDeleting] = [this] { scripts.failures[ScriptEvent::OnBatchItemDeleting] = u"no"_s; };
+        scripts.actions[ScriptEvent::OnBatchItemDeleting] = [this] {
+            scripts.failures[ScriptEvent::OnBatchItemDeleting] = u"no"_s;
+        };
     };
     Separate({batch, task, refusing});
     EXPECT_EQ(batch->GetDocumentCount(), 2);
@@ -305,8 +309,12 @@ TEST_F(BatchReworkTest, EmptyPagesAreRemoved)
         {"document emptied", {ids[0], ids[1], ids[3]}, {}, {}, {ids[2], ids[4]}, 0},
         {"retried", {ids[0]}, {{ids[0], 1}}, {AbortRetryIgnore::Retry}, {ids[1], ids[2], ids[3], ids[4]}, 1},
         {"ignored", {ids[0], ids[4]}, {{ids[0], 1}}, {AbortRetryIgnore::Ignore}, {ids[0], ids[1], ids[2], ids[3]}, 1},
-        {"aborted keeps what was found", {ids[0], ids[4]}, {{ids[1], 1}}, {AbortRetryIgnore::Abort},
-         {ids[1], ids[2], ids[3], ids[4]}, 1},
+        {"aborted keeps what was found",
+         {ids[0], ids[4]},
+         {{ids[1], 1}},
+         {AbortRetryIgnore::Abort},
+         {ids[1], ids[2], ids[3], ids[4]},
+         1},
     };
     for (const auto& c : cases) {
         empty = c.empty;

@@ -195,9 +195,9 @@ TEST_F(EditCommandsTest, DissolvingLeavesThePagesInPlace)
         CUndoGroupGuard group(workspace->UndoStack);
         EXPECT_TRUE(DissolveSelectedDocuments(*workspace));
     }
-    EXPECT_EQ(Shape(batch), QStringList({id(letterPages[0]), id(letterPages[1]), id(letterPages[2]), id(loose),
-                                         id(notePage)})
-                                .join(u' '));
+    EXPECT_EQ(
+        Shape(batch),
+        QStringList({id(letterPages[0]), id(letterPages[1]), id(letterPages[2]), id(loose), id(notePage)}).join(u' '));
     EXPECT_EQ(batch->GetDocumentCount(), 0);
     workspace->UndoStack.Undo();
     EXPECT_EQ(Shape(batch), before);
@@ -278,10 +278,17 @@ TEST_F(EditCommandsTest, SelectAllTakesTheLevelBeingWorkedOn)
     } cases[] = {
         {"nothing: the batches", {}, {}, names({batch, other})},
         {"batches, page view without focus", {batch}, {true, true, false}, names({batch, other})},
-        {"one page of three: the document's pages", {letterPages[1]}, {}, names({letterPages[0], letterPages[1], letterPages[2]})},
-        {"all pages of the document: the batch's pages", {letterPages[0], letterPages[1], letterPages[2]}, {},
+        {"one page of three: the document's pages",
+         {letterPages[1]},
+         {},
+         names({letterPages[0], letterPages[1], letterPages[2]})},
+        {"all pages of the document: the batch's pages",
+         {letterPages[0], letterPages[1], letterPages[2]},
+         {},
          names({letterPages[0], letterPages[1], letterPages[2], loose, notePage})},
-        {"a batch in the focused page view: its pages", {batch}, {true, true, true},
+        {"a batch in the focused page view: its pages",
+         {batch},
+         {true, true, true},
          names({letterPages[0], letterPages[1], letterPages[2], loose, notePage})},
         {"documents: the documents", {note}, {}, names({letter, note})},
     };

@@ -53,8 +53,12 @@ protected:
     };
     CBatches Batches()
     {
-        return {Batch({}), Batch(u"{OWN}"_s), Batch({}, ExportStage::Before, true), Batch({}, ExportStage::Process),
-                Batch({}, ExportStage::Complete), Batch({}, ExportStage::Before, false, 12)};
+        return {Batch({}),
+                Batch(u"{OWN}"_s),
+                Batch({}, ExportStage::Before, true),
+                Batch({}, ExportStage::Process),
+                Batch({}, ExportStage::Complete),
+                Batch({}, ExportStage::Before, false, 12)};
     }
 
     bool May(const CBatch* batch, int32_t command, bool locked = false, bool inPlace = false) const

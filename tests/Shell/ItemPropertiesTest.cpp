@@ -57,14 +57,13 @@ TEST_F(ItemPropertiesTest, ExportTaskProgress)
     const int32_t task = 5;
     EXPECT_EQ(GetExportTaskProgress(*mail, task).total, 4);
     EXPECT_EQ(GetExportTaskProgress(*mail, task).done, 0);
-    letter->SetExportedByTask(task, true);      // counts its two pages
+    letter->SetExportedByTask(task, true);           // counts its two pages
     invoice->First()->SetExportedByTask(task, true); // a page of a document that is not marked
-    loosePage->SetExportedByTask(7, true);      // another task
+    loosePage->SetExportedByTask(7, true);           // another task
     const CExportTaskProgress progress = GetExportTaskProgress(*mail, task);
     EXPECT_EQ(progress.done, 3);
     EXPECT_EQ(progress.total, 4);
-    EXPECT_EQ(FormatExportTaskProgress(progress),
-              Messages::Format(u"MSG_PY_PERCENTAGE"_s, {u"75"_s, u"3"_s, u"4"_s}));
+    EXPECT_EQ(FormatExportTaskProgress(progress), Messages::Format(u"MSG_PY_PERCENTAGE"_s, {u"75"_s, u"3"_s, u"4"_s}));
     EXPECT_EQ(FormatExportTaskProgress({1, 3}), Messages::Format(u"MSG_PY_PERCENTAGE"_s, {u"33"_s, u"1"_s, u"3"_s}));
     auto* empty = NewBatch(u"Empty"_s);
     EXPECT_EQ(GetExportTaskProgress(*empty, task).total, 0);

@@ -21,14 +21,10 @@ TEST(PageImageCommandsTest, CommandsMapToTransformations)
         int32_t kind;
         int32_t angle;
     } cases[] = {
-        {RotateRight, PageTransformKind::Rotate, 90},
-        {RotateLeft, PageTransformKind::Rotate, -90},
-        {Rotate180, PageTransformKind::Rotate, 180},
-        {FlipHorizontal, PageTransformKind::FlipHorizontal, -1},
-        {FlipVertical, PageTransformKind::FlipVertical, -1},
-        {Invert, PageTransformKind::Invert, -1},
-        {ConvertToBW, PageTransformKind::ConvertToBW, -1},
-        {Deskew, PageTransformKind::Descew, -1},
+        {RotateRight, PageTransformKind::Rotate, 90},        {RotateLeft, PageTransformKind::Rotate, -90},
+        {Rotate180, PageTransformKind::Rotate, 180},         {FlipHorizontal, PageTransformKind::FlipHorizontal, -1},
+        {FlipVertical, PageTransformKind::FlipVertical, -1}, {Invert, PageTransformKind::Invert, -1},
+        {ConvertToBW, PageTransformKind::ConvertToBW, -1},   {Deskew, PageTransformKind::Descew, -1},
         {Despeckle, PageTransformKind::Despeckle, -1},
     };
     for (const auto& c : cases) {
@@ -77,9 +73,8 @@ protected:
     void Rotate(const CWorkspaceItemArray& pages)
     {
         CUndoGroupGuard group(workspace->UndoStack);
-        TransformPages(*workspace, pages, PageTransformKind::Rotate, [](CPageTransformParams& params) {
-            params.Angle = 90;
-        });
+        TransformPages(*workspace, pages, PageTransformKind::Rotate,
+                       [](CPageTransformParams& params) { params.Angle = 90; });
     }
 
     CFakeEventScriptRunner scripts;
@@ -152,9 +147,9 @@ TEST_F(TransformPagesTest, AMissingImageIsReported)
 {
     CPage* missing = NewPage(batch);
     Rotate({missing});
-    EXPECT_EQ(callback.questions, QStringList{Messages::Format(u"MSG_PY_FAIL_IMAGE_PROCESSING"_s,
-                                                              {missing->GetName(),
-                                                               Messages::Text(u"ERR_PY_PAGE_FILE_DELETED"_s)})});
+    EXPECT_EQ(callback.questions,
+              QStringList{Messages::Format(u"MSG_PY_FAIL_IMAGE_PROCESSING"_s,
+                                           {missing->GetName(), Messages::Text(u"ERR_PY_PAGE_FILE_DELETED"_s)})});
 }
 
 // While a page's transformation scripts run, the page is held, and the pages still waiting are too.

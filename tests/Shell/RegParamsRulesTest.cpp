@@ -253,8 +253,8 @@ TEST(RegParamDeclarations, NamesAndValuesThatAreRefused)
     {
         QString name;
         bool accepted;
-    } names[] = {{u"Office"_s, true},  {u"Box"_s, false},          {QString(), false},
-                 {u"box"_s, true},     {QString(255, u'n'), true}, {QString(256, u'n'), false}};
+    } names[] = {{u"Office"_s, true}, {u"Box"_s, false},          {QString(), false},
+                 {u"box"_s, true},    {QString(255, u'n'), true}, {QString(256, u'n'), false}};
     for (const auto& c : names) {
         SCOPED_TRACE(qPrintable(c.name.left(20)));
         EXPECT_EQ(IsRegParamNameAcceptable(params, c.name), c.accepted);
@@ -274,7 +274,7 @@ TEST(RegParamDeclarations, TabOrderOfTheCells)
         bool forward;
         CRegParamCell to;
     } cases[] = {
-        {{0, Name}, true, {0, Value}},  {{0, Value}, true, {1, Name}}, {{2, Value}, true, {0, Name}},
+        {{0, Name}, true, {0, Value}},  {{0, Value}, true, {1, Name}},  {{2, Value}, true, {0, Name}},
         {{0, Name}, false, {2, Value}}, {{1, Value}, false, {1, Name}}, {{1, Name}, false, {0, Value}},
     };
     for (const auto& c : cases) {

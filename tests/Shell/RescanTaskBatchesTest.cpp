@@ -62,11 +62,8 @@ TEST_F(RescanTaskBatchesTest, WaitingDocumentsAreWalkedRoundTheBatch)
         const char* next;
         const char* previous;
     } cases[] = {
-        {"nothing selected", -1, "A", "C"},
-        {"A", 0, "C", "C"},
-        {"B", 1, "C", "A"},
-        {"page of C", 12, "A", "A"},
-        {"D", 3, "A", "C"},
+        {"nothing selected", -1, "A", "C"}, {"A", 0, "C", "C"}, {"B", 1, "C", "A"},
+        {"page of C", 12, "A", "A"},        {"D", 3, "A", "C"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,12 +121,8 @@ TEST_F(RescanTaskBatchesTest, NewBatchNamesAreValidAndUnique)
         QString taskName;
         QString expected;
     } cases[] = {
-        {u"Batch"_s, u"Batch 2"_s},
-        {u"  Invoices  "_s, u"Invoices"_s},
-        {u"Task"_s, u"Task 1"_s},
-        {QString(), u"Batch 2"_s},
-        {u"a/b"_s, u"Batch 2"_s},
-        {QString(91, u'x'), u"Batch 2"_s},
+        {u"Batch"_s, u"Batch 2"_s}, {u"  Invoices  "_s, u"Invoices"_s}, {u"Task"_s, u"Task 1"_s},
+        {QString(), u"Batch 2"_s},  {u"a/b"_s, u"Batch 2"_s},           {QString(91, u'x'), u"Batch 2"_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MakeRescanBatchName(*workspace, c.taskName), c.expected) << c.taskName.toStdString();

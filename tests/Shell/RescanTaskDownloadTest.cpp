@@ -38,39 +38,50 @@ protected:
 
     QJsonObject Stream(int objectType, int objectId, const QString& name, const QByteArray& bytes) const
     {
-        return {{u"objectType"_s, objectType}, {u"projectId"_s, 2}, {u"batchId"_s, 70}, {u"objectId"_s, objectId},
-                {u"streamName"_s, name}, {u"bytes"_s, QString::fromLatin1(bytes.toBase64())}};
+        return {{u"objectType"_s, objectType},
+                {u"projectId"_s, 2},
+                {u"batchId"_s, 70},
+                {u"objectId"_s, objectId},
+                {u"streamName"_s, name},
+                {u"bytes"_s, QString::fromLatin1(bytes.toBase64())}};
     }
 
     static QJsonObject TaskPage(int id, const QString& file, const QString& details = {})
     {
-        return {{u"PageId"_s, id}, {u"Version"_s, 1}, {u"ImageFileName"_s, file}, {u"ImageSourcePageNumber"_s, 2},
+        return {{u"PageId"_s, id},
+                {u"Version"_s, 1},
+                {u"ImageFileName"_s, file},
+                {u"ImageSourcePageNumber"_s, 2},
                 {u"ImageSourceDetails"_s, details}};
     }
 
     void LoadTask(bool everything)
     {
         QJsonArray taskDocuments{
-            QJsonObject{{u"BatchId"_s, 70}, {u"DocumentId"_s, 5}, {u"Priority"_s, -1},
+            QJsonObject{{u"BatchId"_s, 70},
+                        {u"DocumentId"_s, 5},
+                        {u"Priority"_s, -1},
                         {u"Pages"_s, QJsonArray{TaskPage(8, u"/scans/in.tif"_s), TaskPage(9, {}, u"Scanner 3"_s)}}},
             QJsonObject{{u"BatchId"_s, 70}, {u"DocumentId"_s, 6}}};
         if (everything)
-            taskDocuments.append(QJsonObject{{u"BatchId"_s, 70}, {u"DocumentId"_s, 7},
-                                             {u"Pages"_s, QJsonArray{TaskPage(10, u"/scans/b.tif"_s)}}});
-        Server().Load({{u"tasks"_s, QJsonArray{QJsonObject{{u"Id"_s, 61}, {u"ProjectId"_s, 2}, {u"Status"_s, 4}}}},
-                       {u"taskDocuments"_s, QJsonObject{{u"61"_s, taskDocuments}}},
-                       {u"batches"_s, QJsonArray{QJsonObject{{u"Id"_s, 70}, {u"Name"_s, u"Returned"_s}}}},
-                       {u"documents"_s, QJsonArray{QJsonObject{{u"BatchId"_s, 70}, {u"Id"_s, 5},
-                                                               {u"Properties"_s, QJsonArray{QJsonObject{
-                                                                   {u"Name"_s, u"Form"_s}, {u"Value"_s, u"A1"_s}}}}},
-                                                   QJsonObject{{u"BatchId"_s, 70}, {u"Id"_s, 6}},
-                                                   QJsonObject{{u"BatchId"_s, 70}, {u"Id"_s, 7}}}},
-                       {u"attachments"_s, QJsonObject{{u"11/70/70/2"_s, QJsonArray{u"cover"_s}},
-                                                      {u"10/9/70/2"_s, QJsonArray{u"stamp"_s}}}},
-                       {u"streams"_s, QJsonArray{Stream(1, 8, u"BlackWhiteImage"_s, tiff), Stream(1, 9, u"BlackWhiteImage"_s, tiff),
-                                                 Stream(1, 10, u"BlackWhiteImage"_s, tiff), Stream(5, 8, {}, tiff),
-                                                 Stream(5, 9, {}, tiff), Stream(11, 70, u"cover"_s, "cover text"),
-                                                 Stream(10, 9, u"stamp"_s, "stamp text")}}});
+            taskDocuments.append(QJsonObject{
+                {u"BatchId"_s, 70}, {u"DocumentId"_s, 7}, {u"Pages"_s, QJsonArray{TaskPage(10, u"/scans/b.tif"_s)}}});
+        Server().Load(
+            {{u"tasks"_s, QJsonArray{QJsonObject{{u"Id"_s, 61}, {u"ProjectId"_s, 2}, {u"Status"_s, 4}}}},
+             {u"taskDocuments"_s, QJsonObject{{u"61"_s, taskDocuments}}},
+             {u"batches"_s, QJsonArray{QJsonObject{{u"Id"_s, 70}, {u"Name"_s, u"Returned"_s}}}},
+             {u"documents"_s,
+              QJsonArray{QJsonObject{
+                             {u"BatchId"_s, 70},
+                             {u"Id"_s, 5},
+                             {u"Properties"_s, QJsonArray{QJsonObject{{u"Name"_s, u"Form"_s}, {u"Value"_s, u"A1"_s}}}}},
+                         QJsonObject{{u"BatchId"_s, 70}, {u"Id"_s, 6}}, QJsonObject{{u"BatchId"_s, 70}, {u"Id"_s, 7}}}},
+             {u"attachments"_s,
+              QJsonObject{{u"11/70/70/2"_s, QJsonArray{u"cover"_s}}, {u"10/9/70/2"_s, QJsonArray{u"stamp"_s}}}},
+             {u"streams"_s,
+              QJsonArray{Stream(1, 8, u"BlackWhiteImage"_s, tiff), Stream(1, 9, u"BlackWhiteImage"_s, tiff),
+                         Stream(1, 10, u"BlackWhiteImage"_s, tiff), Stream(5, 8, {}, tiff), Stream(5, 9, {}, tiff),
+                         Stream(11, 70, u"cover"_s, "cover text"), Stream(10, 9, u"stamp"_s, "stamp text")}}});
     }
 
     static CRescanTaskRecord Task()
@@ -151,7 +162,8 @@ TEST_F(RescanTaskDownloadTest, ATakenTaskBecomesABatchWithItsDocuments)
 TEST_F(RescanTaskDownloadTest, AFailedPageDownloadStillMakesThePage)
 {
     LoadTask(false);
-    Server().Fault({{u"match"_s, u"FileService:Load"_s}, {u"kind"_s, u"status"_s}, {u"status"_s, 500}, {u"count"_s, 3}});
+    Server().Fault(
+        {{u"match"_s, u"FileService:Load"_s}, {u"kind"_s, u"status"_s}, {u"status"_s, 500}, {u"count"_s, 3}});
     RecordingWarningSink warnings;
     CServerSession session(Server().Root(), QString(), QString());
     CBatch* batch = CreateRescanTaskBatch(*workspace, session, Task(), false);

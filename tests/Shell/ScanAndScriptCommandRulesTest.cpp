@@ -85,11 +85,8 @@ TEST_F(ScanAndScriptCommandRulesTest, ScriptButtonsAndTheRunList)
         int32_t command;
         int32_t script;
     } cases[] = {
-        {Command::FirstScriptButton, 2},
-        {Command::FirstScriptButton + 1, 1},
-        {Command::FirstScriptButton + 2, -1},
-        {Command::FirstScriptButton + 3, -1},
-        {Command::LastScriptButton, -1},
+        {Command::FirstScriptButton, 2},      {Command::FirstScriptButton + 1, 1}, {Command::FirstScriptButton + 2, -1},
+        {Command::FirstScriptButton + 3, -1}, {Command::LastScriptButton, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);

@@ -24,16 +24,16 @@ TEST(WindowLayoutTest, StoredRectangleIsPlacedOnTheWorkArea)
         QRect stored;
         QRect placed;
     } cases[] = {
-        {QRect(), QRect()},                                            // none stored: the system places it
-        {QRect(100, 50, 800, 600), QRect(100, 80, 800, 600)},          // inside: offset by the work area
-        {QRect(2000, 50, 800, 600), QRect(0, 80, 800, 600)},           // right of a monitor that is gone
-        {QRect(-900, 50, 800, 600), QRect(0, 80, 800, 600)},           // left of it
-        {QRect(100, 1100, 800, 600), QRect(100, 30, 800, 600)},        // below
-        {QRect(100, -700, 800, 600), QRect(100, 30, 800, 600)},        // above, wholly
-        {QRect(1500, -100, 800, 600), QRect(1500, -70, 800, 600)},     // overlaps both axes: not moved
-        {QRect(-800, 50, 800, 600), QRect(0, 80, 800, 600)},           // right edge exactly at the left
-        {QRect(1920, 50, 800, 600), QRect(0, 80, 800, 600)},           // left edge exactly at the right
-        {QRect(2500, 2000, 400, 300), QRect(0, 30, 400, 300)},         // outside on both axes
+        {QRect(), QRect()},                                        // none stored: the system places it
+        {QRect(100, 50, 800, 600), QRect(100, 80, 800, 600)},      // inside: offset by the work area
+        {QRect(2000, 50, 800, 600), QRect(0, 80, 800, 600)},       // right of a monitor that is gone
+        {QRect(-900, 50, 800, 600), QRect(0, 80, 800, 600)},       // left of it
+        {QRect(100, 1100, 800, 600), QRect(100, 30, 800, 600)},    // below
+        {QRect(100, -700, 800, 600), QRect(100, 30, 800, 600)},    // above, wholly
+        {QRect(1500, -100, 800, 600), QRect(1500, -70, 800, 600)}, // overlaps both axes: not moved
+        {QRect(-800, 50, 800, 600), QRect(0, 80, 800, 600)},       // right edge exactly at the left
+        {QRect(1920, 50, 800, 600), QRect(0, 80, 800, 600)},       // left edge exactly at the right
+        {QRect(2500, 2000, 400, 300), QRect(0, 30, 400, 300)},     // outside on both axes
     };
     for (const auto& c : cases)
         EXPECT_EQ(PlaceMainWindowRect(c.stored, work), c.placed) << c.stored.x() << "," << c.stored.y();
@@ -322,7 +322,8 @@ TEST(CommandTextsTest, PopupCleanUpAndScriptButtons)
     for (const auto& popup : popups) {
         CArray<int32_t> commands = popup.shown;
         CleanPopupCommands(commands);
-        EXPECT_EQ(QList<int32_t>(commands.begin(), commands.end()), QList<int32_t>(popup.kept.begin(), popup.kept.end()));
+        EXPECT_EQ(QList<int32_t>(commands.begin(), commands.end()),
+                  QList<int32_t>(popup.kept.begin(), popup.kept.end()));
     }
 
     CScriptToolbar toolbar;
@@ -357,9 +358,8 @@ TEST(MainToolBarTableTest, PlacesAndDropDowns)
         int32_t destination;
         int32_t command;
     } exports[] = {
-        {false, 0, ExportToFolder}, {false, 1, ExportToFtp},    {false, 2, ExportToServer},
-        {false, 3, ExportToFolder}, {false, 4, ExportByScript}, {false, 9, ExportToFolder},
-        {true, 0, ExportToServer},  {true, 4, ExportToServer},
+        {false, 0, ExportToFolder}, {false, 1, ExportToFtp},    {false, 2, ExportToServer}, {false, 3, ExportToFolder},
+        {false, 4, ExportByScript}, {false, 9, ExportToFolder}, {true, 0, ExportToServer},  {true, 4, ExportToServer},
     };
     for (const auto& e : exports)
         EXPECT_EQ(ActiveBatchExportCommand(e.rescanTask, e.destination), e.command) << e.destination;
@@ -421,7 +421,8 @@ TEST(ContextMenuTableTest, MenusFollowTheSelectionAndHoldWindowCommands)
     QSet<int32_t> known;
     for (const CCommandEntry& entry : GetCommandTable())
         known << entry.id;
-    for (const char* name : {"IDR_PY_WORKSPACE_LOCAL", "IDR_PY_BATCH_LOCAL", "IDR_PY_DOCUMENT_LOCAL", "IDR_PY_PAGE_LOCAL"}) {
+    for (const char* name :
+         {"IDR_PY_WORKSPACE_LOCAL", "IDR_PY_BATCH_LOCAL", "IDR_PY_DOCUMENT_LOCAL", "IDR_PY_PAGE_LOCAL"}) {
         const std::span<const int32_t> commands = ContextMenus::GetMenuCommands(name);
         EXPECT_FALSE(commands.empty()) << name;
         for (const int32_t id : commands)

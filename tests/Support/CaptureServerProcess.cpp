@@ -20,7 +20,8 @@ bool CCaptureServerProcess::Start(int port)
             break;
         line += m_process.readAll();
     }
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("PORT (\\d+)")).match(QString::fromLatin1(line));
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("PORT (\\d+)")).match(QString::fromLatin1(line));
     if (!match.hasMatch())
         return false;
     m_port = match.captured(1).toInt();
@@ -49,7 +50,8 @@ QJsonObject CCaptureServerProcess::Control(const QJsonObject& command)
 QList<CCaptureServerProcess::CRequest> CCaptureServerProcess::TakeRequests()
 {
     QList<CRequest> requests;
-    for (const QJsonValue value : Control({{QStringLiteral("requests"), true}}).value(QStringLiteral("requests")).toArray()) {
+    for (const QJsonValue value :
+         Control({{QStringLiteral("requests"), true}}).value(QStringLiteral("requests")).toArray()) {
         const QJsonObject object = value.toObject();
         requests.append({object.value(QStringLiteral("path")).toString(),
                          object.value(QStringLiteral("soapAction")).toString(),
@@ -70,7 +72,8 @@ QStringList CCaptureServerProcess::TakeOperations()
             const qsizetype at = request.body.indexOf("Action");
             const QByteArray rest = request.body.mid(at);
             const QRegularExpressionMatch match =
-                QRegularExpression(QStringLiteral("Action(?:=|\"\\r\\n\\r\\n)([A-Za-z]+)")).match(QString::fromLatin1(rest));
+                QRegularExpression(QStringLiteral("Action(?:=|\"\\r\\n\\r\\n)([A-Za-z]+)"))
+                    .match(QString::fromLatin1(rest));
             operations.append(QStringLiteral("FileService:") + match.captured(1));
         }
     }

@@ -25,10 +25,12 @@ inline QJsonObject RescanTaskData(const QJsonArray& documents)
 {
     QJsonArray taskDocuments;
     for (const QJsonValue document : documents)
-        taskDocuments.append(QJsonObject{{QStringLiteral("BatchId"), 70},
-                                         {QStringLiteral("DocumentId"), document.toObject().value(QStringLiteral("Id"))}});
-    return {{QStringLiteral("tasks"), QJsonArray{QJsonObject{{QStringLiteral("Id"), 61}, {QStringLiteral("ProjectId"), 2},
-                                                             {QStringLiteral("Status"), 4}}}},
+        taskDocuments.append(
+            QJsonObject{{QStringLiteral("BatchId"), 70},
+                        {QStringLiteral("DocumentId"), document.toObject().value(QStringLiteral("Id"))}});
+    return {{QStringLiteral("tasks"),
+             QJsonArray{QJsonObject{
+                 {QStringLiteral("Id"), 61}, {QStringLiteral("ProjectId"), 2}, {QStringLiteral("Status"), 4}}}},
             {QStringLiteral("taskDocuments"), QJsonObject{{QStringLiteral("61"), taskDocuments}}},
             {QStringLiteral("batches"),
              QJsonArray{QJsonObject{{QStringLiteral("Id"), 70}, {QStringLiteral("Name"), QStringLiteral("Returned")}}}},

@@ -24,7 +24,8 @@ public:
     {
         m_daemon.setProcessEnvironment(environment);
         m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-        m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_daemon.setArguments(
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
         m_daemon.start();
         if (!m_daemon.waitForStarted())

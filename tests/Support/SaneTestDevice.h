@@ -145,10 +145,8 @@ struct CDeviceErrorCase
     const char* MessageId;
 };
 inline constexpr CDeviceErrorCase DeviceErrorCases[] = {
-    {"SANE_STATUS_JAMMED", 3, "ERR_SCANNER_JAMMED"},
-    {"SANE_STATUS_COVER_OPEN", 2, "ERR_SCANNER_COVER_OPEN"},
-    {"SANE_STATUS_IO_ERROR", 1, "ERR_SCANNER_FAILURE"},
-    {"SANE_STATUS_NO_DOCS", 0, "ERR_SCANNER_NO_DOCUMENTS"},
+    {"SANE_STATUS_JAMMED", 3, "ERR_SCANNER_JAMMED"},           {"SANE_STATUS_COVER_OPEN", 2, "ERR_SCANNER_COVER_OPEN"},
+    {"SANE_STATUS_IO_ERROR", 1, "ERR_SCANNER_FAILURE"},        {"SANE_STATUS_NO_DOCS", 0, "ERR_SCANNER_NO_DOCUMENTS"},
     {"SANE_STATUS_DEVICE_BUSY", 0, "ERR_SCANNER_DEVICE_BUSY"},
 };
 // The first two: the failures in the middle of a batch.

@@ -15,7 +15,9 @@ const char* const kFillerName = ".filler";
 
 int64_t FreeBytes(const QString& root)
 {
-    struct statvfs info {};
+    struct statvfs info
+    {
+    };
     if (::statvfs(QFile::encodeName(root).constData(), &info) < 0)
         return -1;
     return int64_t(info.f_bavail) * int64_t(info.f_frsize);

@@ -31,8 +31,8 @@ private:
     bool m_mounted = false;
 };
 
-#define SKIP_WITHOUT_SMALL_FILE_SYSTEM(fs) \
-    do { \
-        if (!(fs).IsMounted()) \
+#define SKIP_WITHOUT_SMALL_FILE_SYSTEM(fs)                    \
+    do {                                                      \
+        if (!(fs).IsMounted())                                \
             GTEST_SKIP() << "a tmpfs cannot be mounted here"; \
     } while (false)

@@ -309,11 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
                                {u"1.tif#0"_s, u"3.tif#0"_s},
                                3},
                     AnswerCase{"OtherAnswerCountsAsIgnore", {0}, 1, {u"1.tif#0"_s, u"3.tif#0"_s}, 3},
-                    AnswerCase{"RetryThenAbort",
-                               {AbortRetryIgnore::Retry, AbortRetryIgnore::Abort},
-                               2,
-                               {u"1.tif#0"_s},
-                               1}),
+                    AnswerCase{
+                        "RetryThenAbort", {AbortRetryIgnore::Retry, AbortRetryIgnore::Abort}, 2, {u"1.tif#0"_s}, 1}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AddImageFilesTest, WithoutCallbackAFailureAbortsKeepingWhatWasAdded)
@@ -497,16 +494,16 @@ TEST(A3PageTest, MeasuresInTenthsOfAnInchAgainstTheA3SizeWithATenthLeeway)
         bool a3;
         bool landscape;
     } const cases[] = {
-        {{4960, 3508, 300, 300}, true, true},     // 165 x 116 tenths
-        {{3508, 4960, 300, 300}, true, false},    // portrait
-        {{4500, 3200, 300, 300}, false, true},    // 150 x 106: the height lies on the edge, outside
-        {{4530, 3210, 300, 300}, true, true},     // 151 x 107
-        {{4470, 3210, 300, 300}, false, true},    // 149 tenths wide: outside
-        {{5430, 3210, 300, 300}, false, true},    // 181 tenths wide: outside
-        {{3508, 3508, 300, 300}, false, true},    // square counts as landscape and is no A3
-        {{2480, 3508, 0, 0}, false, false},       // A4 measured at 300 dpi
-        {{4960, 3508, 0, 0}, true, true},         // no resolution: 300 dpi
-        {{2480, 1754, 150, 150}, true, true},     // A3 at 150 dpi
+        {{4960, 3508, 300, 300}, true, true},  // 165 x 116 tenths
+        {{3508, 4960, 300, 300}, true, false}, // portrait
+        {{4500, 3200, 300, 300}, false, true}, // 150 x 106: the height lies on the edge, outside
+        {{4530, 3210, 300, 300}, true, true},  // 151 x 107
+        {{4470, 3210, 300, 300}, false, true}, // 149 tenths wide: outside
+        {{5430, 3210, 300, 300}, false, true}, // 181 tenths wide: outside
+        {{3508, 3508, 300, 300}, false, true}, // square counts as landscape and is no A3
+        {{2480, 3508, 0, 0}, false, false},    // A4 measured at 300 dpi
+        {{4960, 3508, 0, 0}, true, true},      // no resolution: 300 dpi
+        {{2480, 1754, 150, 150}, true, true},  // A3 at 150 dpi
         {{0, 0, 300, 300}, false, true},
     };
     for (const auto& c : cases) {

@@ -42,14 +42,10 @@ TEST_F(BatchEditsTest, InsertionFollowsPlaceAndInside)
          u"N[] A[p0 p1] p2 B[p3]"_s},
         {"a document after a loose page", [this] { return AddDocument(loose, false, u"N"_s); },
          u"A[p0 p1] p2 N[] B[p3]"_s},
-        {"a page first in a document", [this] { return AddPage(b, true); },
-         u"A[p0 p1] p2 B[p4 p3]"_s},
-        {"a page first in the batch", [this] { return AddPage(batch, true); },
-         u"p4 A[p0 p1] p2 B[p3]"_s},
-        {"a page after a document", [this] { return AddPage(a, false); },
-         u"A[p0 p1] p4 p2 B[p3]"_s},
-        {"a page after a page of a document",
-         [this] { return AddPage(a->First(), false); }, u"A[p0 p4 p1] p2 B[p3]"_s},
+        {"a page first in a document", [this] { return AddPage(b, true); }, u"A[p0 p1] p2 B[p4 p3]"_s},
+        {"a page first in the batch", [this] { return AddPage(batch, true); }, u"p4 A[p0 p1] p2 B[p3]"_s},
+        {"a page after a document", [this] { return AddPage(a, false); }, u"A[p0 p1] p4 p2 B[p3]"_s},
+        {"a page after a page of a document", [this] { return AddPage(a->First(), false); }, u"A[p0 p4 p1] p2 B[p3]"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,7 +104,10 @@ TEST_F(BatchEditsTest, ProgrammingFaultsAreInternalErrors)
         {"a page inside a page", [this] { AddPage(loose, true); }},
         {"a page after the batch", [this] { AddPage(batch, false); }},
         {"removing nothing", [this] { batch->RemoveItems({}, false); }},
-        {"removing documents and pages together", [this] { batch->RemoveItems({a, loose}, false); }},
+        {"removing documents and pages together",
+         [this] {
+             batch->RemoveItems({a, loose}, false);
+         }},
         {"removing an item of another batch", [this] { batch->RemoveItems({NewPage(NewBatch(u"Other"_s))}, false); }},
         {"a first record that follows nothing",
          [this] {

@@ -148,7 +148,10 @@ TEST_F(BatchLoadChecksTest, ResultsOfHandedTasksAreApplied)
         QList<int32_t> pending;
     } cases[] = {
         {"success", {4}, {{4, Result(true, u"/out"_s)}}, ExportStage::Complete, {}},
-        {"failure after part of the batch", {4}, {{4, Result(false, u"/out"_s, {1, 3})}}, ExportStage::PartlyExported,
+        {"failure after part of the batch",
+         {4},
+         {{4, Result(false, u"/out"_s, {1, 3})}},
+         ExportStage::PartlyExported,
          {}},
         {"failure before anything was sent", {4}, {{4, Result(false, {})}}, ExportStage::Before, {}},
         {"one task still running", {4, 6}, {{4, Result(true, u"/out"_s)}}, ExportStage::Process, {6}},

@@ -72,16 +72,20 @@ TEST_F(BatchNumberingTest, DefaultDocumentNamesTakeTheLowestFreeNumber)
         QStringList next;
     } cases[] = {
         {"one after the other", [this] { AddNamedByDefault(3); }, {u"4"_s, u"5"_s}},
-        {"a removed name first", [this] {
+        {"a removed name first",
+         [this] {
              AddNamedByDefault(3);
              Remove({u"2"_s});
-         }, {u"2"_s, u"4"_s}},
+         },
+         {u"2"_s, u"4"_s}},
         {"several removed, the lowest first",
          [this] {
              AddNamedByDefault(5);
              Remove({u"4"_s, u"2"_s});
-         }, {u"2"_s, u"4"_s, u"6"_s}},
-        {"renamed away", [this] {
+         },
+         {u"2"_s, u"4"_s, u"6"_s}},
+        {"renamed away",
+         [this] {
              AddNamedByDefault(3);
              Named(u"1"_s)->SetName(u"First"_s, {});
          },
@@ -90,12 +94,14 @@ TEST_F(BatchNumberingTest, DefaultDocumentNamesTakeTheLowestFreeNumber)
          [this] {
              AddNamedByDefault(2);
              Named(u"2"_s)->SetName(u"5"_s, {});
-         }, {u"2"_s, u"3"_s, u"4"_s, u"6"_s}},
+         },
+         {u"2"_s, u"3"_s, u"4"_s, u"6"_s}},
         {"renamed to a number with a leading zero",
          [this] {
              AddNamedByDefault(2);
              Named(u"2"_s)->SetName(u"02"_s, {});
-         }, {u"2"_s, u"3"_s}},
+         },
+         {u"2"_s, u"3"_s}},
         {"a removal undone",
          [this] {
              AddNamedByDefault(3);
@@ -175,7 +181,10 @@ TEST_F(BatchNumberingTest, NumbersFollowTheTreeAfterEveryInsertionAndRemoval)
         {"a page between documents", [this] { AddPage(batch->GetFirstDocument(), false); }},
         {"a document first", [this] { AddDocument(batch, true, u"N"_s); }},
         {"a document between", [this] { AddDocument(batch->GetFirstDocument(), false, u"N"_s); }},
-        {"pages apart removed", [&] { batch->RemoveItems({page(3), page(0), page(2)}, false); }},
+        {"pages apart removed",
+         [&] {
+             batch->RemoveItems({page(3), page(0), page(2)}, false);
+         }},
         {"pages apart removed and brought back",
          [&] {
              batch->RemoveItems({page(0), page(2)}, false);

@@ -110,8 +110,8 @@ TEST_F(BatchTreeTest, EntriesMirrorTheWorkspaceAndItsOrder)
     QStringList pages;
     for (const QString& label : {u"a1"_s, u"a2"_s, u"a3"_s, u"b1"_s, u"b2"_s, u"l1"_s, u"l2"_s})
         pages << Item(label)->GetCaption();
-    EXPECT_EQ(Shown(tree), Title(u"Mail"_s, 7) + u"[A["_s + pages.mid(0, 3).join(u' ') + u"] B["_s + pages.mid(3, 2).join(u' ')
-                               + u"] "_s + pages.mid(5).join(u' ') + u']');
+    EXPECT_EQ(Shown(tree), Title(u"Mail"_s, 7) + u"[A["_s + pages.mid(0, 3).join(u' ') + u"] B["_s +
+                               pages.mid(3, 2).join(u' ') + u"] "_s + pages.mid(5).join(u' ') + u']');
     EXPECT_EQ(tree.data(tree.IndexOf(Item(u"A"_s)), Qt::EditRole).toString(), u"A"_s);
     EXPECT_EQ(tree.IndexOf(batch).row(), 0);
     EXPECT_EQ(tree.IndexOf(Item(u"l1"_s)).row(), 2);
@@ -165,12 +165,14 @@ TEST_F(BatchTreeTest, AMoveFromManyPlacesKeepsTheOtherEntries)
     const QPersistentModelIndex moved(tree.IndexOf(Item(u"c1"_s)));
     const QPersistentModelIndex a2(tree.IndexOf(Item(u"a2"_s)));
     int removals = 0;
-    QObject::connect(&tree, &CBatchTreeModel::EntriesRemoving, [&](const CWorkspaceItemArray& items) { removals += items.GetSize(); });
+    QObject::connect(&tree, &CBatchTreeModel::EntriesRemoving,
+                     [&](const CWorkspaceItemArray& items) { removals += items.GetSize(); });
 
     // Six blocks of rows go at once.
     {
         CUndoGroupGuard group(workspace->UndoStack);
-        ASSERT_TRUE(workspace->MoveItems(Items({u"a1"_s, u"a3"_s, u"b2"_s, u"c1"_s, u"d2"_s, u"e1"_s}), Item(u"l2"_s), false, false));
+        ASSERT_TRUE(workspace->MoveItems(Items({u"a1"_s, u"a3"_s, u"b2"_s, u"c1"_s, u"d2"_s, u"e1"_s}), Item(u"l2"_s),
+                                         false, false));
     }
     EXPECT_EQ(removals, 6);
     EXPECT_EQ(Shown(tree), Fresh());
@@ -345,22 +347,42 @@ TEST_F(BatchTreeTest, IconsShowExportStateAndRescanConfirmation)
         {"exporting batch", [=] { stage(ExportStage::Process); }, batch, BatchTreeIcon::BatchProcess},
         {"partly exported", [=] { stage(ExportStage::PartlyExported); }, batch, BatchTreeIcon::BatchPartlyExported},
         {"rescan batch, all confirmed", rescan, batch, BatchTreeIcon::BatchRescanReady},
-        {"rescan batch, unconfirmed", [=] { rescan(); a->QVDocumentID = 4; }, batch, BatchTreeIcon::BatchBefore},
+        {"rescan batch, unconfirmed",
+         [=] {
+             rescan();
+             a->QVDocumentID = 4;
+         },
+         batch, BatchTreeIcon::BatchBefore},
         {"document", [] {}, a, BatchTreeIcon::Document},
         {"document of a complete batch", [=] { stage(ExportStage::Complete); }, a, BatchTreeIcon::DocumentExported},
         {"document exported by the task", [=] { exporting(a); }, a, BatchTreeIcon::DocumentExported},
         {"document not exported by the task", [=] { exporting(b); }, a, BatchTreeIcon::Document},
         {"confirmed rescan document", rescan, a, BatchTreeIcon::DocumentConfirmed},
-        {"unconfirmed rescan document", [=] { rescan(); a->QVDocumentID = 4; }, a, BatchTreeIcon::Document},
+        {"unconfirmed rescan document",
+         [=] {
+             rescan();
+             a->QVDocumentID = 4;
+         },
+         a, BatchTreeIcon::Document},
         {"page", [] {}, a1, BatchTreeIcon::Page},
         {"page of a complete batch", [=] { stage(ExportStage::Complete); }, a1, BatchTreeIcon::PageExported},
         {"page whose document is exported", [=] { exporting(a); }, a1, BatchTreeIcon::PageExported},
         {"page exported itself", [=] { exporting(l1); }, l1, BatchTreeIcon::PageExported},
         {"page with a size message", [=] { a1->CheckWarnings = u"too small"_s; }, a1, BatchTreeIcon::PageSizeMessage},
-        {"size message wins over rescan", [=] { rescan(); l1->CheckWarnings = u"x"_s; }, l1, BatchTreeIcon::PageSizeMessage},
+        {"size message wins over rescan",
+         [=] {
+             rescan();
+             l1->CheckWarnings = u"x"_s;
+         },
+         l1, BatchTreeIcon::PageSizeMessage},
         {"loose rescan page", rescan, l1, BatchTreeIcon::PageConfirmed},
         {"rescan page in a confirmed document", rescan, b1, BatchTreeIcon::PageConfirmed},
-        {"rescan page in an unconfirmed document", [=] { rescan(); b->QVDocumentID = 4; }, b1, BatchTreeIcon::Page},
+        {"rescan page in an unconfirmed document",
+         [=] {
+             rescan();
+             b->QVDocumentID = 4;
+         },
+         b1, BatchTreeIcon::Page},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,14 +412,15 @@ TEST(BatchTreeRulesTest, RectanglesTouch)
     const Case cases[] = {
         {QRect(0, 0, 10, 10), QRect(5, 5, 10, 10), true},
         {QRect(0, 0, 10, 10), QRect(10, 0, 10, 10), false},
-        {QRect(3, 3, 0, 0), QRect(0, 0, 10, 10), true},      // an empty band at a point in the row
-        {QRect(0, 0, 10, 10), QRect(3, 12, 0, 0), false},    // a point outside
+        {QRect(3, 3, 0, 0), QRect(0, 0, 10, 10), true},   // an empty band at a point in the row
+        {QRect(0, 0, 10, 10), QRect(3, 12, 0, 0), false}, // a point outside
         {QRect(3, 3, 0, 5), QRect(0, 0, 10, 10), true},
-        {QRect(0, 0, 0, 0), QRect(0, 0, 10, 10), false},     // all zero: touches nothing
+        {QRect(0, 0, 0, 0), QRect(0, 0, 10, 10), false}, // all zero: touches nothing
         {QRect(0, 0, 10, 10), QRect(0, 0, 0, 0), false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.first.x() << ',' << c.first.y() << ' ' << c.second.x() << ',' << c.second.y());
+        SCOPED_TRACE(testing::Message() << c.first.x() << ',' << c.first.y() << ' ' << c.second.x() << ','
+                                        << c.second.y());
         EXPECT_EQ(RectsTouch(c.first, c.second), c.touch);
     }
     EXPECT_EQ(ClampPointToRect({-5, 50}, QRect(0, 0, 20, 30)), QPoint(0, 29));
@@ -464,16 +487,40 @@ TEST_F(BatchTreeTest, DropPlacesFollowTheRowHalvesAndTheDraggedKind)
     const Case cases[] = {
         {"pages, lower half of a page", u"a2"_s, false, false, {}, u"a2"_s, DropPosition::After, u"a2"_s, false},
         {"pages, upper half of a first page", u"a1"_s, true, false, {}, u"A"_s, DropPosition::Into, u"A"_s, true},
-        {"pages, upper half after a last page", u"B"_s, true, false, {}, u"a3"_s, DropPosition::AfterParent, u"A"_s, false},
+        {"pages, upper half after a last page",
+         u"B"_s,
+         true,
+         false,
+         {},
+         u"a3"_s,
+         DropPosition::AfterParent,
+         u"A"_s,
+         false},
         {"pages, upper half of a later page", u"a3"_s, true, false, {}, u"a2"_s, DropPosition::After, u"a2"_s, false},
         {"pages, upper half of the batch", u"Mail"_s, true, false, {}, u"Mail"_s, DropPosition::Into, u"Mail"_s, true},
         {"pages below the last entry", {}, false, false, {}, u"l2"_s, DropPosition::After, u"l2"_s, false},
         {"pages, lower half of a document", u"B"_s, false, false, {}, u"B"_s, DropPosition::Into, u"B"_s, true},
         {"into a closed document", u"B"_s, false, false, u"B"_s, u"B"_s, DropPosition::Into, u"b2"_s, false},
-        {"documents, lower half of a page", u"a2"_s, false, true, {}, u"a3"_s, DropPosition::AfterParent, u"A"_s, false},
+        {"documents, lower half of a page",
+         u"a2"_s,
+         false,
+         true,
+         {},
+         u"a3"_s,
+         DropPosition::AfterParent,
+         u"A"_s,
+         false},
         {"documents over an open document", u"B"_s, false, true, {}, u"b2"_s, DropPosition::AfterParent, u"B"_s, false},
         {"documents over a closed document", u"B"_s, false, true, u"B"_s, u"B"_s, DropPosition::After, u"B"_s, false},
-        {"documents, lower half of a loose page", u"l1"_s, false, true, {}, u"l1"_s, DropPosition::After, u"l1"_s, false},
+        {"documents, lower half of a loose page",
+         u"l1"_s,
+         false,
+         true,
+         {},
+         u"l1"_s,
+         DropPosition::After,
+         u"l1"_s,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

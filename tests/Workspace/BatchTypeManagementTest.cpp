@@ -3,8 +3,8 @@
 #include "Platform/Objects/Messages.h"
 #include "Services/Server/ServerCustomFiles.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/BatchTypeSamples.h"
 #include "Workspace/ApplicationShell.h"
+#include "Workspace/BatchTypeSamples.h"
 #include "Workspace/BatchTypes/BatchTypeFiles.h"
 #include "Workspace/BatchTypes/BatchTypesExchange.h"
 #include "WorkspaceTestSupport.h"
@@ -109,7 +109,8 @@ TEST_F(BatchTypeManagementTest, CopiesGetFreeNamesAndNewUids)
     const CBatchType& first = CopyBatchType(list, *list.Types[1]);
     const CBatchType& second = CopyBatchType(list, *list.Types[1]);
     const CBatchType& ofCopy = CopyBatchType(list, first);
-    EXPECT_EQ(TypeNames(), (QStringList{u"Invoices"_s, u"Letters"_s, u"Invoices 1"_s, u"Invoices 2"_s, u"Invoices 1 1"_s}));
+    EXPECT_EQ(TypeNames(),
+              (QStringList{u"Invoices"_s, u"Letters"_s, u"Invoices 1"_s, u"Invoices 2"_s, u"Invoices 1 1"_s}));
     EXPECT_NE(first.UID, u"uid-invoices"_s);
     EXPECT_NE(first.UID, second.UID);
     EXPECT_NE(ofCopy.UID, first.UID);
@@ -144,7 +145,8 @@ TEST_F(BatchTypeManagementTest, NewTypesCopyTheUnsortedTypeWithFilesOfTheirOwn)
         QString suggested;
     } cases[] = {
         {ScanSourceType::VirtualScan, QString(), Messages::Format(u"MSG_PY_BATCH_TYPE_NAME"_s, {u"1"_s})},
-        {ScanSourceType::VirtualScan, u"/in"_s, Messages::Format(u"MSG_PY_DEFAULT_VIRTUAL_SCAN_PROFILE_NAME"_s, {u"/in"_s})},
+        {ScanSourceType::VirtualScan, u"/in"_s,
+         Messages::Format(u"MSG_PY_DEFAULT_VIRTUAL_SCAN_PROFILE_NAME"_s, {u"/in"_s})},
         {ScanSourceType::Twain, u"Other"_s, Messages::Format(u"MSG_PY_DEFAULT_SCAN_PROFILE_NAME"_s, {u"Other"_s})},
         {ScanSourceType::Twain, u"Scanner"_s, scans + u" 1"_s},
     };
@@ -165,7 +167,8 @@ TEST_F(BatchTypeManagementTest, LocationsOfTheStorageDialog)
         QString initial;
     } initial[] = {
         {u"BatchTypes.xml"_s, u"https://capture.example/service"_s, u"https://capture.example/BatchTypes.xml"_s},
-        {u"https://other.example/Types/Main.xml"_s, u"https://capture.example"_s, u"https://other.example/Types/Main.xml"_s},
+        {u"https://other.example/Types/Main.xml"_s, u"https://capture.example"_s,
+         u"https://other.example/Types/Main.xml"_s},
         {u"BatchTypes.xml"_s, QString(), QString()},
     };
     for (const auto& c : initial)
@@ -191,9 +194,12 @@ TEST_F(BatchTypeManagementTest, LocationsOfTheStorageDialog)
         bool import;
         bool usable;
     } files[] = {
-        {Path(u"types.xml"_s), true, true},   {Path(u"none.xml"_s), true, false},
-        {Path(u"none.xml"_s), false, true},   {Path(u"types.xml"_s), false, true},
-        {Path(u"no/such.xml"_s), false, false}, {Path(QString()), false, false},
+        {Path(u"types.xml"_s), true, true},
+        {Path(u"none.xml"_s), true, false},
+        {Path(u"none.xml"_s), false, true},
+        {Path(u"types.xml"_s), false, true},
+        {Path(u"no/such.xml"_s), false, false},
+        {Path(QString()), false, false},
         {QString(), true, false},
     };
     for (const auto& c : files)

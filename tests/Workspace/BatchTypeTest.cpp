@@ -201,7 +201,8 @@ TEST_F(BatchTypeTest, OptionalItemsAreWrittenOnlyAwayFromTheirDefaults)
     EXPECT_EQ(XmlText(separation.child("SeparationOptions")),
               "<SeparationOptions><AutodetectKernelRect>true</AutodetectKernelRect></SeparationOptions>");
     // The global module alone: its language and its text.
-    EXPECT_EQ(XmlText(element.child("Scripts")), "<Scripts><Script Language=\"JavaScript\"><Script/></Script></Scripts>");
+    EXPECT_EQ(XmlText(element.child("Scripts")),
+              "<Scripts><Script Language=\"JavaScript\"><Script/></Script></Scripts>");
 
     const CBatchType readBack = ReadType(XmlText(element).c_str());
     EXPECT_EQ(readBack.ScanSource.ScanUIType, ScanUI::Qantivo);
@@ -217,8 +218,9 @@ TEST_F(BatchTypeTest, OptionalItemsAreWrittenOnlyAwayFromTheirDefaults)
     scanner.Serialize(scannerElement, false);
     EXPECT_FALSE(scannerElement.child("RemoveLoadedFiles"));
     EXPECT_STREQ(scannerElement.attribute("ScanUIType").value(), "Qantivo");
-    EXPECT_STREQ(scannerElement.child("SeparationOptions").child("SeparationOptions").child_value("MaxBlacknessPercentage"),
-                 "0");
+    EXPECT_STREQ(
+        scannerElement.child("SeparationOptions").child("SeparationOptions").child_value("MaxBlacknessPercentage"),
+        "0");
     EXPECT_EQ(XmlText(scannerElement.child("ScriptToolbar")), "<ScriptToolbar ID=\"7\"/>");
     EXPECT_FALSE(ReadType(XmlText(scannerElement).c_str()).ScanSource.RemoveLoadedFiles);
 }

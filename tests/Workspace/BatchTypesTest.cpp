@@ -41,7 +41,8 @@ protected:
     // A valid file around the given types, with a scrambled tag.
     QByteArray File(const QString& types, const QString& password = u"pw"_s)
     {
-        return (u"<BatchTypes>"_s + types + u"<Tag>"_s + EscapeXmlControlChars(ScrambleServerPassword(password, true)).toHtmlEscaped() +
+        return (u"<BatchTypes>"_s + types + u"<Tag>"_s +
+                EscapeXmlControlChars(ScrambleServerPassword(password, true)).toHtmlEscaped() +
                 u"</Tag></BatchTypes>"_s)
             .toUtf8();
     }

@@ -128,7 +128,9 @@ TEST_F(BatchUndoEventsTest, FilesStayWithTheEventThatCanBringThemBack)
     const int32_t pageAttachment = NewAttachment(pages[2], u"scan"_s);
     CUndoStack& stack = workspace->UndoStack;
     const auto filesExist = [&] {
-        return QList<bool>{PageFileExists(ids[0]), PageFileExists(ids[1]), PageFileExists(ids[2]),
+        return QList<bool>{PageFileExists(ids[0]),
+                           PageFileExists(ids[1]),
+                           PageFileExists(ids[2]),
                            QFile::exists(GetWorkspaceItemFilePath(raw, PageFileRaw)),
                            QFile::exists(GetAttachmentFilePath(documentAttachment)),
                            QFile::exists(GetAttachmentFilePath(pageAttachment))};
@@ -239,8 +241,7 @@ TEST_F(BatchUndoEventsTest, BatchFieldEventsPutTheValueBackAndSelectTheBatch)
     } cases[] = {
         {"priority", [this] { batch->SetPriority(ItemPriority::Highest); },
          [this] { return QString::number(batch->GetPriority()); }, u"2"_s, u"4"_s},
-        {"name", [this] { batch->SetName(u"Post"_s, {}); }, [this] { return batch->GetName(); }, u"Mail"_s,
-         u"Post"_s},
+        {"name", [this] { batch->SetName(u"Post"_s, {}); }, [this] { return batch->GetName(); }, u"Mail"_s, u"Post"_s},
         {"registration values: the name follows the schema",
          [this] {
              workspace->UndoStack.AddEvent(new CBatchChangeRegParamsEvent(batch));

@@ -91,8 +91,8 @@ TEST_F(DocumentTest, RefusedEditsChangeNothing)
         std::function<void()> edit;
         const char* messageId;
     } cases[] = {
-        {"rename a server document", [this] { document->QVDocumentID = 3; },
-         [this] { document->SetName(u"x"_s, {}); }, "ERR_PY_RENAME_QV_ITEM"},
+        {"rename a server document", [this] { document->QVDocumentID = 3; }, [this] { document->SetName(u"x"_s, {}); },
+         "ERR_PY_RENAME_QV_ITEM"},
         {"rename while exporting", [this] { batch->SetExportStage(ExportStage::Process); },
          [this] { document->SetName(u"x"_s, {}); }, "ERR_PY_MODIFY_EXPORTING_BATCH"},
         {"priority while exporting", [this] { batch->SetExportStage(ExportStage::Process); },

@@ -78,14 +78,11 @@ protected:
 
     CDocument* AddDocument(CWorkspaceItem* place, bool inside, const QString& name, bool quiet = false)
     {
-        return place->GetBatch()->AddDocument(place, inside, quiet, {}, ItemPriority::Normal, nullptr, name, {}, -1,
-                                             {}, {});
+        return place->GetBatch()->AddDocument(place, inside, quiet, {}, ItemPriority::Normal, nullptr, name, {}, -1, {},
+                                              {});
     }
 
-    static bool PageFileExists(int32_t id)
-    {
-        return QFile::exists(GetWorkspaceItemFilePath(id, PageFileProcessed));
-    }
+    static bool PageFileExists(int32_t id) { return QFile::exists(GetWorkspaceItemFilePath(id, PageFileProcessed)); }
 
     // The batch's children as text: a page by its page identifier ("p3"), a document by its name with its
     // pages in brackets ("Letter[p1 p2]").

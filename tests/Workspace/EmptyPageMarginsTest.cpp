@@ -9,9 +9,16 @@ TEST(EmptyPageMarginsTest, MarginsRoundToTheNearestUnitHalvesAwayFromZero)
         int32_t stored;
         int32_t shown;
     } toShown[] = {
-        {0, 0}, {1000, 18}, {1440, 25}, {14400, 253}, {28, 0}, {29, 1}, {-1000, -18},
+        {0, 0},
+        {1000, 18},
+        {1440, 25},
+        {14400, 253},
+        {28, 0},
+        {29, 1},
+        {-1000, -18},
         // 126.5 units: halves go away from zero on both sides.
-        {7200, 127}, {-7200, -127},
+        {7200, 127},
+        {-7200, -127},
     };
     for (const auto& c : toShown)
         EXPECT_EQ(ShownEmptyPageMargin(c.stored), c.shown) << c.stored;

@@ -4,13 +4,13 @@
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Scripting/LanguageEngine.h"
 #include "Services/ScriptingSupport/Script.h"
-#include "Services/ScriptingSupport/ScriptUnit.h"
 #include "Services/ScriptingSupport/ScriptResult.h"
+#include "Services/ScriptingSupport/ScriptUnit.h"
 #include "Services/ScriptingSupport/ScriptingEnvironment.h"
 #include "Services/Settings/Setup.h"
 #include "Workspace/EditsTestSupport.h"
-#include "Workspace/Scripts/EventScriptRunner.h"
 #include "Workspace/ScriptObjectsTestSupport.h"
+#include "Workspace/Scripts/EventScriptRunner.h"
 #include "Workspace/Scripts/WorkspaceScriptObject.h"
 
 #include <gtest/gtest.h>
@@ -413,7 +413,8 @@ protected:
         auto* type = new CBatchType;
         type->UID = u"{R}"_s;
         type->Name = u"Real"_s;
-        type->Scripts[0] = BatchTypeScript({}, ScriptEvent::None, u"function Reason(info) { return 'refused: ' + info; }"_s);
+        type->Scripts[0] =
+            BatchTypeScript({}, ScriptEvent::None, u"function Reason(info) { return 'refused: ' + info; }"_s);
         workspace->BatchTypes.Add(type, true);
         workspace->SetCurrentBatchTypeUID(u"{R}"_s);
     }
@@ -466,8 +467,9 @@ TEST_F(RealScriptHostTest, VBScriptEventScriptsRunAsJScriptOnesDo)
 {
     CSetup<int32_t>(u"Shell/Script"_s, u"DefaultScriptTimeout"_s, 0).Set(300);
     CBatchType* type = workspace->BatchTypes.FindByUID(u"{R}"_s);
-    type->Scripts[0] = BatchTypeScript({}, ScriptEvent::None, u"Function Reason(info)\n  Reason = \"refused: \" & info\nEnd Function"_s,
-                              ScriptLanguage::VBScript);
+    type->Scripts[0] = BatchTypeScript({}, ScriptEvent::None,
+                                       u"Function Reason(info)\n  Reason = \"refused: \" & info\nEnd Function"_s,
+                                       ScriptLanguage::VBScript);
     const struct
     {
         QString text;
@@ -479,9 +481,9 @@ TEST_F(RealScriptHostTest, VBScriptEventScriptsRunAsJScriptOnesDo)
     };
     for (const auto& c : cases) {
         CUnicodeString message;
-        EXPECT_FALSE(workspace->RunScript(BatchTypeScript(u"Starting"_s, ScriptEvent::OnStationStarted, c.text, ScriptLanguage::VBScript),
-                                          type->Scripts[0], ScriptEvent::OnStationStarted, u"now"_s, {}, true, message,
-                                          nullptr, {}));
+        EXPECT_FALSE(workspace->RunScript(
+            BatchTypeScript(u"Starting"_s, ScriptEvent::OnStationStarted, c.text, ScriptLanguage::VBScript),
+            type->Scripts[0], ScriptEvent::OnStationStarted, u"now"_s, {}, true, message, nullptr, {}));
         EXPECT_EQ(message, c.expected);
     }
     EXPECT_TRUE(workspace->GetScriptObjects().IsEmpty());
@@ -571,16 +573,18 @@ TEST_F(KeptScriptSpaceTest, OnlyTheLanguagesInUseStartAnEngine)
         int64_t vbScriptEngines;
     } cases[] = {
         {"empty JavaScript global module", ScriptLanguage::JavaScript, {}, 0, 1},
-        {"VBScript global module", ScriptLanguage::VBScript, u"Dim count\nFunction Tally()\n  count = count + 1\n  Tally = count\nEnd Function"_s, 0, 2},
+        {"VBScript global module", ScriptLanguage::VBScript,
+         u"Dim count\nFunction Tally()\n  count = count + 1\n  Tally = count\nEnd Function"_s, 0, 2},
         {"JavaScript global module", ScriptLanguage::JavaScript, QString::fromUtf16(kCounter), 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Scripts()[0] = BatchTypeScript({}, ScriptEvent::None, c.module, c.moduleLanguage);
-        Scripts()[1] = BatchTypeScript(u"Added"_s, ScriptEvent::OnPageAdded,
-                                       c.module.isEmpty() ? u"Result.ErrorMessage = \"event\""_s
-                                                          : u"Result.ErrorMessage = \"event \" & GlobalModule.Tally()"_s,
-                                       ScriptLanguage::VBScript);
+        Scripts()[1] =
+            BatchTypeScript(u"Added"_s, ScriptEvent::OnPageAdded,
+                            c.module.isEmpty() ? u"Result.ErrorMessage = \"event\""_s
+                                               : u"Result.ErrorMessage = \"event \" & GlobalModule.Tally()"_s,
+                            ScriptLanguage::VBScript);
         const int64_t javaScriptBefore = CreatedLanguageEngineCount(u"JavaScript"_s);
         const int64_t vbScriptBefore = CreatedLanguageEngineCount(u"VBScript"_s);
         const QString second = c.module.isEmpty() ? u"event"_s : u"event 2"_s;

@@ -215,8 +215,11 @@ TEST_F(InsertPagesTest, APageThatCannotBeCopiedIsPutToTheOperator)
     const Case cases[] = {
         {"abort", {AbortRetryIgnore::Abort}, false, before, 1},
         {"ignore", {AbortRetryIgnore::Ignore}, false, before + u" l1"_s, 1},
-        {"retry, still failing, ignore", {AbortRetryIgnore::Retry, AbortRetryIgnore::Ignore}, false,
-         before + u" l1"_s, 2},
+        {"retry, still failing, ignore",
+         {AbortRetryIgnore::Retry, AbortRetryIgnore::Ignore},
+         false,
+         before + u" l1"_s,
+         2},
         {"retry after the file was repaired", {AbortRetryIgnore::Retry}, true, before + u" a2 l1"_s, 1},
     };
     for (const Case& c : cases) {
@@ -238,8 +241,8 @@ TEST_F(InsertPagesTest, APageThatCannotBeCopiedIsPutToTheOperator)
             expected.replace(u"a2"_s, u"?"_s);
         EXPECT_EQ(Layout(), expected);
         ASSERT_EQ(answering.questions.size(), c.questions);
-        EXPECT_TRUE(answering.questions[0].startsWith(
-            Messages::Format(u"MSG_PY_FAIL_IMAGE_PROCESSING"_s, {u"Page 2"_s, {}})));
+        EXPECT_TRUE(
+            answering.questions[0].startsWith(Messages::Format(u"MSG_PY_FAIL_IMAGE_PROCESSING"_s, {u"Page 2"_s, {}})));
         // No identifier or file is left behind by a failed copy.
         EXPECT_EQ(workspace->GetPageIDs().GetCount() - idsBefore, PageCount() - pagesBefore);
         ExpectConsistent();
@@ -259,8 +262,7 @@ TEST_F(InsertPagesTest, AbortInsideADocumentSkipsItsOtherPagesButNotTheNextItem)
     EXPECT_EQ(Layout(), u"A[a1 a2 ?] B[b1 b2] l1 l2 A 1[a1 a2] l1"_s);
     EXPECT_EQ(place, batch->Last());
     ASSERT_EQ(answering.questions.size(), 1);
-    EXPECT_TRUE(
-        answering.questions[0].startsWith(Messages::Format(u"MSG_PY_FAIL_IMAGE_PROCESSING"_s, {u"A"_s, {}})));
+    EXPECT_TRUE(answering.questions[0].startsWith(Messages::Format(u"MSG_PY_FAIL_IMAGE_PROCESSING"_s, {u"A"_s, {}})));
     ExpectConsistent();
 }
 
@@ -269,9 +271,9 @@ TEST_F(InsertPagesTest, CopiesRaiseTheCreationEventsAndMovesNone)
     CFakeEventScripts scripts;
     CWorkspaceItem* place = Item(u"l2"_s);
     workspace->InsertPages(Items({u"A"_s, u"l1"_s}), place, false, true);
-    EXPECT_EQ(scripts.events, (QList<int32_t>{ScriptEvent::OnDocumentCreated, ScriptEvent::OnPageAdded,
-                                              ScriptEvent::OnPageAdded, ScriptEvent::OnPageAdded,
-                                              ScriptEvent::OnPageAdded}));
+    EXPECT_EQ(scripts.events,
+              (QList<int32_t>{ScriptEvent::OnDocumentCreated, ScriptEvent::OnPageAdded, ScriptEvent::OnPageAdded,
+                              ScriptEvent::OnPageAdded, ScriptEvent::OnPageAdded}));
     // A copy for a script leaves the selection alone.
     EXPECT_TRUE(SelectedLabels().isEmpty());
 

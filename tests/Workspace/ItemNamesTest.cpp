@@ -1,9 +1,9 @@
+#include "Workspace/Items/ItemNames.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Time.h"
 #include "Services/Settings/Setup.h"
 #include "Services/Settings/SharedDefs.h"
-#include "Workspace/Items/ItemNames.h"
 #include "Workspace/Items/OperatorName.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
@@ -72,7 +72,8 @@ TEST(ItemNamesTest, NameCheck)
         CUnicodeString message = u"unchanged"_s;
         const bool valid = CWorkspace::CheckItemName(c.name, c.isBatch, message);
         EXPECT_EQ(valid, c.messageId == nullptr) << c.name.toStdString();
-        const QString expected = c.messageId ? Messages::Format(QLatin1String(c.messageId), {c.parameter}) : u"unchanged"_s;
+        const QString expected =
+            c.messageId ? Messages::Format(QLatin1String(c.messageId), {c.parameter}) : u"unchanged"_s;
         EXPECT_EQ(message, expected) << c.name.toStdString();
     }
 }
@@ -87,9 +88,12 @@ TEST(ItemNamesTest, AcceptedNamesAreFileNames)
         QString name;
         bool isBatch;
     } cases[] = {
-        {QString(85, u'\u6587'), true}, {QString(86, u'\u6587'), true},
-        {QString(127, u'\u00e9'), false}, {QString(128, u'\u00e9'), false},
-        {u"\U0001F600"_s.repeated(63) + u"abc"_s, false}, {u"\U0001F600"_s.repeated(63) + u"abcd"_s, false},
+        {QString(85, u'\u6587'), true},
+        {QString(86, u'\u6587'), true},
+        {QString(127, u'\u00e9'), false},
+        {QString(128, u'\u00e9'), false},
+        {u"\U0001F600"_s.repeated(63) + u"abc"_s, false},
+        {u"\U0001F600"_s.repeated(63) + u"abcd"_s, false},
     };
     for (const auto& c : cases) {
         CUnicodeString message;

@@ -242,13 +242,16 @@ TEST_F(ItemXmlTest, PageFieldsFollowTheirRules)
     second->QVPageID = 12;
     EXPECT_EQ(Write(second), uR"(<Item Id="2" QVPageID="12"><SourceDetails>Scanner</SourceDetails></Item>)"_s);
     first->SetExportedByTask(7, false);
-    EXPECT_EQ(Write(first, true),
-              uR"(<Item Id="1" RawId="4" QVPageID="12" ModificationNumber="3"><SourceFile>scan.tif</SourceFile></Item>)"_s);
+    EXPECT_EQ(
+        Write(first, true),
+        uR"(<Item Id="1" RawId="4" QVPageID="12" ModificationNumber="3"><SourceFile>scan.tif</SourceFile></Item>)"_s);
     EXPECT_TRUE(Write(first).contains(uR"(QVPageVersion="2" Selected="true" ExportedByTasks="3;")"_s));
 
     // With the export flag the local attributes are not read either.
-    CBatch* exported = ReadBatch(R"(<Item><Name>E</Name><Items><Item Type="Page" Id="3" QVPageVersion="2" Selected="true"
-        ExportedByTasks="5;"/></Items></Item>)", true);
+    CBatch* exported =
+        ReadBatch(R"(<Item><Name>E</Name><Items><Item Type="Page" Id="3" QVPageVersion="2" Selected="true"
+        ExportedByTasks="5;"/></Items></Item>)",
+                  true);
     EXPECT_EQ(exported->GetFirstPage()->QVPageVersion, -1);
     EXPECT_FALSE(exported->GetFirstPage()->IsSelected());
     EXPECT_TRUE(exported->GetFirstPage()->GetExportedByTasks().IsEmpty());

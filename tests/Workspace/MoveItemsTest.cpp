@@ -133,8 +133,8 @@ TEST_F(MoveItemsTest, TheViewsHearOfTheDocumentThatLostPagesBeforeTheOneThatRece
     EXPECT_TRUE(removing >= 0 && removing < lost && lost < added && added < received)
         << calls.join(u" | ").toStdString();
     // Every page of the batch got its new number.
-    EXPECT_EQ(PageNames(batch), (QStringList{u"Page 1"_s, u"Page 2"_s, u"Page 3"_s, u"Page 4"_s, u"Page 5"_s,
-                                             u"Page 6"_s, u"Page 7"_s}));
+    EXPECT_EQ(PageNames(batch),
+              (QStringList{u"Page 1"_s, u"Page 2"_s, u"Page 3"_s, u"Page 4"_s, u"Page 5"_s, u"Page 6"_s, u"Page 7"_s}));
 }
 
 TEST_F(MoveItemsTest, ADocumentTakesTheParametersOfAnotherTypeAndAFreeNameAndUndoGivesBackBoth)
@@ -198,28 +198,57 @@ TEST_F(MoveItemsTest, RefusedMovesLeaveTheTreeAsItWas)
         bool inside;
     };
     const Case cases[] = {
-        {"server page", u"ERR_PY_MOVE_QV_PAGE"_s,
-         [](MoveItemsTest& t) { CheckedCast<CPage>(t.Item(u"a1"_s))->QVPageID = 40; }, {u"a1"_s}, u"b1"_s, false},
-        {"server document to another batch", u"ERR_PY_MODIFY_QV_BATCH"_s,
+        {"server page",
+         u"ERR_PY_MOVE_QV_PAGE"_s,
+         [](MoveItemsTest& t) { CheckedCast<CPage>(t.Item(u"a1"_s))->QVPageID = 40; },
+         {u"a1"_s},
+         u"b1"_s,
+         false},
+        {"server document to another batch",
+         u"ERR_PY_MODIFY_QV_BATCH"_s,
          [](MoveItemsTest& t) {
              CheckedCast<CDocument>(t.Item(u"A"_s))->QVDocumentID = 3;
              t.NewTypedBatch(u"Other"_s, {});
          },
-         {u"A"_s}, u"Other"_s, true},
-        {"server document in a batch not rescanned entirely", u"ERR_PY_MODIFY_QV_BATCH"_s,
-         [](MoveItemsTest& t) { CheckedCast<CDocument>(t.Item(u"A"_s))->QVDocumentID = 3; }, {u"A"_s}, u"B"_s,
+         {u"A"_s},
+         u"Other"_s,
+         true},
+        {"server document in a batch not rescanned entirely",
+         u"ERR_PY_MODIFY_QV_BATCH"_s,
+         [](MoveItemsTest& t) { CheckedCast<CDocument>(t.Item(u"A"_s))->QVDocumentID = 3; },
+         {u"A"_s},
+         u"B"_s,
          false},
-        {"page put after a document of a rescan-task batch", u"ERR_PY_MODIFY_QV_BATCH"_s,
-         [](MoveItemsTest& t) { t.batch->QVTaskID = 12; }, {u"l1"_s}, u"A"_s, false},
-        {"locked page", u"ERR_PY_REMOVING_LOCKED_ITEMS"_s, [](MoveItemsTest& t) { t.Item(u"a2"_s)->Lock(); },
-         {u"a1"_s, u"a2"_s}, u"l2"_s, false},
-        {"document with a locked page", u"ERR_PY_REMOVING_LOCKED_ITEMS"_s,
-         [](MoveItemsTest& t) { t.Item(u"b2"_s)->Lock(); }, {u"B"_s}, u"Mail"_s, true},
-        {"batch being exported", u"ERR_PY_MODIFY_EXPORTING_BATCH"_s,
-         [](MoveItemsTest& t) { t.batch->SetExportStage(ExportStage::Process); }, {u"a1"_s}, u"b1"_s, false},
-        {"target batch being exported", u"ERR_PY_MODIFY_EXPORTING_BATCH"_s,
+        {"page put after a document of a rescan-task batch",
+         u"ERR_PY_MODIFY_QV_BATCH"_s,
+         [](MoveItemsTest& t) { t.batch->QVTaskID = 12; },
+         {u"l1"_s},
+         u"A"_s,
+         false},
+        {"locked page",
+         u"ERR_PY_REMOVING_LOCKED_ITEMS"_s,
+         [](MoveItemsTest& t) { t.Item(u"a2"_s)->Lock(); },
+         {u"a1"_s, u"a2"_s},
+         u"l2"_s,
+         false},
+        {"document with a locked page",
+         u"ERR_PY_REMOVING_LOCKED_ITEMS"_s,
+         [](MoveItemsTest& t) { t.Item(u"b2"_s)->Lock(); },
+         {u"B"_s},
+         u"Mail"_s,
+         true},
+        {"batch being exported",
+         u"ERR_PY_MODIFY_EXPORTING_BATCH"_s,
+         [](MoveItemsTest& t) { t.batch->SetExportStage(ExportStage::Process); },
+         {u"a1"_s},
+         u"b1"_s,
+         false},
+        {"target batch being exported",
+         u"ERR_PY_MODIFY_EXPORTING_BATCH"_s,
          [](MoveItemsTest& t) { t.NewTypedBatch(u"Other"_s, {})->SetExportStage(ExportStage::Process); },
-         {u"B"_s}, u"Other"_s, true},
+         {u"B"_s},
+         u"Other"_s,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

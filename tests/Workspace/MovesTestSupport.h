@@ -36,7 +36,8 @@ protected:
 
     CBatch* NewTypedBatch(const QString& name, const QString& typeUID)
     {
-        auto* made = new CBatch(workspace->AllocateBatchItemID(), typeUID, name, {}, ItemPriority::Normal, -1, false, {});
+        auto* made =
+            new CBatch(workspace->AllocateBatchItemID(), typeUID, name, {}, ItemPriority::Normal, -1, false, {});
         workspace->AppendChild(made);
         workspace->RegisterBatch(made);
         return made;
@@ -48,9 +49,9 @@ protected:
         if (item->GetType() != ItemType::Page)
             return item->GetName();
         const auto* page = static_cast<const CPage*>(item);
-        for (const QString& path : {GetWorkspaceItemFilePath(page->Id, PageFileProcessed),
-                                    GetWorkspaceItemFilePath(page->Id, PageFileImage),
-                                    page->RawId == -1 ? QString() : GetWorkspaceItemFilePath(page->RawId, PageFileRaw)}) {
+        for (const QString& path :
+             {GetWorkspaceItemFilePath(page->Id, PageFileProcessed), GetWorkspaceItemFilePath(page->Id, PageFileImage),
+              page->RawId == -1 ? QString() : GetWorkspaceItemFilePath(page->RawId, PageFileRaw)}) {
             if (!path.isEmpty() && QFileInfo(path).isFile())
                 return QString::fromUtf8(ReadFile(path));
         }
@@ -124,7 +125,8 @@ protected:
                 if (item->GetType() == ItemType::Page) {
                     EXPECT_EQ(static_cast<CPage*>(item)->GetIndexInBatch(), pageIndex++) << Label(item).toStdString();
                 } else {
-                    EXPECT_EQ(static_cast<CDocument*>(item)->GetIndexInBatch(), documentIndex++) << Label(item).toStdString();
+                    EXPECT_EQ(static_cast<CDocument*>(item)->GetIndexInBatch(), documentIndex++)
+                        << Label(item).toStdString();
                 }
             }
         }

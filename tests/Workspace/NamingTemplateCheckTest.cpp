@@ -74,9 +74,10 @@ TEST(BatchTypeName, OwnNameOrAFreeOne)
         bool accepted;
     };
     const Case cases[] = {
-        {"Invoices", "Invoices", true},   {" Invoices ", "Invoices", true}, {"Letters", "Invoices", false},
-        {"Orders", "Invoices", true},     {"", "Invoices", false},          {"   ", "", false},
-        {"letters", "Invoices", true},    {GetUnsortedBatchTypeName(), "Invoices", false},
+        {"Invoices", "Invoices", true}, {" Invoices ", "Invoices", true},
+        {"Letters", "Invoices", false}, {"Orders", "Invoices", true},
+        {"", "Invoices", false},        {"   ", "", false},
+        {"letters", "Invoices", true},  {GetUnsortedBatchTypeName(), "Invoices", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString() + " for " + c.own.toStdString());

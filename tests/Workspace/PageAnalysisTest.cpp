@@ -33,7 +33,13 @@ CPixPtr Colour(int width)
 
 TEST_F(PageAnalysisImageTest, TakesTheFirstFileThatExistsAndMakesItBlackAndWhite)
 {
-    enum TRaw { NoRawId, RawMissing, RawPages, RawNotImage };
+    enum TRaw
+    {
+        NoRawId,
+        RawMissing,
+        RawPages,
+        RawNotImage
+    };
     const struct
     {
         const char* name;
@@ -80,8 +86,7 @@ TEST_F(PageAnalysisImageTest, TakesTheFirstFileThatExistsAndMakesItBlackAndWhite
             WriteTextFile(raw, PageFileRaw, "no image in here");
         }
 
-        const CPtr<Image::IImage> image =
-            OpenPageImageForAnalysis(c.raw == NoRawId ? -1 : raw, c.rawIndex, page);
+        const CPtr<Image::IImage> image = OpenPageImageForAnalysis(c.raw == NoRawId ? -1 : raw, c.rawIndex, page);
 
         if (c.width == 0) {
             EXPECT_FALSE(image);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Workspace/PageImages/PageAnalysis.h"
 #include "Platform/Barcode/BarcodeClasses.h"
 #include "Platform/Barcode/GlobalFormAnalyzerParams.h"
 #include "Platform/Forms/FormsClasses.h"
@@ -12,6 +11,7 @@
 #include "Support/PageDrawing.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/TempHomeTest.h"
+#include "Workspace/PageImages/PageAnalysis.h"
 
 #include <QDir>
 #include <QFile>

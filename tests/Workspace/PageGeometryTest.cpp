@@ -38,10 +38,7 @@ protected:
         archive.Close();
     }
 
-    static QByteArray PngBytes(const CPtr<Image::IImage>& image)
-    {
-        return ImageTest::Encode(image->GetPix(), IFF_PNG);
-    }
+    static QByteArray PngBytes(const CPtr<Image::IImage>& image) { return ImageTest::Encode(image->GetPix(), IFF_PNG); }
 };
 } // namespace
 
@@ -71,9 +68,8 @@ TEST_F(PageGeometryTest, ServerThumbnailGivesTheGeometry)
         {"image file", [&](CPage* page) { WriteImages(ThumbnailPath(page), {thumbnail}, Image::FF_Png); }},
         {"archived image",
          [&](CPage* page) {
-             WriteArchive(page, [&](CArchive& archive) {
-                 PageImageLibrary::ImageServices()->WriteImage(archive, *thumbnail);
-             });
+             WriteArchive(
+                 page, [&](CArchive& archive) { PageImageLibrary::ImageServices()->WriteImage(archive, *thumbnail); });
          }},
     };
     for (const auto& c : cases) {

@@ -53,7 +53,8 @@ TEST_F(PageIdEventsTest, ChangesMergeWithinOneBatch)
             record.Key = {c.otherBatch, -1, 2};
             other = std::make_unique<CPagesRawIDRestoreEvent>(*workspace, record);
         } else {
-            other = std::make_unique<CPagesIDRestoreEvent>(*workspace, IdRecord(workspace->AllocatePageID(), c.otherBatch));
+            other =
+                std::make_unique<CPagesIDRestoreEvent>(*workspace, IdRecord(workspace->AllocatePageID(), c.otherBatch));
         }
 
         EXPECT_EQ(event.TryMerge(other.get()), c.merges);

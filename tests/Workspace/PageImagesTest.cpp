@@ -15,7 +15,13 @@ const QRect kPlaceholder(0, 0, 210, 297);
 
 TEST_F(PageImagesTest, ImageComesFromTheBestFileThatExists)
 {
-    enum TRaw { NoRaw, RawMissing, RawPages, RawUnusable };
+    enum TRaw
+    {
+        NoRaw,
+        RawMissing,
+        RawPages,
+        RawUnusable
+    };
     const struct
     {
         const char* name;
@@ -160,7 +166,8 @@ TEST_F(PageImagesTest, PreviewThatCannotBeWrittenIsWarnedAndTriedAgainLater)
 {
     CPage* page = NewImagePage(Pattern(Image::CT_Gray, 60, 80));
     // A file where the folder of the tiny previews belongs.
-    const CUnicodeString tinyFolder = FileSystem::GetDrivePath(GetWorkspaceItemFilePath(page->Id, PageFileTinyThumbnail));
+    const CUnicodeString tinyFolder =
+        FileSystem::GetDrivePath(GetWorkspaceItemFilePath(page->Id, PageFileTinyThumbnail));
     WriteFile(tinyFolder.chopped(1));
     RecordingWarningSink sink;
 

@@ -1,5 +1,5 @@
-#include "Workspace/PageTestSupport.h"
 #include "Workspace/PageImages/PagePreviews.h"
+#include "Workspace/PageTestSupport.h"
 
 #include <gtest/gtest.h>
 

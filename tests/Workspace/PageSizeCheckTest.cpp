@@ -27,7 +27,12 @@ protected:
 
 TEST_F(PageSizeCheckTest, WarningsFollowTheLimitsInTheirOrder)
 {
-    enum TChecks { Resolution = 1, Width = 2, Height = 4 };
+    enum TChecks
+    {
+        Resolution = 1,
+        Width = 2,
+        Height = 4
+    };
     const struct
     {
         const char* name;

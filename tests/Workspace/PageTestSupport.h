@@ -24,7 +24,8 @@ public:
         QStringList names;
         for (const CWorkspaceItem* item : items)
             names << item->GetName();
-        runs << QString::number(event) + u' ' + info + u':' + names.join(u',') + (silent ? QStringLiteral("!") : QString());
+        runs << QString::number(event) + u' ' + info + u':' + names.join(u',') +
+                    (silent ? QStringLiteral("!") : QString());
         if (actions.contains(event)) {
             const std::function<void()> action = actions.take(event);
             action();

@@ -98,46 +98,117 @@ TEST_F(PageTransformTest, EachKindChangesThePixelsUnderANewIdentifier)
         int32_t resolution;
         CPixelCheck check;
     } cases[] = {
-        {"rotate 90", PageTransformKind::Rotate, Params([](auto& p) { p.Angle = 90; }), Image::CT_Color,
-         {kHeight, kWidth}, 300, Moved([](int x, int y) { return QPoint(y, kHeight - 1 - x); })},
-        {"rotate 180", PageTransformKind::Rotate, Params([](auto& p) { p.Angle = 180; }), Image::CT_Gray,
-         {kWidth, kHeight}, 300, Moved([](int x, int y) { return QPoint(kWidth - 1 - x, kHeight - 1 - y); })},
-        {"flip horizontal", PageTransformKind::FlipHorizontal, Params(), Image::CT_Color, {kWidth, kHeight}, 300,
+        {"rotate 90",
+         PageTransformKind::Rotate,
+         Params([](auto& p) { p.Angle = 90; }),
+         Image::CT_Color,
+         {kHeight, kWidth},
+         300,
+         Moved([](int x, int y) { return QPoint(y, kHeight - 1 - x); })},
+        {"rotate 180",
+         PageTransformKind::Rotate,
+         Params([](auto& p) { p.Angle = 180; }),
+         Image::CT_Gray,
+         {kWidth, kHeight},
+         300,
+         Moved([](int x, int y) { return QPoint(kWidth - 1 - x, kHeight - 1 - y); })},
+        {"flip horizontal",
+         PageTransformKind::FlipHorizontal,
+         Params(),
+         Image::CT_Color,
+         {kWidth, kHeight},
+         300,
          Moved([](int x, int y) { return QPoint(kWidth - 1 - x, y); })},
-        {"flip vertical", PageTransformKind::FlipVertical, Params(), Image::CT_BlackWhite, {kWidth, kHeight}, 300,
+        {"flip vertical",
+         PageTransformKind::FlipVertical,
+         Params(),
+         Image::CT_BlackWhite,
+         {kWidth, kHeight},
+         300,
          Moved([](int x, int y) { return QPoint(x, kHeight - 1 - y); })},
-        {"invert all", PageTransformKind::Invert, Params(), Image::CT_BlackWhite, {kWidth, kHeight}, 300,
+        {"invert all",
+         PageTransformKind::Invert,
+         Params(),
+         Image::CT_BlackWhite,
+         {kWidth, kHeight},
+         300,
          InArea({0, 0, kWidth, kHeight}, [](l_uint32 before, l_uint32 after) { return after == 1 - before; })},
-        {"invert the part inside the image", PageTransformKind::Invert,
-         Params([](auto& p) { p.Rect = {20, 10, 100, 100}; }), Image::CT_Gray, {kWidth, kHeight}, 300,
+        {"invert the part inside the image",
+         PageTransformKind::Invert,
+         Params([](auto& p) {
+             p.Rect = {20, 10, 100, 100};
+         }),
+         Image::CT_Gray,
+         {kWidth, kHeight},
+         300,
          InArea({20, 10, 10, 10}, [](l_uint32 before, l_uint32 after) { return after == 255 - before; })},
-        {"black and white at 127", PageTransformKind::ConvertToBW, Params(), Image::CT_Gray, {kWidth, kHeight},
+        {"black and white at 127",
+         PageTransformKind::ConvertToBW,
+         Params(),
+         Image::CT_Gray,
+         {kWidth, kHeight},
          300,
          InArea({0, 0, kWidth, kHeight}, [](l_uint32 before, l_uint32 after) { return after == (before < 127); })},
-        {"erase with the colour", PageTransformKind::Erase,
+        {"erase with the colour",
+         PageTransformKind::Erase,
          Params([](auto& p) {
              p.Rect = {5, 5, 15, 10};
              p.EraseColor = 0x0000ff;
          }),
-         Image::CT_Color, {kWidth, kHeight}, 300,
+         Image::CT_Color,
+         {kWidth, kHeight},
+         300,
          InArea({5, 5, 10, 5}, [](l_uint32, l_uint32 after) { return after == Rgb(255, 0, 0); })},
-        {"crop", PageTransformKind::Crop, Params([](auto& p) { p.Rect = {5, 4, 25, 14}; }), Image::CT_Color,
-         {20, 10}, 300, Moved([](int x, int y) { return QPoint(x + 5, y + 4); })},
-        {"crop beyond the image", PageTransformKind::Crop, Params([](auto& p) { p.Rect = {20, 10, 100, 100}; }),
-         Image::CT_Gray, {10, 10}, 300, Moved([](int x, int y) { return QPoint(x + 20, y + 10); })},
-        {"change resolution", PageTransformKind::ChangeResolution, Params([](auto& p) { p.NewResolution = 150; }),
-         Image::CT_Gray, {kWidth / 2, kHeight / 2}, 150, {}},
-        {"scale", PageTransformKind::Scale, Params([](auto& p) { p.ScalePercent = 200; }), Image::CT_Color,
-         {kWidth * 2, kHeight * 2}, 300, {}},
-        {"free scale keeps what is -1", PageTransformKind::FreeScale, Params([](auto& p) { p.NewWidth = 45; }),
-         Image::CT_Gray, {45, kHeight}, 300, {}},
-        {"free scale", PageTransformKind::FreeScale,
+        {"crop",
+         PageTransformKind::Crop,
+         Params([](auto& p) {
+             p.Rect = {5, 4, 25, 14};
+         }),
+         Image::CT_Color,
+         {20, 10},
+         300,
+         Moved([](int x, int y) { return QPoint(x + 5, y + 4); })},
+        {"crop beyond the image",
+         PageTransformKind::Crop,
+         Params([](auto& p) {
+             p.Rect = {20, 10, 100, 100};
+         }),
+         Image::CT_Gray,
+         {10, 10},
+         300,
+         Moved([](int x, int y) { return QPoint(x + 20, y + 10); })},
+        {"change resolution",
+         PageTransformKind::ChangeResolution,
+         Params([](auto& p) { p.NewResolution = 150; }),
+         Image::CT_Gray,
+         {kWidth / 2, kHeight / 2},
+         150,
+         {}},
+        {"scale",
+         PageTransformKind::Scale,
+         Params([](auto& p) { p.ScalePercent = 200; }),
+         Image::CT_Color,
+         {kWidth * 2, kHeight * 2},
+         300,
+         {}},
+        {"free scale keeps what is -1",
+         PageTransformKind::FreeScale,
+         Params([](auto& p) { p.NewWidth = 45; }),
+         Image::CT_Gray,
+         {45, kHeight},
+         300,
+         {}},
+        {"free scale",
+         PageTransformKind::FreeScale,
          Params([](auto& p) {
              p.NewWidth = 15;
              p.NewHeight = 40;
              p.NewResolution = 100;
          }),
-         Image::CT_Gray, {15, 40}, 100, {}},
+         Image::CT_Gray,
+         {15, 40},
+         100,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,18 +328,29 @@ TEST_F(PageTransformTest, RefusalsLeaveThePageAsItWas)
          PageTransformKind::Descew, Params(), u"ERR_PY_ANISOTROPIC_IMAGE"_s, true},
         {"despeckling gray", [&] { return NewPatternPage(Image::CT_Gray); }, PageTransformKind::Despeckle, despeckle,
          u"ERR_PY_CANT_DESPECKLE_COLOR_IMAGE"_s, true},
-        {"despeckling colour", [&] { return NewPatternPage(Image::CT_Color); }, PageTransformKind::Despeckle,
-         despeckle, u"ERR_PY_CANT_DESPECKLE_COLOR_IMAGE"_s, true},
+        {"despeckling colour", [&] { return NewPatternPage(Image::CT_Color); }, PageTransformKind::Despeckle, despeckle,
+         u"ERR_PY_CANT_DESPECKLE_COLOR_IMAGE"_s, true},
         {"despeckling at 40 dpi", [&] { return NewPatternPage(Image::CT_BlackWhite, 40, 40); },
          PageTransformKind::Despeckle, despeckle, u"ERR_PY_CANT_DESPECKLE_SUCH_IMAGE_RESOLUTION"_s, true},
         {"despeckling at 4000 dpi", [&] { return NewPatternPage(Image::CT_BlackWhite, 4000, 4000); },
          PageTransformKind::Despeckle, despeckle, u"ERR_PY_CANT_DESPECKLE_SUCH_IMAGE_RESOLUTION"_s, true},
-        {"despeckling at 50 dpi", [&] { return NewPatternPage(Image::CT_BlackWhite, 50, 50); },
-         PageTransformKind::Despeckle, despeckle, {}, true},
-        {"despeckling at 3200 dpi", [&] { return NewPatternPage(Image::CT_BlackWhite, 3200, 3200); },
-         PageTransformKind::Despeckle, despeckle, {}, true},
+        {"despeckling at 50 dpi",
+         [&] { return NewPatternPage(Image::CT_BlackWhite, 50, 50); },
+         PageTransformKind::Despeckle,
+         despeckle,
+         {},
+         true},
+        {"despeckling at 3200 dpi",
+         [&] { return NewPatternPage(Image::CT_BlackWhite, 3200, 3200); },
+         PageTransformKind::Despeckle,
+         despeckle,
+         {},
+         true},
         {"despeckling a page whose file gives no resolution",
-         [&] { return NewPatternPage(Image::CT_BlackWhite, 0, 0); }, PageTransformKind::Despeckle, despeckle, {},
+         [&] { return NewPatternPage(Image::CT_BlackWhite, 0, 0); },
+         PageTransformKind::Despeckle,
+         despeckle,
+         {},
          true},
         {"page of the server changed before",
          [&] {
@@ -277,7 +359,10 @@ TEST_F(PageTransformTest, RefusalsLeaveThePageAsItWas)
              page->ModificationNumber = 1;
              return page;
          },
-         PageTransformKind::FlipVertical, Params(), {}, true},
+         PageTransformKind::FlipVertical,
+         Params(),
+         {},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,7 +492,8 @@ TEST_F(PageTransformTest, SplitLeavesTheFirstPartAndAddsTheSecondAfterIt)
         ASSERT_TRUE(second);
         EXPECT_EQ(SizeOf(second), c.second);
         Moved([&](int x, int y) { return c.secondOrigin + QPoint(x, y); })(*source, *second);
-        const CUnicodeString description = TransformDescription(c.kind, Params([&](auto& p) { p.SplitPosition = c.position; }));
+        const CUnicodeString description =
+            TransformDescription(c.kind, Params([&](auto& p) { p.SplitPosition = c.position; }));
         ASSERT_GE(scripts.runs.size(), 2);
         EXPECT_EQ(scripts.runs.first(), u"8 "_s + description + u':' + page->GetName() + u'!');
         EXPECT_EQ(scripts.runs.last(), u"9 "_s + description + u':' + page->GetName() + u',' + added->GetName());
@@ -492,14 +578,22 @@ TEST(PageTransformParamsTest, DescriptionNamesTheKindAndItsParameters)
     } cases[] = {
         {PageTransformKind::Rotate, params([](auto& p) { p.Angle = 90; }), u"Rotate 90"},
         {PageTransformKind::FlipHorizontal, params([](auto&) {}), u"FlipHorizontal"},
-        {PageTransformKind::Invert, params([](auto& p) { p.Rect = {1, 2, 3, 4}; }), u"Invert"},
+        {PageTransformKind::Invert, params([](auto& p) {
+             p.Rect = {1, 2, 3, 4};
+         }),
+         u"Invert"},
         {PageTransformKind::Descew, params([](auto& p) { p.ByLines = true; }), u"Descew"},
         {PageTransformKind::Despeckle, params([](auto& p) { p.GarbageSize = 3; }), u"Despeckle"},
-        {PageTransformKind::Erase, params([](auto& p) { p.Rect = {1, 2, 3, 4}; }), u"Erase 1 2 3 4"},
-        {PageTransformKind::Crop, params([](auto& p) { p.Rect = {10, 20, 30, 40}; }), u"Crop 10 20 30 40"},
+        {PageTransformKind::Erase, params([](auto& p) {
+             p.Rect = {1, 2, 3, 4};
+         }),
+         u"Erase 1 2 3 4"},
+        {PageTransformKind::Crop, params([](auto& p) {
+             p.Rect = {10, 20, 30, 40};
+         }),
+         u"Crop 10 20 30 40"},
         {PageTransformKind::SplitVertical, params([](auto& p) { p.SplitPosition = 1000; }), u"SplitVertical 1000"},
-        {PageTransformKind::ChangeResolution, params([](auto& p) { p.NewResolution = 200; }),
-         u"ChangeResolution 200"},
+        {PageTransformKind::ChangeResolution, params([](auto& p) { p.NewResolution = 200; }), u"ChangeResolution 200"},
         {PageTransformKind::Scale, params([](auto& p) { p.ScalePercent = 50; }), u"Scale 50"},
         {PageTransformKind::FreeScale, params([](auto& p) { p.NewWidth = 1000; }), u"FreeScale 1000 -1 -1"},
     };

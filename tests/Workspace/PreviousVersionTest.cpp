@@ -1,3 +1,4 @@
+#include "Workspace/Storage/PreviousVersion.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/SetupBase.h"
 #include "Services/Settings/WorkspaceFiles.h"
@@ -5,7 +6,6 @@
 #include "Workspace/BatchTypes/BatchTypeFiles.h"
 #include "Workspace/BatchTypes/ScanSourceOptions.h"
 #include "Workspace/BatchTypes/SeparationOptions.h"
-#include "Workspace/Storage/PreviousVersion.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QDir>

@@ -129,8 +129,8 @@ protected:
                 for (int n = Pick(8); n > 0 && place->Next(); --n)
                     place = place->Next();
             }
-            CDocument* added = batch->AddDocument(place, place == batch, Chance(20), {}, ItemPriority::Normal,
-                                                  nullptr, name, {}, -1, {}, {});
+            CDocument* added = batch->AddDocument(place, place == batch, Chance(20), {}, ItemPriority::Normal, nullptr,
+                                                  name, {}, -1, {}, {});
             if (Chance(30))
                 Attach(added);
         });
@@ -223,9 +223,8 @@ protected:
         if (documents.isEmpty())
             return;
         const QString name = u"N"_s + QString::number(++counter);
-        Command(u"rename a document to "_s + name, [&] {
-            CheckedCast<CDocument>(documents[Pick(documents.size())])->SetName(name, {});
-        });
+        Command(u"rename a document to "_s + name,
+                [&] { CheckedCast<CDocument>(documents[Pick(documents.size())])->SetName(name, {}); });
     }
 
     // A click on an item outside any command: leaving a batch may remove its empty documents, which is
@@ -307,10 +306,10 @@ protected:
     void CheckFiles(bool clearedHistory)
     {
         const CFilesInUse used = FilesInUse();
-        const QSet<int32_t> pages = IdsOnDisk(Folder(PageFileProcessed), GetWorkspaceItemFileExtension(PageFileProcessed));
+        const QSet<int32_t> pages =
+            IdsOnDisk(Folder(PageFileProcessed), GetWorkspaceItemFileExtension(PageFileProcessed));
         const QSet<int32_t> raws = IdsOnDisk(Folder(PageFileRaw), GetWorkspaceItemFileExtension(PageFileRaw));
-        const QSet<int32_t> attachments =
-            IdsOnDisk(FileSystem::GetDrivePath(GetAttachmentFilePath(0)), u"att"_s);
+        const QSet<int32_t> attachments = IdsOnDisk(FileSystem::GetDrivePath(GetAttachmentFilePath(0)), u"att"_s);
         EXPECT_TRUE(pages.contains(used.Pages)) << "page file lost";
         EXPECT_TRUE(raws.contains(used.Raws)) << "raw file lost";
         EXPECT_TRUE(attachments.contains(used.Attachments)) << "attachment file lost";
@@ -375,8 +374,9 @@ protected:
             *workspace, 0, CUnicodeString(), CWorkspaceItemArray(), nullptr, CUnicodeString());
         CScriptWorkspaceItem* wrapper = item == workspace.get() ? nullptr : run->WrapItem(item);
         const CPtr<IObject> object =
-            wrapper ? wrapper->Invoke(wrapper->GetIDOfName(u"ScriptProperties"_s), DISPATCH_PROPERTYGET, {}).ObjectValue()
-                    : run->Invoke(run->GetIDOfName(u"ScriptProperties"_s), DISPATCH_PROPERTYGET, {}).ObjectValue();
+            wrapper
+                ? wrapper->Invoke(wrapper->GetIDOfName(u"ScriptProperties"_s), DISPATCH_PROPERTYGET, {}).ObjectValue()
+                : run->Invoke(run->GetIDOfName(u"ScriptProperties"_s), DISPATCH_PROPERTYGET, {}).ObjectValue();
         auto& properties = dynamic_cast<CScriptProperties&>(*object);
         if (Chance(20) && properties.Has(u"p"_s))
             properties.Delete(u"p"_s);
@@ -563,7 +563,8 @@ protected:
         }
         CWorkspaceItemArray kept;
         workspace->GetSelection(kept);
-        EXPECT_EQ(QList<CWorkspaceItem*>(kept.begin(), kept.end()), QList<CWorkspaceItem*>(marked.begin(), marked.end()));
+        EXPECT_EQ(QList<CWorkspaceItem*>(kept.begin(), kept.end()),
+                  QList<CWorkspaceItem*>(marked.begin(), marked.end()));
         EXPECT_EQ(workspace->GetSelectionCount(), marked.GetSize());
         EXPECT_EQ(workspace->GetSelectedEnd(nullptr, false), marked.IsEmpty() ? nullptr : marked[0]);
         EXPECT_EQ(workspace->GetSelectedEnd(nullptr, true), marked.IsEmpty() ? nullptr : marked[marked.GetSize() - 1]);
@@ -611,7 +612,8 @@ TEST_F(RandomEditsTest, TheSavedWorkspaceFollowsTheHistoryAndNoFileIsLostOrLeftB
         Begin(seed);
         for (int step = 0; step < 300 && !HasFailure(); ++step) {
             Step();
-            ASSERT_EQ(workspace->UndoStack.CanUndo(), position > 0) << seed << ": " << steps.join(u"; "_s).toStdString();
+            ASSERT_EQ(workspace->UndoStack.CanUndo(), position > 0)
+                << seed << ": " << steps.join(u"; "_s).toStdString();
             ASSERT_EQ(workspace->UndoStack.CanRedo(), position < history.size() - 1)
                 << seed << ": " << steps.join(u"; "_s).toStdString();
             ASSERT_EQ(Snapshot(), history[position])
@@ -639,7 +641,8 @@ TEST_F(RandomEditsTest, EverySaveHoldsEveryChangeOfAValue)
             else
                 Step();
             workspace->Save();
-            ASSERT_EQ(SavedWorkspace(), WholeWorkspace()) << "seed " << seed << " after: " << steps.join(u"; "_s).toStdString();
+            ASSERT_EQ(SavedWorkspace(), WholeWorkspace())
+                << "seed " << seed << " after: " << steps.join(u"; "_s).toStdString();
         }
     }
 }
@@ -649,9 +652,8 @@ TEST_F(RandomEditsTest, TheWrappersOfAScriptFollowTheTree)
     RecordingWarningSink warnings;
     for (const uint32_t seed : {5u, 6u}) {
         Begin(seed);
-        const CPtr<CWorkspaceScriptObject> run = MakeObject<CWorkspaceScriptObject>(*workspace, 0, CUnicodeString(),
-                                                                                  CWorkspaceItemArray(), nullptr,
-                                                                                  CUnicodeString());
+        const CPtr<CWorkspaceScriptObject> run = MakeObject<CWorkspaceScriptObject>(
+            *workspace, 0, CUnicodeString(), CWorkspaceItemArray(), nullptr, CUnicodeString());
         for (int step = 0; step < 150 && !HasFailure(); ++step) {
             Step();
             ExpectMirrors(*run, *run->GetBatches(), workspace.get());

@@ -1,6 +1,6 @@
+#include "Workspace/BatchTypes/RegistrationParamEdits.h"
 #include "Platform/Objects/Messages.h"
 #include "Workspace/BatchTypeSamples.h"
-#include "Workspace/BatchTypes/RegistrationParamEdits.h"
 
 #include <gtest/gtest.h>
 

@@ -59,7 +59,8 @@ protected:
         const CPtr<CWorkspaceScriptObject> run = MakeObject<CWorkspaceScriptObject>(
             *workspace, 0, CUnicodeString(), CWorkspaceItemArray(), nullptr, CUnicodeString());
         CDispatchImpl* object = item ? static_cast<CDispatchImpl*>(run->WrapItem(item)) : run.Get();
-        const CVariant properties = object->Invoke(object->GetIDOfName(u"ScriptProperties"_s), DISPATCH_PROPERTYGET, {});
+        const CVariant properties =
+            object->Invoke(object->GetIDOfName(u"ScriptProperties"_s), DISPATCH_PROPERTYGET, {});
         dynamic_cast<CScriptProperties&>(*properties.ObjectValue()).Set(u"checked"_s, value);
         run->EndRun();
     }
@@ -95,8 +96,7 @@ TEST_F(SavedValuesTest, EveryValueTheFileHoldsReachesTheNextSave)
          [&] { workspace->SetActiveBatch(workspace->GetActiveBatch() == batch ? other : batch); }},
         {"batch-types password", none, [&] { workspace->BatchTypesPassword = u"secret"_s; }},
         {"workspace property set by a script", none, [&] { SetScriptProperty(nullptr, u"yes"_s); }},
-        {"workspace attachment",
-         none,
+        {"workspace attachment", none,
          [&] {
              workspace->AttachmentIDs.Change(
                  [&](CMap<CUnicodeString, int32_t>& ids) { ids.SetAt(u"log"_s, workspace->AllocateAttachmentID()); });
@@ -109,15 +109,13 @@ TEST_F(SavedValuesTest, EveryValueTheFileHoldsReachesTheNextSave)
         {"batch selected", none, [&] { workspace->SelectItem(batch, false, false); }},
         {"batch deselected", [&] { workspace->SelectItem(batch, false, false); }, [&] { workspace->ClearSelection(); }},
         {"export stage", none, [&] { batch->SetExportStage(ExportStage::Complete); }},
-        {"export result and time",
-         none,
+        {"export result and time", none,
          [&] {
              batch->ExportResult = u"/out/Mail"_s;
              batch->ExportTime = u"noon"_s;
          }},
         {"batch registration values", none, [&] { batch->RegistrationParameters = Values(u"7"_s); }},
-        {"partly export task",
-         none,
+        {"partly export task", none,
          [&] {
              batch->AddPartlyExportTask(9, u"/out"_s, {}, u"noon"_s, u"disk full"_s, ExportDestination::Folder,
                                         CExportOptions());
@@ -128,8 +126,7 @@ TEST_F(SavedValuesTest, EveryValueTheFileHoldsReachesTheNextSave)
                                         CExportOptions());
          },
          [&] { batch->RemovePartlyExportTask(9); }},
-        {"export task handed over",
-         [&] { batch->SetExportStage(ExportStage::Process); },
+        {"export task handed over", [&] { batch->SetExportStage(ExportStage::Process); },
          [&] { batch->AddExportTask(5); }},
         {"export task put first",
          [&] {
@@ -146,8 +143,7 @@ TEST_F(SavedValuesTest, EveryValueTheFileHoldsReachesTheNextSave)
          },
          [&] { batch->RemoveExportTask(5); }},
         {"server task", none, [&] { batch->QVTaskID = 3; }},
-        {"server batch and project",
-         none,
+        {"server batch and project", none,
          [&] {
              batch->QVBatchID = 31;
              batch->QVProjectID = 32;
@@ -155,8 +151,7 @@ TEST_F(SavedValuesTest, EveryValueTheFileHoldsReachesTheNextSave)
         {"rescan entirely", none, [&] { batch->NeedRescanEntirely = true; }},
         {"batch comment", none, [&] { batch->Comment = u"call back"_s; }},
         {"batch property set by a script", none, [&] { SetScriptProperty(batch, u"yes"_s); }},
-        {"batch attachment",
-         none,
+        {"batch attachment", none,
          [&] {
              batch->AttachmentIDs.Change(
                  [&](CMap<CUnicodeString, int32_t>& ids) { ids.SetAt(u"notes"_s, workspace->AllocateAttachmentID()); });
@@ -177,21 +172,18 @@ TEST_F(SavedValuesTest, EveryValueTheFileHoldsReachesTheNextSave)
         {"document template", none, [&] { document->TemplateName = u"Form A"_s; }},
         {"document registration values", none, [&] { document->RegistrationParameters = Values(u"8"_s); }},
         {"document exported by a task", none, [&] { document->SetExportedByTask(4, true); }},
-        {"document's export marks cleared",
-         [&] { document->SetExportedByTask(4, true); },
+        {"document's export marks cleared", [&] { document->SetExportedByTask(4, true); },
          [&] { document->ClearExportedByTasks(); }},
         {"document property set by a script", none, [&] { SetScriptProperty(document, u"yes"_s); }},
         // A page's.
         {"page image", none, [&] { page->SetID(NewPageId(), -1); }},
-        {"page raw image and source",
-         none,
+        {"page raw image and source", none,
          [&] {
              const int32_t raw = workspace->AllocateRawImageID(1);
              WriteFile(GetWorkspaceItemFilePath(raw, PageFileRaw), "raw");
              page->SetRawID(raw, 1, NewPageId(), CPageSourceInfo(u"/in/scan.tif"_s, 1), -1);
          }},
-        {"server page and version",
-         none,
+        {"server page and version", none,
          [&] {
              page->QVPageID = 12;
              page->QVPageVersion = 2;

@@ -1,9 +1,9 @@
+#include "Workspace/Scripts/ScriptBatchTypes.h"
 #include "Support/ScriptPath.h"
 #include "Workspace/BatchTypeSamples.h"
 #include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/BatchTypes/BatchTypes.h"
 #include "Workspace/FakeBatchTypesHost.h"
-#include "Workspace/Scripts/ScriptBatchTypes.h"
 
 #include <gtest/gtest.h>
 

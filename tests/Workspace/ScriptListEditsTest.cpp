@@ -57,8 +57,9 @@ TEST(ScriptListEditsTest, NamesAreCheckedAndRenamesReachTheToolbar)
         int32_t own;
         bool accepted;
     } names[] = {
-        {u" Mail "_s, -1, true},     {u"Stamp"_s, -1, false}, {u"stamp"_s, -1, true},
-        {u"Stamp"_s, 1, true},       {u"  "_s, -1, false},    {QString(ScriptToolbarSeparator), -1, false},
+        {u" Mail "_s, -1, true},        {u"Stamp"_s, -1, false},
+        {u"stamp"_s, -1, true},         {u"Stamp"_s, 1, true},
+        {u"  "_s, -1, false},           {QString(ScriptToolbarSeparator), -1, false},
         {QString(255, u'x'), -1, true}, {QString(256, u'x'), -1, false},
     };
     for (const auto& c : names)

@@ -6,11 +6,11 @@
 #include "Services/ScriptingSupport/Script.h"
 #include "Services/ScriptingSupport/ScriptResult.h"
 #include "Services/ScriptingSupport/ScriptingEnvironment.h"
-#include "Workspace/Items/Batch.h"
 #include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/EditsTestSupport.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
 #include "Workspace/Items/Page.h"
-#include "Workspace/EditsTestSupport.h"
 #include "Workspace/Scripts/WorkspaceScriptObject.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,8 @@ protected:
                                   "Else\nResult.ErrorMessage = CStr(r)\nEnd If");
         }
         return QStringLiteral("var r; try { ") + code +
-               QStringLiteral("; Result.ErrorMessage = String(r); } catch (e) { Result.ErrorMessage = '!' + e.message; }");
+               QStringLiteral(
+                   "; Result.ErrorMessage = String(r); } catch (e) { Result.ErrorMessage = '!' + e.message; }");
     }
 
     CScriptingEnvironment environment;
@@ -139,4 +140,3 @@ inline void AddBatchTypeScript(CBatchType& type, const QString& name, int32_t ev
 {
     type.Scripts.Add(BatchTypeScript(name, event, text, language));
 }
-

@@ -34,9 +34,9 @@ TEST_F(ScriptOperationsTest, ScanFromAFolderLeavesTheTypesOwnSource)
             GenerateCheck(u"ERR_PY_SCAN_ALREADY_STARTED"_s);
     };
     RunCases(NewRun(), {
-        {JS, u"Scan('/srv/in'); Scan(); r = 'scanned'"_s, u"scanned"_s},
-        {VB, u"Scan \"/srv/other\""_s, u""_s},
-    });
+                           {JS, u"Scan('/srv/in'); Scan(); r = 'scanned'"_s, u"scanned"_s},
+                           {VB, u"Scan \"/srv/other\""_s, u""_s},
+                       });
     fail = true;
     RunCases(NewRun(), {{JS, u"Scan('/srv/failing')"_s, ScriptError(u"ERR_PY_SCAN_ALREADY_STARTED"_s)}});
     EXPECT_EQ(seen, QStringList({u"3:/srv/in"_s, u"1:Desk scanner"_s, u"3:/srv/other"_s, u"3:/srv/failing"_s}));
@@ -57,26 +57,28 @@ TEST_F(ScriptOperationsTest, TheSendMembersExportThroughTheMainWindowsCommands)
     applicationShell.canExport = [](const CBatch& batch, ExportCommand command) {
         return batch.HasChildren() || command == ExportCommand::Default;
     };
-    RunCases(NewRun(), {
-        {JS, u"var M = Batches.Item(0); Send(M); SendToFolder(M); SendToFTP(M, true); SendToQV(M, false); "
-              u"SendToHV(M); SendByScript(M, 'True'); r = 'sent'"_s,
-         u"sent"_s},
-        {VB, u"SendToFolder Batches(0), True"_s, u""_s},
-        {JS, u"SendToFTP(Batches.Item(1))"_s, ScriptError(u"ERR_PY_EXPORT_BATCH_IMPOSSIBLE"_s)},
-        {JS, u"Send(Batches.Item(1)); r = 'sent'"_s, u"sent"_s},
-        {JS, u"Send(Batches.Item(0).Children.Item(0))"_s, ScriptError(u"ERR_PY_SCRIPT_INVALID_BATCH_ITEM_TYPE"_s)},
-        {JS, u"SendToFolder(null)"_s, ScriptError(u"ERR_PY_INVALID_ARGUMENT"_s, {u"0"_s})},
-    });
+    RunCases(
+        NewRun(),
+        {
+            {JS,
+             u"var M = Batches.Item(0); Send(M); SendToFolder(M); SendToFTP(M, true); SendToQV(M, false); "
+             u"SendToHV(M); SendByScript(M, 'True'); r = 'sent'"_s,
+             u"sent"_s},
+            {VB, u"SendToFolder Batches(0), True"_s, u""_s},
+            {JS, u"SendToFTP(Batches.Item(1))"_s, ScriptError(u"ERR_PY_EXPORT_BATCH_IMPOSSIBLE"_s)},
+            {JS, u"Send(Batches.Item(1)); r = 'sent'"_s, u"sent"_s},
+            {JS, u"Send(Batches.Item(0).Children.Item(0))"_s, ScriptError(u"ERR_PY_SCRIPT_INVALID_BATCH_ITEM_TYPE"_s)},
+            {JS, u"SendToFolder(null)"_s, ScriptError(u"ERR_PY_INVALID_ARGUMENT"_s, {u"0"_s})},
+        });
     const auto command = [](ExportCommand c) { return QString::number(int(c)); };
-    EXPECT_EQ(applicationShell.exports,
-              QStringList({u"Mail:"_s + command(ExportCommand::Default) + u":0"_s,
-                           u"Mail:"_s + command(ExportCommand::Folder) + u":0"_s,
-                           u"Mail:"_s + command(ExportCommand::Ftp) + u":1"_s,
-                           u"Mail:"_s + command(ExportCommand::CaptureServer) + u":0"_s,
-                           u"Mail:"_s + command(ExportCommand::Halvern) + u":0"_s,
-                           u"Mail:"_s + command(ExportCommand::Script) + u":1"_s,
-                           u"Mail:"_s + command(ExportCommand::Folder) + u":1"_s,
-                           u"Fax:"_s + command(ExportCommand::Default) + u":0"_s}));
+    EXPECT_EQ(applicationShell.exports, QStringList({u"Mail:"_s + command(ExportCommand::Default) + u":0"_s,
+                                                     u"Mail:"_s + command(ExportCommand::Folder) + u":0"_s,
+                                                     u"Mail:"_s + command(ExportCommand::Ftp) + u":1"_s,
+                                                     u"Mail:"_s + command(ExportCommand::CaptureServer) + u":0"_s,
+                                                     u"Mail:"_s + command(ExportCommand::Halvern) + u":0"_s,
+                                                     u"Mail:"_s + command(ExportCommand::Script) + u":1"_s,
+                                                     u"Mail:"_s + command(ExportCommand::Folder) + u":1"_s,
+                                                     u"Fax:"_s + command(ExportCommand::Default) + u":0"_s}));
 }
 
 TEST_F(ScriptOperationsTest, RunScriptRunsANamedScriptOfTheCurrentType)
@@ -86,12 +88,14 @@ TEST_F(ScriptOperationsTest, RunScriptRunsANamedScriptOfTheCurrentType)
     AddBatchTypeScript(Unsorted(), u"Refuse"_s, ScriptEvent::None,
                        u"Result.Succeeded = False\nResult.ErrorMessage = \"no\""_s, ScriptLanguage::VBScript);
     workspace->SelectItem(fax, false, false);
-    RunCases(NewRun(), {
-        {JS, u"var res = RunScript('Echo', 'hello'); r = res.Succeeded + res.ErrorMessage"_s, u"truehello:1"_s},
-        {VB, u"Set res = RunScript(\"Refuse\", , True)\nr = res.Succeeded & res.ErrorMessage"_s, u"Falseno"_s},
-        {JS, u"RunScript('echo')"_s, ScriptError(u"ERR_PY_SCRIPT_ABSENT"_s, {u"echo"_s})},
-        {JS, u"RunScript('')"_s, ScriptError(u"ERR_PY_SCRIPT_ABSENT"_s, {QString()})},
-    });
+    RunCases(
+        NewRun(),
+        {
+            {JS, u"var res = RunScript('Echo', 'hello'); r = res.Succeeded + res.ErrorMessage"_s, u"truehello:1"_s},
+            {VB, u"Set res = RunScript(\"Refuse\", , True)\nr = res.Succeeded & res.ErrorMessage"_s, u"Falseno"_s},
+            {JS, u"RunScript('echo')"_s, ScriptError(u"ERR_PY_SCRIPT_ABSENT"_s, {u"echo"_s})},
+            {JS, u"RunScript('')"_s, ScriptError(u"ERR_PY_SCRIPT_ABSENT"_s, {QString()})},
+        });
     // Only a failure the caller did not silence is shown.
     EXPECT_EQ(warnings.warnings, QStringList());
     RunCases(NewRun(), {{JS, u"r = RunScript('Refuse').Succeeded"_s, u"false"_s}});

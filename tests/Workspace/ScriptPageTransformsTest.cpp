@@ -207,8 +207,8 @@ TEST_F(ScriptPageTransformsTest, EraseFillsWithTheGivenColourOrTheSetting)
         Restart();
         CSetup<uint32_t>(u"Shell/PageView"_s, u"EraserColor"_s, 0).Set(0x00FF00);
         const CPtr<Image::IImage> before = colour->GetImage();
-        const QString rect = c.language == u"VBScript"_s ? u"R.Right = 10: R.Bottom = 10\n"_s
-                                                        : u"R.Right = 10; R.Bottom = 10; "_s;
+        const QString rect =
+            c.language == u"VBScript"_s ? u"R.Right = 10: R.Bottom = 10\n"_s : u"R.Right = 10; R.Bottom = 10; "_s;
         const QString prefix = c.language == u"VBScript"_s ? VPrefix : JPrefix;
         const QString answer = Answer(NewRun(), {c.language, prefix + rect + c.code, {}});
         ASSERT_TRUE(answer == u"undefined"_s || answer.isEmpty()) << c.code.toStdString() << answer.toStdString();
@@ -229,10 +229,11 @@ TEST_F(ScriptPageTransformsTest, EachPageRunsItsEventsWhileThePagesWaitingStayLo
     const QString log = u"var log = ScriptProperties.Has('runs') ? ScriptProperties.Value('runs') + ';' : ''; "
                         u"var p = ScriptItems.Item(0); "_s;
     CBatchType& type = *workspace->BatchTypes.FindByUID({});
-    AddBatchTypeScript(type, u"Transforming"_s, ScriptEvent::OnPageTransforming,
-                       log + u"var waiting = ''; if (p.Next !== null) { try { DeleteItem(p.Next); waiting = ' deleted'; } "
-                             u"catch (e) { waiting = ' locked'; } } "
-                             u"ScriptProperties.Set('runs', log + '8 ' + ScriptEnvInfo + ':' + p.Name + waiting);"_s);
+    AddBatchTypeScript(
+        type, u"Transforming"_s, ScriptEvent::OnPageTransforming,
+        log + u"var waiting = ''; if (p.Next !== null) { try { DeleteItem(p.Next); waiting = ' deleted'; } "
+              u"catch (e) { waiting = ' locked'; } } "
+              u"ScriptProperties.Set('runs', log + '8 ' + ScriptEnvInfo + ':' + p.Name + waiting);"_s);
     AddBatchTypeScript(type, u"Transformed"_s, ScriptEvent::OnPageTransformed,
                        log + u"ScriptProperties.Set('runs', log + '9 ' + ScriptEnvInfo + ':' + p.Name);"_s);
     RunCases(NewRun(), {{u"JScript"_s, JPrefix + u"L.FlipVertical(); r = 1"_s, u"1"_s}});

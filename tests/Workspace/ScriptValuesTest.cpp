@@ -1,7 +1,7 @@
+#include "Workspace/Scripts/ScriptValues.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Services/ScriptingSupport/ScriptPageRect.h"
 #include "Workspace/Scripts/ScriptArguments.h"
-#include "Workspace/Scripts/ScriptValues.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +26,12 @@ TEST(ScriptValuesTest, MembersFollowTheListRulesAndReportEveryChange)
 {
     CArray<CUnicodeString> values{u"ABC"_s};
     int changes = 0;
-    const CPtr<CScriptValues> list = MakeObject<CScriptValues>(
-        [&]() -> const CArray<CUnicodeString>& { return values; },
-        [&](const std::function<void(CArray<CUnicodeString>&)>& change) {
-            change(values);
-            ++changes;
-        });
+    const CPtr<CScriptValues> list =
+        MakeObject<CScriptValues>([&]() -> const CArray<CUnicodeString>& { return values; },
+                                  [&](const std::function<void(CArray<CUnicodeString>&)>& change) {
+                                      change(values);
+                                      ++changes;
+                                  });
     const struct
     {
         std::function<void()> action;
@@ -70,7 +70,8 @@ TEST(ScriptArgumentsTest, ObjectArgumentsAndNumberedChecks)
     CVariant value(rect);
     EXPECT_EQ(VariantToObject<CScriptPageRect>(value), rect.Get());
     EXPECT_EQ(VariantToObject<CScriptPageRect>(CVariant::Ref(&value)), rect.Get());
-    for (const CVariant& wrong : {CVariant(5), CVariant(u"text"_s), CVariant(), CVariant(MakeObject<COwnScriptValues>())}) {
+    for (const CVariant& wrong :
+         {CVariant(5), CVariant(u"text"_s), CVariant(), CVariant(MakeObject<COwnScriptValues>())}) {
         try {
             VariantToObject<CScriptPageRect>(wrong);
             ADD_FAILURE();

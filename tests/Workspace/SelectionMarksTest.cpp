@@ -16,9 +16,9 @@ protected:
         EditsTest::SetUp();
         a = NewDocument(batch, u"A"_s);
         b = NewDocument(batch, u"B"_s);
-        for (CWorkspaceItem* parent : {static_cast<CWorkspaceItem*>(a), static_cast<CWorkspaceItem*>(a),
-                                       static_cast<CWorkspaceItem*>(b), static_cast<CWorkspaceItem*>(b),
-                                       static_cast<CWorkspaceItem*>(batch)})
+        for (CWorkspaceItem* parent :
+             {static_cast<CWorkspaceItem*>(a), static_cast<CWorkspaceItem*>(a), static_cast<CWorkspaceItem*>(b),
+              static_cast<CWorkspaceItem*>(b), static_cast<CWorkspaceItem*>(batch)})
             p.append(NewPageWithFile(parent));
         batch->UpdatePageIndices(true);
     }

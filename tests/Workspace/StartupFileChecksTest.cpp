@@ -62,7 +62,8 @@ protected:
 
     static QStringList MissingWarnings(const RecordingWarningSink& warnings)
     {
-        const QString start = Messages::Format(u"MSG_PY_PAGE_FILES_MISSING"_s, {u"\x01"_s, u"\x02"_s}).section(u'\x01', 0, 0);
+        const QString start =
+            Messages::Format(u"MSG_PY_PAGE_FILES_MISSING"_s, {u"\x01"_s, u"\x02"_s}).section(u'\x01', 0, 0);
         QStringList found;
         for (const QString& warning : warnings.warnings) {
             if (warning.startsWith(start))
@@ -93,7 +94,8 @@ TEST_F(StartupFileChecksTest, WhatTheLookBehindTheWindowFindsIsReportedWhenItCom
     const QStringList missing = MissingWarnings(warnings);
     ASSERT_EQ(missing.size(), 1) << warnings.warnings.join(u'\n').toStdString();
     EXPECT_EQ(missing[0], Messages::Format(u"MSG_PY_PAGE_FILES_MISSING"_s, {u"Mail"_s, PageWithId(2)->GetName()}));
-    EXPECT_TRUE(callback.calls.contains(u"Changed:"_s + PageWithId(2)->GetName())) << callback.calls.join(u'\n').toStdString();
+    EXPECT_TRUE(callback.calls.contains(u"Changed:"_s + PageWithId(2)->GetName()))
+        << callback.calls.join(u'\n').toStdString();
 
     QString runFolder;
     const QStringList kept = KeptFileContents(runFolder);
@@ -122,10 +124,8 @@ TEST_F(StartupFileChecksTest, ChangesWhileTheLookRunsAreWeighedWhenItComesIn)
         bool missingReported;
     } cases[] = {
         {"nothing changes", [] {}, true, true},
-        {"the page's file comes back",
-         [] { WriteFile(GetWorkspaceItemFilePath(2, PageFileImage)); }, false, false},
-        {"the batch of the page is deleted",
-         [this] { workspace->DeleteBatch(Batch(u"Mail"_s), false); }, false, false},
+        {"the page's file comes back", [] { WriteFile(GetWorkspaceItemFilePath(2, PageFileImage)); }, false, false},
+        {"the batch of the page is deleted", [this] { workspace->DeleteBatch(Batch(u"Mail"_s), false); }, false, false},
         {"a new page takes the first free identifier",
          [this] {
              CPage* page = NewPage(Batch(u"Post"_s));
@@ -148,7 +148,8 @@ TEST_F(StartupFileChecksTest, ChangesWhileTheLookRunsAreWeighedWhenItComesIn)
         ASSERT_TRUE(WaitForFileChecks(ws));
         CPage* page = PageWithId(2);
         EXPECT_EQ(page && page->IsImageMissing, c.pageMarked);
-        EXPECT_EQ(MissingWarnings(warnings).size(), c.missingReported ? 1 : 0) << warnings.warnings.join(u'\n').toStdString();
+        EXPECT_EQ(MissingWarnings(warnings).size(), c.missingReported ? 1 : 0)
+            << warnings.warnings.join(u'\n').toStdString();
         // The stray page went aside, and only it: a new page's file under its identifier stays.
         QString runFolder;
         const QStringList kept = KeptFileContents(runFolder);

@@ -83,8 +83,8 @@ protected:
 
 TEST_F(ToolbarScriptTest, MakesSortsAndExportsABatchInEachLanguage)
 {
-    for (const auto& [language, text] : {std::pair{ScriptLanguage::JavaScript, kJScript},
-                                         std::pair{ScriptLanguage::VBScript, kVBScript}}) {
+    for (const auto& [language, text] :
+         {std::pair{ScriptLanguage::JavaScript, kJScript}, std::pair{ScriptLanguage::VBScript, kVBScript}}) {
         SCOPED_TRACE(language);
         Restart();
         AddBatchTypeScript(*workspace->BatchTypes.FindByUID({}), u"Sort"_s, ScriptEvent::None, text, language);
@@ -99,7 +99,8 @@ TEST_F(ToolbarScriptTest, MakesSortsAndExportsABatchInEachLanguage)
             documents << child->GetName() + u'/' + QString::number(child->GetType());
             for (const CWorkspaceItem* page = child->First(); page; page = page->Next(), ++pages) {
                 // Turned a quarter: the portrait sheets lie on their side.
-                const Image::CImageInfo info = CheckedCast<CPage>(const_cast<CWorkspaceItem*>(page))->GetImage()->GetImageInfo();
+                const Image::CImageInfo info =
+                    CheckedCast<CPage>(const_cast<CWorkspaceItem*>(page))->GetImage()->GetImageInfo();
                 EXPECT_GT(info.Width, info.Height);
             }
         }

@@ -5,8 +5,8 @@
 #include "Services/Server/ServerCustomFiles.h"
 #include "Services/Settings/Setup.h"
 #include "Support/RecordingWarningSink.h"
-#include "Workspace/BatchTypeSamples.h"
 #include "Workspace/ApplicationShell.h"
+#include "Workspace/BatchTypeSamples.h"
 #include "Workspace/BatchTypes/BatchTypeFiles.h"
 #include "Workspace/BatchTypes/BatchTypesExchange.h"
 #include "Workspace/FakeBatchTypesHost.h"
@@ -135,10 +135,7 @@ protected:
         ws.BatchTypes.Add(NewTypeNamed(u"Old"_s, u"uid-old"_s), true);
         ws.BatchTypes.Add(NewTypeNamed(u"Kept"_s, u"uid-kept"_s), true);
     }
-    void TearDown() override
-    {
-        WorkspaceTest::TearDown();
-    }
+    void TearDown() override { WorkspaceTest::TearDown(); }
 
     static CBatchType* NewTypeNamed(const QString& name, const QString& uid)
     {
@@ -250,15 +247,12 @@ TEST_F(UpdateBatchTypesTest, SetThatFailsLeavesThePresentTypes)
         std::function<void()> arrange;
         QString expectedText;
     } const cases[] = {
-        {"MissingLocalFile",
-         [&] { Set(u"Shell"_s, u"BatchTypesAutoImportPath"_s, u"/nowhere/Types.xml"_s); },
+        {"MissingLocalFile", [&] { Set(u"Shell"_s, u"BatchTypesAutoImportPath"_s, u"/nowhere/Types.xml"_s); },
          Messages::Format(u"ERR_FILE_NOT_FOUND"_s, {u"/nowhere/Types.xml"_s})},
         {"DamagedLocalFile",
          [&] { Set(u"Shell"_s, u"BatchTypesAutoImportPath"_s, LocalFile("<BatchTypes><Type")); },
          {}},
-        {"ForeignLocalFile",
-         [&] { Set(u"Shell"_s, u"BatchTypesAutoImportPath"_s, LocalFile("<Workspace/>")); },
-         {}},
+        {"ForeignLocalFile", [&] { Set(u"Shell"_s, u"BatchTypesAutoImportPath"_s, LocalFile("<Workspace/>")); }, {}},
         {"NoServerForServerSource",
          [&] {
              SetFollowServer(true);

@@ -19,8 +19,8 @@ class WorkspaceBatchesTest : public EditsTest
 protected:
     CBatch* Add(CBatch* predecessor, const QString& name = {})
     {
-        return workspace->AddBatch(predecessor, workspace->AllocateBatchItemID(), {}, -1, false, {}, nullptr, name,
-                                   {}, nullptr, nullptr, false);
+        return workspace->AddBatch(predecessor, workspace->AllocateBatchItemID(), {}, -1, false, {}, nullptr, name, {},
+                                   nullptr, nullptr, false);
     }
 
     QStringList BatchNames() const

@@ -325,7 +325,8 @@ TEST_F(WorkspaceTest, TheWorkspaceFileHasItsFixedShape)
     ws.Save();
     const QByteArray text = ReadFile(WorkspaceFile());
     EXPECT_TRUE(text.startsWith(R"(<Workspace CurrentTaskID="1"><DefaultBatchType)")) << text.constData();
-    EXPECT_TRUE(text.endsWith(R"(<Items><Item Type="Batch"><Name>B</Name></Item></Items></Workspace>)")) << text.constData();
+    EXPECT_TRUE(text.endsWith(R"(<Items><Item Type="Batch"><Name>B</Name></Item></Items></Workspace>)"))
+        << text.constData();
     EXPECT_FALSE(text.contains("ActiveBatchIndex"));
     EXPECT_FALSE(text.contains("<Tag>"));
 }
@@ -483,8 +484,7 @@ TEST_F(WorkspaceTest, DamagedPasswordKeysCostNothing)
         R"(<Workspace CurrentTaskID="1"><Items><Item Type="Batch"><Name>Kept</Name></Item></Items>)" + tag +
         "</Workspace>";
     WriteFile(WorkspaceFile(), workspaceText);
-    WriteFile(GetBatchTypesPath(), R"(<BatchTypes><Type UID="m1"><Name>Mail</Name></Type>)" + tag +
-                                       "</BatchTypes>");
+    WriteFile(GetBatchTypesPath(), R"(<BatchTypes><Type UID="m1"><Name>Mail</Name></Type>)" + tag + "</BatchTypes>");
     WriteFile(FileSystem::MergePath(FileSystem::GetDrivePath(CSetupBase::GetSettingsFilePath()), u"scramble.keys"_s),
               "damaged");
     RecordingWarningSink warnings;

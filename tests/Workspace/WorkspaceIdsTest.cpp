@@ -1,10 +1,10 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Services/Settings/WorkspaceFiles.h"
-#include "Workspace/BatchTypes/BatchTypeFiles.h"
-#include "Workspace/Storage/IdentifierSpace.h"
-#include "Workspace/Items/WorkspaceItemPtrArray.h"
 #include "Support/RecordingWarningSink.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
+#include "Workspace/Items/WorkspaceItemPtrArray.h"
+#include "Workspace/Storage/IdentifierSpace.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <functional>
@@ -21,11 +21,7 @@ TEST(IdentifierSpaceTest, AllocationProbesFromTheCounterAndWraps)
         int32_t counter;
         int32_t expected;
     } cases[] = {
-        {{0, 1, 2}, 0, 3},
-        {{}, 0, 0},
-        {{5}, 5, 6},
-        {{0, 65535}, 65535, 1},
-        {{65535}, 65535, 0},
+        {{0, 1, 2}, 0, 3}, {{}, 0, 0}, {{5}, 5, 6}, {{0, 65535}, 65535, 1}, {{65535}, 65535, 0},
     };
     for (const auto& c : cases) {
         CIdentifierSpace space;
@@ -92,8 +88,8 @@ TEST_F(WorkspaceTest, FreeingAPageIdentifierDeletesItsFilesButNotTheRawImage)
                                PageFileSmallThumbnail, PageFileServerThumbnail})
         WriteFile(GetWorkspaceItemFilePath(id, kind));
     ws.FreePageID(id);
-    for (TPageFileKind kind : {PageFileImage, PageFileProcessed, PageFileTinyThumbnail, PageFileSmallThumbnail,
-                               PageFileServerThumbnail})
+    for (TPageFileKind kind :
+         {PageFileImage, PageFileProcessed, PageFileTinyThumbnail, PageFileSmallThumbnail, PageFileServerThumbnail})
         EXPECT_FALSE(QFile::exists(GetWorkspaceItemFilePath(id, kind))) << kind;
     EXPECT_TRUE(QFile::exists(GetWorkspaceItemFilePath(id, PageFileRaw)));
     EXPECT_EQ(ws.AllocatePageID(), id);
@@ -258,8 +254,10 @@ TEST_F(WorkspaceTest, WhileSomethingMissesItsFileNothingIsDeletedAndUnnamedFiles
         file.replace("RawId=\"3\"", QByteArray("RawId=\"") + c.rawId + '"');
         WriteFile(WorkspaceFile(), file);
         const QStringList files = {
-            GetWorkspaceItemFilePath(7, PageFileProcessed), GetWorkspaceItemFilePath(7, PageFileTinyThumbnail),
-            GetWorkspaceItemFilePath(8, PageFileImage),     GetWorkspaceItemFilePath(3, PageFileRaw),
+            GetWorkspaceItemFilePath(7, PageFileProcessed),
+            GetWorkspaceItemFilePath(7, PageFileTinyThumbnail),
+            GetWorkspaceItemFilePath(8, PageFileImage),
+            GetWorkspaceItemFilePath(3, PageFileRaw),
             GetAttachmentFilePath(4),
         };
         for (const QString& path : files)
@@ -313,10 +311,14 @@ TEST_F(WorkspaceTest, NoFileIsDeletedAtStartWhateverDamagedTheWorkspaceFile)
         ASSERT_TRUE(file.contains(c.from));
         WriteFile(WorkspaceFile(), file.replace(c.from, c.to));
         const QStringList files = {
-            GetWorkspaceItemFilePath(7, PageFileProcessed), GetWorkspaceItemFilePath(7, PageFileServerThumbnail),
-            GetWorkspaceItemFilePath(8, PageFileImage),     GetWorkspaceItemFilePath(9, PageFileImage),
-            GetWorkspaceItemFilePath(3, PageFileRaw),       GetWorkspaceItemFilePath(5, PageFileRaw),
-            GetAttachmentFilePath(0),                       GetAttachmentFilePath(1),
+            GetWorkspaceItemFilePath(7, PageFileProcessed),
+            GetWorkspaceItemFilePath(7, PageFileServerThumbnail),
+            GetWorkspaceItemFilePath(8, PageFileImage),
+            GetWorkspaceItemFilePath(9, PageFileImage),
+            GetWorkspaceItemFilePath(3, PageFileRaw),
+            GetWorkspaceItemFilePath(5, PageFileRaw),
+            GetAttachmentFilePath(0),
+            GetAttachmentFilePath(1),
         };
         for (const QString& path : files)
             WriteFile(path, path.toUtf8());

@@ -87,16 +87,13 @@ TEST_F(WorkspaceJournalTest, SavesGoToTheJournalAndReadBackWhole)
         std::function<void()> edit;
     } cases[] = {
         {"a page added to the last batch", [this] { NewPage(Batch(u"C"_s)); }},
-        {"a page added to a middle batch's document",
-         [this] { NewPage(Batch(u"B"_s)->GetFirstDocument()); }},
+        {"a page added to a middle batch's document", [this] { NewPage(Batch(u"B"_s)->GetFirstDocument()); }},
         {"a batch added at the end", [this] { NewPage(NewBatch(u"D"_s)); }},
         {"a batch added in the middle", [this] { NewBatch(u"AB"_s, Batch(u"A"_s)); }},
         {"the middle batch deleted", [this] { workspace->DeleteBatch(Batch(u"B"_s), false); }},
         {"the first batch deleted", [this] { workspace->DeleteBatch(Batch(u"A"_s), false); }},
         {"a page moved to another batch",
-         [this] {
-             ASSERT_TRUE(workspace->MoveItems({Batch(u"A"_s)->GetFirstPage()}, Batch(u"C"_s), true, false));
-         }},
+         [this] { ASSERT_TRUE(workspace->MoveItems({Batch(u"A"_s)->GetFirstPage()}, Batch(u"C"_s), true, false)); }},
         {"a document moved behind the document of another batch",
          [this] {
              ASSERT_TRUE(workspace->MoveItems({Batch(u"A"_s)->GetFirstDocument()}, Batch(u"C"_s)->GetFirstDocument(),
@@ -109,16 +106,20 @@ TEST_F(WorkspaceJournalTest, SavesGoToTheJournalAndReadBackWhole)
              workspace->UndoStack.Redo();
          }},
         {"a document put first in its batch",
-         [this] { ASSERT_TRUE(workspace->MoveItems({Batch(u"B"_s)->GetFirstDocument()}, Batch(u"B"_s), true, false)); }},
+         [this] {
+             ASSERT_TRUE(workspace->MoveItems({Batch(u"B"_s)->GetFirstDocument()}, Batch(u"B"_s), true, false));
+         }},
         {"the last batch put first",
          [this] {
              workspace->AppendChild(Batch(u"A"_s)->Detach());
              workspace->AppendChild(Batch(u"B"_s)->Detach());
          }},
         {"a batch renamed", [this] { Batch(u"B"_s)->SetName(u"Bee"_s, {}); }},
-        {"the workspace's own properties", [this] {
-             workspace->CustomProperties.Change(
-                 [](CMap<CUnicodeString, CUnicodeString>& properties) { properties.SetAt(u"station"_s, u"front desk"_s); });
+        {"the workspace's own properties",
+         [this] {
+             workspace->CustomProperties.Change([](CMap<CUnicodeString, CUnicodeString>& properties) {
+                 properties.SetAt(u"station"_s, u"front desk"_s);
+             });
          }},
     };
     for (const auto& c : cases) {

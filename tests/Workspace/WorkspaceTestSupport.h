@@ -220,7 +220,10 @@ protected:
         return page;
     }
 
-    QString WorkspaceFile() const { return FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("workspace.xml")); }
+    QString WorkspaceFile() const
+    {
+        return FileSystem::MergePath(GetApplicationDataPath(), QStringLiteral("workspace.xml"));
+    }
 
     // What the next start reads: the workspace file with the journal of the saves after it.
     QString SavedWorkspace() const { return SavedWorkspaceText(); }

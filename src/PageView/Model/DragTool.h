@@ -45,7 +45,12 @@ private:
 class CRectResizeOperation : public CRectDragOperation
 {
 public:
-    enum Edge : int32_t { None = 0, LeftOrTop = 1, RightOrBottom = 2 };
+    enum Edge : int32_t
+    {
+        None = 0,
+        LeftOrTop = 1,
+        RightOrBottom = 2
+    };
 
     CRectResizeOperation(QPoint start, const CViewRect& bounds, const CViewRect& rect);
     CViewRect GetRect() const override;
@@ -74,7 +79,12 @@ public:
 class CDragTool
 {
 public:
-    enum State : int32_t { Idle = 0, Dragging = 1, Applied = 2 };
+    enum State : int32_t
+    {
+        Idle = 0,
+        Dragging = 1,
+        Applied = 2
+    };
     static constexpr int32_t CropCommand = 40049;
     static constexpr int32_t EraseCommand = 40055;
     static constexpr int32_t HandleHalfSize = 3;

@@ -27,8 +27,8 @@ public:
             CUnicodeString password;
             LoadServersAuth(login, password);
             CServerSession session(address, login, password);
-            return DownloadPageImage(address, batch.QVProjectID, session.GetSessionId(), batch.QVBatchID,
-                                     page.QVPageID, page.QVPageVersion, localPath, true);
+            return DownloadPageImage(address, batch.QVProjectID, session.GetSessionId(), batch.QVBatchID, page.QVPageID,
+                                     page.QVPageVersion, localPath, true);
         } catch (const CException&) {
             // The page is shown as it is.
             return false;

@@ -17,7 +17,15 @@ namespace PageViewGeometry
 // The values of the ThumbnailScale setting.
 namespace Scale
 {
-enum : int32_t { Tiny = 0, Small = 1, Medium = 2, Large = 3, Single = 4, Zoom = 5 };
+enum : int32_t
+{
+    Tiny = 0,
+    Small = 1,
+    Medium = 2,
+    Large = 3,
+    Single = 4,
+    Zoom = 5
+};
 }
 
 constexpr int32_t MarginX = 15;
@@ -75,7 +83,17 @@ bool IsTileDrawn(const CViewRect& tile, const CViewRect& visible, const CViewRec
 int32_t GetScrollToTile(const CViewRect& tile, const CViewRect& visible);
 
 // The navigation keys.
-enum class NavigationKey { PageUp, PageDown, End, Home, Left, Up, Right, Down };
+enum class NavigationKey
+{
+    PageUp,
+    PageDown,
+    End,
+    Home,
+    Left,
+    Up,
+    Right,
+    Down
+};
 // The tile the key moves the focus to from tile `focus` (-1 for none), or -1.
 int32_t FindNavigationTarget(NavigationKey key, const CArray<CViewRect>& tiles, QSize totalSize, int32_t focus,
                              int32_t clientHeight);
@@ -98,7 +116,14 @@ struct CTilePlace
 // The kinds of insertion mark.
 namespace InsertMark
 {
-enum : int32_t { None = 0, Before = 1, After = 2, DocumentStart = 3, DocumentEnd = 4 };
+enum : int32_t
+{
+    None = 0,
+    Before = 1,
+    After = 2,
+    DocumentStart = 3,
+    DocumentEnd = 4
+};
 }
 struct CInsertPosition
 {

@@ -25,10 +25,7 @@ constexpr int32_t MaxLoaderThreads = 4;
 class CThreadThumbnailLoader : public IThumbnailLoader
 {
 public:
-    CThreadThumbnailLoader()
-    {
-        m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, MaxLoaderThreads));
-    }
+    CThreadThumbnailLoader() { m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, MaxLoaderThreads)); }
     ~CThreadThumbnailLoader() override
     {
         m_pool.clear();
@@ -56,11 +53,7 @@ private:
 
 CThumbnailJob::CThumbnailJob(CThumbnailImageNode* node, const CPage& page, bool preview, bool scaled,
                              const CViewRect& tileRect)
-    : Node(node),
-      Preview(preview),
-      Previews(page, preview, scaled),
-      m_scaled(scaled),
-      m_tileRect(tileRect),
+    : Node(node), Preview(preview), Previews(page, preview, scaled), m_scaled(scaled), m_tileRect(tileRect),
       m_pageRect(PageRectOf(page))
 {
 }

@@ -1,8 +1,8 @@
 #include "Platform/Barcode/BarcodeSearch.h"
 
 #include "Platform/Barcode/CodabarDecoder.h"
-#include "Platform/Barcode/CompactBlobs.h"
 #include "Platform/Barcode/Code39Decoder.h"
+#include "Platform/Barcode/CompactBlobs.h"
 #include "Platform/Barcode/LibraryReading.h"
 #include "Platform/Barcode/PageResolution.h"
 #include "Platform/Barcode/PatchCodeDecoder.h"
@@ -145,7 +145,8 @@ void DropOverlapping(std::vector<CFoundBarcode>& found)
                      [](const CFoundBarcode& a, const CFoundBarcode& b) { return Rank(a) < Rank(b); });
     std::vector<CFoundBarcode> kept;
     for (auto& candidate : found)
-        if (std::none_of(kept.begin(), kept.end(), [&](const CFoundBarcode& k) { return Overlap(k.Rect, candidate.Rect); }))
+        if (std::none_of(kept.begin(), kept.end(),
+                         [&](const CFoundBarcode& k) { return Overlap(k.Rect, candidate.Rect); }))
             kept.push_back(std::move(candidate));
     found = std::move(kept);
 }
@@ -207,8 +208,8 @@ void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resol
 // about a degree leaves them before the symbol ends. Across each row of Postnet-like bars that the straight
 // reading found and did not read, a band of the page is read again sheared by small angles both ways, and
 // the places are sheared back.
-void ReadSkewedPostnet(Pix* binary, const std::vector<CFoundBarcode>& rows, uint32_t orientations,
-                       int32_t resolution, std::vector<CFoundBarcode>& results)
+void ReadSkewedPostnet(Pix* binary, const std::vector<CFoundBarcode>& rows, uint32_t orientations, int32_t resolution,
+                       std::vector<CFoundBarcode>& results)
 {
     constexpr double Degrees[] = {-2.0, 2.0};
     // The band reaches beyond the row by the tall bars and by what a symbol of three inches, turned by three
@@ -219,13 +220,14 @@ void ReadSkewedPostnet(Pix* binary, const std::vector<CFoundBarcode>& rows, uint
     std::vector<Image::CRect> bands;
     for (const auto& row : rows) {
         const bool turned = row.Orientation & (BO_TopToDown | BO_DownToTop);
-        const uint32_t axis = orientations & (turned ? (BO_TopToDown | BO_DownToTop) : (BO_LeftToRight | BO_RightToLeft));
+        const uint32_t axis =
+            orientations & (turned ? (BO_TopToDown | BO_DownToTop) : (BO_LeftToRight | BO_RightToLeft));
         const Image::CRect& r = row.Rect;
         const bool read = std::any_of(results.begin(), results.end(), [&](const CFoundBarcode& f) {
             return f.Type == BT_Postnet && !f.Rect.Intersected(r).IsEmpty();
         });
-        const bool covered = std::any_of(bands.begin(), bands.end(),
-                                         [&](const Image::CRect& band) { return band.Intersected(r) == r; });
+        const bool covered =
+            std::any_of(bands.begin(), bands.end(), [&](const Image::CRect& band) { return band.Intersected(r) == r; });
         if (!axis || read || covered)
             continue;
         const Image::CRect band = (turned ? Image::CRect{r.Left - margin, 0, r.Right + margin, whole.Bottom}
@@ -368,7 +370,8 @@ std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint
         // A symbol's modules close up at a twentieth of an inch; symbols under a tenth of an inch are left out.
         for (const auto& blob : FindCompactBlobs(binary, resolution / 20, resolution / 10)) {
             const int32_t margin = std::max(blob.Width(), blob.Height()) / 4 + 4;
-            areas.push_back({{blob.Left - margin, blob.Top - margin, blob.Right + margin, blob.Bottom + margin}, blobTypes});
+            areas.push_back(
+                {{blob.Left - margin, blob.Top - margin, blob.Right + margin, blob.Bottom + margin}, blobTypes});
         }
     }
     if (libraryTypes) {

@@ -30,7 +30,7 @@ std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint
                                         bool twoDimensional);
 
 // The types that the own decoders read.
-inline constexpr uint32_t LineDecoderTypes = BT_Code39 | BT_CheckCode39 | BT_Code39WithoutAsterisk | BT_Codabar
-                                             | BT_CheckCodabar | BT_Interleaved25 | BT_CheckInterleaved25
-                                             | BT_Industrial25 | BT_IATA25 | BT_Matrix25 | BT_Postnet | BT_Patch;
+inline constexpr uint32_t LineDecoderTypes = BT_Code39 | BT_CheckCode39 | BT_Code39WithoutAsterisk | BT_Codabar |
+                                             BT_CheckCodabar | BT_Interleaved25 | BT_CheckInterleaved25 |
+                                             BT_Industrial25 | BT_IATA25 | BT_Matrix25 | BT_Postnet | BT_Patch;
 } // namespace VexaBarcodes

@@ -26,8 +26,7 @@ double Threshold(const int32_t* widths, int32_t count)
 }
 } // namespace
 
-CCodabarDecoder::CCodabarDecoder(uint32_t types)
-    : m_plain(types & BT_Codabar), m_check(types & BT_CheckCodabar)
+CCodabarDecoder::CCodabarDecoder(uint32_t types) : m_plain(types & BT_Codabar), m_check(types & BT_CheckCodabar)
 {
 }
 
@@ -91,8 +90,8 @@ void CCodabarDecoder::Decode(const CLineReading& line, std::vector<CLineHit>& hi
             }
         }
         if (hit.Type == 0) {
-            if (!m_plain || !stats.IsUniform(EvenWidths) || !line.IsQuiet(i - 1, QuietZone * stats.Module())
-                || !line.IsQuiet(end, QuietZone * stats.Module()))
+            if (!m_plain || !stats.IsUniform(EvenWidths) || !line.IsQuiet(i - 1, QuietZone * stats.Module()) ||
+                !line.IsQuiet(end, QuietZone * stats.Module()))
                 continue;
             hit.Type = BT_Codabar;
         }

@@ -12,9 +12,9 @@ namespace VexaBarcodes
 {
 namespace
 {
-constexpr double QuietZone = 5.0;               // narrow widths before and after a symbol
-constexpr double QuietZoneWithoutStart = 7.0;   // a symbol without start character needs more
-constexpr double WideRatio = 1.7;               // wide elements are 2 to 3 times as wide as narrow ones
+constexpr double QuietZone = 5.0;             // narrow widths before and after a symbol
+constexpr double QuietZoneWithoutStart = 7.0; // a symbol without start character needs more
+constexpr double WideRatio = 1.7;             // wide elements are 2 to 3 times as wide as narrow ones
 constexpr int32_t MinimumCharactersWithoutStart = 3;
 // Bars of a symbol without start character must be at least this many narrow widths long: the boxes that
 // small print shows a scan line are as short as they are wide.
@@ -56,8 +56,8 @@ bool BarsAlike(const CLineReading& line, int32_t own, int32_t other, double modu
 bool RowContinues(const CLineReading& line, int32_t first, int32_t last, double module)
 {
     const double gap = SeparateSymbolsGap * module;
-    return (first >= 3 && line.Width(first - 1) < gap && BarsAlike(line, first, first - 2, module))
-           || (last + 2 < line.Count() && line.Width(last + 1) < gap && BarsAlike(line, last, last + 2, module));
+    return (first >= 3 && line.Width(first - 1) < gap && BarsAlike(line, first, first - 2, module)) ||
+           (last + 2 < line.Count() && line.Width(last + 1) < gap && BarsAlike(line, last, last + 2, module));
 }
 
 int32_t Sum(const int32_t* widths, int32_t count)
@@ -139,8 +139,8 @@ void CCode39Decoder::Decode(const CLineReading& line, std::vector<CLineHit>& hit
                 continue;
             std::string data = text.substr(1, text.size() - 2);
             const int32_t dataLength = int32_t(data.size());
-            if (m_check && dataLength >= 2
-                && Symbology::Code39Characters[Symbology::Code39CheckValue(data.data(), dataLength - 1)] == data.back()) {
+            if (m_check && dataLength >= 2 &&
+                Symbology::Code39Characters[Symbology::Code39CheckValue(data.data(), dataLength - 1)] == data.back()) {
                 hit.Type = BT_CheckCode39;
                 data.pop_back();
             } else if (m_plain) {
@@ -151,11 +151,12 @@ void CCode39Decoder::Decode(const CLineReading& line, std::vector<CLineHit>& hit
             hit.Text = std::move(data);
         } else {
             const double module = stats.Module();
-            if (int32_t(text.size()) < MinimumCharactersWithoutStart || text.find('*') != std::string::npos
-                || !stats.IsUniform(EvenWidths) || widthSpread > std::max(2.0, CharacterWidthSpread * module)
-                || !line.IsQuiet(i - 1, QuietZoneWithoutStart * module) || !line.IsQuiet(end, QuietZoneWithoutStart * module)
-                || !BarsAreLong(line, i, end - 1, MinimumBarLengthWithoutStart * module)
-                || RowContinues(line, i, end - 1, module))
+            if (int32_t(text.size()) < MinimumCharactersWithoutStart || text.find('*') != std::string::npos ||
+                !stats.IsUniform(EvenWidths) || widthSpread > std::max(2.0, CharacterWidthSpread * module) ||
+                !line.IsQuiet(i - 1, QuietZoneWithoutStart * module) ||
+                !line.IsQuiet(end, QuietZoneWithoutStart * module) ||
+                !BarsAreLong(line, i, end - 1, MinimumBarLengthWithoutStart * module) ||
+                RowContinues(line, i, end - 1, module))
                 continue;
             hit.Type = BT_Code39WithoutAsterisk;
             hit.Text = text;

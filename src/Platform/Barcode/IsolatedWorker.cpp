@@ -113,12 +113,16 @@ void CloseInherited(int keepA, int keepB)
 QString Ending(int status)
 {
     if (WIFSIGNALED(status))
-        return QStringLiteral("signal %1 (%2)").arg(WTERMSIG(status)).arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))));
+        return QStringLiteral("signal %1 (%2)")
+            .arg(WTERMSIG(status))
+            .arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))));
     return QStringLiteral("exit code %1").arg(WEXITSTATUS(status));
 }
 } // namespace
 
-CIsolatedWorker::CIsolatedWorker(const char* what, Handler handler) : m_what(what), m_handler(std::move(handler)) {}
+CIsolatedWorker::CIsolatedWorker(const char* what, Handler handler) : m_what(what), m_handler(std::move(handler))
+{
+}
 
 CIsolatedWorker::~CIsolatedWorker()
 {

@@ -192,8 +192,8 @@ std::vector<CFoundBarcode> ReadWithLibraries(const uint8_t* gray, int32_t width,
     // reading of most pages.
     static CIsolatedWorker worker("reading with zbar and zxing-cpp", ReadInWorker);
     const CReadingRequest request{width, height, types, twoDimensional, bilevel, lineStep, areas};
-    const std::optional<std::string> answer = worker.Run(
-        EncodeRequest(request), {gray, size_t(width) * size_t(height)});
+    const std::optional<std::string> answer =
+        worker.Run(EncodeRequest(request), {gray, size_t(width) * size_t(height)});
     return answer ? Decode(*answer) : std::vector<CFoundBarcode>{};
 }
 } // namespace VexaBarcodes

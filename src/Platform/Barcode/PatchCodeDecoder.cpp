@@ -15,8 +15,7 @@ constexpr double WideAtMost = 3.5;
 constexpr double QuietZone = 2.0;
 } // namespace
 
-CPatchCodeDecoder::CPatchCodeDecoder(int32_t minimumNarrow)
-    : m_minimumNarrow(minimumNarrow)
+CPatchCodeDecoder::CPatchCodeDecoder(int32_t minimumNarrow) : m_minimumNarrow(minimumNarrow)
 {
 }
 
@@ -30,8 +29,8 @@ void CPatchCodeDecoder::Decode(const CLineReading& line, std::vector<CLineHit>& 
         for (int32_t k = 0; k < 7; ++k)
             total += w[i + k];
         const double narrow = total / 10.0;
-        if (narrow < m_minimumNarrow || !line.IsQuiet(i - 1, QuietZone * narrow)
-            || !line.IsQuiet(i + 7, QuietZone * narrow))
+        if (narrow < m_minimumNarrow || !line.IsQuiet(i - 1, QuietZone * narrow) ||
+            !line.IsQuiet(i + 7, QuietZone * narrow))
             continue;
         bool valid = true;
         uint32_t bars = 0;

@@ -27,14 +27,13 @@ int32_t EvenBarCount(const CLineReading& line, int32_t first)
     const int32_t* w = line.Widths();
     const int32_t count = line.Count();
     int32_t bars = 1;
-    while (first + 2 * bars < count && IsAbout(w[first + 2 * bars], w[first])
-           && IsAbout(w[first + 2 * bars - 1], w[first + 1]))
+    while (first + 2 * bars < count && IsAbout(w[first + 2 * bars], w[first]) &&
+           IsAbout(w[first + 2 * bars - 1], w[first + 1]))
         ++bars;
     return bars;
 }
 
-bool CPostnetDecoder::ReadDigits(const CLineReading& line, int32_t first, int32_t barCount, double pitch,
-                                 CLineHit& hit)
+bool CPostnetDecoder::ReadDigits(const CLineReading& line, int32_t first, int32_t barCount, double pitch, CLineHit& hit)
 {
     // Tall bars are about 2.7 pitches high, short ones about 1.1.
     const int32_t limit = int32_t(5 * pitch) + 2;
@@ -100,8 +99,7 @@ void CPostnetDecoder::Decode(const CLineReading& line, std::vector<CLineHit>& hi
             continue;
         const int32_t bars = EvenBarCount(line, i);
         const int32_t after = i + 2 * bars - 1;
-        if (!IsPostnetBarCount(bars) || !line.IsQuiet(after, 2 * pitch)
-            || !ReadDigits(line, i, bars, pitch, hit))
+        if (!IsPostnetBarCount(bars) || !line.IsQuiet(after, 2 * pitch) || !ReadDigits(line, i, bars, pitch, hit))
             continue;
         hit.FirstRun = i;
         hit.LastRun = after - 1;

@@ -13,8 +13,7 @@ constexpr int32_t MinimumLines = 2;
 constexpr int32_t LineGap = 3;
 } // namespace
 
-CSymbolAssembler::CSymbolAssembler(const CScanFrame& frame, int32_t lineStep)
-    : m_frame(frame), m_lineStep(lineStep)
+CSymbolAssembler::CSymbolAssembler(const CScanFrame& frame, int32_t lineStep) : m_frame(frame), m_lineStep(lineStep)
 {
 }
 
@@ -30,8 +29,8 @@ void CSymbolAssembler::Add(const CLineReading& line, int32_t across, int32_t dec
     for (auto it = m_clusters.rbegin(); it != m_clusters.rend(); ++it) {
         if (across - it->LastAcross > LineGap * m_lineStep)
             continue;
-        if (it->Decoder == decoder && it->Reversed == line.IsReversed() && along0 < it->Along1 + slack
-            && along1 > it->Along0 - slack) {
+        if (it->Decoder == decoder && it->Reversed == line.IsReversed() && along0 < it->Along1 + slack &&
+            along1 > it->Along0 - slack) {
             cluster = &*it;
             break;
         }

@@ -13,7 +13,7 @@ namespace
 // The starts of this family are weak patterns, so the quiet zones and the lengths are asked for in full.
 constexpr double QuietZone = 7.0;
 constexpr double WideRatio = 1.7;
-constexpr double WideAtLeast = 1.5;  // a wide start or stop element, in narrow widths
+constexpr double WideAtLeast = 1.5; // a wide start or stop element, in narrow widths
 constexpr double NarrowAtMost = 1.5;
 constexpr size_t MinimumInterleavedDigits = 4;
 constexpr size_t MinimumDigits = 3;
@@ -69,8 +69,7 @@ int Digit(const int32_t* widths, int32_t stride, CWidthStats& stats, bool bars)
 }
 } // namespace
 
-CTwoOfFiveDecoder::CTwoOfFiveDecoder(uint32_t types)
-    : m_types(types)
+CTwoOfFiveDecoder::CTwoOfFiveDecoder(uint32_t types) : m_types(types)
 {
 }
 
@@ -88,8 +87,8 @@ int32_t CTwoOfFiveDecoder::ReadInterleaved(const CLineReading& line, int32_t fir
         stats.Add(w[first + k], false, k % 2 == 0);
     digits.clear();
     for (int32_t pos = first + 4; pos + 3 < count;) {
-        if (IsWide(w[pos], narrow.Bar) && IsNarrow(w[pos + 1], narrow.Space) && IsNarrow(w[pos + 2], narrow.Bar)
-            && line.IsQuiet(pos + 3, QuietZone * narrow.Mean())) {
+        if (IsWide(w[pos], narrow.Bar) && IsNarrow(w[pos + 1], narrow.Space) && IsNarrow(w[pos + 2], narrow.Bar) &&
+            line.IsQuiet(pos + 3, QuietZone * narrow.Mean())) {
             stats.Add(w[pos], true, true);
             return stats.IsConsistent(WideRatio) && digits.size() >= MinimumInterleavedDigits ? pos + 3 : -1;
         }
@@ -128,11 +127,12 @@ int32_t CTwoOfFiveDecoder::ReadBarsOnly(const CLineReading& line, int32_t first,
     }
     digits.clear();
     for (int32_t pos = first + (iata ? 4 : 6); pos + 3 < count;) {
-        const bool stop = iata ? IsWide(w[pos], narrow.Bar) && IsNarrow(w[pos + 1], narrow.Space)
-                                     && IsNarrow(w[pos + 2], narrow.Bar) && line.IsQuiet(pos + 3, QuietZone * narrow.Mean())
-                               : pos + 5 < count && IsWide(w[pos], narrow.Bar) && IsNarrow(w[pos + 1], narrow.Space)
-                                     && IsNarrow(w[pos + 2], narrow.Bar) && IsNarrow(w[pos + 3], narrow.Space)
-                                     && IsWide(w[pos + 4], narrow.Bar) && line.IsQuiet(pos + 5, QuietZone * narrow.Mean());
+        const bool stop = iata
+                              ? IsWide(w[pos], narrow.Bar) && IsNarrow(w[pos + 1], narrow.Space) &&
+                                    IsNarrow(w[pos + 2], narrow.Bar) && line.IsQuiet(pos + 3, QuietZone * narrow.Mean())
+                              : pos + 5 < count && IsWide(w[pos], narrow.Bar) && IsNarrow(w[pos + 1], narrow.Space) &&
+                                    IsNarrow(w[pos + 2], narrow.Bar) && IsNarrow(w[pos + 3], narrow.Space) &&
+                                    IsWide(w[pos + 4], narrow.Bar) && line.IsQuiet(pos + 5, QuietZone * narrow.Mean());
         if (stop) {
             stats.Add(w[pos], true, true);
             return stats.IsConsistent(WideRatio) && digits.size() >= MinimumDigits ? pos + (iata ? 3 : 5) : -1;
@@ -166,9 +166,9 @@ int32_t CTwoOfFiveDecoder::ReadMatrix(const CLineReading& line, int32_t first, s
     stats.Add(w[first], true, true);
     digits.clear();
     for (int32_t pos = first + 6; pos + 5 < count;) {
-        if (IsWide(w[pos], narrow.Bar) && IsNarrow(w[pos + 1], narrow.Space) && IsNarrow(w[pos + 2], narrow.Bar)
-            && IsNarrow(w[pos + 3], narrow.Space) && IsNarrow(w[pos + 4], narrow.Bar)
-            && line.IsQuiet(pos + 5, QuietZone * narrow.Mean()))
+        if (IsWide(w[pos], narrow.Bar) && IsNarrow(w[pos + 1], narrow.Space) && IsNarrow(w[pos + 2], narrow.Bar) &&
+            IsNarrow(w[pos + 3], narrow.Space) && IsNarrow(w[pos + 4], narrow.Bar) &&
+            line.IsQuiet(pos + 5, QuietZone * narrow.Mean()))
             return stats.IsConsistent(WideRatio) && digits.size() >= MinimumDigits ? pos + 5 : -1;
         if (!IsNarrow(w[pos + 5], narrow.Space))
             return -1;
@@ -197,8 +197,8 @@ void CTwoOfFiveDecoder::Decode(const CLineReading& line, std::vector<CLineHit>& 
         int32_t end = -1;
         if (interleaved && (end = ReadInterleaved(line, i, digits, stats)) >= 0) {
             const int32_t length = int32_t(digits.size());
-            if ((m_types & BT_CheckInterleaved25)
-                && Symbology::Interleaved25CheckDigit(digits.data(), length - 1) == digits.back() - '0') {
+            if ((m_types & BT_CheckInterleaved25) &&
+                Symbology::Interleaved25CheckDigit(digits.data(), length - 1) == digits.back() - '0') {
                 hit.Type = BT_CheckInterleaved25;
                 digits.pop_back();
             } else if (m_types & BT_Interleaved25) {
@@ -215,8 +215,8 @@ void CTwoOfFiveDecoder::Decode(const CLineReading& line, std::vector<CLineHit>& 
             continue;
         if (hit.Type != BT_CheckInterleaved25) {
             const double quiet = QuietZone * stats.Module();
-            if (!stats.IsUniform(hit.Type == BT_Matrix25 ? TightWidths : EvenWidths) || !line.IsQuiet(i - 1, quiet)
-                || !line.IsQuiet(end, quiet))
+            if (!stats.IsUniform(hit.Type == BT_Matrix25 ? TightWidths : EvenWidths) || !line.IsQuiet(i - 1, quiet) ||
+                !line.IsQuiet(end, quiet))
                 continue;
         }
         hit.Text = digits;

@@ -25,7 +25,7 @@ struct CSymbology
 // UPC-A and UPC-E symbols are EAN-13 symbols with a leading 0; zbar names them as such only when asked,
 // and reads UPC-A only along with EAN-13.
 constexpr CSymbology Symbologies[] = {
-    {BT_EAN13 | BT_UPCA, ZBAR_EAN13}, {BT_EAN8, ZBAR_EAN8}, {BT_UPCA, ZBAR_UPCA}, {BT_UPCE, ZBAR_UPCE},
+    {BT_EAN13 | BT_UPCA, ZBAR_EAN13},       {BT_EAN8, ZBAR_EAN8},     {BT_UPCA, ZBAR_UPCA}, {BT_UPCE, ZBAR_UPCE},
     {BT_Code128 | BT_UCC128, ZBAR_CODE128}, {BT_Code93, ZBAR_CODE93},
 };
 constexpr int32_t MinimumLines = 2;
@@ -129,10 +129,10 @@ void ReadWithZBar(const uint8_t* gray, int32_t width, int32_t height, uint32_t t
         const uint32_t type = TypeOf(symbol, types);
         if (!type || zbar_symbol_get_quality(symbol) < MinimumLines)
             continue;
-        results.push_back({BoundsOf(symbol, width, height),
-                           CUnicodeString::fromUtf8(zbar_symbol_get_data(symbol),
-                                                    int(zbar_symbol_get_data_length(symbol))),
-                           type, OrientationOf(symbol)});
+        results.push_back(
+            {BoundsOf(symbol, width, height),
+             CUnicodeString::fromUtf8(zbar_symbol_get_data(symbol), int(zbar_symbol_get_data_length(symbol))), type,
+             OrientationOf(symbol)});
     }
 }
 } // namespace VexaBarcodes

@@ -222,8 +222,8 @@ void CPageAnalysis::CountMarks()
 {
     const CLibraryMessages messages;
     m_content.BlackSquares = int32_t(m_squares.size());
-    m_content.TextObjects = CountWords(m_marks, m_content.Area.Width(), m_content.Area.Height(),
-                                       {m_xResolution, m_yResolution}, messages);
+    m_content.TextObjects =
+        CountWords(m_marks, m_content.Area.Width(), m_content.Area.Height(), {m_xResolution, m_yResolution}, messages);
 }
 
 CPageContent MeasurePageContent(Image::IImage* image, const IRestrictionRect* restriction,

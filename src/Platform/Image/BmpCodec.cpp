@@ -77,10 +77,10 @@ CBmpLayout LayoutOf(const uint8_t* data, size_t size)
     const bool windows = headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize >= 108;
     const int bits = layout.Bits;
     const uint32_t coding = layout.Compression;
-    const bool valid = (coding == BC_None && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
-                                              bits == 32)) ||
-                       (coding == BC_Rle8 && bits == 8) || (coding == BC_Rle4 && bits == 4) ||
-                       (windows && (coding == BC_BitFields || coding == BC_AlphaBitFields) && (bits == 16 || bits == 32));
+    const bool valid =
+        (coding == BC_None && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+        (coding == BC_Rle8 && bits == 8) || (coding == BC_Rle4 && bits == 4) ||
+        (windows && (coding == BC_BitFields || coding == BC_AlphaBitFields) && (bits == 16 || bits == 32));
     if (!valid)
         ThrowDamagedImage(QStringLiteral("BMP with %1 bits per pixel in coding %2").arg(bits).arg(coding));
 
@@ -116,8 +116,8 @@ CBmpLayout LayoutOf(const uint8_t* data, size_t size)
         layout.PixelsAt = at + layout.PaletteCount * layout.PaletteEntrySize;
     if (layout.PixelsAt >= size)
         ThrowDamagedImage(QStringLiteral("BMP without pixels"));
-    layout.PaletteCount = std::min(layout.PaletteCount, (layout.PixelsAt - std::min(at, layout.PixelsAt)) /
-                                                            layout.PaletteEntrySize);
+    layout.PaletteCount =
+        std::min(layout.PaletteCount, (layout.PixelsAt - std::min(at, layout.PixelsAt)) / layout.PaletteEntrySize);
     return layout;
 }
 

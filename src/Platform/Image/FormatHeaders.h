@@ -20,7 +20,6 @@ struct CPageHeader
 // The format of the file's content; FF_Unknown when it is none that is read.
 TFileFormat DetectFileFormat(const uint8_t* data, size_t size);
 
-
 // Dots per inch of a density in dots per metre, 0 for none or nonsense.
 int32_t DotsPerInchOfMetre(double dotsPerMetre);
 } // namespace Image

@@ -14,7 +14,8 @@ namespace Image
 void RegisterImageClasses()
 {
     UsePageSizedPixMemory();
-    RegisterCreateObjectFunction(QStringLiteral("Image.ImageServices"), [] { return CPtr<IObject>(CreateImageServices()); });
+    RegisterCreateObjectFunction(QStringLiteral("Image.ImageServices"),
+                                 [] { return CPtr<IObject>(CreateImageServices()); });
     RegisterCreateObjectFunction(QStringLiteral("Image.ImageTransformationServices"),
                                  [] { return CPtr<IObject>(CreateImageTransformationServices()); });
     RegisterCreateObjectFunction(QStringLiteral("Image.ImageModification"),

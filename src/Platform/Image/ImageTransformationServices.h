@@ -23,8 +23,7 @@ public:
     // Turns clockwise by numerator / denominator degrees (the denominator positive). Multiples of 90 are
     // exact turns that exchange the two resolutions; other angles enlarge the image to hold all of it, and
     // the corners brought in take the fill colour (a black and white image: white for a light colour).
-    virtual CPtr<IImage> Rotate(const IImage& image, int32_t numerator, int32_t denominator,
-                                const CColor& fill) = 0;
+    virtual CPtr<IImage> Rotate(const IImage& image, int32_t numerator, int32_t denominator, const CColor& fill) = 0;
     virtual CPtr<IImage> Flip(const IImage& image, TFlipDirection direction) = 0;
     // Null inverts the whole image.
     virtual CPtr<IImage> Invert(const IImage& image, const IRegion* region) = 0;

@@ -1,7 +1,7 @@
 #include "Platform/Image/Jpeg2kCodec.h"
 
-#include "Platform/Image/FormatHeaders.h"
 #include "Platform/Image/ByteOrder.h"
+#include "Platform/Image/FormatHeaders.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/SaveModes.h"
 
@@ -130,7 +130,8 @@ void CheckCodeStream(const uint8_t* data, size_t size)
             const uint64_t tileLeft = Be32(p + 24), tileTop = Be32(p + 28);
             if (tileWidth == 0 || tileHeight == 0 || tileLeft >= width || tileTop >= height)
                 ThrowDamagedImage(QStringLiteral("JPEG 2000 image and tile size"));
-            tiles = ((width - tileLeft + tileWidth - 1) / tileWidth) * ((height - tileTop + tileHeight - 1) / tileHeight);
+            tiles =
+                ((width - tileLeft + tileWidth - 1) / tileWidth) * ((height - tileTop + tileHeight - 1) / tileHeight);
         }
         at += 2 + length;
     }

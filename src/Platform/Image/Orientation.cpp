@@ -27,7 +27,7 @@ CPixPtr ApplyOrientation(CPixPtr pix, int orientation)
         bool MirrorTopBottom;
     };
     static constexpr CSteps kSteps[] = {
-        {0, false, false}, {0, true, false}, {2, false, false}, {0, false, true},
+        {0, false, false}, {0, true, false},  {2, false, false}, {0, false, true},
         {1, true, false},  {1, false, false}, {1, false, true},  {3, false, false},
     };
     const CSteps steps = kSteps[ValidOrientation(orientation) - 1];

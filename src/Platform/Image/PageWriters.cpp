@@ -6,8 +6,8 @@
 #include "Platform/Image/OutputFile.h"
 #include "Platform/Image/PcxCodec.h"
 #include "Platform/Image/PdfWriter.h"
-#include "Platform/Image/PngCodec.h"
 #include "Platform/Image/PixOperations.h"
+#include "Platform/Image/PngCodec.h"
 #include "Platform/Image/SaveModes.h"
 #include "Platform/Image/TiffCodec.h"
 
@@ -112,8 +112,8 @@ private:
                 GenerateCheck(QStringLiteral("ERR_IMAGE_SINGLE_PAGE_FORMAT"), m_name);
             GenerateCheck(QStringLiteral("ERR_IMAGE_TOO_MANY_PAGES"), m_name, QString::number(MaxPages()));
         }
-        const CSaveMode* mode = params.GetMode() == 0 ? &DefaultSaveMode(m_format, colorType)
-                                                      : FindSaveMode(m_format, params.GetMode());
+        const CSaveMode* mode =
+            params.GetMode() == 0 ? &DefaultSaveMode(m_format, colorType) : FindSaveMode(m_format, params.GetMode());
         PY_ASSERT(mode);
         return mode;
     }

@@ -172,8 +172,8 @@ void CPdfWriter::AddImagePage(int32_t width, int32_t height, int32_t xResolution
 
     const QByteArray drawing = "q " + Number(pageWidth) + " 0 0 " + Number(pageHeight) + " 0 0 cm /Im0 Do Q";
     const int32_t contents = NewObject();
-    WriteObject(contents, "<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing +
-                              "\nendstream");
+    WriteObject(contents,
+                "<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream");
 
     const int32_t page = NewObject();
     WriteObject(page, "<< /Type /Page /Parent " + Reference(list.Object) + " /MediaBox [ 0 0 " + Number(pageWidth) +

@@ -46,8 +46,8 @@ private:
         int64_t Count = 0;
     };
 
-    void AddImagePage(int32_t width, int32_t height, int32_t xResolution, int32_t yResolution,
-                      const QByteArray& filter, const uint8_t* stream, size_t streamSize);
+    void AddImagePage(int32_t width, int32_t height, int32_t xResolution, int32_t yResolution, const QByteArray& filter,
+                      const uint8_t* stream, size_t streamSize);
     // The open list of height 1 that takes the next page, opened with the lists above it when needed.
     CPageList& ListForNextPage();
     void WritePageList(const CPageList& list);

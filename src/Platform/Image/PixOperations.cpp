@@ -330,8 +330,9 @@ CPixPtr Rotate(Pix* pix, double degrees, const CColor& fill)
         const int quads = int(std::fmod(std::fmod(turns, 4.0) + 4.0, 4.0));
         if (quads == 0)
             return CopyPix(pix);
-        CPixPtr result = pixGetDepth(pix) == 32 && quads % 2 == 1 ? TurnColorQuarter(pix, quads, messages)
-                                                                   : Checked(pixRotateOrth(pix, quads), "rotate", messages);
+        CPixPtr result = pixGetDepth(pix) == 32 && quads % 2 == 1
+                             ? TurnColorQuarter(pix, quads, messages)
+                             : Checked(pixRotateOrth(pix, quads), "rotate", messages);
         if (quads % 2 == 1)
             pixSetResolution(result.get(), pixGetYRes(pix), pixGetXRes(pix));
         else
@@ -349,19 +350,19 @@ CPixPtr Rotate(Pix* pix, double degrees, const CColor& fill)
 
     const bool binary = pixGetDepth(pix) == 1;
     const l_int32 bringIn = fill.IsLight ? L_BRING_IN_WHITE : L_BRING_IN_BLACK;
-    CPixPtr result = Checked(pixRotate(pix, float(radians), binary ? L_ROTATE_SAMPLING : L_ROTATE_AREA_MAP, bringIn,
-                                       width, height),
-                             "rotate", messages);
+    CPixPtr result =
+        Checked(pixRotate(pix, float(radians), binary ? L_ROTATE_SAMPLING : L_ROTATE_AREA_MAP, bringIn, width, height),
+                "rotate", messages);
     const uint32_t fillValue = PixelValue(pix, fill);
-    const uint32_t broughtIn = PixelValue(pix, CColor::FromRgb(fill.IsLight ? 255 : 0, fill.IsLight ? 255 : 0,
-                                                               fill.IsLight ? 255 : 0));
+    const uint32_t broughtIn =
+        PixelValue(pix, CColor::FromRgb(fill.IsLight ? 255 : 0, fill.IsLight ? 255 : 0, fill.IsLight ? 255 : 0));
     if (!binary && fillValue != broughtIn) {
         // Paint what came from outside the image with the fill colour: rotate a mask of the image the same way.
         CPixPtr inside = Checked(pixCreate(width, height, 1), "rotate", messages);
         pixSetAll(inside.get());
-        CPixPtr rotated = Checked(pixRotate(inside.get(), float(radians), L_ROTATE_SAMPLING, L_BRING_IN_WHITE,
-                                            width, height),
-                                  "rotate", messages);
+        CPixPtr rotated =
+            Checked(pixRotate(inside.get(), float(radians), L_ROTATE_SAMPLING, L_BRING_IN_WHITE, width, height),
+                    "rotate", messages);
         pixInvert(rotated.get(), rotated.get());
         CheckedStatus(pixSetMasked(result.get(), rotated.get(), fillValue), "rotate", messages);
     }
@@ -373,10 +374,10 @@ CPixPtr Straighten(Pix* pix, double degrees)
     CLibraryMessages messages;
     const bool binary = pixGetDepth(pix) == 1;
     const float radians = float(degrees * std::numbers::pi / 180.0);
-    return WithResolutionOf(Checked(pixRotate(pix, radians, binary ? L_ROTATE_SHEAR : L_ROTATE_AREA_MAP,
-                                              L_BRING_IN_WHITE, 0, 0),
-                                    "deskew", messages),
-                            pix);
+    return WithResolutionOf(
+        Checked(pixRotate(pix, radians, binary ? L_ROTATE_SHEAR : L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0), "deskew",
+                messages),
+        pix);
 }
 
 CPixPtr Flip(Pix* pix, int32_t direction)
@@ -422,9 +423,9 @@ CPixPtr Despeckle(Pix* pix, int32_t garbageSize, const CRect* areas, int areaCou
         garbageSize = std::max(1, resolution / 100);
     }
     CPixPtr black = ToBlackWhite(pix, 127);
-    CPixPtr specks = Checked(pixSelectBySize(black.get(), garbageSize, garbageSize, 8, L_SELECT_IF_BOTH,
-                                             L_SELECT_IF_LTE, nullptr),
-                             "despeckle", messages);
+    CPixPtr specks =
+        Checked(pixSelectBySize(black.get(), garbageSize, garbageSize, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LTE, nullptr),
+                "despeckle", messages);
     if (areas) {
         CPixPtr mask = AreaMask(pixGetWidth(pix), pixGetHeight(pix), areas, areaCount, messages);
         pixAnd(specks.get(), specks.get(), mask.get());
@@ -443,7 +444,8 @@ CPixPtr Scale(Pix* pix, double xFactor, double yFactor)
     PY_ASSERT(std::isfinite(xFactor) && std::isfinite(yFactor) && xFactor > 0 && yFactor > 0);
     const int64_t width = std::max<int64_t>(1, std::llround(pixGetWidth(pix) * xFactor));
     const int64_t height = std::max<int64_t>(1, std::llround(pixGetHeight(pix) * yFactor));
-    return ScaleToSize(pix, int32_t(std::min<int64_t>(width, INT32_MAX)), int32_t(std::min<int64_t>(height, INT32_MAX)));
+    return ScaleToSize(pix, int32_t(std::min<int64_t>(width, INT32_MAX)),
+                       int32_t(std::min<int64_t>(height, INT32_MAX)));
 }
 
 CPixPtr ScaleToSize(Pix* pix, int32_t width, int32_t height)

@@ -98,7 +98,7 @@ QByteArray EncodePng(Pix* pix)
     StoreBigEndian(header, uint32_t(pixGetWidth(pix)));
     StoreBigEndian(header + 4, uint32_t(pixGetHeight(pix)));
     header[8] = depth == 1 ? 1 : 8;
-    header[9] = depth == 32 ? 2 : 0; // RGB or gray
+    header[9] = depth == 32 ? 2 : 0;          // RGB or gray
     header[10] = header[11] = header[12] = 0; // deflate, adaptive filtering, no interlace
     AppendChunk(out, "IHDR", header, sizeof header);
     const l_int32 xResolution = pixGetXRes(pix);

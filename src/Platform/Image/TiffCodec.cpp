@@ -153,19 +153,28 @@ struct CTiffLayout
     bool PaletteBlackWhite = false;
     bool PaletteGray = false;
 
-    bool Bilevel() const { return Bits == 1 && Samples == 1 && (Photometric == PHOTOMETRIC_MINISWHITE || Photometric == PHOTOMETRIC_MINISBLACK); }
+    bool Bilevel() const
+    {
+        return Bits == 1 && Samples == 1 &&
+               (Photometric == PHOTOMETRIC_MINISWHITE || Photometric == PHOTOMETRIC_MINISBLACK);
+    }
     bool Gray() const
     {
-        return Samples - ExtraSamples == 1 && (Photometric == PHOTOMETRIC_MINISBLACK || Photometric == PHOTOMETRIC_MINISWHITE);
+        return Samples - ExtraSamples == 1 &&
+               (Photometric == PHOTOMETRIC_MINISBLACK || Photometric == PHOTOMETRIC_MINISWHITE);
     }
     // JPEG pages in YCbCr (as this library writes them) come out as RGB when libjpeg converts them.
-    bool JpegYCbCr() const { return Samples == 3 && Photometric == PHOTOMETRIC_YCBCR && Compression == COMPRESSION_JPEG; }
+    bool JpegYCbCr() const
+    {
+        return Samples == 3 && Photometric == PHOTOMETRIC_YCBCR && Compression == COMPRESSION_JPEG;
+    }
     bool Rgb() const { return Samples == 3 && (Photometric == PHOTOMETRIC_RGB || JpegYCbCr()); }
     // Black and white, 8-bit gray and 8-bit RGB in strips, top down, are read a strip at a time straight into
     // the picture; the rest is put together by libtiff's general reader.
     bool Plain() const
     {
-        const bool kind = Bilevel() || (Bits == 8 && (Rgb() || (Samples == 1 && Photometric == PHOTOMETRIC_MINISBLACK)));
+        const bool kind =
+            Bilevel() || (Bits == 8 && (Rgb() || (Samples == 1 && Photometric == PHOTOMETRIC_MINISBLACK)));
         return kind && !Tiled && Planar == PLANARCONFIG_CONTIG && Orientation == ORIENTATION_TOPLEFT &&
                ExtraSamples == 0 && Width > 0 && Height > 0 && Width <= INT32_MAX && Height <= INT32_MAX;
     }
@@ -181,7 +190,8 @@ struct CTiffLayout
 CTiffLayout LayoutOf(TIFF* tiff)
 {
     CTiffLayout layout;
-    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.Width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.Height))
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.Width) ||
+        !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.Height))
         ThrowDamagedImage(QStringLiteral("TIFF page without a size"));
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.Bits);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.Samples);

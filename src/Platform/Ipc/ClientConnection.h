@@ -36,8 +36,18 @@ public:
     void UnregisterObject(int64_t objectId) override;
 
 private:
-    enum class TState { Open, Closed, Lost, Broken };
-    enum class TLoss { Disconnected, Broken };
+    enum class TState
+    {
+        Open,
+        Closed,
+        Lost,
+        Broken
+    };
+    enum class TLoss
+    {
+        Disconnected,
+        Broken
+    };
 
     struct CPendingCall
     {

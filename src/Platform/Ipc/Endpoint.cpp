@@ -25,7 +25,9 @@ namespace
 void CheckFolder(const CUnicodeString& folder)
 {
     const QByteArray path = QFile::encodeName(folder);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(path.constData(), &info) != 0) {
         if (errno != ENOENT)
             ThrowFolderError(folder, errno);

@@ -25,7 +25,8 @@ inline constexpr int MaxNameLength = 256;
 // Most parameters a failure carries.
 inline constexpr int MaxFailureParameters = 8;
 
-enum class TFrameKind : uint16_t {
+enum class TFrameKind : uint16_t
+{
     // The client's first frame and the server's answer to it; no payload.
     Hello = 1,
     // Client to server: a method call (CCallMessage).

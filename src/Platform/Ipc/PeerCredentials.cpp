@@ -7,7 +7,9 @@ namespace TarnNet
 {
 bool GetPeerCredentials(intptr_t socketDescriptor, CPeerCredentials& credentials)
 {
-    struct ucred peer {};
+    struct ucred peer
+    {
+    };
     socklen_t size = sizeof peer;
     if (socketDescriptor < 0 || ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
         size != sizeof peer || peer.pid <= 0)

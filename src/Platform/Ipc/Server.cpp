@@ -109,7 +109,8 @@ void CServer::AcceptPending()
             socket->abort();
             continue;
         }
-        m_connections.append(MakeObject<CServerConnection>(*this, std::make_unique<CChannel>(std::move(socket), peer.processId)));
+        m_connections.append(
+            MakeObject<CServerConnection>(*this, std::make_unique<CChannel>(std::move(socket), peer.processId)));
     }
 }
 

@@ -30,7 +30,9 @@ public:
 };
 } // namespace
 
-CSingleInstance::CSingleInstance(const CUnicodeString& endpoint) : m_endpoint(endpoint) {}
+CSingleInstance::CSingleInstance(const CUnicodeString& endpoint) : m_endpoint(endpoint)
+{
+}
 
 bool CSingleInstance::Acquire(TActivate onActivate)
 {

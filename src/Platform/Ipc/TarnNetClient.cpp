@@ -53,8 +53,7 @@ bool IsProcessRunning(int64_t processId)
 class CTarnNetClient : public ITarnNetClient
 {
 public:
-    CPtr<IConnection> Connect(const CConnectParameters& parameters,
-                              IClientSideConnectionNotifyTarget* target) override
+    CPtr<IConnection> Connect(const CConnectParameters& parameters, IClientSideConnectionNotifyTarget* target) override
     {
         PY_ASSERT(target && parameters.callTimeoutMs > 0 && parameters.startTimeoutMs >= 0);
         const CUnicodeString path = GetEndpointPath(parameters.endpoint);

@@ -269,8 +269,6 @@ int CFtpConnection::OnDebug(CURL*, int type, char* data, size_t size, void* self
     return 0;
 }
 
-
-
 void CFtpConnection::Perform()
 {
     const CURLcode code = curl_easy_perform(m_handle);
@@ -288,10 +286,10 @@ void CFtpConnection::ThrowFailure(int32_t code)
         if (reply.size() < 3 || (reply[0] != '4' && reply[0] != '5'))
             continue;
         const CUnicodeString text = QString::fromUtf8(reply);
-        if (storing && (reply.startsWith("426") || reply.startsWith("451") || reply.startsWith("452") ||
-                        reply.startsWith("552")))
-            throw CInternetException(code, Messages::Format(u"ERR_NET_FTP_NOT_STORED"_s,
-                                                            {m_serverName, command.mid(5), text}));
+        if (storing &&
+            (reply.startsWith("426") || reply.startsWith("451") || reply.startsWith("452") || reply.startsWith("552")))
+            throw CInternetException(
+                code, Messages::Format(u"ERR_NET_FTP_NOT_STORED"_s, {m_serverName, command.mid(5), text}));
         throw CInternetException(code, text);
     }
     switch (code) {
@@ -299,16 +297,17 @@ void CFtpConnection::ThrowFailure(int32_t code)
         curl_off_t sent = 0;
         curl_easy_getinfo(m_handle, CURLINFO_SIZE_UPLOAD_T, &sent);
         // The server opened the data connection for the file and then stopped taking it.
-        const bool transferring = !m_replies.isEmpty() && (m_replies.last().startsWith("150") || m_replies.last().startsWith("125"));
+        const bool transferring =
+            !m_replies.isEmpty() && (m_replies.last().startsWith("150") || m_replies.last().startsWith("125"));
         if (storing && transferring && sent < m_uploadSize)
-            throw CInternetException(code, Messages::Format(u"ERR_NET_FTP_STALLED"_s,
-                                                            {m_serverName, command.mid(5),
-                                                             QString::number(m_limits.LowSpeedSeconds)}));
+            throw CInternetException(
+                code, Messages::Format(u"ERR_NET_FTP_STALLED"_s,
+                                       {m_serverName, command.mid(5), QString::number(m_limits.LowSpeedSeconds)}));
         m_serverStoppedAnswering = true;
         if (!command.isEmpty())
-            throw CInternetException(code, Messages::Format(u"ERR_NET_FTP_NO_REPLY"_s,
-                                                            {m_serverName, command,
-                                                             QString::number(m_limits.ReplySeconds)}));
+            throw CInternetException(code,
+                                     Messages::Format(u"ERR_NET_FTP_NO_REPLY"_s,
+                                                      {m_serverName, command, QString::number(m_limits.ReplySeconds)}));
         break;
     }
     case CURLE_SEND_ERROR:
@@ -326,9 +325,9 @@ void CFtpConnection::ThrowFailure(int32_t code)
         break;
     }
     const CUnicodeString detail = QString::fromUtf8(m_errorBuffer.constData());
-    throw CInternetException(code, Messages::Format(u"ERR_NET_FTP_FAILED"_s,
-                                                    {m_serverName, detail.isEmpty()
-                                                                       ? QString::fromUtf8(curl_easy_strerror(CURLcode(code)))
-                                                                       : detail}));
+    throw CInternetException(
+        code, Messages::Format(
+                  u"ERR_NET_FTP_FAILED"_s,
+                  {m_serverName, detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(CURLcode(code))) : detail}));
 }
 } // namespace Internet

@@ -94,13 +94,14 @@ void CHttpClient::SetProxy(const CUnicodeString& host, int port)
     m_proxy = host.isEmpty() ? QByteArray() : (port > 0 ? host + u':' + QString::number(port) : host).toUtf8();
 }
 
-CHttpAnswer CHttpClient::Post(const QByteArray& url, const QByteArray& contentType,
-                              const QList<QByteArray>& headers, const QByteArray& body, const CReceiveOptions& receive)
+CHttpAnswer CHttpClient::Post(const QByteArray& url, const QByteArray& contentType, const QList<QByteArray>& headers,
+                              const QByteArray& body, const CReceiveOptions& receive)
 {
     CURL* curl = static_cast<CURL*>(m_curl);
     curl_easy_reset(curl);
     CHttpAnswer answer;
-    const qint64 limit = receive.maxAnswerSize >= 0 ? std::min(receive.maxAnswerSize, m_maxAnswerSize) : m_maxAnswerSize;
+    const qint64 limit =
+        receive.maxAnswerSize >= 0 ? std::min(receive.maxAnswerSize, m_maxAnswerSize) : m_maxAnswerSize;
     CReceiver receiver{curl, &answer.body, limit, receive.download};
 
     curl_slist* headerList = nullptr;
@@ -168,8 +169,8 @@ CHttpAnswer CHttpClient::Post(const QByteArray& url, const QByteArray& contentTy
         const bool proxyFailed = result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_PROXY ||
                                  (result == CURLE_COULDNT_CONNECT && !m_proxy.isEmpty());
         if (proxyFailed && answer.status == -1)
-            answer.errorText = Messages::Format(QStringLiteral("ERR_PY_PROXY_FAILED"),
-                                                {QString::fromUtf8(m_proxy), answer.errorText});
+            answer.errorText =
+                Messages::Format(QStringLiteral("ERR_PY_PROXY_FAILED"), {QString::fromUtf8(m_proxy), answer.errorText});
     }
     return answer;
 }

@@ -9,7 +9,14 @@ namespace Internet
 // Scheme numbers of cracked addresses.
 namespace Scheme
 {
-enum : int32_t { Unknown = -1, Ftp = 1, Http = 3, Https = 4, File = 5 };
+enum : int32_t
+{
+    Unknown = -1,
+    Ftp = 1,
+    Http = 3,
+    Https = 4,
+    File = 5
+};
 }
 
 // The parts of an address ("ftp://user:password@host:21/in/out?query#fragment"); parts that are absent

@@ -5,9 +5,9 @@
 #include "Platform/Objects/ObjectFactory.h"
 
 #include <QDataStream>
-#include <QtGlobal>
 #include <QIODevice>
 #include <QtEndian>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cstring>
@@ -190,20 +190,20 @@ void CArchive::ThrowBadArchiveVersion() const
 }
 
 // Fixed-width values go through the data stream in little-endian order.
-#define PY_ARCHIVE_VALUE(Name, Type, StreamType)       \
-    void CArchive::Write##Name(Type value)              \
-    {                                                  \
-        CheckMode(Store);                              \
-        *m_stream << StreamType(value);                \
-        CheckStream();                                 \
-    }                                                  \
-    Type CArchive::Read##Name()                        \
-    {                                                  \
-        CheckMode(Load);                               \
-        StreamType value {};                           \
-        *m_stream >> value;                            \
-        CheckStream();                                 \
-        return Type(value);                            \
+#define PY_ARCHIVE_VALUE(Name, Type, StreamType) \
+    void CArchive::Write##Name(Type value)       \
+    {                                            \
+        CheckMode(Store);                        \
+        *m_stream << StreamType(value);          \
+        CheckStream();                           \
+    }                                            \
+    Type CArchive::Read##Name()                  \
+    {                                            \
+        CheckMode(Load);                         \
+        StreamType value{};                      \
+        *m_stream >> value;                      \
+        CheckStream();                           \
+        return Type(value);                      \
     }
 
 PY_ARCHIVE_VALUE(Int8, int8_t, qint8)

@@ -25,7 +25,11 @@ class QDataStream;
 class CArchive
 {
 public:
-    enum TMode { Load, Store };
+    enum TMode
+    {
+        Load,
+        Store
+    };
 
     // The archive starts at the file's current position. The name appears in error messages (default:
     // the file's path).

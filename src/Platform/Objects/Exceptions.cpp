@@ -14,9 +14,15 @@ const char* CException::what() const noexcept
     return m_what.c_str();
 }
 
-#define PY_EXCEPTION_COMMON(Class)                                                            \
-    std::unique_ptr<CException> Class::Clone() const { return std::make_unique<Class>(*this); } \
-    void Class::Rethrow() const { throw *this; }
+#define PY_EXCEPTION_COMMON(Class)                   \
+    std::unique_ptr<CException> Class::Clone() const \
+    {                                                \
+        return std::make_unique<Class>(*this);       \
+    }                                                \
+    void Class::Rethrow() const                      \
+    {                                                \
+        throw *this;                                 \
+    }
 
 PY_EXCEPTION_COMMON(CInternalError)
 PY_EXCEPTION_COMMON(CCheckException)
@@ -69,8 +75,7 @@ CUnicodeString CComException::GetMessage() const
 {
     if (!m_description.isEmpty())
         return m_description;
-    return Messages::Format("ERR_COM_ERROR",
-                            {QStringLiteral("0x%1").arg(quint32(m_hresult), 8, 16, QLatin1Char('0'))});
+    return Messages::Format("ERR_COM_ERROR", {QStringLiteral("0x%1").arg(quint32(m_hresult), 8, 16, QLatin1Char('0'))});
 }
 
 CUnicodeString CUserCancelException::GetMessage() const

@@ -122,6 +122,9 @@ public:
 [[noreturn]] void ThrowUserCancel();
 
 // Raises an internal error naming this source line when the condition does not hold.
-#define PY_ASSERT(condition) \
-    do { if (!(condition)) GenerateInternalError(__FILE__, __LINE__); } while (false)
+#define PY_ASSERT(condition)                           \
+    do {                                               \
+        if (!(condition))                              \
+            GenerateInternalError(__FILE__, __LINE__); \
+    } while (false)
 #define PY_INTERNAL_ERROR() GenerateInternalError(__FILE__, __LINE__)

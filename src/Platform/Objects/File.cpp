@@ -7,11 +7,11 @@
 #include <QFile>
 
 #include <cerrno>
-#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 CFile::CFile(const CUnicodeString& path, unsigned flags)
 {
@@ -47,7 +47,9 @@ void CFile::Open(const CUnicodeString& path, unsigned flags)
     if (fd < 0)
         ThrowErrno(errno);
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
         ThrowErrno(EISDIR);
@@ -149,7 +151,9 @@ int64_t CFile::GetPosition() const
 int64_t CFile::GetLength() const
 {
     PY_ASSERT(m_fd >= 0);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(m_fd, &info) < 0)
         ThrowErrno(errno);
     return info.st_size;

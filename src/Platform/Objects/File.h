@@ -10,7 +10,8 @@
 class CFile
 {
 public:
-    enum TOpenFlags : unsigned {
+    enum TOpenFlags : unsigned
+    {
         OpenRead = 0x01,
         OpenWrite = 0x02,
         OpenReadWrite = OpenRead | OpenWrite,
@@ -22,7 +23,12 @@ public:
         ShareDenyWrite = 0x10,
         ShareExclusive = 0x20,
     };
-    enum TSeekFrom { SeekBegin, SeekCurrent, SeekEnd };
+    enum TSeekFrom
+    {
+        SeekBegin,
+        SeekCurrent,
+        SeekEnd
+    };
 
     CFile() = default;
     CFile(const CUnicodeString& path, unsigned flags);

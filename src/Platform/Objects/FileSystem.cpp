@@ -171,13 +171,17 @@ CUnicodeString GetExtension(const CUnicodeString& path)
 
 bool Exists(const CUnicodeString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return !path.isEmpty() && ::stat(Native(path).constData(), &info) == 0;
 }
 
 bool IsFolder(const CUnicodeString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return !path.isEmpty() && ::stat(Native(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -187,19 +191,24 @@ void CopyFile(const CUnicodeString& destination, const CUnicodeString& source)
     if (from < 0)
         ThrowSystemError(errno, source);
     CFdCloser closeFrom{from};
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(from, &info) < 0)
         ThrowSystemError(errno, source);
     if (S_ISDIR(info.st_mode))
         ThrowSystemError(EISDIR, source);
 
-    WriteFileWhole(destination, [&](CFile& file) { CopyContent(from, file, source); }, info.st_mode & 07777);
+    WriteFileWhole(
+        destination, [&](CFile& file) { CopyContent(from, file, source); }, info.st_mode & 07777);
 }
 
 // A failed rename names the source when that is missing, else the destination.
 [[noreturn]] void ThrowRenameError(int error, const CUnicodeString& destination, const CUnicodeString& source)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     ThrowSystemError(error, ::lstat(Native(source).constData(), &info) < 0 ? source : destination);
 }
 
@@ -241,7 +250,9 @@ void CreateFolder(const CUnicodeString& path)
         if (::mkdir(part.constData(), 0777) == 0)
             continue;
         const int error = errno;
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (error == EEXIST && ::stat(part.constData(), &info) == 0 && S_ISDIR(info.st_mode))
             continue;
         ThrowSystemError(error == EEXIST ? ENOTDIR : error, QFile::decodeName(part));
@@ -269,7 +280,9 @@ QStringList ListFiles(const CUnicodeString& folder, const CUnicodeString& mask)
         const QString name = QFile::decodeName(entry->d_name);
         if (name == QLatin1String(".") || name == QLatin1String("..") || !pattern.match(name).hasMatch())
             continue;
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
             names.append(name);
     }
@@ -279,7 +292,9 @@ QStringList ListFiles(const CUnicodeString& folder, const CUnicodeString& mask)
 
 int64_t GetFreeDiskSpace(const CUnicodeString& path)
 {
-    struct statvfs info {};
+    struct statvfs info
+    {
+    };
     if (::statvfs(Native(path).constData(), &info) < 0)
         ThrowSystemError(errno, path);
     return int64_t(info.f_bavail) * int64_t(info.f_frsize);
@@ -287,7 +302,9 @@ int64_t GetFreeDiskSpace(const CUnicodeString& path)
 
 bool IsReadOnly(const CUnicodeString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(Native(path).constData(), &info) < 0)
         ThrowSystemError(errno, path);
     return (info.st_mode & S_IWUSR) == 0;
@@ -302,7 +319,9 @@ bool CanCreateFilesIn(const CUnicodeString& folder)
 void SetReadOnly(const CUnicodeString& path, bool readOnly)
 {
     const QByteArray native = Native(path);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(native.constData(), &info) < 0)
         ThrowSystemError(errno, path);
     mode_t mode = info.st_mode & 07777;

@@ -22,7 +22,7 @@ struct CHashKeyTraits<CUnicodeString>
 };
 
 template <class K>
-    requires std::is_integral_v<K> || std::is_enum_v<K> || std::is_pointer_v<K>
+requires std::is_integral_v<K> || std::is_enum_v<K> || std::is_pointer_v<K>
 struct CHashKeyTraits<K>
 {
     // The value itself; wider values are folded to 32 bits.
@@ -324,7 +324,8 @@ private:
                 m_slots.SetSize(m_bucketCount);
                 placed = true;
                 for (const intptr_t slot : old) {
-                    if (IsEntry(slot) && !Insert(reinterpret_cast<Entry*>(slot), Traits::Hash(reinterpret_cast<Entry*>(slot)->key))) {
+                    if (IsEntry(slot) &&
+                        !Insert(reinterpret_cast<Entry*>(slot), Traits::Hash(reinterpret_cast<Entry*>(slot)->key))) {
                         placed = false;
                         break;
                     }

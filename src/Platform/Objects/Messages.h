@@ -13,4 +13,4 @@ CUnicodeString Text(const CUnicodeString& id);
 CUnicodeString Format(const CUnicodeString& id, const QStringList& params);
 CUnicodeString Substitute(const CUnicodeString& text, const QStringList& params);
 QStringList AllIds();
-}
+} // namespace Messages

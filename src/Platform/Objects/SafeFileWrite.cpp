@@ -7,20 +7,20 @@
 
 #include <QFile>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStringList>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <exception>
-#include <mutex>
-#include <thread>
-#include <vector>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace FileSystem
 {
@@ -200,7 +200,9 @@ void WriteFileReplacing(const CUnicodeString& path, const std::function<void(CFi
                 file.StartWriteBack();
             file.Close();
             // A replaced file keeps its permissions (settings stay private to the user).
-            struct stat info {};
+            struct stat info
+            {
+            };
             if (!permissions && ::stat(QFile::encodeName(path).constData(), &info) == 0)
                 permissions = info.st_mode & 07777;
             if (permissions && ::chmod(temporary.constData(), mode_t(*permissions)) < 0)
@@ -223,7 +225,8 @@ void WriteFileReplacing(const CUnicodeString& path, const std::function<void(CFi
 void WriteFileSafely(const CUnicodeString& path, const std::function<void(CFile& file)>& write,
                      std::optional<unsigned> permissions, TDurable durable)
 {
-    WriteFileReplacing(path, write, permissions, durable == TDurable::WithWrittenFiles ? TSync::WithWrittenFiles : TSync::File);
+    WriteFileReplacing(path, write, permissions,
+                       durable == TDurable::WithWrittenFiles ? TSync::WithWrittenFiles : TSync::File);
 }
 
 void WriteFileWhole(const CUnicodeString& path, const std::function<void(CFile& file)>& write,
@@ -234,7 +237,7 @@ void WriteFileWhole(const CUnicodeString& path, const std::function<void(CFile& 
 
 void WriteFileSafely(const CUnicodeString& path, const QByteArray& content, std::optional<unsigned> permissions)
 {
-    WriteFileSafely(path, [&content](CFile& file) { file.Write(content.constData(), content.size()); },
-                    permissions);
+    WriteFileSafely(
+        path, [&content](CFile& file) { file.Write(content.constData(), content.size()); }, permissions);
 }
 } // namespace FileSystem

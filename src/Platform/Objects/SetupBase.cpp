@@ -105,7 +105,8 @@ void ChangeSettings(Change change)
 {
     const CUnicodeString path = CSetupBase::GetSettingsFilePath();
     PrepareSettingsFile(path);
-    const CUnicodeString copy = FileSystem::NewFileBeside(FileSystem::MergePath(ScratchFolder(path), u"settings.ini"_s));
+    const CUnicodeString copy =
+        FileSystem::NewFileBeside(FileSystem::MergePath(ScratchFolder(path), u"settings.ini"_s));
     const auto removeCopy = qScopeGuard([&copy] { ::unlink(QFile::encodeName(copy).constData()); });
     QByteArray content;
     try {

@@ -16,8 +16,7 @@ public:
     ~CTempFileRegistry();
 
     // Creates a new empty file (mode 0600) "<prefix><unique>.<extension>" in the folder and registers it.
-    CUnicodeString NewFile(const CUnicodeString& folder, const CUnicodeString& prefix,
-                           const CUnicodeString& extension);
+    CUnicodeString NewFile(const CUnicodeString& folder, const CUnicodeString& prefix, const CUnicodeString& extension);
     // Removes the file (a missing file is fine) and forgets it. A failed removal throws and keeps it registered.
     void Delete(const CUnicodeString& path);
     // Moves the temporary file to the destination and forgets it, so it is kept.

@@ -60,7 +60,7 @@ int64_t UnixSeconds(uint64_t fileTime)
 
 CTime CTime::GetCurrentTime()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return CTime(uint64_t(now.tv_sec + EpochDifference) * TicksPerSecond + uint64_t(now.tv_nsec / 100));
 }
@@ -84,7 +84,7 @@ CUnicodeString CTime::Format(const CUnicodeString& pattern) const
     if (pattern.isEmpty())
         return {};
     const time_t seconds = time_t(UnixSeconds(m_fileTime));
-    tm local {};
+    tm local{};
     if (!localtime_r(&seconds, &local))
         return {};
     const QByteArray format = pattern.toUtf8();

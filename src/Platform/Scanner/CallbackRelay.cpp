@@ -3,8 +3,8 @@
 #include "Platform/Objects/Warning.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QEvent>
+#include <QFile>
 
 namespace Imbrel
 {
@@ -28,7 +28,13 @@ private:
 class CCallbackRelay::CReport : public QEvent
 {
 public:
-    enum TKind { PageStarted, ImageReady, Error, Finished };
+    enum TKind
+    {
+        PageStarted,
+        ImageReady,
+        Error,
+        Finished
+    };
 
     explicit CReport(TKind kind) : QEvent(g_reportEventType), Kind(kind) {}
 

@@ -133,8 +133,8 @@ void CPageFileWriter::WriteRow(const uint8_t* row)
 void CPageFileWriter::WriteStrip()
 {
     errno = 0;
-    if (!TIFFSetField(m_tiff, TIFFTAG_IMAGELENGTH, uint32_t(m_rows))
-        || TIFFWriteEncodedStrip(m_tiff, uint32_t(m_strips), m_strip.data(), tmsize_t(m_stripRows) * m_rowBytes) < 0)
+    if (!TIFFSetField(m_tiff, TIFFTAG_IMAGELENGTH, uint32_t(m_rows)) ||
+        TIFFWriteEncodedStrip(m_tiff, uint32_t(m_strips), m_strip.data(), tmsize_t(m_stripRows) * m_rowBytes) < 0)
         ThrowWriteError(errno);
     ++m_strips;
     m_stripRows = 0;

@@ -84,9 +84,9 @@ CSaneDevice::CSaneDevice(const QByteArray& saneName, const CUnicodeString& name)
         m_handle = nullptr;
         GenerateCheck(QStringLiteral("ERR_SCANNER_OPEN"), m_name, AnsiToUnicode(sane_strstatus(status)));
     }
-    for (const char* name : {SANE_NAME_SCAN_SOURCE, SANE_NAME_SCAN_MODE, SANE_NAME_BIT_DEPTH,
-                             SANE_NAME_SCAN_RESOLUTION, SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X,
-                             SANE_NAME_SCAN_BR_Y, SANE_NAME_BRIGHTNESS}) {
+    for (const char* name :
+         {SANE_NAME_SCAN_SOURCE, SANE_NAME_SCAN_MODE, SANE_NAME_BIT_DEPTH, SANE_NAME_SCAN_RESOLUTION,
+          SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X, SANE_NAME_SCAN_BR_Y, SANE_NAME_BRIGHTNESS}) {
         if (const COption option = FindOption(name); option.IsSettable())
             m_defaults.append({QByteArray(name), GetRaw(option)});
     }
@@ -144,8 +144,7 @@ void CSaneDevice::SetRaw(const COption& option, QByteArray value)
                       AnsiToUnicode(sane_strstatus(SANE_STATUS_INVAL)));
     value.resize(std::max<SANE_Int>(option.Descriptor->size, value.size()), '\0');
     SANE_Int info = 0;
-    const SANE_Status status =
-        sane_control_option(m_handle, option.Index, SANE_ACTION_SET_VALUE, value.data(), &info);
+    const SANE_Status status = sane_control_option(m_handle, option.Index, SANE_ACTION_SET_VALUE, value.data(), &info);
     if (status != SANE_STATUS_GOOD)
         GenerateCheck(QStringLiteral("ERR_SCANNER_OPTION_REFUSED"), m_name, AnsiToUnicode(option.Descriptor->name),
                       AnsiToUnicode(sane_strstatus(status)));
@@ -209,8 +208,8 @@ void CSaneDevice::ReadCapabilities()
         double minimum = 0, maximum = 0, quant = 0;
         if (GetRange(resolution, minimum, maximum, quant)) {
             for (int32_t dpi : g_standardResolutions) {
-                if (dpi >= minimum && dpi <= maximum
-                    && (quant <= 0 || std::fabs(std::remainder(dpi - minimum, quant)) < 1e-6))
+                if (dpi >= minimum && dpi <= maximum &&
+                    (quant <= 0 || std::fabs(std::remainder(dpi - minimum, quant)) < 1e-6))
                     values.Resolutions.append(dpi);
             }
         } else {
@@ -258,8 +257,8 @@ void CSaneDevice::ReadCapabilities()
     for (const char* name : g_geometryOptions) {
         const COption option = FindOption(name);
         double minimum = 0, maximum = 0, quant = 0;
-        geometry = geometry && option.IsSettable() && option.Descriptor->unit == SANE_UNIT_MM
-            && GetRange(option, minimum, maximum, quant);
+        geometry = geometry && option.IsSettable() && option.Descriptor->unit == SANE_UNIT_MM &&
+                   GetRange(option, minimum, maximum, quant);
         if (geometry && qstrcmp(name, SANE_NAME_SCAN_BR_X) == 0)
             maximumX = maximum;
         if (geometry && qstrcmp(name, SANE_NAME_SCAN_BR_Y) == 0)
@@ -368,8 +367,8 @@ CScanPlan CSaneDevice::Prepare(const IScanSettings& settings)
         bool allowed = false;
         if (option.IsSettable()) {
             if (GetRange(option, minimum, maximum, quant))
-                allowed = resolution >= minimum && resolution <= maximum
-                    && (quant <= 0 || std::fabs(std::remainder(resolution - minimum, quant)) < 1e-6);
+                allowed = resolution >= minimum && resolution <= maximum &&
+                          (quant <= 0 || std::fabs(std::remainder(resolution - minimum, quant)) < 1e-6);
             else
                 allowed = ListedNumbers(option).contains(double(resolution));
         }
@@ -384,8 +383,8 @@ CScanPlan CSaneDevice::Prepare(const IScanSettings& settings)
         if (area.IsEmpty() && GetStandardPaperSize(paperSize, width, height))
             area = {0, 0, width, height};
         // An area reaching beyond the device is cut to it; one that lies outside it is refused.
-        if (area.IsEmpty() || area.Left < 0 || area.Top < 0 || area.Left >= capabilities.MaxArea.Right
-            || area.Top >= capabilities.MaxArea.Bottom)
+        if (area.IsEmpty() || area.Left < 0 || area.Top < 0 || area.Left >= capabilities.MaxArea.Right ||
+            area.Top >= capabilities.MaxArea.Bottom)
             ThrowNotSupported("ERR_SCANNER_AREA_NOT_SUPPORTED");
     }
 
@@ -399,7 +398,8 @@ CScanPlan CSaneDevice::Prepare(const IScanSettings& settings)
         // The bottom-right corner first: the top-left one may lie beyond the device's default corner.
         const double edges[] = {area.Right / g_thousandthsPerMillimetre, area.Bottom / g_thousandthsPerMillimetre,
                                 area.Left / g_thousandthsPerMillimetre, area.Top / g_thousandthsPerMillimetre};
-        const char* const names[] = {SANE_NAME_SCAN_BR_X, SANE_NAME_SCAN_BR_Y, SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y};
+        const char* const names[] = {SANE_NAME_SCAN_BR_X, SANE_NAME_SCAN_BR_Y, SANE_NAME_SCAN_TL_X,
+                                     SANE_NAME_SCAN_TL_Y};
         for (int i = 0; i < 4; ++i) {
             const COption option = FindOption(names[i]);
             double minimum = 0, maximum = 0, quant = 0;
@@ -443,9 +443,9 @@ void CSaneDevice::ApplyPaperSource(const IScanSourceSettings& settings)
     if (!source.IsSettable())
         return;
     const bool feeder = settings.GetPaperSource() == PSRC_Feeder;
-    const TFeedKind wanted = !feeder ? TFeedKind::Flatbed
-        : settings.GetFeederSettings().GetDuplex() ? TFeedKind::Duplex
-                                                   : TFeedKind::Feeder;
+    const TFeedKind wanted = !feeder                                    ? TFeedKind::Flatbed
+                             : settings.GetFeederSettings().GetDuplex() ? TFeedKind::Duplex
+                                                                        : TFeedKind::Feeder;
     for (const QByteArray& value : ListedTexts(source)) {
         if (ClassifySource(value) == wanted) {
             SetText(source, value);

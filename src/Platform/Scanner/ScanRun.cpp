@@ -89,8 +89,8 @@ bool CScanRun::ReadPage()
     const bool grey = parameters.format == SANE_FRAME_GRAY;
     const bool colour = parameters.format == SANE_FRAME_RGB;
     const int depth = parameters.depth;
-    const bool formatKnown = (grey && (depth == 1 || depth == 8 || depth == 16))
-        || (colour && (depth == 8 || depth == 16));
+    const bool formatKnown =
+        (grey && (depth == 1 || depth == 8 || depth == 16)) || (colour && (depth == 8 || depth == 16));
     // Colour in three frames, one per channel, is not taken.
     if (!formatKnown || !parameters.last_frame || parameters.pixels_per_line <= 0)
         GenerateCheck(QStringLiteral("ERR_SCANNER_UNSUPPORTED_FORMAT"), m_device.Name());
@@ -167,8 +167,7 @@ bool CScanRun::ReadPage()
     if (writer.Rows() == 0)
         return true;
     const int32_t rows = writer.Rows();
-    m_relay.PostImageReady(writer.Finish(),
-                           {parameters.pixels_per_line, rows, m_plan.Resolution, m_plan.Resolution});
+    m_relay.PostImageReady(writer.Finish(), {parameters.pixels_per_line, rows, m_plan.Resolution, m_plan.Resolution});
     return true;
 }
 

@@ -50,9 +50,9 @@ void CScanSourceSettings::Serialize(CArchive& archive)
     if (archive.ReadVersion(1) < 1)
         archive.ThrowBadArchiveVersion();
     CScanSourceSettings read;
-    for (int32_t* value : {&read.m_resolution, &read.m_colourMode, &read.m_compression, &read.m_rotation,
-                           &read.m_paperSizeCode, &read.m_area.Left, &read.m_area.Top, &read.m_area.Right,
-                           &read.m_area.Bottom, &read.m_paperSource})
+    for (int32_t* value :
+         {&read.m_resolution, &read.m_colourMode, &read.m_compression, &read.m_rotation, &read.m_paperSizeCode,
+          &read.m_area.Left, &read.m_area.Top, &read.m_area.Right, &read.m_area.Bottom, &read.m_paperSource})
         *value = archive.ReadInt32();
     read.m_feeder.SetDuplex(archive.ReadBool());
     read.m_feeder.SetPauseValue(archive.ReadInt32());

@@ -26,8 +26,9 @@ void ThrowDispatchError(int32_t hresult, const CUnicodeString& member)
     };
     for (const Text& text : texts) {
         if (text.hresult == hresult)
-            ThrowCOMException(hresult, Messages::Format(QString::fromLatin1(text.id),
-                                                        {member.isEmpty() ? CUnicodeString() : u" '"_s + member + u'\''}));
+            ThrowCOMException(hresult,
+                              Messages::Format(QString::fromLatin1(text.id),
+                                               {member.isEmpty() ? CUnicodeString() : u" '"_s + member + u'\''}));
     }
     ThrowCOMException(hresult);
 }

@@ -82,7 +82,8 @@ QStringList Matching(const QString& path, bool folders)
     const QString parent = ParentFolderName(path);
     const QDir dir(parent.isEmpty() ? u"."_s : parent);
     QStringList paths;
-    const QDir::Filters filter = (folders ? QDir::Dirs : QDir::Files) | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    const QDir::Filters filter =
+        (folders ? QDir::Dirs : QDir::Files) | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
     for (const QString& entry : dir.entryList({name}, filter, QDir::Name))
         paths.append(dir.filePath(entry));
     return paths;
@@ -142,7 +143,8 @@ void CopyFolderTree(const QString& source, const QString& target, bool overwrite
         ThrowRuntimeError(RuntimeErrors::PermissionDenied, target);
     const QDir from(source);
     const QDir to(target);
-    for (const QFileInfo& entry : from.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    for (const QFileInfo& entry :
+         from.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         if (entry.isDir() && !entry.isSymLink())
             CopyFolderTree(entry.filePath(), to.filePath(entry.fileName()), overwrite);
         else
@@ -252,8 +254,8 @@ CVariant OpenTextFile(const QString& path, std::span<CVariant> options)
             ThrowRuntimeError(RuntimeErrors::FileNotFound, path);
         CheckParentExists(path);
     }
-    return CVariant(CPtr<IObject>(static_cast<IDispatch*>(
-        MakeObject<CTextStream>(path, CTextStream::Mode(mode), format == -1).Get())));
+    return CVariant(CPtr<IObject>(
+        static_cast<IDispatch*>(MakeObject<CTextStream>(path, CTextStream::Mode(mode), format == -1).Get())));
 }
 
 CVariant CreateTextFile(const QString& path, bool overwrite, bool unicode)
@@ -264,22 +266,34 @@ CVariant CreateTextFile(const QString& path, bool overwrite, bool unicode)
     if (info.exists() && !overwrite)
         ThrowRuntimeError(RuntimeErrors::FileExists, path);
     CheckParentExists(path);
-    return CVariant(CPtr<IObject>(static_cast<IDispatch*>(
-        MakeObject<CTextStream>(path, CTextStream::Mode::Writing, unicode).Get())));
+    return CVariant(CPtr<IObject>(
+        static_cast<IDispatch*>(MakeObject<CTextStream>(path, CTextStream::Mode::Writing, unicode).Get())));
 }
 } // namespace ScriptFiles
 
 DISPID CFileSystemObject::GetIDOfName(const CUnicodeString& name)
 {
-    return FindMemberName(
-        name, {{u"BuildPath", kBuildPath}, {u"GetFileName", kGetFileName}, {u"GetBaseName", kGetBaseName},
-               {u"GetExtensionName", kGetExtensionName}, {u"GetParentFolderName", kGetParentFolderName},
-               {u"GetAbsolutePathName", kGetAbsolutePathName}, {u"GetTempName", kGetTempName},
-               {u"FileExists", kFileExists}, {u"FolderExists", kFolderExists}, {u"CreateFolder", kCreateFolder},
-               {u"CopyFile", kCopyFile}, {u"MoveFile", kMoveFile}, {u"DeleteFile", kDeleteFile},
-               {u"CopyFolder", kCopyFolder}, {u"MoveFolder", kMoveFolder}, {u"DeleteFolder", kDeleteFolder},
-               {u"GetFile", kGetFile}, {u"GetFolder", kGetFolder}, {u"OpenTextFile", kOpenTextFile},
-               {u"CreateTextFile", kCreateTextFile}, {u"GetSpecialFolder", kGetSpecialFolder}});
+    return FindMemberName(name, {{u"BuildPath", kBuildPath},
+                                 {u"GetFileName", kGetFileName},
+                                 {u"GetBaseName", kGetBaseName},
+                                 {u"GetExtensionName", kGetExtensionName},
+                                 {u"GetParentFolderName", kGetParentFolderName},
+                                 {u"GetAbsolutePathName", kGetAbsolutePathName},
+                                 {u"GetTempName", kGetTempName},
+                                 {u"FileExists", kFileExists},
+                                 {u"FolderExists", kFolderExists},
+                                 {u"CreateFolder", kCreateFolder},
+                                 {u"CopyFile", kCopyFile},
+                                 {u"MoveFile", kMoveFile},
+                                 {u"DeleteFile", kDeleteFile},
+                                 {u"CopyFolder", kCopyFolder},
+                                 {u"MoveFolder", kMoveFolder},
+                                 {u"DeleteFolder", kDeleteFolder},
+                                 {u"GetFile", kGetFile},
+                                 {u"GetFolder", kGetFolder},
+                                 {u"OpenTextFile", kOpenTextFile},
+                                 {u"CreateTextFile", kCreateTextFile},
+                                 {u"GetSpecialFolder", kGetSpecialFolder}});
 }
 
 CVariant CFileSystemObject::Invoke(DISPID id, uint16_t flags, std::span<CVariant> args)
@@ -317,7 +331,8 @@ CVariant CFileSystemObject::Invoke(DISPID id, uint16_t flags, std::span<CVariant
         return CVariant(ScriptFiles::AbsolutePath(PathArg(args, 0)));
     case kGetTempName:
         CheckArgCount(args, 0, 0, {});
-        return CVariant(u"rad"_s + QString::number(QRandomGenerator::global()->bounded(0x10000, 0x100000), 16).toUpper() +
+        return CVariant(u"rad"_s +
+                        QString::number(QRandomGenerator::global()->bounded(0x10000, 0x100000), 16).toUpper() +
                         u".tmp"_s);
     case kFileExists:
     case kFolderExists: {
@@ -339,7 +354,7 @@ CVariant CFileSystemObject::Invoke(DISPID id, uint16_t flags, std::span<CVariant
     case kCopyFolder:
         CheckArgCount(args, 2, 3, {});
         (id == kCopyFile ? ScriptFiles::CopyFile : ScriptFiles::CopyFolder)(PathArg(args, 0), PathArg(args, 1),
-                                                                           OptionalBoolArg(args, 2, true));
+                                                                            OptionalBoolArg(args, 2, true));
         return {};
     case kMoveFile:
     case kMoveFolder:
@@ -360,7 +375,8 @@ CVariant CFileSystemObject::Invoke(DISPID id, uint16_t flags, std::span<CVariant
         return ScriptFiles::OpenTextFile(PathArg(args, 0), args.subspan(1));
     case kCreateTextFile:
         CheckArgCount(args, 1, 3, u"CreateTextFile"_s);
-        return ScriptFiles::CreateTextFile(PathArg(args, 0), OptionalBoolArg(args, 1, true), OptionalBoolArg(args, 2, false));
+        return ScriptFiles::CreateTextFile(PathArg(args, 0), OptionalBoolArg(args, 1, true),
+                                           OptionalBoolArg(args, 2, false));
     case kGetSpecialFolder:
         CheckArgCount(args, 1, 1, u"GetSpecialFolder"_s);
         // Only the folder for temporary files has a meaning here.

@@ -6,8 +6,8 @@
 #include "Platform/Scripting/HResult.h"
 #include "Platform/Scripting/JScriptEngine.h"
 #include "Platform/Scripting/RuntimeError.h"
-#include "Platform/Scripting/ScriptingObjects.h"
 #include "Platform/Scripting/ScriptThread.h"
+#include "Platform/Scripting/ScriptingObjects.h"
 
 #include <QJSEngine>
 #include <QJSValueIterator>
@@ -26,9 +26,8 @@ template <class F>
 bool CDispatchHolder::ObjectCall(F&& call, std::span<const CVariant> args)
 {
     // A free-threaded object called with a host object might call that one in turn.
-    return m_engine.HostCall(std::forward<F>(call),
-                             m_freeThreaded && !m_freeThreaded->HoldsHostObjects() &&
-                                 std::ranges::all_of(args, IsFreeThreadedValue));
+    return m_engine.HostCall(std::forward<F>(call), m_freeThreaded && !m_freeThreaded->HoldsHostObjects() &&
+                                                        std::ranges::all_of(args, IsFreeThreadedValue));
 }
 
 CDispatchHolder::~CDispatchHolder()
@@ -150,8 +149,7 @@ QJSValue CDispatchHolder::items()
 {
     QList<CVariant> all;
     if (!ObjectCall([&] {
-            const CVariant enumerator =
-                m_object->Invoke(DISPID_NEWENUM, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {});
+            const CVariant enumerator = m_object->Invoke(DISPID_NEWENUM, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {});
             auto* elements = dynamic_cast<IEnumVARIANT*>(enumerator.Deref().ObjectValue().Get());
             if (!elements)
                 ThrowDispatchError(HResult::DISP_E_TYPEMISMATCH);
@@ -203,8 +201,7 @@ QJSValue CJScriptHost::createObject(const QString& className)
     return value;
 }
 
-CJSObjectDispatch::CJSObjectDispatch(CJScriptEngine& engine, const QJSValue& value)
-    : m_engine(&engine), m_value(value)
+CJSObjectDispatch::CJSObjectDispatch(CJScriptEngine& engine, const QJSValue& value) : m_engine(&engine), m_value(value)
 {
 }
 

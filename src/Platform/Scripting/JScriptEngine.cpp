@@ -211,8 +211,7 @@ const QString kPrelude = uR"JS((function (host) {
 } // namespace
 
 CJScriptEngine::CJScriptEngine(const CPtr<IScriptEngineSite>& site, bool checkOnly)
-    : m_site(site), m_checkOnly(checkOnly),
-      m_thread(ScriptBusyHandlerPresent() ? &CScriptThread::Instance() : nullptr),
+    : m_site(site), m_checkOnly(checkOnly), m_thread(ScriptBusyHandlerPresent() ? &CScriptThread::Instance() : nullptr),
       m_poll(m_thread ? CScriptRunFrame::PollFunction([thread = m_thread] { thread->RequestPoll(); })
                       : CScriptRunFrame::PollFunction()),
       m_host(nullptr)
@@ -261,10 +260,11 @@ void CJScriptEngine::ReleaseValue(QJSValue&& value)
     } else if (m_thread->CanRun()) {
         m_thread->Run([&value] { value = QJSValue(); });
     } else {
-        m_thread->Post([held = std::make_shared<QJSValue>(std::move(value)), engine = CPtr<CJScriptEngine>(this)]() mutable {
-            *held = QJSValue();
-            engine = nullptr;
-        });
+        m_thread->Post(
+            [held = std::make_shared<QJSValue>(std::move(value)), engine = CPtr<CJScriptEngine>(this)]() mutable {
+                *held = QJSValue();
+                engine = nullptr;
+            });
     }
 }
 
@@ -487,7 +487,8 @@ QJSValue CJScriptEngine::ToScript(const CVariant& variant)
         return array;
     }
     case VarType::Object: {
-        if (auto* script = dynamic_cast<CJSObjectDispatch*>(value.ObjectValue().Get()); script && &script->Engine() == this)
+        if (auto* script = dynamic_cast<CJSObjectDispatch*>(value.ObjectValue().Get());
+            script && &script->Engine() == this)
             return script->Value();
         if (auto* dispatch = dynamic_cast<IDispatch*>(value.ObjectValue().Get()))
             return Wrap(CPtr<IDispatch>(dispatch));

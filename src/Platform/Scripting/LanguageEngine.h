@@ -18,7 +18,6 @@ struct CScriptEngineError
 class IScriptEngineSite : public virtual IObject
 {
 public:
-
     // The object of a named item that the engine was told of; null when the host has none of that name.
     virtual CPtr<IDispatch> GetNamedItem(const CUnicodeString& name) = 0;
     // Builds the text of a script error and leaves it in the thread's error information.

@@ -55,7 +55,8 @@ CVariant DateOf(const QDateTime& time)
 double FolderSize(const QString& path)
 {
     double size = 0;
-    for (QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+         it.hasNext();) {
         it.next();
         size += double(it.fileInfo().size());
     }
@@ -78,12 +79,22 @@ CVariant MakeScriptFileItem(const QString& path, bool folder)
 
 DISPID CScriptFileItem::GetIDOfName(const CUnicodeString& name)
 {
-    const DISPID id = FindMemberName(
-        name, {{u"Path", kPath}, {u"Name", kName}, {u"Size", kSize}, {u"DateCreated", kDateCreated},
-               {u"DateLastModified", kDateLastModified}, {u"DateLastAccessed", kDateLastAccessed},
-               {u"ParentFolder", kParentFolder}, {u"Attributes", kAttributes}, {u"Files", kFiles},
-               {u"SubFolders", kSubFolders}, {u"IsRootFolder", kIsRootFolder}, {u"Copy", kCopy}, {u"Move", kMove},
-               {u"Delete", kDelete}, {u"OpenAsTextStream", kOpenAsTextStream}, {u"CreateTextFile", kCreateTextFile}});
+    const DISPID id = FindMemberName(name, {{u"Path", kPath},
+                                            {u"Name", kName},
+                                            {u"Size", kSize},
+                                            {u"DateCreated", kDateCreated},
+                                            {u"DateLastModified", kDateLastModified},
+                                            {u"DateLastAccessed", kDateLastAccessed},
+                                            {u"ParentFolder", kParentFolder},
+                                            {u"Attributes", kAttributes},
+                                            {u"Files", kFiles},
+                                            {u"SubFolders", kSubFolders},
+                                            {u"IsRootFolder", kIsRootFolder},
+                                            {u"Copy", kCopy},
+                                            {u"Move", kMove},
+                                            {u"Delete", kDelete},
+                                            {u"OpenAsTextStream", kOpenAsTextStream},
+                                            {u"CreateTextFile", kCreateTextFile}});
     const bool folderOnly = id == kFiles || id == kSubFolders || id == kIsRootFolder || id == kCreateTextFile;
     const bool fileOnly = id == kOpenAsTextStream;
     return (m_folder && fileOnly) || (!m_folder && folderOnly) ? DISPID_UNKNOWN : id;
@@ -98,12 +109,15 @@ CVariant CScriptFileItem::FolderItems(bool folders) const
 {
     QList<CVariant> items;
     QStringList names;
-    const QDir::Filters filter = (folders ? QDir::Dirs : QDir::Files) | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    const QDir::Filters filter =
+        (folders ? QDir::Dirs : QDir::Files) | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
     for (const QFileInfo& entry : QDir(m_path).entryInfoList(filter, QDir::Name)) {
-        items.append(CVariant(CPtr<IObject>(static_cast<IDispatch*>(MakeObject<CScriptFileItem>(entry.filePath(), folders).Get()))));
+        items.append(CVariant(
+            CPtr<IObject>(static_cast<IDispatch*>(MakeObject<CScriptFileItem>(entry.filePath(), folders).Get()))));
         names.append(entry.fileName());
     }
-    return CVariant(CPtr<IObject>(static_cast<IDispatch*>(MakeObject<CScriptCollection>(std::move(items), std::move(names)).Get())));
+    return CVariant(CPtr<IObject>(
+        static_cast<IDispatch*>(MakeObject<CScriptCollection>(std::move(items), std::move(names)).Get())));
 }
 
 CVariant CScriptFileItem::Invoke(DISPID id, uint16_t flags, std::span<CVariant> args)
@@ -156,15 +170,15 @@ CVariant CScriptFileItem::Invoke(DISPID id, uint16_t flags, std::span<CVariant> 
         return CVariant(info.isRoot());
     case kCopy:
         CheckArgCount(args, 1, 2, u"Copy"_s);
-        (m_folder ? ScriptFiles::CopyFolder : ScriptFiles::CopyFile)(
-            m_path, VariantToString(args[0]), OptionalBoolArg(args, 1, true));
+        (m_folder ? ScriptFiles::CopyFolder : ScriptFiles::CopyFile)(m_path, VariantToString(args[0]),
+                                                                     OptionalBoolArg(args, 1, true));
         return {};
     case kMove: {
         CheckArgCount(args, 1, 1, u"Move"_s);
         const QString destination = VariantToString(args[0]);
         (m_folder ? ScriptFiles::MoveFolder : ScriptFiles::MoveFile)(m_path, destination);
         m_path = ScriptFiles::AbsolutePath(destination.endsWith(u'/') ? QDir(destination).filePath(info.fileName())
-                                                                       : destination);
+                                                                      : destination);
         return {};
     }
     case kDelete:

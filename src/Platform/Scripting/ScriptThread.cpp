@@ -28,7 +28,9 @@ CScriptThread& CScriptThread::Instance()
     return thread;
 }
 
-CScriptThread::CScriptThread() : m_thread([this] { Main(); }) {}
+CScriptThread::CScriptThread() : m_thread([this] { Main(); })
+{
+}
 
 CScriptThread::~CScriptThread()
 {
@@ -73,9 +75,7 @@ void CScriptThread::Execute(CTask& task)
 void CScriptThread::Main()
 {
     for (;;) {
-        Wait([this] {
-            return m_quit.load() || m_hasPosted.load() || m_toScript.load(std::memory_order_acquire);
-        });
+        Wait([this] { return m_quit.load() || m_hasPosted.load() || m_toScript.load(std::memory_order_acquire); });
         RunPosted();
         CTask* task = m_toScript.exchange(nullptr, std::memory_order_acq_rel);
         if (!task) {
@@ -170,9 +170,7 @@ void CScriptThread::ToHost(CTask& task)
     m_toHost.store(&task, std::memory_order_release);
     Signal();
     for (;;) {
-        Wait([&] {
-            return task.done.load(std::memory_order_acquire) || m_toScript.load(std::memory_order_acquire);
-        });
+        Wait([&] { return task.done.load(std::memory_order_acquire) || m_toScript.load(std::memory_order_acquire); });
         if (task.done.load(std::memory_order_acquire))
             break;
         if (CTask* nested = m_toScript.exchange(nullptr, std::memory_order_acq_rel)) {

@@ -86,7 +86,8 @@ private:
                            auto& carried = *static_cast<CCarrier*>(c);
                            carried.result.emplace(carried.work());
                        },
-                       &carrier, {}};
+                       &carrier,
+                       {}};
             (this->*pass)(task);
             return std::move(*carrier.result);
         }

@@ -63,10 +63,19 @@ CTextStream::~CTextStream()
 
 DISPID CTextStream::GetIDOfName(const CUnicodeString& name)
 {
-    return FindMemberName(name, {{u"AtEndOfStream", kAtEndOfStream}, {u"AtEndOfLine", kAtEndOfLine}, {u"Line", kLine},
-                                 {u"Column", kColumn}, {u"Read", kRead}, {u"ReadLine", kReadLine}, {u"ReadAll", kReadAll},
-                                 {u"Skip", kSkip}, {u"SkipLine", kSkipLine}, {u"Write", kWrite},
-                                 {u"WriteLine", kWriteLine}, {u"WriteBlankLines", kWriteBlankLines}, {u"Close", kClose}});
+    return FindMemberName(name, {{u"AtEndOfStream", kAtEndOfStream},
+                                 {u"AtEndOfLine", kAtEndOfLine},
+                                 {u"Line", kLine},
+                                 {u"Column", kColumn},
+                                 {u"Read", kRead},
+                                 {u"ReadLine", kReadLine},
+                                 {u"ReadAll", kReadAll},
+                                 {u"Skip", kSkip},
+                                 {u"SkipLine", kSkipLine},
+                                 {u"Write", kWrite},
+                                 {u"WriteLine", kWriteLine},
+                                 {u"WriteBlankLines", kWriteBlankLines},
+                                 {u"Close", kClose}});
 }
 
 bool CTextStream::IsPropertyRead(DISPID id)

@@ -250,7 +250,8 @@ const CPtr<IObject> CVariant::s_noObject;
 
 CVariant::CVariant(QList<CVariant> elements) : m_type(VarType::Array)
 {
-    new (&m_value.array) std::shared_ptr<const QList<CVariant>>(std::make_shared<const QList<CVariant>>(std::move(elements)));
+    new (&m_value.array)
+        std::shared_ptr<const QList<CVariant>>(std::make_shared<const QList<CVariant>>(std::move(elements)));
 }
 
 void CVariant::CopyShared(const CVariant& other)

@@ -61,7 +61,10 @@ public:
         new (&m_value.string) CUnicodeString(std::move(value));
     }
     CVariant(const char16_t* value) : CVariant(QString::fromUtf16(value)) {}
-    CVariant(const CPtr<IObject>& value) noexcept : m_type(VarType::Object) { new (&m_value.object) CPtr<IObject>(value); }
+    CVariant(const CPtr<IObject>& value) noexcept : m_type(VarType::Object)
+    {
+        new (&m_value.object) CPtr<IObject>(value);
+    }
     CVariant(CPtr<IObject>&& value) noexcept : m_type(VarType::Object)
     {
         new (&m_value.object) CPtr<IObject>(std::move(value));
@@ -212,7 +215,8 @@ private:
     VarType m_type = VarType::Empty;
     // A text of an odd number of bytes.
     bool m_halfLast = false;
-    union Value {
+    union Value
+    {
         Value() noexcept : i(0) {}
         ~Value() {}
         bool b;

@@ -5,13 +5,14 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-CPropertyPage::CPropertyPage(const QString& title, QWidget* parent) : QWidget(parent), m_title(title) {}
+CPropertyPage::CPropertyPage(const QString& title, QWidget* parent) : QWidget(parent), m_title(title)
+{
+}
 
 bool CPropertyPage::UpdateData(bool save)
 {
-    const bool done = CDataExchange::UpdateData(this, save, [this](CDataExchange& exchange) {
-        DoDataExchange(exchange);
-    });
+    const bool done =
+        CDataExchange::UpdateData(this, save, [this](CDataExchange& exchange) { DoDataExchange(exchange); });
     if (!save)
         UpdateControls();
     return done;

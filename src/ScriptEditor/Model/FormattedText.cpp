@@ -81,7 +81,8 @@ CPlainMetrics PlainMetricsOf(const QFont& font)
 
 bool IsPlain(const CUnicodeString& text)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QChar(FirstPlain) && c <= QChar(LastPlain); });
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c >= QChar(FirstPlain) && c <= QChar(LastPlain); });
 }
 } // namespace
 
@@ -289,7 +290,8 @@ void CFormattedText::Relayout(int32_t start, int32_t oldEnd, int32_t newLength)
             std::move(with.begin(), with.end(), list.begin() + first);
         } else {
             list.erase(list.begin() + first, list.begin() + last + 1);
-            list.insert(list.begin() + first, std::make_move_iterator(with.begin()), std::make_move_iterator(with.end()));
+            list.insert(list.begin() + first, std::make_move_iterator(with.begin()),
+                        std::make_move_iterator(with.end()));
         }
     };
     replace(m_paragraphs, fresh);

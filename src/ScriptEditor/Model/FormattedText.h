@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-
 // What a formatted text needs from its owner: the font, and the reaction to its changes.
 class IFormattedTextSite
 {

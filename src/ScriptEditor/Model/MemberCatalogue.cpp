@@ -1,6 +1,5 @@
 #include "ScriptEditor/Model/MemberCatalogue.h"
 
-#include "Platform/Objects/Exceptions.h"
 #include "Export/ExportAttachments.h"
 #include "Export/ExportBatch.h"
 #include "Export/ExportBatchItem.h"
@@ -8,6 +7,7 @@
 #include "Export/ExportDocumentInfo.h"
 #include "Export/ExportPageInfo.h"
 #include "Export/ExportRegistrationProperties.h"
+#include "Platform/Objects/Exceptions.h"
 #include "Services/ScriptingSupport/ScriptBatchType.h"
 #include "Services/ScriptingSupport/ScriptImageSavingOptions.h"
 #include "Services/ScriptingSupport/ScriptPageRect.h"
@@ -15,9 +15,9 @@
 #include "Services/ScriptingSupport/ScriptResult.h"
 #include "Workspace/Scripts/AttachmentByteArray.h"
 #include "Workspace/Scripts/Attachments.h"
+#include "Workspace/Scripts/ScriptBarcodeFindingOptions.h"
 #include "Workspace/Scripts/ScriptBatchInfo.h"
 #include "Workspace/Scripts/ScriptBatchTypes.h"
-#include "Workspace/Scripts/ScriptBarcodeFindingOptions.h"
 #include "Workspace/Scripts/ScriptDocumentInfo.h"
 #include "Workspace/Scripts/ScriptEmptyPageDetectionOptions.h"
 #include "Workspace/Scripts/ScriptFoundBarcode.h"
@@ -109,8 +109,7 @@ std::vector<MemberTableFunction> ClassesOf(int32_t type, bool extra)
     if (extra)
         return type == CMemberCatalogue::WorkspaceItem
                    ? std::vector<MemberTableFunction>{&CScriptRegistrationProperty::MemberTable,
-                                                      &CScriptBatchType::MemberTable,
-                                                      &CScriptFoundBarcode::MemberTable}
+                                                      &CScriptBatchType::MemberTable, &CScriptFoundBarcode::MemberTable}
                    : std::vector<MemberTableFunction>{&CExportRegistrationProperty::MemberTable};
     switch (type) {
     case 3:
@@ -218,23 +217,27 @@ struct CNameType
 };
 
 const CNameType PropertyTable[] = {
-    {u"Result", 30, 30},       {u"Type", 33, 0},           {u"BatchTypes", 0, 13},
-    {u"CurrentBatchType", 0, 33}, {u"Batches", 0, 5},       {u"ActiveBatch", 0, 4},
-    {u"Selection", 0, 5},      {u"ScriptProperties", 34, 34}, {u"ScriptItems", 0, 5},
-    {u"Children", 22, 5},      {u"Parent", 21, 4},         {u"Prev", 21, 4},
-    {u"Next", 21, 4},          {u"BatchInfo", 0, 8},       {u"DocumentInfo", 24, 7},
-    {u"PageInfo", 23, 6},      {u"SourceInfo", 29, 14},    {u"RegistrationProperties", 25, 9},
-    {u"Attachments", 27, 11},  {u"Add", 0, 10},            {u"InsertAt", 0, 10},
-    {u"Rect", 31, 31},         {u"KernelRect", 0, 31},     {u"PossibleValues", 0, 19},
-    {u"Types", 0, 19},         {u"Orientations", 0, 19},
+    {u"Result", 30, 30},      {u"Type", 33, 0},
+    {u"BatchTypes", 0, 13},   {u"CurrentBatchType", 0, 33},
+    {u"Batches", 0, 5},       {u"ActiveBatch", 0, 4},
+    {u"Selection", 0, 5},     {u"ScriptProperties", 34, 34},
+    {u"ScriptItems", 0, 5},   {u"Children", 22, 5},
+    {u"Parent", 21, 4},       {u"Prev", 21, 4},
+    {u"Next", 21, 4},         {u"BatchInfo", 0, 8},
+    {u"DocumentInfo", 24, 7}, {u"PageInfo", 23, 6},
+    {u"SourceInfo", 29, 14},  {u"RegistrationProperties", 25, 9},
+    {u"Attachments", 27, 11}, {u"Add", 0, 10},
+    {u"InsertAt", 0, 10},     {u"Rect", 31, 31},
+    {u"KernelRect", 0, 31},   {u"PossibleValues", 0, 19},
+    {u"Types", 0, 19},        {u"Orientations", 0, 19},
 };
 
 const CNameType CallTable[] = {
-    {u"Item", 21, 4},         {u"Children", 21, 4},    {u"RegistrationProperties", 26, 10},
-    {u"Attachments", 28, 12}, {u"ByteArray", 28, 12},  {u"AddBatch", 0, 4},
-    {u"AddDocument", 0, 4},   {u"AddPages", 0, 4},     {u"FindPageBarcodes", 0, 17},
-    {u"RunScript", 0, 30},    {u"BatchTypes", 0, 33},  {u"Batches", 0, 4},
-    {u"Selection", 0, 4},     {u"ScriptItems", 0, 4},  {u"AddNew", 0, 12},
+    {u"Item", 21, 4},         {u"Children", 21, 4},   {u"RegistrationProperties", 26, 10},
+    {u"Attachments", 28, 12}, {u"ByteArray", 28, 12}, {u"AddBatch", 0, 4},
+    {u"AddDocument", 0, 4},   {u"AddPages", 0, 4},    {u"FindPageBarcodes", 0, 17},
+    {u"RunScript", 0, 30},    {u"BatchTypes", 0, 33}, {u"Batches", 0, 4},
+    {u"Selection", 0, 4},     {u"ScriptItems", 0, 4}, {u"AddNew", 0, 12},
 };
 
 template <size_t N>
@@ -270,11 +273,13 @@ std::vector<CStringIntPair> CMemberCatalogue::Members(int32_t type, int32_t scri
     const bool jscript = language != u"VBScript";
     if (type == TopLevel) {
         if (scriptKind == ScriptKind::ExportScript) {
-            AddMemberEntry(entries, {jscript ? QStringLiteral("this") : QStringLiteral("me"), MemberEntryKind::Property});
+            AddMemberEntry(entries,
+                           {jscript ? QStringLiteral("this") : QStringLiteral("me"), MemberEntryKind::Property});
             if (jscript)
                 AddRow(entries, ExportBatch, false);
         } else if (scriptKind == ScriptKind::BatchTypeScript) {
-            AddMemberEntry(entries, {jscript ? QStringLiteral("this") : QStringLiteral("me"), MemberEntryKind::Property});
+            AddMemberEntry(entries,
+                           {jscript ? QStringLiteral("this") : QStringLiteral("me"), MemberEntryKind::Property});
             if (jscript)
                 AddRow(entries, Workspace, false);
             AddMemberEntry(entries, {QStringLiteral("GlobalModule"), MemberEntryKind::Property});

@@ -97,8 +97,9 @@ int32_t CMemberInfoProvider::GetTargetType(const CUnicodeString& prefix) const
 std::vector<CStringIntPair> CMemberInfoProvider::CollectMembers(int32_t type, CaretPlace place) const
 {
     if (type == -1)
-        return place == CaretPlace::Code ? CMemberCatalogue::Members(CMemberCatalogue::AllMembers, m_scriptKind, m_language)
-                                         : std::vector<CStringIntPair>();
+        return place == CaretPlace::Code
+                   ? CMemberCatalogue::Members(CMemberCatalogue::AllMembers, m_scriptKind, m_language)
+                   : std::vector<CStringIntPair>();
     if (type == CMemberCatalogue::GlobalModule) {
         std::vector<CStringIntPair> entries;
         for (const QString& name : m_procedureNames)

@@ -60,8 +60,8 @@ const CUnicodeString& ClassName(const IScriptUnit*)
 } // namespace
 
 template <class TObject>
-CScriptObjectHolder<TObject>::CScriptObjectHolder(const CPtr<TObject>& object, const CUnicodeString& name,
-                                                  int32_t kind, bool readOnly)
+CScriptObjectHolder<TObject>::CScriptObjectHolder(const CPtr<TObject>& object, const CUnicodeString& name, int32_t kind,
+                                                  bool readOnly)
     : CCommonScriptHolder(name, object->GetText(), object->GetLanguage(), kind, readOnly), m_object(object)
 {
 }

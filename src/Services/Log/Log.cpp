@@ -106,8 +106,7 @@ void Deliver(CArray<CLogRecord>& queue, const CUnicodeString& server, bool quiet
         PY_ASSERT(session);
         for (; delivered < queue.GetSize(); ++delivered) {
             const CLogRecord& record = queue[delivered];
-            session->WriteToLog(record.text, record.error, record.time, record.number1, record.number2,
-                                record.number3);
+            session->WriteToLog(record.text, record.error, record.time, record.number1, record.number2, record.number3);
         }
     } catch (const CException& e) {
         if (!quiet)
@@ -158,8 +157,8 @@ void WriteLogRecord(CUnicodeString text, CUnicodeString details, bool quiet, boo
                 Warning(e);
         }
 
-        const CUnicodeString server = GetServerRootFromUrl(
-            CSetup<CUnicodeString>(SettingsSectionShell, SettingLogServer, {}).Get());
+        const CUnicodeString server =
+            GetServerRootFromUrl(CSetup<CUnicodeString>(SettingsSectionShell, SettingLogServer, {}).Get());
         if (server.isEmpty())
             return;
 

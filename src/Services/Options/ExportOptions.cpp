@@ -11,8 +11,8 @@ using namespace Qt::StringLiterals;
 const CEnumItem ExportTypeNames[] = {{ExportDestination::Folder, "Folder"}, {ExportDestination::FTP, "FTP"},
                                      {ExportDestination::QV, "QV"},         {ExportDestination::HV, "HV"},
                                      {ExportDestination::Script, "Script"}, {0, nullptr}};
-const CEnumItem PriorityNames[] = {{ItemPriority::Lowest, "Lowest"}, {ItemPriority::Low, "Low"},
-                                   {ItemPriority::Normal, "Normal"}, {ItemPriority::High, "High"},
+const CEnumItem PriorityNames[] = {{ItemPriority::Lowest, "Lowest"},   {ItemPriority::Low, "Low"},
+                                   {ItemPriority::Normal, "Normal"},   {ItemPriority::High, "High"},
                                    {ItemPriority::Highest, "Highest"}, {0, nullptr}};
 const CEnumItem ScriptLanguageNames[] = {
     {ScriptLanguage::JavaScript, "JavaScript"}, {ScriptLanguage::VBScript, "VBScript"}, {0, nullptr}};

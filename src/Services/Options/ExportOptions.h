@@ -7,20 +7,42 @@
 // Export destinations; the files name them "Folder", "FTP", "QV", "HV" and "Script".
 namespace ExportDestination
 {
-enum : int32_t { Folder = 0, FTP = 1, QV = 2, HV = 3, Script = 4 };
+enum : int32_t
+{
+    Folder = 0,
+    FTP = 1,
+    QV = 2,
+    HV = 3,
+    Script = 4
+};
 }
 namespace FtpLoginType
 {
-enum : int32_t { Anonymous = 0, Authorized = 1 };
+enum : int32_t
+{
+    Anonymous = 0,
+    Authorized = 1
+};
 }
 namespace ScriptLanguage
 {
-enum : int32_t { JavaScript = 0, VBScript = 1 };
+enum : int32_t
+{
+    JavaScript = 0,
+    VBScript = 1
+};
 }
 // Priorities of batches and documents, "Lowest" to "Highest"; Normal is the default and is not written.
 namespace ItemPriority
 {
-enum : int32_t { Lowest = 0, Low = 1, Normal = 2, High = 3, Highest = 4 };
+enum : int32_t
+{
+    Lowest = 0,
+    Low = 1,
+    Normal = 2,
+    High = 3,
+    Highest = 4
+};
 }
 
 extern const CEnumItem ExportTypeNames[];

@@ -31,8 +31,7 @@ CSetup<int32_t> RepeatDelaySetting()
 
 std::optional<CIntTextCheck> RefusedNumber(const CUnicodeString& text)
 {
-    CIntTextCheck check =
-        CheckIntText(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    CIntTextCheck check = CheckIntText(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
     if (check.IsAccepted())
         return std::nullopt;
     return check;
@@ -72,9 +71,8 @@ void CExportTaskOptions::Save() const
     RepeatDelaySetting().Set(RepeatDelay);
 }
 
-std::optional<CExportTaskOptions::CFailure> CExportTaskOptions::ValidateRepeat(bool repeat,
-                                                                               const CUnicodeString& countText,
-                                                                               const CUnicodeString& delayText)
+std::optional<CExportTaskOptions::CFailure>
+CExportTaskOptions::ValidateRepeat(bool repeat, const CUnicodeString& countText, const CUnicodeString& delayText)
 {
     if (!repeat)
         return std::nullopt;

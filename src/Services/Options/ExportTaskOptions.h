@@ -11,7 +11,11 @@
 // background helper reads.
 struct CExportTaskOptions
 {
-    enum class Field { RepeatCount, RepeatDelay };
+    enum class Field
+    {
+        RepeatCount,
+        RepeatDelay
+    };
     struct CFailure
     {
         Field Where;

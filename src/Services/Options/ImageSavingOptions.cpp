@@ -28,9 +28,8 @@ const CEnumItem CodecNames[] = {{ImageCodec::Uncompressed, "Uncompressed"},
                                 {ImageCodec::Jpeg, "Jpeg"},
                                 {ImageCodec::J2k, "J2k"},
                                 {0, nullptr}};
-const CEnumItem DocumentSavingTypeNames[] = {{DocumentSaving::AsMultipageFile, "AsMultipageFile"},
-                                             {DocumentSaving::AsFolder, "AsFolder"},
-                                             {0, nullptr}};
+const CEnumItem DocumentSavingTypeNames[] = {
+    {DocumentSaving::AsMultipageFile, "AsMultipageFile"}, {DocumentSaving::AsFolder, "AsFolder"}, {0, nullptr}};
 
 constexpr int32_t NoCode = -1;
 
@@ -45,9 +44,9 @@ struct CModeRow
     bool passQuality;
 };
 constexpr CModeRow ModeRows[] = {
-    {ImageFormat::Bmp, {1, 3, 6}, false},   {ImageFormat::Dcx, {1, 4, 5}, false},
+    {ImageFormat::Bmp, {1, 3, 6}, false},     {ImageFormat::Dcx, {1, 4, 5}, false},
     {ImageFormat::Jpg, {NoCode, 1, 2}, true}, {ImageFormat::J2k, {NoCode, 1, 2}, true},
-    {ImageFormat::Pcx, {1, 4, 5}, false},   {ImageFormat::Png, {5, 8, 12}, false},
+    {ImageFormat::Pcx, {1, 4, 5}, false},     {ImageFormat::Png, {5, 8, 12}, false},
 };
 
 // Compression codes of TIFF and PDF per colour: by Codec for "Custom", then "Best", then the three lossy
@@ -145,8 +144,7 @@ int32_t GetEffectiveImageQuality(const CImageSavingOptions& options, const CImag
 {
     switch (options.Quality) {
     case ImageQuality::Low:
-        return settings.LowQualityPercent >= 1 && settings.LowQualityPercent <= 99 ? settings.LowQualityPercent
-                                                                                   : 30;
+        return settings.LowQualityPercent >= 1 && settings.LowQualityPercent <= 99 ? settings.LowQualityPercent : 30;
     case ImageQuality::Custom:
         return options.JpgQuality;
     case ImageQuality::Normal:

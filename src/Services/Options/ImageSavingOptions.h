@@ -8,23 +8,58 @@
 // Values of the fields of CImageSavingOptions; the files spell them by the names of ImageSavingOptions.cpp.
 namespace ImageFormat
 {
-enum : int32_t { Bmp = 0, Dcx = 1, Jpg = 2, J2k = 3, Pcx = 4, Png = 5, Tif = 6, Pdf = 7 };
+enum : int32_t
+{
+    Bmp = 0,
+    Dcx = 1,
+    Jpg = 2,
+    J2k = 3,
+    Pcx = 4,
+    Png = 5,
+    Tif = 6,
+    Pdf = 7
+};
 }
 namespace ImageColor
 {
-enum : int32_t { BlackWhite = 0, Gray = 1, Color = 2 };
+enum : int32_t
+{
+    BlackWhite = 0,
+    Gray = 1,
+    Color = 2
+};
 }
 namespace ImageQuality
 {
-enum : int32_t { Custom = 0, Low = 30, Normal = 60, High = 90, Best = 100 };
+enum : int32_t
+{
+    Custom = 0,
+    Low = 30,
+    Normal = 60,
+    High = 90,
+    Best = 100
+};
 }
 namespace ImageCodec
 {
-enum : int32_t { Uncompressed = 0, Packbits = 1, CCITT4Fax = 2, Lzw = 3, Zip = 4, Jpeg = 5, J2k = 6 };
+enum : int32_t
+{
+    Uncompressed = 0,
+    Packbits = 1,
+    CCITT4Fax = 2,
+    Lzw = 3,
+    Zip = 4,
+    Jpeg = 5,
+    J2k = 6
+};
 }
 namespace DocumentSaving
 {
-enum : int32_t { AsMultipageFile = 0, AsFolder = 1 };
+enum : int32_t
+{
+    AsMultipageFile = 0,
+    AsFolder = 1
+};
 }
 
 // The image library's file-format object for a set of options, with its save parameters filled in.

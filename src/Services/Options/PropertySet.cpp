@@ -234,7 +234,8 @@ CUnicodeString CStandalonePropertySet::GetClassName() const
 void RegisterPropertyClasses()
 {
     if (!IsObjectClassRegistered(kStandalonePropertySetClass))
-        RegisterCreateObjectFunction(kStandalonePropertySetClass, [] { return CPtr<IObject>(new CStandalonePropertySet); });
+        RegisterCreateObjectFunction(kStandalonePropertySetClass,
+                                     [] { return CPtr<IObject>(new CStandalonePropertySet); });
     if (!IsObjectClassRegistered(kBinaryPropertyClass))
         RegisterCreateObjectFunction(kBinaryPropertyClass, [] { return CPtr<IObject>(new CBinaryProperty); });
 }

@@ -35,7 +35,8 @@ class CPropertySetImpl : public IPropertySet
 public:
     const IObject* GetProperty(const CUnicodeString& name) const override;
     IObject* GetProperty(const CUnicodeString& name) override;
-    bool GetAbsentClassProperty(const CUnicodeString& name, CUnicodeString& className, QByteArray& bytes) const override;
+    bool GetAbsentClassProperty(const CUnicodeString& name, CUnicodeString& className,
+                                QByteArray& bytes) const override;
     void SetProperty(const CUnicodeString& name, IObject* value) override;
     bool HasProperties() const override;
     void GetPropertyNames(CArray<CUnicodeString>& names) const override;

@@ -49,8 +49,7 @@ bool CRegistrationParam::IsEqual(const CRegistrationParam& other) const
 void SerializeRegistrationParams(CRegistrationParams& params, CXmlNode node, bool reading, bool valuesOnly,
                                  bool documentLevel)
 {
-    const CUnicodeString listName =
-        documentLevel ? u"DocumentRegistrationParameters"_s : u"RegistrationParameters"_s;
+    const CUnicodeString listName = documentLevel ? u"DocumentRegistrationParameters"_s : u"RegistrationParameters"_s;
     if (reading) {
         params.FreeBuffer();
         const CXmlElement list = GetOrCreateChildElement(node, true, listName);
@@ -86,7 +85,6 @@ bool HasEditableRegParam(const CRegistrationParams& params)
 
 bool AreRequiredRegValuesFilled(const CRegistrationParams& params)
 {
-    return std::none_of(params.begin(), params.end(), [](const CRegistrationParam& p) {
-        return p.IsRequired && !p.IsReadOnly && p.Value.isEmpty();
-    });
+    return std::none_of(params.begin(), params.end(),
+                        [](const CRegistrationParam& p) { return p.IsRequired && !p.IsReadOnly && p.Value.isEmpty(); });
 }

@@ -7,7 +7,11 @@
 
 namespace RegistrationParamType
 {
-enum : int32_t { Text = 0, DropdownList = 1 };
+enum : int32_t
+{
+    Text = 0,
+    DropdownList = 1
+};
 }
 
 // One registration parameter (an index field of batches and documents): its definition in a batch type,

@@ -95,9 +95,7 @@ CVariant CDispatchImpl::Invoke(DISPID id, uint16_t flags, std::span<CVariant> ar
                 throw;
             const CUnicodeString id = e.HResult() == HResult::DISP_E_OVERFLOW ? u"ERR_PY_DISP_ARGUMENT_OVERFLOW"_s
                                                                               : u"ERR_PY_DISP_ARGUMENT_TYPE_MISMATCH"_s;
-            ThrowCOMException(e.HResult(), CCheckException(id,
-                                                           {QString::number(i + 1), member->name})
-                                               .GetMessage());
+            ThrowCOMException(e.HResult(), CCheckException(id, {QString::number(i + 1), member->name}).GetMessage());
         }
     }
     return member->body(*this, std::span<const CVariant>(converted.data(), size_t(converted.size())));

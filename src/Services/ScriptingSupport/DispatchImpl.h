@@ -68,9 +68,8 @@ public:
     }
     CMembers& Get(const CUnicodeString& name, DISPID id, std::function<CVariant(T&)> body)
     {
-        return Add(name, id, MemberKind::Get, {}, [body = std::move(body)](T& self, std::span<const CVariant>) {
-            return body(self);
-        });
+        return Add(name, id, MemberKind::Get, {},
+                   [body = std::move(body)](T& self, std::span<const CVariant>) { return body(self); });
     }
     CMembers& Get(const CUnicodeString& name, DISPID id, std::vector<CDispatchParam> params, MethodBody body)
     {

@@ -24,11 +24,14 @@ constexpr CNamedValue kFormats[] = {
     {ImageFormat::Pcx, u"pcx"}, {ImageFormat::Pdf, u"pdf"}, {ImageFormat::Png, u"png"}, {ImageFormat::Tif, u"tif"},
 };
 constexpr CNamedValue kColors[] = {
-    {ImageColor::BlackWhite, u"BlackAndWhite"}, {ImageColor::Gray, u"GrayScale"}, {ImageColor::Color, u"FullColor"},
+    {ImageColor::BlackWhite, u"BlackAndWhite"},
+    {ImageColor::Gray, u"GrayScale"},
+    {ImageColor::Color, u"FullColor"},
 };
 constexpr CNamedValue kCodecs[] = {
-    {ImageCodec::Uncompressed, u"None"}, {ImageCodec::Zip, u"Zip"},       {ImageCodec::Lzw, u"Lzw"},
-    {ImageCodec::CCITT4Fax, u"CCITT4Fax"}, {ImageCodec::Packbits, u"Packbits"}, {ImageCodec::Jpeg, u"Jpg"},
+    {ImageCodec::Uncompressed, u"None"}, {ImageCodec::Zip, u"Zip"},
+    {ImageCodec::Lzw, u"Lzw"},           {ImageCodec::CCITT4Fax, u"CCITT4Fax"},
+    {ImageCodec::Packbits, u"Packbits"}, {ImageCodec::Jpeg, u"Jpg"},
     {ImageCodec::J2k, u"J2k"},
 };
 
@@ -60,7 +63,9 @@ const CUnicodeString kBadColor = u"ERR_PY_SCRIPT_BAD_IMAGE_COLOR_TYPE"_s;
 const CUnicodeString kBadCodec = u"ERR_PY_SCRIPT_BAD_IMAGE_CODEC"_s;
 } // namespace
 
-CScriptImageSavingOptions::CScriptImageSavingOptions() : m_rect(MakeObject<CScriptPageRect>()) {}
+CScriptImageSavingOptions::CScriptImageSavingOptions() : m_rect(MakeObject<CScriptPageRect>())
+{
+}
 
 CUnicodeString CScriptImageSavingOptions::GetFormat() const
 {
@@ -121,7 +126,7 @@ void CScriptImageSavingOptions::SetCodec(const CUnicodeString& name)
     if (!tif && !(m_options.Format == ImageFormat::Pdf && !blackWhite))
         GenerateCheck(u"ERR_PY_CODEC_CHANGING_FORBIDDEN"_s);
     using namespace ImageCodec;
-    const bool allowed = !tif                ? IsOneOf(codec, {Lzw, Zip, Jpeg, J2k})
+    const bool allowed = !tif         ? IsOneOf(codec, {Lzw, Zip, Jpeg, J2k})
                          : blackWhite ? IsOneOf(codec, {Uncompressed, Packbits, CCITT4Fax, Lzw, Zip})
                                       : IsOneOf(codec, {Uncompressed, Packbits, Lzw, Zip, Jpeg});
     if (!allowed)

@@ -27,10 +27,11 @@ const CMemberTable& CScriptPageRect::MemberTable()
         };
         for (const auto& f : fields) {
             const auto field = f.field;
-            members.Get(QString::fromUtf16(f.name), f.id, [field](CScriptPageRect& self) { return CVariant(self.*field); });
-            members.Put(QString::fromUtf16(f.name), f.id, VarType::I4, [field](CScriptPageRect& self, const CVariant& value) {
-                self.*field = int32_t(value.IntValue());
-            });
+            members.Get(QString::fromUtf16(f.name), f.id,
+                        [field](CScriptPageRect& self) { return CVariant(self.*field); });
+            members.Put(
+                QString::fromUtf16(f.name), f.id, VarType::I4,
+                [field](CScriptPageRect& self, const CVariant& value) { self.*field = int32_t(value.IntValue()); });
         }
         return members.Table();
     }();

@@ -19,7 +19,10 @@ public:
     }
     // A map that is read through Get and changed through Change(edit), as an item's values are.
     template <class Value>
-        requires requires(Value& value) { value.Change([](CMapType&) {}); }
+    requires requires(Value& value)
+    {
+        value.Change([](CMapType&) {});
+    }
     explicit CScriptProperties(Value& value)
         : m_map(&value.Get()), m_change([&value](const std::function<void(CMapType&)>& edit) { value.Change(edit); })
     {

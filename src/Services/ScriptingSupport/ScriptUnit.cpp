@@ -7,7 +7,9 @@
 
 using namespace Qt::StringLiterals;
 
-CScriptUnit::CScriptUnit(const CUnicodeString& name) : m_name(name), m_language(u"JavaScript"_s) {}
+CScriptUnit::CScriptUnit(const CUnicodeString& name) : m_name(name), m_language(u"JavaScript"_s)
+{
+}
 
 CScriptUnit::~CScriptUnit()
 {
@@ -52,8 +54,7 @@ CPtr<IDispatch> CScriptUnit::GetDispatch()
     }
     // The module's own code of an export runs within the export scripts' time-out; that of a batch type has
     // none (the event scripts' time-out is theirs alone). Calls from scripts run within the calling script's.
-    m_site->SetDeadline(m_noUserInterface ? CSetup<int32_t>(u"Shell/Script"_s, u"ExportScriptTimeout"_s, 0).Get()
-                                          : 0);
+    m_site->SetDeadline(m_noUserInterface ? CSetup<int32_t>(u"Shell/Script"_s, u"ExportScriptTimeout"_s, 0).Get() : 0);
     m_module = m_engine->ParseScriptText(m_text);
     return m_module;
 }

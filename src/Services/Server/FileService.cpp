@@ -52,8 +52,7 @@ QByteArray Answer(const Net::CHttpAnswer& answer)
         return answer.body;
     if (status == -1)
         GenerateCheck(u"ERR_PY_ERROR_X"_s, Messages::Text(u"MSG_PY_WINSOCK_CONN_TIMEOUT"_s));
-    GenerateCheck(u"ERR_PY_ERROR_X"_s,
-                  u"(%1) %2"_s.arg(status).arg(QString::fromLocal8Bit(answer.body.left(4096))));
+    GenerateCheck(u"ERR_PY_ERROR_X"_s, u"(%1) %2"_s.arg(status).arg(QString::fromLocal8Bit(answer.body.left(4096))));
 }
 
 Net::CHttpAnswer Post(Net::CHttpClient& client, const QByteArray& url, const QByteArray& contentType,
@@ -126,15 +125,14 @@ QByteArray FileServiceFormBody(const char* action, const CFileServiceObject& obj
                                const QByteArray& streamName)
 {
     return "Action=" + QByteArray(action) + "&objectType=" + QByteArray::number(object.objectType) +
-           "&projectId=" + QByteArray::number(object.projectId) + "&sessionId=" +
-           QByteArray::number(object.sessionId) + "&batchId=" + QByteArray::number(object.batchId) +
-           "&objectId=" + QByteArray::number(object.objectId) + "&version=" + QByteArray::number(version) +
-           "&streamName=" + streamName;
+           "&projectId=" + QByteArray::number(object.projectId) + "&sessionId=" + QByteArray::number(object.sessionId) +
+           "&batchId=" + QByteArray::number(object.batchId) + "&objectId=" + QByteArray::number(object.objectId) +
+           "&version=" + QByteArray::number(version) + "&streamName=" + streamName;
 }
 
 QByteArray FileServiceMultipartBody(const char* action, const QByteArray& boundary, const CFileServiceObject& object,
-                                    int32_t version, const QByteArray& encodedStreamName,
-                                    std::optional<int64_t> offset, const char* bytes, qsizetype count)
+                                    int32_t version, const QByteArray& encodedStreamName, std::optional<int64_t> offset,
+                                    const char* bytes, qsizetype count)
 {
     QByteArray body;
     body.reserve(1024 + count);
@@ -179,9 +177,9 @@ void AppendChunk(CFileServiceClient& client, const CFileServiceObject& object, i
 uint32_t RequestChecksum(CFileServiceClient& client, const CFileServiceObject& object, int32_t version,
                          const CUnicodeString& streamName)
 {
-    const QByteArray answer = SendFileServiceRequest(
-        client, "application/x-www-form-urlencoded",
-        FileServiceFormBody("Checksum", object, version, PercentEncode(streamName)));
+    const QByteArray answer =
+        SendFileServiceRequest(client, "application/x-www-form-urlencoded",
+                               FileServiceFormBody("Checksum", object, version, PercentEncode(streamName)));
     bool ok = false;
     const uint32_t checksum = answer.trimmed().toUInt(&ok, 16);
     return ok ? checksum : 0;

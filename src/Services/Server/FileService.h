@@ -20,7 +20,8 @@ struct CFileServiceObject
     int32_t objectId = 0;
 };
 
-enum TFileServiceObjectType : int32_t {
+enum TFileServiceObjectType : int32_t
+{
     FileObjectPageUpload = 0,
     FileObjectPageImage = 1,
     FileObjectPageThumbnail = 5,
@@ -38,8 +39,8 @@ QByteArray EncodeStreamName(const CUnicodeString& name);
 QByteArray FileServiceFormBody(const char* action, const CFileServiceObject& object, int32_t version,
                                const QByteArray& streamName);
 QByteArray FileServiceMultipartBody(const char* action, const QByteArray& boundary, const CFileServiceObject& object,
-                                    int32_t version, const QByteArray& encodedStreamName,
-                                    std::optional<int64_t> offset, const char* bytes, qsizetype count);
+                                    int32_t version, const QByteArray& encodedStreamName, std::optional<int64_t> offset,
+                                    const char* bytes, qsizetype count);
 
 // Sends one piece with "Save" and answers the version the server gives back (0 when it is no number).
 int32_t SaveChunk(CFileServiceClient& client, const CFileServiceObject& object, int32_t version,

@@ -6,7 +6,6 @@
 #include "Services/Settings/Setup.h"
 #include "Services/Settings/SharedDefs.h"
 
-
 using namespace Qt::StringLiterals;
 
 CUnicodeString GetRescanServerRoot(const CUnicodeString& rescanTaskServer)

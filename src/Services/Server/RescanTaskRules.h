@@ -9,7 +9,8 @@
 // States of rescan tasks as the task list treats them: the server's, and two of the workstation's own.
 namespace RescanTaskState
 {
-enum : uint32_t {
+enum : uint32_t
+{
     // The task's batch was sent back successfully.
     SentBack = 0,
     Taken = 2,
@@ -44,7 +45,14 @@ class CRescanTaskSortOrder
 {
 public:
     static constexpr int32_t ColumnCount = 5;
-    enum Column : int32_t { Time = 0, State = 1, Priority = 2, Info = 3, Comment = 4 };
+    enum Column : int32_t
+    {
+        Time = 0,
+        State = 1,
+        Priority = 2,
+        Info = 3,
+        Comment = 4
+    };
     struct CKey
     {
         int32_t column;
@@ -57,7 +65,8 @@ public:
     void Click(int32_t column);
     const CKey& GetKey(int32_t index) const { return m_keys[index]; }
     // <0, 0 or >0 as a sorts before, with or after b; texts of a column compare exactly, priorities as numbers.
-    int32_t Compare(const CRescanTaskRecord& a, const CRescanTaskRecord& b, const CArray<CUnicodeString>& infoNames) const;
+    int32_t Compare(const CRescanTaskRecord& a, const CRescanTaskRecord& b,
+                    const CArray<CUnicodeString>& infoNames) const;
 
 private:
     CKey m_keys[ColumnCount];

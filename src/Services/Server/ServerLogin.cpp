@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 

@@ -15,7 +15,11 @@ struct CServerOptions
     // The longest list of recent server addresses.
     static constexpr int MaxRecentServers = 16;
 
-    enum class Field { Server, BatchTypesSource };
+    enum class Field
+    {
+        Server,
+        BatchTypesSource
+    };
     struct CFailure
     {
         Field Where;

@@ -9,7 +9,8 @@
 // The path of a data-capture server project as the destination keeps it: the server root, "/", the
 // project's GUID, "/" and its name. The name is only shown: a ";", "/" or "\" in it becomes "_", so that it
 // can neither end the path nor add a folder to the project's key.
-CUnicodeString MakeServerProjectPath(const CUnicodeString& root, const CUnicodeString& guid, const CUnicodeString& name);
+CUnicodeString MakeServerProjectPath(const CUnicodeString& root, const CUnicodeString& guid,
+                                     const CUnicodeString& name);
 // The path with its login: path, ";", user, ";", the password scrambled.
 CUnicodeString JoinProjectPathLogin(const CUnicodeString& path, const CUnicodeString& user,
                                     const CUnicodeString& password);

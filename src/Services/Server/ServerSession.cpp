@@ -421,7 +421,8 @@ int32_t CServerSession::AddNewBatch(const CServerBatchInfo& batch)
     RequireSession();
     PY_ASSERT(m_projectId != -1);
     Q::AddNewBatchResponse answer;
-    CheckResult(Client().AddNewBatch({m_sessionId, m_projectId,
+    CheckResult(Client().AddNewBatch({m_sessionId,
+                                      m_projectId,
                                       {batch.id, ToService(batch.name), batch.batchTypeId, batch.priority,
                                        ToService(batch.description), ToService(batch.properties)}},
                                      answer));
@@ -460,8 +461,8 @@ int32_t CServerSession::AddNewDocumentEx(int32_t batchId, const CServerDocumentI
     sent.Properties = ToService(document.properties);
     sent.Priority = document.priority;
     Q::AddNewDocumentExResponse answer;
-    CheckResult(Client().AddNewDocumentEx({m_sessionId, batchId, sent, {}, document.excludeFromAutomaticAssembling},
-                                          answer));
+    CheckResult(
+        Client().AddNewDocumentEx({m_sessionId, batchId, sent, {}, document.excludeFromAutomaticAssembling}, answer));
     return answer.Return;
 }
 
@@ -577,8 +578,8 @@ void CServerSession::SaveAttachment(int32_t type, int32_t objectId, int32_t batc
     const int32_t projectId = TransferProjectId(-1);
     UploadFile(*m_fileClient, {type, projectId, m_sessionId, batchId, objectId}, name, 0, localPath);
     Q::SaveAttachmentResponse answer;
-    CheckResult(Client().SaveAttachment({m_sessionId, type, objectId, batchId, projectId, {ToService(name), {}}},
-                                        answer));
+    CheckResult(
+        Client().SaveAttachment({m_sessionId, type, objectId, batchId, projectId, {ToService(name), {}}}, answer));
 }
 
 void CServerSession::RemoveAttachmentsExcept(int32_t type, int32_t objectId, int32_t batchId,
@@ -661,9 +662,8 @@ CServerSession* GetLogServerSessionHandle()
     CUnicodeString userName;
     CUnicodeString password;
     LoadServersAuth(userName, password);
-    if (logServerSession &&
-        (logServerSession->GetAddress() != root || logServerSession->GetUserName() != userName ||
-         logServerSession->GetPassword() != password || logServerSession->IsSessionLost()))
+    if (logServerSession && (logServerSession->GetAddress() != root || logServerSession->GetUserName() != userName ||
+                             logServerSession->GetPassword() != password || logServerSession->IsSessionLost()))
         logServerSession.reset();
     if (!logServerSession && !root.isEmpty())
         logServerSession = std::make_unique<CServerSession>(root, userName, password);
@@ -737,8 +737,7 @@ public:
     {
         const auto client = StoredLoginClient(serverRoot);
         Q::LoadCustomFileResponse answer;
-        CheckSoapCall(client->LoadCustomFile({ToService(name)}, answer), QString::fromUtf8(client->GetUrl()),
-                      *client);
+        CheckSoapCall(client->LoadCustomFile({ToService(name)}, answer), QString::fromUtf8(client->GetUrl()), *client);
         if (!answer.Return.Bytes || answer.Return.Bytes->isEmpty())
             GenerateCheck(u"ERR_PY_SERVER_FILE_ABSENT"_s, serverRoot, name);
         WriteBlobToFile(localPath, *answer.Return.Bytes);

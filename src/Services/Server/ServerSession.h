@@ -15,7 +15,12 @@ class CFileServiceClient;
 // Owner kinds of attachments in the file service.
 namespace AttachmentOwner
 {
-enum : int32_t { Document = 9, Page = 10, Batch = 11 };
+enum : int32_t
+{
+    Document = 9,
+    Page = 10,
+    Batch = 11
+};
 }
 
 // Client records of the web service's answers and requests.
@@ -182,8 +187,8 @@ public:
     void SaveCustomFile(const CUnicodeString& name, const CUnicodeString& localPath);
 
     // The log: one record, its task, project and batch as the three numbers.
-    void WriteToLog(const CUnicodeString& text, bool error, uint64_t utcFileTime, int32_t taskId,
-                    int32_t projectId, int32_t batchId) override;
+    void WriteToLog(const CUnicodeString& text, bool error, uint64_t utcFileTime, int32_t taskId, int32_t projectId,
+                    int32_t batchId) override;
 
 private:
     CRescanTaskRecord MakeRescanTaskRecord(const void* task);

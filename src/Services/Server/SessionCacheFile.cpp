@@ -100,8 +100,12 @@ CSessionCacheFile::CSessionCacheFile(const CUnicodeString& path) : m_path(path)
             ::close(fd);
         } else {
             // A file renamed over or deleted while this one waited is no longer the one to hold.
-            struct stat held{};
-            struct stat named{};
+            struct stat held
+            {
+            };
+            struct stat named
+            {
+            };
             if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 && held.st_ino == named.st_ino &&
                 held.st_dev == named.st_dev) {
                 m_fd = fd;

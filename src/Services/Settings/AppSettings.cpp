@@ -5,9 +5,12 @@
 
 using namespace Qt::StringLiterals;
 
-const CEnumItem ThumbnailScaleNames[] = {{ThumbnailScale::Tiny, "Tiny"},     {ThumbnailScale::Small, "Small"},
-                                         {ThumbnailScale::Medium, "Medium"}, {ThumbnailScale::Large, "Large"},
-                                         {ThumbnailScale::Single, "Single"}, {ThumbnailScale::Zoom, "Zoom"},
+const CEnumItem ThumbnailScaleNames[] = {{ThumbnailScale::Tiny, "Tiny"},
+                                         {ThumbnailScale::Small, "Small"},
+                                         {ThumbnailScale::Medium, "Medium"},
+                                         {ThumbnailScale::Large, "Large"},
+                                         {ThumbnailScale::Single, "Single"},
+                                         {ThumbnailScale::Zoom, "Zoom"},
                                          {0, nullptr}};
 
 namespace

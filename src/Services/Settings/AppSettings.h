@@ -12,7 +12,15 @@
 // Scales of the page view.
 namespace ThumbnailScale
 {
-enum : int32_t { Tiny = 0, Small = 1, Medium = 2, Large = 3, Single = 4, Zoom = 5 };
+enum : int32_t
+{
+    Tiny = 0,
+    Small = 1,
+    Medium = 2,
+    Large = 3,
+    Single = 4,
+    Zoom = 5
+};
 }
 extern const CEnumItem ThumbnailScaleNames[];
 
@@ -31,9 +39,9 @@ public:
     void Save() const;
 
     // "Shell/Frames": the main window.
-    QRect MainFrameRect;             // a null rectangle: the window system places the window
-    int32_t MainFrameCmdShow = 0;    // 1 normal, 2 minimised, 3 maximised
-    int32_t BatchListWidth = 0;      // -1: none stored; 0: the pane is collapsed
+    QRect MainFrameRect;          // a null rectangle: the window system places the window
+    int32_t MainFrameCmdShow = 0; // 1 normal, 2 minimised, 3 maximised
+    int32_t BatchListWidth = 0;   // -1: none stored; 0: the pane is collapsed
     int32_t PrevBatchListWidth = 0;
     int32_t RegParamsPanelWidth = 0; // -1: none stored
     int32_t PrevRegParamsPanelWidth = 0;

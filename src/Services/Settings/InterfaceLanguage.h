@@ -11,7 +11,14 @@
 // language is offered when its translation is installed.
 namespace InterfaceLanguage
 {
-enum : int32_t { English = 0, Russian = 1, German = 2, French = 3, Ukrainian = 4 };
+enum : int32_t
+{
+    English = 0,
+    Russian = 1,
+    German = 2,
+    French = 3,
+    Ukrainian = 4
+};
 }
 
 // "en", "ru", "de", "fr", "uk"; empty for a number outside the table.

@@ -16,7 +16,8 @@ struct CPageFileKindInfo
 };
 
 constexpr CPageFileKindInfo kPageFileKinds[] = {
-    {u"", u"tif"}, {u"Raw", u"pyr"}, {u"Image", u"pyi"}, {u"Tiny", u"pyt"}, {u"Small", u"pys"}, {u"QVThumbnail", u"pyf"},
+    {u"", u"tif"},     {u"Raw", u"pyr"},   {u"Image", u"pyi"},
+    {u"Tiny", u"pyt"}, {u"Small", u"pys"}, {u"QVThumbnail", u"pyf"},
 };
 
 const CPageFileKindInfo& KindInfo(TPageFileKind kind)

@@ -10,7 +10,8 @@
 // never touches the disk.
 
 // The kinds of a page's files; each has its own sub-folder and extension.
-enum TPageFileKind : unsigned {
+enum TPageFileKind : unsigned
+{
     PageFileImage = 0,          // "<id>.tif" in the application-data folder itself
     PageFileRaw = 1,            // "Raw/<id>.pyr"
     PageFileProcessed = 2,      // "Image/<id>.pyi"

@@ -13,7 +13,8 @@
 class CQantivoWebServiceApiVersion2T
 {
 public:
-    enum TClientError {
+    enum TClientError
+    {
         SoapNoError = 0,
         SoapInitializeError = 1,
         SoapOutOfMemory = 2,
@@ -44,14 +45,13 @@ public:
     const CUnicodeString& GetSocketErrorText() const { return m_socketErrorText; }
     const CUnicodeString& GetFaultString() const { return m_faultString; }
 
-#define PY_PROXY_METHOD(Name, in, out) \
+#define PY_PROXY_METHOD(Name, in, out)                                       \
     int32_t Name(const QantivoWebServiceApiVersion2::Name##Request& request, \
-                 QantivoWebServiceApiVersion2::Name##Response& response) \
-    { \
-        return Call(request, response); \
+                 QantivoWebServiceApiVersion2::Name##Response& response)     \
+    {                                                                        \
+        return Call(request, response);                                      \
     }
-    PY_SERVICE_OPERATIONS(PY_PROXY_METHOD, PY_OP_NOTHING, PY_OP_NOTHING, PY_OP_NOTHING, PY_OP_NOTHING,
-                          PY_OP_NOTHING)
+    PY_SERVICE_OPERATIONS(PY_PROXY_METHOD, PY_OP_NOTHING, PY_OP_NOTHING, PY_OP_NOTHING, PY_OP_NOTHING, PY_OP_NOTHING)
 #undef PY_PROXY_METHOD
 
 private:

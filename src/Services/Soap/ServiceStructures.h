@@ -24,6 +24,7 @@ using Arr = std::optional<std::vector<T>>;
 
 // F(type, name): one element. A(item, name, countName): an array of structures followed by its count
 // element; the count travels but is always the number of items, so the record holds no field for it.
+// clang-format off
 #define PY_STRUCT_RegistrationProperty(F, A) F(Str, Name) F(Str, Value)
 #define PY_STRUCT_RegistrationPropertyDef(F, A) F(Int, Id) F(Str, Name) F(Bool, IsRequired)
 #define PY_STRUCT_Project(F, A) F(Int, Id) F(Str, Name) F(Str, Guid) F(Bool, IsTestProject)
@@ -111,4 +112,5 @@ using Arr = std::optional<std::vector<T>>;
         } \
     };
 PY_SERVICE_STRUCTURES(PY_SERVICE_STRUCTURE)
+// clang-format on
 } // namespace QantivoWebServiceApiVersion2

@@ -37,15 +37,24 @@ namespace
 CUnicodeString StatusReason(int status)
 {
     switch (status) {
-    case 400: return u" - Bad Request"_s;
-    case 401: return u" - Unauthorized"_s;
-    case 403: return u" - Access Forbidden"_s;
-    case 404: return u" - Not Found"_s;
-    case 407: return u" - Proxy Authentication Required"_s;
-    case 408: return u" - Request Timeout"_s;
-    case 500: return u" - Internal Server Error"_s;
-    case 503: return u" - Service Unavailable"_s;
-    default: return {};
+    case 400:
+        return u" - Bad Request"_s;
+    case 401:
+        return u" - Unauthorized"_s;
+    case 403:
+        return u" - Access Forbidden"_s;
+    case 404:
+        return u" - Not Found"_s;
+    case 407:
+        return u" - Proxy Authentication Required"_s;
+    case 408:
+        return u" - Request Timeout"_s;
+    case 500:
+        return u" - Internal Server Error"_s;
+    case 503:
+        return u" - Service Unavailable"_s;
+    default:
+        return {};
     }
 }
 } // namespace

@@ -405,8 +405,7 @@ pugi::xml_node OnlyElement(pugi::xml_node parent)
 }
 } // namespace
 
-pugi::xml_node CSoapReader::FindWrapper(pugi::xml_document& document, QByteArray& answer,
-                                        const char16_t* elementName)
+pugi::xml_node CSoapReader::FindWrapper(pugi::xml_document& document, QByteArray& answer, const char16_t* elementName)
 {
     const pugi::xml_node wrapper = OnlyElement(ParseBody(document, answer));
     if (!NameIs(wrapper.name(), elementName))
@@ -421,8 +420,7 @@ CUnicodeString CSoapReader::ReadFault(QByteArray answer)
     if (!NameIs(fault.name(), u"Fault"))
         throw CSoapReadError("no fault");
     for (pugi::xml_node child = fault.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && NameIs(child.name(), u"faultstring"))
-            {
+        if (child.type() == pugi::node_element && NameIs(child.name(), u"faultstring")) {
             const std::string text = ElementText(child);
             return QString::fromUtf8(text.data(), qsizetype(text.size()));
         }

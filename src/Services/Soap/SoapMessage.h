@@ -15,7 +15,10 @@ namespace QantivoWebServiceApiVersion2
 inline constexpr char TargetNamespace[] = "urn:www-quorv-com:qantivo";
 
 template <class T>
-concept Structure = requires(T& value) { T::TypeName; };
+concept Structure = requires(T& value)
+{
+    T::TypeName;
+};
 
 // The element name of an array item of type T.
 template <class T>
@@ -211,8 +214,7 @@ private:
     }
 
     // Parses the answer in place: the document points into it.
-    static pugi::xml_node FindWrapper(pugi::xml_document& document, QByteArray& answer,
-                                      const char16_t* elementName);
+    static pugi::xml_node FindWrapper(pugi::xml_document& document, QByteArray& answer, const char16_t* elementName);
     static bool IsNil(pugi::xml_node node);
     // The count of a soapenc:arrayType attribute, or -1 when there is none.
     static int64_t AnnouncedCount(pugi::xml_node node);

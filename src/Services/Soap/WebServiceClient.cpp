@@ -22,8 +22,8 @@ bool ApplySystemProxy(Net::CHttpClient& transport, const CUnicodeString& root)
     return true;
 }
 
-void ConfigureServerTransport(Net::CHttpClient& transport, const CUnicodeString& root,
-                              const CUnicodeString& userName, const CUnicodeString& password)
+void ConfigureServerTransport(Net::CHttpClient& transport, const CUnicodeString& root, const CUnicodeString& userName,
+                              const CUnicodeString& password)
 {
     transport.SetLogin(userName, password);
     const CSetup<bool> disableChecks(u"Controller/ATLServer"_s, u"DisableCertificateVerification"_s, false);

@@ -24,8 +24,8 @@ QByteArray MakeServiceUrl(const CUnicodeString& root, const char* path);
 // Basic with a user name or password, the logged-on user's credentials without; certificates are checked
 // unless the setting "Controller/ATLServer"/"DisableCertificateVerification" is on; the proxy is the one
 // the proxy settings give for the address (`ApplySystemProxy`).
-void ConfigureServerTransport(Net::CHttpClient& transport, const CUnicodeString& root,
-                              const CUnicodeString& userName, const CUnicodeString& password);
+void ConfigureServerTransport(Net::CHttpClient& transport, const CUnicodeString& root, const CUnicodeString& userName,
+                              const CUnicodeString& password);
 
 // Gives the transport the proxy of the address, if there is one; true when it did.
 bool ApplySystemProxy(Net::CHttpClient& transport, const CUnicodeString& root);

@@ -204,7 +204,8 @@ std::function<void(CFile&)> XmlDocumentWriter(const CXmlDocumentPtr& document)
 void SaveXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path)
 {
     // The workspace and export descriptions name page files that were copied without syncing.
-    FileSystem::WriteFileSafely(path, XmlDocumentWriter(document), std::nullopt, FileSystem::TDurable::WithWrittenFiles);
+    FileSystem::WriteFileSafely(path, XmlDocumentWriter(document), std::nullopt,
+                                FileSystem::TDurable::WithWrittenFiles);
 }
 
 void SaveXmlDocumentBytes(const QByteArray& bytes, const CUnicodeString& path)
@@ -222,7 +223,10 @@ QByteArray XmlDocumentBytes(const CXmlDocumentPtr& document)
     {
     public:
         explicit CBytesWriter(QByteArray& bytes) : m_bytes(bytes) {}
-        void write(const void* data, size_t size) override { m_bytes.append(static_cast<const char*>(data), qsizetype(size)); }
+        void write(const void* data, size_t size) override
+        {
+            m_bytes.append(static_cast<const char*>(data), qsizetype(size));
+        }
 
     private:
         QByteArray& m_bytes;

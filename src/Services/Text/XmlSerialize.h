@@ -78,7 +78,7 @@ bool SerializeEnumValue(CXmlElement element, bool reading, int32_t& value, const
                         const CEnumItem* table);
 
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 bool SerializeEnumValue(CXmlElement element, bool reading, E& value, const CUnicodeString& name, const CEnumItem* table)
 {
     int32_t number = static_cast<int32_t>(value);

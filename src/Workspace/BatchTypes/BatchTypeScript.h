@@ -8,7 +8,8 @@
 // The workstation events that run a script of the batch type; None for scripts run from the toolbar.
 namespace ScriptEvent
 {
-enum : int32_t {
+enum : int32_t
+{
     None = 0,
     OnStationStarted = 1,
     OnStationClosing = 2,

@@ -131,8 +131,8 @@ void CBatchTypes::ReadTypes(CXmlElement root, const CUnicodeString& path)
     }
 }
 
-void CBatchTypes::Save(const CUnicodeString& path, const CArray<CBatchType*>* selection,
-                       const CUnicodeString& password, bool force)
+void CBatchTypes::Save(const CUnicodeString& path, const CArray<CBatchType*>* selection, const CUnicodeString& password,
+                       bool force)
 {
     if (m_host.AreBatchTypesWriteLocked())
         return;

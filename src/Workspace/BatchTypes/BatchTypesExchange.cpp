@@ -1,21 +1,21 @@
 #include "Workspace/BatchTypes/BatchTypesExchange.h"
 
-#include "Platform/Objects/CheckedCast.h"
-#include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Archive.h"
+#include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/File.h"
+#include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/HashTable.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
-#include "Services/Settings/AppFolders.h"
 #include "Services/Options/ExportOptions.h"
 #include "Services/Server/ServerCustomFiles.h"
 #include "Services/Server/ServerLogin.h"
 #include "Services/Server/ServerSession.h"
+#include "Services/Settings/AppFolders.h"
 #include "Services/Settings/WorkspaceFiles.h"
 #include "Workspace/ApplicationShell.h"
-#include "Workspace/Items/Batch.h"
 #include "Workspace/BatchTypes/BatchTypeFiles.h"
+#include "Workspace/Items/Batch.h"
 #include "Workspace/Workspace.h"
 
 #include <QDir>
@@ -229,9 +229,9 @@ CUnicodeString SuggestBatchTypeName(const CBatchTypes& list, const CScanSourceOp
     const bool virtualScanner = source.SourceType == ScanSourceType::VirtualScan;
     if (virtualScanner && source.SourceName.isEmpty())
         return MakeUniqueBatchTypeName(list, {});
-    const CUnicodeString base =
-        Messages::Format(virtualScanner ? u"MSG_PY_DEFAULT_VIRTUAL_SCAN_PROFILE_NAME"_s : u"MSG_PY_DEFAULT_SCAN_PROFILE_NAME"_s,
-                         {source.SourceName});
+    const CUnicodeString base = Messages::Format(virtualScanner ? u"MSG_PY_DEFAULT_VIRTUAL_SCAN_PROFILE_NAME"_s
+                                                                : u"MSG_PY_DEFAULT_SCAN_PROFILE_NAME"_s,
+                                                 {source.SourceName});
     return MakeUniqueBatchTypeName(list, base);
 }
 

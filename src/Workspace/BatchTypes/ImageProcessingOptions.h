@@ -7,7 +7,12 @@
 // The turn applied to scanned pages when RotateImages is set.
 namespace ImageRotation
 {
-enum : int32_t { Clockwise = 0, UpsideDown = 1, CounterClockwise = 2 };
+enum : int32_t
+{
+    Clockwise = 0,
+    UpsideDown = 1,
+    CounterClockwise = 2
+};
 }
 
 // The cleanup applied to scanned pages.

@@ -27,6 +27,11 @@ public:
 // The resolutions an operator chooses the bounds from, in dots per inch.
 inline constexpr int32_t PageSizeResolutions[] = {96, 150, 200, 300, 400, 600, 1200, 2400};
 
-enum class PageSizeBounds { Resolution, Height, Width };
+enum class PageSizeBounds
+{
+    Resolution,
+    Height,
+    Width
+};
 // The first pair, in that order, that is checked and whose maximum lies below its minimum.
 std::optional<PageSizeBounds> FindReversedPageSizeBounds(const CPageSizeCheckingOptions& options);

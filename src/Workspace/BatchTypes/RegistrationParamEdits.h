@@ -19,7 +19,13 @@ void DeleteRegParams(CRegistrationParams& list, CUnicodeString& namingTemplate, 
 // Why a definition edited in the parameter dialog is refused; no message when it is accepted.
 struct CRegParamRefusal
 {
-    enum Field : int { None, Name, Value, PossibleValues };
+    enum Field : int
+    {
+        None,
+        Name,
+        Value,
+        PossibleValues
+    };
     Field Where = None;
     const char16_t* MessageId = nullptr;
 };

@@ -7,12 +7,22 @@
 // Kinds of scanning source; the files name them "Isis", "Twain", "Wia" and "VirtualScan".
 namespace ScanSourceType
 {
-enum : int32_t { Isis = 0, Twain = 1, Wia = 2, VirtualScan = 3 };
+enum : int32_t
+{
+    Isis = 0,
+    Twain = 1,
+    Wia = 2,
+    VirtualScan = 3
+};
 }
 // The user interface of a real scanner: the driver's own window, or the workstation's scan dialog.
 namespace ScanUI
 {
-enum : int32_t { Native = 0, Qantivo = 1 };
+enum : int32_t
+{
+    Native = 0,
+    Qantivo = 1
+};
 }
 
 // Which source scans the pages of a batch type, and how it is driven.

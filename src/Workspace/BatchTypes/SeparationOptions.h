@@ -8,22 +8,44 @@
 // When a new batch starts.
 namespace BatchSeparation
 {
-enum : int32_t { Never = 0, ScanningIsInitiated = 1, EveryNPages = 2, Event = 3 };
+enum : int32_t
+{
+    Never = 0,
+    ScanningIsInitiated = 1,
+    EveryNPages = 2,
+    Event = 3
+};
 }
 // The event that starts a batch under BatchSeparation::Event.
 namespace BatchSeparationOn
 {
-enum : int32_t { NewBatch = 0, EmptyFeeder = 1 };
+enum : int32_t
+{
+    NewBatch = 0,
+    EmptyFeeder = 1
+};
 }
 // When a new document starts.
 namespace DocSeparation
 {
-enum : int32_t { Never = 0, OnePerBatch = 1, EveryNPages = 2, Event = 3 };
+enum : int32_t
+{
+    Never = 0,
+    OnePerBatch = 1,
+    EveryNPages = 2,
+    Event = 3
+};
 }
 // The event that starts a document under DocSeparation::Event.
 namespace DocSeparationOn
 {
-enum : int32_t { Local = 0, Remote = 1, PatchCode = 2, NewDocument = 3 };
+enum : int32_t
+{
+    Local = 0,
+    Remote = 1,
+    PatchCode = 2,
+    NewDocument = 3
+};
 }
 
 // Thresholds of the empty-page test; margins are left out of the test unless the content area is found

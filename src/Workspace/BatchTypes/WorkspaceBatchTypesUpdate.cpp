@@ -54,9 +54,9 @@ void CWorkspace::UpdateBatchTypes(bool skipAutoImportPath)
         }
     }
 
-    const CUnicodeString localPath =
-        skipAutoImportPath ? CUnicodeString()
-                           : CSetup<CUnicodeString>(u"Shell"_s, u"BatchTypesAutoImportPath"_s, {}).Get();
+    const CUnicodeString localPath = skipAutoImportPath
+                                         ? CUnicodeString()
+                                         : CSetup<CUnicodeString>(u"Shell"_s, u"BatchTypesAutoImportPath"_s, {}).Get();
     if (localPath.isEmpty() && !followServer.Get())
         return;
 

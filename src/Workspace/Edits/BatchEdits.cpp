@@ -59,8 +59,7 @@ int32_t IndexInBatch(const CWorkspaceItem* item)
 
 void SortByIndexInBatch(CWorkspaceItemArray& items)
 {
-    items.QuickSort(
-        [](CWorkspaceItem* a, CWorkspaceItem* b) { return IndexInBatch(a) < IndexInBatch(b); });
+    items.QuickSort([](CWorkspaceItem* a, CWorkspaceItem* b) { return IndexInBatch(a) < IndexInBatch(b); });
 }
 
 // Where renumbering starts after items were put in: the old item with the lowest number among those right
@@ -135,11 +134,11 @@ void CBatch::InsertDocuments(const CArray<CDocumentRestoreInfo>& records, CWorks
         CUnicodeString name = record.Name;
         CUnicodeString nameSchema = record.NameSchema;
         if (!workspace.UndoStack.IsReplaying())
-            name = MakeDocumentName(nameAtPlace ? place : nullptr, record.Barcode, nameSchema, record.Name,
-                                    reusableNames);
+            name =
+                MakeDocumentName(nameAtPlace ? place : nullptr, record.Barcode, nameSchema, record.Name, reusableNames);
         auto document = std::make_unique<CDocument>(record.ItemId, name, nameSchema, record.Priority, record.Barcode,
-                                                    &record.RegistrationParameters, record.QVDocumentID,
-                                                    record.Comment, record.TemplateName);
+                                                    &record.RegistrationParameters, record.QVDocumentID, record.Comment,
+                                                    record.TemplateName);
         CopyItemTables(record, *document);
         CDocument* inserted = document.release();
         PutAt(inserted, place, inside);
@@ -193,9 +192,9 @@ void CBatch::InsertPages(const CArray<CPageRestoreRecord>& records, CWorkspaceIt
         CWorkspaceItem* place = FindPlace(workspace, record, created, inside);
         PY_ASSERT(place->GetBatch() == this);
         PY_ASSERT(inside ? place->GetType() != ItemType::Page : place != this);
-        auto page = std::make_unique<CPage>(record.ItemId, record.RawId, record.RawIndex, record.Id,
-                                            record.ModificationNumber, record.SourceInfo, record.QVPageID,
-                                            record.QVPageVersion);
+        auto page =
+            std::make_unique<CPage>(record.ItemId, record.RawId, record.RawIndex, record.Id, record.ModificationNumber,
+                                    record.SourceInfo, record.QVPageID, record.QVPageVersion);
         CopyItemTables(record, *page);
         CPage* inserted = page.release();
         PutAt(inserted, place, inside);

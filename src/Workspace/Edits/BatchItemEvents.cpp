@@ -150,9 +150,8 @@ void CDocumentsRestoreEvent::Undo()
         batch->InsertDocuments(m_records, created, nullptr, m_quiet, false);
     } catch (...) {
         const CBatch* target = m_workspace.FindBatchByID(batchId);
-        DropRestoredRecords(m_records, [target](int32_t id) -> CWorkspaceItem* {
-            return target ? target->FindDocument(id) : nullptr;
-        });
+        DropRestoredRecords(
+            m_records, [target](int32_t id) -> CWorkspaceItem* { return target ? target->FindDocument(id) : nullptr; });
         throw;
     }
     m_records.FreeBuffer();
@@ -209,9 +208,8 @@ void CPagesRestoreEvent::Undo()
         batch->InsertPages(m_records, created, m_quiet);
     } catch (...) {
         const CBatch* target = m_workspace.FindBatchByID(batchId);
-        DropRestoredRecords(m_records, [target](int32_t id) -> CWorkspaceItem* {
-            return target ? target->FindPage(id) : nullptr;
-        });
+        DropRestoredRecords(
+            m_records, [target](int32_t id) -> CWorkspaceItem* { return target ? target->FindPage(id) : nullptr; });
         throw;
     }
     m_records.FreeBuffer();

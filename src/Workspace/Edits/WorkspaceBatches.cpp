@@ -18,10 +18,9 @@
 using namespace Qt::StringLiterals;
 
 CBatch* CWorkspace::AddBatch(CBatch* predecessor, int32_t itemId, const CUnicodeString& typeUID, int32_t qvTaskId,
-                             bool needRescanEntirely, const CUnicodeString& comment,
-                             const CRegistrationParams* params, CUnicodeString name, CUnicodeString nameSchema,
-                             const int32_t* priority, const CArray<CBatchDocumentRecord>* documents,
-                             bool recheckType)
+                             bool needRescanEntirely, const CUnicodeString& comment, const CRegistrationParams* params,
+                             CUnicodeString name, CUnicodeString nameSchema, const int32_t* priority,
+                             const CArray<CBatchDocumentRecord>* documents, bool recheckType)
 {
     PY_ASSERT(!predecessor || predecessor->Parent() == this);
     const CBatchType* type = BatchTypes.FindByUID(typeUID);
@@ -165,8 +164,7 @@ void CWorkspace::SetActiveBatch(CBatch* batch)
     Modified = true;
     if (old) {
         // Tidy the batch the operator leaves, unless a command or a replay is under way.
-        if (!UndoStack.IsReplaying() && !UndoStack.IsGroupOpen() &&
-            old->GetExportStage() != ExportStage::Process) {
+        if (!UndoStack.IsReplaying() && !UndoStack.IsGroupOpen() && old->GetExportStage() != ExportStage::Process) {
             old->MarkPagesWithoutImages();
             old->RemoveEmptyDocuments(false, false);
         }

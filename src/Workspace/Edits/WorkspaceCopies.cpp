@@ -121,7 +121,13 @@ CPage* FindPageWithId(const CBatch& batch, int32_t id)
     return nullptr;
 }
 
-enum class TPageCopyOutcome { Copied, Skipped, Ignored, Aborted };
+enum class TPageCopyOutcome
+{
+    Copied,
+    Skipped,
+    Ignored,
+    Aborted
+};
 } // namespace
 
 void CWorkspace::InsertPages(const CWorkspaceItemArray& items, CWorkspaceItem*& target, bool inside, bool noSelect)
@@ -160,8 +166,8 @@ void CWorkspace::InsertPages(const CWorkspaceItemArray& items, CWorkspaceItem*& 
                     return TPageCopyOutcome::Skipped;
                 CBatch* batch = place->GetBatch();
                 try {
-                    made = batch->AddPage(place, inside, image.RawId, image.RawIndex, image.Id, source->SourceInfo,
-                                          -1, -1, false);
+                    made = batch->AddPage(place, inside, image.RawId, image.RawIndex, image.Id, source->SourceInfo, -1,
+                                          -1, false);
                 } catch (const CException& e) {
                     // A failure after the page went in: the page keeps its files and is not made again.
                     made = FindPageWithId(*batch, image.Id);
@@ -172,8 +178,8 @@ void CWorkspace::InsertPages(const CWorkspaceItemArray& items, CWorkspaceItem*& 
                 image.Commit();
                 return TPageCopyOutcome::Copied;
             } catch (const CException& e) {
-                const int32_t answer = AskAbortRetryIgnore(
-                    Messages::Format(u"MSG_PY_FAIL_IMAGE_PROCESSING"_s, {subject, e.GetMessage()}));
+                const int32_t answer =
+                    AskAbortRetryIgnore(Messages::Format(u"MSG_PY_FAIL_IMAGE_PROCESSING"_s, {subject, e.GetMessage()}));
                 if (answer == AbortRetryIgnore::Abort)
                     return TPageCopyOutcome::Aborted;
                 if (answer != AbortRetryIgnore::Retry)
@@ -216,23 +222,22 @@ void CWorkspace::InsertPages(const CWorkspaceItemArray& items, CWorkspaceItem*& 
             pages.AddLocked(page);
         CBatch* targetBatch = target->GetBatch();
         CRegistrationParams parameters = source->RegistrationParameters;
-        if (source->GetBatch() != targetBatch && source->GetBatch()->GetTypeUID(false) != targetBatch->GetTypeUID(false)) {
+        if (source->GetBatch() != targetBatch &&
+            source->GetBatch()->GetTypeUID(false) != targetBatch->GetTypeUID(false)) {
             const CBatchType* type = BatchTypes.FindByUID(targetBatch->GetTypeUID(false));
             PY_ASSERT(type);
             parameters = type->DocumentRegistrationParameters;
         }
         CDocument* copy = targetBatch->AddDocument(target, inside, false, source->GetBarcode(), source->GetPriority(),
-                                                   &parameters, source->GetName(), source->GetNameSchema(), -1, {},
-                                                   {});
+                                                   &parameters, source->GetName(), source->GetNameSchema(), -1, {}, {});
         if (copy) {
             becomeTarget(copy);
             for (int32_t i = 0; i < pages.GetSize(); ++i) {
                 CPage* page = CheckedCast<CPage>(pages[i]);
                 CPage* made = nullptr;
                 const bool empty = !copy->HasChildren();
-                const TPageCopyOutcome outcome =
-                    copyPage(page, empty ? static_cast<CWorkspaceItem*>(copy) : copy->Last(), empty,
-                             source->GetName(), made);
+                const TPageCopyOutcome outcome = copyPage(
+                    page, empty ? static_cast<CWorkspaceItem*>(copy) : copy->Last(), empty, source->GetName(), made);
                 if (outcome == TPageCopyOutcome::Aborted)
                     break;
                 if (outcome != TPageCopyOutcome::Skipped) {

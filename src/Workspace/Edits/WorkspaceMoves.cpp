@@ -289,8 +289,8 @@ void CWorkspace::ExecuteMoveRecords(const CArray<CItemMoveRecord>& records, bool
     std::vector<CMovedItem> moved(items.GetSize());
     CArray<CItemMoveRecord> undoRecords;
     undoRecords.SetSize(items.GetSize());
-    const bool changesType = movingDocuments && !replaying &&
-                             sourceBatch->GetTypeUID(false) != destinationBatch->GetTypeUID(false);
+    const bool changesType =
+        movingDocuments && !replaying && sourceBatch->GetTypeUID(false) != destinationBatch->GetTypeUID(false);
     const CBatchType* destinationType = nullptr;
     if (changesType) {
         destinationType = BatchTypes.FindByUID(destinationBatch->GetTypeUID(false));

@@ -20,8 +20,7 @@ public:
     // Failures raise.
     virtual void WriteExportTaskFile(int32_t taskId, int32_t destinationType, const CBatch& batch,
                                      const CExportOptions& options, const CUnicodeString& resultPath,
-                                     const CUnicodeString& itemToRemove,
-                                     const CHashTable<int32_t>& itemPositions) = 0;
+                                     const CUnicodeString& itemToRemove, const CHashTable<int32_t>& itemPositions) = 0;
 };
 
 // Set by the program at start-up; asking for the writer when none is set is an internal error.

@@ -22,9 +22,9 @@ CImageFileAdder::~CImageFileAdder() = default;
 
 TDelivery CImageFileAdder::DeliverPage(const CImageFilePage& page)
 {
-    CPage* added = m_target->GetBatch()->AddPage(m_target, m_inside, page.RawId, page.RawId == -1 ? 0 : page.RawIndex,
-                                                 page.PageId, CPageSourceInfo(page.SourcePath, page.SourceIndex),
-                                                 -1, -1, false);
+    CPage* added =
+        m_target->GetBatch()->AddPage(m_target, m_inside, page.RawId, page.RawId == -1 ? 0 : page.RawIndex, page.PageId,
+                                      CPageSourceInfo(page.SourcePath, page.SourceIndex), -1, -1, false);
     if (added) {
         m_target = added;
         m_inside = false;

@@ -22,7 +22,8 @@ struct CImageFilePage
 namespace ImageFilePage
 {
 // What became of a page handed to the sink.
-enum TDelivery : int32_t {
+enum TDelivery : int32_t
+{
     // The page is in the workspace; its identifiers are the workspace's.
     Added,
     // The page is in the workspace, and no further page is wanted.
@@ -32,7 +33,8 @@ enum TDelivery : int32_t {
 };
 
 // How the pipeline goes on after a failure, as the caller's rules decide.
-enum TFailure : int32_t {
+enum TFailure : int32_t
+{
     // The same page (or file) again; the file is read again.
     Retry,
     // On with the next page; a file that cannot be read or placed is left.

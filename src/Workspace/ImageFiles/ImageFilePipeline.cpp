@@ -51,7 +51,8 @@ void WriteProcessedImage(Image::IImageServices& services, const Image::IImage& i
 {
     PageImageLibrary::WriteImageFile(
         services, GetWorkspaceItemFilePath(pageId, PageFileProcessed), image,
-        *PageImageLibrary::SaveParams(services, Image::FF_Tiff, PageImageLibrary::TiffCompression(image.GetColorType())));
+        *PageImageLibrary::SaveParams(services, Image::FF_Tiff,
+                                      PageImageLibrary::TiffCompression(image.GetColorType())));
 }
 
 // The file being added and how far it got.

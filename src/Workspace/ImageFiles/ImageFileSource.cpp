@@ -49,7 +49,9 @@ CImageFileSource::CImageFileSource(const CUnicodeString& path, const Image::CIma
 
 void CImageFileSource::NoteFile(bool followLinks)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (!Status(m_path, followLinks, info))
         FileSystem::ThrowSystemError(errno, m_path);
     if (!S_ISREG(info.st_mode))
@@ -59,7 +61,9 @@ void CImageFileSource::NoteFile(bool followLinks)
 
 bool GetFileIdentity(const CUnicodeString& path, bool followLinks, CFileIdentity& identity)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (!Status(path, followLinks, info) || !S_ISREG(info.st_mode))
         return false;
     identity = IdentityOf(info);

@@ -65,7 +65,9 @@ void CPendingMoves::Serialize(CXmlElement root, bool reading)
     if (!list)
         return;
     for (CXmlElement file : list.children("File")) {
-        const auto text = [&file](const CUnicodeString& name) { return GetXmlAttribute(file, name).value_or(CUnicodeString()); };
+        const auto text = [&file](const CUnicodeString& name) {
+            return GetXmlAttribute(file, name).value_or(CUnicodeString());
+        };
         CRecord record;
         bool valid[4] = {};
         record.Path = text(u"Path"_s);

@@ -32,8 +32,8 @@ void CBatchFlag::Unlock()
 CBatch::CBatch(int32_t itemId, const CUnicodeString& typeUID, const CUnicodeString& name,
                const CUnicodeString& nameSchema, int32_t priority, int32_t qvTaskId, bool needRescanEntirely,
                const CUnicodeString& comment)
-    : QVTaskID(*this, qvTaskId), NeedRescanEntirely(*this, needRescanEntirely), Comment(*this, comment), m_itemId(itemId),
-      m_typeUID(typeUID), m_name(name), m_nameSchema(nameSchema), m_priority(priority)
+    : QVTaskID(*this, qvTaskId), NeedRescanEntirely(*this, needRescanEntirely), Comment(*this, comment),
+      m_itemId(itemId), m_typeUID(typeUID), m_name(name), m_nameSchema(nameSchema), m_priority(priority)
 {
 }
 
@@ -54,8 +54,7 @@ CWorkspaceItem* CBatch::CreateChild(int32_t kind)
     case ItemType::Page:
         return new CPage(workspace.AllocatePageItemID(), -1, 0, -1, 0, CPageSourceInfo(), -1, -1);
     case ItemType::Document:
-        return new CDocument(workspace.AllocateDocumentItemID(), {}, {}, ItemPriority::Normal, {}, nullptr, -1, {},
-                             {});
+        return new CDocument(workspace.AllocateDocumentItemID(), {}, {}, ItemPriority::Normal, {}, nullptr, -1, {}, {});
     default:
         GenerateCheck(u"ERR_PY_WORKSPACE_CORRUPTED"_s);
     }
@@ -171,7 +170,8 @@ void CBatch::RenameDocumentsAfterBatch()
     // Only documents named by a schema follow the batch's name. Most batches have none: their pages are
     // not walked.
     bool anyBySchema = false;
-    for (int32_t at = m_documentsById.GetFirstPosition(); at != -1 && !anyBySchema; at = m_documentsById.GetNextPosition(at))
+    for (int32_t at = m_documentsById.GetFirstPosition(); at != -1 && !anyBySchema;
+         at = m_documentsById.GetNextPosition(at))
         anyBySchema = !m_documentsById.GetValueAt(at)->GetNameSchema().isEmpty();
     if (!anyBySchema)
         return;

@@ -15,7 +15,8 @@ class CPageSourceInfo;
 // The export state of a batch; the file names them "Before", "Process", "PartlyExported", "Complete".
 namespace ExportStage
 {
-enum : int32_t {
+enum : int32_t
+{
     // Not exported, or changed since.
     Before = 0,
     // Tasks for the batch are with the background export process, or an export runs: no edit is allowed.

@@ -57,7 +57,6 @@ CWorkspaceItem* CDocument::CreateChild(int32_t kind)
     return new CPage(GetWorkspace().AllocatePageItemID(), -1, 0, -1, 0, CPageSourceInfo(), -1, -1);
 }
 
-
 bool CDocument::Serialize(CXmlElement element, bool reading, bool forExport)
 {
     const bool local = !forExport;

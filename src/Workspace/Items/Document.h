@@ -11,8 +11,8 @@ class CDocument : public CWorkspaceItem
 public:
     // The registration parameters are copied (none when null) and their macros filled.
     CDocument(int32_t itemId, const CUnicodeString& name, const CUnicodeString& nameSchema, int32_t priority,
-              const CUnicodeString& barcode, const CRegistrationParams* registrationParameters,
-              int32_t qvDocumentId, const CUnicodeString& comment, const CUnicodeString& templateName);
+              const CUnicodeString& barcode, const CRegistrationParams* registrationParameters, int32_t qvDocumentId,
+              const CUnicodeString& comment, const CUnicodeString& templateName);
     ~CDocument() override;
 
     int32_t GetType() const override { return ItemType::Document; }
@@ -25,10 +25,7 @@ public:
     bool IsSelected() const override { return m_selected; }
     void SetSelected(bool selected) override;
     bool IsExportedByTask(int32_t taskId) const override { return m_exportedByTasks.Has(taskId); }
-    void SetExportedByTask(int32_t taskId, bool exported) override
-    {
-        SetTaskMark(m_exportedByTasks, taskId, exported);
-    }
+    void SetExportedByTask(int32_t taskId, bool exported) override { SetTaskMark(m_exportedByTasks, taskId, exported); }
     void ClearExportedByTasks() override { ClearTaskMarks(m_exportedByTasks); }
     int32_t GetClipboardMark() const override { return m_clipboardMark; }
     void SetClipboardMark(int32_t mark) override { m_clipboardMark = mark; }

@@ -13,8 +13,7 @@ const QString kNumberTag = u"<N>"_s;
 } // namespace
 
 CUnicodeString CBatch::MakeDocumentName(CWorkspaceItem* position, CUnicodeString barcode, CUnicodeString& nameSchema,
-                                        const CUnicodeString& explicitName,
-                                        CHashTable<CUnicodeString>* reusableNames)
+                                        const CUnicodeString& explicitName, CHashTable<CUnicodeString>* reusableNames)
 {
     const CBatchType* type = GetWorkspace().BatchTypes.FindByUID(GetTypeUID(false));
     PY_ASSERT(type);

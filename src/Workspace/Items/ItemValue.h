@@ -44,23 +44,22 @@ public:
     const T* operator->() const { return &m_value; }
     // Lists are read as lists.
     template <class Index>
-    decltype(auto) operator[](Index index) const
-        requires requires(const T& value) { value[index]; }
+    decltype(auto) operator[](Index index) const requires requires(const T& value)
+    {
+        value[index];
+    }
     {
         return m_value[index];
     }
-    auto begin() const
-        requires requires(const T& value) { value.begin(); }
+    auto begin() const requires requires(const T& value) { value.begin(); }
     {
         return m_value.begin();
     }
-    auto end() const
-        requires requires(const T& value) { value.end(); }
+    auto end() const requires requires(const T& value) { value.end(); }
     {
         return m_value.end();
     }
-    friend bool operator==(const CItemValue& left, const CItemValue& right)
-        requires std::equality_comparable<T>
+    friend bool operator==(const CItemValue& left, const CItemValue& right) requires std::equality_comparable<T>
     {
         return left.m_value == right.m_value;
     }

@@ -69,7 +69,6 @@ CWorkspaceItem* CPage::CreateChild(int32_t /*kind*/)
     GenerateCheck(u"ERR_PY_WORKSPACE_CORRUPTED"_s);
 }
 
-
 bool CPage::UpdateIndexInBatch()
 {
     const CPage* previous = GetBatch()->GetPrevPage(this);

@@ -52,10 +52,7 @@ public:
     bool IsSelected() const override { return m_selected; }
     void SetSelected(bool selected) override;
     bool IsExportedByTask(int32_t taskId) const override { return m_exportedByTasks.Has(taskId); }
-    void SetExportedByTask(int32_t taskId, bool exported) override
-    {
-        SetTaskMark(m_exportedByTasks, taskId, exported);
-    }
+    void SetExportedByTask(int32_t taskId, bool exported) override { SetTaskMark(m_exportedByTasks, taskId, exported); }
     void ClearExportedByTasks() override { ClearTaskMarks(m_exportedByTasks); }
     int32_t GetClipboardMark() const override { return m_clipboardMark; }
     void SetClipboardMark(int32_t mark) override { m_clipboardMark = mark; }

@@ -38,7 +38,12 @@ void WriteAttachmentFile(const CUnicodeString& path, const QByteArray& content);
 // The clipboard marks of documents and pages.
 namespace ClipboardMark
 {
-enum : int32_t { None = 0, Copied = 1, Cut = 2 };
+enum : int32_t
+{
+    None = 0,
+    Copied = 1,
+    Cut = 2
+};
 }
 
 // A node of the item tree: the workspace at the root, batches below it, documents and pages in the
@@ -128,8 +133,7 @@ protected:
     void SerializeOwnPart(CXmlElement element, bool reading);
     // Writes the child as an "Item" element appended to the "Items" element. Without its children, an
     // empty "Items" element stands where they go.
-    static CXmlElement WriteChild(CXmlElement items, CWorkspaceItem* child, bool forExport,
-                                  bool withChildren = true);
+    static CXmlElement WriteChild(CXmlElement items, CWorkspaceItem* child, bool forExport, bool withChildren = true);
 
     // Set or clear the item's marks of the export tasks that exported it, marking the item when they
     // change.

@@ -5,7 +5,13 @@
 // The kinds of the items of the tree.
 namespace ItemType
 {
-enum : int32_t { Workspace = 0, Batch = 1, Document = 2, Page = 3 };
+enum : int32_t
+{
+    Workspace = 0,
+    Batch = 1,
+    Document = 2,
+    Page = 3
+};
 }
 
 // Where an item stands in the tree, by the run-time item identifiers of its batch, document and page; -1

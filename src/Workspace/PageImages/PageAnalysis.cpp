@@ -61,8 +61,7 @@ CPtr<Image::IImage> OpenPageImageForAnalysis(int32_t rawId, int32_t pageIndex, i
 void LogPageAnalysisFailure(const CUnicodeString& messageId, int32_t rawId, int32_t pageIndex, int32_t pageImageId,
                             const CUnicodeString& failure)
 {
-    const QStringList params{QString::number(pageImageId), QString::number(rawId), QString::number(pageIndex),
-                             failure};
+    const QStringList params{QString::number(pageImageId), QString::number(rawId), QString::number(pageIndex), failure};
     WriteLogRecord(Messages::Format(messageId, params), {}, true, true);
 }
 
@@ -77,8 +76,8 @@ void SetTwoDimensionalCodes(bool on)
 
 CTwoDimensionalCodesSwitch::CTwoDimensionalCodesSwitch(uint32_t barcodeTypes)
 {
-    if (barcodeTypes != VexaBarcodes::DefaultBarcodeTypes
-        && (barcodeTypes & VexaBarcodes::TwoDimensionalBarcodeTypes) != 0) {
+    if (barcodeTypes != VexaBarcodes::DefaultBarcodeTypes &&
+        (barcodeTypes & VexaBarcodes::TwoDimensionalBarcodeTypes) != 0) {
         SetTwoDimensionalCodes(true);
         m_switchedOn = true;
     }

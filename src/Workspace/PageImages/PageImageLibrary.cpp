@@ -71,7 +71,8 @@ void WriteImageFile(Image::IImageServices& services, const CUnicodeString& path,
                     const Image::IImageSaveParams& params)
 {
     FileSystem::CreateFolder(FileSystem::GetDrivePath(path));
-    const CPtr<Image::IImageFileFormat> format = services.GetExtensionsManager()->GetFileFormatByCode(params.GetFormat());
+    const CPtr<Image::IImageFileFormat> format =
+        services.GetExtensionsManager()->GetFileFormatByCode(params.GetFormat());
     format->CreatePageWriter(path)->Write(image, params);
 }
 } // namespace PageImageLibrary

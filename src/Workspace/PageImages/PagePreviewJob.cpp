@@ -36,12 +36,8 @@ Image::CImageInfo ReadPageInfo(const Image::IImageDocument& document, int32_t pa
 } // namespace
 
 CPagePreviewJob::CPagePreviewJob(const CPage& page, bool tiny, bool small)
-    : m_pageId(page.Id),
-      m_modificationNumber(page.ModificationNumber),
-      m_tiny(tiny),
-      m_small(small),
-      m_needGeometry(!page.IsGeometryKnown),
-      m_tinyPath(GetWorkspaceItemFilePath(page.Id, PageFileTinyThumbnail)),
+    : m_pageId(page.Id), m_modificationNumber(page.ModificationNumber), m_tiny(tiny), m_small(small),
+      m_needGeometry(!page.IsGeometryKnown), m_tinyPath(GetWorkspaceItemFilePath(page.Id, PageFileTinyThumbnail)),
       m_smallPath(GetWorkspaceItemFilePath(page.Id, PageFileSmallThumbnail)),
       m_files(PageImageFiles(page.Id, page.RawId, page.RawIndex))
 {

@@ -9,10 +9,9 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-const char16_t* const kKindNames[] = {u"Rotate",         u"FlipHorizontal",  u"FlipVertical",     u"Invert",
-                                      u"ConvertToBW",    u"Descew",          u"Despeckle",        u"Erase",
-                                      u"Crop",           u"SplitHorizontal", u"SplitVertical",    u"ChangeResolution",
-                                      u"Scale",          u"FreeScale"};
+const char16_t* const kKindNames[] = {
+    u"Rotate", u"FlipHorizontal", u"FlipVertical",    u"Invert",        u"ConvertToBW",      u"Descew", u"Despeckle",
+    u"Erase",  u"Crop",           u"SplitHorizontal", u"SplitVertical", u"ChangeResolution", u"Scale",  u"FreeScale"};
 } // namespace
 
 CPageTransformParams::CPageTransformParams()

@@ -9,7 +9,8 @@
 // The transformations of a page image, by the codes that callers pass.
 namespace PageTransformKind
 {
-enum : int32_t {
+enum : int32_t
+{
     Rotate = 0,
     FlipHorizontal = 1,
     FlipVertical = 2,

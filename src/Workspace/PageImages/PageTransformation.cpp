@@ -168,8 +168,8 @@ void CPage::Transform(int32_t kind, const CPageTransformParams& params, bool qui
                 SetID(newId, -1);
             } else {
                 // The page's own "OnPageAdded" script may remove it at once.
-                if (CPage* added = previous->GetBatch()->AddPage(previous, false, -1, 0, newId, SourceInfo, -1, -1,
-                                                                 quiet)) {
+                if (CPage* added =
+                        previous->GetBatch()->AddPage(previous, false, -1, 0, newId, SourceInfo, -1, -1, quiet)) {
                     affected.AddLocked(added);
                     previous = added;
                 }

@@ -1,9 +1,9 @@
 #include "Workspace/Scripts/ScriptBatchInfo.h"
 
 #include "Platform/Objects/Exceptions.h"
+#include "Services/ScriptingSupport/ScriptBatchType.h"
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Scripts/EventScriptRunner.h"
-#include "Services/ScriptingSupport/ScriptBatchType.h"
 #include "Workspace/Scripts/ScriptArguments.h"
 #include "Workspace/Scripts/WorkspaceScriptObject.h"
 
@@ -42,7 +42,8 @@ CUnicodeString CScriptBatchInfo::GetExportError() const
 {
     CBatch& batch = Batch();
     const int32_t event = m_run->GetEvent();
-    if ((event == ScriptEvent::OnBatchExporting || event == ScriptEvent::OnBatchExported) && m_run->IsEventBatch(&batch))
+    if ((event == ScriptEvent::OnBatchExporting || event == ScriptEvent::OnBatchExported) &&
+        m_run->IsEventBatch(&batch))
         return m_run->GetExportText();
     if (batch.GetExportStage() == ExportStage::PartlyExported) {
         const int32_t taskId = batch.GetCurrentExportTaskId();
@@ -60,15 +61,15 @@ const CMemberTable& CScriptBatchInfo::MemberTable()
             // A batch whose type is gone shows the unsorted type.
             .Get(u"Type"_s, 0x60020000,
                  [](Self& self) { return CVariant(self.m_run->GetBatchType(self.Batch().GetTypeUID(false))); })
-            .Get(u"Priority"_s, 0x60020001, [](Self& self) { return CVariant(ScriptPriority(self.Batch().GetPriority())); })
+            .Get(u"Priority"_s, 0x60020001,
+                 [](Self& self) { return CVariant(ScriptPriority(self.Batch().GetPriority())); })
             .Put(u"Priority"_s, 0x60020001, VarType::I4,
                  [](Self& self, const CVariant& v) {
                      CBatch& batch = self.Batch();
                      batch.SetPriority(StoredPriority(int32_t(v.IntValue())));
                  })
             .Get(u"PageCount"_s, 0x60020003, [](Self& self) { return CVariant(self.Batch().GetPageCount()); })
-            .Get(u"RegistrationProperties"_s, 0x60020004,
-                 [](Self& self) { return self.RegistrationProperties(); })
+            .Get(u"RegistrationProperties"_s, 0x60020004, [](Self& self) { return self.RegistrationProperties(); })
             .Get(u"ResultPath"_s, 0x60020005, [](Self& self) { return CVariant(self.GetResultPath()); })
             .Put(u"ResultPath"_s, 0x60020005, VarType::String,
                  [](Self& self, const CVariant& v) { self.SetResultPath(v.StringValue()); })

@@ -12,7 +12,9 @@ void CopyScriptPageRect(const CVariant& from, CScriptPageRect& to)
     to.CopyFrom(*VariantToObject<CScriptPageRect>(from));
 }
 
-CScriptEmptyPageDetectionOptions::CScriptEmptyPageDetectionOptions() : m_kernelRect(MakeObject<CScriptPageRect>()) {}
+CScriptEmptyPageDetectionOptions::CScriptEmptyPageDetectionOptions() : m_kernelRect(MakeObject<CScriptPageRect>())
+{
+}
 
 const CMemberTable& CScriptEmptyPageDetectionOptions::MemberTable()
 {
@@ -35,7 +37,8 @@ const CMemberTable& CScriptEmptyPageDetectionOptions::MemberTable()
         };
         for (const auto& limit : limits) {
             const auto field = limit.field;
-            members.Get(QString::fromUtf16(limit.name), limit.id, [field](Self& self) { return CVariant(self.*field); });
+            members.Get(QString::fromUtf16(limit.name), limit.id,
+                        [field](Self& self) { return CVariant(self.*field); });
             members.Put(QString::fromUtf16(limit.name), limit.id, VarType::I4, [field](Self& self, const CVariant& v) {
                 const int32_t value = int32_t(v.IntValue());
                 if (value < -1)

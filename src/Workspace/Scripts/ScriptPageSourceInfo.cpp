@@ -45,8 +45,7 @@ const CMemberTable& CScriptPageSourceInfo::MemberTable()
                  [](Self& self, const CVariant& v) {
                      self.Change([&](CPageSourceInfo& info) { info.SourceFile = v.StringValue(); });
                  })
-            .Get(u"FilePageIndex"_s, 0x60020006,
-                 [](Self& self) { return CVariant(self.Info().SourceFilePageIndex); })
+            .Get(u"FilePageIndex"_s, 0x60020006, [](Self& self) { return CVariant(self.Info().SourceFilePageIndex); })
             .Put(u"FilePageIndex"_s, 0x60020006, VarType::I4,
                  [](Self& self, const CVariant& v) {
                      self.Change([&](CPageSourceInfo& info) { info.SourceFilePageIndex = int32_t(v.IntValue()); });

@@ -186,7 +186,8 @@ CPtr<CScriptRegistrationProperty> CScriptRegistrationProperties::InsertAt(const 
 
 void CScriptRegistrationProperties::Remove(int32_t position, int32_t count)
 {
-    Change(*m_owner, [&](CRegistrationParams& params) { params.DeleteAt(position, count); }, true);
+    Change(
+        *m_owner, [&](CRegistrationParams& params) { params.DeleteAt(position, count); }, true);
     Resync();
 }
 

@@ -11,13 +11,13 @@ using namespace Qt::StringLiterals;
 CScriptRegistrationProperty::CScriptRegistrationProperty(CWorkspaceItem* owner, int32_t index) : m_owner(owner)
 {
     PY_ASSERT(owner);
-    m_possibleValues = MakeObject<CScriptValues>(
-        [this]() -> const CArray<CUnicodeString>& { return Record().PossibleValues; },
-        [this](const std::function<void(CArray<CUnicodeString>&)>& change) {
-            // The list is part of the parameter: the change is refused like any other while the batch is
-            // being exported, and marks the owner modified so that the next save writes it.
-            SetField([&](CRegistrationParam& record) { change(record.PossibleValues); });
-        });
+    m_possibleValues =
+        MakeObject<CScriptValues>([this]() -> const CArray<CUnicodeString>& { return Record().PossibleValues; },
+                                  [this](const std::function<void(CArray<CUnicodeString>&)>& change) {
+                                      // The list is part of the parameter: the change is refused like any other while the batch is
+                                      // being exported, and marks the owner modified so that the next save writes it.
+                                      SetField([&](CRegistrationParam& record) { change(record.PossibleValues); });
+                                  });
     Attach(index);
 }
 

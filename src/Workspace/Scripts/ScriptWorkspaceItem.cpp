@@ -18,8 +18,7 @@
 
 using namespace Qt::StringLiterals;
 
-CScriptWorkspaceItem::CScriptWorkspaceItem(CWorkspaceItem* item, CWorkspaceScriptObject* run)
-    : m_item(item), m_run(run)
+CScriptWorkspaceItem::CScriptWorkspaceItem(CWorkspaceItem* item, CWorkspaceScriptObject* run) : m_item(item), m_run(run)
 {
     PY_ASSERT(item && run);
     switch (item->GetType()) {

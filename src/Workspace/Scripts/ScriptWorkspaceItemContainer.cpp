@@ -49,15 +49,14 @@ CPtr<CScriptWorkspaceItem> CScriptWorkspaceItemContainer::Item(int32_t index) co
 const CMemberTable& CScriptWorkspaceItemContainer::MemberTable()
 {
     using Self = CScriptWorkspaceItemContainer;
-    static const CMemberTable table =
-        CMembers<Self>()
-            .Collection(
-                [](Self& self) {
-                    CheckNotDeleted(self.m_deleted);
-                    return CVariant(MakeObjectEnum(self.m_items));
-                },
-                [](Self& self, int32_t index) { return CVariant(self.Item(index)); },
-                [](Self& self) { return CVariant(self.Count()); })
-            .Table();
+    static const CMemberTable table = CMembers<Self>()
+                                          .Collection(
+                                              [](Self& self) {
+                                                  CheckNotDeleted(self.m_deleted);
+                                                  return CVariant(MakeObjectEnum(self.m_items));
+                                              },
+                                              [](Self& self, int32_t index) { return CVariant(self.Item(index)); },
+                                              [](Self& self) { return CVariant(self.Count()); })
+                                          .Table();
     return table;
 }

@@ -61,19 +61,18 @@ int32_t CScriptWorkspaceItems::IndexOf(const CWorkspaceItem* child) const
 const CMemberTable& CScriptWorkspaceItems::MemberTable()
 {
     using Self = CScriptWorkspaceItems;
-    static const CMemberTable table =
-        CMembers<Self>()
-            .Collection(
-                [](Self& self) {
-                    self.Read();
-                    QList<CPtr<CScriptWorkspaceItem>> wrappers;
-                    wrappers.reserve(qsizetype(self.m_children.size()));
-                    for (CWorkspaceItem* child : self.m_children)
-                        wrappers.append(self.m_run->WrapItem(child));
-                    return CVariant(MakeObjectEnum(wrappers));
-                },
-                [](Self& self, int32_t index) { return CVariant(self.Item(index)); },
-                [](Self& self) { return CVariant(self.Count()); })
-            .Table();
+    static const CMemberTable table = CMembers<Self>()
+                                          .Collection(
+                                              [](Self& self) {
+                                                  self.Read();
+                                                  QList<CPtr<CScriptWorkspaceItem>> wrappers;
+                                                  wrappers.reserve(qsizetype(self.m_children.size()));
+                                                  for (CWorkspaceItem* child : self.m_children)
+                                                      wrappers.append(self.m_run->WrapItem(child));
+                                                  return CVariant(MakeObjectEnum(wrappers));
+                                              },
+                                              [](Self& self, int32_t index) { return CVariant(self.Item(index)); },
+                                              [](Self& self) { return CVariant(self.Count()); })
+                                          .Table();
     return table;
 }

@@ -73,8 +73,7 @@ bool CWorkspace::RunEventScript(int32_t event, const CUnicodeString& info, const
 
 bool CWorkspace::RunScript(const CBatchTypeScript& script, const CBatchTypeScript& globalModule, int32_t event,
                            const CUnicodeString& info, const CWorkspaceItemArray& items, bool silent,
-                           CUnicodeString& message, const CPtr<IObject>& exportRecord,
-                           const CUnicodeString& exportText)
+                           CUnicodeString& message, const CPtr<IObject>& exportRecord, const CUnicodeString& exportText)
 {
     message.clear();
     // Without a script host no script can run: the work goes on as if none were set, and the log says so.
@@ -101,8 +100,7 @@ bool CWorkspace::RunScript(const CBatchTypeScript& script, const CBatchTypeScrip
     }
 
     if (!m_closing && !silent && (!succeeded || !message.isEmpty())) {
-        const CUnicodeString text =
-            message.isEmpty() ? Messages::Text(u"MSG_PY_SCRIPT_ERROR_NOT_DEFINED"_s) : message;
+        const CUnicodeString text = message.isEmpty() ? Messages::Text(u"MSG_PY_SCRIPT_ERROR_NOT_DEFINED"_s) : message;
         if (succeeded)
             Information(text);
         else

@@ -49,8 +49,8 @@ CScriptWorkspaceItem* CWorkspaceScriptObject::AddBatch(const CVariant& target, c
     CheckNewName(name, true, m_workspace);
     const CUnicodeString uid = batchType->UID;
     const int32_t id = m_workspace.AllocateBatchItemID();
-    CBatch* batch = m_workspace.AddBatch(predecessor, id, uid, -1, false, {}, nullptr, name, {}, nullptr, nullptr,
-                                         false);
+    CBatch* batch =
+        m_workspace.AddBatch(predecessor, id, uid, -1, false, {}, nullptr, name, {}, nullptr, nullptr, false);
     return WrapItem(batch);
 }
 
@@ -69,7 +69,7 @@ CScriptWorkspaceItem* CWorkspaceScriptObject::AddDocument(const CVariant& page, 
 }
 
 CPtr<CScriptWorkspaceItemContainer> CWorkspaceScriptObject::AddPages(const CUnicodeString& fileName,
-                                                                    const CVariant& target, const CVariant& inside)
+                                                                     const CVariant& target, const CVariant& inside)
 {
     if (IsNothing(target))
         GenerateCheck(u"ERR_PY_INVALID_ARGUMENT"_s, u"0"_s, QString(), QString());

@@ -358,8 +358,7 @@ const CMemberTable& CWorkspaceScriptObject::MemberTable()
     const CDispatchParam text{VarType::String, true, CVariant(CUnicodeString())};
     static const CMemberTable table = [&] {
         CMembers<Self> members;
-        members
-            .Get(u"ScriptEnvInfo"_s, 0x60020000, [](Self& self) { return CVariant(self.m_info); })
+        members.Get(u"ScriptEnvInfo"_s, 0x60020000, [](Self& self) { return CVariant(self.m_info); })
             .Get(u"Result"_s, 0x60020001, [](Self& self) { return CVariant(self.m_result); })
             .Get(u"SourceID"_s, 0x60020002, [](Self& self) { return CVariant(self.m_sourceId); })
             .Get(u"BatchTypes"_s, 0x60020003, [](Self& self) { return CVariant(self.m_batchTypes); })
@@ -390,10 +389,9 @@ const CMemberTable& CWorkspaceScriptObject::MemberTable()
                     [](Self& self, Args a) {
                         return CVariant(CPtr<IObject>(self.AddBatch(a[0], a[1].StringValue(), a[2])));
                     })
-            .Method(u"AddDocument"_s, 0x6002000c, {item, text},
-                    [](Self& self, Args a) {
-                        return CVariant(CPtr<IObject>(self.AddDocument(a[0], a[1].StringValue())));
-                    })
+            .Method(
+                u"AddDocument"_s, 0x6002000c, {item, text},
+                [](Self& self, Args a) { return CVariant(CPtr<IObject>(self.AddDocument(a[0], a[1].StringValue()))); })
             .Method(u"AddPages"_s, 0x6002000d, {text, item, optional},
                     [](Self& self, Args a) { return CVariant(self.AddPages(a[0].StringValue(), a[1], a[2])); })
             .Method(u"DeleteItem"_s, 0x6002000e, {item},
@@ -424,13 +422,13 @@ const CMemberTable& CWorkspaceScriptObject::MemberTable()
                     })
             .Method(u"RunScript"_s, 0x60020016, {text, optional, optional},
                     [](Self& self, Args a) { return CVariant(self.RunNestedScript(a[0].StringValue(), a[1], a[2])); })
-            .Method(u"Send"_s, 0x60020017, {item},
-                    [](Self& self, Args a) {
-                        self.SendBatch(a[0], ExportCommand::Default, CVariant());
-                        return CVariant();
-                    });
+            .Method(u"Send"_s, 0x60020017, {item}, [](Self& self, Args a) {
+                self.SendBatch(a[0], ExportCommand::Default, CVariant());
+                return CVariant();
+            });
         // The export of a batch to one destination, by the main window's command of that destination.
-        for (const auto& [name, id, command] : std::initializer_list<std::tuple<const char16_t*, DISPID, ExportCommand>>{
+        for (const auto& [name, id, command] :
+             std::initializer_list<std::tuple<const char16_t*, DISPID, ExportCommand>>{
                  {u"SendToFolder", 0x60020018, ExportCommand::Folder},
                  {u"SendToFTP", 0x60020019, ExportCommand::Ftp},
                  {u"SendToQV", 0x6002001a, ExportCommand::CaptureServer},
@@ -442,9 +440,9 @@ const CMemberTable& CWorkspaceScriptObject::MemberTable()
                 return CVariant();
             });
         }
-        members
-            .Method(u"Exit"_s, 0x6002001d, {}, [](Self& self, Args) { return CVariant(self.Exit()); })
-            .Method(u"NewPageRect"_s, 0x6002001e, {}, [](Self&, Args) { return CVariant(MakeObject<CScriptPageRect>()); })
+        members.Method(u"Exit"_s, 0x6002001d, {}, [](Self& self, Args) { return CVariant(self.Exit()); })
+            .Method(u"NewPageRect"_s, 0x6002001e, {},
+                    [](Self&, Args) { return CVariant(MakeObject<CScriptPageRect>()); })
             .Method(u"NewImageSavingOptions"_s, 0x6002001f, {},
                     [](Self&, Args) { return CVariant(MakeObject<CScriptImageSavingOptions>()); })
             .Method(u"NewEmptyPageDetectionOptions"_s, 0x60020020, {},

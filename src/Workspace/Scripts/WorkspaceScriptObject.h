@@ -93,7 +93,8 @@ public:
 
     // Scanning, exporting and nested scripts (WorkspaceScriptOperations.cpp).
     void Scan(const CVariant& folder);
-    CPtr<CScriptResult> RunNestedScript(const CUnicodeString& name, const CVariant& info, const CVariant& skipShowError);
+    CPtr<CScriptResult> RunNestedScript(const CUnicodeString& name, const CVariant& info,
+                                        const CVariant& skipShowError);
     void SendBatch(const CVariant& batch, ExportCommand command, const CVariant& skipShowExportOptions);
 
 protected:

@@ -21,10 +21,9 @@ CWorkspaceScriptSpace::~CWorkspaceScriptSpace() = default;
 CPtr<IScript> CWorkspaceScriptSpace::Prepare(const CBatchTypeScript& script, const CBatchTypeScript& globalModule)
 {
     auto compiled = m_scripts.find(script.Name);
-    const bool scriptChanged = compiled != m_scripts.end() &&
-                               (compiled->language != script.Language || compiled->text != script.Script);
-    if (!m_space || scriptChanged || globalModule.Language != m_moduleLanguage ||
-        globalModule.Script != m_moduleText) {
+    const bool scriptChanged =
+        compiled != m_scripts.end() && (compiled->language != script.Language || compiled->text != script.Script);
+    if (!m_space || scriptChanged || globalModule.Language != m_moduleLanguage || globalModule.Script != m_moduleText) {
         m_scripts.clear();
         m_space.Release();
         const CPtr<IScriptingEnvironment> environment =

@@ -48,8 +48,8 @@ void CBatchTreeModel::OnItemsAdded(const CWorkspaceItemArray& items, bool skipFi
         }
         // A run of consecutive siblings goes in as one block of rows.
         int32_t end = first + 1;
-        while (end < count && items[end]->Parent() == item->Parent() && items[end]->Prev() == items[end - 1]
-               && !parent->ChildrenByItem.Has(items[end]))
+        while (end < count && items[end]->Parent() == item->Parent() && items[end]->Prev() == items[end - 1] &&
+               !parent->ChildrenByItem.Has(items[end]))
             ++end;
         const int32_t row = FindInsertRow(parent, item);
         beginInsertRows(IndexOfEntry(parent), row, row + end - first - 1);

@@ -31,7 +31,10 @@ class CBatchTreeModel : public QAbstractItemModel
     Q_OBJECT
 
 public:
-    enum Role : int { IconRole = Qt::UserRole + 1 };
+    enum Role : int
+    {
+        IconRole = Qt::UserRole + 1
+    };
 
     explicit CBatchTreeModel(CWorkspace& workspace, QObject* parent = nullptr);
     ~CBatchTreeModel() override;

@@ -119,7 +119,9 @@ bool CBatchTreeFilters::PassesBatchType(const CBatch* batch) const
 
 bool RectsTouch(const QRect& first, const QRect& second)
 {
-    const auto allZero = [](const QRect& rect) { return rect.x() == 0 && rect.y() == 0 && rect.width() == 0 && rect.height() == 0; };
+    const auto allZero = [](const QRect& rect) {
+        return rect.x() == 0 && rect.y() == 0 && rect.width() == 0 && rect.height() == 0;
+    };
     if (allZero(first) || allZero(second))
         return false;
     const auto isEmpty = [](const QRect& rect) { return rect.width() <= 0 || rect.height() <= 0; };
@@ -149,7 +151,7 @@ int32_t DropPositionAt(const CWorkspaceItem* item)
         return DropPosition::After;
     case ItemType::Page:
         return item->Parent()->GetType() == ItemType::Document && !item->Next() ? DropPosition::AfterParent
-                                                                               : DropPosition::After;
+                                                                                : DropPosition::After;
     default:
         PY_INTERNAL_ERROR();
     }

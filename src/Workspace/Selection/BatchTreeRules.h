@@ -11,7 +11,8 @@ class CWorkspace;
 // The cells of the batch tree's icon strip.
 namespace BatchTreeIcon
 {
-enum : int32_t {
+enum : int32_t
+{
     BatchBefore = 0,
     BatchComplete = 1,
     Document = 2,
@@ -57,7 +58,12 @@ QPoint ClampPointToRect(const QPoint& point, const QRect& rect);
 // Where dropped items go, relative to the entry that carries the drop marker.
 namespace DropPosition
 {
-enum : int32_t { After = 0, AfterParent = 1, Into = 2 };
+enum : int32_t
+{
+    After = 0,
+    AfterParent = 1,
+    Into = 2
+};
 }
 
 // The shape of the shown tree that the drop rules read: which entries are open, which entry is shown

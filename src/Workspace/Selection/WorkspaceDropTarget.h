@@ -30,7 +30,12 @@ public:
 
 namespace DropEffect
 {
-enum : int32_t { None = 0, Copy = 1, Move = 2 };
+enum : int32_t
+{
+    None = 0,
+    Copy = 1,
+    Move = 2
+};
 }
 
 // The drop logic both views share: items dragged inside the program are moved (copied with Ctrl) with undo,

@@ -100,8 +100,7 @@ void ImportProfiles(CWorkspace& workspace, CXmlElement root)
     unsorted->ExportOptions.Serialize(root, true);
 
     const COldSettings settings;
-    unsorted->ExportType =
-        ExportTypeOfCommand(settings.Int(u"ScanSection/Frames/ScanToolBar"_s, u"SGExport"_s, 40012));
+    unsorted->ExportType = ExportTypeOfCommand(settings.Int(u"ScanSection/Frames/ScanToolBar"_s, u"SGExport"_s, 40012));
     const CUnicodeString batchNaming = settings.Text(u"Shell/Batch"_s, u"BatchNamingSchema"_s);
     const CUnicodeString documentNaming = settings.Text(u"Shell/Batch"_s, u"DocumentNamingSchema"_s);
     const QStringList recent = settings.List(u"ScanProfiles"_s, u"RecentImportProfileList"_s);

@@ -11,7 +11,12 @@ class CWorkspace;
 namespace PreviousVersion
 {
 // Which folder of the previous version: none, the one without edition code, the one of this edition.
-enum : int32_t { None = 0, WithoutEdition = 1, SameEdition = 2 };
+enum : int32_t
+{
+    None = 0,
+    WithoutEdition = 1,
+    SameEdition = 2
+};
 } // namespace PreviousVersion
 
 // The path with every occurrence of this version's folder ("Pellary", the edition code, "/2.0") replaced by

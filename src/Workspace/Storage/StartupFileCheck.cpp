@@ -56,8 +56,9 @@ void CStartupFileCheck::Run()
 {
     try {
         try {
-            m_result.DamagedFilesFound = !FileSystem::ListFiles(m_input.DataFolder, m_input.DamagedWorkspaceMask).isEmpty() ||
-                                         FileSystem::Exists(m_input.DamagedBatchTypes);
+            m_result.DamagedFilesFound =
+                !FileSystem::ListFiles(m_input.DataFolder, m_input.DamagedWorkspaceMask).isEmpty() ||
+                FileSystem::Exists(m_input.DamagedBatchTypes);
         } catch (const CException&) {
             m_result.DamagedFilesFound = true;
         }
@@ -89,7 +90,8 @@ void CStartupFileCheck::Run()
             for (int32_t id = 0; id <= CIdentifierSpace::MaxId; ++id) {
                 if (has(int32_t(f), id) && has(m_input.ProcessedFolder, id) &&
                     m_input.Spaces[size_t(m_input.Folders[f].Space)].IsUsed(id))
-                    m_result.Superseded.push_back({int32_t(f), QString::number(id) + u'.' + m_input.Folders[f].Extension});
+                    m_result.Superseded.push_back(
+                        {int32_t(f), QString::number(id) + u'.' + m_input.Folders[f].Extension});
             }
         }
         for (const CPageFiles& page : m_input.Pages) {
@@ -105,5 +107,6 @@ void CStartupFileCheck::Run()
         m_result.DamagedFilesFound = true;
     }
     if (!m_stop)
-        QMetaObject::invokeMethod(m_receiver.get(), [this] { HandOver(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_receiver.get(), [this] { HandOver(); }, Qt::QueuedConnection);
 }

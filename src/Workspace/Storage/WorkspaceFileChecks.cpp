@@ -37,9 +37,9 @@ public:
     {
         try {
             if (m_folder.isEmpty()) {
-                const CUnicodeString base = FileSystem::MergePath(
-                    FileSystem::MergePath(GetApplicationDataPath(), KeptFilesFolderName),
-                    QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh.mm.ss"_s));
+                const CUnicodeString base =
+                    FileSystem::MergePath(FileSystem::MergePath(GetApplicationDataPath(), KeptFilesFolderName),
+                                          QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh.mm.ss"_s));
                 m_folder = base;
                 for (int32_t n = 1; FileSystem::Exists(m_folder); ++n)
                     m_folder = base + u'-' + QString::number(n);
@@ -108,8 +108,8 @@ void CWorkspace::StartFileChecks()
     // from being handed out again.
     const bool mayKeepAside = !m_workspaceFileUnreadable && !BatchTypes.HasLoadFailed();
     m_fileCheck = std::make_unique<CStartupFileCheck>(
-        std::move(input), [this, mayKeepAside](const CStartupFileCheck::CInput& checked,
-                                               const CStartupFileCheck::CResult& result) {
+        std::move(input),
+        [this, mayKeepAside](const CStartupFileCheck::CInput& checked, const CStartupFileCheck::CResult& result) {
             CIdentifierSpace* const spaces[] = {&m_pageIDs, &m_rawImageIDs, &m_scanProfileIDs, &m_toolbarBitmapIDs,
                                                 &m_attachmentIDs};
             ReportPagesWithoutImages(result.MissingPages);
@@ -181,5 +181,6 @@ void CWorkspace::KeepUnusedFilesAside(const CStartupFileCheck::CInput& checked,
             keep(file);
     }
     if (kept.GetCount() > 0)
-        WarnAndLog(Messages::Format(u"MSG_PY_UNUSED_FILES_KEPT"_s, {QString::number(kept.GetCount()), kept.GetFolder()}));
+        WarnAndLog(
+            Messages::Format(u"MSG_PY_UNUSED_FILES_KEPT"_s, {QString::number(kept.GetCount()), kept.GetFolder()}));
 }

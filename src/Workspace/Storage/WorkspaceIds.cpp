@@ -262,4 +262,3 @@ void CWorkspace::RegisterPageIdentifiers()
         page->Id = id;
     }
 }
-

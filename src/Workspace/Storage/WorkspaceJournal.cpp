@@ -94,7 +94,7 @@ CUnicodeString RecordDamage(const char* messageId, qsizetype index)
 // Reads the records from `at` on into the reading; a torn end ends them silently, damage with its reason.
 void ReadRecordsFrom(const QByteArray& content, int64_t at, uint32_t previous, CWorkspaceJournal::CReading& reading)
 {
-    for (; at < content.size(); ) {
+    for (; at < content.size();) {
         const QByteArrayView rest = QByteArrayView(content).sliced(at);
         if (rest.size() < kRecordHeaderSize || IsZeros(rest))
             return;
@@ -125,7 +125,7 @@ void ReadRecordsFrom(const QByteArray& content, int64_t at, uint32_t previous, C
 
 void ReadFormerRecordsFrom(const QByteArray& content, int64_t at, CWorkspaceJournal::CReading& reading)
 {
-    for (; at < content.size(); ) {
+    for (; at < content.size();) {
         const QByteArrayView rest = QByteArrayView(content).sliced(at);
         if (rest.size() < kFormerRecordHeaderSize || IsZeros(rest))
             return;
@@ -164,8 +164,8 @@ void SyncDescriptor(int fd, bool folder, const CUnicodeString& path)
 void SyncFolderOf(const CUnicodeString& path)
 {
     const CUnicodeString folder = FileSystem::GetDrivePath(path);
-    const int fd = ::open(QFile::encodeName(folder.isEmpty() ? u"."_s : folder).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(folder.isEmpty() ? u"."_s : folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         FileSystem::ThrowSystemError(errno, path);
     try {
@@ -285,8 +285,8 @@ CWorkspaceJournal::CReading CWorkspaceJournal::Read(const CUnicodeString& worksp
     }
     // The start is written whole before any record: one cut short is a crash while it was written.
     const QByteArrayView magic(kMagic, sizeof(kMagic));
-    if (IsZeros(content) || (content.size() < kHeaderSize && magic.startsWith(content.first(std::min(
-                                                                   content.size(), qsizetype(sizeof(kMagic)))))))
+    if (IsZeros(content) || (content.size() < kHeaderSize &&
+                             magic.startsWith(content.first(std::min(content.size(), qsizetype(sizeof(kMagic)))))))
         return {};
     if (content.startsWith(QByteArrayView(kFormerMagic, sizeof(kFormerMagic)))) {
         const QByteArray header = FileBinding(kFormerMagic, fileBytes);
@@ -353,7 +353,9 @@ bool CWorkspaceJournal::LoadWithJournal(const CXmlDocumentPtr& document, const C
 
 bool CWorkspaceJournal::StampOf(const CUnicodeString& path, CFileStamp& stamp)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) < 0)
         return false;
     stamp = {uint64_t(info.st_dev), uint64_t(info.st_ino), int64_t(info.st_size), int64_t(info.st_mtim.tv_sec),

@@ -126,8 +126,7 @@ bool HasModifiedMark(const CWorkspaceItem* item)
 {
     if (item->Modified || !item->SaveState().RemovedSlots.empty())
         return true;
-    for (const CWorkspaceItem* child = item->SaveState().FirstChanged; child;
-         child = child->SaveState().NextChanged) {
+    for (const CWorkspaceItem* child = item->SaveState().FirstChanged; child; child = child->SaveState().NextChanged) {
         if (HasModifiedMark(child))
             return true;
     }

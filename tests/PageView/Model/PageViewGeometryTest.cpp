@@ -145,8 +145,8 @@ TEST(PageViewGeometryTest, HitTestScrollAndLoadingRectangles)
         QPoint point;
         int32_t tile;
     };
-    const Hit hits[] = {{{0, 0}, 0}, {{199, 149}, 1}, {{150, 320}, -1}, {{50, 449}, 4}, {{50, 450}, -1},
-                        {{-1, 10}, -1}, {{200, 10}, -1}};
+    const Hit hits[] = {{{0, 0}, 0},     {{199, 149}, 1}, {{150, 320}, -1}, {{50, 449}, 4},
+                        {{50, 450}, -1}, {{-1, 10}, -1},  {{200, 10}, -1}};
     for (const Hit& h : hits)
         EXPECT_EQ(HitTest(tiles, total, h.point), h.tile) << h.point.x() << "," << h.point.y();
 
@@ -191,28 +191,19 @@ TEST(PageViewGeometryTest, NavigationKeysFollowTheKeyTable)
         int32_t target;
     };
     const Case cases[] = {
-        {NavigationKey::PageDown, -1, 0}, {NavigationKey::PageUp, -1, 7}, {NavigationKey::Home, -1, 0},
-        {NavigationKey::End, -1, 7},      {NavigationKey::Up, -1, 7},     {NavigationKey::Down, -1, 0},
+        {NavigationKey::PageDown, -1, 0}, {NavigationKey::PageUp, -1, 7},   {NavigationKey::Home, -1, 0},
+        {NavigationKey::End, -1, 7},      {NavigationKey::Up, -1, 7},       {NavigationKey::Down, -1, 0},
         {NavigationKey::Right, -1, 0},    {NavigationKey::Left, -1, 7},
 
-        {NavigationKey::PageDown, 1, 7},  // two rows down lies beside the last tile: the last tile
-        {NavigationKey::PageDown, 0, 6},
-        {NavigationKey::PageDown, 6, -1}, // on the last row already
-        {NavigationKey::PageUp, 7, 1},
-        {NavigationKey::PageUp, 4, 0},    // nothing two rows up: the first tile
-        {NavigationKey::PageUp, 0, -1},
-        {NavigationKey::Home, 5, 3},
-        {NavigationKey::End, 3, 5},
-        {NavigationKey::End, 6, 7},       // the last row: the last tile
-        {NavigationKey::Up, 4, 1},
-        {NavigationKey::Up, 1, -1},
-        {NavigationKey::Down, 1, 4},
-        {NavigationKey::Down, 5, 7},      // nothing below: the last tile, lower
-        {NavigationKey::Down, 7, -1},
-        {NavigationKey::Right, 7, -1},
-        {NavigationKey::Right, 2, 3},
-        {NavigationKey::Left, 0, -1},
-        {NavigationKey::Left, 3, 2},
+        {NavigationKey::PageDown, 1, 7}, // two rows down lies beside the last tile: the last tile
+        {NavigationKey::PageDown, 0, 6},  {NavigationKey::PageDown, 6, -1}, // on the last row already
+        {NavigationKey::PageUp, 7, 1},    {NavigationKey::PageUp, 4, 0},    // nothing two rows up: the first tile
+        {NavigationKey::PageUp, 0, -1},   {NavigationKey::Home, 5, 3},      {NavigationKey::End, 3, 5},
+        {NavigationKey::End, 6, 7}, // the last row: the last tile
+        {NavigationKey::Up, 4, 1},        {NavigationKey::Up, 1, -1},       {NavigationKey::Down, 1, 4},
+        {NavigationKey::Down, 5, 7}, // nothing below: the last tile, lower
+        {NavigationKey::Down, 7, -1},     {NavigationKey::Right, 7, -1},    {NavigationKey::Right, 2, 3},
+        {NavigationKey::Left, 0, -1},     {NavigationKey::Left, 3, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindNavigationTarget(c.key, tiles, total, c.focus, 200), c.target)
@@ -243,7 +234,8 @@ TEST(PageViewGeometryTest, RubberBandSelectsEnteringAndDeselectsLeavingPages)
         {"touching the shrunk edge", {false, false, false}, false, start, {285, 50, 300, 95}, {2}},
     };
     for (const Case& c : cases) {
-        const CArray<int32_t> toggles = GetRubberBandToggles(images, c.selected, c.ctrl, c.oldBand, c.newBand, threshold);
+        const CArray<int32_t> toggles =
+            GetRubberBandToggles(images, c.selected, c.ctrl, c.oldBand, c.newBand, threshold);
         ASSERT_EQ(toggles.GetSize(), c.toggles.GetSize()) << c.name;
         for (int32_t i = 0; i < toggles.GetSize(); ++i)
             EXPECT_EQ(toggles[i], c.toggles[i]) << c.name;
@@ -270,15 +262,15 @@ TEST(PageViewGeometryTest, InsertPositionsAndMarks)
     const Case cases[] = {
         {{20, 50}, {0, InsertMark::Before}, {0, InsertMark::Before}},
         {{60, 50}, {0, InsertMark::After}, {0, InsertMark::After}},
-        {{105, 50}, {1, InsertMark::Before}, {1, InsertMark::Before}},     // within 10 of the document's edge
-        {{115, 50}, {1, InsertMark::DocumentStart}, {}},                  // into D1 before P2
-        {{160, 50}, {1, InsertMark::After}, {}},                          // between P2 and P3
+        {{105, 50}, {1, InsertMark::Before}, {1, InsertMark::Before}}, // within 10 of the document's edge
+        {{115, 50}, {1, InsertMark::DocumentStart}, {}},               // into D1 before P2
+        {{160, 50}, {1, InsertMark::After}, {}},                       // between P2 and P3
         {{285, 50}, {2, InsertMark::DocumentEnd}, {}},
         {{295, 50}, {2, InsertMark::After}, {2, InsertMark::After}},
-        {{50, 250}, {3, InsertMark::DocumentEnd}, {}},                    // the empty document
+        {{50, 250}, {3, InsertMark::DocumentEnd}, {}}, // the empty document
         {{5, 250}, {3, InsertMark::Before}, {3, InsertMark::Before}},
-        {{250, 250}, {4, InsertMark::After}, {4, InsertMark::After}},     // beside the end of the last row
-        {{50, 500}, {4, InsertMark::After}, {4, InsertMark::After}},      // below all tiles
+        {{250, 250}, {4, InsertMark::After}, {4, InsertMark::After}}, // beside the end of the last row
+        {{50, 500}, {4, InsertMark::After}, {4, InsertMark::After}},  // below all tiles
     };
     for (const Case& c : cases) {
         const CInsertPosition position = GetInsertPosition(tiles, places, total, c.point);

@@ -23,7 +23,8 @@ protected:
         RegisterBarcodeClasses();
         m_analyzer = CreateObject<IBarcodeAnalyzer>(QStringLiteral("BarcodePageAnalyzer"));
         m_parameters = CreateObject<IVexaBarcodeParameters>(QStringLiteral("VexaBarcodeParameters"));
-        m_switch = CreateObject<FormAnalyzer::IGlobalFormAnalyzerParams>(QStringLiteral("VexaForms.GlobalFormAnalyzerParams"));
+        m_switch =
+            CreateObject<FormAnalyzer::IGlobalFormAnalyzerParams>(QStringLiteral("VexaForms.GlobalFormAnalyzerParams"));
         ASSERT_TRUE(m_analyzer && m_parameters && m_switch);
     }
     void TearDown() override
@@ -142,7 +143,8 @@ TEST_F(BarcodeAnalyzerTest, TwoDimensionalCodesNeedTheProcessWideSwitch)
     EXPECT_TRUE(Texts(page.get()).empty());
 
     m_switch->SetTwoDimensionalCodes(true);
-    auto other = CreateObject<FormAnalyzer::IGlobalFormAnalyzerParams>(QStringLiteral("VexaForms.GlobalFormAnalyzerParams"));
+    auto other =
+        CreateObject<FormAnalyzer::IGlobalFormAnalyzerParams>(QStringLiteral("VexaForms.GlobalFormAnalyzerParams"));
     EXPECT_TRUE(other->GetTwoDimensionalCodes());
     EXPECT_EQ(Texts(page.get()), std::vector<std::string>{"Separator 42"});
     EXPECT_EQ(m_found[0].Type, uint32_t(BT_QRCode));

@@ -190,9 +190,8 @@ Image::CPixPtr DrawPostnet(const std::string& digits, int barWidth, int pitch, i
 
 Image::CPixPtr DrawWithZXing(const std::string& format, const std::string& text, int width, int height, int margin)
 {
-    const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormatFromString(format))
-                                        .setMargin(margin)
-                                        .encode(text, width, height);
+    const ZXing::BitMatrix matrix =
+        ZXing::MultiFormatWriter(ZXing::BarcodeFormatFromString(format)).setMargin(margin).encode(text, width, height);
     Image::CPixPtr pix = Checked(pixCreate(matrix.width(), matrix.height(), 1));
     for (int y = 0; y < matrix.height(); ++y)
         for (int x = 0; x < matrix.width(); ++x)
@@ -291,11 +290,50 @@ void AddSmallPrint(Pix* page, const Image::CRect& area, int height, unsigned see
 
 void AddPrintedForm(Pix* page, const Image::CRect& area, int points, int box, unsigned seed)
 {
-    static const char* const words[] = {
-        "Invoice", "number", "of", "and", "Customer", "Account", "Total", "amount", "due", "Date", "Payment",
-        "terms", "Ref.", "No.", "12/03/2024", "EUR", "1,234.56", "Tel.", "+49 (0)30", "GmbH & Co. KG", "Qty",
-        "Item", "Description", "Unit price", "VAT 19%", "Subtotal", "www.example.com", "IBAN", "DE89 3704",
-        "0044 0532", "BIC", "page 1 of 3", "illumination", "minimum", "1111", "7777", "HHH", "mmm", "%", "+/-", "lllll", "IIII", "|||", "www"};
+    static const char* const words[] = {"Invoice",
+                                        "number",
+                                        "of",
+                                        "and",
+                                        "Customer",
+                                        "Account",
+                                        "Total",
+                                        "amount",
+                                        "due",
+                                        "Date",
+                                        "Payment",
+                                        "terms",
+                                        "Ref.",
+                                        "No.",
+                                        "12/03/2024",
+                                        "EUR",
+                                        "1,234.56",
+                                        "Tel.",
+                                        "+49 (0)30",
+                                        "GmbH & Co. KG",
+                                        "Qty",
+                                        "Item",
+                                        "Description",
+                                        "Unit price",
+                                        "VAT 19%",
+                                        "Subtotal",
+                                        "www.example.com",
+                                        "IBAN",
+                                        "DE89 3704",
+                                        "0044 0532",
+                                        "BIC",
+                                        "page 1 of 3",
+                                        "illumination",
+                                        "minimum",
+                                        "1111",
+                                        "7777",
+                                        "HHH",
+                                        "mmm",
+                                        "%",
+                                        "+/-",
+                                        "lllll",
+                                        "IIII",
+                                        "|||",
+                                        "www"};
     std::unique_ptr<L_BMF, void (*)(L_BMF*)> font(bmfCreate(nullptr, points), [](L_BMF* f) { bmfDestroy(&f); });
     if (!font)
         throw std::runtime_error("no bitmap font");

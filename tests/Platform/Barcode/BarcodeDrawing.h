@@ -37,7 +37,8 @@ Image::CPixPtr DrawLinear(const CElements& elements, int narrow, int height, int
 Image::CPixPtr DrawPostnet(const std::string& digits, int barWidth, int pitch, int tall, int low, int quiet);
 // A symbol of zxing-cpp's writer (BarcodeFormat name such as "QRCode"), `width` by `height` pixels at
 // least, with `margin` pixels of quiet zone.
-Image::CPixPtr DrawWithZXing(const std::string& format, const std::string& text, int width, int height, int margin = 10);
+Image::CPixPtr DrawWithZXing(const std::string& format, const std::string& text, int width, int height,
+                             int margin = 10);
 
 // A linear symbol of zxing-cpp's writer (such as "EAN13", "Code128") with modules `module` pixels wide and
 // bars `height` pixels long, and `quiet` pixels of white all round.

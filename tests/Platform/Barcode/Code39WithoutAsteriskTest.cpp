@@ -39,7 +39,8 @@ TEST(Code39WithoutAsteriskTest, WholeSymbolsRead)
         SCOPED_TRACE(c.Name);
         Image::CPixPtr symbols[2];
         for (int k = 0; k < c.Copies; ++k)
-            symbols[k] = Draw::DrawLinear(Draw::Code39(texts[k], 2.5, c.Asterisks), c.Narrow, 30 * c.Narrow, 12 * c.Narrow);
+            symbols[k] =
+                Draw::DrawLinear(Draw::Code39(texts[k], 2.5, c.Asterisks), c.Narrow, 30 * c.Narrow, 12 * c.Narrow);
         const int w0 = pixGetWidth(symbols[0].get());
         Image::CPixPtr page = Draw::Page(2 * w0 + 400, pixGetHeight(symbols[0].get()) + 100);
         for (int k = 0, x = 50; k < c.Copies; x += pixGetWidth(symbols[k].get()), ++k)
@@ -64,18 +65,25 @@ TEST(Code39WithoutAsteriskTest, SymbolCutByAWhiteBandReadsAsItselfOrNotAtAll)
         int Narrow;
         double Degrees;
         uint32_t Orientation = BO_LeftToRight;
-    } cases[] = {{false, 2, 0.0},  {false, 3, 0.0}, {true, 2, 0.0},  {true, 3, 0.0},
-                 {false, 3, -2.0}, {false, 3, 1.0}, {false, 2, 2.0}, {true, 3, -2.0},
-                 {false, 3, 0.0, BO_TopToDown}, {true, 3, 0.0, BO_RightToLeft}};
+    } cases[] = {{false, 2, 0.0},
+                 {false, 3, 0.0},
+                 {true, 2, 0.0},
+                 {true, 3, 0.0},
+                 {false, 3, -2.0},
+                 {false, 3, 1.0},
+                 {false, 2, 2.0},
+                 {true, 3, -2.0},
+                 {false, 3, 0.0, BO_TopToDown},
+                 {true, 3, 0.0, BO_RightToLeft}};
     const std::string text = "SEP003";
     for (const auto& c : cases) {
         Image::CPixPtr symbol = Draw::DrawLinear(Draw::Code39(text, 2.5, c.Asterisks), c.Narrow, 30 * c.Narrow, 0);
         const int w = pixGetWidth(symbol.get()), h = pixGetHeight(symbol.get());
         const bool turned = c.Orientation & (BO_TopToDown | BO_DownToTop);
         for (const int band : {6, 8, 10}) {
-            SCOPED_TRACE(std::string(c.Asterisks ? "with" : "without") + " asterisks, narrow " + std::to_string(c.Narrow)
-                         + ", skew " + std::to_string(c.Degrees) + ", orientation " + std::to_string(c.Orientation)
-                         + ", band of " + std::to_string(band) + " modules");
+            SCOPED_TRACE(std::string(c.Asterisks ? "with" : "without") + " asterisks, narrow " +
+                         std::to_string(c.Narrow) + ", skew " + std::to_string(c.Degrees) + ", orientation " +
+                         std::to_string(c.Orientation) + ", band of " + std::to_string(band) + " modules");
             for (int x = -band * c.Narrow / 2; x < w; x += c.Narrow) {
                 Image::CPixPtr cut(pixCopy(nullptr, symbol.get()));
                 pixRasterop(cut.get(), x, 0, band * c.Narrow, h, PIX_CLR, nullptr, 0, 0);

@@ -12,8 +12,8 @@ inline std::string Describe(const std::vector<VexaBarcodes::CFoundBarcode>& foun
 {
     std::string text;
     for (const auto& f : found)
-        text += "[" + f.Text.toStdString() + " type " + std::to_string(f.Type) + " orientation "
-                + std::to_string(f.Orientation) + "] ";
+        text += "[" + f.Text.toStdString() + " type " + std::to_string(f.Type) + " orientation " +
+                std::to_string(f.Orientation) + "] ";
     return text.empty() ? "nothing" : text;
 }
 } // namespace BarcodeTest

@@ -18,8 +18,8 @@ namespace
 {
 std::string Describe(const Image::CRect& r)
 {
-    return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ")-(" + std::to_string(r.Right) + ", "
-           + std::to_string(r.Bottom) + ")";
+    return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ")-(" + std::to_string(r.Right) + ", " +
+           std::to_string(r.Bottom) + ")";
 }
 
 // The bounding box of the black pixels of a page.
@@ -51,8 +51,8 @@ const std::vector<CFamilyCase>& FamilyCases()
     static const std::vector<CFamilyCase> cases = {
         {"Code39", [] { return Draw::DrawLinear(Draw::Code39("RECT-39"), 3, 90, 36); }, BT_Code39, "RECT-39"},
         {"Codabar", [] { return Draw::DrawLinear(Draw::Codabar('A', "31415", 'B'), 3, 90, 36); }, BT_Codabar, "31415"},
-        {"Interleaved25", [] { return Draw::DrawLinear(Draw::Interleaved25("24681357"), 3, 90, 36); },
-         BT_Interleaved25, "24681357"},
+        {"Interleaved25", [] { return Draw::DrawLinear(Draw::Interleaved25("24681357"), 3, 90, 36); }, BT_Interleaved25,
+         "24681357"},
         {"Matrix25", [] { return Draw::DrawLinear(Draw::Matrix25("4711"), 3, 90, 36); }, BT_Matrix25, "4711"},
         {"Postnet", [] { return Draw::DrawPostnet("90210", 6, 14, 37, 15, 40); }, BT_Postnet, "90210"},
         {"Patch", [] { return Draw::DrawLinear(Draw::Patch("Patch II"), 8, 248, 24); }, BT_Patch, "Patch II", false,
@@ -60,8 +60,7 @@ const std::vector<CFamilyCase>& FamilyCases()
         {"Code128", [] { return Draw::DrawWithZXing("Code128", "RECT-128", 340, 100, 30); }, BT_Code128, "RECT-128"},
         {"EAN13", [] { return Draw::DrawWithZXing("EAN13", "4006381333931", 300, 100, 30); }, BT_EAN13,
          "4006381333931"},
-        {"PDF417", [] { return Draw::DrawWithZXing("PDF417", "RECT-PDF417", 400, 160, 30); }, BT_PDF417,
-         "RECT-PDF417"},
+        {"PDF417", [] { return Draw::DrawWithZXing("PDF417", "RECT-PDF417", 400, 160, 30); }, BT_PDF417, "RECT-PDF417"},
         {"QRCode", [] { return Draw::DrawWithZXing("QRCode", "RECT QR", 200, 200, 30); }, BT_QRCode, "RECT QR", true},
         {"DataMatrix", [] { return Draw::DrawWithZXing("DataMatrix", "RECT DM", 200, 200, 30); }, BT_DataMatrix,
          "RECT DM", true},
@@ -93,9 +92,9 @@ TEST_P(FoundRectTest, CoversTheSymbolInEveryOrientationAndRegion)
         Image::CPixPtr grayPage = Draw::ToGray(page.get(), 40, 220);
         for (Pix* scan : {page.get(), grayPage.get()}) {
             for (const auto& region : regions) {
-                SCOPED_TRACE(std::string(c.Name) + ", orientation " + std::to_string(orientation) + ", depth "
-                             + std::to_string(pixGetDepth(scan)) + ", region " + Describe(region)
-                             + ", symbol at " + Describe(ink));
+                SCOPED_TRACE(std::string(c.Name) + ", orientation " + std::to_string(orientation) + ", depth " +
+                             std::to_string(pixGetDepth(scan)) + ", region " + Describe(region) + ", symbol at " +
+                             Describe(ink));
                 const auto found = FindBarcodes(scan, region, c.Type, AllBarcodeOrientations, c.TwoDimensional);
                 EXPECT_EQ(found.size(), 1u);
                 if (found.size() != 1)
@@ -103,8 +102,8 @@ TEST_P(FoundRectTest, CoversTheSymbolInEveryOrientationAndRegion)
                 EXPECT_EQ(found[0].Text.toStdString(), c.Text);
                 EXPECT_EQ(found[0].Orientation, orientation);
                 const Image::CRect& r = found[0].Rect;
-                EXPECT_TRUE(std::abs(r.Left - ink.Left) <= Margin && std::abs(r.Top - ink.Top) <= Margin
-                            && std::abs(r.Right - ink.Right) <= Margin && std::abs(r.Bottom - ink.Bottom) <= Margin)
+                EXPECT_TRUE(std::abs(r.Left - ink.Left) <= Margin && std::abs(r.Top - ink.Top) <= Margin &&
+                            std::abs(r.Right - ink.Right) <= Margin && std::abs(r.Bottom - ink.Bottom) <= Margin)
                     << "found at " << Describe(r);
             }
         }

@@ -19,8 +19,8 @@ namespace
 std::string Handle(std::string_view request, std::span<const uint8_t> data)
 {
     if (request == "sum")
-        return std::to_string(std::accumulate(data.begin(), data.end(), uint64_t(0))) + " of "
-               + std::to_string(data.size());
+        return std::to_string(std::accumulate(data.begin(), data.end(), uint64_t(0))) + " of " +
+               std::to_string(data.size());
     if (request == "pid")
         return std::to_string(::getpid());
     if (request == "large")
@@ -36,7 +36,8 @@ std::string Handle(std::string_view request, std::span<const uint8_t> data)
 
 std::string Sum(const std::vector<uint8_t>& data)
 {
-    return std::to_string(std::accumulate(data.begin(), data.end(), uint64_t(0))) + " of " + std::to_string(data.size());
+    return std::to_string(std::accumulate(data.begin(), data.end(), uint64_t(0))) + " of " +
+           std::to_string(data.size());
 }
 
 TEST(IsolatedWorkerTest, GivesBackTheAnswerOrNothingWhenTheWorkerEndsAbnormally)

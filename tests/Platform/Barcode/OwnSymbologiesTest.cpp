@@ -87,7 +87,8 @@ TEST_P(LinearSymbolTest, ReadsInEveryOrientation)
             EXPECT_TRUE(CenterInside(found[0].Rect, placed));
             // With every other default type asked too (zxing-cpp's among them), the symbol is read the same.
             if (narrow == 3 && orientation == BO_LeftToRight) {
-                const auto all = FindBarcodes(page.get(), {}, DefaultBarcodeTypes | c.Types, AllBarcodeOrientations, true);
+                const auto all =
+                    FindBarcodes(page.get(), {}, DefaultBarcodeTypes | c.Types, AllBarcodeOrientations, true);
                 EXPECT_EQ(all, found) << Describe(all);
             }
         }
@@ -101,7 +102,8 @@ TEST_P(LinearSymbolTest, ReadsBarsAPixelWiderOrThinner)
     Image::CPixPtr symbol = Draw::DrawLinear(c.Elements, 3, 90, 36);
     for (const bool wider : {true, false}) {
         SCOPED_TRACE(wider ? "wider" : "thinner");
-        Image::CPixPtr changed(wider ? pixDilateBrick(nullptr, symbol.get(), 2, 1) : pixErodeBrick(nullptr, symbol.get(), 2, 1));
+        Image::CPixPtr changed(wider ? pixDilateBrick(nullptr, symbol.get(), 2, 1)
+                                     : pixErodeBrick(nullptr, symbol.get(), 2, 1));
         Image::CPixPtr page = Draw::Page(1200, 400);
         Draw::Place(page.get(), changed.get(), 100, 100);
         const auto found = Search(page.get(), c.Types);
@@ -178,8 +180,8 @@ TEST(OwnSymbologiesTest, ReadsEveryPatchCodeFromTheTopAndFromTheLeft)
         for (const int narrow : {24, 8}) {
             Image::CPixPtr symbol = Draw::DrawLinear(Draw::Patch(patch.Text), narrow, 31 * narrow, 3 * narrow);
             for (const uint32_t orientation : {BO_TopToDown, BO_LeftToRight}) {
-                SCOPED_TRACE(std::string(patch.Text) + ", narrow " + std::to_string(narrow) + ", orientation "
-                             + std::to_string(orientation));
+                SCOPED_TRACE(std::string(patch.Text) + ", narrow " + std::to_string(narrow) + ", orientation " +
+                             std::to_string(orientation));
                 Image::CPixPtr page = Draw::Page(1100, 1100);
                 const Image::CRect placed = Draw::Place(page.get(), symbol.get(), 60, 80, orientation);
                 Draw::AddSpeckles(page.get(), 0.001, 3);
@@ -238,7 +240,8 @@ TEST(OwnSymbologiesTest, CheckCharacterVariants)
         {"Code39 wrong", Draw::Code39("ABC"), BT_Code39, BT_CheckCode39, "ABC", ""},
         {"Interleaved25", Draw::Interleaved25(Draw::WithInterleaved25Check("7654321")), BT_Interleaved25,
          BT_CheckInterleaved25, Draw::WithInterleaved25Check("7654321"), "7654321"},
-        {"Interleaved25 wrong", Draw::Interleaved25("12345678"), BT_Interleaved25, BT_CheckInterleaved25, "12345678", ""},
+        {"Interleaved25 wrong", Draw::Interleaved25("12345678"), BT_Interleaved25, BT_CheckInterleaved25, "12345678",
+         ""},
         {"Codabar", Draw::Codabar('B', Draw::WithCodabarCheck('B', "31117", 'C'), 'C'), BT_Codabar, BT_CheckCodabar,
          Draw::WithCodabarCheck('B', "31117", 'C'), "31117"},
         {"Codabar wrong", Draw::Codabar('B', "311175", 'C'), BT_Codabar, BT_CheckCodabar, "311175", ""},
@@ -270,8 +273,10 @@ TEST(OwnSymbologiesTest, FamilyMembersAreToldApart)
 {
     Image::CPixPtr page = Draw::Page(1400, 1200);
     const std::pair<Draw::CElements, uint32_t> symbols[] = {
-        {Draw::Code39("STAR"), BT_Code39},           {Draw::Interleaved25("2468"), BT_Interleaved25},
-        {Draw::Industrial25("2468"), BT_Industrial25}, {Draw::Iata25("2468"), BT_IATA25},
+        {Draw::Code39("STAR"), BT_Code39},
+        {Draw::Interleaved25("2468"), BT_Interleaved25},
+        {Draw::Industrial25("2468"), BT_Industrial25},
+        {Draw::Iata25("2468"), BT_IATA25},
         {Draw::Matrix25("2468"), BT_Matrix25},
     };
     int y = 40;
@@ -312,7 +317,8 @@ TEST(OwnSymbologiesTest, TablesAgreeWithAnIndependentReader)
         std::string Text;
     };
     const CCase drawn[] = {
-        {"Code39", Draw::Code39("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%"), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%"},
+        {"Code39", Draw::Code39("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%"),
+         "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%"},
         {"Codabar", Draw::Codabar('A', "0123456789-$:/.+", 'D'), "0123456789-$:/.+"},
         {"Codabar", Draw::Codabar('B', "7031", 'C'), "7031"},
         {"ITF", Draw::Interleaved25("0123456789"), "0123456789"},

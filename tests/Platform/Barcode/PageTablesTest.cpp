@@ -52,7 +52,10 @@ const std::vector<CKind>& LinearKinds()
         {"UPCA", Modules("UPCA", "036000291452"), BT_UPCA, "036000291452"},
         {"UPCE", Modules("UPCE", "01234565"), BT_UPCE, "01234565"},
         {"Code128", Modules("Code128", "SEP-0042"), BT_Code128, "SEP-0042"},
-        {"UCC128", Modules("Code128", "\xC3\xB1" "0101234567890128"), BT_UCC128, "0101234567890128"},
+        {"UCC128",
+         Modules("Code128", "\xC3\xB1"
+                            "0101234567890128"),
+         BT_UCC128, "0101234567890128"},
         {"Code93", Modules("Code93", "SEP93"), BT_Code93, "SEP93"},
         {"Code39", Elements(Draw::Code39("SEP-39")), BT_Code39, "SEP-39"},
         {"Codabar", Elements(Draw::Codabar('A', "2468013", 'B')), BT_Codabar, "2468013"},
@@ -153,8 +156,8 @@ TEST_P(PlainTextPagesTest, HoldNoValue)
 INSTANTIATE_TEST_SUITE_P(PageTablesTest, PlainTextPagesTest,
                          testing::Combine(testing::Values(200, 300), testing::Values(1u, 2u, 3u)),
                          [](const auto& info) {
-                             return std::to_string(std::get<0>(info.param)) + "dpi_seed"
-                                    + std::to_string(std::get<1>(info.param));
+                             return std::to_string(std::get<0>(info.param)) + "dpi_seed" +
+                                    std::to_string(std::get<1>(info.param));
                          });
 
 // Forms in real print hold no barcode either, whatever the types asked for: tables ruled with lines of a
@@ -183,10 +186,9 @@ TEST_P(PrintedFormsTest, HoldNoValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(PageTablesTest, PrintedFormsTest,
-                         testing::Combine(testing::Values(200, 300), testing::Values(4, 6, 8)),
-                         [](const auto& info) {
-                             return std::to_string(std::get<0>(info.param)) + "dpi_"
-                                    + std::to_string(std::get<1>(info.param)) + "points";
+                         testing::Combine(testing::Values(200, 300), testing::Values(4, 6, 8)), [](const auto& info) {
+                             return std::to_string(std::get<0>(info.param)) + "dpi_" +
+                                    std::to_string(std::get<1>(info.param)) + "points";
                          });
 
 // Code 39 without start and stop characters counts only with bars at least eight narrow widths long:
@@ -216,8 +218,8 @@ class DamagedSymbolTest : public testing::TestWithParam<std::string>
 
 TEST_P(DamagedSymbolTest, ReadsAsItselfOrNotAtAll)
 {
-    const auto kindIt = std::find_if(LinearKinds().begin(), LinearKinds().end(),
-                                     [](const CKind& k) { return k.Name == GetParam(); });
+    const auto kindIt =
+        std::find_if(LinearKinds().begin(), LinearKinds().end(), [](const CKind& k) { return k.Name == GetParam(); });
     ASSERT_NE(kindIt, LinearKinds().end());
     const CKind& kind = *kindIt;
     Image::CPixPtr symbol = kind.Draw(3, 90);
@@ -295,8 +297,8 @@ TEST_P(SmallModulesTest, ReadAsWellAsZbarimg)
         Image::CPixPtr fine = Draw::Page(pixGetWidth(symbol.get()) + 400, pixGetHeight(symbol.get()) + 400, dpi * 4);
         Draw::Place(fine.get(), symbol.get(), 200, 200);
         for (const bool gray : {false, true}) {
-            SCOPED_TRACE(std::string(kind.Name) + (gray ? ", gray, " : ", black and white, ") + std::to_string(dpi)
-                         + " dpi");
+            SCOPED_TRACE(std::string(kind.Name) + (gray ? ", gray, " : ", black and white, ") + std::to_string(dpi) +
+                         " dpi");
             Image::CPixPtr page = Scanned(fine.get(), gray, dpi);
             const QString path = folder.filePath(QStringLiteral("page.png"));
             ASSERT_EQ(pixWrite(path.toLocal8Bit().constData(), page.get(), IFF_PNG), 0);
@@ -327,8 +329,8 @@ TEST(PageTablesTest, ModulesBetweenWholePixelsRead)
             Image::CPixPtr fine = Draw::Page(pixGetWidth(symbol.get()) + 400, pixGetHeight(symbol.get()) + 400, 1200);
             Draw::Place(fine.get(), symbol.get(), 200, 200);
             for (const bool gray : {false, true}) {
-                SCOPED_TRACE(std::string(kind.Name) + ", module " + std::to_string(quarterPixels / 4.0) + " px"
-                             + (gray ? ", gray" : ", black and white"));
+                SCOPED_TRACE(std::string(kind.Name) + ", module " + std::to_string(quarterPixels / 4.0) + " px" +
+                             (gray ? ", gray" : ", black and white"));
                 Image::CPixPtr page = Scanned(fine.get(), gray, 300);
                 const auto found = Search(page.get(), kind.Type);
                 EXPECT_EQ(Describe(found), "[" + kind.Text + " type " + std::to_string(kind.Type) + " orientation 1] ");
@@ -353,7 +355,8 @@ TEST(PageTablesTest, GrayMatrixAndSkewedPostnetAreRead)
     Image::CPixPtr postnet = Draw::DrawPostnet("902101234", 6, 14, 37, 15, 40);
     for (const uint32_t orientation : {BO_LeftToRight, BO_TopToDown}) {
         for (const double degrees : {-2.5, -2.0, 2.0, 2.5}) {
-            SCOPED_TRACE("Postnet in orientation " + std::to_string(orientation) + " turned by " + std::to_string(degrees));
+            SCOPED_TRACE("Postnet in orientation " + std::to_string(orientation) + " turned by " +
+                         std::to_string(degrees));
             Image::CPixPtr page = Draw::Page(1200, 1200);
             Draw::Place(page.get(), postnet.get(), 200, 200, orientation);
             Image::CPixPtr skewed = Draw::Skew(page.get(), degrees);

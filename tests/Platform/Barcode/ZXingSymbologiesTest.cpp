@@ -78,7 +78,10 @@ TEST(ZXingSymbologiesTest, UpcASymbolsAreEan13UnlessUpcAIsAsked)
 TEST(ZXingSymbologiesTest, Gs1SymbolsAreUcc128)
 {
     Image::CPixPtr page = Draw::Page(900, 500);
-    Image::CPixPtr gs1 = Draw::DrawWithZXing("Code128", "\xC3\xB1" "0101234567890128", 500, 120, 30);
+    Image::CPixPtr gs1 = Draw::DrawWithZXing("Code128",
+                                             "\xC3\xB1"
+                                             "0101234567890128",
+                                             500, 120, 30);
     Draw::Place(page.get(), gs1.get(), 100, 100);
 
     auto found = FindBarcodes(page.get(), {}, BT_UCC128, AllBarcodeOrientations, false);

@@ -39,10 +39,9 @@ TEST(FormAnalyzerTest, EachLimitIsAMostAndANegativeOneIsNotApplied)
         bool Empty;
     };
     const CCase cases[] = {
-        {{1, 2, 2, 3}, true},      {{-1, -1, -1, -1}, true}, {{-5, -100, -2, -3}, true},
-        {{0, 2, 2, 3}, false},     {{1, 1, 2, 3}, false},    {{1, 2, 1, 3}, false},
-        {{1, 2, 2, 2}, false},     {{0, -1, -1, -1}, false}, {{-1, 0, -1, -1}, false},
-        {{100, 250, 100, 100}, true},
+        {{1, 2, 2, 3}, true},     {{-1, -1, -1, -1}, true},     {{-5, -100, -2, -3}, true}, {{0, 2, 2, 3}, false},
+        {{1, 1, 2, 3}, false},    {{1, 2, 1, 3}, false},        {{1, 2, 2, 2}, false},      {{0, -1, -1, -1}, false},
+        {{-1, 0, -1, -1}, false}, {{100, 250, 100, 100}, true},
     };
     for (const CCase& c : cases)
         EXPECT_EQ(IsWithinLimits(content, *MakeParams(c.Limits)), c.Empty)

@@ -93,8 +93,10 @@ struct CForm
     int Dpi;
     bool Gray;
 };
-const CForm kForms[] = {{"BlackWhite300", 300, false}, {"BlackWhite200", 200, false},
-                        {"BlackWhite150", 150, false}, {"Gray300", 300, true}};
+const CForm kForms[] = {{"BlackWhite300", 300, false},
+                        {"BlackWhite200", 200, false},
+                        {"BlackWhite150", 150, false},
+                        {"Gray300", 300, true}};
 
 CRect Scaled(const CRect& rect, int dpi)
 {
@@ -130,7 +132,8 @@ TEST_P(SampleTest, FindsWhatWasDrawn)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, SampleTest, ::testing::Combine(::testing::ValuesIn(kSamples), ::testing::ValuesIn(kForms)),
+INSTANTIATE_TEST_SUITE_P(Pages, SampleTest,
+                         ::testing::Combine(::testing::ValuesIn(kSamples), ::testing::ValuesIn(kForms)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
                          });

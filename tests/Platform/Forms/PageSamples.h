@@ -65,7 +65,8 @@ inline CRect AddBarcode(Pix* pix, int x, int y)
 // A Code 128 symbol of the text, its modules 3 pixels wide, 3/4 inch high, with its left edge at x.
 inline CRect AddCode128(Pix* pix, const std::string& text, int x, int y)
 {
-    const ZXing::BitMatrix symbol = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::Code128).setMargin(0).encode(text, 0, 1);
+    const ZXing::BitMatrix symbol =
+        ZXing::MultiFormatWriter(ZXing::BarcodeFormat::Code128).setMargin(0).encode(text, 0, 1);
     const int module = 3;
     const int height = kDpi * 3 / 4;
     for (int i = 0; i < symbol.width(); ++i)

@@ -74,12 +74,18 @@ QList<QPair<QString, QByteArray>> Corpus(const QString& folder, IImageServices& 
     CPixPtr color = MakePix(CT_Color, 37, 21);
     CPixPtr palette(pixConvertRGBToColormap(color.get(), 1));
     QList<QPair<QString, QByteArray>> corpus = {
-        {"bmp", Encode(color.get(), IFF_BMP)},          {"bmp palette", Encode(palette.get(), IFF_BMP)},
-        {"png", Encode(gray.get(), IFF_PNG)},           {"png palette", Encode(palette.get(), IFF_PNG)},
-        {"jpeg", Encode(color.get(), IFF_JFIF_JPEG)},   {"gif", Encode(palette.get(), IFF_GIF)},
-        {"jpeg 2000", Encode(color.get(), IFF_JP2)},    {"pnm", Encode(gray.get(), IFF_PNM)},
-        {"pbm", Encode(black.get(), IFF_PNM)},          {"tiff g4", Encode(black.get(), IFF_TIFF_G4)},
-        {"tiff lzw", Encode(color.get(), IFF_TIFF_LZW)}, {"tiff jpeg", Encode(gray.get(), IFF_TIFF_JPEG)},
+        {"bmp", Encode(color.get(), IFF_BMP)},
+        {"bmp palette", Encode(palette.get(), IFF_BMP)},
+        {"png", Encode(gray.get(), IFF_PNG)},
+        {"png palette", Encode(palette.get(), IFF_PNG)},
+        {"jpeg", Encode(color.get(), IFF_JFIF_JPEG)},
+        {"gif", Encode(palette.get(), IFF_GIF)},
+        {"jpeg 2000", Encode(color.get(), IFF_JP2)},
+        {"pnm", Encode(gray.get(), IFF_PNM)},
+        {"pbm", Encode(black.get(), IFF_PNM)},
+        {"tiff g4", Encode(black.get(), IFF_TIFF_G4)},
+        {"tiff lzw", Encode(color.get(), IFF_TIFF_LZW)},
+        {"tiff jpeg", Encode(gray.get(), IFF_TIFF_JPEG)},
     };
     // PCX in its three forms and a DCX file of three pages, as this layer writes them.
     CPtr<IExtensionsManager> formats = services.GetExtensionsManager();
@@ -108,9 +114,9 @@ TEST_F(BadInputTest, TruncatedAndMutatedFilesOfEveryFormatGiveExceptions)
         ASSERT_TRUE(Survives(valid));
         int read = 0;
         int refused = 0;
-        for (const qsizetype length : {qsizetype(0), qsizetype(1), qsizetype(4), qsizetype(9), qsizetype(20),
-                                       qsizetype(60), qsizetype(130), valid.size() / 2, valid.size() - 17,
-                                       valid.size() - 1}) {
+        for (const qsizetype length :
+             {qsizetype(0), qsizetype(1), qsizetype(4), qsizetype(9), qsizetype(20), qsizetype(60), qsizetype(130),
+              valid.size() / 2, valid.size() - 17, valid.size() - 1}) {
             if (length >= 0 && length < valid.size())
                 (Survives(valid.left(length)) ? read : refused)++;
         }
@@ -163,8 +169,12 @@ TEST_F(BadInputTest, HugeSizesInHeadersAreRefusedBeforeDecoding)
         const char* width;
         const char* height;
     } cases[] = {
-        {"bmp", bmp, "90000", "90000"},      {"png", png, "90000", "90000"}, {"gif", gif, "65000", "65000"},
-        {"jpeg", jpeg, "65000", "65000"},    {"pcx", pcx, "65000", "65000"}, {"dcx", dcx, "65000", "65000"},
+        {"bmp", bmp, "90000", "90000"},
+        {"png", png, "90000", "90000"},
+        {"gif", gif, "65000", "65000"},
+        {"jpeg", jpeg, "65000", "65000"},
+        {"pcx", pcx, "65000", "65000"},
+        {"dcx", dcx, "65000", "65000"},
         {"tiff", TiffClaiming(90000, 90000), "90000", "90000"},
         {"tiff too wide", TiffClaiming(200000, 1), "200000", "1"},
         {"pnm", QByteArray("P5\n90000 90000\n255\n").append(QByteArray(64, '\x10')), "90000", "90000"},

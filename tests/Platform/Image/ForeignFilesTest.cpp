@@ -81,9 +81,9 @@ int Difference(const CReference& a, const CReference& b)
 // and the end of the bitmap. No program in Debian writes this coding.
 QByteArray Rle4Bitmap()
 {
-    const uint8_t runs[] = {0x08, 0x12, 0x00, 0x00,                         // row 0
+    const uint8_t runs[] = {0x08, 0x12, 0x00, 0x00,                                     // row 0
                             0x00, 0x05, 0x34, 0x56, 0x70, 0x00, 0x03, 0xff, 0x00, 0x00, // row 1
-                            0x00, 0x02, 0x03, 0x01, 0x05, 0xab, 0x00, 0x01}; // to row 3, x 3
+                            0x00, 0x02, 0x03, 0x01, 0x05, 0xab, 0x00, 0x01};            // to row 3, x 3
     QByteArray bmp(14 + 40 + 64, '\0');
     bmp[0] = 'B', bmp[1] = 'M';
     PutLe(bmp, 2, uint32_t(bmp.size() + sizeof runs), 4);
@@ -96,7 +96,7 @@ QByteArray Rle4Bitmap()
     PutLe(bmp, 30, 2, 4); // RLE4
     PutLe(bmp, 34, sizeof runs, 4);
     for (int i = 0; i < 16; ++i) {
-        bmp[54 + 4 * i] = char((i * 37) & 0xff);   // blue
+        bmp[54 + 4 * i] = char((i * 37) & 0xff);  // blue
         bmp[54 + 4 * i + 1] = char(255 - 16 * i); // green
         bmp[54 + 4 * i + 2] = char(16 * i);       // red
     }
@@ -234,9 +234,10 @@ TEST_F(ForeignFilesTest, FilesOfOtherProgramsOpenWithTheirPixels)
          CT_Gray, 0, netpbm},
         {"gif transparent colour", "convert %gray -transparent '#141414' gif:%out", CT_Gray, 0},
         {"png gray alpha", "convert %rgba -colorspace gray -define png:color-type=4 png:%out", CT_Gray, 1},
-        {"pcx black and white, entry 0 white",
-         "convert %bw ppm:- | ppmtopcx -palette=%dir/white-black.ppm > %out", CT_BlackWhite, 0, pcx},
-        {"pcx two colours", "convert %bw -type truecolor -fill red -opaque black -fill blue -opaque white ppm:- | ppmtopcx -palette=%dir/red-blue.ppm > %out",
+        {"pcx black and white, entry 0 white", "convert %bw ppm:- | ppmtopcx -palette=%dir/white-black.ppm > %out",
+         CT_BlackWhite, 0, pcx},
+        {"pcx two colours",
+         "convert %bw -type truecolor -fill red -opaque black -fill blue -opaque white ppm:- | ppmtopcx -palette=%dir/red-blue.ppm > %out",
          CT_Color, 0, pcx},
         {"jpeg progressive", "convert %color -quality 95 -interlace JPEG jpg:%out", CT_Color, 0},
         {"jpeg orientation 2", "convert %color -quality 95 jpg:%tmp && exiftool -q -n -Orientation=2 -o %out %tmp",
@@ -348,8 +349,8 @@ TEST_F(ForeignFilesTest, HugePicturesDeclaredByTinyStreamsAreRefusedBeforeDecodi
         }
         return j2k;
     };
-    const QString tooLarge = Messages::Format(QStringLiteral("ERR_IMAGE_TOO_LARGE"),
-                                              {QStringLiteral("16000"), QStringLiteral("16000")});
+    const QString tooLarge =
+        Messages::Format(QStringLiteral("ERR_IMAGE_TOO_LARGE"), {QStringLiteral("16000"), QStringLiteral("16000")});
     const struct
     {
         const char* what;

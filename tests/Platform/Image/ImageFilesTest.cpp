@@ -142,17 +142,28 @@ TEST_F(ImageFilesTest, EveryWritableFormatKeepsPixelsAndResolutionOfEachColourKi
         int32_t quality;
         double allowedMeanDifference; // 0: the pixels come back exactly
     } cases[] = {
-        {FF_Bmp, 1, CT_BlackWhite, CT_BlackWhite, 75, 0},  {FF_Bmp, 3, CT_Gray, CT_Gray, 75, 0},
-        {FF_Bmp, 6, CT_Color, CT_Color, 75, 0},            {FF_Dcx, 1, CT_BlackWhite, CT_BlackWhite, 75, 0},
-        {FF_Dcx, 4, CT_Gray, CT_Gray, 75, 0},              {FF_Dcx, 5, CT_Color, CT_Color, 75, 0},
-        {FF_Pcx, 1, CT_BlackWhite, CT_BlackWhite, 75, 0},  {FF_Pcx, 4, CT_Gray, CT_Gray, 75, 0},
-        {FF_Pcx, 5, CT_Color, CT_Color, 75, 0},            {FF_Png, 5, CT_BlackWhite, CT_BlackWhite, 75, 0},
-        {FF_Png, 8, CT_Gray, CT_Gray, 75, 0},              {FF_Png, 12, CT_Color, CT_Color, 75, 0},
-        {FF_Tiff, 4, CT_BlackWhite, CT_BlackWhite, 75, 0}, {FF_Tiff, 12, CT_Gray, CT_Gray, 75, 0},
-        {FF_Tiff, 17, CT_Color, CT_Color, 75, 0},          {FF_Tiff, 16, CT_Color, CT_Color, 90, 6},
-        {FF_Jpeg, 1, CT_Gray, CT_Gray, 90, 4},             {FF_Jpeg, 2, CT_Color, CT_Color, 90, 6},
-        {FF_Jpeg, 0, CT_BlackWhite, CT_Gray, 90, 12},      {FF_Jpeg2k, 1, CT_Gray, CT_Gray, 100, 0},
-        {FF_Jpeg2k, 2, CT_Color, CT_Color, 100, 0},        {FF_Jpeg2k, 2, CT_Color, CT_Color, 60, 8},
+        {FF_Bmp, 1, CT_BlackWhite, CT_BlackWhite, 75, 0},
+        {FF_Bmp, 3, CT_Gray, CT_Gray, 75, 0},
+        {FF_Bmp, 6, CT_Color, CT_Color, 75, 0},
+        {FF_Dcx, 1, CT_BlackWhite, CT_BlackWhite, 75, 0},
+        {FF_Dcx, 4, CT_Gray, CT_Gray, 75, 0},
+        {FF_Dcx, 5, CT_Color, CT_Color, 75, 0},
+        {FF_Pcx, 1, CT_BlackWhite, CT_BlackWhite, 75, 0},
+        {FF_Pcx, 4, CT_Gray, CT_Gray, 75, 0},
+        {FF_Pcx, 5, CT_Color, CT_Color, 75, 0},
+        {FF_Png, 5, CT_BlackWhite, CT_BlackWhite, 75, 0},
+        {FF_Png, 8, CT_Gray, CT_Gray, 75, 0},
+        {FF_Png, 12, CT_Color, CT_Color, 75, 0},
+        {FF_Tiff, 4, CT_BlackWhite, CT_BlackWhite, 75, 0},
+        {FF_Tiff, 12, CT_Gray, CT_Gray, 75, 0},
+        {FF_Tiff, 17, CT_Color, CT_Color, 75, 0},
+        {FF_Tiff, 16, CT_Color, CT_Color, 90, 6},
+        {FF_Jpeg, 1, CT_Gray, CT_Gray, 90, 4},
+        {FF_Jpeg, 2, CT_Color, CT_Color, 90, 6},
+        {FF_Jpeg, 0, CT_BlackWhite, CT_Gray, 90, 12},
+        {FF_Jpeg2k, 1, CT_Gray, CT_Gray, 100, 0},
+        {FF_Jpeg2k, 2, CT_Color, CT_Color, 100, 0},
+        {FF_Jpeg2k, 2, CT_Color, CT_Color, 60, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " mode " << c.mode << " quality " << c.quality);
@@ -184,11 +195,21 @@ TEST_F(ImageFilesTest, TiffCodesChooseCompressionAndColourKind)
         uint16_t bitsPerSample;
         uint16_t samples;
     } cases[] = {
-        {1, COMPRESSION_NONE, 1, 1},       {4, COMPRESSION_CCITTFAX4, 1, 1},  {5, COMPRESSION_LZW, 1, 1},
-        {6, COMPRESSION_ADOBE_DEFLATE, 1, 1}, {7, COMPRESSION_PACKBITS, 1, 1}, {8, COMPRESSION_NONE, 8, 1},
-        {9, COMPRESSION_LZW, 8, 1},        {10, COMPRESSION_JPEG, 8, 1},      {12, COMPRESSION_ADOBE_DEFLATE, 8, 1},
-        {13, COMPRESSION_PACKBITS, 8, 1},  {14, COMPRESSION_NONE, 8, 3},      {15, COMPRESSION_LZW, 8, 3},
-        {16, COMPRESSION_JPEG, 8, 3},      {17, COMPRESSION_ADOBE_DEFLATE, 8, 3}, {18, COMPRESSION_PACKBITS, 8, 3},
+        {1, COMPRESSION_NONE, 1, 1},
+        {4, COMPRESSION_CCITTFAX4, 1, 1},
+        {5, COMPRESSION_LZW, 1, 1},
+        {6, COMPRESSION_ADOBE_DEFLATE, 1, 1},
+        {7, COMPRESSION_PACKBITS, 1, 1},
+        {8, COMPRESSION_NONE, 8, 1},
+        {9, COMPRESSION_LZW, 8, 1},
+        {10, COMPRESSION_JPEG, 8, 1},
+        {12, COMPRESSION_ADOBE_DEFLATE, 8, 1},
+        {13, COMPRESSION_PACKBITS, 8, 1},
+        {14, COMPRESSION_NONE, 8, 3},
+        {15, COMPRESSION_LZW, 8, 3},
+        {16, COMPRESSION_JPEG, 8, 3},
+        {17, COMPRESSION_ADOBE_DEFLATE, 8, 3},
+        {18, COMPRESSION_PACKBITS, 8, 3},
     };
     const QString path = Path(QStringLiteral("coded.tif"));
     for (const auto& c : cases) {
@@ -203,8 +224,9 @@ TEST_F(ImageFilesTest, TiffCodesChooseCompressionAndColourKind)
         EXPECT_EQ(tags.Compression, c.compression);
         EXPECT_EQ(tags.BitsPerSample, c.bitsPerSample);
         EXPECT_EQ(tags.Samples, c.samples);
-        EXPECT_EQ(ReadPage(path)->GetColorType(),
-                  c.bitsPerSample == 1 ? CT_BlackWhite : c.samples == 1 ? CT_Gray : CT_Color);
+        EXPECT_EQ(ReadPage(path)->GetColorType(), c.bitsPerSample == 1 ? CT_BlackWhite
+                                                  : c.samples == 1     ? CT_Gray
+                                                                       : CT_Color);
     }
     CPtr<IImageSaveParams> params = Format(FF_Tiff)->CreateSaveParams();
     for (int32_t unknown : {2, 3, 11, 19, -1})
@@ -219,9 +241,9 @@ TEST_F(ImageFilesTest, PdfCodesChooseFilterAndColourSpace)
         const char* filter;
         const char* colorSpace;
     } cases[] = {
-        {1, "/DCTDecode", "/DeviceRGB"},   {2, "/DCTDecode", "/DeviceGray"},  {3, "/FlateDecode", "/DeviceRGB"},
+        {1, "/DCTDecode", "/DeviceRGB"},    {2, "/DCTDecode", "/DeviceGray"},  {3, "/FlateDecode", "/DeviceRGB"},
         {4, "/FlateDecode", "/DeviceGray"}, {5, "/FlateDecode", "/DeviceRGB"}, {6, "/FlateDecode", "/DeviceGray"},
-        {7, "/JPXDecode", "/DeviceRGB"},   {8, "/JPXDecode", "/DeviceGray"},  {9, "/CCITTFaxDecode", "/DeviceGray"},
+        {7, "/JPXDecode", "/DeviceRGB"},    {8, "/JPXDecode", "/DeviceGray"},  {9, "/CCITTFaxDecode", "/DeviceGray"},
     };
     const QString path = Path(QStringLiteral("coded.pdf"));
     for (const auto& c : cases) {
@@ -435,7 +457,8 @@ TEST_F(ImageFilesTest, HandMadeFilesOfOtherProgramsAreDecoded)
     indexed.append(QByteArray("\xc4\x03\x00\x01\x02\xc1\xc0", 7));
     indexed.append(char(12));
     for (int i = 0; i < 256; ++i) {
-        const uint8_t rgb[] = {uint8_t(i == 1 ? 255 : 0), uint8_t(i == 2 ? 255 : 0), uint8_t(i == 3 || i == 0xc0 ? 255 : 0)};
+        const uint8_t rgb[] = {uint8_t(i == 1 ? 255 : 0), uint8_t(i == 2 ? 255 : 0),
+                               uint8_t(i == 3 || i == 0xc0 ? 255 : 0)};
         indexed.append(reinterpret_cast<const char*>(rgb), 3);
     }
 

@@ -35,8 +35,8 @@ inline CPixPtr MakePix(Image::TColorType type, int width, int height, int xResol
             else if (depth == 8)
                 value = l_uint32(level);
             else
-                composeRGBPixel(level, (x * 255) / std::max(1, width - 1), block ? 200 : (y * 255) / std::max(1, height - 1),
-                                &value);
+                composeRGBPixel(level, (x * 255) / std::max(1, width - 1),
+                                block ? 200 : (y * 255) / std::max(1, height - 1), &value);
             pixSetPixel(pix.get(), x, y, value);
         }
     if (depth == 32)

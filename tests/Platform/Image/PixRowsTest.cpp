@@ -35,12 +35,24 @@ TEST(PixRowsTest, RowsGoAcrossPixelForPixelAndBackWithCleanPadding)
         int width;
         int depth;
     };
-    for (const CCase c : {CCase{1, 1}, {7, 1}, {31, 1}, {32, 1}, {33, 1}, {95, 1}, {2479, 1}, {1, 8}, {3, 8}, {4, 8},
-                          {5, 8}, {1001, 8}, {3, 32}, {17, 32}}) {
+    for (const CCase c : {CCase{1, 1},
+                          {7, 1},
+                          {31, 1},
+                          {32, 1},
+                          {33, 1},
+                          {95, 1},
+                          {2479, 1},
+                          {1, 8},
+                          {3, 8},
+                          {4, 8},
+                          {5, 8},
+                          {1001, 8},
+                          {3, 32},
+                          {17, 32}}) {
         SCOPED_TRACE(testing::Message() << c.width << " pixels of " << c.depth << " bits");
         const TPix source = MakePix(c.width, c.depth);
         for (int x = 0; x < c.width; ++x) {
-            const uint32_t value = c.depth == 1 ? uint32_t((x * 7 + 3) % 5 < 2)
+            const uint32_t value = c.depth == 1   ? uint32_t((x * 7 + 3) % 5 < 2)
                                    : c.depth == 8 ? uint32_t((x * 37 + 11) % 256)
                                                   : uint32_t(x * 2654435761u) & 0xffffff00u;
             pixSetPixel(source.get(), x, 1, value);

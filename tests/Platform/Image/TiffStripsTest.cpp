@@ -78,7 +78,8 @@ TEST_F(TiffStripsTest, JpegPagesDecodeAsTheGeneralReaderDoes)
         const CPixPtr decoded = reader.DecodePage(0);
 
         const auto* bytes = reinterpret_cast<const uint8_t*>(file.constData());
-        EXPECT_TRUE(DecodePlainTiffPage(bytes, size_t(file.size()), ReadTiffDirectories(bytes, size_t(file.size())).value(0)));
+        EXPECT_TRUE(
+            DecodePlainTiffPage(bytes, size_t(file.size()), ReadTiffDirectories(bytes, size_t(file.size())).value(0)));
 
         CPixPtr general(pixReadMemTiff(reinterpret_cast<const l_uint8*>(file.constData()), size_t(file.size()), 0));
         ASSERT_TRUE(general);

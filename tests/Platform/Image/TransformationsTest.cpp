@@ -95,18 +95,37 @@ TEST_F(TransformationsTest, QuarterTurnsMoveEveryPixelAndExchangeTheResolutions)
         bool sidesExchanged;
         std::function<std::pair<int, int>(int x, int y, int width, int height)> source; // of a result pixel
     } cases[] = {
-        {90, 1, true, [](int x, int y, int, int h) { return std::pair{y, h - 1 - x}; }},
-        {180, 2, true, [](int x, int y, int, int h) { return std::pair{y, h - 1 - x}; }},
-        {180, 1, false, [](int x, int y, int w, int h) { return std::pair{w - 1 - x, h - 1 - y}; }},
-        {-90, 1, true, [](int x, int y, int w, int) { return std::pair{w - 1 - y, x}; }},
-        {810, 3, true, [](int x, int y, int w, int) { return std::pair{w - 1 - y, x}; }},
-        {0, 1, false, [](int x, int y, int, int) { return std::pair{x, y}; }},
+        {90, 1, true,
+         [](int x, int y, int, int h) {
+             return std::pair{y, h - 1 - x};
+         }},
+        {180, 2, true,
+         [](int x, int y, int, int h) {
+             return std::pair{y, h - 1 - x};
+         }},
+        {180, 1, false,
+         [](int x, int y, int w, int h) {
+             return std::pair{w - 1 - x, h - 1 - y};
+         }},
+        {-90, 1, true,
+         [](int x, int y, int w, int) {
+             return std::pair{w - 1 - y, x};
+         }},
+        {810, 3, true,
+         [](int x, int y, int w, int) {
+             return std::pair{w - 1 - y, x};
+         }},
+        {0, 1, false,
+         [](int x, int y, int, int) {
+             return std::pair{x, y};
+         }},
     };
     for (const TColorType kind : kAllKinds)
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << " angle " << c.numerator << "/" << c.denominator);
             const CPtr<IImage> source = MakeImage(kind, 37, 23, 200, 100);
-            const CPtr<IImage> turned = transform->Rotate(*source, c.numerator, c.denominator, CColor::FromRgb(0, 0, 0));
+            const CPtr<IImage> turned =
+                transform->Rotate(*source, c.numerator, c.denominator, CColor::FromRgb(0, 0, 0));
             const CImageInfo info = turned->GetImageInfo();
             EXPECT_EQ(info, c.sidesExchanged ? (CImageInfo{23, 37, 100, 200}) : (CImageInfo{37, 23, 200, 100}));
             EXPECT_TRUE(SamePixelsWhere(*turned, *source, [&](int x, int y) { return c.source(x, y, 37, 23); }));
@@ -152,10 +171,12 @@ TEST_F(TransformationsTest, FlipsMirrorEveryPixel)
     for (const TColorType kind : kAllKinds) {
         SCOPED_TRACE(kind);
         const CPtr<IImage> source = MakeImage(kind, 31, 17);
-        EXPECT_TRUE(SamePixelsWhere(*transform->Flip(*source, FD_Horizontal), *source,
-                                    [](int x, int y) { return std::pair{30 - x, y}; }));
-        EXPECT_TRUE(SamePixelsWhere(*transform->Flip(*source, FD_Vertical), *source,
-                                    [](int x, int y) { return std::pair{x, 16 - y}; }));
+        EXPECT_TRUE(SamePixelsWhere(*transform->Flip(*source, FD_Horizontal), *source, [](int x, int y) {
+            return std::pair{30 - x, y};
+        }));
+        EXPECT_TRUE(SamePixelsWhere(*transform->Flip(*source, FD_Vertical), *source, [](int x, int y) {
+            return std::pair{x, 16 - y};
+        }));
     }
 }
 
@@ -183,8 +204,8 @@ TEST_F(TransformationsTest, InversionStaysInsideTheRegionAndTheImage)
             int wrong = 0;
             for (int y = 0; y < 30; ++y)
                 for (int x = 0; x < 40; ++x) {
-                    const bool inside = x >= c.inverted.Left && x < c.inverted.Right && y >= c.inverted.Top &&
-                                        y < c.inverted.Bottom;
+                    const bool inside =
+                        x >= c.inverted.Left && x < c.inverted.Right && y >= c.inverted.Top && y < c.inverted.Bottom;
                     const l_uint32 expected = inside ? (PixelAt(*source, x, y) ^ mask) : PixelAt(*source, x, y);
                     wrong += (PixelAt(*result, x, y) & mask) != (expected & mask);
                 }
@@ -264,7 +285,7 @@ TEST_F(TransformationsTest, FillUsesTheColourRecordForEachKind)
         CColor color;
         l_uint32 value;
     } cases[] = {
-        {CT_Color, red, 0xff000000}, {CT_Gray, red, 76}, {CT_BlackWhite, red, 1},
+        {CT_Color, red, 0xff000000},   {CT_Gray, red, 76},    {CT_BlackWhite, red, 1},
         {CT_Color, light, 0xc8dcf000}, {CT_Gray, light, 216}, {CT_BlackWhite, light, 0},
     };
     for (const auto& c : cases) {
@@ -287,7 +308,7 @@ TEST_F(TransformationsTest, ColourRecordFollowsItsFormula)
         uint8_t red, green, blue, gray, inverse;
         bool light;
     } cases[] = {
-        {0x000000ff, 255, 0, 0, 76, 179, false},    {0x00ffffff, 255, 255, 255, 255, 0, true},
+        {0x000000ff, 255, 0, 0, 76, 179, false},      {0x00ffffff, 255, 255, 255, 255, 0, true},
         {0x00808080, 128, 128, 128, 128, 127, false}, {0x00818181, 129, 129, 129, 129, 126, true},
         {0x00ff0000, 0, 0, 255, 29, 226, false},
     };
@@ -427,8 +448,9 @@ TEST_F(TransformationsTest, BitmapForTheViewsShowsTheSamePixels)
         const QImage bitmap = services->CreateBitmap(*image);
         for (const auto& [x, y] : {std::pair{0, 0}, std::pair{12, 6}, std::pair{5, 3}}) {
             const l_uint32 value = PixelAt(*image, x, y);
-            const QRgb expected = kind == CT_Gray ? qRgb(int(value), int(value), int(value))
-                                                  : qRgb(int(value >> 24), int((value >> 16) & 0xff), int((value >> 8) & 0xff));
+            const QRgb expected = kind == CT_Gray
+                                      ? qRgb(int(value), int(value), int(value))
+                                      : qRgb(int(value >> 24), int((value >> 16) & 0xff), int((value >> 8) & 0xff));
             EXPECT_EQ(bitmap.pixel(x, y), expected) << x << "," << y;
         }
     }

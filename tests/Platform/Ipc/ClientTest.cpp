@@ -105,7 +105,8 @@ TEST_F(ClientTest, CallsReachObjectsByClassAndMethod)
     QByteArray large(900 * 1024, '\0');
     for (qsizetype i = 0; i < large.size(); ++i)
         large[i] = char((i * 7919) >> 3);
-    for (const QByteArray& payload : {QByteArray("\x00\x01 arguments travel unchanged \xff", 32), large, QByteArray()}) {
+    for (const QByteArray& payload :
+         {QByteArray("\x00\x01 arguments travel unchanged \xff", 32), large, QByteArray()}) {
         CMemoryFile data(payload);
         data.SeekToEnd();
         connection->Call(a, PeerClass, QStringLiteral("Echo(bytes)"), data);
@@ -167,11 +168,36 @@ TEST_F(ClientTest, ServerErrorsReachTheCallerAndKeepTheConnection)
     } cases[] = {
         {id, PeerClass, QStringLiteral("Fail(int)"), 0, QStringLiteral("ERR_BAD_ARCHIVE"), {QStringLiteral("peer")}},
         {id, PeerClass, QStringLiteral("Fail(int)"), 1, QStringLiteral("ERR_IPC_REMOTE_FAILED"), {}},
-        {id, PeerClass, QStringLiteral("Missing()"), 0, QStringLiteral("ERR_IPC_UNKNOWN_METHOD"), {QStringLiteral("Missing()"), PeerClass}},
-        {0, PeerClass, QStringLiteral("Live()"), 0, QStringLiteral("ERR_IPC_UNKNOWN_METHOD"), {QStringLiteral("Live()"), PeerClass}},
-        {0, QStringLiteral("Test::Nobody"), QStringLiteral("Nobody()"), 0, QStringLiteral("ERR_IPC_UNKNOWN_METHOD"), {QStringLiteral("Nobody()"), QStringLiteral("Test::Nobody")}},
-        {99, PeerClass, QStringLiteral("Live()"), 0, QStringLiteral("ERR_IPC_UNKNOWN_OBJECT"), {QStringLiteral("99"), PeerClass}},
-        {id, QStringLiteral("Test::Other"), QStringLiteral("Live()"), 0, QStringLiteral("ERR_IPC_UNKNOWN_METHOD"), {QStringLiteral("Live()"), QStringLiteral("Test::Other")}},
+        {id,
+         PeerClass,
+         QStringLiteral("Missing()"),
+         0,
+         QStringLiteral("ERR_IPC_UNKNOWN_METHOD"),
+         {QStringLiteral("Missing()"), PeerClass}},
+        {0,
+         PeerClass,
+         QStringLiteral("Live()"),
+         0,
+         QStringLiteral("ERR_IPC_UNKNOWN_METHOD"),
+         {QStringLiteral("Live()"), PeerClass}},
+        {0,
+         QStringLiteral("Test::Nobody"),
+         QStringLiteral("Nobody()"),
+         0,
+         QStringLiteral("ERR_IPC_UNKNOWN_METHOD"),
+         {QStringLiteral("Nobody()"), QStringLiteral("Test::Nobody")}},
+        {99,
+         PeerClass,
+         QStringLiteral("Live()"),
+         0,
+         QStringLiteral("ERR_IPC_UNKNOWN_OBJECT"),
+         {QStringLiteral("99"), PeerClass}},
+        {id,
+         QStringLiteral("Test::Other"),
+         QStringLiteral("Live()"),
+         0,
+         QStringLiteral("ERR_IPC_UNKNOWN_METHOD"),
+         {QStringLiteral("Live()"), QStringLiteral("Test::Other")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signature.toStdString());
@@ -218,7 +244,8 @@ TEST_F(ClientTest, ACallThatTimesOutLeavesTheConnectionUsable)
     ASSERT_TRUE(connection);
     CProxy proxy;
     const int64_t id = Construct(*connection, &proxy);
-    EXPECT_EQ(CheckIdOf([&] { CallWithInt(*connection, id, "Sleep(int)", 1500); }), QStringLiteral("ERR_IPC_CALL_TIMEOUT"));
+    EXPECT_EQ(CheckIdOf([&] { CallWithInt(*connection, id, "Sleep(int)", 1500); }),
+              QStringLiteral("ERR_IPC_CALL_TIMEOUT"));
     EXPECT_FALSE(connection->IsClosed());
 
     // While the server still sleeps the next calls time out too; the first one answered gets its own
@@ -253,7 +280,7 @@ TEST_F(ClientTest, NotificationsArriveInOrderOnTheConnectingThreadAfterTheCall)
     ASSERT_TRUE(SpinUntil([&] { return target->events.size() == 6; }));
     SpinBriefly();
     const QStringList expected{QStringLiteral("established"), QStringLiteral("Tick 1"), QStringLiteral("Tick 2"),
-                               QStringLiteral("Tick 3"), QStringLiteral("Tick 4"), QStringLiteral("Tick 5")};
+                               QStringLiteral("Tick 3"),      QStringLiteral("Tick 4"), QStringLiteral("Tick 5")};
     EXPECT_EQ(target->Names(), expected);
     for (const auto& event : target->events) {
         EXPECT_TRUE(event.onMainThread) << event.what.toStdString();

@@ -23,7 +23,9 @@ using IpcTest::CheckIdOf;
 
 mode_t ModeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
     return info.st_mode & 07777;
 }
@@ -40,7 +42,8 @@ TEST_F(EndpointTest, TheFolderIsMadePrivateUnderTheRuntimeFolder)
 {
     EXPECT_EQ(GetEndpointFolder(), Folder());
     EXPECT_EQ(ModeOf(Folder()), mode_t(0700));
-    EXPECT_EQ(GetEndpointPath(QStringLiteral("Quorv.PellaryBR.QV2.anna")), Folder() + QStringLiteral("/Quorv.PellaryBR.QV2.anna"));
+    EXPECT_EQ(GetEndpointPath(QStringLiteral("Quorv.PellaryBR.QV2.anna")),
+              Folder() + QStringLiteral("/Quorv.PellaryBR.QV2.anna"));
     // A folder of ours that is closed to others is taken as it is.
     ASSERT_TRUE(QFile::setPermissions(Folder(), QFile::ReadOwner | QFile::ExeOwner));
     EXPECT_EQ(GetEndpointFolder(), Folder());
@@ -53,8 +56,16 @@ TEST_F(EndpointTest, AnUnsafeFolderIsRefused)
         const char* name;
         std::function<void(const QString& folder)> make;
     } cases[] = {
-        {"open to the group", [](const QString& f) { QDir().mkdir(f); ::chmod(QFile::encodeName(f).constData(), 0750); }},
-        {"open to everybody", [](const QString& f) { QDir().mkdir(f); ::chmod(QFile::encodeName(f).constData(), 0707); }},
+        {"open to the group",
+         [](const QString& f) {
+             QDir().mkdir(f);
+             ::chmod(QFile::encodeName(f).constData(), 0750);
+         }},
+        {"open to everybody",
+         [](const QString& f) {
+             QDir().mkdir(f);
+             ::chmod(QFile::encodeName(f).constData(), 0707);
+         }},
         {"a link to a private folder",
          [this](const QString& f) {
              const QString real = Path(QStringLiteral("elsewhere"));
@@ -62,7 +73,11 @@ TEST_F(EndpointTest, AnUnsafeFolderIsRefused)
              ::chmod(QFile::encodeName(real).constData(), 0700);
              QFile::link(real, f);
          }},
-        {"a file", [](const QString& f) { QFile file(f); file.open(QIODevice::WriteOnly); }},
+        {"a file",
+         [](const QString& f) {
+             QFile file(f);
+             file.open(QIODevice::WriteOnly);
+         }},
         {"another user's folder",
          [](const QString& f) {
              QDir().mkdir(f);

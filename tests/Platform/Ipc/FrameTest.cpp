@@ -45,8 +45,8 @@ std::optional<CFrame> ReadAll(CFrameReader& reader, const QByteArray& bytes)
 TEST(FrameTest, FramesArriveWholeFromAnyPartsAndLeaveWhatFollows)
 {
     const CFrame sent{TFrameKind::Call, 7,
-                      EncodeCall(CCallMessage{42, QStringLiteral("PellaryBR::PellaryBR"), QStringLiteral("AddTask(int)"),
-                                              QByteArray("\x11\x00\x00\x00", 4)})};
+                      EncodeCall(CCallMessage{42, QStringLiteral("PellaryBR::PellaryBR"),
+                                              QStringLiteral("AddTask(int)"), QByteArray("\x11\x00\x00\x00", 4)})};
     const QByteArray next = EncodeFrame(CFrame{TFrameKind::Hello, 0, {}});
     const QByteArray bytes = EncodeFrame(sent) + next;
 
@@ -133,7 +133,8 @@ TEST(FrameTest, BrokenHeadersAreRefusedBeforeAnythingIsAllocated)
 TEST(FrameTest, BrokenPayloadsAreRefused)
 {
     const QString longName(MaxNameLength + 1, QLatin1Char('x'));
-    const QByteArray call = EncodeCall(CCallMessage{1, QStringLiteral("A::A"), QStringLiteral("M()"), QByteArray("args")});
+    const QByteArray call =
+        EncodeCall(CCallMessage{1, QStringLiteral("A::A"), QStringLiteral("M()"), QByteArray("args")});
     const struct
     {
         const char* name;

@@ -162,7 +162,7 @@ protected:
 
     // Connects through a new client; null when no server was reached.
     CPtr<TarnNet::IClientSideConnectionPrivate> Connect(CRecordingTarget* target,
-                                                       const TarnNet::CConnectParameters& parameters)
+                                                        const TarnNet::CConnectParameters& parameters)
     {
         CPtr<TarnNet::IConnection> connection = TarnNet::CreateTarnNetClient()->Connect(parameters, target);
         if (!connection)
@@ -171,7 +171,10 @@ protected:
         return CPtr<TarnNet::IClientSideConnectionPrivate>(
             dynamic_cast<TarnNet::IClientSideConnectionPrivate*>(connection.Get()));
     }
-    CPtr<TarnNet::IClientSideConnectionPrivate> Connect(CRecordingTarget* target) { return Connect(target, Parameters()); }
+    CPtr<TarnNet::IClientSideConnectionPrivate> Connect(CRecordingTarget* target)
+    {
+        return Connect(target, Parameters());
+    }
 
     // A new object of the peer's class, registered on the connection; its identifier.
     int64_t Construct(TarnNet::IClientSideConnectionPrivate& connection, IObject* proxy)
@@ -185,8 +188,8 @@ protected:
 
     // Calls a method with an integer argument and gives the result's bytes; the target, when given, knows
     // that the call runs.
-    QByteArray CallWithInt(TarnNet::IClientSideConnectionPrivate& connection, int64_t objectId,
-                           const char* signature, int32_t value, CRecordingTarget* target = nullptr)
+    QByteArray CallWithInt(TarnNet::IClientSideConnectionPrivate& connection, int64_t objectId, const char* signature,
+                           int32_t value, CRecordingTarget* target = nullptr)
     {
         CMemoryFile data(IntBytes(value));
         if (target)

@@ -45,7 +45,8 @@ TEST_F(SingleInstanceTest, LaterStartHandsItsArgumentsOver)
     CSingleInstance instance(Endpoint);
     QList<QStringList> received;
     ASSERT_TRUE(instance.Acquire([&](const QStringList& arguments) { received.append(arguments); }));
-    const QStringList arguments{QStringLiteral("--BatchTypes"), QStringLiteral("/a b/types.xml"), QStringLiteral("Größe"), QString()};
+    const QStringList arguments{QStringLiteral("--BatchTypes"), QStringLiteral("/a b/types.xml"),
+                                QStringLiteral("Größe"), QString()};
     for (const QStringList& handed : {arguments, QStringList()}) {
         QProcess later;
         StartLater(later, 60000, handed);

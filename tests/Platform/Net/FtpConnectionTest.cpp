@@ -96,10 +96,12 @@ TEST_F(FtpConnectionTest, RefusalsRaiseTheServersReply)
     } cases[] = {
         {"change into a missing folder", [&] { connection.SetCurrentDirectory(QStringLiteral("missing")); }, "550"},
         {"delete a missing file", [&] { connection.DeleteFile(QStringLiteral("missing.tif")); }, "550"},
-        {"create an existing folder", [&] {
+        {"create an existing folder",
+         [&] {
              connection.CreateDirectory(QStringLiteral("twice"));
              connection.CreateDirectory(QStringLiteral("twice"));
-         }, "550"},
+         },
+         "550"},
         {"upload into a missing folder", [&] { connection.PutFile(LocalFile("x"), QStringLiteral("/no/x")); }, "55"},
     };
     for (const auto& c : cases) {
@@ -176,7 +178,9 @@ TEST_F(FtpConnectionTest, AServerThatStopsWorkingIsGivenUpAndNamed)
         {"Stall.tif", large, u"ERR_NET_FTP_STALLED"_s, {server, u"/Stall.tif"_s, u"2"_s}},
         {"Silent.tif", large, u"ERR_NET_FTP_NO_REPLY"_s, {server, u"STOR /Silent.tif"_s, u"2"_s}},
         {"Vanish.tif", large, u"ERR_NET_FTP_CLOSED"_s, {server, u"STOR /Vanish.tif"_s}},
-        {"Broken.tif", "small", u"ERR_NET_FTP_NOT_STORED"_s,
+        {"Broken.tif",
+         "small",
+         u"ERR_NET_FTP_NOT_STORED"_s,
          {server, u"/Broken.tif"_s, u"426 None; transfer aborted."_s}},
     };
     for (const auto& c : cases) {

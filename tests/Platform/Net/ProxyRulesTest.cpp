@@ -78,10 +78,10 @@ TEST(ProxyRulesTest, WildcardsMatchTheWholeText)
         const char* pattern;
         bool match;
     } cases[] = {
-        {"host", "host", true},   {"host", "h*", true},      {"host", "*", true},     {"", "*", true},
-        {"", "", true},           {"host", "", false},       {"host", "h?st", true},  {"hst", "h?st", false},
-        {"abcbc", "a*bc", true},  {"abcbd", "a*bc", false},  {"host", "host**", true}, {"host", "*o*t", true},
-        {"a.b.c", "*.c", true},   {"a.b.c", "*.b", false},
+        {"host", "host", true},  {"host", "h*", true},     {"host", "*", true},      {"", "*", true},
+        {"", "", true},          {"host", "", false},      {"host", "h?st", true},   {"hst", "h?st", false},
+        {"abcbc", "a*bc", true}, {"abcbd", "a*bc", false}, {"host", "host**", true}, {"host", "*o*t", true},
+        {"a.b.c", "*.c", true},  {"a.b.c", "*.b", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchWildcard(QString::fromLatin1(c.text), QString::fromLatin1(c.pattern)), c.match)
@@ -100,10 +100,14 @@ TEST(ProxyRulesTest, TheEnvironmentGivesAProxyPerSchemeAndItsBypassList)
         const char* url;
         const char* proxy;
     } cases[] = {
-        {"http://capture.example.org", "web-proxy:3128"}, {"https://capture.example.org", "secure-proxy:8443"},
-        {"http://intranet.example", "none"},              {"http://capture.intranet.example", "none"},
-        {"http://corp.example", "none"},                  {"http://capture.corp.example", "none"},
-        {"http://10.0.0.1:9000", "none"},                 {"http://notintranet.example", "web-proxy:3128"},
+        {"http://capture.example.org", "web-proxy:3128"},
+        {"https://capture.example.org", "secure-proxy:8443"},
+        {"http://intranet.example", "none"},
+        {"http://capture.intranet.example", "none"},
+        {"http://corp.example", "none"},
+        {"http://capture.corp.example", "none"},
+        {"http://10.0.0.1:9000", "none"},
+        {"http://notintranet.example", "web-proxy:3128"},
         {"http://127.0.0.1:8000", "none"},
     };
     for (const auto& c : cases)

@@ -1,5 +1,5 @@
-#include "Platform/Net/InternetException.h"
 #include "Platform/Net/UrlComponents.h"
+#include "Platform/Net/InternetException.h"
 
 #include <gtest/gtest.h>
 

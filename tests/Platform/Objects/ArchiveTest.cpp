@@ -116,15 +116,41 @@ QStringList ReadSample(CArchive& archive)
     values << (archive.ReadObject().IsNull() ? QStringLiteral("null") : QStringLiteral("not null"));
     const CPtr<ISerializable> box = archive.ReadObject();
     const auto* b = dynamic_cast<CTestBox*>(box.Get());
-    values << (b && dynamic_cast<CTestPoint*>(b->child.Get()) ? QStringLiteral("boxed point") : QStringLiteral("no box"));
+    values << (b && dynamic_cast<CTestPoint*>(b->child.Get()) ? QStringLiteral("boxed point")
+                                                              : QStringLiteral("no box"));
     values << QString::number(archive.IsAtEnd());
     return values;
 }
 
 const QStringList ExpectedSample = {
-    "3", "1", "0", "-128", "255", "-32768", "65535", "-2147483648", "4294967295", "-9223372036854775808",
-    "18446744073709551615", "-0.5", "1e+300", "0", "127", "128", "9223372036854775807", "", Surrogates,
-    "Properties.BinaryProperty", "", "0001ff", "raw", "123456789", "-7seven", "null", "boxed point", "1",
+    "3",
+    "1",
+    "0",
+    "-128",
+    "255",
+    "-32768",
+    "65535",
+    "-2147483648",
+    "4294967295",
+    "-9223372036854775808",
+    "18446744073709551615",
+    "-0.5",
+    "1e+300",
+    "0",
+    "127",
+    "128",
+    "9223372036854775807",
+    "",
+    Surrogates,
+    "Properties.BinaryProperty",
+    "",
+    "0001ff",
+    "raw",
+    "123456789",
+    "-7seven",
+    "null",
+    "boxed point",
+    "1",
 };
 
 QByteArray SampleBytes()
@@ -249,11 +275,20 @@ TEST_F(ArchiveTest, LyingAndImpossibleValuesAreRefusedWithoutAllocating)
         std::function<void(CArchive&)> read;
         const char* error;
     } cases[] = {
-        {"string longer than the data", Stored([&](CArchive& a) { a.WriteCount(huge / 2); a.WriteRawBytes("ab", 2); }),
+        {"string longer than the data", Stored([&](CArchive& a) {
+             a.WriteCount(huge / 2);
+             a.WriteRawBytes("ab", 2);
+         }),
          [](CArchive& a) { a.ReadString(); }, "ERR_BAD_ARCHIVE"},
-        {"odd byte of a string", Stored([](CArchive& a) { a.WriteCount(1); a.WriteRawBytes("a", 1); }),
+        {"odd byte of a string", Stored([](CArchive& a) {
+             a.WriteCount(1);
+             a.WriteRawBytes("a", 1);
+         }),
          [](CArchive& a) { a.ReadString(); }, "ERR_BAD_ARCHIVE"},
-        {"bytes longer than the data", Stored([&](CArchive& a) { a.WriteCount(huge); a.WriteRawBytes("ab", 2); }),
+        {"bytes longer than the data", Stored([&](CArchive& a) {
+             a.WriteCount(huge);
+             a.WriteRawBytes("ab", 2);
+         }),
          [](CArchive& a) { a.ReadBytes(); }, "ERR_BAD_ARCHIVE"},
         {"raw bytes missing", QByteArray("abcd"), [](CArchive& a) { a.ReadRawBytes(5); }, "ERR_BAD_ARCHIVE"},
         {"bool of 2", QByteArray("\x02"), [](CArchive& a) { a.ReadBool(); }, "ERR_BAD_ARCHIVE"},
@@ -262,11 +297,20 @@ TEST_F(ArchiveTest, LyingAndImpossibleValuesAreRefusedWithoutAllocating)
         {"count of ten bytes", QByteArray(10, '\xff'), [](CArchive& a) { a.ReadCount(); }, "ERR_BAD_ARCHIVE"},
         {"newer version", Stored([](CArchive& a) { a.WriteVersion(4); }), [](CArchive& a) { a.ReadVersion(3); },
          "ERR_BAD_ARCHIVE_VERSION"},
-        {"object of an unknown class", Stored([](CArchive& a) { a.WriteString(QStringLiteral("Test.Unknown")); a.WriteBytes({}); }),
+        {"object of an unknown class", Stored([](CArchive& a) {
+             a.WriteString(QStringLiteral("Test.Unknown"));
+             a.WriteBytes({});
+         }),
          [](CArchive& a) { a.ReadObject(); }, "ERR_BAD_ARCHIVE"},
-        {"object of a class that cannot be read", Stored([](CArchive& a) { a.WriteString(QStringLiteral("Test.Plain")); a.WriteBytes({}); }),
+        {"object of a class that cannot be read", Stored([](CArchive& a) {
+             a.WriteString(QStringLiteral("Test.Plain"));
+             a.WriteBytes({});
+         }),
          [](CArchive& a) { a.ReadObject(); }, "ERR_BAD_ARCHIVE"},
-        {"object shorter than its reader", Stored([](CArchive& a) { a.WriteString(QStringLiteral("Test.Point")); a.WriteBytes("\1\0\0\0"); }),
+        {"object shorter than its reader", Stored([](CArchive& a) {
+             a.WriteString(QStringLiteral("Test.Point"));
+             a.WriteBytes("\1\0\0\0");
+         }),
          [](CArchive& a) { a.ReadObject(); }, "ERR_BAD_ARCHIVE"},
         {"read past the end", QByteArray("\x01\x02", 2), [](CArchive& a) { a.ReadInt32(); }, "ERR_BAD_ARCHIVE"},
     };
@@ -304,7 +348,8 @@ TEST_F(ArchiveTest, DamagedArchivesOnlyEverRaiseTheArchiveErrors)
         const QString error = ReadError(bytes, [](CArchive& a) { ReadSample(a); });
         if (!error.isEmpty()) {
             ++damaged;
-            ASSERT_TRUE(error == QStringLiteral("ERR_BAD_ARCHIVE") || error == QStringLiteral("ERR_BAD_ARCHIVE_VERSION"))
+            ASSERT_TRUE(error == QStringLiteral("ERR_BAD_ARCHIVE") ||
+                        error == QStringLiteral("ERR_BAD_ARCHIVE_VERSION"))
                 << qPrintable(error) << " in round " << round;
         }
     }
@@ -314,7 +359,9 @@ TEST_F(ArchiveTest, DamagedArchivesOnlyEverRaiseTheArchiveErrors)
 TEST_F(ArchiveTest, FileErrorsPassThrough)
 {
     const QString path = Path("readonly.bin");
-    { CFile create(path, CFile::OpenWrite | CFile::OpenCreate); }
+    {
+        CFile create(path, CFile::OpenWrite | CFile::OpenCreate);
+    }
     CFile file(path, CFile::OpenRead);
     CArchive archive(file, CArchive::Store);
     archive.WriteString(QStringLiteral("cannot be written"));
@@ -333,15 +380,17 @@ TEST_F(ArchiveTest, AnArchiveReleasedWithoutCloseWritesNothingAndSaysSo)
 {
     static QStringList logged;
     logged.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
     CMemoryFile memory;
     {
         CArchive archive(memory, CArchive::Store, QStringLiteral("unfinished"));
         archive.WriteString(QStringLiteral("never written"));
     }
     const QString path = Path("readonly.bin");
-    { CFile create(path, CFile::OpenWrite | CFile::OpenCreate); }
+    {
+        CFile create(path, CFile::OpenWrite | CFile::OpenCreate);
+    }
     {
         CFile file(path, CFile::OpenRead);
         CArchive archive(file, CArchive::Store);

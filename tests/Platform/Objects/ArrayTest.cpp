@@ -236,11 +236,10 @@ TEST(ArrayTest, MisuseIsAnInternalErrorAndChangesNothing)
     log.clear();
     const CLogged extra(9, nullptr);
     const std::vector<std::function<void()>> misuses = {
-        [&] { array.DeleteAt(-1, 1); },       [&] { array.DeleteAt(0, -1); },
-        [&] { array.DeleteAt(2, 2); },        [&] { array.DeleteAt(4, 0); },
-        [&] { array.InsertAt(extra, 4); },    [&] { array.InsertAt(extra, -1); },
-        [&] { (void)array[3]; },              [&] { (void)array[-1]; },
-        [&] { array.SetSize(-1); },           [&] { array.SetBufferSize(2); },
+        [&] { array.DeleteAt(-1, 1); },  [&] { array.DeleteAt(0, -1); },    [&] { array.DeleteAt(2, 2); },
+        [&] { array.DeleteAt(4, 0); },   [&] { array.InsertAt(extra, 4); }, [&] { array.InsertAt(extra, -1); },
+        [&] { (void)array[3]; },         [&] { (void)array[-1]; },          [&] { array.SetSize(-1); },
+        [&] { array.SetBufferSize(2); },
     };
     for (size_t i = 0; i < misuses.size(); ++i)
         EXPECT_THROW(misuses[i](), CInternalError) << "misuse " << i;

@@ -19,7 +19,8 @@ TEST(EnumItemTest, NamesAndValuesBothWays)
         bool found;
         int32_t value;
     } cases[] = {
-        {"Folder", true, 0}, {"ftp", true, 1}, {"SCRIPT", true, 2}, {"ftp SERVER", true, 1}, {"Scripts", false, -7}, {"", false, -7},
+        {"Folder", true, 0},     {"ftp", true, 1},       {"SCRIPT", true, 2},
+        {"ftp SERVER", true, 1}, {"Scripts", false, -7}, {"", false, -7},
     };
     for (const auto& c : cases) {
         int32_t value = -7;

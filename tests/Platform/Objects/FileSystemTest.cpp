@@ -1,5 +1,5 @@
-#include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/Exceptions.h"
 #include "Support/TempHomeTest.h"
 #include "Support/TestFiles.h"
 
@@ -22,12 +22,8 @@ TEST(FileSystemPathTest, MergesAndSplitsPaths)
     {
         const char *folder, *name, *extension, *merged;
     } merges[] = {
-        {"/a/b", "c", "tif", "/a/b/c.tif"},
-        {"/a/b/", "c", "tif", "/a/b/c.tif"},
-        {"/a/b", "c", "", "/a/b/c"},
-        {"/a/b", "c", ".tif", "/a/b/c.tif"},
-        {"", "c", "tif", "c.tif"},
-        {"/a/b", "", "", "/a/b"},
+        {"/a/b", "c", "tif", "/a/b/c.tif"},  {"/a/b/", "c", "tif", "/a/b/c.tif"}, {"/a/b", "c", "", "/a/b/c"},
+        {"/a/b", "c", ".tif", "/a/b/c.tif"}, {"", "c", "tif", "c.tif"},           {"/a/b", "", "", "/a/b"},
     };
     for (const auto& m : merges)
         EXPECT_EQ(FileSystem::MergePath(m.folder, m.name, m.extension), QString::fromUtf8(m.merged)) << m.merged;
@@ -68,10 +64,12 @@ TEST_F(FileSystemTest, FailuresCarryErrnoAndThePathConcerned)
     } cases[] = {
         {"remove", [&] { FileSystem::RemoveFile(missing); }, ENOENT, missing},
         {"copy", [&] { FileSystem::CopyFile(Path("copy.tif"), missing); }, ENOENT, missing},
-        {"copy into missing folder", [&] { FileSystem::CopyFile(Path("no/copy.tif"), existing); }, ENOENT, Path("no/copy.tif")},
+        {"copy into missing folder", [&] { FileSystem::CopyFile(Path("no/copy.tif"), existing); }, ENOENT,
+         Path("no/copy.tif")},
         {"rename", [&] { FileSystem::RenameFile(Path("renamed.tif"), missing); }, ENOENT, missing},
         {"move", [&] { FileSystem::MoveFile(Path("moved.tif"), missing); }, ENOENT, missing},
-        {"move into missing folder", [&] { FileSystem::MoveFile(Path("no/moved.tif"), existing); }, ENOENT, Path("no/moved.tif")},
+        {"move into missing folder", [&] { FileSystem::MoveFile(Path("no/moved.tif"), existing); }, ENOENT,
+         Path("no/moved.tif")},
         {"create folder", [&] { FileSystem::CreateFolder(blocker + QStringLiteral("/sub")); }, ENOTDIR, blocker},
         {"list", [&] { FileSystem::ListFiles(Path("nofolder"), QStringLiteral("*")); }, ENOENT, Path("nofolder")},
         {"read-only", [&] { FileSystem::IsReadOnly(missing); }, ENOENT, missing},
@@ -130,8 +128,7 @@ TEST_F(FileSystemTest, CopyReplacesTheDestinationWithContentAndPermissions)
     ASSERT_TRUE(QDir().mkpath(Path("afolder")));
     EXPECT_THROW(FileSystem::CopyFile(destination, Path("afolder")), CFileException);
     EXPECT_EQ(ReadFile(destination), "new content");
-    EXPECT_EQ(QDir(Root()).entryList(QDir::Files | QDir::Hidden),
-              QStringList({"destination.tif", "source.tif"}));
+    EXPECT_EQ(QDir(Root()).entryList(QDir::Files | QDir::Hidden), QStringList({"destination.tif", "source.tif"}));
 }
 
 // A copy is a file of its own, whichever way the file system lets it be made (a clone, a copy inside the
@@ -140,7 +137,9 @@ TEST_F(FileSystemTest, CopyReplacesTheDestinationWithContentAndPermissions)
 // copied whole all the same.
 TEST_F(FileSystemTest, CopyIsAFileOfItsOwn)
 {
-    struct stat shm {}, home {};
+    struct stat shm
+    {
+    }, home{};
     const bool otherFileSystem = ::stat("/dev/shm", &shm) == 0 && ::access("/dev/shm", W_OK) == 0 &&
                                  ::stat(QFile::encodeName(Root()).constData(), &home) == 0 && shm.st_dev != home.st_dev;
     QTemporaryDir other(QStringLiteral("/dev/shm/pellary-test-XXXXXX"));
@@ -199,7 +198,9 @@ TEST_F(FileSystemTest, MoveReplacesTheDestinationAndRemovesTheSource)
 TEST_F(FileSystemTest, MoveAcrossFileSystemsCopiesAndRemoves)
 {
     // /dev/shm is a memory file system on Linux; it must differ from the one holding the temporary home.
-    struct stat shm {}, home {};
+    struct stat shm
+    {
+    }, home{};
     if (::stat("/dev/shm", &shm) != 0 || ::access("/dev/shm", W_OK) != 0 ||
         ::stat(QFile::encodeName(Root()).constData(), &home) != 0 || shm.st_dev == home.st_dev)
         GTEST_SKIP() << "no second writable file system";

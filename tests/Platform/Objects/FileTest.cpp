@@ -1,5 +1,5 @@
-#include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/File.h"
+#include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/MemoryFile.h"
 #include "Support/TempHomeTest.h"
 
@@ -39,7 +39,8 @@ protected:
     std::vector<std::pair<const char*, std::function<std::unique_ptr<CFile>()>>> Kinds()
     {
         return {
-            {"disk", [this] { return std::make_unique<CFile>(Path("f.bin"), CFile::OpenReadWrite | CFile::OpenCreate); }},
+            {"disk",
+             [this] { return std::make_unique<CFile>(Path("f.bin"), CFile::OpenReadWrite | CFile::OpenCreate); }},
             {"memory", [] { return std::make_unique<CMemoryFile>(); }},
         };
     }

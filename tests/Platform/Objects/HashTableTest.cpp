@@ -294,7 +294,8 @@ TEST(HashTableTest, BehavesLikeAMultimapUnderRandomUse)
         case 4:
             if (const int32_t p = map.FindKeyIndex(key); p >= 0) {
                 auto range = model.equal_range(key);
-                auto it = std::find_if(range.first, range.second, [&](auto& e) { return e.second == map.GetValueAt(p); });
+                auto it =
+                    std::find_if(range.first, range.second, [&](auto& e) { return e.second == map.GetValueAt(p); });
                 ASSERT_NE(it, range.second);
                 model.erase(it);
                 map.DeleteAt(p);

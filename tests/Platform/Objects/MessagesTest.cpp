@@ -1,5 +1,5 @@
-#include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
+#include "Platform/Objects/Exceptions.h"
 #include "Support/RecordingWarningSink.h"
 
 #include <QDirIterator>
@@ -55,12 +55,9 @@ TEST(MessagesTest, SubstitutesNumberedParameters)
         QStringList params;
         const char* expected;
     } cases[] = {
-        {"%0 and %1", {"a", "b"}, "a and b"},
-        {"%1 before %0", {"a", "b"}, "b before a"},
-        {"missing %2.", {"a"}, "missing ."},
-        {"100% sure %0", {"x"}, "100% sure x"},
-        {"trailing %", {}, "trailing %"},
-        {"no recursion %0", {"%0"}, "no recursion %0"},
+        {"%0 and %1", {"a", "b"}, "a and b"}, {"%1 before %0", {"a", "b"}, "b before a"},
+        {"missing %2.", {"a"}, "missing ."},  {"100% sure %0", {"x"}, "100% sure x"},
+        {"trailing %", {}, "trailing %"},     {"no recursion %0", {"%0"}, "no recursion %0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Messages::Substitute(QString::fromUtf8(c.text), c.params), QString::fromUtf8(c.expected)) << c.text;

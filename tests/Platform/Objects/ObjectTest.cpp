@@ -1,5 +1,5 @@
-#include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Object.h"
+#include "Platform/Objects/CheckedCast.h"
 
 #include <gtest/gtest.h>
 

@@ -65,7 +65,8 @@ TEST(PointerArrayTest, RangesOutsideTheArrayAreInternalErrorsAndDeleteNothing)
         int32_t start, count;
         bool accepted;
     } cases[] = {
-        {3, 0, true}, {0, 3, true}, {1, 2, true}, {4, 0, false}, {-1, 0, false}, {0, -1, false}, {2, 2, false}, {0, 4, false},
+        {3, 0, true},   {0, 3, true},   {1, 2, true},  {4, 0, false},
+        {-1, 0, false}, {0, -1, false}, {2, 2, false}, {0, 4, false},
     };
     for (const auto& c : cases) {
         std::vector<int> deleted;

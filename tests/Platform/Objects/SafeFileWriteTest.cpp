@@ -1,7 +1,7 @@
+#include "Platform/Objects/SafeFileWrite.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/File.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Platform/Objects/SafeFileWrite.h"
 #include "Support/SmallFileSystem.h"
 
 #include <QDir>
@@ -41,7 +41,9 @@ QStringList Entries(const QString& folder)
 
 mode_t Mode(const QString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     ::stat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
 }
@@ -57,7 +59,7 @@ TEST(SafeFileWriteTest, FullDiskKeepsTheOldFile)
         qsizetype oldSize;
         qsizetype newSize;
         int64_t freeBytes;
-        bool viaCopy; // through FileSystem::CopyFile rather than a writer
+        bool viaCopy;      // through FileSystem::CopyFile rather than a writer
         bool sourceBeside; // the source on the same file system: the kernel copies it itself
     } cases[] = {
         {"small file, disk full", 300, 800, 0, false, false},
@@ -76,7 +78,8 @@ TEST(SafeFileWriteTest, FullDiskKeepsTheOldFile)
         ::chmod(QFile::encodeName(target).constData(), 0640);
         const QByteArray fresh = Pattern(c.newSize, 'B');
         QTemporaryDir elsewhere;
-        const QString source = c.sourceBeside ? fs.Path(QStringLiteral("source")) : elsewhere.filePath(QStringLiteral("source"));
+        const QString source =
+            c.sourceBeside ? fs.Path(QStringLiteral("source")) : elsewhere.filePath(QStringLiteral("source"));
         Write(source, fresh);
         fs.FillLeaving(c.freeBytes);
         const QStringList before = Entries(fs.Root());

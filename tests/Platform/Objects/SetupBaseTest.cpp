@@ -1,6 +1,6 @@
+#include "Platform/Objects/SetupBase.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Platform/Objects/SetupBase.h"
 #include "Support/SmallFileSystem.h"
 #include "Support/TempHomeTest.h"
 
@@ -21,7 +21,9 @@ public:
 
 mode_t Mode(const QString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << qPrintable(path);
     return info.st_mode & 0777;
 }
@@ -52,8 +54,17 @@ TEST_F(SetupBaseTest, TextsAndListsRoundTripInTheirSections)
 {
     const CTextSetup shell(QStringLiteral("Shell"), QStringLiteral("Value"));
     const CTextSetup frames(QStringLiteral("Shell/Frames"), QStringLiteral("Value"));
-    const QString texts[] = {"", "plain", "a,b", "a, b", "@Invalid()", "@x", "back\\slash", "line\nbreak",
-                             " spaced ", "\"quoted\"", QString::fromUtf8("Grüße \xF0\x9D\x84\x9E")};
+    const QString texts[] = {"",
+                             "plain",
+                             "a,b",
+                             "a, b",
+                             "@Invalid()",
+                             "@x",
+                             "back\\slash",
+                             "line\nbreak",
+                             " spaced ",
+                             "\"quoted\"",
+                             QString::fromUtf8("Grüße \xF0\x9D\x84\x9E")};
     for (const QString& text : texts) {
         shell.SetString(text);
         frames.SetString(text + u'!');

@@ -1,6 +1,6 @@
+#include "Platform/Objects/TempFile.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
-#include "Platform/Objects/TempFile.h"
 #include "Support/TempHomeTest.h"
 
 #include <QFile>
@@ -23,7 +23,9 @@ TEST_F(TempFileTest, NewFilesAreEmptyUniquePrivateAndNamedAsAsked)
         EXPECT_EQ(FileSystem::GetExtension(path), QStringLiteral("tmp"));
         EXPECT_EQ(QFile(path).size(), 0);
         EXPECT_TRUE(registry.IsTempFile(path));
-        struct stat info {};
+        struct stat info
+        {
+        };
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
     }

@@ -67,10 +67,21 @@ TEST(TimeTest, FileTimeAndTextFormsRoundTrip)
 TEST(TimeTest, TextThatIsNotATimeIsRefusedAndLeavesTheValue)
 {
     const char* texts[] = {
-        "", "2012-03-07", "2012-03-07T14:05:09", "2012-03-07 14:05:09Z", "2012-02-30T00:00:00Z",
-        "2013-02-29T00:00:00Z", "1600-12-31T23:59:59Z", "2012-13-01T00:00:00Z", "2012-03-07T24:00:00Z",
-        "2012-03-07T14:60:00Z", "2012-03-07T14:05:09.Z", "2012-03-07T14:05:09.12345678Z", "2012-03-07T14:05:09Zx",
-        "+012-03-07T14:05:09Z", "2012-3-07T14:05:09Z",
+        "",
+        "2012-03-07",
+        "2012-03-07T14:05:09",
+        "2012-03-07 14:05:09Z",
+        "2012-02-30T00:00:00Z",
+        "2013-02-29T00:00:00Z",
+        "1600-12-31T23:59:59Z",
+        "2012-13-01T00:00:00Z",
+        "2012-03-07T24:00:00Z",
+        "2012-03-07T14:60:00Z",
+        "2012-03-07T14:05:09.Z",
+        "2012-03-07T14:05:09.12345678Z",
+        "2012-03-07T14:05:09Zx",
+        "+012-03-07T14:05:09Z",
+        "2012-3-07T14:05:09Z",
     };
     const CTime before = CTime::FromFileTime(42);
     for (const char* text : texts) {
@@ -96,7 +107,8 @@ TEST(TimeTest, FormatsInLocalTime)
     };
     for (const auto& c : cases) {
         CTimeZoneGuard zone(c.zone);
-        EXPECT_EQ(time.Format(QString::fromUtf8(c.pattern)), QString::fromUtf8(c.expected)) << c.zone << " " << c.pattern;
+        EXPECT_EQ(time.Format(QString::fromUtf8(c.pattern)), QString::fromUtf8(c.expected))
+            << c.zone << " " << c.pattern;
     }
 }
 

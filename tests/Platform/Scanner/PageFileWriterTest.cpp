@@ -1,5 +1,5 @@
-#include "Platform/Objects/Exceptions.h"
 #include "Platform/Scanner/PageFileWriter.h"
+#include "Platform/Objects/Exceptions.h"
 #include "Platform/Scanner/ScanSettings.h"
 #include "Platform/Scanner/ScanSourceCapabilities.h"
 #include "ScannerTestSupport.h"

@@ -278,9 +278,12 @@ TEST_F(SaneScannerTest, ColourModesAndCompressionsReachThePages)
         uint16_t TiffCompression;
     };
     const CCase cases[] = {
-        {CM_BlackWhite, CO_Group4, 1, 1, COMPRESSION_CCITTFAX4}, {CM_BlackWhite, CO_Group3, 1, 1, COMPRESSION_CCITTFAX3},
-        {CM_Grey, CO_None, 8, 1, COMPRESSION_NONE},               {CM_Grey, CO_Jpeg, 8, 1, COMPRESSION_JPEG},
-        {CM_Colour, CO_None, 8, 3, COMPRESSION_NONE},             {CM_Colour, CO_Jpeg, 8, 3, COMPRESSION_JPEG},
+        {CM_BlackWhite, CO_Group4, 1, 1, COMPRESSION_CCITTFAX4},
+        {CM_BlackWhite, CO_Group3, 1, 1, COMPRESSION_CCITTFAX3},
+        {CM_Grey, CO_None, 8, 1, COMPRESSION_NONE},
+        {CM_Grey, CO_Jpeg, 8, 1, COMPRESSION_JPEG},
+        {CM_Colour, CO_None, 8, 3, COMPRESSION_NONE},
+        {CM_Colour, CO_Jpeg, 8, 3, COMPRESSION_JPEG},
         {CM_DeviceDefault, CO_None, 8, 1, COMPRESSION_NONE},
     };
     std::vector<CTiffPage> pages;
@@ -448,8 +451,14 @@ TEST_F(SaneScannerTest, SettingsTheDeviceLacksAreRefused)
         {[](IScanSettings& s) { s.GetSourceSettings()->SetResolution(2400); }, "ERR_SCANNER_RESOLUTION_NOT_SUPPORTED"},
         {[](IScanSettings& s) { s.GetSourceSettings()->SetCompression(CO_Group4); },
          "ERR_SCANNER_COMPRESSION_NOT_SUPPORTED"},
-        {[](IScanSettings& s) { s.GetSourceSettings()->SetArea({500, 500, 500, 900}); }, "ERR_SCANNER_AREA_NOT_SUPPORTED"},
-        {[](IScanSettings& s) { s.GetSourceSettings()->SetArea({8000, 0, 9000, 1000}); }, "ERR_SCANNER_AREA_NOT_SUPPORTED"},
+        {[](IScanSettings& s) {
+             s.GetSourceSettings()->SetArea({500, 500, 500, 900});
+         },
+         "ERR_SCANNER_AREA_NOT_SUPPORTED"},
+        {[](IScanSettings& s) {
+             s.GetSourceSettings()->SetArea({8000, 0, 9000, 1000});
+         },
+         "ERR_SCANNER_AREA_NOT_SUPPORTED"},
         {[](IScanSettings& s) { s.SetWindowMode(WM_DriverWindow); }, "ERR_SCANNER_NO_DRIVER_WINDOW"},
         {[](IScanSettings& s) {
              s.SetWindowMode(WM_NativeProfile);

@@ -45,8 +45,8 @@ inline CTiffPage ReadTiffPage(const QString& path)
     TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &page.Photometric);
     TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &page.XResolution);
     page.Pixels.resize(size_t(page.Width) * page.Height);
-    page.Valid = !page.Pixels.empty()
-        && TIFFReadRGBAImageOriented(tiff, page.Width, page.Height, page.Pixels.data(), ORIENTATION_TOPLEFT, 0) == 1;
+    page.Valid = !page.Pixels.empty() && TIFFReadRGBAImageOriented(tiff, page.Width, page.Height, page.Pixels.data(),
+                                                                   ORIENTATION_TOPLEFT, 0) == 1;
     page.Pages = TIFFNumberOfDirectories(tiff);
     TIFFClose(tiff);
     return page;

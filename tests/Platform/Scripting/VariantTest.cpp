@@ -1,7 +1,7 @@
+#include "Platform/Scripting/Variant.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scripting/HResult.h"
 #include "Platform/Scripting/ScriptErrorInfo.h"
-#include "Platform/Scripting/Variant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "Platform/Window/DataExchange.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
-#include "Platform/Window/DataExchange.h"
 #include "Support/RecordingWarningSink.h"
 
 #include <QCheckBox>
@@ -99,7 +99,8 @@ TEST_F(DataExchangeTest, AnOpenMinimumNamesOnlyTheMaximum)
     EXPECT_FALSE(CDataExchange::RunPass(&m_dialog, CDataExchange::ValidateControls, [&](CDataExchange& exchange) {
         exchange.IntValue(kMarginId, value, std::numeric_limits<int32_t>::min(), 100);
     }));
-    EXPECT_EQ(m_warnings.warnings, QStringList{Messages::Format(QStringLiteral("MSG_ZEPH_VALUE_OUT_OF_RANGE_MAX"), {"100"})});
+    EXPECT_EQ(m_warnings.warnings,
+              QStringList{Messages::Format(QStringLiteral("MSG_ZEPH_VALUE_OUT_OF_RANGE_MAX"), {"100"})});
 }
 
 TEST_F(DataExchangeTest, SavingAloneSkipsTheRangeButKeepsAValueThatIsNoNumber)
@@ -117,12 +118,13 @@ TEST_F(DataExchangeTest, SavingAloneSkipsTheRangeButKeepsAValueThatIsNoNumber)
 TEST_F(DataExchangeTest, MisuseIsAnInternalError)
 {
     int32_t value = 0;
-    const std::pair<int, int> cases[] = {{3, kMarginId}, {-1, kMarginId}, {CDataExchange::LoadControls, 4711},
-                                         {CDataExchange::LoadControls, kFlagId}};
+    const std::pair<int, int> cases[] = {
+        {3, kMarginId}, {-1, kMarginId}, {CDataExchange::LoadControls, 4711}, {CDataExchange::LoadControls, kFlagId}};
     for (const auto& [status, controlId] : cases) {
-        EXPECT_THROW(CDataExchange::RunPass(&m_dialog, status,
-                                            [&](CDataExchange& exchange) { exchange.IntValue(controlId, value, 0, 10); }),
-                     CInternalError)
+        EXPECT_THROW(
+            CDataExchange::RunPass(&m_dialog, status,
+                                   [&](CDataExchange& exchange) { exchange.IntValue(controlId, value, 0, 10); }),
+            CInternalError)
             << status << ", " << controlId;
     }
 }

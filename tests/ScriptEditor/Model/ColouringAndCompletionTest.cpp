@@ -218,9 +218,9 @@ TEST(MemberInfoProviderTest, ProceduresOfAGlobalModule)
         QStringList names;
     };
     const std::vector<Case> cases = {
-        {"JavaScript", "function a(x) {}\n// function b() {}\nvar s = \"function c\";\nfunction  d () {}",
-         {"a", "d"}},
-        {"VBScript", "Sub One()\r\nEnd Sub\r\nPrivate Sub Foo()\r\nEnd Sub\r\nFunction Two(x)\r\nEnd Function",
+        {"JavaScript", "function a(x) {}\n// function b() {}\nvar s = \"function c\";\nfunction  d () {}", {"a", "d"}},
+        {"VBScript",
+         "Sub One()\r\nEnd Sub\r\nPrivate Sub Foo()\r\nEnd Sub\r\nFunction Two(x)\r\nEnd Function",
          {"Two", "One", "Foo"}},
         {"VBScript", "' Sub Hidden()\r\nx = \"sub no\"", {}},
         {"Other", "function a() {}", {}},

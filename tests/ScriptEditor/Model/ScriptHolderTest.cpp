@@ -1,10 +1,10 @@
-#include "ScriptEditor/Model/MemberCatalogue.h"
 #include "ScriptEditor/Model/ScriptHolder.h"
+#include "ScriptEditor/Model/MemberCatalogue.h"
 #include "ScriptEditor/Model/ScriptHolderLists.h"
 
+#include "Platform/Barcode/FoundBarcode.h"
 #include "Platform/Objects/Messages.h"
 #include "Services/Options/ExportOptions.h"
-#include "Platform/Barcode/FoundBarcode.h"
 #include "Workspace/BatchTypes/BatchTypeScript.h"
 #include "Workspace/Scripts/ScriptBarcodeFindingOptions.h"
 #include "Workspace/Scripts/ScriptEmptyPageDetectionOptions.h"
@@ -137,7 +137,10 @@ TEST_F(ScriptHolderTest, CompletionOffersWhatTheObjectsAnswerTo)
         {15, [] { return CPtr<IDispatch>(new CScriptEmptyPageDetectionOptions()); }},
         {16, [] { return CPtr<IDispatch>(new CScriptBarcodeFindingOptions()); }},
         {17, [] { return CPtr<IDispatch>(new CScriptFoundBarcodes({})); }},
-        {18, [] { return CPtr<IDispatch>(new CScriptFoundBarcode({{1, 2, 3, 4}, QStringLiteral("v"), 0x20, 1})); }},
+        {18,
+         [] {
+             return CPtr<IDispatch>(new CScriptFoundBarcode({{1, 2, 3, 4}, QStringLiteral("v"), 0x20, 1}));
+         }},
     };
     for (const auto& [type, make] : objects) {
         const CPtr<IDispatch> object = make();
@@ -167,8 +170,10 @@ TEST_F(ScriptHolderTest, TheCallersListsOfHoldersAndTheWayBack)
     MakeBatchTypeScriptHolders(scripts, 2, holders);
     ASSERT_EQ(holders.GetSize(), 4);
     const std::vector<std::tuple<QString, int32_t, bool>> expected = {
-        {"Script 2", 2, false}, {Messages::Text("MSG_PY_WORKSPACE_SCRIPT_MODULE"), 4, false},
-        {"Script 1", 2, true}, {"Script 3", 2, true}};
+        {"Script 2", 2, false},
+        {Messages::Text("MSG_PY_WORKSPACE_SCRIPT_MODULE"), 4, false},
+        {"Script 1", 2, true},
+        {"Script 3", 2, true}};
     for (int32_t i = 0; i < holders.GetSize(); ++i) {
         EXPECT_EQ(holders[i]->GetName(), std::get<0>(expected[size_t(i)]));
         EXPECT_EQ(holders[i]->GetScriptKind(), std::get<1>(expected[size_t(i)]));

@@ -71,23 +71,15 @@ TEST(SourceEditorModelTest, CaretKeys)
     using namespace EditorFlags;
     // Lines: "one two" (0-7), "three" (8-13), "" (14).
     const std::vector<Case> cases = {
-        {3, -1, Move::Home, 0, 0},
-        {10, -1, Move::Home, 0, 8},
-        {10, -1, Move::Home, Ctrl, 0},
-        {1, -1, Move::End, 0, 7},
-        {1, -1, Move::End, Ctrl, 14},
-        {2, 6, Move::Left, 0, 2},  // a selection collapses to its start
-        {2, 6, Move::Right, 0, 6}, // and to its end
-        {0, -1, Move::Left, 0, 0},
-        {7, -1, Move::Right, 0, 8}, // from a line's end to the next line
-        {0, -1, Move::Right, Ctrl, 3},
-        {7, -1, Move::Left, Ctrl, 4},
-        {2, -1, Move::Down, 0, 10},
-        {10, -1, Move::Up, 0, 2},
-        {10, -1, Move::Down, 0, 14},
-        {14, -1, Move::Down, 0, 14},
-        {2, -1, Move::PageDown, 0, 14},
-        {14, -1, Move::PageUp, 0, 0},
+        {3, -1, Move::Home, 0, 0},      {10, -1, Move::Home, 0, 8},
+        {10, -1, Move::Home, Ctrl, 0},  {1, -1, Move::End, 0, 7},
+        {1, -1, Move::End, Ctrl, 14},   {2, 6, Move::Left, 0, 2},   // a selection collapses to its start
+        {2, 6, Move::Right, 0, 6},                                  // and to its end
+        {0, -1, Move::Left, 0, 0},      {7, -1, Move::Right, 0, 8}, // from a line's end to the next line
+        {0, -1, Move::Right, Ctrl, 3},  {7, -1, Move::Left, Ctrl, 4},
+        {2, -1, Move::Down, 0, 10},     {10, -1, Move::Up, 0, 2},
+        {10, -1, Move::Down, 0, 14},    {14, -1, Move::Down, 0, 14},
+        {2, -1, Move::PageDown, 0, 14}, {14, -1, Move::PageUp, 0, 0},
     };
     for (const Case& c : cases) {
         Editor editor("one two\nthree\n");
@@ -289,10 +281,8 @@ TEST(SourceEditorModelTest, ReplaceAllIsOneStepAndAlwaysEnds)
         bool found;
     };
     const std::vector<Case> cases = {
-        {"a.a.a", "a", "aa", true, "aa.aa.aa", true},
-        {"Ab ab AB", "ab", "x", false, "x x x", true},
-        {"Ab ab AB", "ab", "x", true, "Ab x AB", true},
-        {"abc", "z", "x", true, "abc", false},
+        {"a.a.a", "a", "aa", true, "aa.aa.aa", true},   {"Ab ab AB", "ab", "x", false, "x x x", true},
+        {"Ab ab AB", "ab", "x", true, "Ab x AB", true}, {"abc", "z", "x", true, "abc", false},
         {"line\r\nline", "line", "", true, LS, true},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // Another instance of the workstation as far as server sessions go: joins the session of the server given
 // on the command line, prints its identifier, waits for a line on its input and leaves.
-#include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/FileSystem.h"
 #include "Services/Server/ServerSession.h"
 #include "Services/Settings/SharedDefs.h"
 

@@ -1,5 +1,6 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
+#include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Scripting/HResult.h"
 #include "Platform/Scripting/JScriptEngine.h"
 #include "Platform/Scripting/ScriptWatchdog.h"
@@ -10,7 +11,6 @@
 #include "Services/ScriptingSupport/ScriptResult.h"
 #include "Services/ScriptingSupport/ScriptUnit.h"
 #include "Services/ScriptingSupport/ScriptingEnvironment.h"
-#include "Platform/Objects/ObjectFactory.h"
 #include "Services/Settings/Setup.h"
 #include "Support/RecordingScriptDialogs.h"
 #include "Support/TempHomeTest.h"
@@ -43,21 +43,27 @@ protected:
         static const CMemberTable table =
             CMembers<CProbe>()
                 .Get(u"Count"_s, 1, [](CProbe& self) { return CVariant(self.count); })
-                .Put(u"Count"_s, 1, VarType::I4, [](CProbe& self, const CVariant& v) { self.count = int32_t(v.IntValue()); })
+                .Put(u"Count"_s, 1, VarType::I4,
+                     [](CProbe& self, const CVariant& v) { self.count = int32_t(v.IntValue()); })
                 .Method(u"Log"_s, 2, {{VarType::String}, {VarType::I4, true, CVariant(7)}},
                         [](CProbe& self, Args a) {
                             self.log << a[0].StringValue() + u'/' + QString::number(a[1].IntValue());
                             return CVariant();
                         })
-                .Method(u"Fail"_s, 3, {},
-                        [](CProbe&, Args) -> CVariant { GenerateCheck(u"ERR_PY_OBJECT_DELETED"_s); })
+                .Method(u"Fail"_s, 3, {}, [](CProbe&, Args) -> CVariant { GenerateCheck(u"ERR_PY_OBJECT_DELETED"_s); })
                 .Method(u"RunNested"_s, 4, {},
                         [](CProbe& self, Args) {
                             self.nested->Run(CPtr<IDispatch>(&self), u"Inner"_s);
                             return CVariant();
                         })
-                .Get(u"Names"_s, 5, [](CProbe&) { return CVariant(QList<CVariant>{CVariant(u"a"_s), CVariant(u"b"_s)}); })
-                .Get(u"_NewEnum"_s, DISPID_NEWENUM, [](CProbe&) { return CVariant(MakeStringEnum({u"x"_s, u"y"_s})); })
+                .Get(u"Names"_s, 5,
+                     [](CProbe&) {
+                         return CVariant(QList<CVariant>{CVariant(u"a"_s), CVariant(u"b"_s)});
+                     })
+                .Get(u"_NewEnum"_s, DISPID_NEWENUM,
+                     [](CProbe&) {
+                         return CVariant(MakeStringEnum({u"x"_s, u"y"_s}));
+                     })
                 .Table();
         return table;
     }
@@ -102,7 +108,9 @@ protected:
 
 TEST_F(ScriptHostTest, AScriptReachesTheMembersOfItsObjectWithoutRegardToCase)
 {
-    EXPECT_EQ(Run(u"Count = 5; count = COUNT + 1; Log('a'); this.log('b', 2); var n = new VBArray(Names).toArray(); Log(n.join('+'));"_s), QString());
+    EXPECT_EQ(
+        Run(u"Count = 5; count = COUNT + 1; Log('a'); this.log('b', 2); var n = new VBArray(Names).toArray(); Log(n.join('+'));"_s),
+        QString());
     EXPECT_EQ(probe->count, 6);
     EXPECT_EQ(probe->log, (QStringList{u"a/7"_s, u"b/2"_s, u"a+b/7"_s}));
 }
@@ -122,8 +130,10 @@ TEST_F(ScriptHostTest, ErrorsNameTheScriptAndLine)
         {u"Log('a', 2, 3);"_s, u"First: Wrong number of arguments 'Log'. (line 1)"_s},
         {u"Log('a', 'many');"_s, u"First: Type mismatch in argument 2 of 'Log'. (line 1)"_s},
         {u"\nCount = 1e12;"_s, u"First: Overflow in argument 1 of 'Count'. (line 2)"_s},
-        {u"\nNoSuchMember2 = this.Nothing;"_s, u"First: Object doesn't support this property or method 'Nothing'. (line 2)"_s},
-        {u"function f() {\n  Fail();\n}\nf();"_s, u"First: "_s + Messages::Text(u"ERR_PY_OBJECT_DELETED"_s) + u" (line 2)"_s},
+        {u"\nNoSuchMember2 = this.Nothing;"_s,
+         u"First: Object doesn't support this property or method 'Nothing'. (line 2)"_s},
+        {u"function f() {\n  Fail();\n}\nf();"_s,
+         u"First: "_s + Messages::Text(u"ERR_PY_OBJECT_DELETED"_s) + u" (line 2)"_s},
         {u"throw 'plain';"_s, u"First: plain"_s},
     };
     for (const auto& c : cases)
@@ -170,8 +180,8 @@ TEST_F(ScriptHostTest, ANestedRunArmsTheSharedDeadlineAgain)
         QString error;
     } cases[] = {
         {u"the nested run has its own time"_s, spin.arg(700) + u" RunNested();"_s, spin.arg(600), QString()},
-        {u"the outer run's time counts from the nested start"_s,
-         spin.arg(700) + u" RunNested(); "_s + spin.arg(600), QString(), QString()},
+        {u"the outer run's time counts from the nested start"_s, spin.arg(700) + u" RunNested(); "_s + spin.arg(600),
+         QString(), QString()},
         {u"a nested run that spins forever"_s, u"RunNested(); Count = 0;"_s, u"while (true) {}"_s, timeout},
     };
     for (const auto& c : cases) {
@@ -299,9 +309,11 @@ TEST_F(ScriptHostTest, HostileScriptsEndInErrorsAndTheHostGoesOn)
     // Only a bound: the sanitized build on a loaded machine takes seconds for the long string.
     space->SetTimeout(30000);
     EXPECT_TRUE(Run(u"function f(n) { return f(n + 1) + 1; } f(0);"_s).contains(u"RangeError"_s));
-    EXPECT_EQ(Run(u"var s = 'x'; while (s.length < (1 << 25)) s += s;\nLog(s);"_s),
-              u"Test: "_s + Messages::Format(u"ERR_PY_SCRIPT_VALUE_TOO_LARGE"_s, {QString::number(CJScriptEngine::kMaxValueLength)}) +
-                  u" (line 2)"_s);
+    EXPECT_EQ(
+        Run(u"var s = 'x'; while (s.length < (1 << 25)) s += s;\nLog(s);"_s),
+        u"Test: "_s +
+            Messages::Format(u"ERR_PY_SCRIPT_VALUE_TOO_LARGE"_s, {QString::number(CJScriptEngine::kMaxValueLength)}) +
+            u" (line 2)"_s);
     // Scripts that call each other without end are stopped at the nesting limit.
     probe->nested = space->CreateScript({});
     probe->nested->SetText(u"RunNested();"_s);
@@ -342,10 +354,12 @@ TEST_F(ScriptHostTest, CompilingChecksWithoutRunningAndUnknownLanguagesAreRefuse
 TEST_F(ScriptHostTest, VBScriptReachesTheSameObjectsAndModulesAsJScript)
 {
     const QString vb = u"VBScript"_s;
-    EXPECT_EQ(Run(u"Count = 5\ncount = COUNT + 1\nLog \"a\"\nLog \"b\", 2\nLog Join(Names, \"+\")"_s, u"T"_s, vb), QString());
+    EXPECT_EQ(Run(u"Count = 5\ncount = COUNT + 1\nLog \"a\"\nLog \"b\", 2\nLog Join(Names, \"+\")"_s, u"T"_s, vb),
+              QString());
     EXPECT_EQ(probe->count, 6);
     EXPECT_EQ(probe->log, (QStringList{u"a/7"_s, u"b/2"_s, u"a+b/7"_s}));
-    EXPECT_EQ(Run(u"\nFail"_s, u"First"_s, vb), u"First: "_s + Messages::Text(u"ERR_PY_OBJECT_DELETED"_s) + u" (line 2, pos 1)"_s);
+    EXPECT_EQ(Run(u"\nFail"_s, u"First"_s, vb),
+              u"First: "_s + Messages::Text(u"ERR_PY_OBJECT_DELETED"_s) + u" (line 2, pos 1)"_s);
     EXPECT_EQ(Run(u"Log"_s, u"First"_s, vb), u"First: Wrong number of arguments 'Log'. (line 1, pos 1)"_s);
     EXPECT_EQ(Run(u"x = 1 +"_s, u"First"_s, vb), u"First: Expected expression (line 1, pos 8)"_s);
 

@@ -48,22 +48,27 @@ TEST(ScriptImageSavingOptionsTest, SettersFollowTheRulesOfFormatsColoursAndCodec
              o.SetColorType(u"fullcolor"_s);
              o.SetFormat(u"tif"_s);
          },
-         {}, u"tif FullColor Zip 100"_s},
+         {},
+         u"tif FullColor Zip 100"_s},
         {[](Options& o) {
              o.SetColorType(u"FullColor"_s);
              o.SetFormat(u"tif"_s);
              o.SetColorType(u"BlackAndWhite"_s);
          },
-         {}, u"tif BlackAndWhite Zip 100"_s},
+         {},
+         u"tif BlackAndWhite Zip 100"_s},
         {[](Options& o) {
              o.SetFormat(u"pdf"_s);
              o.SetCodec(u"Zip"_s);
          },
          u"ERR_PY_CODEC_CHANGING_FORBIDDEN"_s, u"pdf BlackAndWhite CCITT4Fax 100"_s},
         {[](Options& o) { o.SetCodec(u"Jpg"_s); }, u"ERR_PY_SCRIPT_BAD_IMAGE_CODEC"_s, u"tif BlackAndWhite None 100"_s},
-        {[](Options& o) { o.SetFormat(u"gif"_s); }, u"ERR_PY_SCRIPT_BAD_IMAGE_FILE_FORMAT"_s, u"tif BlackAndWhite None 100"_s},
-        {[](Options& o) { o.SetQuality(0); }, u"ERR_PY_COMPRESSION_RATIO_OUT_OF_THE_RANGE"_s, u"tif BlackAndWhite None 100"_s},
-        {[](Options& o) { o.SetQuality(101); }, u"ERR_PY_COMPRESSION_RATIO_OUT_OF_THE_RANGE"_s, u"tif BlackAndWhite None 100"_s},
+        {[](Options& o) { o.SetFormat(u"gif"_s); }, u"ERR_PY_SCRIPT_BAD_IMAGE_FILE_FORMAT"_s,
+         u"tif BlackAndWhite None 100"_s},
+        {[](Options& o) { o.SetQuality(0); }, u"ERR_PY_COMPRESSION_RATIO_OUT_OF_THE_RANGE"_s,
+         u"tif BlackAndWhite None 100"_s},
+        {[](Options& o) { o.SetQuality(101); }, u"ERR_PY_COMPRESSION_RATIO_OUT_OF_THE_RANGE"_s,
+         u"tif BlackAndWhite None 100"_s},
         {[](Options& o) {
              o.SetColorType(u"GrayScale"_s);
              o.SetCodec(u"Zip"_s);
@@ -74,7 +79,8 @@ TEST(ScriptImageSavingOptionsTest, SettersFollowTheRulesOfFormatsColoursAndCodec
              o.SetFormat(u"jpg"_s);
              o.SetQuality(50);
          },
-         {}, u"jpg GrayScale Jpg 50"_s},
+         {},
+         u"jpg GrayScale Jpg 50"_s},
         {[](Options& o) { o.SetFormat(u"png"_s); }, {}, u"png BlackAndWhite None 100"_s},
     };
     for (const auto& c : cases) {

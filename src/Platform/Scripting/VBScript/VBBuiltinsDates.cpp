@@ -47,16 +47,17 @@ CVariant Date(CVBInterpreter&, Args)
 CVariant Time(CVBInterpreter&, Args)
 {
     const QTime now = QTime::currentTime();
-    return CVariant::Date(OleDateFromDateTime(QDateTime(QDate(1899, 12, 30), QTime(now.hour(), now.minute(), now.second()))));
+    return CVariant::Date(
+        OleDateFromDateTime(QDateTime(QDate(1899, 12, 30), QTime(now.hour(), now.minute(), now.second()))));
 }
 
-#define PY_VB_DATE_PART(Name, expression)            \
-    CVariant Name(CVBInterpreter&, Args a)           \
-    {                                                \
-        if (IsMissingOrNull(a, 0))                   \
-            return CVariant::Null();                 \
-        const QDateTime d = DateArg(a[0]);           \
-        return Integer(expression);                  \
+#define PY_VB_DATE_PART(Name, expression)  \
+    CVariant Name(CVBInterpreter&, Args a) \
+    {                                      \
+        if (IsMissingOrNull(a, 0))         \
+            return CVariant::Null();       \
+        const QDateTime d = DateArg(a[0]); \
+        return Integer(expression);        \
     }
 PY_VB_DATE_PART(Year, d.date().year())
 PY_VB_DATE_PART(Month, d.date().month())
@@ -120,7 +121,8 @@ CVariant Weekday(CVBInterpreter&, Args a)
 QString Interval(const CVariant& value)
 {
     const QString interval = Text(value).toLower();
-    static const QStringList known = {u"yyyy"_s, u"q"_s, u"m"_s, u"y"_s, u"d"_s, u"w"_s, u"ww"_s, u"h"_s, u"n"_s, u"s"_s};
+    static const QStringList known = {u"yyyy"_s, u"q"_s,  u"m"_s, u"y"_s, u"d"_s,
+                                      u"w"_s,    u"ww"_s, u"h"_s, u"n"_s, u"s"_s};
     if (!known.contains(interval))
         ThrowVBError(VBErrors::InvalidCall);
     return interval;
@@ -172,7 +174,8 @@ CVariant DateDiff(CVBInterpreter&, Args a)
     if (interval == u"yyyy"_s)
         result = d2.date().year() - d1.date().year();
     else if (interval == u"q"_s)
-        result = (d2.date().year() * 4 + (d2.date().month() - 1) / 3) - (d1.date().year() * 4 + (d1.date().month() - 1) / 3);
+        result =
+            (d2.date().year() * 4 + (d2.date().month() - 1) / 3) - (d1.date().year() * 4 + (d1.date().month() - 1) / 3);
     else if (interval == u"m"_s)
         result = (d2.date().year() * 12 + d2.date().month()) - (d1.date().year() * 12 + d1.date().month());
     else if (interval == u"y"_s || interval == u"d"_s)
@@ -320,8 +323,8 @@ CVariant MonthName(CVBInterpreter&, Args a)
     if (month < 1 || month > 12)
         ThrowVBError(VBErrors::InvalidCall);
     const bool abbreviate = a.size() > 1 && VBToBool(a[1]);
-    return CVariant(CScriptLocale::Current().standaloneMonthName(month, abbreviate ? QLocale::ShortFormat
-                                                                                     : QLocale::LongFormat));
+    return CVariant(
+        CScriptLocale::Current().standaloneMonthName(month, abbreviate ? QLocale::ShortFormat : QLocale::LongFormat));
 }
 
 CVariant WeekdayName(CVBInterpreter&, Args a)
@@ -336,8 +339,8 @@ CVariant WeekdayName(CVBInterpreter&, Args a)
     // 1 is Sunday in the language, 7 in the locale's numbering.
     const int sundayBased = (weekday - 1 + first - 1) % 7 + 1;
     const int isoDay = sundayBased == 1 ? 7 : sundayBased - 1;
-    return CVariant(CScriptLocale::Current().standaloneDayName(isoDay, abbreviate ? QLocale::ShortFormat
-                                                                                   : QLocale::LongFormat));
+    return CVariant(
+        CScriptLocale::Current().standaloneDayName(isoDay, abbreviate ? QLocale::ShortFormat : QLocale::LongFormat));
 }
 } // namespace
 

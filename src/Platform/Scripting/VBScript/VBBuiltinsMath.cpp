@@ -73,12 +73,14 @@ CVariant Rounded(const CVariant& argument, double (*round)(double), CurrencyRoun
 
 CVariant Int(CVBInterpreter&, Args a)
 {
-    return Rounded(a[0], [](double x) { return std::floor(x); }, CurrencyRounding::Down);
+    return Rounded(
+        a[0], [](double x) { return std::floor(x); }, CurrencyRounding::Down);
 }
 
 CVariant Fix(CVBInterpreter&, Args a)
 {
-    return Rounded(a[0], [](double x) { return std::trunc(x); }, CurrencyRounding::TowardZero);
+    return Rounded(
+        a[0], [](double x) { return std::trunc(x); }, CurrencyRounding::TowardZero);
 }
 
 CVariant Round(CVBInterpreter&, Args a)

@@ -28,8 +28,8 @@ public:
         const char* here = static_cast<const char*>(__builtin_frame_address(0));
         if (m_depth == 0)
             m_stackBase = here;
-        const bool full = VBStack::Active() ? VBStack::Room() < 0
-                                            : std::abs(m_stackBase - here) > CVBInterpreter::kMaxStackBytes;
+        const bool full =
+            VBStack::Active() ? VBStack::Room() < 0 : std::abs(m_stackBase - here) > CVBInterpreter::kMaxStackBytes;
         if (m_depth + 1 > CVBInterpreter::kMaxCallDepth || full)
             ThrowVBError(VBErrors::OutOfStackSpace);
         ++m_depth;
@@ -361,8 +361,9 @@ const VBBlock* CVBInterpreter::ChooseCase(const CVBStmt& stmt, CVBFrame& frame)
     const CVariant subject = Eval(*stmt.target, frame);
     for (const CVBBranch& branch : stmt.branches) {
         for (const VBExprPtr& test : branch.tests) {
-            const std::optional<int> order = VBCompare(subject, Eval(*test, frame), stmt.target->kind == VBExprKind::Literal,
-                                                       test->kind == VBExprKind::Literal);
+            const std::optional<int> order =
+                VBCompare(subject, Eval(*test, frame), stmt.target->kind == VBExprKind::Literal,
+                          test->kind == VBExprKind::Literal);
             if (order && *order == 0)
                 return &branch.body;
         }
@@ -520,7 +521,8 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
         if (flow != Flow::Normal)
             return flow;
         CVBInteger next;
-        if (CVariant* slot = counterSlot(); slot && VBIntegerBinary(VBOp::Add, CVBInteger::Of(*slot), increment, next)) {
+        if (CVariant* slot = counterSlot();
+            slot && VBIntegerBinary(VBOp::Add, CVBInteger::Of(*slot), increment, next)) {
             *slot = next.Variant();
             continue;
         }
@@ -652,7 +654,8 @@ const CVBNameCache& CVBInterpreter::ResolveAgain(const CVBExpr& expr, CVBFrame& 
     } else if (const CVBProcedure* procedure = Procedure(expr.key)) {
         cache.kind = VBName::Procedure;
         cache.target = procedure;
-    } else if (const DISPID id = frame.self ? frame.self->GetIDOfName(expr.name) : DISPID_UNKNOWN; id != DISPID_UNKNOWN) {
+    } else if (const DISPID id = frame.self ? frame.self->GetIDOfName(expr.name) : DISPID_UNKNOWN;
+               id != DISPID_UNKNOWN) {
         cache.kind = VBName::SelfMember;
         cache.index = id;
     } else if (const CVariant* constant = FindVBConstant(expr.key)) {
@@ -1024,7 +1027,8 @@ CVariant CVBInterpreter::CallMember(CVBInstance& instance, const CUnicodeString&
         ThrowVBError(VBErrors::NoSuchMember, key);
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
         const bool isSet = flags & DISPATCH_PROPERTYPUTREF;
-        const CVBProcedure* setter = isSet ? (member->set ? member->set : member->let) : (member->let ? member->let : member->set);
+        const CVBProcedure* setter =
+            isSet ? (member->set ? member->set : member->let) : (member->let ? member->let : member->set);
         if (!setter)
             ThrowVBError(VBErrors::NoSuchMember, key);
         return Call(*setter, &instance, args);
@@ -1274,7 +1278,8 @@ CVariant CVBInterpreter::ProcedureRef(const CUnicodeString& name)
     const CVBProcedure* procedure = Procedure(name.toLower());
     if (!procedure)
         ThrowVBError(VBErrors::InvalidCall, name);
-    return CVariant(CPtr<IObject>(static_cast<IDispatch*>(MakeObject<CVBProcedureRef>(CPtr<CVBInterpreter>(this), *procedure).Get())));
+    return CVariant(CPtr<IObject>(
+        static_cast<IDispatch*>(MakeObject<CVBProcedureRef>(CPtr<CVBInterpreter>(this), *procedure).Get())));
 }
 
 CVariant CVBInterpreter::CreateObject(const CUnicodeString& className)
@@ -1355,8 +1360,9 @@ void CVBInterpreter::Terminate(const std::shared_ptr<CVBClassInfo>& info, const 
 
 DISPID CVBInstance::GetIDOfName(const CUnicodeString& name)
 {
-    const auto found = std::find_if(m_info->publicNames.begin(), m_info->publicNames.end(),
-                                    [&](const QString& known) { return known.compare(name, Qt::CaseInsensitive) == 0; });
+    const auto found = std::find_if(m_info->publicNames.begin(), m_info->publicNames.end(), [&](const QString& known) {
+        return known.compare(name, Qt::CaseInsensitive) == 0;
+    });
     if (found == m_info->publicNames.end())
         return DISPID_UNKNOWN;
     const qsizetype index = found - m_info->publicNames.begin();
@@ -1391,9 +1397,10 @@ CVariant CVBInstance::Invoke(DISPID id, uint16_t flags, std::span<CVariant> args
 
 bool CVBInstance::IsPropertyRead(DISPID id)
 {
-    const QString key = id == DISPID_VALUE ? m_info->defaultKey
-                                           : (id > 0 && id <= m_info->publicNames.size() ? m_info->publicNames[id - 1].toLower()
-                                                                                         : QString());
+    const QString key =
+        id == DISPID_VALUE
+            ? m_info->defaultKey
+            : (id > 0 && id <= m_info->publicNames.size() ? m_info->publicNames[id - 1].toLower() : QString());
     if (m_info->fields.contains(key))
         return true;
     const auto member = m_info->members.constFind(key);

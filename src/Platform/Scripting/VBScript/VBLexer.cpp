@@ -77,10 +77,7 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const CUnicodeString& text)
-    {
-        throw CVBSyntaxError{text, m_line, int(m_pos - m_lineStart)};
-    }
+    [[noreturn]] void Fail(const CUnicodeString& text) { throw CVBSyntaxError{text, m_line, int(m_pos - m_lineStart)}; }
 
     CVBToken& Push(VBToken type, const CUnicodeString& text, qsizetype start = -1)
     {

@@ -6,19 +6,19 @@
 
 enum class VBToken : uint8_t
 {
-    End,       // end of the code
-    NewLine,   // end of a statement: a line end or ':'
-    Name,      // a name or a keyword
-    Literal,   // a number, string or date
-    Operator,  // one of ( ) , . = < > <= >= <> + - * / \ ^ &
+    End,      // end of the code
+    NewLine,  // end of a statement: a line end or ':'
+    Name,     // a name or a keyword
+    Literal,  // a number, string or date
+    Operator, // one of ( ) , . = < > <= >= <> + - * / \ ^ &
 };
 
 struct CVBToken
 {
     VBToken type = VBToken::End;
-    CUnicodeString text;  // as written (a name, an operator)
-    CUnicodeString key;   // names: lower case
-    CVariant value;       // literals
+    CUnicodeString text; // as written (a name, an operator)
+    CUnicodeString key;  // names: lower case
+    CVariant value;      // literals
     int line = 0;
     int column = 0;
     // Names: written right after a '.'; operators: written right after the token before, with no blank.

@@ -26,8 +26,13 @@ void CVBErrObject::Set(int32_t number, const CUnicodeString& description, const 
 
 DISPID CVBErrObject::GetIDOfName(const CUnicodeString& name)
 {
-    return FindMemberName(name, {{u"Number", 0}, {u"Description", 1}, {u"Source", 2}, {u"HelpContext", 3}, {u"Clear", 4},
-                           {u"Raise", 5}, {u"HelpFile", 6}});
+    return FindMemberName(name, {{u"Number", 0},
+                                 {u"Description", 1},
+                                 {u"Source", 2},
+                                 {u"HelpContext", 3},
+                                 {u"Clear", 4},
+                                 {u"Raise", 5},
+                                 {u"HelpFile", 6}});
 }
 
 CVariant CVBErrObject::Invoke(DISPID id, uint16_t flags, std::span<CVariant> args)
@@ -60,7 +65,8 @@ CVariant CVBErrObject::Invoke(DISPID id, uint16_t flags, std::span<CVariant> arg
         if (args.empty() || args.size() > 5)
             ThrowDispatchError(HResult::DISP_E_BADPARAMCOUNT, u"Raise"_s);
         const int32_t number = VBToLong(args[0]);
-        const CUnicodeString source = args.size() > 1 && !args[1].Deref().IsEmpty() ? VBToString(args[1]) : CUnicodeString();
+        const CUnicodeString source =
+            args.size() > 1 && !args[1].Deref().IsEmpty() ? VBToString(args[1]) : CUnicodeString();
         const CUnicodeString description =
             args.size() > 2 && !args[2].Deref().IsEmpty() ? VBToString(args[2]) : VBErrorText(number);
         throw CVBRuntimeError(number, description, source);
@@ -105,9 +111,17 @@ void CVBDictionary::Reindex()
 
 DISPID CVBDictionary::GetIDOfName(const CUnicodeString& name)
 {
-    return FindMemberName(name, {{u"Item", 0}, {u"Add", 1}, {u"Exists", 2}, {u"Items", 3}, {u"Keys", 4}, {u"Remove", 5},
-                           {u"RemoveAll", 6}, {u"Count", 7}, {u"CompareMode", 8}, {u"Key", 9},
-                           {u"_NewEnum", DISPID_NEWENUM}});
+    return FindMemberName(name, {{u"Item", 0},
+                                 {u"Add", 1},
+                                 {u"Exists", 2},
+                                 {u"Items", 3},
+                                 {u"Keys", 4},
+                                 {u"Remove", 5},
+                                 {u"RemoveAll", 6},
+                                 {u"Count", 7},
+                                 {u"CompareMode", 8},
+                                 {u"Key", 9},
+                                 {u"_NewEnum", DISPID_NEWENUM}});
 }
 
 bool CVBDictionary::IsPropertyRead(DISPID id)

@@ -37,9 +37,8 @@ public:
     std::unique_ptr<CVBProgram> RunIn(const CVBProcedure* scope)
     {
         std::unique_ptr<CVBProgram> program = Run();
-        ForEachStmt(program->main.body, [&](CVBStmt& stmt) {
-            ForEachExprOf(stmt, [&](CVBExpr& expr) { BindName(expr, scope); });
-        });
+        ForEachStmt(program->main.body,
+                    [&](CVBStmt& stmt) { ForEachExprOf(stmt, [&](CVBExpr& expr) { BindName(expr, scope); }); });
         return program;
     }
 
@@ -149,12 +148,13 @@ private:
     static bool IsReserved(const QString& key)
     {
         static const QSet<QString> reserved = {
-            u"and"_s, u"byref"_s, u"byval"_s, u"call"_s, u"case"_s, u"class"_s, u"const"_s, u"dim"_s, u"do"_s,
-            u"each"_s, u"else"_s, u"elseif"_s, u"empty"_s, u"end"_s, u"eqv"_s, u"erase"_s, u"exit"_s, u"false"_s,
-            u"for"_s, u"function"_s, u"if"_s, u"imp"_s, u"in"_s, u"is"_s, u"loop"_s, u"me"_s, u"mod"_s,
-            u"new"_s, u"next"_s, u"not"_s, u"nothing"_s, u"null"_s, u"on"_s, u"option"_s, u"or"_s,
-            u"preserve"_s, u"private"_s, u"public"_s, u"redim"_s, u"select"_s, u"set"_s, u"sub"_s, u"then"_s,
-            u"to"_s, u"true"_s, u"until"_s, u"wend"_s, u"while"_s, u"with"_s, u"xor"_s};
+            u"and"_s,  u"byref"_s,  u"byval"_s, u"call"_s,     u"case"_s,    u"class"_s,  u"const"_s,   u"dim"_s,
+            u"do"_s,   u"each"_s,   u"else"_s,  u"elseif"_s,   u"empty"_s,   u"end"_s,    u"eqv"_s,     u"erase"_s,
+            u"exit"_s, u"false"_s,  u"for"_s,   u"function"_s, u"if"_s,      u"imp"_s,    u"in"_s,      u"is"_s,
+            u"loop"_s, u"me"_s,     u"mod"_s,   u"new"_s,      u"next"_s,    u"not"_s,    u"nothing"_s, u"null"_s,
+            u"on"_s,   u"option"_s, u"or"_s,    u"preserve"_s, u"private"_s, u"public"_s, u"redim"_s,   u"select"_s,
+            u"set"_s,  u"sub"_s,    u"then"_s,  u"to"_s,       u"true"_s,    u"until"_s,  u"wend"_s,    u"while"_s,
+            u"with"_s, u"xor"_s};
         return reserved.contains(key);
     }
 
@@ -212,9 +212,14 @@ private:
             {{u"xor"_s, VBOp::Xor}},
             {{u"or"_s, VBOp::Or}},
             {{u"and"_s, VBOp::And}},
-            {},  // Not
-            {{u"="_s, VBOp::Eq}, {u"<>"_s, VBOp::Ne}, {u"<"_s, VBOp::Lt}, {u">"_s, VBOp::Gt}, {u"<="_s, VBOp::Le},
-             {u">="_s, VBOp::Ge}, {u"is"_s, VBOp::Is}},
+            {}, // Not
+            {{u"="_s, VBOp::Eq},
+             {u"<>"_s, VBOp::Ne},
+             {u"<"_s, VBOp::Lt},
+             {u">"_s, VBOp::Gt},
+             {u"<="_s, VBOp::Le},
+             {u">="_s, VBOp::Ge},
+             {u"is"_s, VBOp::Is}},
             {{u"&"_s, VBOp::Concat}},
             {{u"+"_s, VBOp::Add}, {u"-"_s, VBOp::Sub}},
             {{u"mod"_s, VBOp::Mod}},
@@ -228,7 +233,8 @@ private:
     {
         const CVBToken& token = Peek();
         for (const auto& [text, op] : ops) {
-            if ((token.type == VBToken::Operator && token.text == text) || (token.type == VBToken::Name && token.key == text))
+            if ((token.type == VBToken::Operator && token.text == text) ||
+                (token.type == VBToken::Name && token.key == text))
                 return op;
         }
         return VBOp::None;
@@ -342,7 +348,7 @@ private:
             if (IsOp(u"."_s) && Peek().joined && expr->kind != VBExprKind::Literal) {
                 expr = ParseMemberName(std::move(expr));
             } else if (IsOp(u"("_s) && (expr->kind == VBExprKind::Name || expr->kind == VBExprKind::Member ||
-                                         expr->kind == VBExprKind::Call || expr->kind == VBExprKind::Me)) {
+                                        expr->kind == VBExprKind::Call || expr->kind == VBExprKind::Me)) {
                 auto call = MakeExpr(VBExprKind::Call, Peek());
                 call->left = std::move(expr);
                 ParseArguments(*call);
@@ -569,7 +575,8 @@ private:
             Fail(u"Invalid 'exit' statement"_s);
         if (exit == VBExit::Procedure) {
             const QString& key = Peek().key;
-            const bool fits = !m_procedure ? m_asProcedure : ((key == u"sub"_s && m_procedure->kind == VBProcKind::Sub) ||
+            const bool fits = !m_procedure ? m_asProcedure
+                                           : ((key == u"sub"_s && m_procedure->kind == VBProcKind::Sub) ||
                                               (key == u"function"_s && m_procedure->kind == VBProcKind::Function) ||
                                               (key == u"property"_s && m_procedure->kind >= VBProcKind::PropertyGet));
             if (!fits)
@@ -752,7 +759,7 @@ private:
             }
             ParseStatement(block);
             if (m_tokens[m_pos - 1].type == VBToken::NewLine && m_tokens[m_pos - 1].text == u"\n"_s) {
-                --m_pos;  // leave the line end to the If
+                --m_pos; // leave the line end to the If
                 return;
             }
         }
@@ -935,8 +942,8 @@ private:
                 Fail(u"Expected 'End Class'"_s);
             if (IsProcedureStart()) {
                 auto procedure = ParseProcedure(true);
-                if (procedure->isDefault &&
-                    std::any_of(cls->procedures.begin(), cls->procedures.end(), [](const auto& p) { return p->isDefault; }))
+                if (procedure->isDefault && std::any_of(cls->procedures.begin(), cls->procedures.end(),
+                                                        [](const auto& p) { return p->isDefault; }))
                     Fail(u"Cannot have multiple default property/method in a Class"_s);
                 cls->procedures.push_back(std::move(procedure));
                 continue;
@@ -1028,7 +1035,8 @@ private:
         ForEachStmt(procedure.body, [&](CVBStmt& stmt) {
             if (stmt.kind == VBStmtKind::Dim || stmt.kind == VBStmtKind::Const || stmt.kind == VBStmtKind::ReDim) {
                 for (auto& decl : stmt.decls) {
-                    const bool fresh = globalScope ? !globals.contains(decl.target->key) : !slotOf.contains(decl.target->key);
+                    const bool fresh =
+                        globalScope ? !globals.contains(decl.target->key) : !slotOf.contains(decl.target->key);
                     if (!fresh && stmt.kind != VBStmtKind::ReDim)
                         throw CVBSyntaxError{u"Name redefined"_s, decl.target->line, decl.target->column};
                     if (stmt.kind == VBStmtKind::Const)

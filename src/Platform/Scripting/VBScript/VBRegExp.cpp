@@ -127,8 +127,12 @@ QString TranslateVBPattern(const QString& pattern, bool multiline)
 
 DISPID CVBRegExp::GetIDOfName(const CUnicodeString& name)
 {
-    return FindMemberName(name, {{u"Pattern", kPattern}, {u"IgnoreCase", kIgnoreCase}, {u"Global", kGlobal},
-                                 {u"Multiline", kMultiline}, {u"Test", kTest}, {u"Execute", kExecute},
+    return FindMemberName(name, {{u"Pattern", kPattern},
+                                 {u"IgnoreCase", kIgnoreCase},
+                                 {u"Global", kGlobal},
+                                 {u"Multiline", kMultiline},
+                                 {u"Test", kTest},
+                                 {u"Execute", kExecute},
                                  {u"Replace", kReplace}});
 }
 
@@ -240,7 +244,8 @@ CVariant CVBRegExp::Invoke(DISPID id, uint16_t flags, std::span<CVariant> args)
         QList<CVariant> matches;
         for (const QRegularExpressionMatch& match : Matches(VBToString(args[0])))
             matches.append(CVariant(CPtr<IObject>(static_cast<IDispatch*>(MakeObject<CVBMatch>(match).Get()))));
-        return CVariant(CPtr<IObject>(static_cast<IDispatch*>(MakeObject<CScriptCollection>(std::move(matches)).Get())));
+        return CVariant(
+            CPtr<IObject>(static_cast<IDispatch*>(MakeObject<CScriptCollection>(std::move(matches)).Get())));
     }
     case kReplace:
         CheckArgCount(args, 2, 2, u"Replace"_s);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Scripting/VBScript/VBValue.h"
 #include "Platform/Scripting/FreeThreaded.h"
+#include "Platform/Scripting/VBScript/VBValue.h"
 
 #include <QRegularExpression>
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <utility>
 #include <new>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PELLARY_VBSTACK_ASAN 1

@@ -10,34 +10,64 @@
 
 enum class VBOp : uint8_t
 {
-    None, Add, Sub, Mul, Div, IntDiv, Mod, Pow, Concat, Eq, Ne, Lt, Gt, Le, Ge, Is, And, Or, Xor, Eqv, Imp,
-    Neg, Not,
+    None,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    IntDiv,
+    Mod,
+    Pow,
+    Concat,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    Is,
+    And,
+    Or,
+    Xor,
+    Eqv,
+    Imp,
+    Neg,
+    Not,
 };
 
 enum class VBExprKind : uint8_t
 {
-    Literal,  // value
-    Name,     // name (slot: a local variable)
-    Member,   // object.name; without object: the member of the innermost With object
-    Call,     // target(args)
-    Unary,    // op left
-    Binary,   // left op right
-    New,      // New name
+    Literal, // value
+    Name,    // name (slot: a local variable)
+    Member,  // object.name; without object: the member of the innermost With object
+    Call,    // target(args)
+    Unary,   // op left
+    Binary,  // left op right
+    New,     // New name
     Me,
     Nothing,
-    Paren,    // (left): a value, never a variable (so never passed by reference)
+    Paren, // (left): a value, never a variable (so never passed by reference)
 };
 
 // What a name that is no variable of its procedure stood for when it was last looked up.
 enum class VBName : uint8_t
 {
-    MeField, MeMember, Global, Procedure, SelfMember, Constant, NamedItem, Builtin, Implicit, None,
+    MeField,
+    MeMember,
+    Global,
+    Procedure,
+    SelfMember,
+    Constant,
+    NamedItem,
+    Builtin,
+    Implicit,
+    None,
 };
 
 struct CVBNameCache
 {
-    uint32_t generation = 0;  // of the global scope it was found in; 0: not looked up
-    const void* scope = nullptr;  // the members of the object it was found on
+    uint32_t generation = 0;     // of the global scope it was found in; 0: not looked up
+    const void* scope = nullptr; // the members of the object it was found on
     VBName kind = VBName::None;
     int index = -1;
     const void* target = nullptr;
@@ -71,13 +101,31 @@ using VBExprPtr = std::unique_ptr<CVBExpr>;
 
 enum class VBStmtKind : uint8_t
 {
-    Assign, Set, Call, Dim, ReDim, Const, If, Select, For, ForEach, Do, Exit, OnErrorResumeNext,
-    OnErrorGoto0, With, Erase, Randomize,
+    Assign,
+    Set,
+    Call,
+    Dim,
+    ReDim,
+    Const,
+    If,
+    Select,
+    For,
+    ForEach,
+    Do,
+    Exit,
+    OnErrorResumeNext,
+    OnErrorGoto0,
+    With,
+    Erase,
+    Randomize,
 };
 
 enum class VBExit : uint8_t
 {
-    None, Do, For, Procedure,
+    None,
+    Do,
+    For,
+    Procedure,
 };
 
 struct CVBStmt;
@@ -104,21 +152,25 @@ struct CVBStmt
     VBStmtKind kind;
     int line = 0;
     int column = 0;
-    VBExprPtr target;  // Assign, Set, For, ForEach: the variable; Call: the call; With, Select: the subject
-    VBExprPtr value;   // Assign, Set: the value; For: the start; ForEach: the collection; Do: the condition
-    VBExprPtr limit;   // For: the end
-    VBExprPtr step;    // For: the step
+    VBExprPtr target; // Assign, Set, For, ForEach: the variable; Call: the call; With, Select: the subject
+    VBExprPtr value;  // Assign, Set: the value; For: the start; ForEach: the collection; Do: the condition
+    VBExprPtr limit;  // For: the end
+    VBExprPtr step;   // For: the step
     std::vector<CVBDecl> decls;
-    std::vector<CVBBranch> branches;  // If, Select
-    VBBlock body;                     // loops, With; If and Select: the Else part
-    bool flag = false;                // ReDim: Preserve; Do: Until; Randomize: with a seed (value); Assign: v = v & x
-    bool testFirst = false;           // Do: the condition before the body
+    std::vector<CVBBranch> branches; // If, Select
+    VBBlock body;                    // loops, With; If and Select: the Else part
+    bool flag = false;               // ReDim: Preserve; Do: Until; Randomize: with a seed (value); Assign: v = v & x
+    bool testFirst = false;          // Do: the condition before the body
     VBExit exit = VBExit::None;
 };
 
 enum class VBProcKind : uint8_t
 {
-    Sub, Function, PropertyGet, PropertyLet, PropertySet,
+    Sub,
+    Function,
+    PropertyGet,
+    PropertyLet,
+    PropertySet,
 };
 
 struct CVBParam

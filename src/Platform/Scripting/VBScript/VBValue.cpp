@@ -101,7 +101,8 @@ CVariant IntegerResult(int64_t value, Rank rank)
         return CVariant::Integer(VarType::UI1, value);
     if (rank <= Rank::Integer && value >= -32768 && value <= 32767)
         return CVariant::Integer(VarType::I2, value);
-    if (rank <= Rank::Long && value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
+    if (rank <= Rank::Long && value >= std::numeric_limits<int32_t>::min() &&
+        value <= std::numeric_limits<int32_t>::max())
         return CVariant(int32_t(value));
     if (rank == Rank::LongLong)
         return CVariant::Integer(VarType::I8, value);
@@ -249,7 +250,9 @@ CVariant Logical(VBOp op, const CVariant& left, const CVariant& right)
         if (!other.IsNull()) {
             const int64_t known = ToLongLong(NumberOf(other));
             if (op == VBOp::And && known == 0)
-                return other.Type() == VarType::Boolean ? CVariant(false) : IntegerResult(0, IntegerRank(NumberOf(other).rank, Rank::Byte));
+                return other.Type() == VarType::Boolean
+                           ? CVariant(false)
+                           : IntegerResult(0, IntegerRank(NumberOf(other).rank, Rank::Byte));
             if (op == VBOp::Or && known == -1)
                 return other;
         }
@@ -299,8 +302,7 @@ CVBArray::CVBArray(std::vector<int32_t> upper) : m_upper(std::move(upper))
     m_data.resize(ElementCount(m_upper));
 }
 
-CVBArray::CVBArray(QList<CVariant> elements)
-    : m_upper{int32_t(elements.size()) - 1}, m_data(std::move(elements))
+CVBArray::CVBArray(QList<CVariant> elements) : m_upper{int32_t(elements.size()) - 1}, m_data(std::move(elements))
 {
 }
 
@@ -600,12 +602,11 @@ struct CTypeInfo
     int32_t number;
 };
 constexpr CTypeInfo kTypes[] = {
-    {VarType::Empty, u"Empty", 0},   {VarType::Null, u"Null", 1},        {VarType::I2, u"Integer", 2},
-    {VarType::I4, u"Long", 3},       {VarType::Double, u"Double", 5},    {VarType::Date, u"Date", 7},
-    {VarType::String, u"String", 8}, {VarType::Object, u"Object", 9},    {VarType::Boolean, u"Boolean", 11},
-    {VarType::I1, u"Integer", 16},   {VarType::UI1, u"Byte", 17},        {VarType::I8, u"Long", 20},
-    {VarType::Single, u"Single", 4},  {VarType::Currency, u"Currency", 6},
-    {VarType::Array, u"Variant()", 8204},
+    {VarType::Empty, u"Empty", 0},   {VarType::Null, u"Null", 1},         {VarType::I2, u"Integer", 2},
+    {VarType::I4, u"Long", 3},       {VarType::Double, u"Double", 5},     {VarType::Date, u"Date", 7},
+    {VarType::String, u"String", 8}, {VarType::Object, u"Object", 9},     {VarType::Boolean, u"Boolean", 11},
+    {VarType::I1, u"Integer", 16},   {VarType::UI1, u"Byte", 17},         {VarType::I8, u"Long", 20},
+    {VarType::Single, u"Single", 4}, {VarType::Currency, u"Currency", 6}, {VarType::Array, u"Variant()", 8204},
 };
 
 const CTypeInfo* TypeInfoOf(VarType type)
@@ -626,7 +627,8 @@ CUnicodeString VBTypeName(const CVariant& value)
             return u"Nothing"_s;
         if (VBArrayOf(v))
             return u"Variant()"_s;
-        if (auto* dispatch = dynamic_cast<IDispatch*>(v.ObjectValue().Get()); dispatch && !dispatch->TypeName().isEmpty())
+        if (auto* dispatch = dynamic_cast<IDispatch*>(v.ObjectValue().Get());
+            dispatch && !dispatch->TypeName().isEmpty())
             return dispatch->TypeName();
     }
     const CTypeInfo* info = TypeInfoOf(v.Type());

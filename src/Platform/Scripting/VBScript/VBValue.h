@@ -97,7 +97,10 @@ struct CVBInteger
 
     // An Integer or Long variant's value.
     static CVBInteger Of(const CVariant& integer) { return {int32_t(integer.IntValue()), integer.Type()}; }
-    CVariant Variant() const { return type == VarType::Boolean ? CVariant(value != 0) : CVariant::Integer(type, value); }
+    CVariant Variant() const
+    {
+        return type == VarType::Boolean ? CVariant(value != 0) : CVariant::Integer(type, value);
+    }
 };
 
 // An operator on two Integers or Longs, the quick case of VBBinary: false where the general rules give the

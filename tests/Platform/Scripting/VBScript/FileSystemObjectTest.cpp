@@ -20,13 +20,16 @@ protected:
         for (const CSnippet& snippet : snippets) {
             QTemporaryDir folder;
             ASSERT_TRUE(folder.isValid());
-            const QString prelude = language == u"VBScript"_s
-                                        ? u"Base = \""_s + folder.path() + u"\"\nSet fso = CreateObject(\"Scripting.FileSystemObject\")\n"_s
-                                        : u"var Base = \""_s + folder.path() + u"\"; var fso = new ActiveXObject(\"Scripting.FileSystemObject\");\n"_s;
+            const QString prelude =
+                language == u"VBScript"_s
+                    ? u"Base = \""_s + folder.path() + u"\"\nSet fso = CreateObject(\"Scripting.FileSystemObject\")\n"_s
+                    : u"var Base = \""_s + folder.path() +
+                          u"\"; var fso = new ActiveXObject(\"Scripting.FileSystemObject\");\n"_s;
             CVBScriptRig rig(language);
             const QString expected = QString::fromUtf8(snippet.expected).replace(u"%T%"_s, folder.path());
             EXPECT_EQ(rig.Run(prelude + QString::fromUtf8(snippet.code)).toStdString(), expected.toStdString())
-                << "code:\n" << snippet.code;
+                << "code:\n"
+                << snippet.code;
         }
     }
 };
@@ -111,32 +114,33 @@ TEST_F(FileSystemObject, PathHelpers)
 
 TEST_F(FileSystemObject, JScriptReachesTheSameObjects)
 {
-    Expect({
-        {"var t = fso.CreateTextFile(Base + \"/j.txt\"); t.WriteLine(\"hello\"); t.Close();\n"
-         "Out.Log(fso.OpenTextFile(Base + \"/j.txt\", 1).ReadLine() + \" \" + fso.FileExists(Base + \"/j.txt\"));\n"
-         "try { fso.GetFile(Base + \"/none\"); } catch (e) { Out.Log((e.number & 0xFFFF) + \" \" + e.description); }\n"
-         "var d = new ActiveXObject(\"Scripting.Dictionary\"); d.Add(\"k\", 2);\n"
-         "try { d.Add(\"k\", 3); } catch (e) { Out.Log((e.number & 0xFFFF) + \" \" + d.Item(\"k\") + \" \" + d.Count); }\n"
-         "try { new ActiveXObject(\"No.Such\"); } catch (e) { Out.Log((e.number & 0xFFFF) + \" \" + (e.description.length > 0)); }\n"
-         "Out.Log(ScriptEngine() + ScriptEngineMajorVersion());",
-         "hello true|53 File not found: '%T%/none'|457 2 1|429 true|JScript5"},
-        {"var d = new ActiveXObject(\"Scripting.Dictionary\"); d.Add(\"k\", fso);\n"
-         "Out.Log(typeof fso + \" \" + typeof d + \" \" + typeof fso.FileExists + \" \" + d.Item(\"k\").FolderExists(Base));",
-         "object object function true"},
-        // A host object is an object to typeof, whichever call handed it out, unless a call of it calls its
-        // default member with arguments.
-        {"var f = fso.GetFolder(Base);\n"
-         "Out.Log(typeof Out + \" \" + typeof f + \" \" + typeof f.Files + \" \" + typeof f.Files.Count + \" \" + "
-         "typeof fso.GetFolder + \" \" + typeof new ActiveXObject(\"Scripting.Dictionary\"));",
-         "object object object number function object"},
-        // Errors of the script's own code carry JScript's numbers and descriptions too.
-        {"try { noSuchName + 1; } catch (e) { Out.Log(e.number + \" \" + (e.number & 0xFFFF) + \" \" + (e.description == e.message)); }\n"
-         "try { fso.FileExists.nothing(); } catch (e) { Out.Log((e.number & 0xFFFF) + \" \" + (e.description.length > 0)); }\n"
-         "try { throw new Error(\"mine\"); } catch (e) { Out.Log(e.number + \" \" + e.description); }\n"
-         "var e = new Error(\"x\"); e.number = 5; e.description = \"d\"; Out.Log(e.number + e.description + e.message);",
-         "-2146823279 5009 true|5002 true|0 mine|5dx"},
-    },
-           u"JScript"_s);
+    Expect(
+        {
+            {"var t = fso.CreateTextFile(Base + \"/j.txt\"); t.WriteLine(\"hello\"); t.Close();\n"
+             "Out.Log(fso.OpenTextFile(Base + \"/j.txt\", 1).ReadLine() + \" \" + fso.FileExists(Base + \"/j.txt\"));\n"
+             "try { fso.GetFile(Base + \"/none\"); } catch (e) { Out.Log((e.number & 0xFFFF) + \" \" + e.description); }\n"
+             "var d = new ActiveXObject(\"Scripting.Dictionary\"); d.Add(\"k\", 2);\n"
+             "try { d.Add(\"k\", 3); } catch (e) { Out.Log((e.number & 0xFFFF) + \" \" + d.Item(\"k\") + \" \" + d.Count); }\n"
+             "try { new ActiveXObject(\"No.Such\"); } catch (e) { Out.Log((e.number & 0xFFFF) + \" \" + (e.description.length > 0)); }\n"
+             "Out.Log(ScriptEngine() + ScriptEngineMajorVersion());",
+             "hello true|53 File not found: '%T%/none'|457 2 1|429 true|JScript5"},
+            {"var d = new ActiveXObject(\"Scripting.Dictionary\"); d.Add(\"k\", fso);\n"
+             "Out.Log(typeof fso + \" \" + typeof d + \" \" + typeof fso.FileExists + \" \" + d.Item(\"k\").FolderExists(Base));",
+             "object object function true"},
+            // A host object is an object to typeof, whichever call handed it out, unless a call of it calls its
+            // default member with arguments.
+            {"var f = fso.GetFolder(Base);\n"
+             "Out.Log(typeof Out + \" \" + typeof f + \" \" + typeof f.Files + \" \" + typeof f.Files.Count + \" \" + "
+             "typeof fso.GetFolder + \" \" + typeof new ActiveXObject(\"Scripting.Dictionary\"));",
+             "object object object number function object"},
+            // Errors of the script's own code carry JScript's numbers and descriptions too.
+            {"try { noSuchName + 1; } catch (e) { Out.Log(e.number + \" \" + (e.number & 0xFFFF) + \" \" + (e.description == e.message)); }\n"
+             "try { fso.FileExists.nothing(); } catch (e) { Out.Log((e.number & 0xFFFF) + \" \" + (e.description.length > 0)); }\n"
+             "try { throw new Error(\"mine\"); } catch (e) { Out.Log(e.number + \" \" + e.description); }\n"
+             "var e = new Error(\"x\"); e.number = 5; e.description = \"d\"; Out.Log(e.number + e.description + e.message);",
+             "-2146823279 5009 true|5002 true|0 mine|5dx"},
+        },
+        u"JScript"_s);
 }
 
 TEST_F(FileSystemObject, TypeNameNamesTheRuntimesObjects)

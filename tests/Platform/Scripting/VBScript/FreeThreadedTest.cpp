@@ -24,7 +24,8 @@ CVariant ObjectValue(const CPtr<IDispatch>& object)
 
 TEST(FreeThreadedTest, ADictionaryHandedAHostObjectIsCalledOnTheHostsThreadFromThenOn)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         DISPID member;
         uint16_t flags;

@@ -57,12 +57,13 @@ TEST(VBFastCases, ArithmeticKeepsTheLanguagesTypesAndPromotions)
         {"Dim v(1) : i = 2", "v(i) + 1", "!Subscript out of range (line 3, pos 3)"},
     };
     for (const CExpression& c : cases) {
-        const QString code = QString::fromUtf8(c.setup) + u"\nFor pass = 1 To 3\n  r = "_qs + QString::fromUtf8(c.expression) +
-                             u"\nNext\nOut.Log TypeName(r) & \" \" & r"_qs;
+        const QString code = QString::fromUtf8(c.setup) + u"\nFor pass = 1 To 3\n  r = "_qs +
+                             QString::fromUtf8(c.expression) + u"\nNext\nOut.Log TypeName(r) & \" \" & r"_qs;
         for (const bool fastCases : {true, false}) {
             CVBScriptRig rig;
             rig.SetFastCases(fastCases);
-            EXPECT_EQ(rig.Run(code).toStdString(), c.expected) << c.setup << " / " << c.expression << " / " << fastCases;
+            EXPECT_EQ(rig.Run(code).toStdString(), c.expected)
+                << c.setup << " / " << c.expression << " / " << fastCases;
         }
     }
 }
@@ -97,7 +98,8 @@ TEST(VBFastCases, ForLoopsCountAsTheLanguageDoes)
         // The global scope gains names while the loop runs.
         {"For i = 1 To 3\n  ExecuteGlobal \"Dim g\" & i\n  t = t + i\nNext\nOut.Log t & \" \" & i", "6 4"},
         // A counter passed by reference counts in the caller's variable.
-        {"Sub Count(c)\n  For c = 1 To 3\n    s = s + c\n  Next\n  Out.Log s\nEnd Sub\nz = 0\nCount z\nOut.Log z", "6|4"},
+        {"Sub Count(c)\n  For c = 1 To 3\n    s = s + c\n  Next\n  Out.Log s\nEnd Sub\nz = 0\nCount z\nOut.Log z",
+         "6|4"},
     });
 }
 
@@ -109,13 +111,15 @@ TEST(VBFastCases, LoopsKeepEveryVariableAsTheLanguageDoes)
         // A parameter passed by reference and the global it stands for are one variable.
         {"g = 1\nSub F(x)\n  For i = 1 To 4\n    x = x + 1\n    g = g * 2 + x\n  Next\nEnd Sub\nF g\nOut.Log g", "201"},
         // An element passed by reference, read through its array in the same loop.
-        {"Dim a(1)\na(0) = 1\nSub F(x)\n  For i = 1 To 4\n    x = x + a(0)\n  Next\nEnd Sub\nF a(0)\nOut.Log a(0)", "16"},
+        {"Dim a(1)\na(0) = 1\nSub F(x)\n  For i = 1 To 4\n    x = x + a(0)\n  Next\nEnd Sub\nF a(0)\nOut.Log a(0)",
+         "16"},
         // A pass handed back in its middle (a Long outgrows its type) goes on from the values of that moment.
         {"For i = 1 To 9\n  t = t + i\n  u = 2147483000 + i * 100\n  w = t * 2\nNext\n"
          "Out.Log t & \" \" & TypeName(u) & \" \" & u & \" \" & w",
          "45 Double 2147483900 90"},
         // Comparisons assigned in the loop stay Booleans.
-        {"For i = 1 To 5\n  b = i > 3\n  n = n + 1\nNext\nOut.Log TypeName(b) & \" \" & b & \" \" & n", "Boolean True 5"},
+        {"For i = 1 To 5\n  b = i > 3\n  n = n + 1\nNext\nOut.Log TypeName(b) & \" \" & b & \" \" & n",
+         "Boolean True 5"},
         // The same loop run again counting the other way.
         {"For s = -1 To 1 Step 2\n  For i = 0 To 3 * s Step s\n    n = n + i\n  Next\n  Out.Log n & \" \" & i\nNext",
          "-6 -4|0 4"},
@@ -133,8 +137,9 @@ namespace
 // then of another type (a Double, a text, a Boolean, Empty).
 QString RandomExpression(std::mt19937& random, int depth)
 {
-    static const char* const leaves[] = {"a", "b", "c", "t", "i", "i", "3", "7", "100", "32767", "0",
-                                         "v(i Mod 4)", "m(i Mod 2, 1)", "1.5", "\"12\"", "True", "e", "-2147483647"};
+    static const char* const leaves[] = {
+        "a",   "b",      "c",    "t", "i",          "i", "3", "7", "100", "32767", "0", "v(i Mod 4)", "m(i Mod 2, 1)",
+        "1.5", "\"12\"", "True", "e", "-2147483647"};
     static const char* const operators[] = {" + ", " - ", " * ", " \\ ", " Mod ", " < ", " = ", " >= ", " & ", " / "};
     if (depth == 0 || random() % 3 == 0)
         return QString::fromLatin1(leaves[random() % std::size(leaves)]);
@@ -170,17 +175,18 @@ TEST(VBFastCases, RandomProgramsGiveWhatTheGeneralRulesGive)
                 body += u"  "_qs + target + u" = "_qs +
                         (random() % 4 == 0 ? value : u"("_qs + value + u") Mod 9973"_qs) + u"\n"_qs;
         }
-        const QString setup = u"On Error Resume Next\nDim v(3), m(1, 1)\nv(0) = 5 : v(1) = 40000 : v(2) = -3 : v(3) = 9\n"
-                              u"m(0, 1) = 2 : m(1, 1) = 300\na = 1 : b = 200 : c = 30000 : t = 0 : s = \"\"\n"_qs;
+        const QString setup =
+            u"On Error Resume Next\nDim v(3), m(1, 1)\nv(0) = 5 : v(1) = 40000 : v(2) = -3 : v(3) = 9\n"
+            u"m(0, 1) = 2 : m(1, 1) = 300\na = 1 : b = 200 : c = 30000 : t = 0 : s = \"\"\n"_qs;
         QString loop;
         if (random() % 3 == 0) {
-            loop = u"i = "_qs + start + u"\nDo While i "_qs + (step.startsWith(u'-') ? u">= "_qs : u"<= "_qs) + end + u"\n"_qs + body + u"  i = i + "_qs + step +
-                   u"\nLoop\n"_qs;
+            loop = u"i = "_qs + start + u"\nDo While i "_qs + (step.startsWith(u'-') ? u">= "_qs : u"<= "_qs) + end +
+                   u"\n"_qs + body + u"  i = i + "_qs + step + u"\nLoop\n"_qs;
         } else {
             loop = u"For i = "_qs + start + u" To "_qs + end + u" Step "_qs + step + u"\n"_qs + body + u"Next\n"_qs;
         }
         const QString report = u"Out.Log TypeName(a) & a & TypeName(b) & b & TypeName(c) & c & TypeName(t) & t & "
-                                u"TypeName(i) & i & Len(s) & Right(s, 20) & v(0) & v(1) & v(2) & v(3)"_qs;
+                               u"TypeName(i) & i & Len(s) & Right(s, 20) & v(0) & v(1) & v(2) & v(3)"_qs;
         const QString program = setup + loop + report;
         CVBScriptRig quick;
         CVBScriptRig general;

@@ -75,7 +75,8 @@ TEST(VBScriptCorpus, StatementsAndBlocks)
         {"Dim m(2, 3)\nm(1, 2) = 5\nOut.Log m(1, 2) & UBound(m, 2) & UBound(m, 1) & LBound(m)", "5320"},
         {"Dim a(2)\nOut.Log a(3)", "!Subscript out of range (line 2, pos 1)"},
         {"Dim a(2)\nReDim a(5)", "!This array is fixed or temporarily locked (line 2, pos 1)"},
-        {"a = Array(1, 2)\nb = a\nb(0) = 9\nOut.Log a(0) & b(0)\nErase b\nOut.Log UBound(b)", "19!Subscript out of range (line 6, pos 1)"},
+        {"a = Array(1, 2)\nb = a\nb(0) = 9\nOut.Log a(0) & b(0)\nErase b\nOut.Log UBound(b)",
+         "19!Subscript out of range (line 6, pos 1)"},
         {"Const Pi = 3.14, Name = \"c\"\nOut.Log Pi & Name", "3.14c"},
         {"x = 1 + _\n  2\nOut.Log x", "3"},
         {"' comment\nRem another\nOut.Log \"ok\" ' trailing\nOut.Log \"it's\" : REM more", "ok|it's"},
@@ -107,8 +108,7 @@ TEST(VBScriptCorpus, ProceduresPassArgumentsByReferenceUnlessToldOtherwise)
         {"g = 1\nSub S()\ng = 2\nEnd Sub\nS\nOut.Log g", "2"},
         // A name first met as a by-reference argument is made there, in the scope of the call.
         {"Sub Count(c)\nc = 4\nEnd Sub\nCount z\nOut.Log z", "4"},
-        {"Sub Count(c)\nc = 4\nEnd Sub\nSub Outer()\nCount w\nOut.Log w\nEnd Sub\nOuter\nOut.Log IsEmpty(w)",
-         "4|True"},
+        {"Sub Count(c)\nc = 4\nEnd Sub\nSub Outer()\nCount w\nOut.Log w\nEnd Sub\nOuter\nOut.Log IsEmpty(w)", "4|True"},
         {"Sub S(a, b)\nEnd Sub\nS 1", "!Wrong number of arguments or invalid property assignment: 'S' (line 3, pos 1)"},
         {"Function Down(n)\nDown = Down(n + 1)\nEnd Function\nDown 1", "!Out of stack space (line 2, pos 1)"},
     });
@@ -128,7 +128,8 @@ TEST(VBScriptCorpus, OnErrorResumeNextRecordsTheErrorAndGoesOn)
         {"Sub Guarded()\nOn Error Resume Next\nx = 1 / 0\nOut.Log \"inside \" & Err.Number\nEnd Sub\nGuarded\nOut.Log \"out\"",
          "inside 11|out"},
         {"On Error Resume Next\nIf 1 / 0 Then\nOut.Log \"then\"\nEnd If\nOut.Log \"next\"", "next"},
-        {"On Error Resume Next\nHost.Fail\nOut.Log (Err.Number <> 0) & \" \" & Err.Description", "True The object was deleted."},
+        {"On Error Resume Next\nHost.Fail\nOut.Log (Err.Number <> 0) & \" \" & Err.Description",
+         "True The object was deleted."},
         {"\n\nHost.Fail", "!The object was deleted. (line 3, pos 1)"},
     });
 }
@@ -177,7 +178,8 @@ TEST(VBScriptCorpus, ClassesWithPropertiesAndDefaultMembers)
          "Public Property Get Item()\nSet Item = m_item\nEnd Property\nEnd Class\n"
          "Set b = New Box\nSet b.Item = CreateObject(\"Scripting.Dictionary\")\nb.Item.Add \"k\", 1\nOut.Log b.Item.Count",
          "1"},
-        {"Class List\nPublic Items(2)\nEnd Class\nSet l = New List\nl.Items(1) = \"x\"\nOut.Log l.Items(1) & UBound(l.Items)", "x2"},
+        {"Class List\nPublic Items(2)\nEnd Class\nSet l = New List\nl.Items(1) = \"x\"\nOut.Log l.Items(1) & UBound(l.Items)",
+         "x2"},
         {"Class A\nEnd Class\nClass A\nEnd Class", "!Name redefined (line 3, pos 7)"},
     });
 }
@@ -197,8 +199,10 @@ TEST(VBScriptCorpus, StringFunctions)
          "a+b+c a_b_c bbaa cac"},
         {"a = Split(\"a,b,c\", \",\")\nOut.Log UBound(a) & Join(a, \";\") & UBound(Split(\"\")) & Join(Split(\"x y\"))",
          "2a;b;c-1x y"},
-        {"Out.Log UBound(Split(\"a,b,c\", \",\", 2)) & Split(\"a,b,c\", \",\", 2)(1) & Split(\"aXbxc\", \"x\", -1, 1)(2)", "1b,cc"},
-        {"Out.Log \"[\" & Trim(\"  a  \") & \"][\" & LTrim(\"  a \") & \"][\" & RTrim(\" a  \") & \"]\"", "[a][a ][ a]"},
+        {"Out.Log UBound(Split(\"a,b,c\", \",\", 2)) & Split(\"a,b,c\", \",\", 2)(1) & Split(\"aXbxc\", \"x\", -1, 1)(2)",
+         "1b,cc"},
+        {"Out.Log \"[\" & Trim(\"  a  \") & \"][\" & LTrim(\"  a \") & \"][\" & RTrim(\" a  \") & \"]\"",
+         "[a][a ][ a]"},
         {"Out.Log UCase(\"aBc\") & LCase(\"AbC\") & StrComp(\"a\", \"B\") & StrComp(\"a\", \"B\", 1) & StrComp(\"x\", \"x\")",
          "ABCabc1-10"},
         {"Out.Log \"[\" & Space(3) & \"]\" & String(3, \"xy\") & String(2, 65)", "[   ]xxxAA"},
@@ -288,7 +292,8 @@ TEST(VBScriptCorpus, HostObjectsThroughTheDispatchLayer)
     RunCorpus({
         {"Out.Log Host & \" \" & Host.Value\nHost.Value = 7\nOut.Log Host + 1", "1 1|8"},
         {"Host.Tag(\"a\") = \"x\"\nOut.Log Host.Tag(\"a\") & \"[\" & Host.Tag(\"b\") & \"]\"", "x[]"},
-        {"For Each c In Host.Children\ns = s & c.Name\nNext\nOut.Log s & Host.Children.Count & Host.Children(1).Name", "abc3b"},
+        {"For Each c In Host.Children\ns = s & c.Name\nNext\nOut.Log s & Host.Children.Count & Host.Children(1).Name",
+         "abc3b"},
         {"Set kids = Host.Children\nOut.Log kids(2).Name & kids.Item(0).Name", "ca"},
         {"Out.Log Host.Children(7).Name", "!No such child (line 1, pos 1)"},
         {"For Each x In 5\nNext", "!Object required (line 1, pos 1)"},
@@ -329,7 +334,8 @@ TEST(VBScriptCorpus, HostileScriptsEndInErrorsNotCrashes)
     EXPECT_EQ(rig.Run(nested), u"!Code nested too deeply (line 1, pos 125)"_s);
     // Recursion from deep inside blocks takes more stack per call: it ends before the stack does.
     QString deep = u"Function Deep(n)\n"_s + u"If True Then\n"_s.repeated(100) + u"Deep = Deep(n + 1)\n"_s +
-                   u"End If\n"_s.repeated(100) + u"End Function\nOn Error Resume Next\nDeep 1\nOut.Log Err.Description"_s;
+                   u"End If\n"_s.repeated(100) +
+                   u"End Function\nOn Error Resume Next\nDeep 1\nOut.Log Err.Description"_s;
     EXPECT_EQ(rig.Run(deep), u"Out of stack space"_s);
     RunCorpus({
         {"x = Space(1073741824)", "!Out of memory (line 1, pos 1)"},

@@ -13,7 +13,8 @@ TEST(VBScriptEngine, AProcedureNamesTheMembersOfItsObjectAndKeepsItsOwnVariables
 {
     CVBScriptRig rig;
     const CPtr<IDispatch> procedure = rig.engine->ParseProcedure(
-        u"P1"_s, u"Dim n\nn = Value * 2\nValue = n + 1\ncount = count + 1\nOut.Log Value & \" \" & count\nTag(\"k\") = \"v\""_s);
+        u"P1"_s,
+        u"Dim n\nn = Value * 2\nValue = n + 1\ncount = count + 1\nOut.Log Value & \" \" & count\nTag(\"k\") = \"v\""_s);
     CVariant self(rig.host);
     procedure->Invoke(DISPID_VALUE, DISPATCH_METHOD, std::span<CVariant>(&self, 1));
     procedure->Invoke(DISPID_VALUE, DISPATCH_METHOD, std::span<CVariant>(&self, 1));
@@ -128,14 +129,18 @@ TEST(VBScriptEngine, WindowsOpenOnlyWhereTheSiteHasAUserInterface)
     SetScriptDialogs(&dialogs);
     {
         CVBScriptRig rig;
-        EXPECT_EQ(rig.Run(u"MsgBox \"hi\""_s), u"!Permission denied: 'MsgBox' cannot open a window here (line 1, pos 1)"_s);
+        EXPECT_EQ(rig.Run(u"MsgBox \"hi\""_s),
+                  u"!Permission denied: 'MsgBox' cannot open a window here (line 1, pos 1)"_s);
         rig.site->userInterface = true;
         dialogs.input = u"typed"_s;
-        EXPECT_EQ(rig.Run(u"Out.Log MsgBox(\"Go on?\", vbYesNo + vbQuestion, \"Title\")\nOut.Log InputBox(\"Name\", \"T\", \"def\")"_s),
-                  u"6|typed"_s);
+        EXPECT_EQ(
+            rig.Run(
+                u"Out.Log MsgBox(\"Go on?\", vbYesNo + vbQuestion, \"Title\")\nOut.Log InputBox(\"Name\", \"T\", \"def\")"_s),
+            u"6|typed"_s);
         dialogs.input.reset();
         EXPECT_EQ(rig.Run(u"Out.Log \"[\" & InputBox(\"Again\") & \"]\""_s), u"[]"_s);
     }
     SetScriptDialogs(nullptr);
-    EXPECT_EQ(dialogs.shown, (QStringList{u"MsgBox Go on?/36/Title"_s, u"InputBox Name/T/def"_s, u"InputBox Again//"_s}));
+    EXPECT_EQ(dialogs.shown,
+              (QStringList{u"MsgBox Go on?/36/Title"_s, u"InputBox Name/T/def"_s, u"InputBox Again//"_s}));
 }

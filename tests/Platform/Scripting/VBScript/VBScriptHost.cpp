@@ -74,7 +74,8 @@ protected:
                          return CVariant(self.children[index]);
                      })
                 .Get(u"Count"_s, 1, [](CChildren& self) { return CVariant(int32_t(self.children.size())); })
-                .Get(u"_NewEnum"_s, DISPID_NEWENUM, [](CChildren& self) { return CVariant(MakeObjectEnum(self.children)); })
+                .Get(u"_NewEnum"_s, DISPID_NEWENUM,
+                     [](CChildren& self) { return CVariant(MakeObjectEnum(self.children)); })
                 .Table();
         return table;
     }
@@ -100,8 +101,10 @@ protected:
         static const CMemberTable table =
             CMembers<CHost>()
                 .Get(u"Value"_s, DISPID_VALUE, [](CHost& self) { return CVariant(self.value); })
-                .Put(u"Value"_s, DISPID_VALUE, VarType::I4, [](CHost& self, const CVariant& v) { self.value = int32_t(v.IntValue()); })
-                .Get(u"Tag"_s, 1, {{VarType::String}}, [](CHost& self, Args a) { return CVariant(self.tags.value(a[0].StringValue())); })
+                .Put(u"Value"_s, DISPID_VALUE, VarType::I4,
+                     [](CHost& self, const CVariant& v) { self.value = int32_t(v.IntValue()); })
+                .Get(u"Tag"_s, 1, {{VarType::String}},
+                     [](CHost& self, Args a) { return CVariant(self.tags.value(a[0].StringValue())); })
                 .Put(u"Tag"_s, 1, {{VarType::String}, {VarType::String}},
                      [](CHost& self, Args a) {
                          self.tags.insert(a[0].StringValue(), a[1].StringValue());
@@ -109,7 +112,10 @@ protected:
                      })
                 .Get(u"Children"_s, 2, [](CHost& self) { return CVariant(self.children); })
                 .Method(u"Fail"_s, 3, {}, [](CHost&, Args) -> CVariant { GenerateCheck(u"ERR_PY_OBJECT_DELETED"_s); })
-                .Method(u"Names"_s, 4, {}, [](CHost&, Args) { return CVariant(QList<CVariant>{CVariant(u"x"_s), CVariant(u"y"_s)}); })
+                .Method(u"Names"_s, 4, {},
+                        [](CHost&, Args) {
+                            return CVariant(QList<CVariant>{CVariant(u"x"_s), CVariant(u"y"_s)});
+                        })
                 .Method(u"Join"_s, 5, {{VarType::Variant}},
                         [](CHost&, Args a) {
                             QStringList parts;
@@ -119,7 +125,9 @@ protected:
                         })
                 // Tells which of its optional arguments were given: "-" for one left out.
                 .Method(u"Given"_s, 6,
-                        {{VarType::Variant, true}, {VarType::Variant, true}, {VarType::Variant, true},
+                        {{VarType::Variant, true},
+                         {VarType::Variant, true},
+                         {VarType::Variant, true},
                          {VarType::Variant, true, CVariant(u"-"_s)}},
                         [](CHost&, Args a) {
                             QStringList parts;
@@ -173,7 +181,7 @@ int32_t CTestDialogs::MessageBox(const CUnicodeString& text, int32_t buttons, co
 }
 
 std::optional<CUnicodeString> CTestDialogs::InputBox(const CUnicodeString& prompt, const CUnicodeString& title,
-                                                      const CUnicodeString& defaultText)
+                                                     const CUnicodeString& defaultText)
 {
     shown << u"InputBox %1/%2/%3"_s.arg(prompt, title, defaultText);
     return input;
@@ -238,7 +246,8 @@ void ExpectSnippets(std::initializer_list<CSnippet> snippets, const QString& lan
             if (vbScript)
                 rig.SetFastCases(fastCases);
             EXPECT_EQ(rig.Run(QString::fromUtf8(snippet.code)).toStdString(), std::string(snippet.expected))
-                << (fastCases ? "" : "quick cases off, ") << "code:\n" << snippet.code;
+                << (fastCases ? "" : "quick cases off, ") << "code:\n"
+                << snippet.code;
         }
     }
 }

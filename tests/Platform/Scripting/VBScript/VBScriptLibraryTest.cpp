@@ -32,7 +32,8 @@ TEST_F(VBScriptLibrary, Strings)
         {"Out.Log LeftB(\"abcd\", 4) & \" \" & RightB(\"abcd\", 2) & \" \" & MidB(\"abcd\", 3, 4) & \" \" & InStrB(\"abcd\", \"c\") & "
          "\" \" & InStrB(4, \"abcb\", \"b\")",
          "ab d bc 5 7"},
-        {"Out.Log Escape(\"a b&c/d\") & \" \" & Escape(Chr(233)) & \" \" & Escape(ChrW(8364))", "a%20b%26c/d %E9 %u20AC"},
+        {"Out.Log Escape(\"a b&c/d\") & \" \" & Escape(Chr(233)) & \" \" & Escape(ChrW(8364))",
+         "a%20b%26c/d %E9 %u20AC"},
         {"Out.Log Unescape(\"%u20AC%41%zz%4\") = ChrW(8364) & \"A%zz%4\"", "True"},
     });
 }
@@ -149,7 +150,8 @@ TEST_F(VBScriptLibrary, NullAndBytesInTextFunctions)
 TEST_F(VBScriptLibrary, LocaleIsSetAndRead)
 {
     ExpectSnippets({
-        {"SetLocale 1033\nOut.Log SetLocale(1031) & \" \" & GetLocale\nSetLocale \"en-gb\"\nOut.Log GetLocale", "1033 1031|2057"},
+        {"SetLocale 1033\nOut.Log SetLocale(1031) & \" \" & GetLocale\nSetLocale \"en-gb\"\nOut.Log GetLocale",
+         "1033 1031|2057"},
         {"SetLocale 1\n", "!Invalid procedure call or argument (line 1, pos 1)"},
     });
 }
@@ -165,7 +167,8 @@ TEST_F(VBScriptLibrary, CodeRunAtRunTime)
         {"On Error Resume Next\nExecute \"x = (\"\nOut.Log Err.Number\nErr.Clear\nv = Eval(\"1 +\")\nOut.Log Err.Number",
          "1002|1002"},
         {"\nExecute \"a = 1\" & vbCrLf & \"b = 1 / 0\"", "!Division by zero (line 2, pos 1)"},
-        {"Function Add(a, b)\nAdd = a + b\nEnd Function\nSet f = GetRef(\"Add\")\nOut.Log f(2, 3) & TypeName(f)", "5Object"},
+        {"Function Add(a, b)\nAdd = a + b\nEnd Function\nSet f = GetRef(\"Add\")\nOut.Log f(2, 3) & TypeName(f)",
+         "5Object"},
         {"Set f = GetRef(\"Nope\")", "!Invalid procedure call or argument: 'Nope' (line 1, pos 1)"},
         {"Out.Log ScriptEngine & ScriptEngineMajorVersion & \".\" & ScriptEngineMinorVersion & "
          "(ScriptEngineBuildVersion > 0)",
@@ -216,6 +219,7 @@ TEST_F(VBScriptLibrary, RegExp)
          "Trueb"},
         {"Set r = New RegExp\nr.Pattern = \"x*\"\nr.Global = True\nOut.Log r.Execute(\"ab\").Count & r.Replace(\"ab\", \"-\")",
          "3-a-b-"},
-        {"Set r = New RegExp\nr.Pattern = \"(\"\nOut.Log r.Test(\"x\")", "!Syntax error in regular expression (line 3, pos 1)"},
+        {"Set r = New RegExp\nr.Pattern = \"(\"\nOut.Log r.Test(\"x\")",
+         "!Syntax error in regular expression (line 3, pos 1)"},
     });
 }

@@ -26,7 +26,8 @@ void RunSnippets(std::initializer_list<CSnippet> snippets)
     for (const CSnippet& snippet : snippets) {
         CVBScriptRig rig;
         EXPECT_EQ(rig.Run(QString::fromUtf8(snippet.code)).toStdString(), std::string(snippet.expected))
-            << "code:\n" << snippet.code;
+            << "code:\n"
+            << snippet.code;
     }
 }
 
@@ -62,11 +63,12 @@ class CPicky : public CDispatchImpl
 protected:
     const CMemberTable& Members() const override
     {
-        static const CMemberTable table =
-            CMembers<CPicky>()
-                .Method(u"Take"_s, 1, {{VarType::Variant}},
-                        [](CPicky&, std::span<const CVariant>) -> CVariant { ThrowCOMException(HResult::E_INVALIDARG_); })
-                .Table();
+        static const CMemberTable table = CMembers<CPicky>()
+                                              .Method(u"Take"_s, 1, {{VarType::Variant}},
+                                                      [](CPicky&, std::span<const CVariant>) -> CVariant {
+                                                          ThrowCOMException(HResult::E_INVALIDARG_);
+                                                      })
+                                              .Table();
         return table;
     }
 };
@@ -143,7 +145,8 @@ TEST(VBScriptSemantics, ArrayElementsPassByReference)
          "ba"},
         {"Sub Inc(ByVal n)\n  n = n + 1\nEnd Sub\nDim a(0)\na(0) = 5\nInc a(0)\nOut.Log a(0)", "5"},
         {"Sub Inc(n)\n  n = n + 1\nEnd Sub\nDim a(0)\na(0) = 5\nInc (a(0))\nOut.Log a(0)", "5"},
-        {"Sub Inc(n)\n  n = n + 1\nEnd Sub\nDim a(0)\na(0) = 5\nInc a(0 + 1)", "!Subscript out of range (line 6, pos 1)"},
+        {"Sub Inc(n)\n  n = n + 1\nEnd Sub\nDim a(0)\na(0) = 5\nInc a(0 + 1)",
+         "!Subscript out of range (line 6, pos 1)"},
         {"Class C\n  Public Sub Inc(n)\n    n = n + 1\n  End Sub\n  Public Sub Twice(list)\n    Inc list(0)\n"
          "    Inc list(0)\n  End Sub\nEnd Class\nDim a(0)\na(0) = 1\nSet c = New C\nc.Twice a\nOut.Log a(0)",
          "3"},
@@ -164,18 +167,23 @@ TEST(VBScriptSemantics, DatesAreReadAndWrittenByTheLocale)
     } cases[] = {
         {QLocale(u"en_US"_s), "Out.Log CStr(#5/31/2024#) & \"|\" & #5/31/2024 1:45:10 PM# & \"|\" & #13:45:10#",
          "5/31/2024|5/31/2024 1:45:10 PM|1:45:10 PM"},
-        {QLocale(u"en_US"_s), "d = CDate(\"5/31/2024\")\nOut.Log Year(d) & \" \" & Month(d) & \" \" & Day(d) & \" \" & d",
+        {QLocale(u"en_US"_s),
+         "d = CDate(\"5/31/2024\")\nOut.Log Year(d) & \" \" & Month(d) & \" \" & Day(d) & \" \" & d",
          "2024 5 31 5/31/2024"},
-        {QLocale(u"en_US"_s), "Out.Log CDate(\"2024-05-31 08:05\") & \"|\" & CDate(\"May 31, 2024\") & \"|\" & "
-                              "CDate(\"31 May 2024\") & \"|\" & CDate(\"3:04 pm\")",
+        {QLocale(u"en_US"_s),
+         "Out.Log CDate(\"2024-05-31 08:05\") & \"|\" & CDate(\"May 31, 2024\") & \"|\" & "
+         "CDate(\"31 May 2024\") & \"|\" & CDate(\"3:04 pm\")",
          "5/31/2024 8:05:00 AM|5/31/2024|5/31/2024|3:04:00 PM"},
         // Day and month the other way round when the locale's order gives no date.
         {QLocale(u"en_US"_s), "Out.Log Month(CDate(\"31/5/2024\"))", "5"},
         {QLocale(u"en_US"_s), "Out.Log CDate(\"someday\")", "!Type mismatch (line 1, pos 1)"},
-        {QLocale(u"de_DE"_s), "Out.Log CStr(#5/31/2024#) & \"|\" & #5/31/2024 1:45:10 PM#", "31.05.2024|31.05.2024 13:45:10"},
-        {QLocale(u"de_DE"_s), "d = CDate(\"1.2.2024\")\nOut.Log Day(d) & \" \" & Month(d) & \" \" & d & \" \" & CDate(\"2024-05-31\")",
+        {QLocale(u"de_DE"_s), "Out.Log CStr(#5/31/2024#) & \"|\" & #5/31/2024 1:45:10 PM#",
+         "31.05.2024|31.05.2024 13:45:10"},
+        {QLocale(u"de_DE"_s),
+         "d = CDate(\"1.2.2024\")\nOut.Log Day(d) & \" \" & Month(d) & \" \" & d & \" \" & CDate(\"2024-05-31\")",
          "1 2 01.02.2024 31.05.2024"},
-        {QLocale(u"de_DE"_s), "Out.Log CDate(\"31. Mai 2024\") & \"|\" & (CDate(\"31.05.2024\") = #5/31/2024#)", "31.05.2024|True"},
+        {QLocale(u"de_DE"_s), "Out.Log CDate(\"31. Mai 2024\") & \"|\" & (CDate(\"31.05.2024\") = #5/31/2024#)",
+         "31.05.2024|True"},
         {QLocale(u"en_GB"_s), "Out.Log #5/31/2024# & \" \" & Month(CDate(\"01/02/2024\"))", "31/05/2024 2"},
     };
     for (const auto& c : cases) {
@@ -205,15 +213,17 @@ TEST(VBScriptSemantics, ErrorsCarryTheLanguagesNumbers)
 TEST(VBScriptSemantics, AnErrorRaisedInTheGlobalModuleReachesTheScriptWithItsNumber)
 {
     CVBScriptRig rig;
-    const CPtr<ILanguageEngine> module = CreateLanguageEngine(u"VBScript"_s, CPtr<IScriptEngineSite>(rig.site.Get()), false);
-    const CPtr<IDispatch> global = module->ParseScriptText(
-        u"Sub Refuse(why)\n  Err.Raise 1001, \"Module\", \"Refused: \" & why\nEnd Sub\n"
-        u"Sub Fail()\n  x = 1 / 0\nEnd Sub"_s);
+    const CPtr<ILanguageEngine> module =
+        CreateLanguageEngine(u"VBScript"_s, CPtr<IScriptEngineSite>(rig.site.Get()), false);
+    const CPtr<IDispatch> global =
+        module->ParseScriptText(u"Sub Refuse(why)\n  Err.Raise 1001, \"Module\", \"Refused: \" & why\nEnd Sub\n"
+                                u"Sub Fail()\n  x = 1 / 0\nEnd Sub"_s);
     rig.site->items.insert(u"GlobalModule"_s, global);
     rig.engine->AddNamedItem(u"GlobalModule"_s);
-    EXPECT_EQ(rig.Run(u"On Error Resume Next\nGlobalModule.Refuse \"no\"\nOut.Log Err.Number & \" \" & Err.Description\n"
-                      u"Err.Clear\nGlobalModule.Fail\nOut.Log Err.Number"_s),
-              u"1001 Refused: no (line 2, pos 3)|11"_s);
+    EXPECT_EQ(
+        rig.Run(u"On Error Resume Next\nGlobalModule.Refuse \"no\"\nOut.Log Err.Number & \" \" & Err.Description\n"
+                u"Err.Clear\nGlobalModule.Fail\nOut.Log Err.Number"_s),
+        u"1001 Refused: no (line 2, pos 3)|11"_s);
     EXPECT_EQ(rig.Run(u"GlobalModule.Refuse \"stop\""_s), u"!Refused: stop (line 2, pos 3) (line 1, pos 1)"_s);
     rig.site->items.remove(u"GlobalModule"_s);
 }
@@ -274,9 +284,11 @@ TEST(VBScriptSemantics, StringsGrowAsLongAsMemoryAllows)
 {
     RunSnippets({
         {"s = \"x\"\nFor i = 1 To 25\n  s = s & s\nNext\nOut.Log Len(s) & Mid(s, 33554432)", "33554432x"},
-        {"s = \"\"\nFor i = 1 To 100000\n  s = s & Chr(48 + i Mod 10)\nNext\nOut.Log Len(s) & Right(s, 3)", "100000890"},
+        {"s = \"\"\nFor i = 1 To 100000\n  s = s & Chr(48 + i Mod 10)\nNext\nOut.Log Len(s) & Right(s, 3)",
+         "100000890"},
         // The right side may change the variable it is appended to.
-        {"Function Change()\n  s = \"new\"\n  Change = \"!\"\nEnd Function\ns = \"old\"\ns = s & Change()\nOut.Log s", "old!"},
+        {"Function Change()\n  s = \"new\"\n  Change = \"!\"\nEnd Function\ns = \"old\"\ns = s & Change()\nOut.Log s",
+         "old!"},
         {"s = \"a\"\nt = s\ns = s & \"b\"\nOut.Log s & t", "aba"},
         {"s = 5\ns = s & 1\nOut.Log s & TypeName(s)", "51String"},
         {"s = Null\ns = s & Null\nOut.Log IsNull(s)", "True"},
@@ -288,9 +300,10 @@ TEST(VBScriptSemantics, StringsGrowAsLongAsMemoryAllows)
 TEST(VBScriptSemantics, JScriptCalledFromAScriptRunsAsFromTheHost)
 {
     CVBScriptRig rig;
-    const CPtr<ILanguageEngine> module = CreateLanguageEngine(u"JScript"_s, CPtr<IScriptEngineSite>(rig.site.Get()), false);
-    const CPtr<IDispatch> global =
-        module->ParseScriptText(u"function Twice(x) { return x * 2; }\nfunction Depth(n) { return n == 0 ? 0 : Depth(n - 1) + 1; }"_s);
+    const CPtr<ILanguageEngine> module =
+        CreateLanguageEngine(u"JScript"_s, CPtr<IScriptEngineSite>(rig.site.Get()), false);
+    const CPtr<IDispatch> global = module->ParseScriptText(
+        u"function Twice(x) { return x * 2; }\nfunction Depth(n) { return n == 0 ? 0 : Depth(n - 1) + 1; }"_s);
     rig.site->items.insert(u"JS"_s, global);
     rig.engine->AddNamedItem(u"JS"_s);
     EXPECT_EQ(rig.Run(u"Function Down(n)\n  If n = 0 Then Down = JS.Depth(500) Else Down = Down(n - 1)\nEnd Function\n"
