@@ -122,7 +122,7 @@ TEST_F(QVDestinationSenderTest, ANewBatchGetsAServerBatchWithADocumentPerItem)
     CBatch* batch = NewBatch(u"Mail"_s);
     CDocument* letter = NewDocument(batch, u"Letter"_s);
     letter->RegistrationParameters.Change([&](auto& v) {
-        v.Add({u"Customer"_s, RegistrationParamType::Text, u"42"_s});
+        v.Add({u"Customer"_s, RegistrationParamType::Text, u"42"_s, {}, {}});
     });
     NewImagePage(letter, Image::CT_Gray);
     NewImagePage(letter, Image::CT_Gray);
@@ -130,7 +130,7 @@ TEST_F(QVDestinationSenderTest, ANewBatchGetsAServerBatchWithADocumentPerItem)
     Attach(letter, u"note"_s, "note text");
     Attach(batch, u"cover"_s, "cover text");
     options.ToQantivo.BatchDescription = u"from the test"_s;
-    options.ToQantivo.RegistrationValues.Add({u"Region"_s, RegistrationParamType::Text, u"North"_s});
+    options.ToQantivo.RegistrationValues.Add({u"Region"_s, RegistrationParamType::Text, u"North"_s, {}, {}});
 
     CUnicodeString resultPath;
     ASSERT_TRUE(Export(batch, resultPath)) << Questions().toStdString();

@@ -550,7 +550,7 @@ TEST_F(PageViewTest, RightClicksOpenTheMenuOfTheSelectionAndAltEndsARubberBand)
     EXPECT_TRUE(batch->IsSelected());
     // The menu key opens the menu of what is selected.
     workspace->SelectItem(Tile(0)->GetItem(), false, false);
-    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1), view->viewport()->mapToGlobal(QPoint(1, 1)));
     QCoreApplication::sendEvent(view->viewport(), &key);
     EXPECT_EQ(menus, (QStringList{u"IDR_PY_PAGE_LOCAL"_s, u"IDR_PY_BATCH_LOCAL"_s, u"IDR_PY_PAGE_LOCAL"_s}));
 

@@ -74,7 +74,7 @@ void CWorkspace::StartFileChecks()
     CStartupFileCheck::CInput input;
     for (const CIdentifierSpace* space : spaces)
         input.Spaces.push_back(*space);
-    for (int32_t kind = PageFileImage; kind <= PageFileServerThumbnail; ++kind) {
+    for (unsigned kind = PageFileImage; kind <= PageFileServerThumbnail; ++kind) {
         const auto fileKind = TPageFileKind(kind);
         if (fileKind == PageFileProcessed)
             input.ProcessedFolder = int32_t(input.Folders.size());
