@@ -129,6 +129,7 @@ protected:
                 ADD_FAILURE() << "page " << page->Id << ": " << error.GetMessage().toStdString();
             }
         }
+        workspace->Close();
         workspace.reset();
         return int(pages.size());
     }
@@ -185,6 +186,7 @@ TEST_F(ScanCrashTest, KilledScansKeepEveryPageTheyReportedWithItsFile)
     settings.SetPaperSource(PSRC_Feeder);
     WriteScanSourceSettings(GetScanProfilePath(0, 0), settings);
     // The child holds the workspace alone; closing it saves the batch type.
+    workspace->Close();
     workspace.reset();
 
     std::mt19937 random(54);

@@ -602,7 +602,7 @@ TEST_F(ScanSupportTest, DeviceErrorsReachTheOperatorWithEarlierPagesKept)
         WaitForTheEnd();
         EXPECT_EQ(PageCount() - before, c.FailingPage);
         ExpectSavedPagesWithTheirFiles(before + c.FailingPage);
-        ASSERT_EQ(warnings.warnings.size(), 1);
+        ASSERT_EQ(warnings.warnings.size(), 1) << warnings.warnings.join(u'\n').toStdString();
         EXPECT_EQ(warnings.warnings.first(), Messages::Format(QString::fromLatin1(c.MessageId), {g_saneDevice}));
         EXPECT_TRUE(ScannedFilesLeft().isEmpty());
         SetPageHook({});

@@ -175,6 +175,9 @@ protected:
     // window, is finished before the test goes on.
     CWorkspace& Open()
     {
+        // A workspace open before is closed first, as the window closes it at its end.
+        if (workspace)
+            workspace->Close();
         workspace = std::make_unique<CWorkspace>(&callback);
         workspace->Open();
         workspace->FinishFileChecks();
