@@ -78,11 +78,13 @@ protected:
     {
         workspace = std::make_unique<CWorkspace>(&scanCallback);
         workspace->Open();
+        workspace->FinishFileChecks();
         QStringList names;
         for (const CPage* page : Pages())
             names << page->SourceInfo->SourceFile;
+        workspace->Close();
         workspace.reset();
-        // The page files of a group cut by the kill, which no page names, were removed by the start.
+        // The page files of a group cut by the kill, which no page names, were kept aside by the start.
         EXPECT_EQ(QDir(GetApplicationDataPath()).entryList({u"*.tif"_s}, QDir::Files).size(), names.size());
         return names;
     }
