@@ -159,6 +159,7 @@ int ScanAsAProcess(int argc, char** argv)
         CWorkspace workspace(nullptr);
         workspace.Open();
         pages = ScanIntoBatch(workspace, progress, nullptr);
+        workspace.Close();
     }
     std::printf("%d\n", progress.failures ? -1 : int(pages));
     return 0;
@@ -192,6 +193,7 @@ public:
             workspace.Open();
             UseScannerBatchType(workspace);
             WriteScanProfile();
+            workspace.Close();
         }
         ::sync();
     }

@@ -67,6 +67,7 @@ int RunStart(int argc, char* argv[])
     QApplication app(argc, argv);
     CPrintingWarningSink warnings;
     CApplicationServices services(warnings);
+    FileSystem::SetRelativeApplicationPath(RelativeApplicationPath);
     // The background helper is not this benchmark's.
     CSetup<bool>(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, true).Set(false);
 
