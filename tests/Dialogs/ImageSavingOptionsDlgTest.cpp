@@ -3,6 +3,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Services/Options/ImageSavingOptions.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/SavingOptions.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,19 +21,6 @@ namespace
 auto Fields(const CImageSavingOptions& o)
 {
     return std::tuple(o.Format, o.Color, o.Quality, o.Codec, o.JpgQuality, o.DocumentSavingType);
-}
-
-CImageSavingOptions Record(int32_t format, int32_t color, int32_t quality, int32_t codec, int32_t jpgQuality,
-                           int32_t documentSavingType)
-{
-    CImageSavingOptions record;
-    record.Format = format;
-    record.Color = color;
-    record.Quality = quality;
-    record.Codec = codec;
-    record.JpgQuality = jpgQuality;
-    record.DocumentSavingType = documentSavingType;
-    return record;
 }
 
 void Select(QWidget* dialog, Id listId, int32_t value)
@@ -66,26 +54,28 @@ bool Shown(QWidget* dialog, Id controlId)
 TEST(ImageSavingOptionsDlgTest, EveryConsistentRecordRoundTrips)
 {
     const CImageSavingOptions records[] = {
-        Record(ImageFormat::Tif, ImageColor::BlackWhite, ImageQuality::Best, ImageCodec::CCITT4Fax, 100,
-               DocumentSaving::AsMultipageFile),
-        Record(ImageFormat::Tif, ImageColor::Gray, ImageQuality::Custom, ImageCodec::Jpeg, 42,
-               DocumentSaving::AsFolder),
-        Record(ImageFormat::Tif, ImageColor::Color, ImageQuality::Custom, ImageCodec::Lzw, 42,
-               DocumentSaving::AsMultipageFile),
-        Record(ImageFormat::Pdf, ImageColor::Color, ImageQuality::Normal, ImageCodec::Jpeg, 60,
-               DocumentSaving::AsMultipageFile),
-        Record(ImageFormat::Pdf, ImageColor::Gray, ImageQuality::Custom, ImageCodec::J2k, 15, DocumentSaving::AsFolder),
-        Record(ImageFormat::Jpg, ImageColor::Color, ImageQuality::Custom, ImageCodec::Jpeg, 77,
-               DocumentSaving::AsFolder),
-        Record(ImageFormat::J2k, ImageColor::Gray, ImageQuality::High, ImageCodec::J2k, 90, DocumentSaving::AsFolder),
-        Record(ImageFormat::Png, ImageColor::Gray, ImageQuality::Best, ImageCodec::Uncompressed, 100,
-               DocumentSaving::AsFolder),
-        Record(ImageFormat::Dcx, ImageColor::BlackWhite, ImageQuality::Best, ImageCodec::Uncompressed, 100,
-               DocumentSaving::AsMultipageFile),
-        Record(ImageFormat::Bmp, ImageColor::Color, ImageQuality::Best, ImageCodec::Uncompressed, 100,
-               DocumentSaving::AsFolder),
-        Record(ImageFormat::Pcx, ImageColor::BlackWhite, ImageQuality::Best, ImageCodec::Uncompressed, 100,
-               DocumentSaving::AsFolder),
+        SavingOptions(ImageFormat::Tif, ImageColor::BlackWhite, ImageQuality::Best, ImageCodec::CCITT4Fax, 100,
+                      DocumentSaving::AsMultipageFile),
+        SavingOptions(ImageFormat::Tif, ImageColor::Gray, ImageQuality::Custom, ImageCodec::Jpeg, 42,
+                      DocumentSaving::AsFolder),
+        SavingOptions(ImageFormat::Tif, ImageColor::Color, ImageQuality::Custom, ImageCodec::Lzw, 42,
+                      DocumentSaving::AsMultipageFile),
+        SavingOptions(ImageFormat::Pdf, ImageColor::Color, ImageQuality::Normal, ImageCodec::Jpeg, 60,
+                      DocumentSaving::AsMultipageFile),
+        SavingOptions(ImageFormat::Pdf, ImageColor::Gray, ImageQuality::Custom, ImageCodec::J2k, 15,
+                      DocumentSaving::AsFolder),
+        SavingOptions(ImageFormat::Jpg, ImageColor::Color, ImageQuality::Custom, ImageCodec::Jpeg, 77,
+                      DocumentSaving::AsFolder),
+        SavingOptions(ImageFormat::J2k, ImageColor::Gray, ImageQuality::High, ImageCodec::J2k, 90,
+                      DocumentSaving::AsFolder),
+        SavingOptions(ImageFormat::Png, ImageColor::Gray, ImageQuality::Best, ImageCodec::Uncompressed, 100,
+                      DocumentSaving::AsFolder),
+        SavingOptions(ImageFormat::Dcx, ImageColor::BlackWhite, ImageQuality::Best, ImageCodec::Uncompressed, 100,
+                      DocumentSaving::AsMultipageFile),
+        SavingOptions(ImageFormat::Bmp, ImageColor::Color, ImageQuality::Best, ImageCodec::Uncompressed, 100,
+                      DocumentSaving::AsFolder),
+        SavingOptions(ImageFormat::Pcx, ImageColor::BlackWhite, ImageQuality::Best, ImageCodec::Uncompressed, 100,
+                      DocumentSaving::AsFolder),
     };
     for (const CImageSavingOptions& original : records) {
         SCOPED_TRACE(testing::PrintToString(Fields(original)));
@@ -118,9 +108,10 @@ TEST(ImageSavingOptionsDlgTest, OkCommitsTheEditsAndCancelChangesNothing)
         Control<QRadioButton>(&dialog, ImageSavingControlId::AsFolder)->setChecked(true);
         EXPECT_EQ(Control<QLabel>(&dialog, ImageSavingControlId::JpgQualityText)->text(), u"33"_s);
         ok ? dialog.accept() : dialog.reject();
-        const CImageSavingOptions expected = ok ? Record(ImageFormat::Tif, ImageColor::Color, ImageQuality::Custom,
-                                                         ImageCodec::Jpeg, 33, DocumentSaving::AsFolder)
-                                                : original;
+        const CImageSavingOptions expected =
+            ok ? SavingOptions(ImageFormat::Tif, ImageColor::Color, ImageQuality::Custom, ImageCodec::Jpeg, 33,
+                               DocumentSaving::AsFolder)
+               : original;
         EXPECT_EQ(Fields(record), Fields(expected));
     }
 }

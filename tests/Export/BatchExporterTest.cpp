@@ -94,15 +94,6 @@ private:
     QStringList m_transit;
 };
 
-QList<int32_t> Sorted(const CHashTable<int32_t>& set)
-{
-    QList<int32_t> numbers;
-    for (int32_t p = set.GetFirstPosition(); p >= 0; p = set.GetNextPosition(p))
-        numbers << set.GetKeyAt(p);
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
-}
-
 CHashTable<int32_t> SetOf(std::initializer_list<int32_t> numbers)
 {
     CHashTable<int32_t> set;

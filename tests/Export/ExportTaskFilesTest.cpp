@@ -14,15 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-QList<int32_t> Sorted(const CHashTable<int32_t>& set)
-{
-    QList<int32_t> numbers;
-    for (int32_t p = set.GetFirstPosition(); p >= 0; p = set.GetNextPosition(p))
-        numbers << set.GetKeyAt(p);
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
-}
-
 // Items: document D (1) with two pages (2, 3), a loose page (4).
 class ExportTaskFilesTest : public ExportTest
 {

@@ -11,7 +11,18 @@
 #include <QDir>
 #include <QDirIterator>
 
+#include <algorithm>
 #include <functional>
+
+// The numbers of a set, in ascending order.
+inline QList<int32_t> Sorted(const CHashTable<int32_t>& set)
+{
+    QList<int32_t> numbers;
+    for (int32_t p = set.GetFirstPosition(); p >= 0; p = set.GetNextPosition(p))
+        numbers << set.GetKeyAt(p);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
 
 // The workspace callback as an export sees it: records progress and exported items, and answers the
 // failure questions from a list (Abort once the list is used up).

@@ -3,6 +3,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Services/Server/ServerLogin.h"
+#include "Support/SavingOptions.h"
 #include "Support/TempHomeTest.h"
 
 #include <gtest/gtest.h>
@@ -21,32 +22,19 @@ CRegistrationParam Value(const QString& name, const QString& value)
     return param;
 }
 
-CImageSavingOptions Saving(int32_t format, int32_t color, int32_t quality, int32_t codec, int32_t jpgQuality,
-                           int32_t documentSaving)
-{
-    CImageSavingOptions options;
-    options.Format = format;
-    options.Color = color;
-    options.Quality = quality;
-    options.Codec = codec;
-    options.JpgQuality = jpgQuality;
-    options.DocumentSavingType = documentSaving;
-    return options;
-}
-
 // Every field of every destination away from its default.
 CExportOptions NonDefaultOptions()
 {
     CExportOptions o;
-    o.ToFolder.ImageSavingOptions = Saving(ImageFormat::Png, ImageColor::Gray, ImageQuality::High,
-                                           ImageCodec::Uncompressed, 100, DocumentSaving::AsFolder);
+    o.ToFolder.ImageSavingOptions = SavingOptions(ImageFormat::Png, ImageColor::Gray, ImageQuality::High,
+                                                  ImageCodec::Uncompressed, 100, DocumentSaving::AsFolder);
     o.ToFolder.Path = u"/srv/out  put"_s;
     o.ToFolder.RegistrationValues = {Value(u"A"_s, u"1"_s), Value(u"B"_s, {})};
     o.ToFolder.BatchTypeName = u"Invoices"_s;
     o.ToFolder.ShowBeforeExport = false;
 
-    o.ToFTP.ImageSavingOptions = Saving(ImageFormat::Tif, ImageColor::Color, ImageQuality::Custom, ImageCodec::Jpeg, 55,
-                                        DocumentSaving::AsFolder);
+    o.ToFTP.ImageSavingOptions = SavingOptions(ImageFormat::Tif, ImageColor::Color, ImageQuality::Custom,
+                                               ImageCodec::Jpeg, 55, DocumentSaving::AsFolder);
     o.ToFTP.URL = u"ftp://files.example.org/in"_s;
     o.ToFTP.LoginType = FtpLoginType::Authorized;
     o.ToFTP.Login = u"scanner"_s;
@@ -55,8 +43,8 @@ CExportOptions NonDefaultOptions()
     o.ToFTP.BatchTypeName = u"Letters"_s;
     o.ToFTP.ShowBeforeExport = false;
 
-    o.ToQantivo.ImageSavingOptions = Saving(ImageFormat::Jpg, ImageColor::Gray, ImageQuality::Low,
-                                            ImageCodec::Uncompressed, 100, DocumentSaving::AsMultipageFile);
+    o.ToQantivo.ImageSavingOptions = SavingOptions(ImageFormat::Jpg, ImageColor::Gray, ImageQuality::Low,
+                                                   ImageCodec::Uncompressed, 100, DocumentSaving::AsMultipageFile);
     o.ToQantivo.LocalProjectPath = u"https://capture.example.org/Projects/P1;user;"_s;
     o.ToQantivo.BatchTypeID = 17;
     o.ToQantivo.SpecifyRegistrationParameters = true;

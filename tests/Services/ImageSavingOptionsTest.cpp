@@ -4,6 +4,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Services/Settings/Setup.h"
 #include "Services/Settings/SharedDefs.h"
+#include "Support/SavingOptions.h"
 #include "Support/TempHomeTest.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-CImageSavingOptions Options(int32_t format, int32_t color, int32_t quality, int32_t codec = ImageCodec::Uncompressed,
-                            int32_t jpgQuality = 100)
-{
-    CImageSavingOptions options;
-    options.Format = format;
-    options.Color = color;
-    options.Quality = quality;
-    options.Codec = codec;
-    options.JpgQuality = jpgQuality;
-    return options;
-}
-
 CXmlDocumentPtr Write(CImageSavingOptions options)
 {
     CXmlDocumentPtr document = CreateXmlDocument();
@@ -50,34 +39,34 @@ TEST(ImageSavingOptionsTest, CodesFollowTheImageLibraryTable)
         CImageSaveCodes expected;
     } cases[] = {
         // Formats with one mode per colour; JPEG and JPEG 2000 take the quality.
-        {Options(Bmp, BlackWhite, ImageQuality::Best), plain, {1, 1, false, 0}},
-        {Options(Bmp, Color, ImageQuality::Best), plain, {1, 6, false, 0}},
-        {Options(Dcx, Gray, ImageQuality::Best), plain, {2, 4, false, 0}},
-        {Options(Pcx, Color, ImageQuality::Best), plain, {7, 5, false, 0}},
-        {Options(Png, Gray, ImageQuality::Best), plain, {9, 8, false, 0}},
-        {Options(Png, Color, ImageQuality::Best), plain, {9, 12, false, 0}},
-        {Options(Jpg, Gray, ImageQuality::Normal), plain, {5, 1, true, 60}},
-        {Options(Jpg, Color, ImageQuality::Low), CImageSaveSettings{45, false}, {5, 2, true, 45}},
-        {Options(Jpg, Color, ImageQuality::Low), CImageSaveSettings{0, false}, {5, 2, true, 30}},
-        {Options(Jpg, Color, ImageQuality::Low), CImageSaveSettings{100, false}, {5, 2, true, 30}},
-        {Options(J2k, Color, ImageQuality::Custom, ImageCodec::J2k, 77), plain, {6, 2, true, 77}},
+        {SavingOptions(Bmp, BlackWhite, ImageQuality::Best), plain, {1, 1, false, 0}},
+        {SavingOptions(Bmp, Color, ImageQuality::Best), plain, {1, 6, false, 0}},
+        {SavingOptions(Dcx, Gray, ImageQuality::Best), plain, {2, 4, false, 0}},
+        {SavingOptions(Pcx, Color, ImageQuality::Best), plain, {7, 5, false, 0}},
+        {SavingOptions(Png, Gray, ImageQuality::Best), plain, {9, 8, false, 0}},
+        {SavingOptions(Png, Color, ImageQuality::Best), plain, {9, 12, false, 0}},
+        {SavingOptions(Jpg, Gray, ImageQuality::Normal), plain, {5, 1, true, 60}},
+        {SavingOptions(Jpg, Color, ImageQuality::Low), CImageSaveSettings{45, false}, {5, 2, true, 45}},
+        {SavingOptions(Jpg, Color, ImageQuality::Low), CImageSaveSettings{0, false}, {5, 2, true, 30}},
+        {SavingOptions(Jpg, Color, ImageQuality::Low), CImageSaveSettings{100, false}, {5, 2, true, 30}},
+        {SavingOptions(J2k, Color, ImageQuality::Custom, ImageCodec::J2k, 77), plain, {6, 2, true, 77}},
         // TIFF compression codes.
-        {Options(Tif, BlackWhite, ImageQuality::Best), lzw, {10, 4, false, 0}},
-        {Options(Tif, BlackWhite, ImageQuality::Custom, ImageCodec::CCITT4Fax, 50), plain, {10, 4, false, 0}},
-        {Options(Tif, BlackWhite, ImageQuality::Custom, ImageCodec::Packbits), plain, {10, 7, false, 0}},
-        {Options(Tif, Gray, ImageQuality::Best), plain, {10, 12, false, 0}},
-        {Options(Tif, Gray, ImageQuality::Best), lzw, {10, 9, false, 0}},
-        {Options(Tif, Gray, ImageQuality::Custom, ImageCodec::Jpeg, 42), plain, {10, 10, true, 42}},
-        {Options(Tif, Gray, ImageQuality::Custom, ImageCodec::Zip, 42), plain, {10, 12, false, 0}},
-        {Options(Tif, Color, ImageQuality::High), plain, {10, 16, true, 90}},
-        {Options(Tif, Color, ImageQuality::Best), lzw, {10, 15, false, 0}},
-        {Options(Tif, Color, ImageQuality::Custom, ImageCodec::Uncompressed), plain, {10, 14, false, 0}},
+        {SavingOptions(Tif, BlackWhite, ImageQuality::Best), lzw, {10, 4, false, 0}},
+        {SavingOptions(Tif, BlackWhite, ImageQuality::Custom, ImageCodec::CCITT4Fax, 50), plain, {10, 4, false, 0}},
+        {SavingOptions(Tif, BlackWhite, ImageQuality::Custom, ImageCodec::Packbits), plain, {10, 7, false, 0}},
+        {SavingOptions(Tif, Gray, ImageQuality::Best), plain, {10, 12, false, 0}},
+        {SavingOptions(Tif, Gray, ImageQuality::Best), lzw, {10, 9, false, 0}},
+        {SavingOptions(Tif, Gray, ImageQuality::Custom, ImageCodec::Jpeg, 42), plain, {10, 10, true, 42}},
+        {SavingOptions(Tif, Gray, ImageQuality::Custom, ImageCodec::Zip, 42), plain, {10, 12, false, 0}},
+        {SavingOptions(Tif, Color, ImageQuality::High), plain, {10, 16, true, 90}},
+        {SavingOptions(Tif, Color, ImageQuality::Best), lzw, {10, 15, false, 0}},
+        {SavingOptions(Tif, Color, ImageQuality::Custom, ImageCodec::Uncompressed), plain, {10, 14, false, 0}},
         // PDF compression codes never pass a quality.
-        {Options(Pdf, BlackWhite, ImageQuality::Custom, ImageCodec::Jpeg), plain, {8, 9, false, 0}},
-        {Options(Pdf, Gray, ImageQuality::Best), plain, {8, 4, false, 0}},
-        {Options(Pdf, Gray, ImageQuality::Custom, ImageCodec::J2k), plain, {8, 8, false, 0}},
-        {Options(Pdf, Color, ImageQuality::Normal), plain, {8, 1, false, 0}},
-        {Options(Pdf, Color, ImageQuality::Custom, ImageCodec::Lzw), plain, {8, 5, false, 0}},
+        {SavingOptions(Pdf, BlackWhite, ImageQuality::Custom, ImageCodec::Jpeg), plain, {8, 9, false, 0}},
+        {SavingOptions(Pdf, Gray, ImageQuality::Best), plain, {8, 4, false, 0}},
+        {SavingOptions(Pdf, Gray, ImageQuality::Custom, ImageCodec::J2k), plain, {8, 8, false, 0}},
+        {SavingOptions(Pdf, Color, ImageQuality::Normal), plain, {8, 1, false, 0}},
+        {SavingOptions(Pdf, Color, ImageQuality::Custom, ImageCodec::Lzw), plain, {8, 5, false, 0}},
     };
     for (const auto& c : cases) {
         const CImageSaveCodes codes = GetImageSaveCodes(c.options, c.settings);
@@ -93,16 +82,16 @@ TEST(ImageSavingOptionsTest, CombinationsWithoutACodeAreInternalErrors)
     using namespace ImageFormat;
     using namespace ImageColor;
     const CImageSavingOptions cases[] = {
-        Options(Jpg, BlackWhite, ImageQuality::Best),
-        Options(J2k, BlackWhite, ImageQuality::Best),
-        Options(Tif, BlackWhite, ImageQuality::Low),
-        Options(Tif, Gray, ImageQuality::Custom, ImageCodec::CCITT4Fax),
-        Options(Tif, Color, ImageQuality::Custom, ImageCodec::J2k),
-        Options(Pdf, Gray, ImageQuality::Custom, ImageCodec::Packbits),
-        Options(Pdf, BlackWhite, ImageQuality::High),
-        Options(8, Gray, ImageQuality::Best),
-        Options(Png, 3, ImageQuality::Best),
-        Options(Tif, Gray, 50),
+        SavingOptions(Jpg, BlackWhite, ImageQuality::Best),
+        SavingOptions(J2k, BlackWhite, ImageQuality::Best),
+        SavingOptions(Tif, BlackWhite, ImageQuality::Low),
+        SavingOptions(Tif, Gray, ImageQuality::Custom, ImageCodec::CCITT4Fax),
+        SavingOptions(Tif, Color, ImageQuality::Custom, ImageCodec::J2k),
+        SavingOptions(Pdf, Gray, ImageQuality::Custom, ImageCodec::Packbits),
+        SavingOptions(Pdf, BlackWhite, ImageQuality::High),
+        SavingOptions(8, Gray, ImageQuality::Best),
+        SavingOptions(Png, 3, ImageQuality::Best),
+        SavingOptions(Tif, Gray, 50),
     };
     for (const CImageSavingOptions& options : cases)
         EXPECT_THROW(GetImageSaveCodes(options, {}), CInternalError)
@@ -126,7 +115,7 @@ TEST_F(ImageSaveSettingsTest, LowQualityComesFromTheSettings)
 {
     CSetup<int32_t>(SettingsSectionShell, SettingExportLowQualityPercent, 30).Set(55);
     EXPECT_EQ(GetImageSaveSettings().LowQualityPercent, 55);
-    const CImageSavingOptions options = Options(ImageFormat::Jpg, ImageColor::Gray, ImageQuality::Low);
+    const CImageSavingOptions options = SavingOptions(ImageFormat::Jpg, ImageColor::Gray, ImageQuality::Low);
     EXPECT_EQ(GetImageSaveCodes(options, GetImageSaveSettings()).Quality, 55);
 }
 
@@ -142,7 +131,7 @@ TEST(ImageSavingOptionsXmlTest, CodecAndJpegQualityAreStoredOnlyForCustomQuality
     EXPECT_FALSE(bestElement.child("JpgQuality"));
 
     const CImageSavingOptions custom =
-        Options(ImageFormat::Pdf, ImageColor::Gray, ImageQuality::Custom, ImageCodec::J2k, 35);
+        SavingOptions(ImageFormat::Pdf, ImageColor::Gray, ImageQuality::Custom, ImageCodec::J2k, 35);
     CImageSavingOptions read;
     read.Serialize(Write(custom)->document_element(), true);
     EXPECT_EQ(read.Format, ImageFormat::Pdf);
@@ -196,11 +185,11 @@ TEST_F(ImageSaveSettingsTest, FileFormatOfTheImageLibraryCarriesTheCodes)
         int32_t mode;
         int32_t quality;
     } cases[] = {
-        {Options(ImageFormat::Tif, ImageColor::Color, ImageQuality::High), Image::FF_Tiff, 16, 90},
-        {Options(ImageFormat::Pdf, ImageColor::Gray, ImageQuality::Best), Image::FF_Pdf, 4, -1},
-        {Options(ImageFormat::Jpg, ImageColor::Gray, ImageQuality::Custom, ImageCodec::Jpeg, 33), Image::FF_Jpeg, 1,
-         33},
-        {Options(ImageFormat::Png, ImageColor::BlackWhite, ImageQuality::Best), Image::FF_Png, 5, -1},
+        {SavingOptions(ImageFormat::Tif, ImageColor::Color, ImageQuality::High), Image::FF_Tiff, 16, 90},
+        {SavingOptions(ImageFormat::Pdf, ImageColor::Gray, ImageQuality::Best), Image::FF_Pdf, 4, -1},
+        {SavingOptions(ImageFormat::Jpg, ImageColor::Gray, ImageQuality::Custom, ImageCodec::Jpeg, 33), Image::FF_Jpeg,
+         1, 33},
+        {SavingOptions(ImageFormat::Png, ImageColor::BlackWhite, ImageQuality::Best), Image::FF_Png, 5, -1},
     };
     for (const auto& c : cases) {
         const CImageFileFormatWithParams result = c.options.CreateFileFormat();
