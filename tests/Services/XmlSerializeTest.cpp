@@ -9,6 +9,8 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <limits>
 
 namespace
@@ -167,6 +169,49 @@ TEST(XmlTypedTest, NumbersAndFlagsReadBackAndAbsentValuesLeaveTheField)
     EXPECT_FALSE(XmlSerializeInt(root, true, absent, QStringLiteral("Missing")));
     EXPECT_FALSE(XmlSerializeId(root, true, absent, QStringLiteral("missing")));
     EXPECT_EQ(absent, 42);
+}
+
+// Identifiers as a file may hold them: signs, leading zeros and the edges of the range read as numbers;
+// anything else is a conversion error.
+TEST(XmlTypedTest, IdentifierTextsReadAsDecimalNumbersOrRaise)
+{
+    const struct
+    {
+        const char* stored;
+        std::optional<int32_t> expected;
+    } cases[] = {
+        {"0", 0},
+        {"-0", 0},
+        {"+12", 12},
+        {"007", 7},
+        {"123456789", 123456789},
+        {"-123456789", -123456789},
+        {"2147483647", std::numeric_limits<int32_t>::max()},
+        {"-2147483648", std::numeric_limits<int32_t>::min()},
+        {"0000000000012", 12},
+        {"2147483648", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"+-1", std::nullopt},
+        {"1 ", std::nullopt},
+        {" 1", std::nullopt},
+        {"1e3", std::nullopt},
+        {"\xef\xbc\x91", std::nullopt},
+    };
+    CXmlDocumentPtr document = CreateXmlDocument();
+    CXmlElement root = GetDocumentElement(document, false, QStringLiteral("R"));
+    for (const auto& c : cases) {
+        root.remove_attribute("Id");
+        root.append_attribute("Id").set_value(c.stored);
+        int32_t read = 42;
+        if (c.expected) {
+            EXPECT_TRUE(XmlSerializeId(root, true, read, "Id")) << c.stored;
+            EXPECT_EQ(read, *c.expected) << c.stored;
+        } else {
+            EXPECT_THROW(XmlSerializeId(root, true, read, "Id"), CCheckException) << c.stored;
+            EXPECT_EQ(read, 42) << c.stored;
+        }
+    }
 }
 
 TEST(XmlTypedTest, TextsThatDoNotConvertRaiseWithTheStoredTextAndKeepTheField)

@@ -2,6 +2,8 @@
 
 #include "Platform/Objects/UnicodeString.h"
 
+#include <QAnyStringView>
+
 #include <cstdint>
 
 // One line of an enumeration's name table; a table ends with a line whose name is null:
@@ -18,4 +20,4 @@ CUnicodeString GetEnumName(int32_t value, const CEnumItem* table);
 
 // The value of the first line whose name equals the given one without regard to case; false when no
 // line does. A missing table is an internal error.
-bool GetEnumValue(const CUnicodeString& name, const CEnumItem* table, int32_t& value);
+bool GetEnumValue(QAnyStringView name, const CEnumItem* table, int32_t& value);

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
@@ -32,41 +33,6 @@ CUnicodeString FromUtf8(const char* text)
 {
     return QString::fromUtf8(text);
 }
-
-// A node or attribute name in UTF-8 for the parser. The names of the files are short and plain, so they are
-// converted on the stack: reading a large file looks names up many times for each item.
-class CUtf8Name
-{
-public:
-    explicit CUtf8Name(const CUnicodeString& name)
-    {
-        const qsizetype size = name.size();
-        if (size < qsizetype(sizeof(m_buffer))) {
-            qsizetype i = 0;
-            for (; i < size; ++i) {
-                const char16_t unit = name[i].unicode();
-                if (unit == 0 || unit >= 0x80)
-                    break;
-                m_buffer[i] = char(unit);
-            }
-            if (i == size) {
-                m_buffer[size] = '\0';
-                return;
-            }
-        }
-        m_other = Utf8(name);
-        m_text = m_other.c_str();
-    }
-    CUtf8Name(const CUtf8Name&) = delete;
-    CUtf8Name& operator=(const CUtf8Name&) = delete;
-
-    const char* c_str() const { return m_text; }
-
-private:
-    char m_buffer[64];
-    std::string m_other;
-    const char* m_text = m_buffer;
-};
 
 void AppendTextNode(CXmlNode node, pugi::xml_node_type type, const CUnicodeString& text)
 {
@@ -94,7 +60,7 @@ CUnicodeString Marker(char16_t unit)
 
 // Reads a child element's text (markers decoded) and converts it; absent gives false.
 template <class T, class Parse>
-bool ReadElementValue(CXmlNode node, T& value, const CUnicodeString& name, Parse parse)
+bool ReadElementValue(CXmlNode node, T& value, const CXmlName& name, Parse parse)
 {
     const CXmlElement child = GetOrCreateChildElement(node, true, name);
     if (!child)
@@ -107,13 +73,13 @@ bool ReadElementValue(CXmlNode node, T& value, const CUnicodeString& name, Parse
     return true;
 }
 
-void WriteElementValue(CXmlNode node, const CUnicodeString& text, const CUnicodeString& name)
+void WriteElementValue(CXmlNode node, const CUnicodeString& text, const CXmlName& name)
 {
     SetXmlNodeText(GetOrCreateChildElement(node, false, name), text);
 }
 
 template <class T, class Parse>
-bool ReadAttributeValue(CXmlElement element, T& value, const CUnicodeString& name, Parse parse)
+bool ReadAttributeValue(CXmlElement element, T& value, const CXmlName& name, Parse parse)
 {
     const auto text = GetXmlAttribute(element, name);
     if (!text)
@@ -123,6 +89,36 @@ bool ReadAttributeValue(CXmlElement element, T& value, const CUnicodeString& nam
         Unconvertable(*text);
     value = *parsed;
     return true;
+}
+
+// A decimal of at most nine digits with an optional sign, as nearly every number of a file is: read where it
+// lies; anything else gives nullopt and goes the general way.
+std::optional<int32_t> ShortDecimal(const char* text)
+{
+    const char* c = text;
+    const bool negative = *c == '-';
+    if (*c == '-' || *c == '+')
+        ++c;
+    const char* digits = c;
+    int32_t value = 0;
+    while (*c >= '0' && *c <= '9' && c - digits < 9)
+        value = value * 10 + (*c++ - '0');
+    if (*c != '\0' || c == digits)
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+// An attribute holding an integer; false when absent.
+bool ReadIntAttribute(CXmlElement element, int32_t& value, const CXmlName& name)
+{
+    const pugi::xml_attribute attribute = element.attribute(name.c_str());
+    if (!attribute)
+        return false;
+    if (const std::optional<int32_t> quick = ShortDecimal(attribute.value())) {
+        value = *quick;
+        return true;
+    }
+    return ReadAttributeValue(element, value, name, ValueText::ToInt);
 }
 
 // The parser takes a document with several root elements or with text beside the root; XML does not.
@@ -138,17 +134,45 @@ bool IsWellFormedDocument(const pugi::xml_document& document)
     return elements <= 1;
 }
 
-bool IsPlainName(const CUnicodeString& name)
+bool IsPlainName(const char* name)
 {
-    if (name.isEmpty())
-        return false;
-    for (QChar c : name) {
-        if (!(c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.'))
+    const auto isPlainAscii = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == '.';
+    };
+    const char* c = name;
+    while (*c && isPlainAscii(*c))
+        ++c;
+    if (*c == '\0')
+        return *name && !(*name >= '0' && *name <= '9') && *name != '-' && *name != '.';
+    const CUnicodeString text = FromUtf8(name);
+    for (QChar unit : text) {
+        if (!(unit.isLetterOrNumber() || unit == u'_' || unit == u'-' || unit == u'.'))
             return false;
     }
-    return !name[0].isDigit() && name[0] != u'-' && name[0] != u'.';
+    return !text[0].isDigit() && text[0] != u'-' && text[0] != u'.';
 }
 } // namespace
+
+CXmlName::CXmlName(const CUnicodeString& name)
+{
+    const qsizetype size = name.size();
+    if (size < qsizetype(sizeof(m_buffer))) {
+        qsizetype i = 0;
+        for (; i < size; ++i) {
+            const char16_t unit = name[i].unicode();
+            if (unit == 0 || unit >= 0x80)
+                break;
+            m_buffer[i] = char(unit);
+        }
+        if (i == size) {
+            m_buffer[size] = '\0';
+            return;
+        }
+    }
+    m_other = Utf8(name);
+    m_text = m_other.c_str();
+}
 
 CXmlDocumentPtr CreateXmlDocument()
 {
@@ -240,7 +264,7 @@ void SaveTemporaryXmlDocument(const CXmlDocumentPtr& document, const CUnicodeStr
     FileSystem::WriteFileWhole(path, XmlDocumentWriter(document));
 }
 
-CXmlElement GetDocumentElement(const CXmlDocumentPtr& document, bool reading, const CUnicodeString& rootName)
+CXmlElement GetDocumentElement(const CXmlDocumentPtr& document, bool reading, const CXmlName& rootName)
 {
     PY_ASSERT(document);
     if (reading)
@@ -248,19 +272,19 @@ CXmlElement GetDocumentElement(const CXmlDocumentPtr& document, bool reading, co
     return GetOrCreateChildElement(*document, false, rootName);
 }
 
-CXmlElement GetOrCreateChildElement(CXmlNode node, bool reading, const CUnicodeString& name)
+CXmlElement GetOrCreateChildElement(CXmlNode node, bool reading, const CXmlName& name)
 {
     PY_ASSERT(node);
     if (!reading) {
-        CXmlElement child = node.append_child(CUtf8Name(name).c_str());
+        CXmlElement child = node.append_child(name.c_str());
         if (!child)
             ThrowMemoryException();
         return child;
     }
-    if (IsPlainName(name))
-        return node.child(CUtf8Name(name).c_str());
+    if (IsPlainName(name.c_str()))
+        return node.child(name.c_str());
     try {
-        const pugi::xml_node found = node.select_node(Utf8(name).c_str()).node();
+        const pugi::xml_node found = node.select_node(name.c_str()).node();
         return found.type() == pugi::node_element ? found : CXmlElement();
     } catch (const pugi::xpath_exception&) {
         PY_INTERNAL_ERROR();
@@ -365,7 +389,7 @@ CUnicodeString UnescapeXmlControlChars(const CUnicodeString& text)
     return result;
 }
 
-void SetXmlAttribute(CXmlElement element, const CUnicodeString& name, const CUnicodeString& text)
+void SetXmlAttribute(CXmlElement element, const CXmlName& name, const CUnicodeString& text)
 {
     PY_ASSERT(element);
     CUnicodeString stored = text;
@@ -374,26 +398,25 @@ void SetXmlAttribute(CXmlElement element, const CUnicodeString& name, const CUni
         for (QChar c : text)
             stored += IsForbiddenInXml(c) ? Marker(c.unicode()) : QString(c);
     }
-    const CUtf8Name utf8Name(name);
-    pugi::xml_attribute attribute = element.attribute(utf8Name.c_str());
+    pugi::xml_attribute attribute = element.attribute(name.c_str());
     if (!attribute)
-        attribute = element.append_attribute(utf8Name.c_str());
+        attribute = element.append_attribute(name.c_str());
     if (!attribute)
         ThrowMemoryException();
     attribute.set_value(Utf8(stored).c_str());
 }
 
-std::optional<CUnicodeString> GetXmlAttribute(CXmlElement element, const CUnicodeString& name)
+std::optional<CUnicodeString> GetXmlAttribute(CXmlElement element, const CXmlName& name)
 {
     PY_ASSERT(element);
-    const pugi::xml_attribute attribute = element.attribute(CUtf8Name(name).c_str());
+    const pugi::xml_attribute attribute = element.attribute(name.c_str());
     if (!attribute)
         return std::nullopt;
     const CUnicodeString text = FromUtf8(attribute.value());
     return text.contains(kStartMarker) ? UnescapeXmlControlChars(text) : text;
 }
 
-bool XmlSerializeBool(CXmlNode node, bool reading, bool& value, const CUnicodeString& name)
+bool XmlSerializeBool(CXmlNode node, bool reading, bool& value, const CXmlName& name)
 {
     if (reading)
         return ReadElementValue(node, value, name, ValueText::ToBool);
@@ -401,7 +424,7 @@ bool XmlSerializeBool(CXmlNode node, bool reading, bool& value, const CUnicodeSt
     return true;
 }
 
-bool XmlSerializeInt(CXmlNode node, bool reading, int32_t& value, const CUnicodeString& name)
+bool XmlSerializeInt(CXmlNode node, bool reading, int32_t& value, const CXmlName& name)
 {
     if (reading)
         return ReadElementValue(node, value, name, ValueText::ToInt);
@@ -409,7 +432,7 @@ bool XmlSerializeInt(CXmlNode node, bool reading, int32_t& value, const CUnicode
     return true;
 }
 
-bool XmlSerializeULong(CXmlNode node, bool reading, uint32_t& value, const CUnicodeString& name)
+bool XmlSerializeULong(CXmlNode node, bool reading, uint32_t& value, const CXmlName& name)
 {
     if (reading)
         return ReadElementValue(node, value, name, ValueText::ToULong);
@@ -417,7 +440,7 @@ bool XmlSerializeULong(CXmlNode node, bool reading, uint32_t& value, const CUnic
     return true;
 }
 
-bool XmlSerializeString(CXmlNode node, bool reading, CUnicodeString& value, const CUnicodeString& name)
+bool XmlSerializeString(CXmlNode node, bool reading, CUnicodeString& value, const CXmlName& name)
 {
     if (reading)
         return ReadElementValue(node, value, name, [](const CUnicodeString& t) { return std::optional(t); });
@@ -425,15 +448,15 @@ bool XmlSerializeString(CXmlNode node, bool reading, CUnicodeString& value, cons
     return true;
 }
 
-bool XmlSerializeId(CXmlElement element, bool reading, int32_t& value, const CUnicodeString& name)
+bool XmlSerializeId(CXmlElement element, bool reading, int32_t& value, const CXmlName& name)
 {
     if (reading)
-        return ReadAttributeValue(element, value, name, ValueText::ToInt);
+        return ReadIntAttribute(element, value, name);
     SetXmlAttribute(element, name, ValueText::FromInt(value));
     return true;
 }
 
-bool SerializeBoolAttribute(CXmlElement element, bool reading, bool& value, const CUnicodeString& name)
+bool SerializeBoolAttribute(CXmlElement element, bool reading, bool& value, const CXmlName& name)
 {
     if (reading)
         return ReadAttributeValue(element, value, name, ValueText::ToBool);
@@ -441,7 +464,7 @@ bool SerializeBoolAttribute(CXmlElement element, bool reading, bool& value, cons
     return true;
 }
 
-bool SerializeStringAttribute(CXmlElement element, bool reading, CUnicodeString& value, const CUnicodeString& name)
+bool SerializeStringAttribute(CXmlElement element, bool reading, CUnicodeString& value, const CXmlName& name)
 {
     if (reading)
         return ReadAttributeValue(element, value, name, [](const CUnicodeString& t) { return std::optional(t); });
@@ -449,10 +472,16 @@ bool SerializeStringAttribute(CXmlElement element, bool reading, CUnicodeString&
     return true;
 }
 
-bool SerializeEnumValue(CXmlElement element, bool reading, int32_t& value, const CUnicodeString& name,
-                        const CEnumItem* table)
+bool SerializeEnumValue(CXmlElement element, bool reading, int32_t& value, const CXmlName& name, const CEnumItem* table)
 {
     if (reading) {
+        const pugi::xml_attribute attribute = element.attribute(name.c_str());
+        if (!attribute)
+            return false;
+        // A text without markers is looked up where it lies.
+        if (const char* raw = attribute.value();
+            !std::strchr(raw, '<') && GetEnumValue(QUtf8StringView(raw), table, value))
+            return true;
         return ReadAttributeValue(element, value, name, [table](const CUnicodeString& text) {
             int32_t found = 0;
             return GetEnumValue(text, table, found) ? std::optional<int32_t>(found) : std::nullopt;

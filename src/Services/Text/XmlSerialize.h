@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 // The layer between the XML documents of the system (workspace, batch types, export tasks) and its
@@ -22,6 +23,26 @@
 using CXmlDocumentPtr = std::shared_ptr<pugi::xml_document>;
 using CXmlNode = pugi::xml_node;
 using CXmlElement = pugi::xml_node;
+
+// The name of an element or attribute as the parser takes it (UTF-8). A literal of ASCII letters passes as
+// it is; a CUnicodeString is converted, on the stack when it is short: reading a large file looks names up
+// many times for each item.
+class CXmlName
+{
+public:
+    CXmlName() : m_text("") {}
+    CXmlName(const char* utf8) : m_text(utf8) {}
+    CXmlName(const CUnicodeString& name);
+    CXmlName(const CXmlName&) = delete;
+    CXmlName& operator=(const CXmlName&) = delete;
+
+    const char* c_str() const { return m_text; }
+
+private:
+    char m_buffer[64];
+    std::string m_other;
+    const char* m_text = m_buffer;
+};
 
 CXmlDocumentPtr CreateXmlDocument();
 // False when the file cannot be read or is not well formed (a second root element, text beside the root);
@@ -41,10 +62,10 @@ void SaveTemporaryXmlDocument(const CXmlDocumentPtr& document, const CUnicodeStr
 
 // Reading: the document element whatever its name, empty when there is none. Writing: appends a new root
 // element of that name.
-CXmlElement GetDocumentElement(const CXmlDocumentPtr& document, bool reading, const CUnicodeString& rootName);
+CXmlElement GetDocumentElement(const CXmlDocumentPtr& document, bool reading, const CXmlName& rootName);
 // Reading: the first element that the name selects below the node (a plain name: the first child element
 // of that name; otherwise an XPath selection), empty when none. Writing: always appends a new child.
-CXmlElement GetOrCreateChildElement(CXmlNode node, bool reading, const CUnicodeString& name);
+CXmlElement GetOrCreateChildElement(CXmlNode node, bool reading, const CXmlName& name);
 
 // Appends the text to the node: units below 32 become control-character markers, then the text goes in
 // as a text node, or as CDATA sections where it holds two blanks in a row.
@@ -57,29 +78,29 @@ CUnicodeString UnescapeXmlControlChars(const CUnicodeString& text);
 // Attribute text is stored as it is. The only exception are the units below 32 that XML cannot carry in
 // any form (all but tab, line feed and carriage return): they are written as control-character markers
 // and decoded when read, so that every text reads back unchanged from a well-formed file.
-void SetXmlAttribute(CXmlElement element, const CUnicodeString& name, const CUnicodeString& text);
+void SetXmlAttribute(CXmlElement element, const CXmlName& name, const CUnicodeString& text);
 // Empty when the element has no such attribute.
-std::optional<CUnicodeString> GetXmlAttribute(CXmlElement element, const CUnicodeString& name);
+std::optional<CUnicodeString> GetXmlAttribute(CXmlElement element, const CXmlName& name);
 
 // Typed helpers: writing always writes and returns true; reading returns false and leaves the field
 // alone when the element or attribute is absent, and true after storing the value read. A text that does
 // not convert raises "ERR_XML_UNCONVERTABLE_VALUE" with the text as read and leaves the field alone.
-bool XmlSerializeBool(CXmlNode node, bool reading, bool& value, const CUnicodeString& name);
-bool XmlSerializeInt(CXmlNode node, bool reading, int32_t& value, const CUnicodeString& name);
-bool XmlSerializeULong(CXmlNode node, bool reading, uint32_t& value, const CUnicodeString& name);
-bool XmlSerializeString(CXmlNode node, bool reading, CUnicodeString& value, const CUnicodeString& name);
-bool XmlSerializeId(CXmlElement element, bool reading, int32_t& value, const CUnicodeString& name);
-bool SerializeBoolAttribute(CXmlElement element, bool reading, bool& value, const CUnicodeString& name);
-bool SerializeStringAttribute(CXmlElement element, bool reading, CUnicodeString& value, const CUnicodeString& name);
+bool XmlSerializeBool(CXmlNode node, bool reading, bool& value, const CXmlName& name);
+bool XmlSerializeInt(CXmlNode node, bool reading, int32_t& value, const CXmlName& name);
+bool XmlSerializeULong(CXmlNode node, bool reading, uint32_t& value, const CXmlName& name);
+bool XmlSerializeString(CXmlNode node, bool reading, CUnicodeString& value, const CXmlName& name);
+bool XmlSerializeId(CXmlElement element, bool reading, int32_t& value, const CXmlName& name);
+bool SerializeBoolAttribute(CXmlElement element, bool reading, bool& value, const CXmlName& name);
+bool SerializeStringAttribute(CXmlElement element, bool reading, CUnicodeString& value, const CXmlName& name);
 // An enumeration stored as an attribute holding the name that the table gives the value. Reading takes the
 // first name of the table equal to the text without regard to case; a value missing from the table is an
 // internal error when writing.
-bool SerializeEnumValue(CXmlElement element, bool reading, int32_t& value, const CUnicodeString& name,
+bool SerializeEnumValue(CXmlElement element, bool reading, int32_t& value, const CXmlName& name,
                         const CEnumItem* table);
 
 template <class E>
 requires std::is_enum_v<E>
-bool SerializeEnumValue(CXmlElement element, bool reading, E& value, const CUnicodeString& name, const CEnumItem* table)
+bool SerializeEnumValue(CXmlElement element, bool reading, E& value, const CXmlName& name, const CEnumItem* table)
 {
     int32_t number = static_cast<int32_t>(value);
     if (!SerializeEnumValue(element, reading, number, name, table))

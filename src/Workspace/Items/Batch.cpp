@@ -66,27 +66,27 @@ bool CBatch::Serialize(CXmlElement element, bool reading, bool forExport)
     const auto due = [reading](bool condition) { return reading || condition; };
 
     if (local && due(!m_typeUID.isEmpty()))
-        XmlSerializeString(element, reading, m_typeUID, u"TypeUID"_s);
-    XmlSerializeString(element, reading, m_name, u"Name"_s);
+        XmlSerializeString(element, reading, m_typeUID, "TypeUID");
+    XmlSerializeString(element, reading, m_name, "Name");
     if (local && due(!m_nameSchema.isEmpty()))
-        XmlSerializeString(element, reading, m_nameSchema, u"NameSchema"_s);
+        XmlSerializeString(element, reading, m_nameSchema, "NameSchema");
     if (due(m_priority != ItemPriority::Normal))
-        SerializeEnumValue(element, reading, m_priority, u"Priority"_s, PriorityNames);
+        SerializeEnumValue(element, reading, m_priority, "Priority", PriorityNames);
     if (local && due(m_selected))
-        SerializeBoolAttribute(element, reading, m_selected, u"Selected"_s);
+        SerializeBoolAttribute(element, reading, m_selected, "Selected");
     if (local && due(m_exportStage != ExportStage::Before))
-        SerializeEnumValue(element, reading, m_exportStage, u"ExportStage"_s, ExportStageNames);
+        SerializeEnumValue(element, reading, m_exportStage, "ExportStage", ExportStageNames);
     if (local && due(!ExportResult->isEmpty()))
-        XmlSerializeString(element, reading, ExportResult.Stored(), u"ExportResult"_s);
+        XmlSerializeString(element, reading, ExportResult.Stored(), "ExportResult");
     if (local && due(!ExportTime->isEmpty()))
-        XmlSerializeString(element, reading, ExportTime.Stored(), u"ExportTime"_s);
+        XmlSerializeString(element, reading, ExportTime.Stored(), "ExportTime");
     if (local)
         SerializeRegistrationParams(RegistrationParameters.Stored(), element, reading, false, false);
 
     CArray<CExportTask>& partlyExportTasks = PartlyExportTasks.Stored();
     if (local && reading) {
         partlyExportTasks.FreeBuffer();
-        if (const CXmlElement list = GetOrCreateChildElement(element, true, u"PartlyExportTasks"_s)) {
+        if (const CXmlElement list = GetOrCreateChildElement(element, true, "PartlyExportTasks")) {
             for (CXmlElement item : list.children("PartlyExportTask")) {
                 CExportTask task;
                 task.Serialize(item, true);
@@ -94,36 +94,36 @@ bool CBatch::Serialize(CXmlElement element, bool reading, bool forExport)
             }
         }
         m_exportTasks.FreeBuffer();
-        if (const CXmlElement list = GetOrCreateChildElement(element, true, u"ExportTasks"_s)) {
+        if (const CXmlElement list = GetOrCreateChildElement(element, true, "ExportTasks")) {
             for (CXmlElement item : list.children("ExportTask")) {
                 int32_t id = -1;
-                XmlSerializeId(item, true, id, u"ID"_s);
+                XmlSerializeId(item, true, id, "ID");
                 m_exportTasks.Add(id);
             }
         }
     } else if (local) {
         if (!partlyExportTasks.IsEmpty()) {
-            const CXmlElement list = GetOrCreateChildElement(element, false, u"PartlyExportTasks"_s);
+            const CXmlElement list = GetOrCreateChildElement(element, false, "PartlyExportTasks");
             for (CExportTask& task : partlyExportTasks)
-                task.Serialize(GetOrCreateChildElement(list, false, u"PartlyExportTask"_s), false);
+                task.Serialize(GetOrCreateChildElement(list, false, "PartlyExportTask"), false);
         }
         if (!m_exportTasks.IsEmpty()) {
-            const CXmlElement list = GetOrCreateChildElement(element, false, u"ExportTasks"_s);
+            const CXmlElement list = GetOrCreateChildElement(element, false, "ExportTasks");
             for (int32_t id : m_exportTasks)
-                XmlSerializeId(GetOrCreateChildElement(list, false, u"ExportTask"_s), false, id, u"ID"_s);
+                XmlSerializeId(GetOrCreateChildElement(list, false, "ExportTask"), false, id, "ID");
         }
     }
 
     if (due(QVTaskID != -1))
-        XmlSerializeId(element, reading, QVTaskID.Stored(), u"QVTaskID"_s);
+        XmlSerializeId(element, reading, QVTaskID.Stored(), "QVTaskID");
     if (due(QVBatchID != -1))
-        XmlSerializeId(element, reading, QVBatchID.Stored(), u"QVBatchID"_s);
+        XmlSerializeId(element, reading, QVBatchID.Stored(), "QVBatchID");
     if (due(QVProjectID != -1))
-        XmlSerializeId(element, reading, QVProjectID.Stored(), u"QVProjectID"_s);
+        XmlSerializeId(element, reading, QVProjectID.Stored(), "QVProjectID");
     if (due(NeedRescanEntirely))
-        SerializeBoolAttribute(element, reading, NeedRescanEntirely.Stored(), u"NeedRescanEntirely"_s);
+        SerializeBoolAttribute(element, reading, NeedRescanEntirely.Stored(), "NeedRescanEntirely");
     if (local && due(!Comment->isEmpty()))
-        XmlSerializeString(element, reading, Comment.Stored(), u"Comment"_s);
+        XmlSerializeString(element, reading, Comment.Stored(), "Comment");
 
     // Documents read with a bad name are named after the batch type, which must be known by then.
     if (reading)

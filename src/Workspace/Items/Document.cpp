@@ -63,29 +63,29 @@ bool CDocument::Serialize(CXmlElement element, bool reading, bool forExport)
     const auto due = [reading](bool condition) { return reading || condition; };
 
     const CUnicodeString oldName = m_name;
-    XmlSerializeString(element, reading, m_name, u"Name"_s);
+    XmlSerializeString(element, reading, m_name, "Name");
     if (reading)
         GetBatch()->OnDocumentRenamed(this, oldName);
     if (local && due(!m_nameSchema.isEmpty()))
-        XmlSerializeString(element, reading, m_nameSchema, u"NameSchema"_s);
+        XmlSerializeString(element, reading, m_nameSchema, "NameSchema");
     if (due(m_priority != ItemPriority::Normal))
-        SerializeEnumValue(element, reading, m_priority, u"Priority"_s, PriorityNames);
+        SerializeEnumValue(element, reading, m_priority, "Priority", PriorityNames);
     if (due(!m_barcode.isEmpty()))
-        XmlSerializeString(element, reading, m_barcode, u"Barcode"_s);
+        XmlSerializeString(element, reading, m_barcode, "Barcode");
     if (due(QVDocumentID != -1))
-        XmlSerializeId(element, reading, QVDocumentID.Stored(), u"QVDocumentID"_s);
+        XmlSerializeId(element, reading, QVDocumentID.Stored(), "QVDocumentID");
     if (local && due(GetBatch()->QVTaskID != -1 && QVDocumentID != -1 && m_rescanConfirmed))
-        SerializeBoolAttribute(element, reading, m_rescanConfirmed, u"RescanConfirmed"_s);
+        SerializeBoolAttribute(element, reading, m_rescanConfirmed, "RescanConfirmed");
     if (local && due(m_selected))
-        SerializeBoolAttribute(element, reading, m_selected, u"Selected"_s);
+        SerializeBoolAttribute(element, reading, m_selected, "Selected");
     if (local && due(!Comment->isEmpty()))
-        XmlSerializeString(element, reading, Comment.Stored(), u"Comment"_s);
+        XmlSerializeString(element, reading, Comment.Stored(), "Comment");
     if (local && due(!TemplateName->isEmpty()))
-        XmlSerializeString(element, reading, TemplateName.Stored(), u"TemplateName"_s);
+        XmlSerializeString(element, reading, TemplateName.Stored(), "TemplateName");
     SerializeRegistrationParams(RegistrationParameters.Stored(), element, reading, forExport, false);
     if (local && due(!m_exportedByTasks.IsEmpty())) {
         CUnicodeString text = IndexSetToString(m_exportedByTasks);
-        if (SerializeStringAttribute(element, reading, text, u"ExportedByTasks"_s) && reading)
+        if (SerializeStringAttribute(element, reading, text, "ExportedByTasks") && reading)
             IndexSetFromString(text, m_exportedByTasks);
     }
 

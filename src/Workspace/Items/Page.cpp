@@ -90,38 +90,38 @@ bool CPage::Serialize(CXmlElement element, bool reading, bool forExport)
     int32_t& modificationNumber = ModificationNumber.Stored();
     CPageSourceInfo& source = SourceInfo.Stored();
 
-    XmlSerializeId(element, reading, id, u"Id"_s);
+    XmlSerializeId(element, reading, id, "Id");
     if (due(rawId != -1))
-        XmlSerializeId(element, reading, rawId, u"RawId"_s);
+        XmlSerializeId(element, reading, rawId, "RawId");
     if (due(rawIndex > 0))
-        XmlSerializeId(element, reading, rawIndex, u"RawIndex"_s);
+        XmlSerializeId(element, reading, rawIndex, "RawIndex");
     if (reading && rawIndex == -1)
         rawIndex = 0;
     if (due(qvPageId != -1))
-        XmlSerializeId(element, reading, qvPageId, u"QVPageID"_s);
+        XmlSerializeId(element, reading, qvPageId, "QVPageID");
     // The modification number matters only to the data-capture server.
     if (qvPageId != -1 && due(modificationNumber > 0))
-        XmlSerializeId(element, reading, modificationNumber, u"ModificationNumber"_s);
+        XmlSerializeId(element, reading, modificationNumber, "ModificationNumber");
     if (!forExport) {
         if (due(qvPageVersion != -1))
-            XmlSerializeId(element, reading, qvPageVersion, u"QVPageVersion"_s);
+            XmlSerializeId(element, reading, qvPageVersion, "QVPageVersion");
         if (due(m_selected))
-            SerializeBoolAttribute(element, reading, m_selected, u"Selected"_s);
+            SerializeBoolAttribute(element, reading, m_selected, "Selected");
         if (due(!m_exportedByTasks.IsEmpty())) {
             CUnicodeString text = IndexSetToString(m_exportedByTasks);
-            if (SerializeStringAttribute(element, reading, text, u"ExportedByTasks"_s) && reading)
+            if (SerializeStringAttribute(element, reading, text, "ExportedByTasks") && reading)
                 IndexSetFromString(text, m_exportedByTasks);
         }
     }
 
     if (due(!source.SourceDetails.isEmpty()))
-        XmlSerializeString(element, reading, source.SourceDetails, u"SourceDetails"_s);
+        XmlSerializeString(element, reading, source.SourceDetails, "SourceDetails");
     if (due(!source.SourcePath.isEmpty()))
-        XmlSerializeString(element, reading, source.SourcePath, u"SourcePath"_s);
+        XmlSerializeString(element, reading, source.SourcePath, "SourcePath");
     if (due(!source.SourceFile.isEmpty()))
-        XmlSerializeString(element, reading, source.SourceFile, u"SourceFile"_s);
+        XmlSerializeString(element, reading, source.SourceFile, "SourceFile");
     if (due(source.SourceFilePageIndex > 0))
-        XmlSerializeInt(element, reading, source.SourceFilePageIndex, u"SourceFilePageIndex"_s);
+        XmlSerializeInt(element, reading, source.SourceFilePageIndex, "SourceFilePageIndex");
     if (reading && !source.SourceFile.isEmpty() && source.SourceFilePageIndex == -1)
         source.SourceFilePageIndex = 0;
 

@@ -28,23 +28,23 @@ void SerializeCustomProperties(CXmlElement element, bool reading, CMap<CUnicodeS
 {
     if (reading) {
         map.FreeAll();
-        const CXmlElement list = GetOrCreateChildElement(element, true, u"CustomProperties"_s);
+        const CXmlElement list = GetOrCreateChildElement(element, true, "CustomProperties");
         if (!list)
             return;
         for (CXmlElement item : list.children("Item")) {
             CUnicodeString key;
-            SerializeStringAttribute(item, true, key, u"Key"_s);
+            SerializeStringAttribute(item, true, key, "Key");
             map.SetAt(key, UnescapeXmlControlChars(GetXmlNodeText(item)));
         }
         return;
     }
     if (map.IsEmpty())
         return;
-    const CXmlElement list = GetOrCreateChildElement(element, false, u"CustomProperties"_s);
+    const CXmlElement list = GetOrCreateChildElement(element, false, "CustomProperties");
     for (int32_t p = map.GetFirstPosition(); p >= 0; p = map.GetNextPosition(p)) {
-        CXmlElement item = GetOrCreateChildElement(list, false, u"Item"_s);
+        CXmlElement item = GetOrCreateChildElement(list, false, "Item");
         CUnicodeString key = map.GetKeyAt(p);
-        SerializeStringAttribute(item, false, key, u"Key"_s);
+        SerializeStringAttribute(item, false, key, "Key");
         SetXmlNodeText(item, map.GetValueAt(p));
     }
 }
@@ -53,12 +53,12 @@ void SerializeAttachmentIDs(CXmlElement element, bool reading, CMap<CUnicodeStri
 {
     if (reading) {
         map.FreeAll();
-        const CXmlElement list = GetOrCreateChildElement(element, true, u"AttachmentIDs"_s);
+        const CXmlElement list = GetOrCreateChildElement(element, true, "AttachmentIDs");
         if (!list)
             return;
         for (CXmlElement item : list.children("Item")) {
             CUnicodeString key;
-            SerializeStringAttribute(item, true, key, u"Key"_s);
+            SerializeStringAttribute(item, true, key, "Key");
             const CUnicodeString text = UnescapeXmlControlChars(GetXmlNodeText(item));
             const std::optional<int32_t> id = ValueText::ToInt(text);
             if (!id)
@@ -69,11 +69,11 @@ void SerializeAttachmentIDs(CXmlElement element, bool reading, CMap<CUnicodeStri
     }
     if (map.IsEmpty())
         return;
-    const CXmlElement list = GetOrCreateChildElement(element, false, u"AttachmentIDs"_s);
+    const CXmlElement list = GetOrCreateChildElement(element, false, "AttachmentIDs");
     for (int32_t p = map.GetFirstPosition(); p >= 0; p = map.GetNextPosition(p)) {
-        CXmlElement item = GetOrCreateChildElement(list, false, u"Item"_s);
+        CXmlElement item = GetOrCreateChildElement(list, false, "Item");
         CUnicodeString key = map.GetKeyAt(p);
-        SerializeStringAttribute(item, false, key, u"Key"_s);
+        SerializeStringAttribute(item, false, key, "Key");
         SetXmlNodeText(item, QString::number(map.GetValueAt(p)));
     }
 }
@@ -164,9 +164,9 @@ void CWorkspaceItem::OnChildRemoved(CWorkspaceItem* child) noexcept
 
 CXmlElement CWorkspaceItem::WriteChild(CXmlElement items, CWorkspaceItem* child, bool forExport, bool withChildren)
 {
-    CXmlElement item = GetOrCreateChildElement(items, false, u"Item"_s);
+    CXmlElement item = GetOrCreateChildElement(items, false, "Item");
     int32_t kind = child->GetType();
-    SerializeEnumValue(item, false, kind, u"Type"_s, kItemTypeNames);
+    SerializeEnumValue(item, false, kind, "Type", kItemTypeNames);
     if (withChildren)
         child->Serialize(item, false, forExport);
     else
@@ -218,23 +218,23 @@ void CWorkspaceItem::SerializeChildren(CXmlElement element, bool reading, bool f
 {
     if (!reading) {
         if (m_childrenLeftOut)
-            GetOrCreateChildElement(element, false, u"Items"_s);
+            GetOrCreateChildElement(element, false, "Items");
         if (m_childrenLeftOut || !HasChildren())
             return;
-        const CXmlElement items = GetOrCreateChildElement(element, false, u"Items"_s);
+        const CXmlElement items = GetOrCreateChildElement(element, false, "Items");
         for (CWorkspaceItem* child = First(); child; child = child->Next())
             WriteChild(items, child, forExport);
         return;
     }
 
     DeleteChildren();
-    const CXmlElement items = GetOrCreateChildElement(element, true, u"Items"_s);
+    const CXmlElement items = GetOrCreateChildElement(element, true, "Items");
     if (!items)
         return;
     for (CXmlElement item : items.children("Item")) {
         int32_t kind = -1;
         // Files of this system always name the kind; an element without one is not an item of ours.
-        if (!SerializeEnumValue(item, true, kind, u"Type"_s, kItemTypeNames))
+        if (!SerializeEnumValue(item, true, kind, "Type", kItemTypeNames))
             GenerateCheck(u"ERR_PY_WORKSPACE_CORRUPTED"_s);
         std::unique_ptr<CWorkspaceItem> owned(CreateChild(kind));
         CWorkspaceItem* child = owned.get();
