@@ -6,7 +6,28 @@
 #include <vector>
 
 // The syntax tree of VBScript code. Names keep their spelling and a lower-case key; the parser binds the
-// names of a procedure's own variables to slots of its frame.
+// names of a procedure's own variables to slots of its frame. Each expression and statement holds its code:
+// the routine that runs it, chosen by its shape when it first runs (see CVBCode).
+
+class CVBInterpreter;
+struct CVBFrame;
+struct CVBExpr;
+struct CVBStmt;
+
+// How a statement ends: normally, or leaving the loop or procedure it is in.
+enum class VBFlow : uint8_t
+{
+    Normal,
+    ExitDo,
+    ExitFor,
+    ExitProcedure,
+};
+
+using VBExprCode = CVariant (*)(CVBInterpreter&, const CVBExpr&, CVBFrame&);
+using VBStmtCode = VBFlow (*)(CVBInterpreter&, const CVBStmt&, CVBFrame&);
+// The code of an expression or statement that has not run yet: chooses its routine, then runs it.
+CVariant VBCompileExpr(CVBInterpreter& interpreter, const CVBExpr& expr, CVBFrame& frame);
+VBFlow VBCompileStmt(CVBInterpreter& interpreter, const CVBStmt& stmt, CVBFrame& frame);
 
 enum class VBOp : uint8_t
 {
@@ -96,6 +117,7 @@ struct CVBExpr
     // Name: the slot holds a constant of the procedure, which no statement may assign.
     bool constant = false;
     mutable CVBNameCache cache;
+    mutable VBExprCode code = &VBCompileExpr;
 };
 using VBExprPtr = std::unique_ptr<CVBExpr>;
 
@@ -162,6 +184,7 @@ struct CVBStmt
     bool flag = false;               // ReDim: Preserve; Do: Until; Randomize: with a seed (value); Assign: v = v & x
     bool testFirst = false;          // Do: the condition before the body
     VBExit exit = VBExit::None;
+    mutable VBStmtCode code = &VBCompileStmt;
 };
 
 enum class VBProcKind : uint8_t
