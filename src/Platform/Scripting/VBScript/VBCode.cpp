@@ -12,8 +12,50 @@ constexpr uint16_t kGet = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
 
 CVariant VBCompileExpr(CVBInterpreter& interpreter, const CVBExpr& expr, CVBFrame& frame)
 {
-    expr.code = CVBCode::Of(expr);
+    CVBCode::Compile(expr);
     return expr.code(interpreter, expr, frame);
+}
+
+bool VBCompileIntegerExpr(CVBInterpreter& interpreter, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+{
+    CVBCode::Compile(expr);
+    return expr.integerCode(interpreter, expr, frame, value);
+}
+
+void CVBCode::Compile(const CVBExpr& expr)
+{
+    expr.code = Of(expr);
+    expr.integerCode = IntegerOf(expr);
+}
+
+VBIntegerCode CVBCode::IntegerOf(const CVBExpr& expr)
+{
+    switch (expr.kind) {
+    case VBExprKind::Literal:
+        return VBIsShortInteger(expr.value) ? &IntegerLiteral : &NoInteger;
+    case VBExprKind::Name:
+        return expr.slot >= 0 && !expr.implicit ? &IntegerOwnVariable : &IntegerName;
+    case VBExprKind::Paren:
+        return &IntegerParen;
+    case VBExprKind::Binary:
+        // Arithmetic only: a comparison's Boolean is no Integer to the operator it is an operand of.
+        switch (expr.op) {
+        case VBOp::Add:
+            return &IntegerBinary<VBOp::Add>;
+        case VBOp::Sub:
+            return &IntegerBinary<VBOp::Sub>;
+        case VBOp::Mul:
+            return &IntegerBinary<VBOp::Mul>;
+        case VBOp::Mod:
+            return &IntegerBinary<VBOp::Mod>;
+        case VBOp::IntDiv:
+            return &IntegerBinary<VBOp::IntDiv>;
+        default:
+            return &NoInteger;
+        }
+    default:
+        return &NoInteger;
+    }
 }
 
 VBFlow VBCompileStmt(CVBInterpreter& interpreter, const CVBStmt& stmt, CVBFrame& frame)
@@ -216,6 +258,13 @@ CVariant CVBCode::Unary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame
 template <VBOp op>
 CVariant CVBCode::Binary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
 {
+    // Integer operands are computed as such, without values, where the quick cases are on.
+    CVBInteger a;
+    CVBInteger b;
+    CVBInteger result;
+    if (in.fastCases && expr.left->integerCode(in, *expr.left, frame, a) &&
+        expr.right->integerCode(in, *expr.right, frame, b) && VBIntegerBinary(op, a, b, result))
+        return result.Variant();
     const CVariant left = in.Eval(*expr.left, frame);
     const CVariant right = in.Eval(*expr.right, frame);
     return VBBinary(op == VBOp::None ? expr.op : op, left, right, expr.left->kind == VBExprKind::Literal,
@@ -242,6 +291,51 @@ CVariant CVBCode::Nothing(CVBInterpreter&, const CVBExpr&, CVBFrame&)
 CVariant CVBCode::Paren(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
 {
     return in.Eval(*expr.left, frame);
+}
+
+// Integer values.
+
+bool CVBCode::IntegerLiteral(CVBInterpreter&, const CVBExpr& expr, CVBFrame&, CVBInteger& value)
+{
+    value = CVBInteger::Of(expr.value);
+    return true;
+}
+
+bool CVBCode::IntegerOwnVariable(CVBInterpreter&, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+{
+    const CVariant& variable = frame.locals[size_t(expr.slot)].Deref();
+    if (!VBIsShortInteger(variable))
+        return false;
+    value = CVBInteger::Of(variable);
+    return true;
+}
+
+bool CVBCode::IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+{
+    const CVariant* variable = in.Variable(expr, frame);
+    if (!variable || !VBIsShortInteger(variable->Deref()))
+        return false;
+    value = CVBInteger::Of(variable->Deref());
+    return true;
+}
+
+bool CVBCode::IntegerParen(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+{
+    return expr.left->integerCode(in, *expr.left, frame, value);
+}
+
+template <VBOp op>
+bool CVBCode::IntegerBinary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+{
+    CVBInteger a;
+    CVBInteger b;
+    return expr.left->integerCode(in, *expr.left, frame, a) && expr.right->integerCode(in, *expr.right, frame, b) &&
+           VBIntegerBinary(op, a, b, value);
+}
+
+bool CVBCode::NoInteger(CVBInterpreter&, const CVBExpr&, CVBFrame&, CVBInteger&)
+{
+    return false;
 }
 
 // Statements.

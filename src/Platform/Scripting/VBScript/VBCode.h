@@ -9,10 +9,13 @@
 class CVBCode
 {
 public:
-    static VBExprCode Of(const CVBExpr& expr);
+    // Chooses an expression's routines.
+    static void Compile(const CVBExpr& expr);
     static VBStmtCode Of(const CVBStmt& stmt);
 
 private:
+    static VBExprCode Of(const CVBExpr& expr);
+    static VBIntegerCode IntegerOf(const CVBExpr& expr);
     using Flow = VBFlow;
 
     // Expressions.
@@ -31,6 +34,15 @@ private:
     static CVariant Nothing(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
     static CVariant Paren(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
     static VBExprCode BinaryOf(VBOp op);
+
+    // Integer values.
+    static bool IntegerLiteral(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+    static bool IntegerOwnVariable(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+    static bool IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+    static bool IntegerParen(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+    template <VBOp op>
+    static bool IntegerBinary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+    static bool NoInteger(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
 
     // Statements.
     static Flow AssignOwn(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);

@@ -23,10 +23,15 @@ enum class VBFlow : uint8_t
     ExitProcedure,
 };
 
+struct CVBInteger;
 using VBExprCode = CVariant (*)(CVBInterpreter&, const CVBExpr&, CVBFrame&);
+// An expression's Integer or Long value where it has one that it gives without running code (a literal, a
+// variable, Integer arithmetic on those); false, having run nothing, where it has none.
+using VBIntegerCode = bool (*)(CVBInterpreter&, const CVBExpr&, CVBFrame&, CVBInteger&);
 using VBStmtCode = VBFlow (*)(CVBInterpreter&, const CVBStmt&, CVBFrame&);
-// The code of an expression or statement that has not run yet: chooses its routine, then runs it.
+// The code of an expression or statement that has not run yet: chooses its routines, then runs them.
 CVariant VBCompileExpr(CVBInterpreter& interpreter, const CVBExpr& expr, CVBFrame& frame);
+bool VBCompileIntegerExpr(CVBInterpreter& interpreter, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
 VBFlow VBCompileStmt(CVBInterpreter& interpreter, const CVBStmt& stmt, CVBFrame& frame);
 
 enum class VBOp : uint8_t
@@ -118,6 +123,7 @@ struct CVBExpr
     bool constant = false;
     mutable CVBNameCache cache;
     mutable VBExprCode code = &VBCompileExpr;
+    mutable VBIntegerCode integerCode = &VBCompileIntegerExpr;
 };
 using VBExprPtr = std::unique_ptr<CVBExpr>;
 
