@@ -37,6 +37,8 @@ VBIntegerCode CVBCode::IntegerOf(const CVBExpr& expr)
         return expr.slot >= 0 && !expr.implicit ? &IntegerOwnVariable : &IntegerName;
     case VBExprKind::Paren:
         return &IntegerParen;
+    case VBExprKind::Call:
+        return expr.left->kind == VBExprKind::Name && !expr.args.empty() ? &IntegerElement : &NoInteger;
     case VBExprKind::Binary:
         // Arithmetic only: a comparison's Boolean is no Integer to the operator it is an operand of.
         switch (expr.op) {
@@ -319,6 +321,25 @@ bool CVBCode::IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& fra
     return true;
 }
 
+bool CVBCode::IntegerElement(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+{
+    constexpr size_t kMaxRank = 4;
+    const CVBExpr& target = *expr.left;
+    // Inside a function its name with arguments calls it again.
+    if (frame.procedure && target.slot == frame.procedure->resultSlot && in.IsOwnVariable(target))
+        return false;
+    const CVariant* variable = in.Variable(target, frame);
+    const CVBArray* array = variable ? VBArrayOf(*variable) : nullptr;
+    int64_t numbers[kMaxRank];
+    if (!array || !in.QuickIndexes(expr.args, frame, numbers))
+        return false;
+    const CVariant* element = array->Find(std::span<const int64_t>(numbers, expr.args.size()));
+    if (!element || !VBIsShortInteger(element->Deref()))
+        return false;
+    value = CVBInteger::Of(element->Deref());
+    return true;
+}
+
 bool CVBCode::IntegerParen(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
 {
     return expr.left->integerCode(in, *expr.left, frame, value);
@@ -344,7 +365,7 @@ void CVBCode::Store(CVBInterpreter& in, CVariant& variable, CVariant&& value)
 {
     CVariant& target = variable.RefTarget() ? *variable.RefTarget() : variable;
     // A plain value is stored as it is; arrays, objects and references as a variable takes them.
-    if (value.Type() != VarType::Object && value.Type() != VarType::Array && value.Type() != VarType::ByRef)
+    if (VBIsPlainValue(value))
         target = std::move(value);
     else
         target = in.Stored(std::move(value), false);

@@ -39,6 +39,7 @@ private:
     static bool IntegerLiteral(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
     static bool IntegerOwnVariable(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
     static bool IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+    static bool IntegerElement(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
     static bool IntegerParen(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
     template <VBOp op>
     static bool IntegerBinary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);

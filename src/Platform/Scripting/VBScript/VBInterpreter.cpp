@@ -597,23 +597,30 @@ std::optional<CVariant> CVBInterpreter::ElementRead(const CVBExpr& target, const
     CVBArray* found = variable ? VBArrayOf(*variable) : nullptr;
     if (!found)
         return std::nullopt;
+    int64_t numbers[kMaxRank];
+    if (QuickIndexes(args, frame, numbers)) {
+        if (const CVariant* element = std::as_const(*found).Find(std::span<const int64_t>(numbers, args.size())))
+            return element->Deref();
+    }
     // The array read is the one the name held before the indexes were computed.
     const CPtr<CVBArray> array(found);
     CVariant indexes[kMaxRank];
-    bool integers = fastCases;
-    for (size_t i = 0; i < args.size(); ++i) {
+    for (size_t i = 0; i < args.size(); ++i)
         indexes[i] = Eval(*args[i], frame);
-        integers = integers && VBIsShortInteger(indexes[i]);
+    return array->At(std::span<const CVariant>(indexes, args.size())).Deref();
+}
+
+bool CVBInterpreter::QuickIndexes(const std::vector<VBExprPtr>& args, CVBFrame& frame, std::span<int64_t> numbers)
+{
+    if (!fastCases || args.size() > numbers.size())
+        return false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        CVBInteger index;
+        if (!args[i]->integerCode(*this, *args[i], frame, index))
+            return false;
+        numbers[i] = index.value;
     }
-    const std::span<const CVariant> given(indexes, args.size());
-    if (integers) {
-        int64_t numbers[kMaxRank];
-        for (size_t i = 0; i < args.size(); ++i)
-            numbers[i] = indexes[i].IntValue();
-        if (const CVariant* element = array->Find(std::span<const int64_t>(numbers, args.size())))
-            return element->Deref();
-    }
-    return array->At(given).Deref();
+    return true;
 }
 
 VBArgList CVBInterpreter::EvalArgs(const std::vector<VBExprPtr>& args, CVBFrame& frame, bool forHost)
@@ -993,6 +1000,15 @@ void CVBInterpreter::AssignIndexed(const CVBExpr& target, CVariant value, bool i
     if (base.kind == VBExprKind::Name) {
         if (CVariant* variable = Variable(base, frame)) {
             CVariant& slot = variable->RefTarget() ? *variable->RefTarget() : *variable;
+            // A plain value into an element that Integer indexes name: nothing runs between.
+            int64_t numbers[4];
+            if (CVBArray* array = VBArrayOf(slot);
+                array && VBIsPlainValue(value) && QuickIndexes(target.args, frame, numbers)) {
+                if (CVariant* element = array->Find(std::span<const int64_t>(numbers, target.args.size()))) {
+                    *element = std::move(value);
+                    return;
+                }
+            }
             VBArgList args = EvalArgs(target.args, frame, false);
             if (CVBArray* array = VBArrayOf(slot)) {
                 array->At(args) = Stored(std::move(value), isSet);

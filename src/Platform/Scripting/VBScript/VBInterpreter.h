@@ -151,6 +151,9 @@ private:
     }
     // The element that target(args) reads where the name holds an array of the engine; nullopt, having run
     // no code, where it stands for something else (a function's result inside the function, no array).
+    // Indexes that are Integers computed without running code, as numbers; false where the quick cases are
+    // off or an index is anything else.
+    bool QuickIndexes(const std::vector<VBExprPtr>& args, CVBFrame& frame, std::span<int64_t> numbers);
     std::optional<CVariant> ElementRead(const CVBExpr& target, const std::vector<VBExprPtr>& args, CVBFrame& frame);
     // What a name stands for in the frame, after the procedure's own variables, in the language's order:
     // Me's fields and members, globals, procedures, the object's members, constants, named items,

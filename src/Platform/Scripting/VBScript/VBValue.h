@@ -41,6 +41,11 @@ public:
         }
         return &m_data[offset];
     }
+    CVariant* Find(std::span<const int64_t> indexes)
+    {
+        const CVariant* found = std::as_const(*this).Find(indexes);
+        return found ? &m_data[found - m_data.constData()] : nullptr;
+    }
     // New bounds; with preserve only the last dimension may change and the elements stay.
     void Resize(std::vector<int32_t> upper, bool preserve);
     CPtr<CVBArray> Clone() const { return MakeObject<CVBArray>(*this); }
@@ -159,6 +164,12 @@ inline bool VBIntegerBinary(VBOp op, const CVBInteger& a, const CVBInteger& b, C
 inline bool VBIsShortInteger(const CVariant& value)
 {
     return value.Type() == VarType::I2 || value.Type() == VarType::I4;
+}
+
+// A value that a variable takes as it is (no array, object or reference).
+inline bool VBIsPlainValue(const CVariant& value)
+{
+    return value.Type() != VarType::Object && value.Type() != VarType::Array && value.Type() != VarType::ByRef;
 }
 
 // An operator: Integers and Longs by their quick case where quick is on, all else by the general rules.

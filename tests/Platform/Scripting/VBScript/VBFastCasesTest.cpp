@@ -135,6 +135,10 @@ TEST(VBFastCases, LoopsKeepEveryVariableAsTheLanguageDoes)
          "For i = 0 To 2\n  For j = 0 To 3\n    t = t + m(i, j) * (j + 1)\n  Next\nNext\nOut.Log t",
          "360"},
         {"Dim v(2)\nv(0) = 5\nv(1) = 7\nv(2) = 11\nFor i = 0 To 8\n  s = s + v(i Mod 3)\nNext\nOut.Log s", "69"},
+        // Elements written in a loop leave a copy of the array made before as it was.
+        {"Dim a(2)\na(0) = 1\nb = a\nFor i = 0 To 2\n  a(i) = i + 10\nNext\nOut.Log a(0) & \" \" & b(0) & \" \" & "
+         "TypeName(b(1)) & \" \" & a(2)",
+         "10 1 Empty 12"},
     });
 }
 
