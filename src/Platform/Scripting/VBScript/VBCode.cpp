@@ -207,7 +207,7 @@ CVariant CVBCode::OwnVariable(CVBInterpreter&, const CVBExpr& expr, CVBFrame& fr
 
 CVariant CVBCode::Name(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
 {
-    if (const CVariant* variable = in.Variable(expr, frame))
+    if (const CVariant* variable = in.NameVariable(expr, frame))
         return variable->Deref();
     return NameValue(in, expr, frame);
 }
@@ -314,10 +314,13 @@ bool CVBCode::IntegerOwnVariable(CVBInterpreter&, const CVBExpr& expr, CVBFrame&
 
 bool CVBCode::IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
 {
-    const CVariant* variable = in.Variable(expr, frame);
-    if (!variable || !VBIsShortInteger(variable->Deref()))
+    const CVariant* variable = in.NameVariable(expr, frame);
+    if (!variable)
         return false;
-    value = CVBInteger::Of(variable->Deref());
+    const CVariant& read = variable->Deref();
+    if (!VBIsShortInteger(read))
+        return false;
+    value = CVBInteger::Of(read);
     return true;
 }
 

@@ -450,9 +450,14 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
         const CVariant* variable = Variable(*stmt.target, frame);
         return variable ? variable->Deref() : Eval(*stmt.target, frame);
     };
+    // Found again wherever code ran since it was found.
+    CVariant* slot = counterSlot();
     for (;;) {
-        CheckStop();
-        if (CVariant* slot = counterSlot()) {
+        if (attention.load(std::memory_order_relaxed) != 0) {
+            Attend();
+            slot = counterSlot();
+        }
+        if (slot) {
             const int64_t value = slot->IntValue();
             if (down ? value < last : value > last)
                 return Flow::Normal;
@@ -466,13 +471,14 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
             return Flow::Normal;
         if (flow != Flow::Normal)
             return flow;
+        slot = counterSlot();
         CVBInteger next;
-        if (CVariant* slot = counterSlot();
-            slot && VBIntegerBinary(VBOp::Add, CVBInteger::Of(*slot), increment, next)) {
+        if (slot && VBIntegerBinary(VBOp::Add, CVBInteger::Of(*slot), increment, next)) {
             *slot = next.Variant();
             continue;
         }
-        Assign(*stmt.target, Binary(VBOp::Add, current(), step, false, false), false, frame);
+        Assign(*stmt.target, VBBinary(VBOp::Add, current(), step, false, false, fastCases), false, frame);
+        slot = counterSlot();
     }
 }
 

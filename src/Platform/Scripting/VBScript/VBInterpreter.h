@@ -38,7 +38,8 @@ struct CVBFrame
 };
 
 // The evaluator of parsed VBScript code. Holds the global scope of one engine (variables, procedures,
-// classes, named items) and runs code over the dispatch layer's values.
+// classes, named items) and runs code over the dispatch layer's values: each statement and expression by
+// the routine of CVBCode that its shape chose when it first ran, the routines here doing the work.
 class CVBInterpreter : public IObject
 {
 public:
@@ -60,8 +61,9 @@ public:
     // Calls a procedure with arguments as the host passes them (by-reference ones as references).
     CVariant Call(const CVBProcedure& procedure, CVBInstance* me, std::span<CVariant> args);
 
-    // The quick cases of the operations (Integer and Long arithmetic, a For loop's Integer counter, text
-    // appended in place); off, every operation runs by the general rules, which the quick cases must match.
+    // The quick cases of the operations (Integer and Long arithmetic, computed without values where the
+    // operands are Integers; a For loop's Integer counter; array elements at Integer indexes; text appended in
+    // place); off, every operation runs by the general rules, which the quick cases must match.
     bool fastCases = true;
 
     void AddNamedItem(const CUnicodeString& name);
@@ -144,13 +146,8 @@ private:
     // Assignable: only where a statement may assign it (no constant).
     CVariant* Variable(const CVBExpr& expr, CVBFrame& frame, bool assignable = false);
     CVariant* AssignableVariable(const CVBExpr& expr, CVBFrame& frame) { return Variable(expr, frame, true); }
-    // An operator, with the quick cases where they are on.
-    CVariant Binary(VBOp op, const CVariant& left, const CVariant& right, bool leftLiteral, bool rightLiteral) const
-    {
-        return VBBinary(op, left, right, leftLiteral, rightLiteral, fastCases);
-    }
-    // The element that target(args) reads where the name holds an array of the engine; nullopt, having run
-    // no code, where it stands for something else (a function's result inside the function, no array).
+    // The same of a name that is no variable of the procedure's own.
+    CVariant* NameVariable(const CVBExpr& expr, CVBFrame& frame, bool assignable = false);
     // Indexes that are Integers computed without running code, as numbers; false where the quick cases are
     // off or an index is anything else.
     bool QuickIndexes(const std::vector<VBExprPtr>& args, CVBFrame& frame, std::span<int64_t> numbers);
@@ -303,6 +300,11 @@ inline CVariant* CVBInterpreter::Variable(const CVBExpr& expr, CVBFrame& frame, 
         return nullptr;
     if (IsOwnVariable(expr))
         return assignable && expr.constant ? nullptr : &frame.locals[size_t(expr.slot)];
+    return NameVariable(expr, frame, assignable);
+}
+
+inline CVariant* CVBInterpreter::NameVariable(const CVBExpr& expr, CVBFrame& frame, bool assignable)
+{
     const CVBNameCache& name = Resolve(expr, frame);
     switch (name.kind) {
     case VBName::MeField:
