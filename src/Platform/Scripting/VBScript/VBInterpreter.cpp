@@ -264,62 +264,8 @@ CVBRuntimeError CVBInterpreter::Located(const std::exception_ptr& error) const
     return located;
 }
 
-// Each kind of statement runs in a function of its own, so that a call nested in statements takes only the
-// stack of the statements it is in.
-CVBInterpreter::Flow CVBInterpreter::Exec(const CVBStmt& stmt, CVBFrame& frame)
-{
-    switch (stmt.kind) {
-    case VBStmtKind::Assign:
-        if (!stmt.flag || !fastCases || !Append(stmt, frame))
-            ExecAssign(stmt, false, frame);
-        return Flow::Normal;
-    case VBStmtKind::Set:
-        ExecAssign(stmt, true, frame);
-        return Flow::Normal;
-    case VBStmtKind::Call:
-        ExecCall(stmt, frame);
-        return Flow::Normal;
-    case VBStmtKind::Dim:
-        ExecDim(stmt, frame);
-        return Flow::Normal;
-    case VBStmtKind::ReDim:
-        ExecReDim(stmt, frame);
-        return Flow::Normal;
-    case VBStmtKind::Const:
-        ExecConst(stmt, frame);
-        return Flow::Normal;
-    case VBStmtKind::If:
-        return ExecBlock(*ChooseIf(stmt, frame), frame);
-    case VBStmtKind::Select:
-        return ExecBlock(*ChooseCase(stmt, frame), frame);
-    case VBStmtKind::For:
-        return ExecFor(stmt, frame);
-    case VBStmtKind::ForEach:
-        return ExecForEach(stmt, frame);
-    case VBStmtKind::Do:
-        return ExecDo(stmt, frame);
-    case VBStmtKind::Exit:
-        return stmt.exit == VBExit::Do ? Flow::ExitDo : stmt.exit == VBExit::For ? Flow::ExitFor : Flow::ExitProcedure;
-    case VBStmtKind::OnErrorResumeNext:
-        frame.resumeNext = true;
-        m_err->Clear();
-        return Flow::Normal;
-    case VBStmtKind::OnErrorGoto0:
-        frame.resumeNext = false;
-        m_err->Clear();
-        return Flow::Normal;
-    case VBStmtKind::With:
-        return ExecWith(stmt, frame);
-    case VBStmtKind::Erase:
-        ExecErase(stmt, frame);
-        return Flow::Normal;
-    case VBStmtKind::Randomize:
-        ExecRandomize(stmt, frame);
-        return Flow::Normal;
-    }
-    return Flow::Normal;
-}
-
+// Each kind of statement runs in a function of its own (see CVBCode), so that a call nested in statements
+// takes only the stack of the statements it is in.
 void CVBInterpreter::ExecAssign(const CVBStmt& stmt, bool isSet, CVBFrame& frame)
 {
     Assign(*stmt.target, Eval(*stmt.value, frame), isSet, frame);
@@ -490,7 +436,7 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
     VBToDouble(limit);
     Assign(*stmt.target, start, false, frame);
     // An Integer or Long counter against Integer or Long bounds is compared and stepped in its variable.
-    const bool integerBounds = fastCases && IsShortInteger(limit) && IsShortInteger(step);
+    const bool integerBounds = fastCases && VBIsShortInteger(limit) && VBIsShortInteger(step);
     const int64_t last = integerBounds ? limit.IntValue() : 0;
     const CVBInteger increment = integerBounds ? CVBInteger::Of(step) : CVBInteger();
     const auto counterSlot = [&]() -> CVariant* {
@@ -498,15 +444,20 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
         if (!counter)
             return nullptr;
         CVariant* slot = counter->RefTarget() ? counter->RefTarget() : counter;
-        return IsShortInteger(*slot) ? slot : nullptr;
+        return VBIsShortInteger(*slot) ? slot : nullptr;
     };
     const auto current = [&] {
         const CVariant* variable = Variable(*stmt.target, frame);
         return variable ? variable->Deref() : Eval(*stmt.target, frame);
     };
+    // Found again wherever code ran since it was found.
+    CVariant* slot = counterSlot();
     for (;;) {
-        CheckStop();
-        if (CVariant* slot = counterSlot()) {
+        if (attention.load(std::memory_order_relaxed) != 0) {
+            Attend();
+            slot = counterSlot();
+        }
+        if (slot) {
             const int64_t value = slot->IntValue();
             if (down ? value < last : value > last)
                 return Flow::Normal;
@@ -520,13 +471,14 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
             return Flow::Normal;
         if (flow != Flow::Normal)
             return flow;
+        slot = counterSlot();
         CVBInteger next;
-        if (CVariant* slot = counterSlot();
-            slot && VBIntegerBinary(VBOp::Add, CVBInteger::Of(*slot), increment, next)) {
+        if (slot && VBIntegerBinary(VBOp::Add, CVBInteger::Of(*slot), increment, next)) {
             *slot = next.Variant();
             continue;
         }
-        Assign(*stmt.target, Binary(VBOp::Add, current(), step, false, false), false, frame);
+        Assign(*stmt.target, VBBinary(VBOp::Add, current(), step, false, false, fastCases), false, frame);
+        slot = counterSlot();
     }
 }
 
@@ -595,40 +547,6 @@ CVBInterpreter::Flow CVBInterpreter::ExecDo(const CVBStmt& stmt, CVBFrame& frame
 
 // Expressions.
 
-CVariant CVBInterpreter::Eval(const CVBExpr& expr, CVBFrame& frame)
-{
-    switch (expr.kind) {
-    case VBExprKind::Literal:
-        return expr.value;
-    case VBExprKind::Name:
-        return EvalName(expr, frame);
-    case VBExprKind::Member: {
-        std::vector<CVariant> none;
-        return EvalMember(expr, frame, none, kGet);
-    }
-    case VBExprKind::Call:
-        return EvalCall(expr, frame);
-    case VBExprKind::Unary:
-        return VBUnary(expr.op, Eval(*expr.left, frame));
-    case VBExprKind::Binary: {
-        const CVariant left = Eval(*expr.left, frame);
-        return Binary(expr.op, left, Eval(*expr.right, frame), expr.left->kind == VBExprKind::Literal,
-                      expr.right->kind == VBExprKind::Literal);
-    }
-    case VBExprKind::New:
-        return Construct(expr);
-    case VBExprKind::Me:
-        if (!frame.me)
-            ThrowVBError(VBErrors::ObjectRequired, u"Me"_s);
-        return CVariant(CPtr<IObject>(static_cast<IDispatch*>(frame.me)));
-    case VBExprKind::Nothing:
-        return CVariant(CPtr<IObject>());
-    case VBExprKind::Paren:
-        return Eval(*expr.left, frame);
-    }
-    return {};
-}
-
 const CVBNameCache& CVBInterpreter::ResolveAgain(const CVBExpr& expr, CVBFrame& frame)
 {
     CVBNameCache& cache = expr.cache;
@@ -685,66 +603,35 @@ std::optional<CVariant> CVBInterpreter::ElementRead(const CVBExpr& target, const
     CVBArray* found = variable ? VBArrayOf(*variable) : nullptr;
     if (!found)
         return std::nullopt;
+    int64_t numbers[kMaxRank];
+    if (QuickIndexes(args, frame, numbers)) {
+        if (const CVariant* element = std::as_const(*found).Find(std::span<const int64_t>(numbers, args.size())))
+            return element->Deref();
+    }
     // The array read is the one the name held before the indexes were computed.
     const CPtr<CVBArray> array(found);
     CVariant indexes[kMaxRank];
-    bool integers = fastCases;
-    for (size_t i = 0; i < args.size(); ++i) {
+    for (size_t i = 0; i < args.size(); ++i)
         indexes[i] = Eval(*args[i], frame);
-        integers = integers && IsShortInteger(indexes[i]);
-    }
-    const std::span<const CVariant> given(indexes, args.size());
-    if (integers) {
-        int64_t numbers[kMaxRank];
-        for (size_t i = 0; i < args.size(); ++i)
-            numbers[i] = indexes[i].IntValue();
-        if (const CVariant* element = array->Find(std::span<const int64_t>(numbers, args.size())))
-            return element->Deref();
-    }
-    return array->At(given).Deref();
+    return array->At(std::span<const CVariant>(indexes, args.size())).Deref();
 }
 
-CVariant CVBInterpreter::EvalName(const CVBExpr& expr, CVBFrame& frame)
+bool CVBInterpreter::QuickIndexes(const std::vector<VBExprPtr>& args, CVBFrame& frame, std::span<int64_t> numbers)
 {
-    if (IsOwnVariable(expr))
-        return frame.locals[size_t(expr.slot)].Deref();
-    const CVBNameCache& name = Resolve(expr, frame);
-    std::vector<CVariant> none;
-    switch (name.kind) {
-    case VBName::MeField:
-        return frame.me->Field(name.index).Deref();
-    case VBName::MeMember:
-        return CallMember(*frame.me, expr.key, kGet, none, true);
-    case VBName::Global:
-        return *name.variable;
-    case VBName::Procedure:
-        return Call(*static_cast<const CVBProcedure*>(name.target), nullptr, none);
-    case VBName::SelfMember:
-        return InvokeHost(*frame.self, name.index, kGet, none);
-    case VBName::Constant:
-        return *static_cast<const CVariant*>(name.target);
-    case VBName::NamedItem:
-        return CVariant(CPtr<IObject>(NamedItem(expr.key).Get()));
-    case VBName::Builtin: {
-        const auto* builtin = static_cast<const CVBBuiltin*>(name.target);
-        if (builtin->minArgs > 0)
-            ThrowVBError(VBErrors::WrongArguments, expr.name);
-        m_callerFrame = &frame;
-        return builtin->function(*this, none);
+    if (!fastCases || args.size() > numbers.size())
+        return false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        CVBInteger index;
+        if (!args[i]->integerCode(*this, *args[i], frame, index))
+            return false;
+        numbers[i] = index.value;
     }
-    case VBName::Implicit:
-        return frame.locals[size_t(expr.slot)].Deref();
-    case VBName::None:
-        break;
-    }
-    if (frame.procedure && frame.procedure->optionExplicit)
-        ThrowVBError(VBErrors::UndefinedVariable, expr.name);
-    return {};
+    return true;
 }
 
-std::vector<CVariant> CVBInterpreter::EvalArgs(const std::vector<VBExprPtr>& args, CVBFrame& frame, bool forHost)
+VBArgList CVBInterpreter::EvalArgs(const std::vector<VBExprPtr>& args, CVBFrame& frame, bool forHost)
 {
-    std::vector<CVariant> values;
+    VBArgList values;
     values.reserve(args.size());
     for (const VBExprPtr& arg : args) {
         if (forHost) {
@@ -802,7 +689,7 @@ CVariant* CVBInterpreter::ArrayElement(const CVBExpr& expr, CVBFrame& frame, CAr
     if (!array)
         return nullptr;
     CPtr<CVBArray> keep(array);
-    std::vector<CVariant> indexes = EvalArgs(expr.args, frame, false);
+    VBArgList indexes = EvalArgs(expr.args, frame, false);
     CVariant* element = &keep->At(indexes);
     ++keep->locks;
     args.locked.push_back(std::move(keep));
@@ -851,12 +738,12 @@ CVariant CVBInterpreter::EvalCall(const CVBExpr& expr, CVBFrame& frame)
                 return CallMember(*instance, target.key, kGet, args.values, fromInside);
             }
         }
-        std::vector<CVariant> args = EvalArgs(expr.args, frame, true);
+        VBArgList args = EvalArgs(expr.args, frame, true);
         return InvokeObject(object, target.name, kGet, args, fromInside);
     }
     if (target.kind != VBExprKind::Name) {
         const CVariant value = Eval(target, frame);
-        std::vector<CVariant> args = EvalArgs(expr.args, frame, false);
+        VBArgList args = EvalArgs(expr.args, frame, false);
         return Index(value, args, true);
     }
     return CallName(target, expr.args, frame, true);
@@ -870,7 +757,7 @@ CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExp
         return std::move(*element);
     const bool isResult = frame.procedure && target.slot == frame.procedure->resultSlot && !argExprs.empty();
     if (IsOwnVariable(target) && !isResult) {
-        std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
+        VBArgList args = EvalArgs(argExprs, frame, false);
         return Index(frame.locals[size_t(target.slot)].Deref(), args, parentheses);
     }
     const CVBNameCache& name = Resolve(target, frame);
@@ -890,18 +777,18 @@ CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExp
         return Call(*procedure, nullptr, args.values);
     }
     case VBName::SelfMember: {
-        std::vector<CVariant> args = EvalArgs(argExprs, frame, true);
+        VBArgList args = EvalArgs(argExprs, frame, true);
         return InvokeHostMember(*frame.self, name.index, kGet, args);
     }
     case VBName::NamedItem: {
-        std::vector<CVariant> args = EvalArgs(argExprs, frame, true);
+        VBArgList args = EvalArgs(argExprs, frame, true);
         if (args.empty())
             return CVariant(CPtr<IObject>(NamedItem(target.key).Get()));
         return InvokeHost(RequiredNamedItem(target.key), DISPID_VALUE, kGet, args);
     }
     case VBName::Builtin: {
         const auto* builtin = static_cast<const CVBBuiltin*>(name.target);
-        std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
+        VBArgList args = EvalArgs(argExprs, frame, false);
         if (int(args.size()) < builtin->minArgs || int(args.size()) > builtin->maxArgs)
             ThrowVBError(VBErrors::WrongArguments, target.name);
         m_callerFrame = &frame;
@@ -911,7 +798,7 @@ CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExp
     case VBName::Global:
     case VBName::Implicit: {
         const CVariant value = Variable(target, frame)->Deref();
-        std::vector<CVariant> args = EvalArgs(argExprs, frame, false);
+        VBArgList args = EvalArgs(argExprs, frame, false);
         return Index(value, args, parentheses);
     }
     case VBName::Constant:
@@ -1111,7 +998,7 @@ void CVBInterpreter::AssignIndexed(const CVBExpr& target, CVariant value, bool i
     const CVBExpr& base = *target.left;
     if (base.kind == VBExprKind::Member) {
         const CVariant object = WithObject(base, frame);
-        std::vector<CVariant> args = EvalArgs(target.args, frame, true);
+        VBArgList args = EvalArgs(target.args, frame, true);
         args.push_back(isSet ? Stored(value, true) : VBToHost(Stored(value, false)));
         InvokeObject(object, base.name, put, args, base.left && base.left->kind == VBExprKind::Me);
         return;
@@ -1119,7 +1006,16 @@ void CVBInterpreter::AssignIndexed(const CVBExpr& target, CVariant value, bool i
     if (base.kind == VBExprKind::Name) {
         if (CVariant* variable = Variable(base, frame)) {
             CVariant& slot = variable->RefTarget() ? *variable->RefTarget() : *variable;
-            std::vector<CVariant> args = EvalArgs(target.args, frame, false);
+            // A plain value into an element that Integer indexes name: nothing runs between.
+            int64_t numbers[4];
+            if (CVBArray* array = VBArrayOf(slot);
+                array && VBIsPlainValue(value) && QuickIndexes(target.args, frame, numbers)) {
+                if (CVariant* element = array->Find(std::span<const int64_t>(numbers, target.args.size()))) {
+                    *element = std::move(value);
+                    return;
+                }
+            }
+            VBArgList args = EvalArgs(target.args, frame, false);
             if (CVBArray* array = VBArrayOf(slot)) {
                 array->At(args) = Stored(std::move(value), isSet);
                 return;
@@ -1133,13 +1029,13 @@ void CVBInterpreter::AssignIndexed(const CVBExpr& target, CVariant value, bool i
         }
         const CVBNameCache& name = Resolve(base, frame);
         if (name.kind == VBName::MeMember) {
-            std::vector<CVariant> args = EvalArgs(target.args, frame, false);
+            VBArgList args = EvalArgs(target.args, frame, false);
             args.push_back(Stored(std::move(value), isSet));
             CallMember(*frame.me, base.key, put, args, true);
             return;
         }
         if (name.kind == VBName::SelfMember || name.kind == VBName::NamedItem) {
-            std::vector<CVariant> args = EvalArgs(target.args, frame, true);
+            VBArgList args = EvalArgs(target.args, frame, true);
             args.push_back(isSet ? Stored(value, true) : VBToHost(Stored(value, false)));
             if (name.kind == VBName::SelfMember)
                 InvokeHost(*frame.self, name.index, put, args);
@@ -1152,7 +1048,7 @@ void CVBInterpreter::AssignIndexed(const CVBExpr& target, CVariant value, bool i
                      base.name);
     }
     const CVariant object = Eval(base, frame);
-    std::vector<CVariant> args = EvalArgs(target.args, frame, true);
+    VBArgList args = EvalArgs(target.args, frame, true);
     args.push_back(isSet ? Stored(value, true) : VBToHost(Stored(value, false)));
     InvokeObject(object, {}, put, args, false);
 }

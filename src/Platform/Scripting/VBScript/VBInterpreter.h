@@ -4,9 +4,11 @@
 #include "Platform/Scripting/VBScript/VBError.h"
 #include "Platform/Scripting/VBScript/VBObjects.h"
 #include "Platform/Scripting/VBScript/VBSyntax.h"
+#include "Platform/Scripting/VBScript/VBValue.h"
 
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <atomic>
 #include <deque>
@@ -16,12 +18,17 @@ class CVBInstance;
 struct CVBClassInfo;
 struct CVBObjectState;
 
+// Arguments of a call, held in place when they are few.
+using VBArgList = QVarLengthArray<CVariant, 4>;
+
 // One activation of a procedure: its variables (a by-reference parameter holds a reference to the
 // caller's variable), its object (Me in a class; the object of a procedure text) and its error mode.
 struct CVBFrame
 {
     const CVBProcedure* procedure = nullptr;
-    std::vector<CVariant> locals;
+    // Held in place when they are few; never resized while the procedure runs (by-reference arguments
+    // refer to them).
+    QVarLengthArray<CVariant, 8> locals;
     CVBInstance* me = nullptr;
     IDispatch* self = nullptr;
     // The members key of self, which name look-ups are cached by.
@@ -31,7 +38,8 @@ struct CVBFrame
 };
 
 // The evaluator of parsed VBScript code. Holds the global scope of one engine (variables, procedures,
-// classes, named items) and runs code over the dispatch layer's values.
+// classes, named items) and runs code over the dispatch layer's values: each statement and expression by
+// the routine of CVBCode that its shape chose when it first ran, the routines here doing the work.
 class CVBInterpreter : public IObject
 {
 public:
@@ -53,8 +61,9 @@ public:
     // Calls a procedure with arguments as the host passes them (by-reference ones as references).
     CVariant Call(const CVBProcedure& procedure, CVBInstance* me, std::span<CVariant> args);
 
-    // The quick cases of the operations (Integer and Long arithmetic, a For loop's Integer counter, text
-    // appended in place); off, every operation runs by the general rules, which the quick cases must match.
+    // The quick cases of the operations (Integer and Long arithmetic, computed without values where the
+    // operands are Integers; a For loop's Integer counter; array elements at Integer indexes; text appended in
+    // place); off, every operation runs by the general rules, which the quick cases must match.
     bool fastCases = true;
 
     void AddNamedItem(const CUnicodeString& name);
@@ -100,16 +109,12 @@ public:
                         bool fromInside);
 
 private:
-    enum class Flow : uint8_t
-    {
-        Normal,
-        ExitDo,
-        ExitFor,
-        ExitProcedure,
-    };
+    // The routines that the code of the statements and expressions is made of.
+    friend class CVBCode;
+    using Flow = VBFlow;
 
     Flow ExecBlock(const VBBlock& block, CVBFrame& frame);
-    Flow Exec(const CVBStmt& stmt, CVBFrame& frame);
+    Flow Exec(const CVBStmt& stmt, CVBFrame& frame) { return stmt.code(*this, stmt, frame); }
     [[gnu::noinline]] void ExecAssign(const CVBStmt& stmt, bool isSet, CVBFrame& frame);
     [[gnu::noinline]] void ExecCall(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecConst(const CVBStmt& stmt, CVBFrame& frame);
@@ -128,8 +133,7 @@ private:
     [[gnu::noinline]] void ExecReDim(const CVBStmt& stmt, CVBFrame& frame);
     void Attend();
 
-    CVariant Eval(const CVBExpr& expr, CVBFrame& frame);
-    CVariant EvalName(const CVBExpr& expr, CVBFrame& frame);
+    CVariant Eval(const CVBExpr& expr, CVBFrame& frame) { return expr.code(*this, expr, frame); }
     CVariant EvalCall(const CVBExpr& expr, CVBFrame& frame);
     // Calls what a name stands for with arguments (none for a statement that names a procedure alone).
     // With parentheses, an object alone calls its default member: c() as opposed to c.
@@ -139,24 +143,14 @@ private:
     CVariant EvalMember(const CVBExpr& expr, CVBFrame& frame, std::vector<CVariant>& args, uint16_t flags);
     CVariant WithObject(const CVBExpr& expr, CVBFrame& frame);
     // The variable that a name stands for, or null (a property, a procedure, nothing).
-    CVariant* Variable(const CVBExpr& expr, CVBFrame& frame);
-    // The variable a name stands for when a statement may assign it (no constant), or null.
-    CVariant* AssignableVariable(const CVBExpr& expr, CVBFrame& frame);
-    // An operator: the quick case of Integers and Longs where they are on, else the general rules.
-    CVariant Binary(VBOp op, const CVariant& left, const CVariant& right, bool leftLiteral, bool rightLiteral) const
-    {
-        CVBInteger result;
-        if (fastCases && IsShortInteger(left) && IsShortInteger(right) &&
-            VBIntegerBinary(op, CVBInteger::Of(left), CVBInteger::Of(right), result))
-            return result.Variant();
-        return VBBinary(op, left, right, leftLiteral, rightLiteral);
-    }
-    static bool IsShortInteger(const CVariant& value)
-    {
-        return value.Type() == VarType::I2 || value.Type() == VarType::I4;
-    }
-    // The element that target(args) reads where the name holds an array of the engine; nullopt, having run
-    // no code, where it stands for something else (a function's result inside the function, no array).
+    // Assignable: only where a statement may assign it (no constant).
+    CVariant* Variable(const CVBExpr& expr, CVBFrame& frame, bool assignable = false);
+    CVariant* AssignableVariable(const CVBExpr& expr, CVBFrame& frame) { return Variable(expr, frame, true); }
+    // The same of a name that is no variable of the procedure's own.
+    CVariant* NameVariable(const CVBExpr& expr, CVBFrame& frame, bool assignable = false);
+    // Indexes that are Integers computed without running code, as numbers; false where the quick cases are
+    // off or an index is anything else.
+    bool QuickIndexes(const std::vector<VBExprPtr>& args, CVBFrame& frame, std::span<int64_t> numbers);
     std::optional<CVariant> ElementRead(const CVBExpr& target, const std::vector<VBExprPtr>& args, CVBFrame& frame);
     // What a name stands for in the frame, after the procedure's own variables, in the language's order:
     // Me's fields and members, globals, procedures, the object's members, constants, named items,
@@ -171,12 +165,12 @@ private:
     const CVBNameCache& ResolveAgain(const CVBExpr& expr, CVBFrame& frame);
     bool IsOwnVariable(const CVBExpr& expr) const { return expr.slot >= 0 && !expr.implicit; }
     CVariant* GlobalVariable(const QString& key);
-    std::vector<CVariant> EvalArgs(const std::vector<VBExprPtr>& args, CVBFrame& frame, bool forHost);
+    VBArgList EvalArgs(const std::vector<VBExprPtr>& args, CVBFrame& frame, bool forHost);
     // The arguments of a call of a script's procedure: variables and array elements by reference where the
     // parameter takes them so; the arrays whose elements are passed keep their size until the call ends.
     struct CArgs
     {
-        std::vector<CVariant> values;
+        VBArgList values;
         std::vector<CPtr<CVBArray>> locked;
         CArgs() = default;
         CArgs(const CArgs&) = delete;
@@ -300,31 +294,26 @@ private:
     std::shared_ptr<CVBObjectState> m_state;
 };
 
-inline CVariant* CVBInterpreter::Variable(const CVBExpr& expr, CVBFrame& frame)
+inline CVariant* CVBInterpreter::Variable(const CVBExpr& expr, CVBFrame& frame, bool assignable)
 {
     if (expr.kind != VBExprKind::Name)
         return nullptr;
     if (IsOwnVariable(expr))
-        return &frame.locals[size_t(expr.slot)];
+        return assignable && expr.constant ? nullptr : &frame.locals[size_t(expr.slot)];
+    return NameVariable(expr, frame, assignable);
+}
+
+inline CVariant* CVBInterpreter::NameVariable(const CVBExpr& expr, CVBFrame& frame, bool assignable)
+{
     const CVBNameCache& name = Resolve(expr, frame);
     switch (name.kind) {
     case VBName::MeField:
         return &frame.me->Field(name.index);
     case VBName::Global:
-        return name.variable;
+        return assignable && name.constant ? nullptr : name.variable;
     case VBName::Implicit:
         return &frame.locals[size_t(expr.slot)];
     default:
         return nullptr;
     }
-}
-
-inline CVariant* CVBInterpreter::AssignableVariable(const CVBExpr& expr, CVBFrame& frame)
-{
-    if (expr.kind != VBExprKind::Name)
-        return nullptr;
-    if (IsOwnVariable(expr))
-        return expr.constant ? nullptr : &frame.locals[size_t(expr.slot)];
-    const CVBNameCache& name = Resolve(expr, frame);
-    return name.kind == VBName::Global && name.constant ? nullptr : Variable(expr, frame);
 }

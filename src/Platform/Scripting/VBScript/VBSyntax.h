@@ -6,7 +6,33 @@
 #include <vector>
 
 // The syntax tree of VBScript code. Names keep their spelling and a lower-case key; the parser binds the
-// names of a procedure's own variables to slots of its frame.
+// names of a procedure's own variables to slots of its frame. Each expression and statement holds its code:
+// the routine that runs it, chosen by its shape when it first runs (see CVBCode).
+
+class CVBInterpreter;
+struct CVBFrame;
+struct CVBExpr;
+struct CVBStmt;
+
+// How a statement ends: normally, or leaving the loop or procedure it is in.
+enum class VBFlow : uint8_t
+{
+    Normal,
+    ExitDo,
+    ExitFor,
+    ExitProcedure,
+};
+
+struct CVBInteger;
+using VBExprCode = CVariant (*)(CVBInterpreter&, const CVBExpr&, CVBFrame&);
+// An expression's Integer or Long value where it has one that it gives without running code (a literal, a
+// variable, Integer arithmetic on those); false, having run nothing, where it has none.
+using VBIntegerCode = bool (*)(CVBInterpreter&, const CVBExpr&, CVBFrame&, CVBInteger&);
+using VBStmtCode = VBFlow (*)(CVBInterpreter&, const CVBStmt&, CVBFrame&);
+// The code of an expression or statement that has not run yet: chooses its routines, then runs them.
+CVariant VBCompileExpr(CVBInterpreter& interpreter, const CVBExpr& expr, CVBFrame& frame);
+bool VBCompileIntegerExpr(CVBInterpreter& interpreter, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+VBFlow VBCompileStmt(CVBInterpreter& interpreter, const CVBStmt& stmt, CVBFrame& frame);
 
 enum class VBOp : uint8_t
 {
@@ -96,6 +122,8 @@ struct CVBExpr
     // Name: the slot holds a constant of the procedure, which no statement may assign.
     bool constant = false;
     mutable CVBNameCache cache;
+    mutable VBExprCode code = &VBCompileExpr;
+    mutable VBIntegerCode integerCode = &VBCompileIntegerExpr;
 };
 using VBExprPtr = std::unique_ptr<CVBExpr>;
 
@@ -162,6 +190,7 @@ struct CVBStmt
     bool flag = false;               // ReDim: Preserve; Do: Until; Randomize: with a seed (value); Assign: v = v & x
     bool testFirst = false;          // Do: the condition before the body
     VBExit exit = VBExit::None;
+    mutable VBStmtCode code = &VBCompileStmt;
 };
 
 enum class VBProcKind : uint8_t

@@ -531,7 +531,7 @@ std::optional<int> VBCompare(const CVariant& left, const CVariant& right, bool l
     return Sign(x.AsDouble() - y.AsDouble());
 }
 
-CVariant VBBinary(VBOp op, const CVariant& left, const CVariant& right, bool leftLiteral, bool rightLiteral)
+CVariant VBBinaryByRules(VBOp op, const CVariant& left, const CVariant& right, bool leftLiteral, bool rightLiteral)
 {
     switch (op) {
     case VBOp::Is: {

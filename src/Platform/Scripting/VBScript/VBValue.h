@@ -41,6 +41,11 @@ public:
         }
         return &m_data[offset];
     }
+    CVariant* Find(std::span<const int64_t> indexes)
+    {
+        const CVariant* found = std::as_const(*this).Find(indexes);
+        return found ? &m_data[found - m_data.constData()] : nullptr;
+    }
     // New bounds; with preserve only the last dimension may change and the elements stay.
     void Resize(std::vector<int32_t> upper, bool preserve);
     CPtr<CVBArray> Clone() const { return MakeObject<CVBArray>(*this); }
@@ -87,8 +92,8 @@ CVariant VBJoinTexts(const CVariant& left, const CVariant& right);
 // The operators by the general rules. The literal flags tell a constant operand, which a comparison
 // converts to the other side's type.
 CVariant VBUnary(VBOp op, const CVariant& operand);
-CVariant VBBinary(VBOp op, const CVariant& left, const CVariant& right, bool leftLiteral = false,
-                  bool rightLiteral = false);
+CVariant VBBinaryByRules(VBOp op, const CVariant& left, const CVariant& right, bool leftLiteral = false,
+                         bool rightLiteral = false);
 // An Integer or Long, or a comparison's Boolean, as the operators of the most common operands compute it.
 struct CVBInteger
 {
@@ -154,6 +159,28 @@ inline bool VBIntegerBinary(VBOp op, const CVBInteger& a, const CVBInteger& b, C
     else
         return false;
     return true;
+}
+
+inline bool VBIsShortInteger(const CVariant& value)
+{
+    return value.Type() == VarType::I2 || value.Type() == VarType::I4;
+}
+
+// A value that a variable takes as it is (no array, object or reference).
+inline bool VBIsPlainValue(const CVariant& value)
+{
+    return value.Type() != VarType::Object && value.Type() != VarType::Array && value.Type() != VarType::ByRef;
+}
+
+// An operator: Integers and Longs by their quick case where quick is on, all else by the general rules.
+inline CVariant VBBinary(VBOp op, const CVariant& left, const CVariant& right, bool leftLiteral, bool rightLiteral,
+                         bool quick)
+{
+    CVBInteger result;
+    if (quick && VBIsShortInteger(left) && VBIsShortInteger(right) &&
+        VBIntegerBinary(op, CVBInteger::Of(left), CVBInteger::Of(right), result))
+        return result.Variant();
+    return VBBinaryByRules(op, left, right, leftLiteral, rightLiteral);
 }
 
 // Compares two values for Select Case and the comparison operators: <0, 0, >0; nullopt when one is Null.

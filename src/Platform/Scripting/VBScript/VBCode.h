@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Platform/Scripting/VBScript/VBInterpreter.h"
+
+// The code of VBScript statements and expressions: for each shape of node, the routine that runs it with
+// what is known before it runs built in (a procedure's own variable, a literal, the operator, the kind of
+// statement). A node's routine is chosen when the node first runs, and runs it from then on: each
+// procedure is compiled once, as it runs, and no run looks at a node's kind again.
+class CVBCode
+{
+public:
+    // Chooses an expression's routines.
+    static void Compile(const CVBExpr& expr);
+    static VBStmtCode Of(const CVBStmt& stmt);
+
+private:
+    static VBExprCode Of(const CVBExpr& expr);
+    static VBIntegerCode IntegerOf(const CVBExpr& expr);
+    using Flow = VBFlow;
+
+    // Expressions.
+    static CVariant Literal(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    static CVariant OwnVariable(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    static CVariant Name(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    // What a name that is no variable stands for: a property, a procedure's result, a constant...
+    [[gnu::noinline]] static CVariant NameValue(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    static CVariant Member(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    static CVariant Call(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    static CVariant Unary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    template <VBOp op>
+    static CVariant Binary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    static CVariant New(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    static CVariant Me(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    static CVariant Nothing(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    static CVariant Paren(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    static VBExprCode BinaryOf(VBOp op);
+
+    // Integer values.
+    static bool IntegerLiteral(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+    static bool IntegerOwnVariable(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+    static bool IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+    static bool IntegerElement(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+    static bool IntegerParen(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+    template <VBOp op>
+    static bool IntegerBinary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+    static bool NoInteger(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+
+    // Statements.
+    static Flow AssignOwn(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow AssignName(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow Assign(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow Append(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow Set(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow CallStmt(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow Dim(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow ReDim(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow Const(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow If(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow Select(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow For(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow ForEach(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow Do(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow Exit(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow OnErrorResumeNext(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow OnErrorGoto0(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow With(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow Erase(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow Randomize(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+
+    // Stores a value that a Let assigns in a variable (or the variable it refers to).
+    static void Store(CVBInterpreter& in, CVariant& variable, CVariant&& value);
+};
