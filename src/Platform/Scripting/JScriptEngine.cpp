@@ -64,7 +64,7 @@ const QString kPrelude = uR"JS((function (host) {
     function iterator(t) {
         return function () { return t.h.items()[Symbol.iterator](); };
     }
-    function valueOf(t) {
+    function defaultText(t) {
         return function () { return t.h.value(); };
     }
     var handler = {
@@ -78,7 +78,7 @@ const QString kPrelude = uR"JS((function (host) {
             var e = lookup(t, n);
             if (e === null) {
                 if (n === "toString" || n === "valueOf")
-                    return valueOf(t);
+                    return defaultText(t);
                 t.h.missing(n);
                 return undefined;
             }
