@@ -28,9 +28,9 @@ const QString kPrelude = uR"JS((function (host) {
     var G = Function("return this")();
     var caches = [];
     // The script function of a method of the target, made once. The functions that run at each call make
-    // no scope of their own and only one object, the list of arguments: an argument left out is not one
-    // passed as undefined, which only that list tells. Calls of up to two arguments pass them as they are.
-    // The holder's functions are taken once: each reading of one makes it anew.
+    // no scope of their own; all that a call leaves to the collector is the list of its arguments, which
+    // alone tells an argument left out from one passed as undefined. Calls of up to two arguments pass
+    // them as they are. The holder's functions are taken once: each reading of one makes it anew.
     function method(t, id) {
         var m = t.m || (t.m = []);
         var f = m[id];
