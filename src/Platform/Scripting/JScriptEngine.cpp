@@ -27,24 +27,25 @@ const QString kPrelude = uR"JS((function (host) {
     var TK = "\u0001pyTarget";
     var G = Function("return this")();
     var caches = [];
-    // The script function of a method of the target, made once: calls of up to two arguments pass them
-    // as they are, without an array. The holder's functions are taken once: each reading of one makes it
-    // anew.
+    // The script function of a method of the target, made once. The functions that run at each call make
+    // no scope of their own; all that a call leaves to the collector is the list of its arguments, which
+    // alone tells an argument left out from one passed as undefined. Calls of up to two arguments pass
+    // them as they are. The holder's functions are taken once: each reading of one makes it anew.
     function method(t, id) {
         var m = t.m || (t.m = []);
         var f = m[id];
-        if (f === undefined) {
-            var h = t.h, call0 = h.call0, call1 = h.call1, call2 = h.call2, call = h.call;
-            f = m[id] = function (a, b) {
-                switch (arguments.length) {
-                case 0: return call0(id);
-                case 1: return call1(id, a);
-                case 2: return call2(id, a, b);
-                }
-                return call(id, Array.prototype.slice.call(arguments));
-            };
-        }
-        return f;
+        return f === undefined ? (m[id] = makeMethod(t.h, id)) : f;
+    }
+    function makeMethod(h, id) {
+        var call0 = h.call0, call1 = h.call1, call2 = h.call2, call = h.call;
+        return function (...args) {
+            switch (args.length) {
+            case 0: return call0(id);
+            case 1: return call1(id, args[0]);
+            case 2: return call2(id, args[0], args[1]);
+            }
+            return call(id, args);
+        };
     }
     // The [identifier, property read] of a name, asked of the object once: shared by the objects of one
     // members key, or the object's own, which keeps only the names it has (it may gain others).
@@ -58,13 +59,18 @@ const QString kPrelude = uR"JS((function (host) {
             c.set(n, e);
         return e;
     }
+    // The functions that the traps hand out are made apart: a trap that made one would need a scope of its
+    // own at each call.
+    function iterator(t) {
+        return function () { return t.h.items()[Symbol.iterator](); };
+    }
+    function defaultText(t) {
+        return function () { return t.h.value(); };
+    }
     var handler = {
         get: function (t, n) {
-            if (typeof n === "symbol") {
-                if (n === Symbol.iterator)
-                    return function () { return t.h.items()[Symbol.iterator](); };
-                return undefined;
-            }
+            if (typeof n === "symbol")
+                return n === Symbol.iterator ? iterator(t) : undefined;
             if (n === HK)
                 return t.h;
             if (n === TK)
@@ -72,7 +78,7 @@ const QString kPrelude = uR"JS((function (host) {
             var e = lookup(t, n);
             if (e === null) {
                 if (n === "toString" || n === "valueOf")
-                    return function () { return t.h.value(); };
+                    return defaultText(t);
                 t.h.missing(n);
                 return undefined;
             }
@@ -94,7 +100,7 @@ const QString kPrelude = uR"JS((function (host) {
             return typeof n !== "symbol" && n !== HK && n !== TK && lookup(t, n) !== null;
         },
         apply: function (t, self, args) {
-            return t.h.call(0, args);
+            return t.call(0, args);
         }
     };
     // Every error has JScript's number (the facility's HRESULT of the error's code, 0 for the script's own
@@ -146,6 +152,7 @@ const QString kPrelude = uR"JS((function (host) {
             t.h = h;
             t.get = h.get;
             t.put = h.put;
+            t.call = h.call;
             t.k = key;
             t.c = key ? (caches[key] || (caches[key] = new Map())) : new Map();
             return new Proxy(t, handler);

@@ -431,6 +431,35 @@ TEST_F(ScriptHostTest, ValueObjectsFollowTheirRules)
     EXPECT_EQ(map.GetCount(), 2);
 }
 
+TEST_F(ScriptHostTest, AMethodGetsTheArgumentsAsWrittenLeftOutOrUndefined)
+{
+    // The probe's Log counts an Empty argument as left out; the dictionary's Add keeps an Empty item.
+    const struct
+    {
+        QString call;
+        QString logged; // empty when the call fails
+    } cases[] = {
+        {u"Log('a')"_s, u"a/7"_s},
+        {u"Log('a', 3)"_s, u"a/3"_s},
+        {u"var f = this.Log; f('a', 4)"_s, u"a/4"_s},
+        {u"Log('a', undefined)"_s, u"a/7"_s},
+        {u"Log()"_s, QString()},
+        {u"Log('a', 1, 2)"_s, QString()},
+        {u"Log('a', undefined, undefined)"_s, QString()},
+        {u"Log('a', 1, 2, 3)"_s, QString()},
+        {u"d.Add('k', undefined); Log('' + d.Count)"_s, u"1/7"_s},
+        {u"d.Add.call(d, 'k', undefined); Log('' + d.Count)"_s, u"1/7"_s},
+        {u"d.Add('k')"_s, QString()},
+        {u"d.Add.call(d, 'k')"_s, QString()},
+    };
+    for (const auto& c : cases) {
+        probe->log.clear();
+        const QString error = Run(u"var d = new ActiveXObject('Scripting.Dictionary');\n"_s + c.call + u";"_s);
+        EXPECT_EQ(error.isEmpty(), !c.logged.isEmpty()) << qPrintable(c.call) << ": " << qPrintable(error);
+        EXPECT_EQ(probe->log, c.logged.isEmpty() ? QStringList() : QStringList{c.logged}) << qPrintable(c.call);
+    }
+}
+
 TEST_F(ScriptHostTest, CollectionsAreEnumeratedAsInJScript)
 {
     EXPECT_EQ(Run(u"for (var e = new Enumerator(this); !e.atEnd(); e.moveNext()) Log(e.item());\n"
