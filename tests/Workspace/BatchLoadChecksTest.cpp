@@ -199,3 +199,21 @@ TEST_F(BatchLoadChecksTest, DocumentsOfOneNameAreKeptAndTheLogSaysSoOnce)
     const QString line = Messages::Format(u"MSG_PY_LOG_DOCUMENT_NAMES_REPEATED"_s, {u"Mail"_s, u"Invoice, Letter"_s});
     EXPECT_EQ(LogText().count(line), 1) << LogText().toStdString();
 }
+
+TEST_F(BatchLoadChecksTest, ABatchDroppedWhileReadingLeavesTheBatchesAfterItWhole)
+{
+    CSetup<bool>(u"Shell/Batch"_s, u"DeleteBatchAfterExport"_s, false).Set(true);
+    const int32_t letter = NewPageWithFile(NewDocument(batch, u"Letters"_s))->Id;
+    CBatch* exported = NewBatch(u"Exported"_s, batch);
+    NewPageWithFile(exported);
+    exported->SetExportStage(ExportStage::Complete);
+    CBatch* last = NewBatch(u"Fax"_s, exported);
+    const int32_t cover = NewPageWithFile(NewDocument(last, u"Cover"_s))->Id;
+    const int32_t loose = NewPageWithFile(last)->Id;
+
+    Reopen();
+    QStringList read;
+    for (CWorkspaceItem* child = workspace->First(); child; child = child->Next())
+        read << child->GetName() + u'[' + Tree(child) + u']';
+    EXPECT_EQ(read.join(u' '), QString(u"Mail[Letters[p%1]] Fax[Cover[p%2] p%3]"_s).arg(letter).arg(cover).arg(loose));
+}

@@ -4,6 +4,7 @@
 #include "Platform/Objects/File.h"
 #include "Platform/Objects/SafeFileWrite.h"
 #include "Services/Text/ValueText.h"
+#include "Services/Text/XmlFileBuffer.h"
 
 #include <QFile>
 
@@ -20,8 +21,6 @@ const QString kEndMarker = QStringLiteral(";</scrp>");
 const QString kOldStartMarker = QStringLiteral("<test>&#");
 const QString kOldEndMarker = QStringLiteral(";</test>");
 
-// Whitespace-only text that is an element's only child is a value (a single blank) and is kept.
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 constexpr unsigned kSaveOptions = pugi::format_raw | pugi::format_no_declaration;
 
 std::string Utf8(const CUnicodeString& text)
@@ -121,19 +120,6 @@ bool ReadIntAttribute(CXmlElement element, int32_t& value, const CXmlName& name)
     return ReadAttributeValue(element, value, name, ValueText::ToInt);
 }
 
-// The parser takes a document with several root elements or with text beside the root; XML does not.
-bool IsWellFormedDocument(const pugi::xml_document& document)
-{
-    int elements = 0;
-    for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element)
-            ++elements;
-        else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            return false;
-    }
-    return elements <= 1;
-}
-
 bool IsPlainName(const char* name)
 {
     const auto isPlainAscii = [](char c) {
@@ -189,18 +175,14 @@ bool LoadXmlDocument(const CXmlDocumentPtr& document, const CUnicodeString& path
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    return LoadXmlDocumentBytes(document, bytes);
+    CXmlFileBuffer buffer;
+    return buffer.Read(file) && buffer.Load(*document);
 }
 
 bool LoadXmlDocumentBytes(const CXmlDocumentPtr& document, const QByteArray& bytes)
 {
     PY_ASSERT(document);
-    if (!document->load_buffer(bytes.constData(), size_t(bytes.size()), kParseOptions))
-        return false;
-    return IsWellFormedDocument(*document);
+    return CXmlFileBuffer(bytes).Load(*document);
 }
 
 namespace

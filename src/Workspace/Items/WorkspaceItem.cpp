@@ -228,10 +228,11 @@ void CWorkspaceItem::SerializeChildren(CXmlElement element, bool reading, bool f
     }
 
     DeleteChildren();
-    const CXmlElement items = GetOrCreateChildElement(element, true, "Items");
+    CXmlElement items = GetOrCreateChildElement(element, true, "Items");
     if (!items)
         return;
-    for (CXmlElement item : items.children("Item")) {
+    for (CXmlElement item = items.child("Item"), next; item; item = next) {
+        next = item.next_sibling("Item");
         int32_t kind = -1;
         // Files of this system always name the kind; an element without one is not an item of ours.
         if (!SerializeEnumValue(item, true, kind, "Type", kItemTypeNames))
@@ -243,7 +244,12 @@ void CWorkspaceItem::SerializeChildren(CXmlElement element, bool reading, bool f
         child->Modified = false;
         if (kind == ItemType::Document)
             GetBatch()->RegisterItem(child);
-        if (!child->Serialize(item, true, forExport)) {
+        const bool kept = child->Serialize(item, true, forExport);
+        // A batch's element goes once it is read: the items of the batches after it take over its memory,
+        // so that reading a large workspace does not hold the whole document and all the items at once.
+        if (kind == ItemType::Batch)
+            items.remove_child(item);
+        if (!kept) {
             PY_ASSERT(kind == ItemType::Batch);
             delete child->Detach();
             continue;

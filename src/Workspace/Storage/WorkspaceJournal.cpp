@@ -5,6 +5,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/SafeFileWrite.h"
 #include "Services/Log/Log.h"
+#include "Services/Text/XmlFileBuffer.h"
 #include "Workspace/Storage/ItemSaveState.h"
 
 #include <QFile>
@@ -339,10 +340,13 @@ bool CWorkspaceJournal::LoadWithJournal(const CXmlDocumentPtr& document, const C
     QFile file(workspacePath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || !LoadXmlDocumentBytes(document, bytes))
+    // The file is parsed where it was read; the journal's binding to it is checked before.
+    CXmlFileBuffer bytes;
+    if (!bytes.Read(file))
         return false;
-    CReading reading = Read(workspacePath, bytes);
+    CReading reading = Read(workspacePath, bytes.Bytes());
+    if (!bytes.Load(*document))
+        return false;
     const qsizetype applied = Replay(document, reading.Records);
     if (applied < reading.Records.size())
         reading.Damage = RecordDamage("MSG_PY_JOURNAL_RECORD_UNFIT", applied);
