@@ -6,7 +6,8 @@
 // starts the process. The sizes take turns, round after round, so that all meet the same load of the
 // machine. Prints per size the median and range of the start, of the workspace's Open inside it, and of
 // the look at the page files that goes on behind the window, then the ratio of each start to the empty
-// one and the goal (50,000 pages at most twice the empty start).
+// one and the goal (50,000 pages at most twice the empty start), and the pages of memory that Open touched
+// first.
 
 #include "BenchServices.h"
 #include "BenchSupport.h"
@@ -36,6 +37,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -59,6 +62,15 @@ public:
     void ShowInformation(const CUnicodeString&) override {}
 };
 
+// The pages of memory that the process has touched for the first time so far: where a fresh page costs
+// much (a virtual machine), they are much of the time of a large workspace's Open.
+long PageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // The child: one start of the workstation in the home the environment points at. Prints "shown <open ms>"
 // when the window is painted, then "checked <ms>" when the look at the files came in, and ends as the
 // workstation ends.
@@ -77,18 +89,22 @@ int RunStart(int argc, char* argv[])
     environment.runDialog = [](QDialog&) { return int(QDialog::Rejected); };
     Clock::time_point openStart;
     double open = 0;
+    long openFaults = 0;
     environment.stepObserver = [&](const char* step) {
-        if (std::strcmp(step, "Workspace") == 0)
+        if (std::strcmp(step, "Workspace") == 0) {
             openStart = Clock::now();
-        else if (std::strcmp(step, "Login") == 0)
+            openFaults = -PageFaults();
+        } else if (std::strcmp(step, "Login") == 0) {
             open = MillisecondsSince(openStart);
+            openFaults += PageFaults();
+        }
     };
     CTarnApp tarn(services, std::move(environment));
     if (!tarn.InitInstance()) {
         tarn.ExitInstance();
         Fail("the workstation did not start");
     }
-    std::printf("shown %.3f\n", open);
+    std::printf("shown %.3f %ld\n", open, openFaults);
     std::fflush(stdout);
 
     const Clock::time_point shown = Clock::now();
@@ -107,6 +123,7 @@ struct CTimes
     std::vector<double> Start;
     std::vector<double> Open;
     std::vector<double> Checked;
+    std::vector<double> OpenFaults;
 };
 
 // A home for the starts of one size: XDG folders, a runtime folder of its own, a program folder.
@@ -157,7 +174,9 @@ void TimeStart(const CStartHome& home, CTimes& times)
             if (line.startsWith("shown ")) {
                 shown = MillisecondsSince(start);
                 times.Start.push_back(shown);
-                times.Open.push_back(line.mid(6).toDouble());
+                const QList<QByteArray> fields = line.mid(6).split(' ');
+                times.Open.push_back(fields.value(0).toDouble());
+                times.OpenFaults.push_back(fields.value(1).toDouble());
             } else if (line.startsWith("checked ")) {
                 times.Checked.push_back(line.mid(8).toDouble());
             }
@@ -212,15 +231,16 @@ int main(int argc, char* argv[])
     }
 
     std::printf("%d rounds; median (min-max) in ms\n", kRounds);
-    std::printf("  pages  window shown             Open in it            files checked after   ratio to empty\n");
+    std::printf("  pages  window shown             Open in it            files checked after   ratio to empty"
+                "   pages first touched in Open\n");
     const double empty = Summarize(times[0].Start).Median;
     for (const int pages : kSizes) {
         const CSummary start = Summarize(times[pages].Start);
         const CSummary open = Summarize(times[pages].Open);
         const CSummary checked = Summarize(times[pages].Checked);
-        std::printf("%7d  %7.1f (%6.1f-%7.1f)  %7.1f (%6.1f-%7.1f)  %7.1f (%6.1f-%7.1f)  %5.2f\n", pages, start.Median,
-                    start.Low, start.High, open.Median, open.Low, open.High, checked.Median, checked.Low, checked.High,
-                    start.Median / empty);
+        std::printf("%7d  %7.1f (%6.1f-%7.1f)  %7.1f (%6.1f-%7.1f)  %7.1f (%6.1f-%7.1f)  %5.2f  %14.0f\n", pages,
+                    start.Median, start.Low, start.High, open.Median, open.Low, open.High, checked.Median, checked.Low,
+                    checked.High, start.Median / empty, Summarize(times[pages].OpenFaults).Median);
     }
     const double ratio = Summarize(times[50000].Start).Median / empty;
     std::printf("start with 50000 pages: %.2f x the empty start (goal <= %.1f x): %s\n", ratio, kGoal,

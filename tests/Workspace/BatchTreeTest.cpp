@@ -300,9 +300,13 @@ TEST_F(BatchTreeTest, BatchTextFollowsItsChildrenOnChange)
         delete small->Last();
     }
     (void)first;
-    EXPECT_EQ(tree.data(tree.IndexOf(small), Qt::DisplayRole).toString(), Title(u"Small"_s, 2));
-    tree.OnItemsChanged({small});
+    // The text is the batch's as it is now; the change tells the views to show it again.
     EXPECT_EQ(tree.data(tree.IndexOf(small), Qt::DisplayRole).toString(), u"Small"_s);
+    QModelIndexList changed;
+    QObject::connect(&tree, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex&) { changed << first; });
+    tree.OnItemsChanged({small});
+    EXPECT_EQ(changed, QModelIndexList{tree.IndexOf(small)});
 }
 
 TEST_F(BatchTreeTest, SwitchingTabsClearsASelectionOfTheOtherKind)

@@ -156,7 +156,6 @@ void CBatchTreeModel::OnItemsChanged(const CWorkspaceItemArray& items)
     }
     for (CWorkspaceItem* item : items) {
         if (CBatchTreeEntry* entry = FindEntry(item)) {
-            entry->Text = GetTreeEntryText(item);
             const QModelIndex index = IndexOfEntry(entry);
             emit dataChanged(index, index);
         }
@@ -258,7 +257,6 @@ std::unique_ptr<CBatchTreeEntry> CBatchTreeModel::MakeEntry(CWorkspaceItem* item
     auto entry = std::make_unique<CBatchTreeEntry>();
     entry->Item = item;
     entry->Parent = parent;
-    entry->Text = GetTreeEntryText(item);
     for (CWorkspaceItem* child = item->First(); child; child = child->Next()) {
         entry->Children.push_back(MakeEntry(child, entry.get()));
         entry->ChildrenByItem.SetAt(child, entry->Children.back().get());
@@ -320,7 +318,7 @@ QVariant CBatchTreeModel::data(const QModelIndex& index, int role) const
     const auto* entry = static_cast<const CBatchTreeEntry*>(index.internalPointer());
     switch (role) {
     case Qt::DisplayRole:
-        return entry->Text;
+        return GetTreeEntryText(entry->Item);
     case Qt::EditRole:
         return entry->Item->GetName();
     case IconRole:

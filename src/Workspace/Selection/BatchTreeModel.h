@@ -11,14 +11,13 @@
 class CWorkspace;
 
 // One entry of the batch tree: a workspace item shown under its parent's entry, with its children's entries
-// in the workspace's order and found by their items.
+// in the workspace's order and found by their items. Its text is the item's, asked for when it is shown.
 class CBatchTreeEntry
 {
 public:
     CWorkspaceItem* Item = nullptr;
     CBatchTreeEntry* Parent = nullptr;
     int32_t Row = 0;
-    CUnicodeString Text;
     std::vector<std::unique_ptr<CBatchTreeEntry>> Children;
     CMap<CWorkspaceItem*, CBatchTreeEntry*> ChildrenByItem;
 };
