@@ -17,12 +17,10 @@ void CBatchTreeModel::Fill()
 {
     beginResetModel();
     m_root.Children.clear();
-    m_root.ChildrenByItem.DeleteAll();
+    m_entries.DeleteAll();
     for (CWorkspaceItem* child = m_workspace.First(); child; child = child->Next()) {
-        if (m_filters.Passes(child->GetBatch())) {
+        if (m_filters.Passes(child->GetBatch()))
             m_root.Children.push_back(MakeEntry(child, &m_root));
-            m_root.ChildrenByItem.SetAt(child, m_root.Children.back().get());
-        }
     }
     Renumber(&m_root, 0);
     endResetModel();
@@ -42,23 +40,21 @@ void CBatchTreeModel::OnItemsAdded(const CWorkspaceItemArray& items, bool skipFi
     for (int32_t first = 0; first < count;) {
         CWorkspaceItem* item = items[first];
         CBatchTreeEntry* parent = FindEntry(item->Parent());
-        if (!parent || parent->ChildrenByItem.Has(item)) {
+        if (!parent || m_entries.Has(item)) {
             ++first;
             continue;
         }
         // A run of consecutive siblings goes in as one block of rows.
         int32_t end = first + 1;
         while (end < count && items[end]->Parent() == item->Parent() && items[end]->Prev() == items[end - 1] &&
-               !parent->ChildrenByItem.Has(items[end]))
+               !m_entries.Has(items[end]))
             ++end;
         const int32_t row = FindInsertRow(parent, item);
         beginInsertRows(IndexOfEntry(parent), row, row + end - first - 1);
         std::vector<std::unique_ptr<CBatchTreeEntry>> made;
         made.reserve(end - first);
-        for (int32_t i = first; i < end; ++i) {
+        for (int32_t i = first; i < end; ++i)
             made.push_back(MakeEntry(items[i], parent));
-            parent->ChildrenByItem.SetAt(items[i], made.back().get());
-        }
         parent->Children.insert(parent->Children.begin() + row, std::make_move_iterator(made.begin()),
                                 std::make_move_iterator(made.end()));
         Renumber(parent, row);
@@ -137,7 +133,7 @@ void CBatchTreeModel::EraseRows(const CRowBlock& block)
 {
     CBatchTreeEntry* parent = block.Parent;
     for (int32_t row = block.First; row <= block.Last; ++row)
-        parent->ChildrenByItem.Delete(parent->Children[row]->Item);
+        ForgetEntries(parent->Children[row].get());
     parent->Children.erase(parent->Children.begin() + block.First, parent->Children.begin() + block.Last + 1);
     Renumber(parent, block.First);
 }
@@ -193,7 +189,7 @@ void CBatchTreeModel::ApplyFilters()
     CWorkspaceItemArray removed;
     for (CWorkspaceItem* child = m_workspace.First(); child; child = child->Next()) {
         const bool passes = m_filters.Passes(child->GetBatch());
-        const bool shown = m_root.ChildrenByItem.Has(child);
+        const bool shown = m_entries.Has(child);
         if (passes && !shown)
             added.Add(child);
         else if (!passes && shown)
@@ -215,12 +211,8 @@ CBatchTreeEntry* CBatchTreeModel::FindEntry(const CWorkspaceItem* item)
     PY_ASSERT(item);
     if (item == &m_workspace)
         return &m_root;
-    if (!item->Parent())
-        return nullptr;
-    CBatchTreeEntry* parent = FindEntry(item->Parent());
     CBatchTreeEntry* entry = nullptr;
-    if (parent)
-        parent->ChildrenByItem.Lookup(const_cast<CWorkspaceItem*>(item), entry);
+    m_entries.Lookup(item, entry);
     return entry;
 }
 
@@ -252,25 +244,31 @@ QModelIndex CBatchTreeModel::IndexOfEntry(const CBatchTreeEntry* entry) const
     return createIndex(entry->Row, 0, const_cast<CBatchTreeEntry*>(entry));
 }
 
-std::unique_ptr<CBatchTreeEntry> CBatchTreeModel::MakeEntry(CWorkspaceItem* item, CBatchTreeEntry* parent) const
+std::unique_ptr<CBatchTreeEntry> CBatchTreeModel::MakeEntry(CWorkspaceItem* item, CBatchTreeEntry* parent)
 {
     auto entry = std::make_unique<CBatchTreeEntry>();
     entry->Item = item;
     entry->Parent = parent;
-    for (CWorkspaceItem* child = item->First(); child; child = child->Next()) {
+    m_entries.SetAt(item, entry.get());
+    for (CWorkspaceItem* child = item->First(); child; child = child->Next())
         entry->Children.push_back(MakeEntry(child, entry.get()));
-        entry->ChildrenByItem.SetAt(child, entry->Children.back().get());
-    }
     Renumber(entry.get(), 0);
     return entry;
 }
 
-int32_t CBatchTreeModel::FindInsertRow(const CBatchTreeEntry* parent, const CWorkspaceItem* item)
+void CBatchTreeModel::ForgetEntries(const CBatchTreeEntry* entry)
+{
+    m_entries.Delete(entry->Item);
+    for (const auto& child : entry->Children)
+        ForgetEntries(child.get());
+}
+
+int32_t CBatchTreeModel::FindInsertRow(const CBatchTreeEntry* parent, const CWorkspaceItem* item) const
 {
     PY_ASSERT(parent && item);
     for (CWorkspaceItem* previous = item->Prev(); previous; previous = previous->Prev()) {
         CBatchTreeEntry* entry = nullptr;
-        if (parent->ChildrenByItem.Lookup(previous, entry))
+        if (m_entries.Lookup(previous, entry) && entry->Parent == parent)
             return entry->Row + 1;
     }
     return 0;

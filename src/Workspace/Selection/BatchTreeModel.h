@@ -11,7 +11,7 @@
 class CWorkspace;
 
 // One entry of the batch tree: a workspace item shown under its parent's entry, with its children's entries
-// in the workspace's order and found by their items. Its text is the item's, asked for when it is shown.
+// in the workspace's order. Its text is the item's, asked for when it is shown.
 class CBatchTreeEntry
 {
 public:
@@ -19,7 +19,6 @@ public:
     CBatchTreeEntry* Parent = nullptr;
     int32_t Row = 0;
     std::vector<std::unique_ptr<CBatchTreeEntry>> Children;
-    CMap<CWorkspaceItem*, CBatchTreeEntry*> ChildrenByItem;
 };
 
 // The entries of the batch tree over the workspace's item tree: every batch that passes the filters with all
@@ -91,11 +90,15 @@ private:
     void EraseRows(const CRowBlock& block);
     CBatchTreeEntry* FindEntry(const CWorkspaceItem* item);
     QModelIndex IndexOfEntry(const CBatchTreeEntry* entry) const;
-    std::unique_ptr<CBatchTreeEntry> MakeEntry(CWorkspaceItem* item, CBatchTreeEntry* parent) const;
-    static int32_t FindInsertRow(const CBatchTreeEntry* parent, const CWorkspaceItem* item);
+    std::unique_ptr<CBatchTreeEntry> MakeEntry(CWorkspaceItem* item, CBatchTreeEntry* parent);
+    // Forgets the entries of the entry's subtree.
+    void ForgetEntries(const CBatchTreeEntry* entry);
+    int32_t FindInsertRow(const CBatchTreeEntry* parent, const CWorkspaceItem* item) const;
     static void Renumber(CBatchTreeEntry* parent, int32_t from);
 
     CWorkspace& m_workspace;
     CBatchTreeEntry m_root;
+    // Every entry but the root's, by its item.
+    CMap<const CWorkspaceItem*, CBatchTreeEntry*> m_entries;
     CBatchTreeFilters m_filters;
 };
