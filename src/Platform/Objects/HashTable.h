@@ -5,6 +5,7 @@
 #include "Platform/Objects/HashKey.h"
 
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 
 // A prime larger than the argument (about twice it), for the bucket counts of a growing hash table.
@@ -108,7 +109,7 @@ public:
         }
         m_count = 0;
         m_slots.FreeBuffer();
-        m_cells.FreeAll();
+        m_cells.reset();
         m_bucketCount = 0;
     }
 
@@ -147,12 +148,12 @@ protected:
             m_slots.SetSize(kInitialBucketCount);
             m_bucketCount = kInitialBucketCount;
         }
-        void* cell = m_cells.Allocate();
+        void* cell = Cells().Allocate();
         Entry* entry;
         try {
             entry = new (cell) Entry{std::forward<Args>(args)...};
         } catch (...) {
-            m_cells.Free(cell);
+            m_cells->Free(cell);
             throw;
         }
         ++m_count;
@@ -196,11 +197,11 @@ protected:
             if (!IsEntry(slotCopy[i]))
                 continue;
             try {
-                void* cell = target.m_cells.Allocate();
+                void* cell = target.Cells().Allocate();
                 try {
                     slotCopy[i] = reinterpret_cast<intptr_t>(new (cell) Entry(*CellAt(i)));
                 } catch (...) {
-                    target.m_cells.Free(cell);
+                    target.m_cells->Free(cell);
                     throw;
                 }
             } catch (...) {
@@ -234,7 +235,7 @@ private:
         other.m_slots.MoveFrom(ownSlots);
         std::swap(m_count, other.m_count);
         std::swap(m_bucketCount, other.m_bucketCount);
-        m_cells.Swap(other.m_cells);
+        m_cells.swap(other.m_cells);
     }
 
     // The most slots the array may have: the buckets and (buckets / 2) / 4 groups, rounded up.
@@ -349,13 +350,22 @@ private:
     void DestroyCell(Entry* cell) noexcept
     {
         cell->~Entry();
-        m_cells.Free(cell);
+        m_cells->Free(cell);
     }
 
     CArray<intptr_t> m_slots;
     int32_t m_count = 0;
     int32_t m_bucketCount = 0;
-    CFixedSizeAllocator m_cells{sizeof(Entry), alignof(Entry)};
+    // Made with the first entry: the many tables that stay empty (those of the items of a large workspace)
+    // take no room for it.
+    CFixedSizeAllocator& Cells()
+    {
+        if (!m_cells)
+            m_cells = std::make_unique<CFixedSizeAllocator>(sizeof(Entry), alignof(Entry));
+        return *m_cells;
+    }
+
+    std::unique_ptr<CFixedSizeAllocator> m_cells;
 };
 
 template <class K>
