@@ -151,6 +151,8 @@ VBStmtCode CVBCode::Of(const CVBStmt& stmt)
         if (stmt.flag)
             return &Append;
         const CVBExpr& target = *stmt.target;
+        if (target.kind == VBExprKind::Call && target.left->kind == VBExprKind::Name && !target.args.empty())
+            return &AssignElement;
         if (target.kind != VBExprKind::Name)
             return &Assign;
         if (target.slot >= 0 && !target.implicit)
@@ -326,17 +328,18 @@ bool CVBCode::IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& fra
 
 bool CVBCode::IntegerElement(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
 {
-    constexpr size_t kMaxRank = 4;
     const CVBExpr& target = *expr.left;
-    // Inside a function its name with arguments calls it again.
-    if (frame.procedure && target.slot == frame.procedure->resultSlot && in.IsOwnVariable(target))
-        return false;
-    const CVariant* variable = in.Variable(target, frame);
+    const CVariant* variable;
+    if (in.IsOwnVariable(target)) {
+        // Inside a function its name with arguments calls it again.
+        if (frame.procedure && target.slot == frame.procedure->resultSlot)
+            return false;
+        variable = &frame.locals[size_t(target.slot)];
+    } else {
+        variable = in.NameVariable(target, frame);
+    }
     const CVBArray* array = variable ? VBArrayOf(*variable) : nullptr;
-    int64_t numbers[kMaxRank];
-    if (!array || !in.QuickIndexes(expr.args, frame, numbers))
-        return false;
-    const CVariant* element = array->Find(std::span<const int64_t>(numbers, expr.args.size()));
+    const CVariant* element = in.QuickElement(array, expr.args, frame);
     if (!element || !VBIsShortInteger(element->Deref()))
         return false;
     value = CVBInteger::Of(element->Deref());
@@ -374,8 +377,36 @@ void CVBCode::Store(CVBInterpreter& in, CVariant& variable, CVariant&& value)
         target = in.Stored(std::move(value), false);
 }
 
+void CVBCode::StoreInteger(CVariant& variable, const CVBInteger& value)
+{
+    (variable.RefTarget() ? *variable.RefTarget() : variable) = value.Variant();
+}
+
+bool CVBCode::Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
+{
+    if (in.fastCases) {
+        CVBInteger a;
+        CVBInteger b;
+        CVBInteger result;
+        if (expr.kind == VBExprKind::Binary && expr.op >= VBOp::Eq && expr.op <= VBOp::Ge) {
+            if (expr.left->integerCode(in, *expr.left, frame, a) &&
+                expr.right->integerCode(in, *expr.right, frame, b) && VBIntegerBinary(expr.op, a, b, result))
+                return result.value != 0;
+        } else if (expr.integerCode(in, expr, frame, result)) {
+            return result.value != 0;
+        }
+    }
+    return VBToBool(in.Eval(expr, frame));
+}
+
 VBFlow CVBCode::AssignOwn(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame)
 {
+    // An Integer value goes into the variable without a value made for it where the quick cases are on.
+    CVBInteger integer;
+    if (in.fastCases && stmt.value->integerCode(in, *stmt.value, frame, integer)) {
+        StoreInteger(frame.locals[size_t(stmt.target->slot)], integer);
+        return Flow::Normal;
+    }
     CVariant value = in.Eval(*stmt.value, frame);
     Store(in, frame.locals[size_t(stmt.target->slot)], std::move(value));
     return Flow::Normal;
@@ -383,11 +414,38 @@ VBFlow CVBCode::AssignOwn(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& fra
 
 VBFlow CVBCode::AssignName(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame)
 {
+    CVBInteger integer;
+    if (in.fastCases && stmt.value->integerCode(in, *stmt.value, frame, integer)) {
+        if (CVariant* variable = in.AssignableVariable(*stmt.target, frame)) {
+            StoreInteger(*variable, integer);
+            return Flow::Normal;
+        }
+        in.Assign(*stmt.target, integer.Variant(), false, frame);
+        return Flow::Normal;
+    }
     CVariant value = in.Eval(*stmt.value, frame);
     if (CVariant* variable = in.AssignableVariable(*stmt.target, frame))
         Store(in, *variable, std::move(value));
     else
         in.Assign(*stmt.target, std::move(value), false, frame);
+    return Flow::Normal;
+}
+
+VBFlow CVBCode::AssignElement(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame)
+{
+    // An Integer value into an element that Integer indexes name: no value made, nothing run between.
+    const CVBExpr& target = *stmt.target;
+    CVBInteger integer;
+    if (in.fastCases && stmt.value->integerCode(in, *stmt.value, frame, integer)) {
+        const CVariant* variable = in.Variable(*target.left, frame);
+        if (CVariant* element = in.QuickElement(variable ? VBArrayOf(*variable) : nullptr, target.args, frame)) {
+            *element = integer.Variant();
+            return Flow::Normal;
+        }
+        in.Assign(target, integer.Variant(), false, frame);
+        return Flow::Normal;
+    }
+    in.ExecAssign(stmt, false, frame);
     return Flow::Normal;
 }
 

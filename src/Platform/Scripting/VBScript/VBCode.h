@@ -12,6 +12,9 @@ public:
     // Chooses an expression's routines.
     static void Compile(const CVBExpr& expr);
     static VBStmtCode Of(const CVBStmt& stmt);
+    // A condition's truth (If, ElseIf, Do While and Until): where the quick cases are on, a comparison of
+    // Integers or an Integer is decided without values.
+    static bool Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
 
 private:
     static VBExprCode Of(const CVBExpr& expr);
@@ -48,6 +51,7 @@ private:
     // Statements.
     static Flow AssignOwn(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
     static Flow AssignName(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow AssignElement(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
     static Flow Assign(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
     static Flow Append(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
     static Flow Set(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
@@ -69,4 +73,5 @@ private:
 
     // Stores a value that a Let assigns in a variable (or the variable it refers to).
     static void Store(CVBInterpreter& in, CVariant& variable, CVariant&& value);
+    static void StoreInteger(CVariant& variable, const CVBInteger& value);
 };

@@ -5,6 +5,7 @@
 #include "Platform/Scripting/RuntimeError.h"
 #include "Platform/Scripting/ScriptingObjects.h"
 #include "Platform/Scripting/VBScript/VBBuiltins.h"
+#include "Platform/Scripting/VBScript/VBCode.h"
 #include "Platform/Scripting/VBScript/VBError.h"
 #include "Platform/Scripting/VBScript/VBProcedureRef.h"
 #include "Platform/Scripting/VBScript/VBRegExp.h"
@@ -141,9 +142,7 @@ CVariant* CVBInterpreter::GlobalVariable(const QString& key)
 
 void CVBInterpreter::RunMain(const CVBProgram& program, IDispatch* self)
 {
-    CVBFrame frame;
-    frame.procedure = &program.main;
-    frame.locals.resize(program.main.locals.size());
+    CVBFrame frame(program.main);
     frame.self = self;
     frame.selfMembers = self ? self->GetMembersKey() : nullptr;
     CDepthGuard depth(m_depth, m_stackBase);
@@ -165,12 +164,10 @@ CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstanc
         ThrowVBError(VBErrors::WrongArguments, procedure.name);
     CDepthGuard depth(m_depth, m_stackBase);
     CPtr<IObject> keep(me);
-    CVBFrame frame;
-    frame.procedure = &procedure;
+    CVBFrame frame(procedure);
     frame.me = me;
     frame.self = self;
     frame.selfMembers = self ? self->GetMembersKey() : nullptr;
-    frame.locals.resize(procedure.locals.size());
     for (size_t i = 0; i < args.size(); ++i) {
         if (procedure.params[i].byVal || !args[i].RefTarget())
             frame.locals[i] = Stored(args[i].Deref(), IsObjectValue(args[i].Deref()));
@@ -296,7 +293,7 @@ void CVBInterpreter::ExecConst(const CVBStmt& stmt, CVBFrame& frame)
 const VBBlock* CVBInterpreter::ChooseIf(const CVBStmt& stmt, CVBFrame& frame)
 {
     for (const CVBBranch& branch : stmt.branches) {
-        if (VBToBool(Eval(*branch.tests[0], frame)))
+        if (CVBCode::Truth(*this, *branch.tests[0], frame))
             return &branch.body;
     }
     return &stmt.body;
@@ -530,7 +527,7 @@ CVBInterpreter::Flow CVBInterpreter::ExecForEach(const CVBStmt& stmt, CVBFrame& 
 
 CVBInterpreter::Flow CVBInterpreter::ExecDo(const CVBStmt& stmt, CVBFrame& frame)
 {
-    auto goOn = [&] { return VBToBool(Eval(*stmt.value, frame)) != stmt.flag; };
+    auto goOn = [&] { return CVBCode::Truth(*this, *stmt.value, frame) != stmt.flag; };
     for (;;) {
         CheckStop();
         if (stmt.value && stmt.testFirst && !goOn())
@@ -546,6 +543,11 @@ CVBInterpreter::Flow CVBInterpreter::ExecDo(const CVBStmt& stmt, CVBFrame& frame
 }
 
 // Expressions.
+
+CVariant* CVBInterpreter::NamedVariable(const CVBExpr& expr, CVBFrame& frame, bool assignable)
+{
+    return VariableOf(ResolveAgain(expr, frame), expr, frame, assignable);
+}
 
 const CVBNameCache& CVBInterpreter::ResolveAgain(const CVBExpr& expr, CVBFrame& frame)
 {
@@ -603,17 +605,23 @@ std::optional<CVariant> CVBInterpreter::ElementRead(const CVBExpr& target, const
     CVBArray* found = variable ? VBArrayOf(*variable) : nullptr;
     if (!found)
         return std::nullopt;
-    int64_t numbers[kMaxRank];
-    if (QuickIndexes(args, frame, numbers)) {
-        if (const CVariant* element = std::as_const(*found).Find(std::span<const int64_t>(numbers, args.size())))
-            return element->Deref();
-    }
+    if (const CVariant* element = QuickElement(static_cast<const CVBArray*>(found), args, frame))
+        return element->Deref();
     // The array read is the one the name held before the indexes were computed.
     const CPtr<CVBArray> array(found);
     CVariant indexes[kMaxRank];
     for (size_t i = 0; i < args.size(); ++i)
         indexes[i] = Eval(*args[i], frame);
     return array->At(std::span<const CVariant>(indexes, args.size())).Deref();
+}
+
+const CVariant* CVBInterpreter::QuickElement(const CVBArray* array, const std::vector<VBExprPtr>& args, CVBFrame& frame)
+{
+    constexpr size_t kMaxRank = 4;
+    int64_t numbers[kMaxRank];
+    if (!array || !QuickIndexes(args, frame, numbers))
+        return nullptr;
+    return array->Find(std::span<const int64_t>(numbers, args.size()));
 }
 
 bool CVBInterpreter::QuickIndexes(const std::vector<VBExprPtr>& args, CVBFrame& frame, std::span<int64_t> numbers)
@@ -1007,10 +1015,8 @@ void CVBInterpreter::AssignIndexed(const CVBExpr& target, CVariant value, bool i
         if (CVariant* variable = Variable(base, frame)) {
             CVariant& slot = variable->RefTarget() ? *variable->RefTarget() : *variable;
             // A plain value into an element that Integer indexes name: nothing runs between.
-            int64_t numbers[4];
-            if (CVBArray* array = VBArrayOf(slot);
-                array && VBIsPlainValue(value) && QuickIndexes(target.args, frame, numbers)) {
-                if (CVariant* element = array->Find(std::span<const int64_t>(numbers, target.args.size()))) {
+            if (VBIsPlainValue(value)) {
+                if (CVariant* element = QuickElement(VBArrayOf(slot), target.args, frame)) {
                     *element = std::move(value);
                     return;
                 }
