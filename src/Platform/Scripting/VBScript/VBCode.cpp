@@ -40,21 +40,30 @@ VBIntegerCode CVBCode::IntegerOf(const CVBExpr& expr)
     case VBExprKind::Call:
         return expr.left->kind == VBExprKind::Name && !expr.args.empty() ? &IntegerElement : &NoInteger;
     case VBExprKind::Binary:
-        // Arithmetic only: a comparison's Boolean is no Integer to the operator it is an operand of.
-        switch (expr.op) {
-        case VBOp::Add:
-            return &IntegerBinary<VBOp::Add>;
-        case VBOp::Sub:
-            return &IntegerBinary<VBOp::Sub>;
-        case VBOp::Mul:
-            return &IntegerBinary<VBOp::Mul>;
-        case VBOp::Mod:
-            return &IntegerBinary<VBOp::Mod>;
-        case VBOp::IntDiv:
-            return &IntegerBinary<VBOp::IntDiv>;
-        default:
-            return &NoInteger;
-        }
+        // Arithmetic only: a comparison's Boolean is no Integer to the operator it is an operand of. An Integer
+        // literal on the right is read in place.
+        if (expr.right->kind == VBExprKind::Literal && VBIsShortInteger(expr.right->value))
+            return IntegerBinaryOf<true>(expr.op);
+        return IntegerBinaryOf<false>(expr.op);
+    default:
+        return &NoInteger;
+    }
+}
+
+template <bool literal>
+VBIntegerCode CVBCode::IntegerBinaryOf(VBOp op)
+{
+    switch (op) {
+    case VBOp::Add:
+        return &IntegerBinary<VBOp::Add, literal>;
+    case VBOp::Sub:
+        return &IntegerBinary<VBOp::Sub, literal>;
+    case VBOp::Mul:
+        return &IntegerBinary<VBOp::Mul, literal>;
+    case VBOp::Mod:
+        return &IntegerBinary<VBOp::Mod, literal>;
+    case VBOp::IntDiv:
+        return &IntegerBinary<VBOp::IntDiv, literal>;
     default:
         return &NoInteger;
     }
@@ -262,14 +271,15 @@ CVariant CVBCode::Unary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame
 template <VBOp op>
 CVariant CVBCode::Binary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
 {
-    // Integer operands are computed as such, without values, where the quick cases are on.
+    // Integer operands are computed as such, without values, where the quick cases are on; an Integer left
+    // operand is taken as computed, before the right one runs.
     CVBInteger a;
     CVBInteger b;
     CVBInteger result;
-    if (in.fastCases && expr.left->integerCode(in, *expr.left, frame, a) &&
-        expr.right->integerCode(in, *expr.right, frame, b) && VBIntegerBinary(op, a, b, result))
+    const bool leftInteger = in.fastCases && TryInteger(in, *expr.left, frame, a);
+    if (leftInteger && RightInteger(in, *expr.right, frame, b) && VBIntegerBinary(op, a, b, result))
         return result.Variant();
-    const CVariant left = in.Eval(*expr.left, frame);
+    const CVariant left = leftInteger ? a.Variant() : in.Eval(*expr.left, frame);
     const CVariant right = in.Eval(*expr.right, frame);
     return VBBinary(op == VBOp::None ? expr.op : op, left, right, expr.left->kind == VBExprKind::Literal,
                     expr.right->kind == VBExprKind::Literal, in.fastCases);
@@ -351,13 +361,18 @@ bool CVBCode::IntegerParen(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& fr
     return expr.left->integerCode(in, *expr.left, frame, value);
 }
 
-template <VBOp op>
+template <VBOp op, bool rightLiteral>
 bool CVBCode::IntegerBinary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
 {
     CVBInteger a;
     CVBInteger b;
-    return expr.left->integerCode(in, *expr.left, frame, a) && expr.right->integerCode(in, *expr.right, frame, b) &&
-           VBIntegerBinary(op, a, b, value);
+    if (!expr.left->integerCode(in, *expr.left, frame, a))
+        return false;
+    if constexpr (rightLiteral)
+        b = CVBInteger::Of(expr.right->value);
+    else if (!expr.right->integerCode(in, *expr.right, frame, b))
+        return false;
+    return VBIntegerBinary(op, a, b, value);
 }
 
 bool CVBCode::NoInteger(CVBInterpreter&, const CVBExpr&, CVBFrame&, CVBInteger&)
@@ -389,10 +404,10 @@ bool CVBCode::Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
         CVBInteger b;
         CVBInteger result;
         if (expr.kind == VBExprKind::Binary && expr.op >= VBOp::Eq && expr.op <= VBOp::Ge) {
-            if (expr.left->integerCode(in, *expr.left, frame, a) &&
-                expr.right->integerCode(in, *expr.right, frame, b) && VBIntegerBinary(expr.op, a, b, result))
+            if (TryInteger(in, *expr.left, frame, a) && RightInteger(in, *expr.right, frame, b) &&
+                VBIntegerBinary(expr.op, a, b, result))
                 return result.value != 0;
-        } else if (expr.integerCode(in, expr, frame, result)) {
+        } else if (TryInteger(in, expr, frame, result)) {
             return result.value != 0;
         }
     }
@@ -403,7 +418,7 @@ VBFlow CVBCode::AssignOwn(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& fra
 {
     // An Integer value goes into the variable without a value made for it where the quick cases are on.
     CVBInteger integer;
-    if (in.fastCases && stmt.value->integerCode(in, *stmt.value, frame, integer)) {
+    if (in.fastCases && TryInteger(in, *stmt.value, frame, integer)) {
         StoreInteger(frame.locals[size_t(stmt.target->slot)], integer);
         return Flow::Normal;
     }
@@ -415,7 +430,7 @@ VBFlow CVBCode::AssignOwn(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& fra
 VBFlow CVBCode::AssignName(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame)
 {
     CVBInteger integer;
-    if (in.fastCases && stmt.value->integerCode(in, *stmt.value, frame, integer)) {
+    if (in.fastCases && TryInteger(in, *stmt.value, frame, integer)) {
         if (CVariant* variable = in.AssignableVariable(*stmt.target, frame)) {
             StoreInteger(*variable, integer);
             return Flow::Normal;
@@ -436,7 +451,7 @@ VBFlow CVBCode::AssignElement(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame&
     // An Integer value into an element that Integer indexes name: no value made, nothing run between.
     const CVBExpr& target = *stmt.target;
     CVBInteger integer;
-    if (in.fastCases && stmt.value->integerCode(in, *stmt.value, frame, integer)) {
+    if (in.fastCases && TryInteger(in, *stmt.value, frame, integer)) {
         const CVariant* variable = in.Variable(*target.left, frame);
         if (CVariant* element = in.QuickElement(variable ? VBArrayOf(*variable) : nullptr, target.args, frame)) {
             *element = integer.Variant();

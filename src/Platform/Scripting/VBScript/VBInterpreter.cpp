@@ -630,7 +630,7 @@ bool CVBInterpreter::QuickIndexes(const std::vector<VBExprPtr>& args, CVBFrame& 
         return false;
     for (size_t i = 0; i < args.size(); ++i) {
         CVBInteger index;
-        if (!args[i]->integerCode(*this, *args[i], frame, index))
+        if (!CVBCode::TryInteger(*this, *args[i], frame, index))
             return false;
         numbers[i] = index.value;
     }
@@ -760,9 +760,12 @@ CVariant CVBInterpreter::EvalCall(const CVBExpr& expr, CVBFrame& frame)
 CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExprPtr>& argExprs, CVBFrame& frame,
                                   bool parentheses)
 {
-    // Inside a function its name with arguments calls it again; alone, it is the result.
-    if (std::optional<CVariant> element = ElementRead(target, argExprs, frame))
-        return std::move(*element);
+    // Inside a function its name with arguments calls it again; alone, it is the result. A procedure's name
+    // is no variable.
+    if (!argExprs.empty() && Variable(target, frame)) {
+        if (std::optional<CVariant> element = ElementRead(target, argExprs, frame))
+            return std::move(*element);
+    }
     const bool isResult = frame.procedure && target.slot == frame.procedure->resultSlot && !argExprs.empty();
     if (IsOwnVariable(target) && !isResult) {
         VBArgList args = EvalArgs(argExprs, frame, false);
