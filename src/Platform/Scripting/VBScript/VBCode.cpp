@@ -394,7 +394,14 @@ void CVBCode::Store(CVBInterpreter& in, CVariant& variable, CVariant&& value)
 
 void CVBCode::StoreInteger(CVariant& variable, const CVBInteger& value)
 {
-    (variable.RefTarget() ? *variable.RefTarget() : variable) = value.Variant();
+    CVariant& target = variable.RefTarget() ? *variable.RefTarget() : variable;
+    // By type, so that what the new value needs is known where it is made.
+    if (value.type == VarType::I2)
+        target = CVariant::Integer(VarType::I2, value.value);
+    else if (value.type == VarType::I4)
+        target = CVariant(value.value);
+    else
+        target = value.Variant();
 }
 
 bool CVBCode::Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
