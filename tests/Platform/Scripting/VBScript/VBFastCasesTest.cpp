@@ -225,6 +225,28 @@ TEST(VBFastCases, IntegersAreStoredWhereTheLanguageStoresThem)
     });
 }
 
+// An operand that was of another type (or a call) for many passes and is an Integer again, or the other way
+// round, is computed by the rules of the value it has on each pass.
+TEST(VBFastCases, OperandsThatChangeTypeAreComputedByTheirValueOnEachPass)
+{
+    ExpectSnippets({
+        {"For i = 1 To 40\n  If i <= 20 Then x = 0.5 Else x = 32767\n  y = x + i\nNext\nOut.Log TypeName(y) & y",
+         "Long32807"},
+        {"For i = 1 To 40\n  If i <= 20 Then x = 3 Else x = \"3\"\n  y = x * 2\nNext\nOut.Log TypeName(y) & y",
+         "Double6"},
+        {"For i = 1 To 40\n  If i <= 20 Then x = \"5\" Else x = 5\n  If x > 4 Then n = n + 1\n  If x < i Then m = m + 1\n"
+         "Next\nOut.Log n & \" \" & m",
+         "40 20"},
+        {"Function G(n)\n  G = n\nEnd Function\nFor i = 1 To 40\n  t = (t + G(i)) Mod 7\nNext\nOut.Log TypeName(t) & t",
+         "Integer1"},
+        {"Function G(n)\n  If n > 20 Then G = n Else G = n / 2\nEnd Function\nFor i = 1 To 40\n  t = t + G(i) * 2\n"
+         "Next\nOut.Log TypeName(t) & t",
+         "Double1430"},
+        {"Dim v(1)\nFor i = 1 To 40\n  If i = 30 Then v(1) = 2147483647\n  v(0) = v(1) + 1\nNext\nOut.Log TypeName(v(0)) & v(0)",
+         "Double2147483648"},
+    });
+}
+
 namespace
 {
 // A random expression of the loop's variables, its counter and literals near the types' limits, now and
