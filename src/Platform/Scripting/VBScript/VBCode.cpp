@@ -394,14 +394,7 @@ void CVBCode::Store(CVBInterpreter& in, CVariant& variable, CVariant&& value)
 
 void CVBCode::StoreInteger(CVariant& variable, const CVBInteger& value)
 {
-    CVariant& target = variable.RefTarget() ? *variable.RefTarget() : variable;
-    // By type, so that what the new value needs is known where it is made.
-    if (value.type == VarType::I2)
-        target = CVariant::Integer(VarType::I2, value.value);
-    else if (value.type == VarType::I4)
-        target = CVariant(value.value);
-    else
-        target = value.Variant();
+    VBSetInteger(variable.RefTarget() ? *variable.RefTarget() : variable, value);
 }
 
 bool CVBCode::Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
@@ -461,7 +454,7 @@ VBFlow CVBCode::AssignElement(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame&
     if (in.fastCases && TryInteger(in, *stmt.value, frame, integer)) {
         const CVariant* variable = in.Variable(*target.left, frame);
         if (CVariant* element = in.QuickElement(variable ? VBArrayOf(*variable) : nullptr, target.args, frame)) {
-            *element = integer.Variant();
+            VBSetInteger(*element, integer);
             return Flow::Normal;
         }
         in.Assign(target, integer.Variant(), false, frame);

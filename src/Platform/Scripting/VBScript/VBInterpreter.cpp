@@ -220,26 +220,26 @@ CVBInterpreter::Flow CVBInterpreter::ExecBlock(const VBBlock& block, CVBFrame& f
         const CVBStmt& stmt = *statement;
         m_statement = &stmt;
         // Without a handler an error goes up untouched: where it arose is the statement last begun.
-        if (!frame.resumeNext) {
-            const Flow flow = Exec(stmt, frame);
-            if (flow != Flow::Normal)
-                return flow;
-            continue;
-        }
-        try {
-            const Flow flow = Exec(stmt, frame);
-            if (flow != Flow::Normal)
-                return flow;
-        } catch (const CVBRuntimeError& error) {
-            m_err->Set(error.number, error.description, error.source);
-        } catch (const CVBInterrupted&) {
-            throw;
-        } catch (const CVBSyntaxError&) {
-            throw;
-        } catch (...) {
-            const CVBRuntimeError error = VBErrorFromException(std::current_exception());
-            m_err->Set(error.number, error.description, error.source);
-        }
+        const Flow flow = frame.resumeNext ? ExecResumingNext(stmt, frame) : Exec(stmt, frame);
+        if (flow != Flow::Normal)
+            return flow;
+    }
+    return Flow::Normal;
+}
+
+CVBInterpreter::Flow CVBInterpreter::ExecResumingNext(const CVBStmt& stmt, CVBFrame& frame)
+{
+    try {
+        return Exec(stmt, frame);
+    } catch (const CVBRuntimeError& error) {
+        m_err->Set(error.number, error.description, error.source);
+    } catch (const CVBInterrupted&) {
+        throw;
+    } catch (const CVBSyntaxError&) {
+        throw;
+    } catch (...) {
+        const CVBRuntimeError error = VBErrorFromException(std::current_exception());
+        m_err->Set(error.number, error.description, error.source);
     }
     return Flow::Normal;
 }
@@ -471,7 +471,7 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
         slot = counterSlot();
         CVBInteger next;
         if (slot && VBIntegerBinary(VBOp::Add, CVBInteger::Of(*slot), increment, next)) {
-            *slot = next.Variant();
+            VBSetInteger(*slot, next);
             continue;
         }
         Assign(*stmt.target, VBBinary(VBOp::Add, current(), step, false, false, fastCases), false, frame);

@@ -121,6 +121,8 @@ private:
 
     Flow ExecBlock(const VBBlock& block, CVBFrame& frame);
     Flow Exec(const CVBStmt& stmt, CVBFrame& frame) { return stmt.code(*this, stmt, frame); }
+    // A statement under On Error Resume Next: its error is kept in Err, and the code goes on.
+    [[gnu::noinline]] Flow ExecResumingNext(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecAssign(const CVBStmt& stmt, bool isSet, CVBFrame& frame);
     [[gnu::noinline]] void ExecCall(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecConst(const CVBStmt& stmt, CVBFrame& frame);

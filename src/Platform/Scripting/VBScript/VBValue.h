@@ -97,8 +97,9 @@ CVariant VBBinaryByRules(VBOp op, const CVariant& left, const CVariant& right, b
 // An Integer or Long, or a comparison's Boolean, as the operators of the most common operands compute it.
 struct CVBInteger
 {
-    int32_t value = 0;
-    VarType type = VarType::I2;
+    // Without an initial value: the routines that give one set it.
+    int32_t value;
+    VarType type;
 
     // An Integer or Long variant's value.
     static CVBInteger Of(const CVariant& integer) { return {int32_t(integer.IntValue()), integer.Type()}; }
@@ -107,6 +108,18 @@ struct CVBInteger
         return type == VarType::Boolean ? CVariant(value != 0) : CVariant::Integer(type, value);
     }
 };
+
+// Puts an Integer or Long (or a comparison's Boolean) in a variable; made by its type, so that what the new
+// value needs is known where it is made.
+inline void VBSetInteger(CVariant& variable, const CVBInteger& value)
+{
+    if (value.type == VarType::I2)
+        variable = CVariant::Integer(VarType::I2, value.value);
+    else if (value.type == VarType::I4)
+        variable = CVariant(value.value);
+    else
+        variable = value.Variant();
+}
 
 // An operator on two Integers or Longs, the quick case of VBBinary: false where the general rules give the
 // result (another operator, a Long that overflows to a Double, a division by zero).
