@@ -392,7 +392,7 @@ void CVBCode::Store(CVBInterpreter& in, CVariant& variable, CVariant&& value)
         target = in.Stored(std::move(value), false);
 }
 
-void CVBCode::StoreInteger(CVariant& variable, const CVBInteger& value)
+inline void CVBCode::StoreInteger(CVariant& variable, const CVBInteger& value)
 {
     VBSetInteger(variable.RefTarget() ? *variable.RefTarget() : variable, value);
 }
@@ -402,13 +402,11 @@ bool CVBCode::Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
     if (in.fastCases) {
         CVBInteger a;
         CVBInteger b;
-        CVBInteger result;
         if (expr.kind == VBExprKind::Binary && expr.op >= VBOp::Eq && expr.op <= VBOp::Ge) {
-            if (TryInteger(in, *expr.left, frame, a) && RightInteger(in, *expr.right, frame, b) &&
-                VBIntegerBinary(expr.op, a, b, result))
-                return result.value != 0;
-        } else if (TryInteger(in, expr, frame, result)) {
-            return result.value != 0;
+            if (TryInteger(in, *expr.left, frame, a) && RightInteger(in, *expr.right, frame, b))
+                return VBIntegerHolds(expr.op, a, b);
+        } else if (TryInteger(in, expr, frame, a)) {
+            return a.value != 0;
         }
     }
     return VBToBool(in.Eval(expr, frame));

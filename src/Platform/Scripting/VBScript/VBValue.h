@@ -121,6 +121,25 @@ inline void VBSetInteger(CVariant& variable, const CVBInteger& value)
         variable = value.Variant();
 }
 
+// A comparison (Eq to Ge) of two Integers or Longs.
+inline bool VBIntegerHolds(VBOp op, const CVBInteger& a, const CVBInteger& b)
+{
+    switch (op) {
+    case VBOp::Eq:
+        return a.value == b.value;
+    case VBOp::Ne:
+        return a.value != b.value;
+    case VBOp::Lt:
+        return a.value < b.value;
+    case VBOp::Gt:
+        return a.value > b.value;
+    case VBOp::Le:
+        return a.value <= b.value;
+    default:
+        return a.value >= b.value;
+    }
+}
+
 // An operator on two Integers or Longs, the quick case of VBBinary: false where the general rules give the
 // result (another operator, a Long that overflows to a Double, a division by zero).
 inline bool VBIntegerBinary(VBOp op, const CVBInteger& a, const CVBInteger& b, CVBInteger& result)
@@ -151,16 +170,9 @@ inline bool VBIntegerBinary(VBOp op, const CVBInteger& a, const CVBInteger& b, C
     case VBOp::Lt:
     case VBOp::Gt:
     case VBOp::Le:
-    case VBOp::Ge: {
-        const bool holds = op == VBOp::Eq   ? a.value == b.value
-                           : op == VBOp::Ne ? a.value != b.value
-                           : op == VBOp::Lt ? a.value < b.value
-                           : op == VBOp::Gt ? a.value > b.value
-                           : op == VBOp::Le ? a.value <= b.value
-                                            : a.value >= b.value;
-        result = {holds ? -1 : 0, VarType::Boolean};
+    case VBOp::Ge:
+        result = {VBIntegerHolds(op, a, b) ? -1 : 0, VarType::Boolean};
         return true;
-    }
     default:
         return false;
     }
