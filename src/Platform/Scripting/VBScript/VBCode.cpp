@@ -40,21 +40,30 @@ VBIntegerCode CVBCode::IntegerOf(const CVBExpr& expr)
     case VBExprKind::Call:
         return expr.left->kind == VBExprKind::Name && !expr.args.empty() ? &IntegerElement : &NoInteger;
     case VBExprKind::Binary:
-        // Arithmetic only: a comparison's Boolean is no Integer to the operator it is an operand of.
-        switch (expr.op) {
-        case VBOp::Add:
-            return &IntegerBinary<VBOp::Add>;
-        case VBOp::Sub:
-            return &IntegerBinary<VBOp::Sub>;
-        case VBOp::Mul:
-            return &IntegerBinary<VBOp::Mul>;
-        case VBOp::Mod:
-            return &IntegerBinary<VBOp::Mod>;
-        case VBOp::IntDiv:
-            return &IntegerBinary<VBOp::IntDiv>;
-        default:
-            return &NoInteger;
-        }
+        // Arithmetic only: a comparison's Boolean is no Integer to the operator it is an operand of. An Integer
+        // literal on the right is read in place.
+        if (expr.right->kind == VBExprKind::Literal && VBIsShortInteger(expr.right->value))
+            return IntegerBinaryOf<true>(expr.op);
+        return IntegerBinaryOf<false>(expr.op);
+    default:
+        return &NoInteger;
+    }
+}
+
+template <bool literal>
+VBIntegerCode CVBCode::IntegerBinaryOf(VBOp op)
+{
+    switch (op) {
+    case VBOp::Add:
+        return &IntegerBinary<VBOp::Add, literal>;
+    case VBOp::Sub:
+        return &IntegerBinary<VBOp::Sub, literal>;
+    case VBOp::Mul:
+        return &IntegerBinary<VBOp::Mul, literal>;
+    case VBOp::Mod:
+        return &IntegerBinary<VBOp::Mod, literal>;
+    case VBOp::IntDiv:
+        return &IntegerBinary<VBOp::IntDiv, literal>;
     default:
         return &NoInteger;
     }
@@ -151,6 +160,8 @@ VBStmtCode CVBCode::Of(const CVBStmt& stmt)
         if (stmt.flag)
             return &Append;
         const CVBExpr& target = *stmt.target;
+        if (target.kind == VBExprKind::Call && target.left->kind == VBExprKind::Name && !target.args.empty())
+            return &AssignElement;
         if (target.kind != VBExprKind::Name)
             return &Assign;
         if (target.slot >= 0 && !target.implicit)
@@ -260,14 +271,15 @@ CVariant CVBCode::Unary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame
 template <VBOp op>
 CVariant CVBCode::Binary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
 {
-    // Integer operands are computed as such, without values, where the quick cases are on.
+    // Integer operands are computed as such, without values, where the quick cases are on; an Integer left
+    // operand is taken as computed, before the right one runs.
     CVBInteger a;
     CVBInteger b;
     CVBInteger result;
-    if (in.fastCases && expr.left->integerCode(in, *expr.left, frame, a) &&
-        expr.right->integerCode(in, *expr.right, frame, b) && VBIntegerBinary(op, a, b, result))
+    const bool leftInteger = in.fastCases && TryInteger(in, *expr.left, frame, a);
+    if (leftInteger && RightInteger(in, *expr.right, frame, b) && VBIntegerBinary(op, a, b, result))
         return result.Variant();
-    const CVariant left = in.Eval(*expr.left, frame);
+    const CVariant left = leftInteger ? a.Variant() : in.Eval(*expr.left, frame);
     const CVariant right = in.Eval(*expr.right, frame);
     return VBBinary(op == VBOp::None ? expr.op : op, left, right, expr.left->kind == VBExprKind::Literal,
                     expr.right->kind == VBExprKind::Literal, in.fastCases);
@@ -326,17 +338,18 @@ bool CVBCode::IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& fra
 
 bool CVBCode::IntegerElement(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
 {
-    constexpr size_t kMaxRank = 4;
     const CVBExpr& target = *expr.left;
-    // Inside a function its name with arguments calls it again.
-    if (frame.procedure && target.slot == frame.procedure->resultSlot && in.IsOwnVariable(target))
-        return false;
-    const CVariant* variable = in.Variable(target, frame);
+    const CVariant* variable;
+    if (in.IsOwnVariable(target)) {
+        // Inside a function its name with arguments calls it again.
+        if (frame.procedure && target.slot == frame.procedure->resultSlot)
+            return false;
+        variable = &frame.locals[size_t(target.slot)];
+    } else {
+        variable = in.NameVariable(target, frame);
+    }
     const CVBArray* array = variable ? VBArrayOf(*variable) : nullptr;
-    int64_t numbers[kMaxRank];
-    if (!array || !in.QuickIndexes(expr.args, frame, numbers))
-        return false;
-    const CVariant* element = array->Find(std::span<const int64_t>(numbers, expr.args.size()));
+    const CVariant* element = in.QuickElement(array, expr.args, frame);
     if (!element || !VBIsShortInteger(element->Deref()))
         return false;
     value = CVBInteger::Of(element->Deref());
@@ -348,13 +361,18 @@ bool CVBCode::IntegerParen(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& fr
     return expr.left->integerCode(in, *expr.left, frame, value);
 }
 
-template <VBOp op>
+template <VBOp op, bool rightLiteral>
 bool CVBCode::IntegerBinary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
 {
     CVBInteger a;
     CVBInteger b;
-    return expr.left->integerCode(in, *expr.left, frame, a) && expr.right->integerCode(in, *expr.right, frame, b) &&
-           VBIntegerBinary(op, a, b, value);
+    if (!expr.left->integerCode(in, *expr.left, frame, a))
+        return false;
+    if constexpr (rightLiteral)
+        b = CVBInteger::Of(expr.right->value);
+    else if (!expr.right->integerCode(in, *expr.right, frame, b))
+        return false;
+    return VBIntegerBinary(op, a, b, value);
 }
 
 bool CVBCode::NoInteger(CVBInterpreter&, const CVBExpr&, CVBFrame&, CVBInteger&)
@@ -374,8 +392,34 @@ void CVBCode::Store(CVBInterpreter& in, CVariant& variable, CVariant&& value)
         target = in.Stored(std::move(value), false);
 }
 
+inline void CVBCode::StoreInteger(CVariant& variable, const CVBInteger& value)
+{
+    VBSetInteger(variable.RefTarget() ? *variable.RefTarget() : variable, value);
+}
+
+bool CVBCode::Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
+{
+    if (in.fastCases) {
+        CVBInteger a;
+        CVBInteger b;
+        if (expr.kind == VBExprKind::Binary && expr.op >= VBOp::Eq && expr.op <= VBOp::Ge) {
+            if (TryInteger(in, *expr.left, frame, a) && RightInteger(in, *expr.right, frame, b))
+                return VBIntegerHolds(expr.op, a, b);
+        } else if (TryInteger(in, expr, frame, a)) {
+            return a.value != 0;
+        }
+    }
+    return VBToBool(in.Eval(expr, frame));
+}
+
 VBFlow CVBCode::AssignOwn(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame)
 {
+    // An Integer value goes into the variable without a value made for it where the quick cases are on.
+    CVBInteger integer;
+    if (in.fastCases && TryInteger(in, *stmt.value, frame, integer)) {
+        StoreInteger(frame.locals[size_t(stmt.target->slot)], integer);
+        return Flow::Normal;
+    }
     CVariant value = in.Eval(*stmt.value, frame);
     Store(in, frame.locals[size_t(stmt.target->slot)], std::move(value));
     return Flow::Normal;
@@ -383,11 +427,38 @@ VBFlow CVBCode::AssignOwn(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& fra
 
 VBFlow CVBCode::AssignName(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame)
 {
+    CVBInteger integer;
+    if (in.fastCases && TryInteger(in, *stmt.value, frame, integer)) {
+        if (CVariant* variable = in.AssignableVariable(*stmt.target, frame)) {
+            StoreInteger(*variable, integer);
+            return Flow::Normal;
+        }
+        in.Assign(*stmt.target, integer.Variant(), false, frame);
+        return Flow::Normal;
+    }
     CVariant value = in.Eval(*stmt.value, frame);
     if (CVariant* variable = in.AssignableVariable(*stmt.target, frame))
         Store(in, *variable, std::move(value));
     else
         in.Assign(*stmt.target, std::move(value), false, frame);
+    return Flow::Normal;
+}
+
+VBFlow CVBCode::AssignElement(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame)
+{
+    // An Integer value into an element that Integer indexes name: no value made, nothing run between.
+    const CVBExpr& target = *stmt.target;
+    CVBInteger integer;
+    if (in.fastCases && TryInteger(in, *stmt.value, frame, integer)) {
+        const CVariant* variable = in.Variable(*target.left, frame);
+        if (CVariant* element = in.QuickElement(variable ? VBArrayOf(*variable) : nullptr, target.args, frame)) {
+            VBSetInteger(*element, integer);
+            return Flow::Normal;
+        }
+        in.Assign(target, integer.Variant(), false, frame);
+        return Flow::Normal;
+    }
+    in.ExecAssign(stmt, false, frame);
     return Flow::Normal;
 }
 

@@ -12,8 +12,35 @@ public:
     // Chooses an expression's routines.
     static void Compile(const CVBExpr& expr);
     static VBStmtCode Of(const CVBStmt& stmt);
+    // A condition's truth (If, ElseIf, Do While and Until): where the quick cases are on, a comparison of
+    // Integers or an Integer is decided without values.
+    static bool Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    // An expression's Integer value by its Integer routine (see VBIntegerCode), which after it found none is
+    // passed over for a while: the value is then computed by the general rules, as it may always be.
+    static bool TryInteger(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+    {
+        if (expr.integerMisses != 0) {
+            --expr.integerMisses;
+            return false;
+        }
+        if (expr.integerCode(in, expr, frame, value))
+            return true;
+        expr.integerMisses = kIntegerPassesOver;
+        return false;
+    }
 
 private:
+    static constexpr uint8_t kIntegerPassesOver = 15;
+    // A right operand's Integer value: a literal read in place, anything else by TryInteger.
+    static bool RightInteger(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+    {
+        if (expr.kind != VBExprKind::Literal)
+            return TryInteger(in, expr, frame, value);
+        if (!VBIsShortInteger(expr.value))
+            return false;
+        value = CVBInteger::Of(expr.value);
+        return true;
+    }
     static VBExprCode Of(const CVBExpr& expr);
     static VBIntegerCode IntegerOf(const CVBExpr& expr);
     using Flow = VBFlow;
@@ -41,13 +68,16 @@ private:
     static bool IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
     static bool IntegerElement(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
     static bool IntegerParen(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
-    template <VBOp op>
+    template <VBOp op, bool rightLiteral>
     static bool IntegerBinary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+    template <bool rightLiteral>
+    static VBIntegerCode IntegerBinaryOf(VBOp op);
     static bool NoInteger(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
 
     // Statements.
     static Flow AssignOwn(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
     static Flow AssignName(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    static Flow AssignElement(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
     static Flow Assign(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
     static Flow Append(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
     static Flow Set(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
@@ -69,4 +99,5 @@ private:
 
     // Stores a value that a Let assigns in a variable (or the variable it refers to).
     static void Store(CVBInterpreter& in, CVariant& variable, CVariant&& value);
+    static void StoreInteger(CVariant& variable, const CVBInteger& value);
 };

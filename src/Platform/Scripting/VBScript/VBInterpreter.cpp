@@ -5,6 +5,7 @@
 #include "Platform/Scripting/RuntimeError.h"
 #include "Platform/Scripting/ScriptingObjects.h"
 #include "Platform/Scripting/VBScript/VBBuiltins.h"
+#include "Platform/Scripting/VBScript/VBCode.h"
 #include "Platform/Scripting/VBScript/VBError.h"
 #include "Platform/Scripting/VBScript/VBProcedureRef.h"
 #include "Platform/Scripting/VBScript/VBRegExp.h"
@@ -141,9 +142,7 @@ CVariant* CVBInterpreter::GlobalVariable(const QString& key)
 
 void CVBInterpreter::RunMain(const CVBProgram& program, IDispatch* self)
 {
-    CVBFrame frame;
-    frame.procedure = &program.main;
-    frame.locals.resize(program.main.locals.size());
+    CVBFrame frame(program.main);
     frame.self = self;
     frame.selfMembers = self ? self->GetMembersKey() : nullptr;
     CDepthGuard depth(m_depth, m_stackBase);
@@ -165,12 +164,10 @@ CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstanc
         ThrowVBError(VBErrors::WrongArguments, procedure.name);
     CDepthGuard depth(m_depth, m_stackBase);
     CPtr<IObject> keep(me);
-    CVBFrame frame;
-    frame.procedure = &procedure;
+    CVBFrame frame(procedure);
     frame.me = me;
     frame.self = self;
     frame.selfMembers = self ? self->GetMembersKey() : nullptr;
-    frame.locals.resize(procedure.locals.size());
     for (size_t i = 0; i < args.size(); ++i) {
         if (procedure.params[i].byVal || !args[i].RefTarget())
             frame.locals[i] = Stored(args[i].Deref(), IsObjectValue(args[i].Deref()));
@@ -223,26 +220,26 @@ CVBInterpreter::Flow CVBInterpreter::ExecBlock(const VBBlock& block, CVBFrame& f
         const CVBStmt& stmt = *statement;
         m_statement = &stmt;
         // Without a handler an error goes up untouched: where it arose is the statement last begun.
-        if (!frame.resumeNext) {
-            const Flow flow = Exec(stmt, frame);
-            if (flow != Flow::Normal)
-                return flow;
-            continue;
-        }
-        try {
-            const Flow flow = Exec(stmt, frame);
-            if (flow != Flow::Normal)
-                return flow;
-        } catch (const CVBRuntimeError& error) {
-            m_err->Set(error.number, error.description, error.source);
-        } catch (const CVBInterrupted&) {
-            throw;
-        } catch (const CVBSyntaxError&) {
-            throw;
-        } catch (...) {
-            const CVBRuntimeError error = VBErrorFromException(std::current_exception());
-            m_err->Set(error.number, error.description, error.source);
-        }
+        const Flow flow = frame.resumeNext ? ExecResumingNext(stmt, frame) : Exec(stmt, frame);
+        if (flow != Flow::Normal)
+            return flow;
+    }
+    return Flow::Normal;
+}
+
+CVBInterpreter::Flow CVBInterpreter::ExecResumingNext(const CVBStmt& stmt, CVBFrame& frame)
+{
+    try {
+        return Exec(stmt, frame);
+    } catch (const CVBRuntimeError& error) {
+        m_err->Set(error.number, error.description, error.source);
+    } catch (const CVBInterrupted&) {
+        throw;
+    } catch (const CVBSyntaxError&) {
+        throw;
+    } catch (...) {
+        const CVBRuntimeError error = VBErrorFromException(std::current_exception());
+        m_err->Set(error.number, error.description, error.source);
     }
     return Flow::Normal;
 }
@@ -296,7 +293,7 @@ void CVBInterpreter::ExecConst(const CVBStmt& stmt, CVBFrame& frame)
 const VBBlock* CVBInterpreter::ChooseIf(const CVBStmt& stmt, CVBFrame& frame)
 {
     for (const CVBBranch& branch : stmt.branches) {
-        if (VBToBool(Eval(*branch.tests[0], frame)))
+        if (CVBCode::Truth(*this, *branch.tests[0], frame))
             return &branch.body;
     }
     return &stmt.body;
@@ -474,7 +471,7 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
         slot = counterSlot();
         CVBInteger next;
         if (slot && VBIntegerBinary(VBOp::Add, CVBInteger::Of(*slot), increment, next)) {
-            *slot = next.Variant();
+            VBSetInteger(*slot, next);
             continue;
         }
         Assign(*stmt.target, VBBinary(VBOp::Add, current(), step, false, false, fastCases), false, frame);
@@ -530,7 +527,7 @@ CVBInterpreter::Flow CVBInterpreter::ExecForEach(const CVBStmt& stmt, CVBFrame& 
 
 CVBInterpreter::Flow CVBInterpreter::ExecDo(const CVBStmt& stmt, CVBFrame& frame)
 {
-    auto goOn = [&] { return VBToBool(Eval(*stmt.value, frame)) != stmt.flag; };
+    auto goOn = [&] { return CVBCode::Truth(*this, *stmt.value, frame) != stmt.flag; };
     for (;;) {
         CheckStop();
         if (stmt.value && stmt.testFirst && !goOn())
@@ -546,6 +543,11 @@ CVBInterpreter::Flow CVBInterpreter::ExecDo(const CVBStmt& stmt, CVBFrame& frame
 }
 
 // Expressions.
+
+CVariant* CVBInterpreter::NamedVariable(const CVBExpr& expr, CVBFrame& frame, bool assignable)
+{
+    return VariableOf(ResolveAgain(expr, frame), expr, frame, assignable);
+}
 
 const CVBNameCache& CVBInterpreter::ResolveAgain(const CVBExpr& expr, CVBFrame& frame)
 {
@@ -603,11 +605,8 @@ std::optional<CVariant> CVBInterpreter::ElementRead(const CVBExpr& target, const
     CVBArray* found = variable ? VBArrayOf(*variable) : nullptr;
     if (!found)
         return std::nullopt;
-    int64_t numbers[kMaxRank];
-    if (QuickIndexes(args, frame, numbers)) {
-        if (const CVariant* element = std::as_const(*found).Find(std::span<const int64_t>(numbers, args.size())))
-            return element->Deref();
-    }
+    if (const CVariant* element = QuickElement(static_cast<const CVBArray*>(found), args, frame))
+        return element->Deref();
     // The array read is the one the name held before the indexes were computed.
     const CPtr<CVBArray> array(found);
     CVariant indexes[kMaxRank];
@@ -616,13 +615,22 @@ std::optional<CVariant> CVBInterpreter::ElementRead(const CVBExpr& target, const
     return array->At(std::span<const CVariant>(indexes, args.size())).Deref();
 }
 
+const CVariant* CVBInterpreter::QuickElement(const CVBArray* array, const std::vector<VBExprPtr>& args, CVBFrame& frame)
+{
+    constexpr size_t kMaxRank = 4;
+    int64_t numbers[kMaxRank];
+    if (!array || !QuickIndexes(args, frame, numbers))
+        return nullptr;
+    return array->Find(std::span<const int64_t>(numbers, args.size()));
+}
+
 bool CVBInterpreter::QuickIndexes(const std::vector<VBExprPtr>& args, CVBFrame& frame, std::span<int64_t> numbers)
 {
     if (!fastCases || args.size() > numbers.size())
         return false;
     for (size_t i = 0; i < args.size(); ++i) {
         CVBInteger index;
-        if (!args[i]->integerCode(*this, *args[i], frame, index))
+        if (!CVBCode::TryInteger(*this, *args[i], frame, index))
             return false;
         numbers[i] = index.value;
     }
@@ -752,9 +760,12 @@ CVariant CVBInterpreter::EvalCall(const CVBExpr& expr, CVBFrame& frame)
 CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExprPtr>& argExprs, CVBFrame& frame,
                                   bool parentheses)
 {
-    // Inside a function its name with arguments calls it again; alone, it is the result.
-    if (std::optional<CVariant> element = ElementRead(target, argExprs, frame))
-        return std::move(*element);
+    // Inside a function its name with arguments calls it again; alone, it is the result. A procedure's name
+    // is no variable.
+    if (!argExprs.empty() && Variable(target, frame)) {
+        if (std::optional<CVariant> element = ElementRead(target, argExprs, frame))
+            return std::move(*element);
+    }
     const bool isResult = frame.procedure && target.slot == frame.procedure->resultSlot && !argExprs.empty();
     if (IsOwnVariable(target) && !isResult) {
         VBArgList args = EvalArgs(argExprs, frame, false);
@@ -1007,10 +1018,8 @@ void CVBInterpreter::AssignIndexed(const CVBExpr& target, CVariant value, bool i
         if (CVariant* variable = Variable(base, frame)) {
             CVariant& slot = variable->RefTarget() ? *variable->RefTarget() : *variable;
             // A plain value into an element that Integer indexes name: nothing runs between.
-            int64_t numbers[4];
-            if (CVBArray* array = VBArrayOf(slot);
-                array && VBIsPlainValue(value) && QuickIndexes(target.args, frame, numbers)) {
-                if (CVariant* element = array->Find(std::span<const int64_t>(numbers, target.args.size()))) {
+            if (VBIsPlainValue(value)) {
+                if (CVariant* element = QuickElement(VBArrayOf(slot), target.args, frame)) {
                     *element = std::move(value);
                     return;
                 }

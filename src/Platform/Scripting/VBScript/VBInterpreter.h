@@ -25,6 +25,12 @@ using VBArgList = QVarLengthArray<CVariant, 4>;
 // caller's variable), its object (Me in a class; the object of a procedure text) and its error mode.
 struct CVBFrame
 {
+    CVBFrame() = default;
+    // The frame of a procedure, its variables Empty.
+    explicit CVBFrame(const CVBProcedure& procedure) : procedure(&procedure), locals(qsizetype(procedure.locals.size()))
+    {
+    }
+
     const CVBProcedure* procedure = nullptr;
     // Held in place when they are few; never resized while the procedure runs (by-reference arguments
     // refer to them).
@@ -115,6 +121,8 @@ private:
 
     Flow ExecBlock(const VBBlock& block, CVBFrame& frame);
     Flow Exec(const CVBStmt& stmt, CVBFrame& frame) { return stmt.code(*this, stmt, frame); }
+    // A statement under On Error Resume Next: its error is kept in Err, and the code goes on.
+    [[gnu::noinline]] Flow ExecResumingNext(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecAssign(const CVBStmt& stmt, bool isSet, CVBFrame& frame);
     [[gnu::noinline]] void ExecCall(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecConst(const CVBStmt& stmt, CVBFrame& frame);
@@ -148,19 +156,32 @@ private:
     CVariant* AssignableVariable(const CVBExpr& expr, CVBFrame& frame) { return Variable(expr, frame, true); }
     // The same of a name that is no variable of the procedure's own.
     CVariant* NameVariable(const CVBExpr& expr, CVBFrame& frame, bool assignable = false);
+    // The same, after looking the name up again.
+    [[gnu::noinline]] CVariant* NamedVariable(const CVBExpr& expr, CVBFrame& frame, bool assignable);
+    static CVariant* VariableOf(const CVBNameCache& name, const CVBExpr& expr, CVBFrame& frame, bool assignable);
     // Indexes that are Integers computed without running code, as numbers; false where the quick cases are
     // off or an index is anything else.
     bool QuickIndexes(const std::vector<VBExprPtr>& args, CVBFrame& frame, std::span<int64_t> numbers);
+    // The element of an array that Integer indexes name, found without running code; null where the quick
+    // cases are off, there is no array, an index is anything else or out of bounds.
+    const CVariant* QuickElement(const CVBArray* array, const std::vector<VBExprPtr>& args, CVBFrame& frame);
+    CVariant* QuickElement(CVBArray* array, const std::vector<VBExprPtr>& args, CVBFrame& frame)
+    {
+        const CVariant* found = QuickElement(static_cast<const CVBArray*>(array), args, frame);
+        return found ? &array->Data()[found - array->Data().constData()] : nullptr;
+    }
     std::optional<CVariant> ElementRead(const CVBExpr& target, const std::vector<VBExprPtr>& args, CVBFrame& frame);
     // What a name stands for in the frame, after the procedure's own variables, in the language's order:
     // Me's fields and members, globals, procedures, the object's members, constants, named items,
     // functions, and last a variable the procedure makes on assignment.
     const CVBNameCache& Resolve(const CVBExpr& expr, CVBFrame& frame)
     {
-        const CVBNameCache& cache = expr.cache;
-        if (cache.generation == m_generation && cache.scope == frame.selfMembers && (cache.scope || !frame.self))
-            return cache;
-        return ResolveAgain(expr, frame);
+        return IsCurrent(expr.cache, frame) ? expr.cache : ResolveAgain(expr, frame);
+    }
+    // Whether a name found before stands for the same in the frame now.
+    bool IsCurrent(const CVBNameCache& cache, const CVBFrame& frame) const
+    {
+        return cache.generation == m_generation && cache.scope == frame.selfMembers && (cache.scope || !frame.self);
     }
     const CVBNameCache& ResolveAgain(const CVBExpr& expr, CVBFrame& frame);
     bool IsOwnVariable(const CVBExpr& expr) const { return expr.slot >= 0 && !expr.implicit; }
@@ -305,15 +326,19 @@ inline CVariant* CVBInterpreter::Variable(const CVBExpr& expr, CVBFrame& frame, 
 
 inline CVariant* CVBInterpreter::NameVariable(const CVBExpr& expr, CVBFrame& frame, bool assignable)
 {
-    const CVBNameCache& name = Resolve(expr, frame);
-    switch (name.kind) {
-    case VBName::MeField:
-        return &frame.me->Field(name.index);
-    case VBName::Global:
-        return assignable && name.constant ? nullptr : name.variable;
-    case VBName::Implicit:
+    if (!IsCurrent(expr.cache, frame))
+        return NamedVariable(expr, frame, assignable);
+    return VariableOf(expr.cache, expr, frame, assignable);
+}
+
+inline CVariant* CVBInterpreter::VariableOf(const CVBNameCache& name, const CVBExpr& expr, CVBFrame& frame,
+                                            bool assignable)
+{
+    if (name.kind == VBName::Implicit)
         return &frame.locals[size_t(expr.slot)];
-    default:
-        return nullptr;
-    }
+    if (name.kind == VBName::Global)
+        return assignable && name.constant ? nullptr : name.variable;
+    if (name.kind == VBName::MeField)
+        return &frame.me->Field(name.index);
+    return nullptr;
 }

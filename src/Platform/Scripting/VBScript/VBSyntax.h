@@ -124,6 +124,9 @@ struct CVBExpr
     mutable CVBNameCache cache;
     mutable VBExprCode code = &VBCompileExpr;
     mutable VBIntegerCode integerCode = &VBCompileIntegerExpr;
+    // After the Integer routine found no Integer, the number of times it is passed over before it is asked
+    // again: an operand of another type, or a call, is asked only now and then.
+    mutable uint8_t integerMisses = 0;
 };
 using VBExprPtr = std::unique_ptr<CVBExpr>;
 

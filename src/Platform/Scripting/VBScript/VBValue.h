@@ -97,8 +97,9 @@ CVariant VBBinaryByRules(VBOp op, const CVariant& left, const CVariant& right, b
 // An Integer or Long, or a comparison's Boolean, as the operators of the most common operands compute it.
 struct CVBInteger
 {
-    int32_t value = 0;
-    VarType type = VarType::I2;
+    // Without an initial value: the routines that give one set it.
+    int32_t value;
+    VarType type;
 
     // An Integer or Long variant's value.
     static CVBInteger Of(const CVariant& integer) { return {int32_t(integer.IntValue()), integer.Type()}; }
@@ -107,6 +108,37 @@ struct CVBInteger
         return type == VarType::Boolean ? CVariant(value != 0) : CVariant::Integer(type, value);
     }
 };
+
+// Puts an Integer or Long (or a comparison's Boolean) in a variable; made by its type, so that what the new
+// value needs is known where it is made.
+inline void VBSetInteger(CVariant& variable, const CVBInteger& value)
+{
+    if (value.type == VarType::I2)
+        variable = CVariant::Integer(VarType::I2, value.value);
+    else if (value.type == VarType::I4)
+        variable = CVariant(value.value);
+    else
+        variable = value.Variant();
+}
+
+// A comparison (Eq to Ge) of two Integers or Longs.
+inline bool VBIntegerHolds(VBOp op, const CVBInteger& a, const CVBInteger& b)
+{
+    switch (op) {
+    case VBOp::Eq:
+        return a.value == b.value;
+    case VBOp::Ne:
+        return a.value != b.value;
+    case VBOp::Lt:
+        return a.value < b.value;
+    case VBOp::Gt:
+        return a.value > b.value;
+    case VBOp::Le:
+        return a.value <= b.value;
+    default:
+        return a.value >= b.value;
+    }
+}
 
 // An operator on two Integers or Longs, the quick case of VBBinary: false where the general rules give the
 // result (another operator, a Long that overflows to a Double, a division by zero).
@@ -138,16 +170,9 @@ inline bool VBIntegerBinary(VBOp op, const CVBInteger& a, const CVBInteger& b, C
     case VBOp::Lt:
     case VBOp::Gt:
     case VBOp::Le:
-    case VBOp::Ge: {
-        const bool holds = op == VBOp::Eq   ? a.value == b.value
-                           : op == VBOp::Ne ? a.value != b.value
-                           : op == VBOp::Lt ? a.value < b.value
-                           : op == VBOp::Gt ? a.value > b.value
-                           : op == VBOp::Le ? a.value <= b.value
-                                            : a.value >= b.value;
-        result = {holds ? -1 : 0, VarType::Boolean};
+    case VBOp::Ge:
+        result = {VBIntegerHolds(op, a, b) ? -1 : 0, VarType::Boolean};
         return true;
-    }
     default:
         return false;
     }

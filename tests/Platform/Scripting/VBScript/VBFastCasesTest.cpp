@@ -142,6 +142,111 @@ TEST(VBFastCases, LoopsKeepEveryVariableAsTheLanguageDoes)
     });
 }
 
+// Conditions of If, Do While and Loop Until decide as their value's truth does, at the top level (globals) and
+// in a procedure (its own variables): comparisons of Integers and Longs, and of the operands that the general
+// rules compare (a Long grown into a Double, Empty, Null, texts, Booleans), and Integer values.
+TEST(VBFastCases, ConditionsDecideAsTheirValuesTruth)
+{
+    const struct
+    {
+        const char* setup;
+        const char* condition;
+        bool holds;
+    } cases[] = {
+        {"a = 32767 : b = a + 1", "b > a", true},
+        {"a = 2147483647 : b = a + 1", "b > a", true},
+        {"a = 2147483647", "a + 1 > a", true},
+        {"a = -2147483647 - 1", "a - 1 < a", true},
+        {"a = 5 : b = 5", "a <> b", false},
+        {"a = 5 : b = 70000", "a >= b", false},
+        {"a = Empty", "a < 1", true},
+        {"a = Empty", "a = 0", true},
+        {"a = Null", "a = 1", false},
+        {"a = Null", "a", false},
+        {"a = 6", "a Mod 2", false},
+        {"a = 7", "a Mod 2", true},
+        {"a = 0", "a", false},
+        {"a = \"10\"", "a > 9", false},
+        {"a = \"10\" : b = 9", "a < b", false},
+        {"a = True", "a = -1", true},
+        {"a = 1.5", "a > 1", true},
+        {"a = 3 : b = 4", "a < b And b < 5", true},
+        {"a = 3 : b = 4", "Not (a < b)", false},
+        {"a = 3 : b = 4", "(a < b) = (b < a)", false},
+    };
+    for (const auto& c : cases) {
+        // The condition is read again on each pass; Do While counts the passes it allows (at most two), Loop
+        // Until those before it holds.
+        const QString body = QString::fromUtf8(c.setup) + u"\nFor pass = 1 To 3\n  If "_qs +
+                             QString::fromUtf8(c.condition) +
+                             u" Then r = \"T\" Else r = \"F\"\nNext\n"
+                             u"n = 0\nDo While "_qs +
+                             QString::fromUtf8(c.condition) +
+                             u"\n  n = n + 1\n  If n = 2 Then Exit Do\nLoop\n"
+                             u"m = 0\nDo\n  m = m + 1\n  If m = 2 Then Exit Do\nLoop Until "_qs +
+                             QString::fromUtf8(c.condition) + u"\nOut.Log r & n & m"_qs;
+        for (const QString& code : {body, u"Sub Run()\n"_qs + body + u"\nEnd Sub\nRun"_qs}) {
+            for (const bool fastCases : {true, false}) {
+                CVBScriptRig rig;
+                rig.SetFastCases(fastCases);
+                EXPECT_EQ(rig.Run(code).toStdString(), c.holds ? "T21" : "F02")
+                    << c.setup << " / " << c.condition << " / " << fastCases << " / " << code.toStdString();
+            }
+        }
+    }
+}
+
+// Integer values stored without values made for them land where the general rules store them: in the variable
+// a parameter refers to, a global that a called procedure changes, a function's result, an array's element (of
+// an array passed by reference, or an object's default member), with the errors of the general rules.
+TEST(VBFastCases, IntegersAreStoredWhereTheLanguageStoresThem)
+{
+    ExpectSnippets({
+        {"Sub Bump(x)\n  x = x + 1\nEnd Sub\ng = 1\nFor k = 1 To 3\n  Bump g\nNext\nOut.Log g", "4"},
+        {"Sub Advance()\n  i = i + 2\nEnd Sub\ni = 0\nDo While i < 7\n  Advance\nLoop\nOut.Log i", "8"},
+        {"Sub Run()\n  Dim i\n  Do While i < 7\n    i = i + 2\n  Loop\n  Out.Log i\nEnd Sub\ni = 100\nRun\nOut.Log i",
+         "8|100"},
+        {"i = 2147483640\nDo While i < 2147483650\n  i = i + 3\nLoop\nOut.Log TypeName(i) & i", "Double2147483652"},
+        {"i = 0\nDo Until i >= 5\n  i = i + 1\n  If i = 3 Then i = \"4\"\nLoop\nOut.Log TypeName(i) & i", "Double5"},
+        {"Function F(n)\n  F = n * 2\n  F = F + 1\nEnd Function\nOut.Log F(20)", "41"},
+        {"Dim o\nSet o = CreateObject(\"Scripting.Dictionary\")\no = 1 + 1\nOut.Log TypeName(o) & o", "Integer2"},
+        {"Sub Run()\n  Const C = 1\n  C = 2 + 1\nEnd Sub\nRun", "!Illegal assignment: 'C' (line 3, pos 3)"},
+        {"Dim a(2)\nFor i = 0 To 2\n  a(i) = i * 30000\nNext\nOut.Log TypeName(a(1)) & a(1) & TypeName(a(2)) & a(2)",
+         "Integer30000Long60000"},
+        {"Dim a(2)\nFor i = 0 To 3\n  a(i) = i * 2\nNext", "!Subscript out of range (line 3, pos 3)"},
+        {"Sub Fill(v)\n  For i = 0 To 2\n    v(i) = i + 1\n  Next\nEnd Sub\nDim a(2)\nFill a\nOut.Log a(0) & a(1) & a(2)",
+         "123"},
+        {"Set d = CreateObject(\"Scripting.Dictionary\")\nFor i = 1 To 3\n  d(i) = i * 2\nNext\nOut.Log d(2) & d.Count",
+         "43"},
+        {"Dim m(1, 1)\nFor i = 0 To 1\n  For j = 0 To 1\n    m(i, j) = i * 2 + j\n  Next\nNext\n"
+         "Out.Log m(0, 0) & m(0, 1) & m(1, 0) & m(1, 1)",
+         "0123"},
+        {"x = 5\nx(1) = 2 + 1", "!Type mismatch: 'x' (line 2, pos 1)"},
+    });
+}
+
+// An operand that was of another type (or a call) for many passes and is an Integer again, or the other way
+// round, is computed by the rules of the value it has on each pass.
+TEST(VBFastCases, OperandsThatChangeTypeAreComputedByTheirValueOnEachPass)
+{
+    ExpectSnippets({
+        {"For i = 1 To 40\n  If i <= 20 Then x = 0.5 Else x = 32767\n  y = x + i\nNext\nOut.Log TypeName(y) & y",
+         "Long32807"},
+        {"For i = 1 To 40\n  If i <= 20 Then x = 3 Else x = \"3\"\n  y = x * 2\nNext\nOut.Log TypeName(y) & y",
+         "Double6"},
+        {"For i = 1 To 40\n  If i <= 20 Then x = \"5\" Else x = 5\n  If x > 4 Then n = n + 1\n  If x < i Then m = m + 1\n"
+         "Next\nOut.Log n & \" \" & m",
+         "40 20"},
+        {"Function G(n)\n  G = n\nEnd Function\nFor i = 1 To 40\n  t = (t + G(i)) Mod 7\nNext\nOut.Log TypeName(t) & t",
+         "Integer1"},
+        {"Function G(n)\n  If n > 20 Then G = n Else G = n / 2\nEnd Function\nFor i = 1 To 40\n  t = t + G(i) * 2\n"
+         "Next\nOut.Log TypeName(t) & t",
+         "Double1430"},
+        {"Dim v(1)\nFor i = 1 To 40\n  If i = 30 Then v(1) = 2147483647\n  v(0) = v(1) + 1\nNext\nOut.Log TypeName(v(0)) & v(0)",
+         "Double2147483648"},
+    });
+}
+
 namespace
 {
 // A random expression of the loop's variables, its counter and literals near the types' limits, now and
