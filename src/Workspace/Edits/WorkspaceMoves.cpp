@@ -133,10 +133,11 @@ public:
         if (!m_noted)
             return;
         int32_t movedSeen = 0;
-        for (Item* item = m_first ? Next(m_first) : First(); item; item = Next(item)) {
+        for (Item *previous = m_first, *item = m_first ? Next(m_first) : First(); item;
+             previous = item, item = Next(item)) {
             const bool moved = m_isMoved(item);
             movedSeen += moved ? 1 : 0;
-            if (item->UpdateIndexInBatch()) {
+            if (item->UpdateIndexInBatch(previous)) {
                 if (renumbered)
                     renumbered->Add(item);
             } else if (!moved && movedSeen == m_movedCount && item->GetIndexInBatch() > m_lastIndex) {

@@ -207,8 +207,9 @@ void CBatch::UpdateDocumentIndices()
 
 void CBatch::UpdateDocumentIndicesFrom(CDocument* first)
 {
-    for (CDocument* document = first; document; document = GetNextDocument(document))
-        document->UpdateIndexInBatch();
+    const CDocument* previous = first ? GetPrevDocument(first) : nullptr;
+    for (CDocument* document = first; document; previous = document, document = GetNextDocument(document))
+        document->UpdateIndexInBatch(previous);
 }
 
 void CBatch::UpdatePageIndices(bool quiet)
@@ -219,8 +220,9 @@ void CBatch::UpdatePageIndices(bool quiet)
 void CBatch::UpdatePageIndicesFrom(CPage* first, bool quiet)
 {
     CWorkspaceItemArray changed;
-    for (CPage* page = first; page; page = GetNextPage(page)) {
-        if (page->UpdateIndexInBatch() && !quiet)
+    const CPage* previous = first ? GetPrevPage(first) : nullptr;
+    for (CPage* page = first; page; previous = page, page = GetNextPage(page)) {
+        if (page->UpdateIndexInBatch(previous) && !quiet)
             changed.Add(page);
     }
     if (!changed.IsEmpty())

@@ -154,9 +154,8 @@ void CDocument::SetRescanConfirmed(bool confirmed)
     workspace.OnItemSelectionChanged(GetBatch(), false);
 }
 
-bool CDocument::UpdateIndexInBatch()
+bool CDocument::UpdateIndexInBatch(const CDocument* previous)
 {
-    const CDocument* previous = GetBatch()->GetPrevDocument(this);
     const int32_t index = previous ? previous->m_indexInBatch + 1 : 0;
     if (index == m_indexInBatch)
         return false;

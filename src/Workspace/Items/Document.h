@@ -47,8 +47,9 @@ public:
     void SetName(const CUnicodeString& name, const CUnicodeString& nameSchema);
     // No undo and no stage check.
     void SetRescanConfirmed(bool confirmed);
-    // True when the number changed.
-    bool UpdateIndexInBatch();
+    // Numbers the document after the document before it in the batch (null for the first); true when the
+    // number changed.
+    bool UpdateIndexInBatch(const CDocument* previous);
 
     CItemValue<CRegistrationParams, CDocument> RegistrationParameters{*this};
     // -1 for a document of the workstation's own.

@@ -69,9 +69,8 @@ CWorkspaceItem* CPage::CreateChild(int32_t /*kind*/)
     GenerateCheck(u"ERR_PY_WORKSPACE_CORRUPTED"_s);
 }
 
-bool CPage::UpdateIndexInBatch()
+bool CPage::UpdateIndexInBatch(const CPage* previous)
 {
-    const CPage* previous = GetBatch()->GetPrevPage(this);
     const int32_t index = previous ? previous->m_indexInBatch + 1 : 0;
     if (index == m_indexInBatch)
         return false;

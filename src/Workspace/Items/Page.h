@@ -63,8 +63,9 @@ public:
 
     int32_t GetIndexInBatch() const { return m_indexInBatch; }
     const CHashTable<int32_t>& GetExportedByTasks() const { return m_exportedByTasks; }
-    // Numbers the page after the page before it in the batch; true when the number changed.
-    bool UpdateIndexInBatch();
+    // Numbers the page after the page before it in the batch (null for the first page), which a walk
+    // through the batch has at hand; true when the number changed.
+    bool UpdateIndexInBatch(const CPage* previous);
 
     // The page image from the best of the page's files that exists, its geometry taken over; null when
     // none can be opened (the first failure is shown as a warning).
