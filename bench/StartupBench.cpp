@@ -18,6 +18,7 @@
 #include "App/TarnApp.h"
 #include "Frame/MainFrame.h"
 #include "Platform/Objects/Warning.h"
+#include "Services/Process/HeapReserve.h"
 #include "Services/Settings/Setup.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Workspace/Workspace.h"
@@ -71,11 +72,12 @@ long PageFaults()
     return usage.ru_minflt;
 }
 
-// The child: one start of the workstation in the home the environment points at. Prints "shown <open ms>"
-// when the window is painted, then "checked <ms>" when the look at the files came in, and ends as the
-// workstation ends.
+// The child: one start of the workstation, prepared as its main prepares it, in the home the environment
+// points at. Prints "shown <open ms>" when the window is painted, then "checked <ms>" when the look at the
+// files came in, and ends as the workstation ends.
 int RunStart(int argc, char* argv[])
 {
+    ReserveHugePageHeap();
     QApplication app(argc, argv);
     CPrintingWarningSink warnings;
     CApplicationServices services(warnings);

@@ -1,12 +1,14 @@
 #include "App/ApplicationServices.h"
 #include "App/TarnApp.h"
 #include "Platform/Window/WarningBox.h"
+#include "Services/Process/HeapReserve.h"
 #include "Services/Process/ProgramEntry.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    ReserveHugePageHeap();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellary"));
 

@@ -2,8 +2,10 @@
 // hands it export tasks over the helper's endpoint.
 
 #include "Helper/HelperProgram.h"
+#include "Services/Process/HeapReserve.h"
 
 int main(int argc, char* argv[])
 {
+    ReserveHugePageHeap();
     return CHelperProgram().Run(argc, argv);
 }
