@@ -49,24 +49,34 @@ void CWorkspace::ReportItemsModified(const CWorkspaceItemArray& items, bool mark
             batch->Modified = true;
         }
     } else {
+        // Items come in runs of one parent (the pages renumbered after a move): what a parent needs is done
+        // once for its run.
+        const CWorkspaceItem* previousParent = nullptr;
         for (CWorkspaceItem* item : items) {
             item->ClearExportedByTasks();
             CWorkspaceItem* parent = item->Parent();
+            const bool sameParent = parent && parent == previousParent;
+            previousParent = parent;
             if (parent && parent->GetType() == ItemType::Document) {
-                parent->ClearExportedByTasks();
-                CheckedCast<CDocument>(parent)->SetRescanConfirmed(false);
-                if (!noted.Has(parent)) {
-                    noted.Add(parent);
-                    parents.Add(parent);
+                if (!sameParent) {
+                    parent->ClearExportedByTasks();
+                    static_cast<CDocument*>(parent)->SetRescanConfirmed(false);
+                    if (!noted.Has(parent)) {
+                        noted.Add(parent);
+                        parents.Add(parent);
+                    }
                 }
             } else if (item->GetType() == ItemType::Document) {
                 for (CWorkspaceItem* page = item->First(); page; page = page->Next()) {
                     page->ClearExportedByTasks();
                     pages.Add(page);
                 }
-                CheckedCast<CDocument>(item)->SetRescanConfirmed(false);
+                static_cast<CDocument*>(item)->SetRescanConfirmed(false);
             }
-            (markItems ? item : item->GetBatch())->Modified = true;
+            if (markItems)
+                item->Modified = true;
+            else if (!sameParent)
+                item->GetBatch()->Modified = true;
         }
     }
     for (CScriptWorkspace* object : m_scriptObjects) {

@@ -119,6 +119,55 @@ TEST_F(MoveItemsTest, ItemsGoWhereTheyAreSentAndUndoAndRedoFollow)
     }
 }
 
+// A page whose number a move changes must be exported again, and so must its document, whose rescan is
+// then no longer confirmed; items whose numbers stay keep their marks.
+TEST_F(MoveItemsTest, PagesRenumberedByAMoveLoseTheirExportMarksAndTheirDocumentsTheirRescanConfirmation)
+{
+    constexpr int32_t kTask = 7;
+    struct Case
+    {
+        QString item;
+        QString target;
+        QString stillExported;
+        QString stillConfirmed;
+    };
+    const Case cases[] = {
+        // Every page behind a1 moves up, across both documents and the loose pages.
+        {u"a1"_s, u"l2"_s, {}, {}},
+        // Only the two loose pages change places.
+        {u"l2"_s, u"B"_s, u"a1 a2 a3 A b1 b2 B"_s, u"A B"_s},
+        // B loses a page; A and its pages keep their numbers.
+        {u"b2"_s, u"l2"_s, u"a1 a2 a3 A"_s, u"A"_s},
+    };
+    const QStringList labels = {u"a1"_s, u"a2"_s, u"a3"_s, u"A"_s, u"b1"_s, u"b2"_s, u"B"_s, u"l1"_s, u"l2"_s};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item.toStdString() + " behind " + c.target.toStdString());
+        Restart();
+        BuildLayout();
+        for (const QString& label : labels) {
+            Item(label)->SetExportedByTask(kTask, true);
+            if (Item(label)->GetType() == ItemType::Document)
+                CheckedCast<CDocument>(Item(label))->SetRescanConfirmed(true);
+        }
+        {
+            CUndoGroupGuard group(workspace->UndoStack);
+            ASSERT_TRUE(workspace->MoveItems(Items({c.item}), Item(c.target), false, false));
+        }
+        QStringList exported;
+        QStringList confirmed;
+        for (const QString& label : labels) {
+            if (Item(label)->IsExportedByTask(kTask))
+                exported << label;
+            if (Item(label)->GetType() == ItemType::Document &&
+                CheckedCast<CDocument>(Item(label))->IsRescanConfirmed())
+                confirmed << label;
+        }
+        EXPECT_EQ(exported.join(u' '), c.stillExported);
+        EXPECT_EQ(confirmed.join(u' '), c.stillConfirmed);
+        EXPECT_TRUE(batch->Modified);
+    }
+}
+
 TEST_F(MoveItemsTest, TheViewsHearOfTheDocumentThatLostPagesBeforeTheOneThatReceivedThem)
 {
     BuildLayout();

@@ -135,7 +135,8 @@ public:
         int32_t movedSeen = 0;
         for (Item *previous = m_first, *item = m_first ? Next(m_first) : First(); item;
              previous = item, item = Next(item)) {
-            const bool moved = m_isMoved(item);
+            // Once every moved item is behind, none of those ahead is one.
+            const bool moved = movedSeen < m_movedCount && m_isMoved(item);
             movedSeen += moved ? 1 : 0;
             if (item->UpdateIndexInBatch(previous)) {
                 if (renumbered)
@@ -156,9 +157,11 @@ private:
     }
     Item* Next(Item* item) const
     {
-        if constexpr (std::is_same_v<Item, CPage>)
-            return m_batch->GetNextPage(item);
-        else
+        if constexpr (std::is_same_v<Item, CPage>) {
+            // Most pages stand right before another of their document.
+            CWorkspaceItem* next = item->Next();
+            return next && next->GetType() == ItemType::Page ? static_cast<CPage*>(next) : m_batch->GetNextPage(item);
+        } else
             return m_batch->GetNextDocument(item);
     }
 
