@@ -263,8 +263,11 @@ CXmlElement GetOrCreateChildElement(CXmlNode node, bool reading, const CXmlName&
             ThrowMemoryException();
         return child;
     }
+    // A child of that name is what a plain name selects, and no selection of another form names an element.
+    if (const CXmlElement child = node.child(name.c_str()))
+        return child;
     if (IsPlainName(name.c_str()))
-        return node.child(name.c_str());
+        return {};
     try {
         const pugi::xml_node found = node.select_node(name.c_str()).node();
         return found.type() == pugi::node_element ? found : CXmlElement();
