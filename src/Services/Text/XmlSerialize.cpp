@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -120,14 +121,20 @@ bool ReadIntAttribute(CXmlElement element, int32_t& value, const CXmlName& name)
     return ReadAttributeValue(element, value, name, ValueText::ToInt);
 }
 
+// The ASCII units of a plain name. Reading asks this of every name it does not find, and most fields are
+// absent from most items.
+constexpr std::array<bool, 256> kPlainAscii = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0; c < 256; ++c)
+        plain[size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '-' || c == '.';
+    return plain;
+}();
+
 bool IsPlainName(const char* name)
 {
-    const auto isPlainAscii = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-               c == '.';
-    };
     const char* c = name;
-    while (*c && isPlainAscii(*c))
+    while (kPlainAscii[static_cast<unsigned char>(*c)])
         ++c;
     if (*c == '\0')
         return *name && !(*name >= '0' && *name <= '9') && *name != '-' && *name != '.';
