@@ -13,6 +13,8 @@
 
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 // The children of a node as "T:" (text) or "C:" (CDATA) followed by the stored text, joined by "|".
@@ -117,6 +119,30 @@ TEST_F(XmlFileTest, RandomTextsOfAwkwardCharactersSurviveTheFile)
         SerializeStringAttribute(item, true, key, QStringLiteral("key"));
         EXPECT_EQ(text, values[index]) << index;
         EXPECT_EQ(key, values[index]) << index;
+        ++index;
+    }
+    EXPECT_EQ(index, values.size());
+}
+
+// Reading shares a text read shortly before instead of converting it again: what a reader does to its copy
+// must not reach the next read, and texts that push others out must still read right.
+TEST(XmlTextTest, TextsReadAgainAreEqualWhateverTheReadersDidWithTheirCopies)
+{
+    const QString longText(300, u'x');
+    const QStringList values = {u"/scans/"_s, u"a.tif"_s, u"/scans/"_s, u"b"_s,   u"c"_s,      u"d"_s,      u"e"_s,
+                                u"/scans/"_s, longText,   QString(),    longText, u"\u00e9"_s, u"/scans/"_s};
+    CXmlDocumentPtr document = CreateXmlDocument();
+    CXmlElement root = GetDocumentElement(document, false, "Root");
+    for (QString value : values)
+        XmlSerializeString(GetOrCreateChildElement(root, false, "Item"), false, value, "Text");
+    int index = 0;
+    for (pugi::xml_node item : root.children("Item")) {
+        CUnicodeString read;
+        ASSERT_TRUE(XmlSerializeString(item, true, read, "Text"));
+        EXPECT_EQ(read, values[index]) << index;
+        if (!read.isEmpty())
+            read[0] = u'#';
+        read.append(u'!');
         ++index;
     }
     EXPECT_EQ(index, values.size());

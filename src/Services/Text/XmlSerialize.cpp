@@ -14,6 +14,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -33,6 +34,44 @@ CUnicodeString FromUtf8(const char* text)
 {
     return QString::fromUtf8(text);
 }
+
+// The texts last read from single text nodes, shared by later reads of the same bytes instead of converted
+// and stored again: the pages of a workspace mostly name a few folders and sources. Short texts only, and a
+// few of them for each thread, the least recently read going first.
+class CRecentTexts
+{
+public:
+    CUnicodeString Get(const char* utf8)
+    {
+        const std::string_view bytes(utf8);
+        if (bytes.empty() || bytes.size() > kLongest)
+            return FromUtf8(utf8);
+        CEntry* oldest = &m_entries[0];
+        for (CEntry& entry : m_entries) {
+            if (entry.LastRead != 0 && entry.Bytes == bytes) {
+                entry.LastRead = ++m_reads;
+                return entry.Text;
+            }
+            if (entry.LastRead < oldest->LastRead)
+                oldest = &entry;
+        }
+        oldest->Bytes.assign(bytes);
+        oldest->Text = FromUtf8(utf8);
+        oldest->LastRead = ++m_reads;
+        return oldest->Text;
+    }
+
+private:
+    static constexpr size_t kLongest = 256;
+    struct CEntry
+    {
+        std::string Bytes;
+        CUnicodeString Text;
+        uint64_t LastRead = 0;
+    };
+    std::array<CEntry, 4> m_entries;
+    uint64_t m_reads = 0;
+};
 
 void AppendTextNode(CXmlNode node, pugi::xml_node_type type, const CUnicodeString& text)
 {
@@ -338,9 +377,11 @@ CUnicodeString GetXmlNodeText(CXmlNode node)
     pugi::xml_node second = first.next_sibling();
     while (second && !isText(second))
         second = second.next_sibling();
-    // Nearly every value is a single text node: it is converted where it lies.
-    if (!second)
-        return FromUtf8(first.value());
+    // Nearly every value is a single text node: it is converted where it lies, or shared with an equal one.
+    if (!second) {
+        thread_local CRecentTexts recent;
+        return recent.Get(first.value());
+    }
     std::string text = first.value();
     for (pugi::xml_node child = second; child; child = child.next_sibling()) {
         if (isText(child))
