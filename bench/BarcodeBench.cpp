@@ -225,7 +225,7 @@ int main(int argc, char** argv)
     // The search of document separation by a Code 128 sheet against zbar's own scan of the same page.
     Image::CPixPtr separator = MakeSeparatorSheet("SEP-0001", 7);
     std::string ours, theirs;
-    const CPairedTimes separation = BestAlternating(
+    const CPairedSpread separation = AlternatingSpread(
         [&] {
             const auto found = FindBarcodes(separator.get(), {}, BT_Code128, AllBarcodeOrientations, false);
             ours = found.size() == 1 ? found[0].Text.toStdString() : std::string();
@@ -234,6 +234,6 @@ int main(int argc, char** argv)
     const bool separatorRight = ours == "SEP-0001" && theirs == ours;
     if (!separatorRight)
         std::printf("separator sheet: the search read \"%s\", zbar \"%s\"\n", ours.c_str(), theirs.c_str());
-    PrintPairedRow("separator sheet, Code 128 search", "zbar alone", separation, 2.0);
+    PrintSpreadRow("separator sheet, Code 128 search", "zbar alone", separation, 2.0);
     return valuesRight && separatorRight ? 0 : 1;
 }

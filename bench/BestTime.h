@@ -42,35 +42,6 @@ inline double BestSeconds(const std::function<void()>& prepare, const std::funct
     return best;
 }
 
-// The shortest runs of our work and of its peer doing the same work, in milliseconds. The two take turns,
-// so that both meet the same load of the machine.
-struct CPairedTimes
-{
-    double Ours = 1e300;
-    double Peer = 1e300;
-    double Ratio() const { return Ours / Peer; }
-};
-
-inline CPairedTimes BestAlternating(const std::function<void()>& ours, const std::function<void()>& peer, int repeats)
-{
-    CPairedTimes best;
-    for (int i = 0; i < repeats; ++i) {
-        best.Ours = std::min(best.Ours, BestMilliseconds(ours, 1));
-        best.Peer = std::min(best.Peer, BestMilliseconds(peer, 1));
-    }
-    return best;
-}
-
-// One line: what was timed, both figures, their ratio and its goal.
-// goal 0: a row for comparison only, without a goal.
-inline void PrintPairedRow(const char* what, const char* peer, const CPairedTimes& times, double goal)
-{
-    std::printf("%s: %.1f ms; %s: %.1f ms; ratio %.2f", what, times.Ours, peer, times.Peer, times.Ratio());
-    if (goal > 0)
-        std::printf(" (goal <= %.2f)", goal);
-    std::printf("\n");
-}
-
 // The times of several runs of one piece of work: their median and their range.
 struct CTimeSpread
 {

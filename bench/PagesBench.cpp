@@ -181,12 +181,12 @@ int main(int argc, char* argv[])
         CPageTransformParams params;
         params.Angle = 90;
         const auto turnCommand = [&] { pages[next++]->Transform(PageTransformKind::Rotate, params, false); };
-        PrintPairedRow("colour JPEG page, turn command", "Leptonica read, turn, TIFF ZIP write",
-                       BestAlternating(
+        PrintSpreadRow("colour JPEG page, turn command", "Leptonica read, turn, TIFF ZIP write",
+                       AlternatingSpread(
                            turnCommand, [&] { leptonicaTurn(false); }, kRuns),
                        2.0);
-        PrintPairedRow("colour JPEG page, turn command", "Leptonica read, turn, JPEG write",
-                       BestAlternating(
+        PrintSpreadRow("colour JPEG page, turn command", "Leptonica read, turn, JPEG write",
+                       AlternatingSpread(
                            turnCommand, [&] { leptonicaTurn(true); }, kRuns),
                        0);
     }

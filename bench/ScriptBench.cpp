@@ -243,9 +243,9 @@ int main(int argc, char** argv)
             QJSEngine bare;
             QJSValue bareSpin = bare.evaluate(u"(function () {"_s + spin + u"})"_s);
             bareSpin.call();
-            const CPairedTimes spinTimes = BestAlternating([&] { windowSpin->Run(CPtr<IDispatch>(counter.Get()), {}); },
-                                                           [&] { bareSpin.call(); }, 5);
-            PrintPairedRow("CPU-bound JScript loop, window's engine", "bare QJSEngine", spinTimes, 1.2);
+            const CPairedSpread spinTimes = AlternatingSpread(
+                [&] { windowSpin->Run(CPtr<IDispatch>(counter.Get()), {}); }, [&] { bareSpin.call(); }, 9);
+            PrintSpreadRow("CPU-bound JScript loop, window's engine", "bare QJSEngine", spinTimes, 1.2);
         }
 
         // Calls of a host object's method: JScript in the window's engine and outside a window, VBScript.
@@ -278,10 +278,10 @@ int main(int argc, char** argv)
         SetScriptBusyHandler(nullptr);
         if (plainRow) {
             const CPtr<IScript> plainExists = prepared("JavaScript", jsExists);
-            const CPairedTimes plainTimes =
-                BestAlternating([&] { plainExists->Run(CPtr<IDispatch>(counter.Get()), {}); },
-                                [&] { vbExistsScript->Run(CPtr<IDispatch>(counter.Get()), {}); }, 5);
-            PrintPairedRow("50,000 d.Exists calls, JScript outside a window", "VBScript", plainTimes, 3.0);
+            const CPairedSpread plainTimes =
+                AlternatingSpread([&] { plainExists->Run(CPtr<IDispatch>(counter.Get()), {}); },
+                                  [&] { vbExistsScript->Run(CPtr<IDispatch>(counter.Get()), {}); }, 9);
+            PrintSpreadRow("50,000 d.Exists calls, JScript outside a window", "VBScript", plainTimes, 3.0);
         }
     } catch (const CException& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.GetMessage()));
