@@ -137,7 +137,7 @@ bool CBatchTreeView::HasExpandedItems() const
 {
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const QModelIndex index = m_model->index(row, 0);
-        if (m_model->rowCount(index) > 0 && isExpanded(index))
+        if (isExpanded(index) && m_model->hasChildren(index))
             return true;
     }
     return false;
@@ -148,7 +148,7 @@ void CBatchTreeView::CollapseAll()
     const std::function<void(const QModelIndex&)> collapseBelow = [&](const QModelIndex& parent) {
         for (int row = 0; row < m_model->rowCount(parent); ++row) {
             const QModelIndex index = m_model->index(row, 0, parent);
-            if (m_model->rowCount(index) == 0)
+            if (!m_model->hasChildren(index))
                 continue;
             collapseBelow(index);
             if (isExpanded(index))

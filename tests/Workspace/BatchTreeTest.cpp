@@ -152,6 +152,43 @@ TEST_F(BatchTreeTest, MovesAndTheirUndoUpdateEntriesInPlace)
     }
 }
 
+// A batch's entries below it are made when first asked for; what happened to its items before that shows.
+TEST_F(BatchTreeTest, EntriesBelowABatchNotYetLookedAtFollowTheWorkspace)
+{
+    CBatch* empty = NewBatch(u"Empty"_s);
+    const std::function<void(CBatchTreeModel&)> edits[] = {
+        [&](CBatchTreeModel&) {
+            CUndoGroupGuard group(workspace->UndoStack);
+            ASSERT_TRUE(workspace->MoveItems(Items({u"a1"_s, u"b2"_s}), Item(u"l2"_s), false, false));
+        },
+        [&](CBatchTreeModel&) {
+            CUndoGroupGuard group(workspace->UndoStack);
+            ASSERT_TRUE(workspace->MoveItems(Items({u"B"_s}), empty, true, false));
+        },
+        [&](CBatchTreeModel& tree) { tree.OnItemsAdded({NewLabelledPage(Item(u"A"_s), u"a4"_s)}, false); },
+        // A look between the notice that items go and their going finds them gone.
+        [&](CBatchTreeModel& tree) {
+            CWorkspaceItem* going = Item(u"a2"_s);
+            tree.OnItemsRemoved({going});
+            EXPECT_FALSE(tree.HasEntry(going));
+            EXPECT_EQ(tree.rowCount(tree.IndexOf(Item(u"A"_s))), 2);
+            delete going;
+        },
+    };
+    for (size_t i = 0; i < std::size(edits); ++i) {
+        SCOPED_TRACE(i);
+        CBatchTreeModel& tree = MakeModel();
+        EXPECT_TRUE(tree.hasChildren(tree.index(0, 0)));
+        EXPECT_EQ(tree.hasChildren(tree.index(1, 0)), empty->HasChildren());
+        edits[i](tree);
+        EXPECT_EQ(Shown(tree), Fresh());
+    }
+    // Mail: A[a3 a4] l1 l2 a1 b2.
+    CBatchTreeModel& tree = MakeModel();
+    EXPECT_EQ(tree.IndexOf(Item(u"l1"_s)).row(), 1);
+    EXPECT_EQ(CBatchTreeModel::ItemOf(tree.IndexOf(Item(u"a3"_s))), Item(u"a3"_s));
+}
+
 TEST_F(BatchTreeTest, AMoveFromManyPlacesKeepsTheOtherEntries)
 {
     for (const QString& name : {u"C"_s, u"D"_s, u"E"_s}) {

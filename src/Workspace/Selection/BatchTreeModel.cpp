@@ -39,8 +39,9 @@ void CBatchTreeModel::OnItemsAdded(const CWorkspaceItemArray& items, bool skipFi
     const int32_t count = items.GetSize();
     for (int32_t first = 0; first < count;) {
         CWorkspaceItem* item = items[first];
-        CBatchTreeEntry* parent = FindEntry(item->Parent());
-        if (!parent || m_entries.Has(item)) {
+        // Below a batch whose entries are not made yet, the item's entry comes when they are.
+        CBatchTreeEntry* parent = MadeEntry(item->Parent());
+        if (!parent || !parent->ChildrenMade || m_entries.Has(item)) {
             ++first;
             continue;
         }
@@ -77,6 +78,8 @@ void CBatchTreeModel::OnItemsRemoved(const CWorkspaceItemArray& items)
     // workspace's, so that later blocks of one parent have later rows.
     std::vector<CRowBlock> blocks;
     CWorkspaceItemArray going;
+    // A batch whose entries are not made yet makes them now, while the items are still there: otherwise a
+    // look that made them before the items have gone would keep entries of items that are no more.
     for (CWorkspaceItem* item : items) {
         CBatchTreeEntry* entry = FindEntry(item);
         if (!entry)
@@ -144,14 +147,14 @@ void CBatchTreeModel::OnItemsChanged(const CWorkspaceItemArray& items)
     CBatch* batch = items[0]->GetBatch();
     if (!m_filters.PassesTab(batch) || !m_filters.PassesBatchType(batch))
         return;
-    if (m_filters.BatchTypeFilter && items[0] == batch && !HasEntry(batch)) {
+    if (m_filters.BatchTypeFilter && items[0] == batch && !MadeEntry(batch)) {
         // Its type has just become the current one.
         PY_ASSERT(items.GetSize() == 1);
         OnItemsAdded(items, false);
         return;
     }
     for (CWorkspaceItem* item : items) {
-        if (CBatchTreeEntry* entry = FindEntry(item)) {
+        if (CBatchTreeEntry* entry = MadeEntry(item)) {
             const QModelIndex index = IndexOfEntry(entry);
             emit dataChanged(index, index);
         }
@@ -208,6 +211,21 @@ const CBatchTreeEntry* CBatchTreeModel::FindEntry(const CWorkspaceItem* item) co
 
 CBatchTreeEntry* CBatchTreeModel::FindEntry(const CWorkspaceItem* item)
 {
+    if (CBatchTreeEntry* entry = MadeEntry(item))
+        return entry;
+    // The batch that the item is in, if it is still in the workspace.
+    const CWorkspaceItem* top = item;
+    while (top->Parent() && top->Parent() != &m_workspace)
+        top = top->Parent();
+    CBatchTreeEntry* batch = top != item && top->Parent() ? MadeEntry(top) : nullptr;
+    if (!batch || batch->ChildrenMade)
+        return nullptr;
+    MakeChildren(batch);
+    return MadeEntry(item);
+}
+
+CBatchTreeEntry* CBatchTreeModel::MadeEntry(const CWorkspaceItem* item)
+{
     PY_ASSERT(item);
     if (item == &m_workspace)
         return &m_root;
@@ -250,10 +268,19 @@ std::unique_ptr<CBatchTreeEntry> CBatchTreeModel::MakeEntry(CWorkspaceItem* item
     entry->Item = item;
     entry->Parent = parent;
     m_entries.SetAt(item, entry.get());
-    for (CWorkspaceItem* child = item->First(); child; child = child->Next())
-        entry->Children.push_back(MakeEntry(child, entry.get()));
-    Renumber(entry.get(), 0);
+    if (item->GetType() == ItemType::Batch)
+        entry->ChildrenMade = false;
+    else
+        MakeChildren(entry.get());
     return entry;
+}
+
+void CBatchTreeModel::MakeChildren(CBatchTreeEntry* entry)
+{
+    entry->ChildrenMade = true;
+    for (CWorkspaceItem* child = entry->Item->First(); child; child = child->Next())
+        entry->Children.push_back(MakeEntry(child, entry));
+    Renumber(entry, 0);
 }
 
 void CBatchTreeModel::ForgetEntries(const CBatchTreeEntry* entry)
@@ -281,9 +308,19 @@ void CBatchTreeModel::Renumber(CBatchTreeEntry* parent, int32_t from)
         parent->Children[row]->Row = row;
 }
 
+CBatchTreeEntry* CBatchTreeModel::Owner(const QModelIndex& parent) const
+{
+    auto* owner = parent.isValid() ? static_cast<CBatchTreeEntry*>(parent.internalPointer())
+                                   : const_cast<CBatchTreeEntry*>(&m_root);
+    // No view has asked for these rows before: making them now changes nothing it has seen.
+    if (!owner->ChildrenMade)
+        const_cast<CBatchTreeModel*>(this)->MakeChildren(owner);
+    return owner;
+}
+
 QModelIndex CBatchTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
-    const CBatchTreeEntry* owner = parent.isValid() ? static_cast<CBatchTreeEntry*>(parent.internalPointer()) : &m_root;
+    const CBatchTreeEntry* owner = Owner(parent);
     if (column != 0 || row < 0 || row >= static_cast<int>(owner->Children.size()))
         return {};
     return createIndex(row, 0, owner->Children[row].get());
@@ -300,8 +337,15 @@ int CBatchTreeModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.column() > 0)
         return 0;
+    return static_cast<int>(Owner(parent)->Children.size());
+}
+
+bool CBatchTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return false;
     const CBatchTreeEntry* owner = parent.isValid() ? static_cast<CBatchTreeEntry*>(parent.internalPointer()) : &m_root;
-    return static_cast<int>(owner->Children.size());
+    return owner->ChildrenMade ? !owner->Children.empty() : owner->Item->HasChildren();
 }
 
 int CBatchTreeModel::columnCount(const QModelIndex&) const

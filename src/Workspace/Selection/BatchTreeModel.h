@@ -11,7 +11,8 @@
 class CWorkspace;
 
 // One entry of the batch tree: a workspace item shown under its parent's entry, with its children's entries
-// in the workspace's order. Its text is the item's, asked for when it is shown.
+// in the workspace's order. Its text is the item's, asked for when it is shown. A batch's entry makes the
+// entries below it when they are first asked for, so that a large workspace opens with its batches only.
 class CBatchTreeEntry
 {
 public:
@@ -19,6 +20,7 @@ public:
     CBatchTreeEntry* Parent = nullptr;
     int32_t Row = 0;
     std::vector<std::unique_ptr<CBatchTreeEntry>> Children;
+    bool ChildrenMade = true;
 };
 
 // The entries of the batch tree over the workspace's item tree: every batch that passes the filters with all
@@ -71,6 +73,7 @@ public:
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -88,9 +91,15 @@ private:
         int32_t Last;
     };
     void EraseRows(const CRowBlock& block);
+    // The entry of the item, its batch's entries below it made first where they are not yet.
     CBatchTreeEntry* FindEntry(const CWorkspaceItem* item);
+    // The entry of the item where it is made: notifications for items without one change nothing.
+    CBatchTreeEntry* MadeEntry(const CWorkspaceItem* item);
+    // The entry that the index stands for, its children made.
+    CBatchTreeEntry* Owner(const QModelIndex& parent) const;
     QModelIndex IndexOfEntry(const CBatchTreeEntry* entry) const;
     std::unique_ptr<CBatchTreeEntry> MakeEntry(CWorkspaceItem* item, CBatchTreeEntry* parent);
+    void MakeChildren(CBatchTreeEntry* entry);
     // Forgets the entries of the entry's subtree.
     void ForgetEntries(const CBatchTreeEntry* entry);
     int32_t FindInsertRow(const CBatchTreeEntry* parent, const CWorkspaceItem* item) const;
