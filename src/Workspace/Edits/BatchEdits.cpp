@@ -213,8 +213,10 @@ void CBatch::InsertPages(const CArray<CPageRestoreRecord>& records, CWorkspaceIt
     }
     workspace.OnItemModified(this);
     workspace.UndoStack.AddEvent(new CBatchItemsRemoveEvent(created, quiet));
+    // A copy: what a page's change notice sets off may change the batch types.
+    const CPageSizeCheckingOptions limits = GetPageSizeLimits();
     for (CWorkspaceItem* page : created)
-        CheckedCast<CPage>(page)->CheckPageSize();
+        CheckedCast<CPage>(page)->CheckPageSize(limits);
 }
 
 void CBatch::RemoveItems(const CWorkspaceItemArray& givenItems, bool quiet)
@@ -375,8 +377,17 @@ bool CBatch::MayMarkImageMissing(const CPage& page) const
 
 void CBatch::CheckPageSizes()
 {
+    // A copy: what a page's change notice sets off may change the batch types.
+    const CPageSizeCheckingOptions limits = GetPageSizeLimits();
     for (CPage* page = GetFirstPage(); page; page = GetNextPage(page))
-        page->CheckPageSize();
+        page->CheckPageSize(limits);
+}
+
+const CPageSizeCheckingOptions& CBatch::GetPageSizeLimits() const
+{
+    const CBatchType* type = GetWorkspace().BatchTypes.FindByUID(GetTypeUID(false));
+    PY_ASSERT(type);
+    return type->PageSizeChecking;
 }
 
 void CBatch::SetPriority(int32_t priority)

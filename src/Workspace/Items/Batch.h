@@ -10,6 +10,7 @@ class CDocument;
 class CDocumentRestoreInfo;
 class CPage;
 class CPageRestoreRecord;
+class CPageSizeCheckingOptions;
 class CPageSourceInfo;
 
 // The export state of a batch; the file names them "Before", "Process", "PartlyExported", "Complete".
@@ -166,6 +167,7 @@ public:
     bool MayMarkImageMissing(const CPage& page) const;
     // Every page against the page-size limits of the batch type.
     void CheckPageSizes();
+    const CPageSizeCheckingOptions& GetPageSizeLimits() const;
 
     // Field edits with undo. ChangeType keeps the name; parameters may be null to keep the present ones.
     void SetPriority(int32_t priority);

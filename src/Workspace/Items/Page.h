@@ -11,6 +11,7 @@
 #include <optional>
 
 class CDocument;
+class CPageSizeCheckingOptions;
 class CPageTransformParams;
 
 // Where a page came from: a file (its folder, its name and the page's index in it) or, for pages that
@@ -89,8 +90,10 @@ public:
     // Applies a transformation (PageTransformKind) under a new page identifier, with undo. quiet goes to
     // the page that the second part of a split becomes.
     void Transform(int32_t kind, const CPageTransformParams& params, bool quiet);
-    // Rebuilds CheckWarnings against the page-size limits of the batch's type.
+    // Rebuilds CheckWarnings against the page-size limits of the batch's type (or the limits given, those of
+    // that type).
     void CheckPageSize();
+    void CheckPageSize(const CPageSizeCheckingOptions& limits);
     // Point the page at other image files; the old identifiers go to an undo event, which owns them from
     // then on. A modification number of -1 raises the present one by one.
     void SetID(int32_t id, int32_t modificationNumber);

@@ -18,14 +18,17 @@ void AppendWarning(CUnicodeString& warnings, const CUnicodeString& messageId, in
 
 void CPage::CheckPageSize()
 {
+    CheckPageSize(GetBatch()->GetPageSizeLimits());
+}
+
+void CPage::CheckPageSize(const CPageSizeCheckingOptions& limits)
+{
+    const bool checked = limits.CheckResolution || limits.CheckHeight || limits.CheckWidth;
+    if (!checked && CheckWarnings.isEmpty())
+        return;
     const CUnicodeString previous = CheckWarnings;
     CheckWarnings.clear();
-    CWorkspace& workspace = GetWorkspace();
-    const CBatchType* type = workspace.BatchTypes.FindByUID(GetBatch()->GetTypeUID(false));
-    PY_ASSERT(type);
-    const CPageSizeCheckingOptions& limits = type->PageSizeChecking;
-
-    if (limits.CheckResolution || limits.CheckHeight || limits.CheckWidth) {
+    if (checked) {
         if (const CPtr<Image::IImage> image = GetImage()) {
             const Image::CImageInfo info = image->GetImageInfo();
             if (limits.CheckResolution) {
@@ -52,5 +55,5 @@ void CPage::CheckPageSize()
     }
 
     if (CheckWarnings != previous)
-        workspace.OnItemModified(this);
+        GetWorkspace().OnItemModified(this);
 }
