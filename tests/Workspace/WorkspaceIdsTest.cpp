@@ -43,6 +43,29 @@ TEST(IdentifierSpaceTest, FreedIdentifierIsHandedOutAgain)
     EXPECT_EQ(space.Allocate(), 4);
 }
 
+// References are counted alike for every identifier, also for one that a damaged file gives outside the
+// space; the count of identifiers in use follows them.
+TEST(IdentifierSpaceTest, ReferencesAreCountedInsideAndOutsideTheRange)
+{
+    for (const int32_t id : {0, 7, CIdentifierSpace::MaxId, -3, CIdentifierSpace::MaxId + 1, INT32_MIN}) {
+        SCOPED_TRACE(id);
+        CIdentifierSpace space;
+        space.AddReference(id);
+        space.AddReference(id);
+        space.AddReference(id == 7 ? 8 : 7);
+        EXPECT_EQ(space.GetReferences(id), 2);
+        EXPECT_EQ(space.GetCount(), 2);
+        EXPECT_FALSE(space.Release(id));
+        EXPECT_TRUE(space.IsUsed(id));
+        EXPECT_TRUE(space.Release(id));
+        EXPECT_FALSE(space.IsUsed(id));
+        EXPECT_EQ(space.GetCount(), 1);
+        EXPECT_TRUE(space.Release(id));
+        space.Unregister(id == 7 ? 8 : 7);
+        EXPECT_TRUE(space.IsEmpty());
+    }
+}
+
 TEST(IdentifierSpaceTest, FullSpaceRefusesWithoutRegistering)
 {
     CIdentifierSpace space;

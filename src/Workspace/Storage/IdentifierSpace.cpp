@@ -13,33 +13,55 @@ int32_t CIdentifierSpace::Allocate(int32_t references)
         if (m_counter == start)
             GenerateCheck(u"ERR_PY_MAX_PAGE_COUNT_REACHED"_s);
     }
-    m_references.Add(m_counter, references);
+    SetReferences(m_counter, references);
     return m_counter;
 }
 
 int32_t CIdentifierSpace::GetReferences(int32_t id) const
 {
+    if (IsInRange(id))
+        return size_t(id) < m_references.size() ? m_references[size_t(id)] : 0;
     int32_t references = 0;
-    m_references.Lookup(id, references);
+    m_outside.Lookup(id, references);
     return references;
+}
+
+void CIdentifierSpace::SetReferences(int32_t id, int32_t references)
+{
+    const int32_t before = GetReferences(id);
+    m_count += (references > 0 ? 1 : 0) - (before > 0 ? 1 : 0);
+    if (!IsInRange(id)) {
+        if (references > 0)
+            m_outside.SetAt(id, references);
+        else
+            m_outside.Delete(id);
+        return;
+    }
+    if (m_references.empty())
+        m_references.resize(size_t(MaxId) + 1);
+    m_references[size_t(id)] = references;
 }
 
 void CIdentifierSpace::AddReference(int32_t id)
 {
-    int32_t references = 0;
-    m_references.Lookup(id, references);
-    m_references.SetAt(id, references + 1);
+    SetReferences(id, GetReferences(id) + 1);
 }
 
 bool CIdentifierSpace::Release(int32_t id)
 {
-    int32_t references = 0;
-    if (m_references.Lookup(id, references) && references > 1) {
-        m_references.SetAt(id, references - 1);
+    const int32_t references = GetReferences(id);
+    if (references > 1) {
+        SetReferences(id, references - 1);
         return false;
     }
-    m_references.Delete(id);
+    Unregister(id);
     return true;
+}
+
+void CIdentifierSpace::Unregister(int32_t id)
+{
+    if (IsUsed(id))
+        SetReferences(id, 0);
 }
 
 void CIdentifierSpace::SetCounter(int32_t counter)
