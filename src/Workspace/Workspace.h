@@ -181,6 +181,12 @@ public:
     void OnBatchTypeChanged(const CUnicodeString& typeUID);
     // Checks every page against the page-size limits again, after batch types changed.
     void UpdateAllBatchTypes();
+    // Whether a page has been given a page-size warning in this run (warnings are not stored): until then a
+    // batch whose type checks nothing has nothing to clear.
+    bool MayHavePageSizeWarnings() const { return m_pageSizeWarningsGiven; }
+    void NotePageSizeWarnings() { m_pageSizeWarningsGiven = true; }
+    // Whether saves add to the journal; until they can, the next save writes the file whole.
+    bool JournalFollows() const { return m_journal.Follows(); }
     int32_t GetBatchCount() const;
     CBatch* GetActiveBatch() const { return m_activeBatch; }
     void SetActiveBatch(CBatch* batch);
@@ -397,6 +403,7 @@ private:
     // Made at the first script run.
     std::unique_ptr<CWorkspaceScriptSpace> m_scriptSpace;
     bool m_closing = false;
+    bool m_pageSizeWarningsGiven = false;
     int32_t m_importsRunning = 0;
     // "DisableEventScripts" as read at the first event of the run.
     std::optional<bool> m_eventScriptsDisabled;

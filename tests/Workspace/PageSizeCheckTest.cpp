@@ -102,6 +102,23 @@ TEST_F(PageSizeCheckTest, WorkspaceHearsOnlyOfChangedWarnings)
     EXPECT_TRUE(page->CheckWarnings.isEmpty());
 }
 
+// Checking the whole workspace again after the batch types changed: warnings come and go with the limits.
+TEST_F(PageSizeCheckTest, CheckingEveryPageAgainFollowsTheLimits)
+{
+    CPage* page = NewImagePage(Pattern(Image::CT_Gray, 40, 40, 100, 100));
+    callback.calls.clear();
+    workspace->UpdateAllBatchTypes();
+    EXPECT_EQ(ChangeCount(page), 0);
+
+    Limits().CheckResolution = true;
+    workspace->UpdateAllBatchTypes();
+    EXPECT_FALSE(page->CheckWarnings.isEmpty());
+    Limits().CheckResolution = false;
+    workspace->UpdateAllBatchTypes();
+    EXPECT_TRUE(page->CheckWarnings.isEmpty());
+    EXPECT_EQ(ChangeCount(page), 2);
+}
+
 TEST_F(PageSizeCheckTest, PageWithoutImageHasNoWarnings)
 {
     Limits().CheckHeight = true;

@@ -140,6 +140,42 @@ TEST_F(WorkspaceJournalTest, SavesGoToTheJournalAndReadBackWhole)
     }
 }
 
+// After a start, a save with nothing changed writes nothing, and a change anywhere in the tree is saved.
+TEST_F(WorkspaceJournalTest, AChangeAfterAStartIsSavedWhereverItLies)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> edit;
+    } cases[] = {
+        {"a document renamed", [this] { Batch(u"B"_s)->GetFirstDocument()->SetName(u"Renamed"_s, {}); }},
+        {"a page added to a document", [this] { NewPage(Batch(u"B"_s)->GetFirstDocument()); }},
+        {"a page's own property",
+         [this] {
+             Batch(u"C"_s)->GetFirstDocument()->First()->CustomProperties.Change(
+                 [](CMap<CUnicodeString, CUnicodeString>& properties) { properties.SetAt(u"seen"_s, u"yes"_s); });
+         }},
+        {"a loose page removed", [this] { Batch(u"A"_s)->RemoveItems({Batch(u"A"_s)->First()}, false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWithBatches();
+        Open();
+        const QByteArray file = ReadFile(WorkspaceFile());
+        workspace->Save();
+        EXPECT_EQ(ReadFile(WorkspaceFile()), file);
+        EXPECT_FALSE(QFile::exists(JournalFile()));
+        SaveEdit(c.edit);
+        EXPECT_EQ(ReadBySecondStart(), WholeWorkspace());
+        // The next change goes to the journal, which the start after it reads too.
+        SaveEdit([&] { NewPage(Batch(u"A"_s)->GetFirstDocument()); });
+        EXPECT_EQ(ReadBySecondStart(), WholeWorkspace());
+        workspace.reset();
+        TearDown();
+        SetUp();
+    }
+}
+
 // A save writes what changed inside a batch, not the whole batch: the record of an edit is as large in a
 // batch of a thousand pages as in one of ten.
 TEST_F(WorkspaceJournalTest, ARecordHoldsWhatChangedInsideABatch)

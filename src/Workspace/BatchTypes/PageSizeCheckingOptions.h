@@ -20,6 +20,8 @@ public:
     int32_t MinHeight = 1600;
     int32_t MaxHeight = 6400;
 
+    bool ChecksAny() const { return CheckResolution || CheckWidth || CheckHeight; }
+
     // The child element "PageSizeCheckingOptions" of the batch type's element.
     void Serialize(CXmlElement batchTypeElement, bool reading);
 };

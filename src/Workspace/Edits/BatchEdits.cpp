@@ -379,6 +379,9 @@ void CBatch::CheckPageSizes()
 {
     // A copy: what a page's change notice sets off may change the batch types.
     const CPageSizeCheckingOptions limits = GetPageSizeLimits();
+    // Not a page to look at, which takes long in a large batch.
+    if (!limits.ChecksAny() && !GetWorkspace().MayHavePageSizeWarnings())
+        return;
     for (CPage* page = GetFirstPage(); page; page = GetNextPage(page))
         page->CheckPageSize(limits);
 }

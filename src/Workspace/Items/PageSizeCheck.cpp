@@ -23,7 +23,7 @@ void CPage::CheckPageSize()
 
 void CPage::CheckPageSize(const CPageSizeCheckingOptions& limits)
 {
-    const bool checked = limits.CheckResolution || limits.CheckHeight || limits.CheckWidth;
+    const bool checked = limits.ChecksAny();
     if (!checked && CheckWarnings.isEmpty())
         return;
     const CUnicodeString previous = CheckWarnings;
@@ -54,6 +54,9 @@ void CPage::CheckPageSize(const CPageSizeCheckingOptions& limits)
         }
     }
 
-    if (CheckWarnings != previous)
-        GetWorkspace().OnItemModified(this);
+    if (CheckWarnings == previous)
+        return;
+    if (!CheckWarnings.isEmpty())
+        GetWorkspace().NotePageSizeWarnings();
+    GetWorkspace().OnItemModified(this);
 }

@@ -231,6 +231,7 @@ void CWorkspaceItem::SerializeChildren(CXmlElement element, bool reading, bool f
     CXmlElement items = GetOrCreateChildElement(element, true, "Items");
     if (!items)
         return;
+    const bool savedWhole = !GetWorkspace().JournalFollows();
     for (CXmlElement item = items.child("Item"), next; item; item = next) {
         next = item.next_sibling("Item");
         int32_t kind = -1;
@@ -258,6 +259,12 @@ void CWorkspaceItem::SerializeChildren(CXmlElement element, bool reading, bool f
             GetWorkspace().RegisterBatch(CheckedCast<CBatch>(child));
         else if (kind == ItemType::Page)
             GetBatch()->RegisterItem(child);
+        // Until the journal follows the file, the next save writes everything: a child that reading left
+        // without a mark, and nothing marked below it, need not stand among the changes, which every look for
+        // marks would walk.
+        const CItemSaveState& state = child->m_saveState;
+        if (savedWhole && !child->Modified && !state.FirstChanged && state.RemovedSlots.empty())
+            UnlistChanged(child);
     }
 }
 
