@@ -328,12 +328,19 @@ private:
 
     // Identifiers in use after loading, and the files nobody uses.
     void RebuildIdentifiers();
-    void RegisterPageIdentifiers();
+    // The identifiers that the item and the items below it use; pages whose identifier another page has
+    // already go to repeated, pages whose files the check looks for to filePages.
+    void RegisterItemIdentifiers(CWorkspaceItem* item, const CBatch& batch, CArray<CPage*>& repeated,
+                                 std::vector<CStartupFileCheck::CPageFiles>& filePages);
+    // Two pages with one identifier would share their files, and freeing one would delete the other's:
+    // the later page gets copies under a free identifier, which the check then looks for.
+    void GivePagesFilesOfTheirOwn(const CArray<CPage*>& repeated,
+                                  std::vector<CStartupFileCheck::CPageFiles>& filePages);
     // The look at the files of the workspace on disk (WorkspaceFileChecks.cpp): the pages that have no
     // image file are marked and the operator is told; the files that nothing names go to a folder of this
     // start below the kept files, or, when a file that may name them could not be read, keep their
     // identifiers from being handed out.
-    void StartFileChecks();
+    void StartFileChecks(std::vector<CStartupFileCheck::CPageFiles> pages);
     void ReportPagesWithoutImages(const std::vector<CStartupFileCheck::CPageFiles>& pages);
     void KeepUnusedFilesAside(const CStartupFileCheck::CInput& checked, const CStartupFileCheck::CResult& result,
                               CIdentifierSpace* const* spaces);

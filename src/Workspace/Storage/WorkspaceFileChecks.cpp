@@ -66,7 +66,7 @@ private:
 };
 } // namespace
 
-void CWorkspace::StartFileChecks()
+void CWorkspace::StartFileChecks(std::vector<CStartupFileCheck::CPageFiles> pages)
 {
     // The spaces in the order the folders name them.
     CIdentifierSpace* const spaces[] = {&m_pageIDs, &m_rawImageIDs, &m_scanProfileIDs, &m_toolbarBitmapIDs,
@@ -95,14 +95,7 @@ void CWorkspace::StartFileChecks()
     input.DamagedWorkspaceMask = WorkspaceFileName + u".damaged*"_s;
     input.DamagedBatchTypes = GetBatchTypesPath() + u".damaged"_s;
 
-    for (CWorkspaceItem* child = First(); child; child = child->Next()) {
-        const CBatch* batch = CheckedCast<CBatch>(child);
-        for (CPage* page = batch->GetFirstPage(); page; page = batch->GetNextPage(page)) {
-            if (!batch->MayMarkImageMissing(*page) || page->IsImageMissing)
-                continue;
-            input.Pages.push_back({batch->GetId(), page->GetId(), page->Id, page->RawId});
-        }
-    }
+    input.Pages = std::move(pages);
 
     // A file that could not be read may name any file: then all files stay, and their identifiers are kept
     // from being handed out again.

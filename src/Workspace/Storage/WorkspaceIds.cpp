@@ -13,8 +13,6 @@
 #include "Workspace/Items/Document.h"
 #include "Workspace/Items/Page.h"
 
-#include <functional>
-
 using namespace Qt::StringLiterals;
 
 namespace
@@ -28,17 +26,8 @@ CUnicodeString ToolbarBitmapPath(int32_t id)
     return FileSystem::MergePath(GetScanProfilesFolder({}), QString::number(id), u"tlb"_s);
 }
 
-void ForEachPage(const CWorkspaceItem* root, const std::function<void(CPage*)>& action)
-{
-    for (CWorkspaceItem* child = root->First(); child; child = child->Next()) {
-        if (child->GetType() == ItemType::Page)
-            action(static_cast<CPage*>(child));
-        else
-            ForEachPage(child, action);
-    }
-}
-
-void CollectAttachmentIDs(const CWorkspaceItem* item, CIdentifierSpace& space)
+// The attachment identifiers of the item itself.
+void AddAttachmentIDs(const CWorkspaceItem* item, CIdentifierSpace& space)
 {
     const CMap<CUnicodeString, int32_t>& ids = item->AttachmentIDs;
     for (int32_t p = ids.GetFirstPosition(); p >= 0; p = ids.GetNextPosition(p)) {
@@ -46,8 +35,6 @@ void CollectAttachmentIDs(const CWorkspaceItem* item, CIdentifierSpace& space)
         if (!space.IsUsed(id))
             space.AddReference(id);
     }
-    for (const CWorkspaceItem* child = item->First(); child; child = child->Next())
-        CollectAttachmentIDs(child, space);
 }
 } // namespace
 
@@ -217,7 +204,14 @@ bool CWorkspace::AreBatchTypesWriteLocked() const
 
 void CWorkspace::RebuildIdentifiers()
 {
-    RegisterPageIdentifiers();
+    // One walk over the items, which in a large workspace no longer fit the caches: the identifiers they
+    // use, and the pages whose files the check looks for.
+    CArray<CPage*> repeated;
+    std::vector<CStartupFileCheck::CPageFiles> filePages;
+    AddAttachmentIDs(this, m_attachmentIDs);
+    for (CWorkspaceItem* child = First(); child; child = child->Next())
+        RegisterItemIdentifiers(child, *CheckedCast<CBatch>(child), repeated, filePages);
+    GivePagesFilesOfTheirOwn(repeated, filePages);
     if (m_scanProfileIDs.IsEmpty()) {
         for (const CBatchType* type : BatchTypes.Types) {
             if (type->ScanSource.ScanID != -1)
@@ -228,22 +222,32 @@ void CWorkspace::RebuildIdentifiers()
         if (type->ScriptToolbar.BitmapID != -1 && !m_toolbarBitmapIDs.IsUsed(type->ScriptToolbar.BitmapID))
             m_toolbarBitmapIDs.AddReference(type->ScriptToolbar.BitmapID);
     }
-    CollectAttachmentIDs(this, m_attachmentIDs);
-
-    StartFileChecks();
+    StartFileChecks(std::move(filePages));
 }
 
-void CWorkspace::RegisterPageIdentifiers()
+void CWorkspace::RegisterItemIdentifiers(CWorkspaceItem* item, const CBatch& batch, CArray<CPage*>& repeated,
+                                         std::vector<CStartupFileCheck::CPageFiles>& filePages)
 {
-    CArray<CPage*> repeated;
-    ForEachPage(this, [this, &repeated](CPage* page) {
-        if (m_pageIDs.IsUsed(page->Id))
-            repeated.Add(page);
-        else
-            m_pageIDs.AddReference(page->Id);
-        if (page->RawId != -1)
-            m_rawImageIDs.AddReference(page->RawId);
-    });
+    AddAttachmentIDs(item, m_attachmentIDs);
+    if (item->GetType() != ItemType::Page) {
+        for (CWorkspaceItem* child = item->First(); child; child = child->Next())
+            RegisterItemIdentifiers(child, batch, repeated, filePages);
+        return;
+    }
+    CPage* page = static_cast<CPage*>(item);
+    if (m_pageIDs.IsUsed(page->Id))
+        repeated.Add(page);
+    else
+        m_pageIDs.AddReference(page->Id);
+    if (page->RawId != -1)
+        m_rawImageIDs.AddReference(page->RawId);
+    if (batch.MayMarkImageMissing(*page) && !page->IsImageMissing)
+        filePages.push_back({batch.GetId(), page->GetId(), page->Id, page->RawId});
+}
+
+void CWorkspace::GivePagesFilesOfTheirOwn(const CArray<CPage*>& repeated,
+                                          std::vector<CStartupFileCheck::CPageFiles>& filePages)
+{
     // Two pages with one identifier would share their files, and freeing one would delete the other's:
     // the later page gets copies under a free identifier.
     for (CPage* page : repeated) {
@@ -258,6 +262,10 @@ void CWorkspace::RegisterPageIdentifiers()
             }
         } catch (const CException& e) {
             Warning(e);
+        }
+        for (CStartupFileCheck::CPageFiles& files : filePages) {
+            if (files.PageItemId == page->GetId() && files.BatchId == page->GetBatch()->GetId())
+                files.Id = id;
         }
         page->Id = id;
     }
