@@ -10,47 +10,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace
-{
-// Forwards the workspace's notifications to the tree's entries, as the main window does.
-class CTreeCallback : public CFakeWorkspaceCallback
-{
-public:
-    void OnItemsRemoving(const CWorkspaceItemArray& items) override
-    {
-        CFakeWorkspaceCallback::OnItemsRemoving(items);
-        if (model)
-            model->OnItemsRemoved(items);
-    }
-    void OnItemsAdded(const CWorkspaceItemArray& items) override
-    {
-        CFakeWorkspaceCallback::OnItemsAdded(items);
-        if (model)
-            model->OnItemsAdded(items, false);
-    }
-    void OnItemsChanged(const CWorkspaceItemArray& items) override
-    {
-        CFakeWorkspaceCallback::OnItemsChanged(items);
-        if (model)
-            model->OnItemsChanged(items);
-    }
-    CBatchTreeModel* model = nullptr;
-};
-
-// The shown tree as text: "Mail[A[a1 a2] l1]", with each entry's text.
-QString Shown(const CBatchTreeModel& model, const QModelIndex& parent = {})
-{
-    QStringList parts;
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        EXPECT_EQ(model.parent(index), parent);
-        const QString text = model.data(index, Qt::DisplayRole).toString();
-        parts << (model.rowCount(index) ? text + u'[' + Shown(model, index) + u']' : text);
-    }
-    return parts.join(u' ');
-}
-} // namespace
-
 // A workspace whose batch tree entries follow its notifications. Batch "Mail": A[a1 a2 a3] B[b1 b2] l1 l2.
 class BatchTreeTest : public MovesTest
 {
@@ -58,17 +17,11 @@ protected:
     void SetUp() override
     {
         MovesTest::SetUp();
-        // The same workspace folder, now with the tree's callback.
-        workspace.reset();
-        workspace = std::make_unique<CWorkspace>(&treeCallback);
-        workspace->Open();
-        while (workspace->First())
-            delete workspace->First();
-        batch = NewBatch(u"Mail"_s);
         BuildLayout();
     }
     void TearDown() override
     {
+        callback.tree = nullptr;
         model.reset();
         MovesTest::TearDown();
     }
@@ -77,7 +30,7 @@ protected:
     {
         model = std::make_unique<CBatchTreeModel>(*workspace);
         model->Fill();
-        treeCallback.model = model.get();
+        callback.tree = model.get();
         return *model;
     }
 
@@ -91,7 +44,7 @@ protected:
         if (filters.BatchTypeFilter)
             fresh.ToggleBatchTypeFilter();
         fresh.Fill();
-        return Shown(fresh);
+        return ShownTree(fresh);
     }
 
     static QString Title(const QString& name, int pages)
@@ -99,7 +52,6 @@ protected:
         return Messages::Format(u"MSG_PY_BATCH_TITLE"_s, {name, QString::number(pages)});
     }
 
-    CTreeCallback treeCallback;
     std::unique_ptr<CBatchTreeModel> model;
 };
 
@@ -110,8 +62,8 @@ TEST_F(BatchTreeTest, EntriesMirrorTheWorkspaceAndItsOrder)
     QStringList pages;
     for (const QString& label : {u"a1"_s, u"a2"_s, u"a3"_s, u"b1"_s, u"b2"_s, u"l1"_s, u"l2"_s})
         pages << Item(label)->GetCaption();
-    EXPECT_EQ(Shown(tree), Title(u"Mail"_s, 7) + u"[A["_s + pages.mid(0, 3).join(u' ') + u"] B["_s +
-                               pages.mid(3, 2).join(u' ') + u"] "_s + pages.mid(5).join(u' ') + u']');
+    EXPECT_EQ(ShownTree(tree), Title(u"Mail"_s, 7) + u"[A["_s + pages.mid(0, 3).join(u' ') + u"] B["_s +
+                                   pages.mid(3, 2).join(u' ') + u"] "_s + pages.mid(5).join(u' ') + u']');
     EXPECT_EQ(tree.data(tree.IndexOf(Item(u"A"_s)), Qt::EditRole).toString(), u"A"_s);
     EXPECT_EQ(tree.IndexOf(batch).row(), 0);
     EXPECT_EQ(tree.IndexOf(Item(u"l1"_s)).row(), 2);
@@ -142,13 +94,13 @@ TEST_F(BatchTreeTest, MovesAndTheirUndoUpdateEntriesInPlace)
             CUndoGroupGuard group(workspace->UndoStack);
             ASSERT_TRUE(workspace->MoveItems(Items(c.items), Item(c.target), c.inside, false));
         }
-        EXPECT_EQ(Shown(tree), Fresh());
+        EXPECT_EQ(ShownTree(tree), Fresh());
         EXPECT_TRUE(kept.isValid());
         EXPECT_EQ(CBatchTreeModel::ItemOf(kept), Item(u"A"_s));
     }
     for (size_t i = 0; i < std::size(cases); ++i) {
         workspace->UndoStack.Undo();
-        EXPECT_EQ(Shown(tree), Fresh());
+        EXPECT_EQ(ShownTree(tree), Fresh());
     }
 }
 
@@ -181,7 +133,7 @@ TEST_F(BatchTreeTest, EntriesBelowABatchNotYetLookedAtFollowTheWorkspace)
         EXPECT_TRUE(tree.hasChildren(tree.index(0, 0)));
         EXPECT_EQ(tree.hasChildren(tree.index(1, 0)), empty->HasChildren());
         edits[i](tree);
-        EXPECT_EQ(Shown(tree), Fresh());
+        EXPECT_EQ(ShownTree(tree), Fresh());
     }
     // Mail: A[a3 a4] l1 l2 a1 b2.
     CBatchTreeModel& tree = MakeModel();
@@ -212,7 +164,7 @@ TEST_F(BatchTreeTest, AMoveFromManyPlacesKeepsTheOtherEntries)
                                          false, false));
     }
     EXPECT_EQ(removals, 6);
-    EXPECT_EQ(Shown(tree), Fresh());
+    EXPECT_EQ(ShownTree(tree), Fresh());
     EXPECT_EQ(CBatchTreeModel::ItemOf(e), Item(u"E"_s));
     EXPECT_EQ(CBatchTreeModel::ItemOf(d1), Item(u"d1"_s));
     EXPECT_EQ(e.row(), tree.IndexOf(Item(u"E"_s)).row());
@@ -222,7 +174,7 @@ TEST_F(BatchTreeTest, AMoveFromManyPlacesKeepsTheOtherEntries)
     EXPECT_EQ(CBatchTreeModel::ItemOf(a2), Item(u"a2"_s));
     workspace->UndoStack.Undo();
     EXPECT_EQ(a2.row(), 1);
-    EXPECT_EQ(Shown(tree), Fresh());
+    EXPECT_EQ(ShownTree(tree), Fresh());
     EXPECT_EQ(CBatchTreeModel::ItemOf(e), Item(u"E"_s));
     EXPECT_EQ(d1.row(), 0);
 }
@@ -259,7 +211,7 @@ TEST_F(BatchTreeTest, FiltersShowBatchesByTabAndType)
         for (int row = 0; row < tree.rowCount(); ++row)
             batches << tree.data(tree.index(row, 0), Qt::DisplayRole).toString();
         EXPECT_EQ(batches.join(u'|'), c.shown);
-        EXPECT_EQ(Shown(tree), Fresh());
+        EXPECT_EQ(ShownTree(tree), Fresh());
     }
     // A batch switched in again stands at its workspace place, between its shown neighbours.
     tree.ToggleBatchTypeFilter();
@@ -276,7 +228,7 @@ TEST_F(BatchTreeTest, NotificationsForItemsWithoutEntriesChangeNothing)
     workspace->SetCurrentBatchTypeUID(u"T1"_s);
     CBatchTreeModel& tree = MakeModel();
     tree.ToggleBatchTypeFilter();
-    const QString before = Shown(tree);
+    const QString before = ShownTree(tree);
 
     const std::function<void()> notifications[] = {
         [&] { tree.OnItemsChanged({document}); },
@@ -287,7 +239,7 @@ TEST_F(BatchTreeTest, NotificationsForItemsWithoutEntriesChangeNothing)
     };
     for (const auto& notify : notifications) {
         EXPECT_NO_THROW(notify());
-        EXPECT_EQ(Shown(tree), before);
+        EXPECT_EQ(ShownTree(tree), before);
     }
 }
 
@@ -297,14 +249,14 @@ TEST_F(BatchTreeTest, ChangesOfShownBatchesWaitForTheFilters)
     workspace->SetCurrentBatchTypeUID(u"T1"_s);
     CBatchTreeModel& tree = MakeModel();
     tree.ToggleBatchTypeFilter();
-    ASSERT_EQ(Shown(tree), u"Typed"_s);
+    ASSERT_EQ(ShownTree(tree), u"Typed"_s);
 
     // Bound to a rescan task: the batch stays until the filters run again.
     typed->QVTaskID = 9;
     tree.OnItemsChanged({typed});
-    EXPECT_EQ(Shown(tree), u"Typed"_s);
+    EXPECT_EQ(ShownTree(tree), u"Typed"_s);
     tree.RefreshBatchTypeFilter();
-    EXPECT_EQ(Shown(tree), QString());
+    EXPECT_EQ(ShownTree(tree), QString());
 
     // Its pages still go with their entries before the filters run again.
     tree.ApplyFilters();
@@ -708,10 +660,10 @@ TEST_F(BatchTreeTest, DroppedItemsMoveOrCopyAsOneUndoStep)
         EXPECT_FALSE(workspace->IsDragInProgress());
         EXPECT_FALSE(view.marked);
         EXPECT_EQ(Layout(), c.layout);
-        EXPECT_EQ(Shown(tree), Fresh());
+        EXPECT_EQ(ShownTree(tree), Fresh());
         workspace->UndoStack.Undo();
         EXPECT_EQ(Layout(), u"A[a1 a2 a3] B[b1 b2] l1 l2"_s);
-        EXPECT_EQ(Shown(tree), Fresh());
+        EXPECT_EQ(ShownTree(tree), Fresh());
     }
 }
 

@@ -683,3 +683,26 @@ TEST_F(RandomEditsTest, TheKeptSelectionFollowsEveryEdit)
         }
     }
 }
+
+// The batch tree's entries follow every edit, undo and redo, below batches that a view has looked into and
+// below those it has not.
+TEST_F(RandomEditsTest, TheBatchTreeFollowsEveryEdit)
+{
+    for (const uint32_t seed : {21u, 22u}) {
+        Begin(seed);
+        CBatchTreeModel tree(*workspace);
+        tree.Fill();
+        callback.tree = &tree;
+        for (int step = 0; step < 200 && !HasFailure(); ++step) {
+            if (CBatch* batch = AnyBatch(); batch && Chance(30))
+                tree.rowCount(tree.IndexOf(batch));
+            Step();
+            CBatchTreeModel fresh(*workspace);
+            fresh.Fill();
+            EXPECT_EQ(ShownTree(tree), ShownTree(fresh))
+                << "seed " << seed << " after: " << steps.join(u"; "_s).toStdString();
+        }
+        callback.tree = nullptr;
+        ASSERT_FALSE(HasFailure());
+    }
+}

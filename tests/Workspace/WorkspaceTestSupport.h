@@ -13,6 +13,7 @@
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
 #include "Workspace/Items/Page.h"
+#include "Workspace/Selection/BatchTreeModel.h"
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceCallback.h"
 
@@ -22,6 +23,8 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -71,13 +74,29 @@ inline bool WaitForFileChecks(const CWorkspace& workspace)
     return !workspace.AreFileChecksPending();
 }
 
-// Records what the workspace tells the main window, as "Operation:item names" lines.
+// Records what the workspace tells the main window, as "Operation:item names" lines; with a batch tree, also
+// tells it to its entries, as the window does.
 class CFakeWorkspaceCallback : public IWorkspaceCallback
 {
 public:
-    void OnItemsRemoving(const CWorkspaceItemArray& items) override { Record(u"Removing", items); }
-    void OnItemsAdded(const CWorkspaceItemArray& items) override { Record(u"Added", items); }
-    void OnItemsChanged(const CWorkspaceItemArray& items) override { Record(u"Changed", items); }
+    void OnItemsRemoving(const CWorkspaceItemArray& items) override
+    {
+        Record(u"Removing", items);
+        if (tree)
+            tree->OnItemsRemoved(items);
+    }
+    void OnItemsAdded(const CWorkspaceItemArray& items) override
+    {
+        Record(u"Added", items);
+        if (tree)
+            tree->OnItemsAdded(items, false);
+    }
+    void OnItemsChanged(const CWorkspaceItemArray& items) override
+    {
+        Record(u"Changed", items);
+        if (tree)
+            tree->OnItemsChanged(items);
+    }
     void OnSelectionChanged(const CWorkspaceItemArray& items, bool updateDetails) override
     {
         Record(updateDetails ? u"Selection!" : u"Selection", items);
@@ -135,7 +154,21 @@ public:
     QList<CWorkspaceItem*> collapsed;
     bool typeFilterOn = false;
     bool rescanTabActive = false;
+    CBatchTreeModel* tree = nullptr;
 };
+
+// The batch tree as its entries show it, as text: "Mail[A[a1 a2] l1]", with each entry's text.
+inline QString ShownTree(const CBatchTreeModel& model, const QModelIndex& parent = {})
+{
+    QStringList parts;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        EXPECT_EQ(model.parent(index), parent);
+        const QString text = model.data(index, Qt::DisplayRole).toString();
+        parts << (model.rowCount(index) ? text + u'[' + ShownTree(model, index) + u']' : text);
+    }
+    return parts.join(u' ');
+}
 
 // The export task files of a background export process that never answers: no task has a result yet, and
 // the task files the workspace rewrites go nowhere.
