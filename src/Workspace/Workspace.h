@@ -328,13 +328,21 @@ private:
 
     // Identifiers in use after loading, and the files nobody uses.
     void RebuildIdentifiers();
+    // A page read with an identifier that another page has already, and its entry among the pages whose
+    // files the start-up check looks for.
+    struct CRepeatedPage
+    {
+        static constexpr size_t kNotLooked = SIZE_MAX;
+        CPage* Page;
+        size_t FileEntry;
+    };
     // The identifiers that the item and the items below it use; pages whose identifier another page has
     // already go to repeated, pages whose files the check looks for to filePages.
-    void RegisterItemIdentifiers(CWorkspaceItem* item, const CBatch& batch, CArray<CPage*>& repeated,
+    void RegisterItemIdentifiers(CWorkspaceItem* item, const CBatch& batch, std::vector<CRepeatedPage>& repeated,
                                  std::vector<CStartupFileCheck::CPageFiles>& filePages);
     // Two pages with one identifier would share their files, and freeing one would delete the other's:
     // the later page gets copies under a free identifier, which the check then looks for.
-    void GivePagesFilesOfTheirOwn(const CArray<CPage*>& repeated,
+    void GivePagesFilesOfTheirOwn(const std::vector<CRepeatedPage>& repeated,
                                   std::vector<CStartupFileCheck::CPageFiles>& filePages);
     // The look at the files of the workspace on disk (WorkspaceFileChecks.cpp): the pages that have no
     // image file are marked and the operator is told; the files that nothing names go to a folder of this

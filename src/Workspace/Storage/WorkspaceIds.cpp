@@ -206,7 +206,7 @@ void CWorkspace::RebuildIdentifiers()
 {
     // One walk over the items, which in a large workspace no longer fit the caches: the identifiers they
     // use, and the pages whose files the check looks for.
-    CArray<CPage*> repeated;
+    std::vector<CRepeatedPage> repeated;
     std::vector<CStartupFileCheck::CPageFiles> filePages;
     AddAttachmentIDs(this, m_attachmentIDs);
     for (CWorkspaceItem* child = First(); child; child = child->Next())
@@ -225,7 +225,8 @@ void CWorkspace::RebuildIdentifiers()
     StartFileChecks(std::move(filePages));
 }
 
-void CWorkspace::RegisterItemIdentifiers(CWorkspaceItem* item, const CBatch& batch, CArray<CPage*>& repeated,
+void CWorkspace::RegisterItemIdentifiers(CWorkspaceItem* item, const CBatch& batch,
+                                         std::vector<CRepeatedPage>& repeated,
                                          std::vector<CStartupFileCheck::CPageFiles>& filePages)
 {
     AddAttachmentIDs(item, m_attachmentIDs);
@@ -235,22 +236,23 @@ void CWorkspace::RegisterItemIdentifiers(CWorkspaceItem* item, const CBatch& bat
         return;
     }
     CPage* page = static_cast<CPage*>(item);
+    const bool looked = batch.MayMarkImageMissing(*page) && !page->IsImageMissing;
     if (m_pageIDs.IsUsed(page->Id))
-        repeated.Add(page);
+        repeated.push_back({page, looked ? filePages.size() : CRepeatedPage::kNotLooked});
     else
         m_pageIDs.AddReference(page->Id);
     if (page->RawId != -1)
         m_rawImageIDs.AddReference(page->RawId);
-    if (batch.MayMarkImageMissing(*page) && !page->IsImageMissing)
+    if (looked)
         filePages.push_back({batch.GetId(), page->GetId(), page->Id, page->RawId});
 }
 
-void CWorkspace::GivePagesFilesOfTheirOwn(const CArray<CPage*>& repeated,
+void CWorkspace::GivePagesFilesOfTheirOwn(const std::vector<CRepeatedPage>& repeated,
                                           std::vector<CStartupFileCheck::CPageFiles>& filePages)
 {
     // Two pages with one identifier would share their files, and freeing one would delete the other's:
     // the later page gets copies under a free identifier.
-    for (CPage* page : repeated) {
+    for (const auto& [page, fileEntry] : repeated) {
         const int32_t id = m_pageIDs.Allocate();
         try {
             for (const TPageFileKind kind : kPageFileKinds) {
@@ -263,10 +265,8 @@ void CWorkspace::GivePagesFilesOfTheirOwn(const CArray<CPage*>& repeated,
         } catch (const CException& e) {
             Warning(e);
         }
-        for (CStartupFileCheck::CPageFiles& files : filePages) {
-            if (files.PageItemId == page->GetId() && files.BatchId == page->GetBatch()->GetId())
-                files.Id = id;
-        }
+        if (fileEntry != CRepeatedPage::kNotLooked)
+            filePages[fileEntry].Id = id;
         page->Id = id;
     }
 }
