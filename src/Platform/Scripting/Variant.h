@@ -119,6 +119,17 @@ public:
             DestroyShared();
     }
 
+    // Makes the value an Integer or Long that the caller knows fits the type.
+    void SetInteger(VarType type, int32_t value)
+    {
+        if (IsShared(m_type)) {
+            *this = Integer(type, value);
+            return;
+        }
+        m_type = type;
+        m_value.i = value;
+    }
+
     static CVariant Null()
     {
         CVariant value;

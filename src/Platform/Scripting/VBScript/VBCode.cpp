@@ -317,23 +317,13 @@ bool CVBCode::IntegerLiteral(CVBInterpreter&, const CVBExpr& expr, CVBFrame&, CV
 
 bool CVBCode::IntegerOwnVariable(CVBInterpreter&, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
 {
-    const CVariant& variable = frame.locals[size_t(expr.slot)].Deref();
-    if (!VBIsShortInteger(variable))
-        return false;
-    value = CVBInteger::Of(variable);
-    return true;
+    return IntegerIn(frame.locals[size_t(expr.slot)], value);
 }
 
 bool CVBCode::IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
 {
     const CVariant* variable = in.NameVariable(expr, frame);
-    if (!variable)
-        return false;
-    const CVariant& read = variable->Deref();
-    if (!VBIsShortInteger(read))
-        return false;
-    value = CVBInteger::Of(read);
-    return true;
+    return variable && IntegerIn(*variable, value);
 }
 
 bool CVBCode::IntegerElement(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
@@ -358,7 +348,7 @@ bool CVBCode::IntegerElement(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& 
 
 bool CVBCode::IntegerParen(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
 {
-    return expr.left->integerCode(in, *expr.left, frame, value);
+    return OperandInteger(in, *expr.left, frame, value);
 }
 
 template <VBOp op, bool rightLiteral>
@@ -366,11 +356,11 @@ bool CVBCode::IntegerBinary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& f
 {
     CVBInteger a;
     CVBInteger b;
-    if (!expr.left->integerCode(in, *expr.left, frame, a))
+    if (!OperandInteger(in, *expr.left, frame, a))
         return false;
     if constexpr (rightLiteral)
         b = CVBInteger::Of(expr.right->value);
-    else if (!expr.right->integerCode(in, *expr.right, frame, b))
+    else if (!OperandInteger(in, *expr.right, frame, b))
         return false;
     return VBIntegerBinary(op, a, b, value);
 }
@@ -420,6 +410,11 @@ VBFlow CVBCode::AssignOwn(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& fra
         StoreInteger(frame.locals[size_t(stmt.target->slot)], integer);
         return Flow::Normal;
     }
+    return AssignOwnValue(in, stmt, frame);
+}
+
+VBFlow CVBCode::AssignOwnValue(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame)
+{
     CVariant value = in.Eval(*stmt.value, frame);
     Store(in, frame.locals[size_t(stmt.target->slot)], std::move(value));
     return Flow::Normal;
@@ -436,6 +431,11 @@ VBFlow CVBCode::AssignName(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& fr
         in.Assign(*stmt.target, integer.Variant(), false, frame);
         return Flow::Normal;
     }
+    return AssignNameValue(in, stmt, frame);
+}
+
+VBFlow CVBCode::AssignNameValue(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame)
+{
     CVariant value = in.Eval(*stmt.value, frame);
     if (CVariant* variable = in.AssignableVariable(*stmt.target, frame))
         Store(in, *variable, std::move(value));

@@ -15,9 +15,29 @@ public:
     // A condition's truth (If, ElseIf, Do While and Until): where the quick cases are on, a comparison of
     // Integers or an Integer is decided without values.
     static bool Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
-    // An expression's Integer value by its Integer routine (see VBIntegerCode), which after it found none is
-    // passed over for a while: the value is then computed by the general rules, as it may always be.
+    // An expression's Integer value: a variable's read in place, any other by the expression's Integer routine
+    // (see VBIntegerCode), which after it found none is passed over for a while: the value is then computed by
+    // the general rules, as it may always be.
     static bool TryInteger(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+    {
+        if (const CVariant* variable = PlainVariable(in, expr, frame))
+            return IntegerIn(*variable, value);
+        return TryIntegerCode(in, expr, frame, value);
+    }
+
+private:
+    static constexpr uint8_t kIntegerPassesOver = 15;
+    // The variable that a name stands for where that is known without a look-up: the procedure's own, one it
+    // made, a global or a field of Me; null for anything else, and for a name to be looked up again.
+    static const CVariant* PlainVariable(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
+    {
+        if (expr.kind != VBExprKind::Name)
+            return nullptr;
+        if (in.IsOwnVariable(expr))
+            return &frame.locals[size_t(expr.slot)];
+        return in.IsCurrent(expr.cache, frame) ? CVBInterpreter::VariableOf(expr.cache, expr, frame, false) : nullptr;
+    }
+    static bool TryIntegerCode(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
     {
         if (expr.integerMisses != 0) {
             --expr.integerMisses;
@@ -28,9 +48,21 @@ public:
         expr.integerMisses = kIntegerPassesOver;
         return false;
     }
-
-private:
-    static constexpr uint8_t kIntegerPassesOver = 15;
+    static bool IntegerIn(const CVariant& variable, CVBInteger& value)
+    {
+        const CVariant& read = variable.Deref();
+        if (!VBIsShortInteger(read))
+            return false;
+        value = CVBInteger::Of(read);
+        return true;
+    }
+    // An operand's Integer value: a variable read in place, anything else by its Integer routine.
+    static bool OperandInteger(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+    {
+        if (const CVariant* variable = PlainVariable(in, expr, frame))
+            return IntegerIn(*variable, value);
+        return expr.integerCode(in, expr, frame, value);
+    }
     // A right operand's Integer value: a literal read in place, anything else by TryInteger.
     static bool RightInteger(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
     {
@@ -77,6 +109,9 @@ private:
     // Statements.
     static Flow AssignOwn(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
     static Flow AssignName(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    // The same of a value that is no Integer.
+    [[gnu::noinline]] static Flow AssignOwnValue(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
+    [[gnu::noinline]] static Flow AssignNameValue(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
     static Flow AssignElement(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
     static Flow Assign(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);
     static Flow Append(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);

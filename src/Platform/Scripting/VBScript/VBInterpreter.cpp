@@ -618,23 +618,18 @@ std::optional<CVariant> CVBInterpreter::ElementRead(const CVBExpr& target, const
 const CVariant* CVBInterpreter::QuickElement(const CVBArray* array, const std::vector<VBExprPtr>& args, CVBFrame& frame)
 {
     constexpr size_t kMaxRank = 4;
-    int64_t numbers[kMaxRank];
-    if (!array || !QuickIndexes(args, frame, numbers))
+    if (!array || !fastCases || args.size() > kMaxRank)
         return nullptr;
-    return array->Find(std::span<const int64_t>(numbers, args.size()));
-}
-
-bool CVBInterpreter::QuickIndexes(const std::vector<VBExprPtr>& args, CVBFrame& frame, std::span<int64_t> numbers)
-{
-    if (!fastCases || args.size() > numbers.size())
-        return false;
+    CVBInteger index;
+    if (args.size() == 1)
+        return CVBCode::TryInteger(*this, *args[0], frame, index) ? array->Find(index.value) : nullptr;
+    int64_t numbers[kMaxRank];
     for (size_t i = 0; i < args.size(); ++i) {
-        CVBInteger index;
         if (!CVBCode::TryInteger(*this, *args[i], frame, index))
-            return false;
+            return nullptr;
         numbers[i] = index.value;
     }
-    return true;
+    return array->Find(std::span<const int64_t>(numbers, args.size()));
 }
 
 VBArgList CVBInterpreter::EvalArgs(const std::vector<VBExprPtr>& args, CVBFrame& frame, bool forHost)

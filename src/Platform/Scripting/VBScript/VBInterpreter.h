@@ -159,9 +159,6 @@ private:
     // The same, after looking the name up again.
     [[gnu::noinline]] CVariant* NamedVariable(const CVBExpr& expr, CVBFrame& frame, bool assignable);
     static CVariant* VariableOf(const CVBNameCache& name, const CVBExpr& expr, CVBFrame& frame, bool assignable);
-    // Indexes that are Integers computed without running code, as numbers; false where the quick cases are
-    // off or an index is anything else.
-    bool QuickIndexes(const std::vector<VBExprPtr>& args, CVBFrame& frame, std::span<int64_t> numbers);
     // The element of an array that Integer indexes name, found without running code; null where the quick
     // cases are off, there is no array, an index is anything else or out of bounds.
     const CVariant* QuickElement(const CVBArray* array, const std::vector<VBExprPtr>& args, CVBFrame& frame);

@@ -41,6 +41,11 @@ public:
         }
         return &m_data[offset];
     }
+    // The same of an array of one dimension.
+    const CVariant* Find(int64_t index) const
+    {
+        return m_upper.size() == 1 && index >= 0 && index <= m_upper[0] ? &m_data[qsizetype(index)] : nullptr;
+    }
     CVariant* Find(std::span<const int64_t> indexes)
     {
         const CVariant* found = std::as_const(*this).Find(indexes);
@@ -113,12 +118,10 @@ struct CVBInteger
 // value needs is known where it is made.
 inline void VBSetInteger(CVariant& variable, const CVBInteger& value)
 {
-    if (value.type == VarType::I2)
-        variable = CVariant::Integer(VarType::I2, value.value);
-    else if (value.type == VarType::I4)
-        variable = CVariant(value.value);
-    else
+    if (value.type == VarType::Boolean)
         variable = value.Variant();
+    else
+        variable.SetInteger(value.type, value.value);
 }
 
 // A comparison (Eq to Ge) of two Integers or Longs.

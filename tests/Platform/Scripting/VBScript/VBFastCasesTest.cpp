@@ -55,6 +55,8 @@ TEST(VBFastCases, ArithmeticKeepsTheLanguagesTypesAndPromotions)
         {"a = 0", "5 Mod a", "!Division by zero (line 3, pos 3)"},
         {"a = 1", "5 Mod (a - 1)", "!Division by zero (line 3, pos 3)"},
         {"Dim v(1) : i = 2", "v(i) + 1", "!Subscript out of range (line 3, pos 3)"},
+        {"Dim v(1) : i = -1", "v(i) + 1", "!Subscript out of range (line 3, pos 3)"},
+        {"Dim m(2, 2) : i = 1", "m(i) + 1", "!Subscript out of range (line 3, pos 3)"},
         // An operand read before code that runs after it changes the variable; a sum that overflows in the
         // middle of the expression; Integers under an operator on another type.
         {"Function Bump()\n  a = a * 2\n  Bump = 1\nEnd Function\na = 1", "a + Bump()", "Integer 5"},
@@ -135,6 +137,11 @@ TEST(VBFastCases, LoopsKeepEveryVariableAsTheLanguageDoes)
          "For i = 0 To 2\n  For j = 0 To 3\n    t = t + m(i, j) * (j + 1)\n  Next\nNext\nOut.Log t",
          "360"},
         {"Dim v(2)\nv(0) = 5\nv(1) = 7\nv(2) = 11\nFor i = 0 To 8\n  s = s + v(i Mod 3)\nNext\nOut.Log s", "69"},
+        // An Integer that takes the place of a text or an object: the object goes after the variable changed.
+        {"x = \"abc\"\nFor i = 1 To 2\n  x = i * 2\nNext\nOut.Log TypeName(x) & x", "Integer4"},
+        {"Class C\n  Sub Class_Terminate\n    Out.Log \"gone \" & v\n  End Sub\nEnd Class\nSet v = New C\n"
+         "For i = 1 To 2\n  v = i + 0\nNext\nOut.Log v",
+         "gone 1|2"},
         // Elements written in a loop leave a copy of the array made before as it was.
         {"Dim a(2)\na(0) = 1\nb = a\nFor i = 0 To 2\n  a(i) = i + 10\nNext\nOut.Log a(0) & \" \" & b(0) & \" \" & "
          "TypeName(b(1)) & \" \" & a(2)",
