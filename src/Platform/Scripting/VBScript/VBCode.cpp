@@ -16,10 +16,10 @@ CVariant VBCompileExpr(CVBInterpreter& interpreter, const CVBExpr& expr, CVBFram
     return expr.code(interpreter, expr, frame);
 }
 
-bool VBCompileIntegerExpr(CVBInterpreter& interpreter, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+CVBInteger VBCompileIntegerExpr(CVBInterpreter& interpreter, const CVBExpr& expr, CVBFrame& frame)
 {
     CVBCode::Compile(expr);
-    return expr.integerCode(interpreter, expr, frame, value);
+    return expr.integerCode(interpreter, expr, frame);
 }
 
 void CVBCode::Compile(const CVBExpr& expr)
@@ -273,13 +273,13 @@ CVariant CVBCode::Binary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& fram
 {
     // Integer operands are computed as such, without values, where the quick cases are on; an Integer left
     // operand is taken as computed, before the right one runs.
-    CVBInteger a;
-    CVBInteger b;
-    CVBInteger result;
-    const bool leftInteger = in.fastCases && TryInteger(in, *expr.left, frame, a);
-    if (leftInteger && RightInteger(in, *expr.right, frame, b) && VBIntegerBinary(op, a, b, result))
-        return result.Variant();
-    const CVariant left = leftInteger ? a.Variant() : in.Eval(*expr.left, frame);
+    const CVBInteger a = in.fastCases ? TryInteger(in, *expr.left, frame) : CVBInteger();
+    if (a) {
+        CVBInteger result;
+        if (const CVBInteger b = RightInteger(in, *expr.right, frame); b && VBIntegerBinary(op, a, b, result))
+            return result.Variant();
+    }
+    const CVariant left = a ? a.Variant() : in.Eval(*expr.left, frame);
     const CVariant right = in.Eval(*expr.right, frame);
     return VBBinary(op == VBOp::None ? expr.op : op, left, right, expr.left->kind == VBExprKind::Literal,
                     expr.right->kind == VBExprKind::Literal, in.fastCases);
@@ -309,65 +309,62 @@ CVariant CVBCode::Paren(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame
 
 // Integer values.
 
-bool CVBCode::IntegerLiteral(CVBInterpreter&, const CVBExpr& expr, CVBFrame&, CVBInteger& value)
+CVBInteger CVBCode::IntegerLiteral(CVBInterpreter&, const CVBExpr& expr, CVBFrame&)
 {
-    value = CVBInteger::Of(expr.value);
-    return true;
+    return CVBInteger::Of(expr.value);
 }
 
-bool CVBCode::IntegerOwnVariable(CVBInterpreter&, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+CVBInteger CVBCode::IntegerOwnVariable(CVBInterpreter&, const CVBExpr& expr, CVBFrame& frame)
 {
-    return IntegerIn(frame.locals[size_t(expr.slot)], value);
+    return IntegerIn(frame.locals[size_t(expr.slot)]);
 }
 
-bool CVBCode::IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+CVBInteger CVBCode::IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
 {
     const CVariant* variable = in.NameVariable(expr, frame);
-    return variable && IntegerIn(*variable, value);
+    return variable ? IntegerIn(*variable) : CVBInteger();
 }
 
-bool CVBCode::IntegerElement(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+CVBInteger CVBCode::IntegerElement(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
 {
     const CVBExpr& target = *expr.left;
     const CVariant* variable;
     if (in.IsOwnVariable(target)) {
         // Inside a function its name with arguments calls it again.
         if (frame.procedure && target.slot == frame.procedure->resultSlot)
-            return false;
+            return {};
         variable = &frame.locals[size_t(target.slot)];
     } else {
         variable = in.NameVariable(target, frame);
     }
     const CVBArray* array = variable ? VBArrayOf(*variable) : nullptr;
     const CVariant* element = in.QuickElement(array, expr.args, frame);
-    if (!element || !VBIsShortInteger(element->Deref()))
-        return false;
-    value = CVBInteger::Of(element->Deref());
-    return true;
+    return element ? IntegerIn(*element) : CVBInteger();
 }
 
-bool CVBCode::IntegerParen(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+CVBInteger CVBCode::IntegerParen(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
 {
-    return OperandInteger(in, *expr.left, frame, value);
+    return OperandInteger(in, *expr.left, frame);
 }
 
 template <VBOp op, bool rightLiteral>
-bool CVBCode::IntegerBinary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+CVBInteger CVBCode::IntegerBinary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
 {
-    CVBInteger a;
+    const CVBInteger a = OperandInteger(in, *expr.left, frame);
+    if (!a)
+        return {};
     CVBInteger b;
-    if (!OperandInteger(in, *expr.left, frame, a))
-        return false;
     if constexpr (rightLiteral)
         b = CVBInteger::Of(expr.right->value);
-    else if (!OperandInteger(in, *expr.right, frame, b))
-        return false;
-    return VBIntegerBinary(op, a, b, value);
+    else if (b = OperandInteger(in, *expr.right, frame); !b)
+        return {};
+    CVBInteger result;
+    return VBIntegerBinary(op, a, b, result) ? result : CVBInteger();
 }
 
-bool CVBCode::NoInteger(CVBInterpreter&, const CVBExpr&, CVBFrame&, CVBInteger&)
+CVBInteger CVBCode::NoInteger(CVBInterpreter&, const CVBExpr&, CVBFrame&)
 {
-    return false;
+    return {};
 }
 
 // Statements.
@@ -390,12 +387,12 @@ inline void CVBCode::StoreInteger(CVariant& variable, const CVBInteger& value)
 bool CVBCode::Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
 {
     if (in.fastCases) {
-        CVBInteger a;
-        CVBInteger b;
         if (expr.kind == VBExprKind::Binary && expr.op >= VBOp::Eq && expr.op <= VBOp::Ge) {
-            if (TryInteger(in, *expr.left, frame, a) && RightInteger(in, *expr.right, frame, b))
-                return VBIntegerHolds(expr.op, a, b);
-        } else if (TryInteger(in, expr, frame, a)) {
+            if (const CVBInteger a = TryInteger(in, *expr.left, frame)) {
+                if (const CVBInteger b = RightInteger(in, *expr.right, frame))
+                    return VBIntegerHolds(expr.op, a, b);
+            }
+        } else if (const CVBInteger a = TryInteger(in, expr, frame)) {
             return a.value != 0;
         }
     }
@@ -405,8 +402,7 @@ bool CVBCode::Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
 VBFlow CVBCode::AssignOwn(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame)
 {
     // An Integer value goes into the variable without a value made for it where the quick cases are on.
-    CVBInteger integer;
-    if (in.fastCases && TryInteger(in, *stmt.value, frame, integer)) {
+    if (const CVBInteger integer = in.fastCases ? TryInteger(in, *stmt.value, frame) : CVBInteger()) {
         StoreInteger(frame.locals[size_t(stmt.target->slot)], integer);
         return Flow::Normal;
     }
@@ -422,8 +418,7 @@ VBFlow CVBCode::AssignOwnValue(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame
 
 VBFlow CVBCode::AssignName(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame)
 {
-    CVBInteger integer;
-    if (in.fastCases && TryInteger(in, *stmt.value, frame, integer)) {
+    if (const CVBInteger integer = in.fastCases ? TryInteger(in, *stmt.value, frame) : CVBInteger()) {
         if (CVariant* variable = in.AssignableVariable(*stmt.target, frame)) {
             StoreInteger(*variable, integer);
             return Flow::Normal;
@@ -448,8 +443,7 @@ VBFlow CVBCode::AssignElement(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame&
 {
     // An Integer value into an element that Integer indexes name: no value made, nothing run between.
     const CVBExpr& target = *stmt.target;
-    CVBInteger integer;
-    if (in.fastCases && TryInteger(in, *stmt.value, frame, integer)) {
+    if (const CVBInteger integer = in.fastCases ? TryInteger(in, *stmt.value, frame) : CVBInteger()) {
         const CVariant* variable = in.Variable(*target.left, frame);
         if (CVariant* element = in.QuickElement(variable ? VBArrayOf(*variable) : nullptr, target.args, frame)) {
             VBSetInteger(*element, integer);

@@ -18,11 +18,11 @@ public:
     // An expression's Integer value: a variable's read in place, any other by the expression's Integer routine
     // (see VBIntegerCode), which after it found none is passed over for a while: the value is then computed by
     // the general rules, as it may always be.
-    static bool TryInteger(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+    static CVBInteger TryInteger(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
     {
         if (const CVariant* variable = PlainVariable(in, expr, frame))
-            return IntegerIn(*variable, value);
-        return TryIntegerCode(in, expr, frame, value);
+            return IntegerIn(*variable);
+        return TryIntegerCode(in, expr, frame);
     }
 
 private:
@@ -37,41 +37,35 @@ private:
             return &frame.locals[size_t(expr.slot)];
         return in.IsCurrent(expr.cache, frame) ? CVBInterpreter::VariableOf(expr.cache, expr, frame, false) : nullptr;
     }
-    static bool TryIntegerCode(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+    static CVBInteger TryIntegerCode(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
     {
         if (expr.integerMisses != 0) {
             --expr.integerMisses;
-            return false;
+            return {};
         }
-        if (expr.integerCode(in, expr, frame, value))
-            return true;
-        expr.integerMisses = kIntegerPassesOver;
-        return false;
+        const CVBInteger value = expr.integerCode(in, expr, frame);
+        if (!value)
+            expr.integerMisses = kIntegerPassesOver;
+        return value;
     }
-    static bool IntegerIn(const CVariant& variable, CVBInteger& value)
+    static CVBInteger IntegerIn(const CVariant& variable)
     {
         const CVariant& read = variable.Deref();
-        if (!VBIsShortInteger(read))
-            return false;
-        value = CVBInteger::Of(read);
-        return true;
+        return VBIsShortInteger(read) ? CVBInteger::Of(read) : CVBInteger();
     }
     // An operand's Integer value: a variable read in place, anything else by its Integer routine.
-    static bool OperandInteger(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+    static CVBInteger OperandInteger(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
     {
         if (const CVariant* variable = PlainVariable(in, expr, frame))
-            return IntegerIn(*variable, value);
-        return expr.integerCode(in, expr, frame, value);
+            return IntegerIn(*variable);
+        return expr.integerCode(in, expr, frame);
     }
     // A right operand's Integer value: a literal read in place, anything else by TryInteger.
-    static bool RightInteger(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value)
+    static CVBInteger RightInteger(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
     {
         if (expr.kind != VBExprKind::Literal)
-            return TryInteger(in, expr, frame, value);
-        if (!VBIsShortInteger(expr.value))
-            return false;
-        value = CVBInteger::Of(expr.value);
-        return true;
+            return TryInteger(in, expr, frame);
+        return VBIsShortInteger(expr.value) ? CVBInteger::Of(expr.value) : CVBInteger();
     }
     static VBExprCode Of(const CVBExpr& expr);
     static VBIntegerCode IntegerOf(const CVBExpr& expr);
@@ -95,16 +89,16 @@ private:
     static VBExprCode BinaryOf(VBOp op);
 
     // Integer values.
-    static bool IntegerLiteral(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
-    static bool IntegerOwnVariable(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
-    static bool IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
-    static bool IntegerElement(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
-    static bool IntegerParen(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+    static CVBInteger IntegerLiteral(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    static CVBInteger IntegerOwnVariable(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    static CVBInteger IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    static CVBInteger IntegerElement(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    static CVBInteger IntegerParen(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
     template <VBOp op, bool rightLiteral>
-    static bool IntegerBinary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+    static CVBInteger IntegerBinary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
     template <bool rightLiteral>
     static VBIntegerCode IntegerBinaryOf(VBOp op);
-    static bool NoInteger(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+    static CVBInteger NoInteger(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
 
     // Statements.
     static Flow AssignOwn(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame);

@@ -620,12 +620,14 @@ const CVariant* CVBInterpreter::QuickElement(const CVBArray* array, const std::v
     constexpr size_t kMaxRank = 4;
     if (!array || !fastCases || args.size() > kMaxRank)
         return nullptr;
-    CVBInteger index;
-    if (args.size() == 1)
-        return CVBCode::TryInteger(*this, *args[0], frame, index) ? array->Find(index.value) : nullptr;
+    if (args.size() == 1) {
+        const CVBInteger index = CVBCode::TryInteger(*this, *args[0], frame);
+        return index ? array->Find(index.value) : nullptr;
+    }
     int64_t numbers[kMaxRank];
     for (size_t i = 0; i < args.size(); ++i) {
-        if (!CVBCode::TryInteger(*this, *args[i], frame, index))
+        const CVBInteger index = CVBCode::TryInteger(*this, *args[i], frame);
+        if (!index)
             return nullptr;
         numbers[i] = index.value;
     }

@@ -264,10 +264,19 @@ private:
             const CVBToken& at = Next();
             auto expr = MakeExpr(VBExprKind::Binary, at);
             expr->op = op;
-            expr->left = std::move(left);
-            expr->right = ParseBinary(level + 1);
+            expr->left = Operand(std::move(left));
+            expr->right = Operand(ParseBinary(level + 1));
             left = std::move(expr);
         }
+    }
+
+    // A parenthesised operand stands for its expression: parentheses only keep a variable from being passed by
+    // reference. One around a literal stays, for a comparison converts a literal operand differently.
+    static VBExprPtr Operand(VBExprPtr expr)
+    {
+        while (expr->kind == VBExprKind::Paren && expr->left->kind != VBExprKind::Literal)
+            expr = std::move(expr->left);
+        return expr;
     }
 
     VBExprPtr ParseNegation()
@@ -293,7 +302,7 @@ private:
             const CVBToken& at = Next();
             auto expr = MakeExpr(VBExprKind::Binary, at);
             expr->op = VBOp::Pow;
-            expr->left = std::move(left);
+            expr->left = Operand(std::move(left));
             if (IsOp(u"-"_s)) {
                 const CVBToken& minus = Next();
                 auto negation = MakeExpr(VBExprKind::Unary, minus);
@@ -301,7 +310,7 @@ private:
                 negation->left = ParsePostfix();
                 expr->right = std::move(negation);
             } else {
-                expr->right = ParsePostfix();
+                expr->right = Operand(ParsePostfix());
             }
             left = std::move(expr);
         }

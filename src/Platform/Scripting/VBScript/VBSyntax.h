@@ -26,12 +26,12 @@ enum class VBFlow : uint8_t
 struct CVBInteger;
 using VBExprCode = CVariant (*)(CVBInterpreter&, const CVBExpr&, CVBFrame&);
 // An expression's Integer or Long value where it has one that it gives without running code (a literal, a
-// variable, Integer arithmetic on those); false, having run nothing, where it has none.
-using VBIntegerCode = bool (*)(CVBInterpreter&, const CVBExpr&, CVBFrame&, CVBInteger&);
+// variable, Integer arithmetic on those); none, having run nothing, where it has none.
+using VBIntegerCode = CVBInteger (*)(CVBInterpreter&, const CVBExpr&, CVBFrame&);
 using VBStmtCode = VBFlow (*)(CVBInterpreter&, const CVBStmt&, CVBFrame&);
 // The code of an expression or statement that has not run yet: chooses its routines, then runs them.
 CVariant VBCompileExpr(CVBInterpreter& interpreter, const CVBExpr& expr, CVBFrame& frame);
-bool VBCompileIntegerExpr(CVBInterpreter& interpreter, const CVBExpr& expr, CVBFrame& frame, CVBInteger& value);
+CVBInteger VBCompileIntegerExpr(CVBInterpreter& interpreter, const CVBExpr& expr, CVBFrame& frame);
 VBFlow VBCompileStmt(CVBInterpreter& interpreter, const CVBStmt& stmt, CVBFrame& frame);
 
 enum class VBOp : uint8_t

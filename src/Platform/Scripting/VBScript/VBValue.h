@@ -102,9 +102,11 @@ CVariant VBBinaryByRules(VBOp op, const CVariant& left, const CVariant& right, b
 // An Integer or Long, or a comparison's Boolean, as the operators of the most common operands compute it.
 struct CVBInteger
 {
-    // Without an initial value: the routines that give one set it.
-    int32_t value;
-    VarType type;
+    int32_t value = 0;
+    // Empty: none (what an Integer routine gives where an expression has no Integer value).
+    VarType type = VarType::Empty;
+
+    explicit operator bool() const { return type != VarType::Empty; }
 
     // An Integer or Long variant's value.
     static CVBInteger Of(const CVariant& integer) { return {int32_t(integer.IntValue()), integer.Type()}; }

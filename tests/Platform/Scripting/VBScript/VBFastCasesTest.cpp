@@ -64,6 +64,7 @@ TEST(VBFastCases, ArithmeticKeepsTheLanguagesTypesAndPromotions)
         {"a = 65536", "a * a - 1", "Double 4294967295"},
         {"a = 32767", "(a + 1) - 1", "Long 32767"},
         {"a = 2 : b = 2.5", "(a + 1) * b", "Double 7.5"},
+        {"a = 7 : b = 3", "((a)) * (2) - ((b) Mod (a))", "Integer 11"},
     };
     for (const CExpression& c : cases) {
         const QString code = QString::fromUtf8(c.setup) + u"\nFor pass = 1 To 3\n  r = "_qs +
