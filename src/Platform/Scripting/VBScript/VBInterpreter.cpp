@@ -11,6 +11,7 @@
 #include "Platform/Scripting/VBScript/VBRegExp.h"
 #include "Platform/Scripting/VBScript/VBStack.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -24,13 +25,19 @@ constexpr uint16_t kGet = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
 class CDepthGuard
 {
 public:
-    CDepthGuard(int& depth, const char*& stackBase) : m_depth(depth), m_stackBase(stackBase)
+    CDepthGuard(int& depth, const char*& stackBase, const char*& stackFloor)
+        : m_depth(depth), m_stackBase(stackBase), m_stackFloor(stackFloor)
     {
         const char* here = static_cast<const char*>(__builtin_frame_address(0));
-        if (m_depth == 0)
+        if (m_depth == 0) {
             m_stackBase = here;
+            // Calls down to the floor have room; below it, or off the outermost call's stack, it is measured.
+            m_stackFloor = VBStack::Active() ? here - std::max<std::ptrdiff_t>(VBStack::Room(), -1)
+                                             : here - CVBInterpreter::kMaxStackBytes;
+        }
         const bool full =
-            VBStack::Active() ? VBStack::Room() < 0 : std::abs(m_stackBase - here) > CVBInterpreter::kMaxStackBytes;
+            !(here >= m_stackFloor && here <= m_stackBase) &&
+            (VBStack::Active() ? VBStack::Room() < 0 : std::abs(m_stackBase - here) > CVBInterpreter::kMaxStackBytes);
         if (m_depth + 1 > CVBInterpreter::kMaxCallDepth || full)
             ThrowVBError(VBErrors::OutOfStackSpace);
         ++m_depth;
@@ -42,6 +49,7 @@ public:
 private:
     int& m_depth;
     const char*& m_stackBase;
+    const char*& m_stackFloor;
 };
 
 bool IsObjectValue(const CVariant& value)
@@ -145,7 +153,7 @@ void CVBInterpreter::RunMain(const CVBProgram& program, IDispatch* self)
     CVBFrame frame(program.main);
     frame.self = self;
     frame.selfMembers = self ? self->GetMembersKey() : nullptr;
-    CDepthGuard depth(m_depth, m_stackBase);
+    CDepthGuard depth(m_depth, m_stackBase, m_stackFloor);
     const CVBStmt* caller = m_statement;
     ExecBlock(program.main.body, frame);
     m_statement = caller;
@@ -162,7 +170,7 @@ CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstanc
     CheckStop();
     if (args.size() != procedure.params.size())
         ThrowVBError(VBErrors::WrongArguments, procedure.name);
-    CDepthGuard depth(m_depth, m_stackBase);
+    CDepthGuard depth(m_depth, m_stackBase, m_stackFloor);
     CPtr<IObject> keep(me);
     CVBFrame frame(procedure);
     frame.me = me;

@@ -236,6 +236,7 @@ private:
     CPtr<CVBErrObject> m_err;
     int m_depth = 0;
     const char* m_stackBase = nullptr;
+    const char* m_stackFloor = nullptr;
     // Changes whenever a global name comes or goes, which makes every cached look-up stale.
     uint32_t m_generation = 1;
     std::mt19937 m_random;
