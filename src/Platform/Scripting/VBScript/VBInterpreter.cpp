@@ -52,6 +52,17 @@ private:
     const char*& m_stackFloor;
 };
 
+// The scope that names are looked up in beside the globals: the members key of self, null without self, and
+// for an object without a members key one that no look-up is cached by.
+const char kUncachedScope = 0;
+const void* ScopeOf(IDispatch* self)
+{
+    if (!self)
+        return nullptr;
+    const void* members = self->GetMembersKey();
+    return members ? members : &kUncachedScope;
+}
+
 bool IsObjectValue(const CVariant& value)
 {
     return value.Type() == VarType::Object && !VBArrayOf(value);
@@ -152,7 +163,7 @@ void CVBInterpreter::RunMain(const CVBProgram& program, IDispatch* self)
 {
     CVBFrame frame(program.main);
     frame.self = self;
-    frame.selfMembers = self ? self->GetMembersKey() : nullptr;
+    frame.selfMembers = ScopeOf(self);
     CDepthGuard depth(m_depth, m_stackBase, m_stackFloor);
     const CVBStmt* caller = m_statement;
     ExecBlock(program.main.body, frame);
@@ -175,7 +186,7 @@ CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstanc
     CVBFrame frame(procedure);
     frame.me = me;
     frame.self = self;
-    frame.selfMembers = self ? self->GetMembersKey() : nullptr;
+    frame.selfMembers = ScopeOf(self);
     for (size_t i = 0; i < args.size(); ++i) {
         if (procedure.params[i].byVal || !args[i].RefTarget())
             frame.locals[i] = Stored(args[i].Deref(), IsObjectValue(args[i].Deref()));
@@ -561,7 +572,7 @@ const CVBNameCache& CVBInterpreter::ResolveAgain(const CVBExpr& expr, CVBFrame& 
 {
     CVBNameCache& cache = expr.cache;
     const void* scope = frame.selfMembers;
-    cache = CVBNameCache{m_generation, scope, VBName::None, -1, nullptr, nullptr, false};
+    cache = CVBNameCache{scope == &kUncachedScope ? 0 : m_generation, scope, VBName::None, -1, nullptr, nullptr, false};
     if (frame.me) {
         const CVBClassInfo& info = frame.me->Info();
         if (const auto field = info.fields.constFind(expr.key); field != info.fields.constEnd()) {

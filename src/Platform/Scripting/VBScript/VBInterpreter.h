@@ -37,7 +37,7 @@ struct CVBFrame
     QVarLengthArray<CVariant, 8> locals;
     CVBInstance* me = nullptr;
     IDispatch* self = nullptr;
-    // The members key of self, which name look-ups are cached by.
+    // The members key of self, which name look-ups are cached by (see ScopeOf).
     const void* selfMembers = nullptr;
     bool resumeNext = false;
     std::vector<CVariant> with;
@@ -178,7 +178,7 @@ private:
     // Whether a name found before stands for the same in the frame now.
     bool IsCurrent(const CVBNameCache& cache, const CVBFrame& frame) const
     {
-        return cache.generation == m_generation && cache.scope == frame.selfMembers && (cache.scope || !frame.self);
+        return cache.generation == m_generation && cache.scope == frame.selfMembers;
     }
     const CVBNameCache& ResolveAgain(const CVBExpr& expr, CVBFrame& frame);
     bool IsOwnVariable(const CVBExpr& expr) const { return expr.slot >= 0 && !expr.implicit; }

@@ -25,6 +25,44 @@ TEST(VBScriptEngine, AProcedureNamesTheMembersOfItsObjectAndKeepsItsOwnVariables
     EXPECT_EQ(rig.host->Invoke(tag, DISPATCH_PROPERTYGET, std::span<CVariant>(&key, 1)), CVariant(u"v"_s));
 }
 
+namespace
+{
+// An object whose members may change (it has no members key): with or without a property Value of 5.
+class CChangingObject : public IDispatch
+{
+public:
+    bool hasValue = true;
+
+    DISPID GetIDOfName(const CUnicodeString& name) override
+    {
+        return hasValue && name.compare(u"Value"_s, Qt::CaseInsensitive) == 0 ? 1 : DISPID_UNKNOWN;
+    }
+    bool IsPropertyRead(DISPID) override { return true; }
+    CVariant Invoke(DISPID, uint16_t, std::span<CVariant>) override { return CVariant(int32_t(5)); }
+};
+} // namespace
+
+// What a name stands for is looked up again for an object whose members may change, whatever ran before.
+TEST(VBScriptEngine, AProcedureLooksNamesUpAgainOnAnObjectWhoseMembersMayChange)
+{
+    CVBScriptRig rig;
+    const CPtr<IDispatch> procedure =
+        rig.engine->ParseProcedure(u"P"_s, u"For i = 1 To 3\n  t = t + Value\nNext\nOut.Log TypeName(t) & \" \" & t"_s);
+    const CPtr<CChangingObject> changing = MakeObject<CChangingObject>();
+    CVariant selves[] = {CVariant(CPtr<IObject>(changing.Get())), CVariant(rig.host)};
+    const auto run = [&](CVariant& self) {
+        procedure->Invoke(DISPID_VALUE, DISPATCH_METHOD, std::span<CVariant>(&self, 1));
+    };
+    run(selves[0]);
+    changing->hasValue = false;
+    run(selves[0]);
+    run(selves[1]);
+    changing->hasValue = true;
+    run(selves[0]);
+    // Without the property, Value is a variable of the procedure's own: Empty, and Empty + Empty is 0.
+    EXPECT_EQ(rig.lines, (QStringList{u"Long 15"_s, u"Integer 0"_s, u"Long 3"_s, u"Long 15"_s}));
+}
+
 TEST(VBScriptEngine, TextCompiledAgainReplacesItsClassesAndProcedures)
 {
     CVBScriptRig rig;
