@@ -309,6 +309,26 @@ CVariant CVBCode::Paren(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame
 
 // Integer values.
 
+const CVariant* CVBCode::QuickElement(CVBInterpreter& in, const CVBArray* array, const std::vector<VBExprPtr>& args,
+                                      CVBFrame& frame)
+{
+    constexpr size_t kMaxRank = 4;
+    if (!array || !in.fastCases || args.size() > kMaxRank)
+        return nullptr;
+    if (args.size() == 1) {
+        const CVBInteger index = TryInteger(in, *args[0], frame);
+        return index ? array->Find(index.value) : nullptr;
+    }
+    int64_t numbers[kMaxRank];
+    for (size_t i = 0; i < args.size(); ++i) {
+        const CVBInteger index = TryInteger(in, *args[i], frame);
+        if (!index)
+            return nullptr;
+        numbers[i] = index.value;
+    }
+    return array->Find(std::span<const int64_t>(numbers, args.size()));
+}
+
 CVBInteger CVBCode::IntegerLiteral(CVBInterpreter&, const CVBExpr& expr, CVBFrame&)
 {
     return CVBInteger::Of(expr.value);
@@ -338,7 +358,7 @@ CVBInteger CVBCode::IntegerElement(CVBInterpreter& in, const CVBExpr& expr, CVBF
         variable = in.NameVariable(target, frame);
     }
     const CVBArray* array = variable ? VBArrayOf(*variable) : nullptr;
-    const CVariant* element = in.QuickElement(array, expr.args, frame);
+    const CVariant* element = QuickElement(in, array, expr.args, frame);
     return element ? IntegerIn(*element) : CVBInteger();
 }
 
@@ -445,7 +465,7 @@ VBFlow CVBCode::AssignElement(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame&
     const CVBExpr& target = *stmt.target;
     if (const CVBInteger integer = in.fastCases ? TryInteger(in, *stmt.value, frame) : CVBInteger()) {
         const CVariant* variable = in.Variable(*target.left, frame);
-        if (CVariant* element = in.QuickElement(variable ? VBArrayOf(*variable) : nullptr, target.args, frame)) {
+        if (CVariant* element = QuickElement(in, variable ? VBArrayOf(*variable) : nullptr, target.args, frame)) {
             VBSetInteger(*element, integer);
             return Flow::Normal;
         }

@@ -15,6 +15,16 @@ public:
     // A condition's truth (If, ElseIf, Do While and Until): where the quick cases are on, a comparison of
     // Integers or an Integer is decided without values.
     static bool Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    // The element of an array that Integer indexes name, found without running code; null where the quick
+    // cases are off, there is no array, an index is anything else or out of bounds.
+    static const CVariant* QuickElement(CVBInterpreter& in, const CVBArray* array, const std::vector<VBExprPtr>& args,
+                                        CVBFrame& frame);
+    static CVariant* QuickElement(CVBInterpreter& in, CVBArray* array, const std::vector<VBExprPtr>& args,
+                                  CVBFrame& frame)
+    {
+        const CVariant* found = QuickElement(in, static_cast<const CVBArray*>(array), args, frame);
+        return found ? &array->Data()[found - array->Data().constData()] : nullptr;
+    }
     // An expression's Integer value: a variable's read in place, any other by the expression's Integer routine
     // (see VBIntegerCode), which after it found none is passed over for a while: the value is then computed by
     // the general rules, as it may always be.

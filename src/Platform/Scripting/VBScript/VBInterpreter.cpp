@@ -624,7 +624,7 @@ std::optional<CVariant> CVBInterpreter::ElementRead(const CVBExpr& target, const
     CVBArray* found = variable ? VBArrayOf(*variable) : nullptr;
     if (!found)
         return std::nullopt;
-    if (const CVariant* element = QuickElement(static_cast<const CVBArray*>(found), args, frame))
+    if (const CVariant* element = CVBCode::QuickElement(*this, static_cast<const CVBArray*>(found), args, frame))
         return element->Deref();
     // The array read is the one the name held before the indexes were computed.
     const CPtr<CVBArray> array(found);
@@ -632,25 +632,6 @@ std::optional<CVariant> CVBInterpreter::ElementRead(const CVBExpr& target, const
     for (size_t i = 0; i < args.size(); ++i)
         indexes[i] = Eval(*args[i], frame);
     return array->At(std::span<const CVariant>(indexes, args.size())).Deref();
-}
-
-const CVariant* CVBInterpreter::QuickElement(const CVBArray* array, const std::vector<VBExprPtr>& args, CVBFrame& frame)
-{
-    constexpr size_t kMaxRank = 4;
-    if (!array || !fastCases || args.size() > kMaxRank)
-        return nullptr;
-    if (args.size() == 1) {
-        const CVBInteger index = CVBCode::TryInteger(*this, *args[0], frame);
-        return index ? array->Find(index.value) : nullptr;
-    }
-    int64_t numbers[kMaxRank];
-    for (size_t i = 0; i < args.size(); ++i) {
-        const CVBInteger index = CVBCode::TryInteger(*this, *args[i], frame);
-        if (!index)
-            return nullptr;
-        numbers[i] = index.value;
-    }
-    return array->Find(std::span<const int64_t>(numbers, args.size()));
 }
 
 VBArgList CVBInterpreter::EvalArgs(const std::vector<VBExprPtr>& args, CVBFrame& frame, bool forHost)
@@ -1035,7 +1016,7 @@ void CVBInterpreter::AssignIndexed(const CVBExpr& target, CVariant value, bool i
             CVariant& slot = variable->RefTarget() ? *variable->RefTarget() : *variable;
             // A plain value into an element that Integer indexes name: nothing runs between.
             if (VBIsPlainValue(value)) {
-                if (CVariant* element = QuickElement(VBArrayOf(slot), target.args, frame)) {
+                if (CVariant* element = CVBCode::QuickElement(*this, VBArrayOf(slot), target.args, frame)) {
                     *element = std::move(value);
                     return;
                 }

@@ -159,14 +159,6 @@ private:
     // The same, after looking the name up again.
     [[gnu::noinline]] CVariant* NamedVariable(const CVBExpr& expr, CVBFrame& frame, bool assignable);
     static CVariant* VariableOf(const CVBNameCache& name, const CVBExpr& expr, CVBFrame& frame, bool assignable);
-    // The element of an array that Integer indexes name, found without running code; null where the quick
-    // cases are off, there is no array, an index is anything else or out of bounds.
-    const CVariant* QuickElement(const CVBArray* array, const std::vector<VBExprPtr>& args, CVBFrame& frame);
-    CVariant* QuickElement(CVBArray* array, const std::vector<VBExprPtr>& args, CVBFrame& frame)
-    {
-        const CVariant* found = QuickElement(static_cast<const CVBArray*>(array), args, frame);
-        return found ? &array->Data()[found - array->Data().constData()] : nullptr;
-    }
     std::optional<CVariant> ElementRead(const CVBExpr& target, const std::vector<VBExprPtr>& args, CVBFrame& frame);
     // What a name stands for in the frame, after the procedure's own variables, in the language's order:
     // Me's fields and members, globals, procedures, the object's members, constants, named items,
