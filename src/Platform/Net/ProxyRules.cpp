@@ -139,7 +139,10 @@ std::optional<CProxy> FindProxyForUrl(const CProxySettings& settings, const CUni
     if (authority.contains(u'@'))
         return std::nullopt;
     CProxy proxy;
-    const qsizetype colon = authority.lastIndexOf(u':');
+    // The port's colon comes after an IPv6 address's brackets, whose colons are the address's own.
+    qsizetype colon = authority.lastIndexOf(u':');
+    if (colon < authority.lastIndexOf(u']'))
+        colon = -1;
     proxy.Host = colon < 0 ? authority : authority.left(colon);
     if (colon >= 0) {
         bool isNumber = false;

@@ -41,6 +41,8 @@ TEST(ProxyRulesTest, TheProxyOfAnAddress)
         {"http://proxy:3128/path", "", "http://capture", "proxy:3128"},
         {"bare-host", "", "http://capture", "bare-host:0"},
         {"proxy:port", "", "http://capture", "proxy:0"},
+        {"[fd00::5]:3128", "", "http://capture", "[fd00::5]:3128"},
+        {"http://[fd00::5]", "", "http://capture", "[fd00::5]:0"},
         {"ann:secret@proxy:8080", "", "http://capture", "none"},
         {"http://ann@proxy:8080", "", "http://capture", "none"},
         // The loopback host never goes through a proxy, whatever the list says.
