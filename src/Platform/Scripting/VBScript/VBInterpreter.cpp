@@ -233,19 +233,6 @@ void CVBInterpreter::Attend()
 
 // Statements.
 
-CVBInterpreter::Flow CVBInterpreter::ExecBlock(const VBBlock& block, CVBFrame& frame)
-{
-    for (const std::unique_ptr<CVBStmt>& statement : block) {
-        const CVBStmt& stmt = *statement;
-        m_statement = &stmt;
-        // Without a handler an error goes up untouched: where it arose is the statement last begun.
-        const Flow flow = frame.resumeNext ? ExecResumingNext(stmt, frame) : Exec(stmt, frame);
-        if (flow != Flow::Normal)
-            return flow;
-    }
-    return Flow::Normal;
-}
-
 CVBInterpreter::Flow CVBInterpreter::ExecResumingNext(const CVBStmt& stmt, CVBFrame& frame)
 {
     try {

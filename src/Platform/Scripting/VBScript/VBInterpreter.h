@@ -305,6 +305,19 @@ private:
     std::shared_ptr<CVBObjectState> m_state;
 };
 
+inline CVBInterpreter::Flow CVBInterpreter::ExecBlock(const VBBlock& block, CVBFrame& frame)
+{
+    for (const std::unique_ptr<CVBStmt>& statement : block) {
+        const CVBStmt& stmt = *statement;
+        m_statement = &stmt;
+        // Without a handler an error goes up untouched: where it arose is the statement last begun.
+        const Flow flow = frame.resumeNext ? ExecResumingNext(stmt, frame) : Exec(stmt, frame);
+        if (flow != Flow::Normal)
+            return flow;
+    }
+    return Flow::Normal;
+}
+
 inline CVariant* CVBInterpreter::Variable(const CVBExpr& expr, CVBFrame& frame, bool assignable)
 {
     if (expr.kind != VBExprKind::Name)
