@@ -250,8 +250,6 @@ void CWorkspace::RegisterItemIdentifiers(CWorkspaceItem* item, const CBatch& bat
 void CWorkspace::GivePagesFilesOfTheirOwn(const std::vector<CRepeatedPage>& repeated,
                                           std::vector<CStartupFileCheck::CPageFiles>& filePages)
 {
-    // Two pages with one identifier would share their files, and freeing one would delete the other's:
-    // the later page gets copies under a free identifier.
     for (const auto& [page, fileEntry] : repeated) {
         const int32_t id = m_pageIDs.Allocate();
         try {

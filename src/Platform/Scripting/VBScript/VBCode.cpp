@@ -34,7 +34,7 @@ VBIntegerCode CVBCode::IntegerOf(const CVBExpr& expr)
     case VBExprKind::Literal:
         return VBIsShortInteger(expr.value) ? &IntegerLiteral : &NoInteger;
     case VBExprKind::Name:
-        return expr.slot >= 0 && !expr.implicit ? &IntegerOwnVariable : &IntegerName;
+        return &IntegerName;
     case VBExprKind::Paren:
         return &IntegerParen;
     case VBExprKind::Call:
@@ -334,14 +334,9 @@ CVBInteger CVBCode::IntegerLiteral(CVBInterpreter&, const CVBExpr& expr, CVBFram
     return CVBInteger::Of(expr.value);
 }
 
-CVBInteger CVBCode::IntegerOwnVariable(CVBInterpreter&, const CVBExpr& expr, CVBFrame& frame)
-{
-    return IntegerIn(frame.locals[size_t(expr.slot)]);
-}
-
 CVBInteger CVBCode::IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
 {
-    const CVariant* variable = in.NameVariable(expr, frame);
+    const CVariant* variable = in.Variable(expr, frame);
     return variable ? IntegerIn(*variable) : CVBInteger();
 }
 

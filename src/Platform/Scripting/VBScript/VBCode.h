@@ -100,7 +100,6 @@ private:
 
     // Integer values.
     static CVBInteger IntegerLiteral(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
-    static CVBInteger IntegerOwnVariable(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
     static CVBInteger IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
     static CVBInteger IntegerElement(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
     static CVBInteger IntegerParen(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
