@@ -76,30 +76,31 @@ CVariant CVBErrObject::Invoke(DISPID id, uint16_t flags, std::span<CVariant> arg
     }
 }
 
-QString CVBDictionary::KeyOf(const CVariant& key) const
+CVBDictionaryKey CVBDictionary::KeyOf(const CVariant& key) const
 {
     const CVariant& k = key.Deref();
     switch (k.Type()) {
     case VarType::Empty:
-        return u"e"_s;
+        return {u'e', {}};
     case VarType::Null:
-        return u"z"_s;
+        return {u'z', {}};
     case VarType::String:
-        return u's' + (m_compareMode == 0 ? k.StringValue() : k.StringValue().toLower());
+        return {u's', m_compareMode == 0 ? k.StringValue() : k.StringValue().toLower()};
     case VarType::Object:
         if (VBArrayOf(k))
             ThrowRuntimeError(RuntimeErrors::TypeMismatch);
-        return u'o' + QString::number(quintptr(k.ObjectValue().Get()));
+        return {u'o', QString::number(quintptr(k.ObjectValue().Get()))};
     case VarType::Array:
         ThrowRuntimeError(RuntimeErrors::TypeMismatch);
     default:
-        return u'n' + QString::number(VBToDouble(k), 'g', 17);
+        return {u'n', QString::number(VBToDouble(k), 'g', 17)};
     }
 }
 
-qsizetype CVBDictionary::Find(const CVariant& key) const
+void CVBDictionary::Append(CVBDictionaryKey key, const CVariant& itemKey, const CVariant& item)
 {
-    return m_index.value(KeyOf(key), -1);
+    m_index.insert(std::move(key), m_entries.size());
+    m_entries.append({itemKey.Deref(), item.Deref()});
 }
 
 void CVBDictionary::Reindex()
@@ -139,31 +140,29 @@ CVariant CVBDictionary::Invoke(DISPID id, uint16_t flags, std::span<CVariant> ar
     case 0: {
         if (put) {
             CheckCount(args, 2, u"Item"_s);
-            const qsizetype at = Find(args[0]);
-            if (at >= 0) {
-                m_entries[at].second = args[1].Deref();
-            } else {
-                m_index.insert(KeyOf(args[0]), m_entries.size());
-                m_entries.append({args[0].Deref(), args[1].Deref()});
-            }
+            CVBDictionaryKey key = KeyOf(args[0]);
+            if (const auto found = m_index.constFind(key); found != m_index.constEnd())
+                m_entries[*found].second = args[1].Deref();
+            else
+                Append(std::move(key), args[0], args[1]);
             return {};
         }
         CheckCount(args, 1, u"Item"_s);
-        const qsizetype at = Find(args[0]);
-        if (at >= 0)
-            return m_entries[at].second;
+        CVBDictionaryKey key = KeyOf(args[0]);
+        if (const auto found = m_index.constFind(key); found != m_index.constEnd())
+            return m_entries[*found].second;
         // Reading a missing key adds it, as scripts expect.
-        m_index.insert(KeyOf(args[0]), m_entries.size());
-        m_entries.append({args[0].Deref(), CVariant()});
+        Append(std::move(key), args[0], CVariant());
         return {};
     }
-    case 1:
+    case 1: {
         CheckCount(args, 2, u"Add"_s);
-        if (Find(args[0]) >= 0)
+        CVBDictionaryKey key = KeyOf(args[0]);
+        if (m_index.contains(key))
             ThrowRuntimeError(RuntimeErrors::KeyExists);
-        m_index.insert(KeyOf(args[0]), m_entries.size());
-        m_entries.append({args[0].Deref(), args[1].Deref()});
+        Append(std::move(key), args[0], args[1]);
         return {};
+    }
     case 2:
         CheckCount(args, 1, u"Exists"_s);
         return CVariant(Find(args[0]) >= 0);
@@ -181,11 +180,17 @@ CVariant CVBDictionary::Invoke(DISPID id, uint16_t flags, std::span<CVariant> ar
     }
     case 5: {
         CheckCount(args, 1, u"Remove"_s);
-        const qsizetype at = Find(args[0]);
+        const CVBDictionaryKey key = KeyOf(args[0]);
+        const qsizetype at = m_index.value(key, -1);
         if (at < 0)
             ThrowRuntimeError(RuntimeErrors::ElementNotFound);
         m_entries.removeAt(at);
-        Reindex();
+        m_index.remove(key);
+        // The entries after it moved up by one.
+        for (qsizetype& index : m_index) {
+            if (index > at)
+                --index;
+        }
         return {};
     }
     case 6:

@@ -23,6 +23,19 @@ private:
     CUnicodeString m_source;
 };
 
+// A key as a dictionary compares it: its kind (text, number, object, Empty, Null) and its text (a text's own,
+// in lower case where case does not count; a number's in full; an object's address).
+struct CVBDictionaryKey
+{
+    char16_t kind = 0;
+    QString text;
+    bool operator==(const CVBDictionaryKey&) const = default;
+};
+inline size_t qHash(const CVBDictionaryKey& key, size_t seed = 0)
+{
+    return qHash(key.text, seed) ^ key.kind;
+}
+
 // Scripting.Dictionary: items by unique keys, in the order they were added. Text keys are compared with
 // or without case (CompareMode 0 or 1).
 class CVBDictionary : public IDispatch, public IFreeThreaded
@@ -35,12 +48,13 @@ public:
     bool HoldsHostObjects() const override { return m_holdsHostObjects; }
 
 private:
-    QString KeyOf(const CVariant& key) const;
-    qsizetype Find(const CVariant& key) const;
+    CVBDictionaryKey KeyOf(const CVariant& key) const;
+    qsizetype Find(const CVariant& key) const { return m_index.value(KeyOf(key), -1); }
+    void Append(CVBDictionaryKey key, const CVariant& itemKey, const CVariant& item);
     void Reindex();
 
     QList<std::pair<CVariant, CVariant>> m_entries;
-    QHash<QString, qsizetype> m_index;
+    QHash<CVBDictionaryKey, qsizetype> m_index;
     int32_t m_compareMode = 0;
     bool m_holdsHostObjects = false;
 };
