@@ -8,10 +8,16 @@
 
 // The base of every reference-counted object; inherit it virtually. The count is 0 after construction;
 // the first CPtr takes the first reference, and the object is deleted when the last one is released.
+class IDispatch;
+
 class IObject
 {
 public:
     virtual ~IObject() = default;
+
+    // The object as a dispatch object, whose members scripts call by name; null for any other. Where a
+    // script calls a member this answers at the cost of a call, which a cast to the virtual base does not.
+    virtual IDispatch* AsDispatch() noexcept { return nullptr; }
 
     void AddRef() const noexcept { m_refCount.fetch_add(1, std::memory_order_relaxed); }
     void ReleaseRef() const noexcept

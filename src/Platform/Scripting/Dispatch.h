@@ -24,6 +24,7 @@ enum DispatchFlags : uint16_t
 class IDispatch : public virtual IObject
 {
 public:
+    IDispatch* AsDispatch() noexcept final { return this; }
     // The identifier of a member, or DISPID_UNKNOWN.
     virtual DISPID GetIDOfName(const CUnicodeString& name) = 0;
     // Calls a member; the arguments in the order the script wrote them, for a property put the new value last.
@@ -37,6 +38,12 @@ public:
     // The name of the object's type, as a script's TypeName shows it; empty for a plain "Object".
     virtual CUnicodeString TypeName() const { return {}; }
 };
+
+// The dispatch object that an object is, or null (also for no object).
+inline IDispatch* DispatchOf(IObject* object)
+{
+    return object ? object->AsDispatch() : nullptr;
+}
 
 // The enumerator that a collection's _NewEnum (DISPID_NEWENUM) hands out: a snapshot of its elements.
 class IEnumVARIANT : public virtual IObject

@@ -497,7 +497,7 @@ QJSValue CJScriptEngine::ToScript(const CVariant& variant)
         if (auto* script = dynamic_cast<CJSObjectDispatch*>(value.ObjectValue().Get());
             script && &script->Engine() == this)
             return script->Value();
-        if (auto* dispatch = dynamic_cast<IDispatch*>(value.ObjectValue().Get()))
+        if (auto* dispatch = DispatchOf(value.ObjectValue().Get()))
             return Wrap(CPtr<IDispatch>(dispatch));
         return QJSValue(QJSValue::NullValue);
     }

@@ -14,5 +14,5 @@ CPtr<IDispatch> CreateScriptingObject(const CUnicodeString& className)
         return MakeObject<CFileSystemObject>();
     if (!IsObjectClassRegistered(className))
         return {};
-    return CPtr<IDispatch>(dynamic_cast<IDispatch*>(DoCreateObject(className).Get()));
+    return CPtr<IDispatch>(DispatchOf(DoCreateObject(className).Get()));
 }

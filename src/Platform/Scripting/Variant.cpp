@@ -197,7 +197,7 @@ IntegerRange RangeOf(VarType type)
 // The value of an object is its default member.
 CVariant DefaultValue(const CVariant& value)
 {
-    auto* dispatch = dynamic_cast<IDispatch*>(value.ObjectValue().Get());
+    auto* dispatch = DispatchOf(value.ObjectValue().Get());
     if (!dispatch)
         TypeMismatch();
     CVariant result;

@@ -494,8 +494,7 @@ CVBInterpreter::Flow CVBInterpreter::ExecForEach(const CVBStmt& stmt, CVBFrame& 
         elements = array->Data();
     } else if (collection.Type() == VarType::Array) {
         elements = collection.ArrayValue();
-    } else if (auto* dispatch = dynamic_cast<IDispatch*>(collection.ObjectValue().Get());
-               dispatch && !dynamic_cast<CVBInstance*>(dispatch)) {
+    } else if (IDispatch* dispatch = DispatchOf(collection.ObjectValue().Get()); dispatch && !VBInstanceOf(dispatch)) {
         CVariant made;
         try {
             made = dispatch->Invoke(DISPID_NEWENUM, kGet, {});
@@ -722,7 +721,7 @@ CVariant CVBInterpreter::EvalCall(const CVBExpr& expr, CVBFrame& frame)
         const CVariant object = WithObject(target, frame);
         const bool fromInside = target.left && target.left->kind == VBExprKind::Me;
         // A method of a script's class takes variables and array elements by reference as a procedure does.
-        if (auto* instance = dynamic_cast<CVBInstance*>(object.Deref().ObjectValue().Get())) {
+        if (CVBInstance* instance = VBInstanceOf(object.Deref().ObjectValue().Get())) {
             const auto member = instance->Info().members.constFind(target.key);
             if (member != instance->Info().members.constEnd() && member->get) {
                 CArgs args;
@@ -830,13 +829,13 @@ CVariant CVBInterpreter::InvokeObject(const CVariant& object, const CUnicodeStri
         ThrowVBError(VBErrors::ObjectRequired, name);
     if (!value.ObjectValue())
         ThrowVBError(VBErrors::ObjectNotSet, name);
-    if (auto* instance = dynamic_cast<CVBInstance*>(value.ObjectValue().Get())) {
+    IDispatch* dispatch = DispatchOf(value.ObjectValue().Get());
+    if (CVBInstance* instance = VBInstanceOf(dispatch)) {
         const QString key = name.isEmpty() ? instance->Info().defaultKey : name.toLower();
         if (key.isEmpty())
             ThrowVBError(VBErrors::NoSuchMember);
         return CallMember(*instance, key, flags, args, fromInside);
     }
-    auto* dispatch = dynamic_cast<IDispatch*>(value.ObjectValue().Get());
     if (!dispatch)
         ThrowVBError(VBErrors::ObjectRequired, name);
     DISPID id = DISPID_VALUE;

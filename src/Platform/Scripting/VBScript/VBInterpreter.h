@@ -281,7 +281,7 @@ struct CVBObjectState
 // An object of a script's class; a dispatch object for the host, reached directly by the engine. When the
 // last reference goes, its Class_Terminate runs with a new reference to the same fields as Me, which the
 // code may keep.
-class CVBInstance : public IDispatch
+class CVBInstance final : public IDispatch
 {
 public:
     CVBInstance(const CPtr<CVBInterpreter>& interpreter, const std::shared_ptr<CVBClassInfo>& info,
@@ -304,6 +304,16 @@ private:
     std::shared_ptr<CVBClassInfo> m_info;
     std::shared_ptr<CVBObjectState> m_state;
 };
+
+// The object of a script's class that an object is, or null.
+inline CVBInstance* VBInstanceOf(IDispatch* dispatch)
+{
+    return dispatch && typeid(*dispatch) == typeid(CVBInstance) ? static_cast<CVBInstance*>(dispatch) : nullptr;
+}
+inline CVBInstance* VBInstanceOf(IObject* object)
+{
+    return VBInstanceOf(DispatchOf(object));
+}
 
 inline CVBInterpreter::Flow CVBInterpreter::ExecBlock(const VBBlock& block, CVBFrame& frame)
 {

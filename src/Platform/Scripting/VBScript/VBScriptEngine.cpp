@@ -30,7 +30,7 @@ public:
             ThrowCOMException(int32_t(0x80020003));
         CPtr<IDispatch> self;
         if (!args.empty())
-            self = CPtr<IDispatch>(dynamic_cast<IDispatch*>(args[0].Deref().ObjectValue().Get()));
+            self = CPtr<IDispatch>(DispatchOf(args[0].Deref().ObjectValue().Get()));
         m_engine->Run([&] {
             m_engine->Interpreter().RunMain(m_program, self.Get());
             return 0;

@@ -373,7 +373,7 @@ CVariant VBScalar(const CVariant& value)
         return v;
     if (VBArrayOf(v))
         ThrowVBError(VBErrors::TypeMismatch);
-    auto* dispatch = dynamic_cast<IDispatch*>(v.ObjectValue().Get());
+    IDispatch* dispatch = DispatchOf(v.ObjectValue().Get());
     if (!dispatch)
         ThrowVBError(v.ObjectValue() ? VBErrors::TypeMismatch : VBErrors::ObjectNotSet);
     CVariant result;
@@ -414,6 +414,11 @@ CVariant VBConvert(const CVariant& value, VarType type)
 
 CUnicodeString VBToString(const CVariant& value)
 {
+    const CVariant& v = value.Deref();
+    if (v.Type() == VarType::String)
+        return v.StringValue();
+    if (VBIsShortInteger(v))
+        return QString::number(v.IntValue());
     return VBConvert(value, VarType::String).StringValue();
 }
 
@@ -465,7 +470,13 @@ CVariant VBJoinTexts(const CVariant& left, const CVariant& right)
     const CUnicodeString x = VBToString(left);
     const CUnicodeString y = VBToString(right);
     VBCheckLength(x.size() + y.size());
-    return CVariant(x + y);
+    if (x.isEmpty() || y.isEmpty())
+        return CVariant(x.isEmpty() ? y : x);
+    // Made at its size: appending to a copy of x would copy x first and then grow it.
+    CUnicodeString joined;
+    joined.reserve(x.size() + y.size());
+    joined.append(x).append(y);
+    return CVariant(std::move(joined));
 }
 
 CVariant VBUnary(VBOp op, const CVariant& operand)
@@ -627,8 +638,7 @@ CUnicodeString VBTypeName(const CVariant& value)
             return u"Nothing"_s;
         if (VBArrayOf(v))
             return u"Variant()"_s;
-        if (auto* dispatch = dynamic_cast<IDispatch*>(v.ObjectValue().Get());
-            dispatch && !dispatch->TypeName().isEmpty())
+        if (IDispatch* dispatch = DispatchOf(v.ObjectValue().Get()); dispatch && !dispatch->TypeName().isEmpty())
             return dispatch->TypeName();
     }
     const CTypeInfo* info = TypeInfoOf(v.Type());
