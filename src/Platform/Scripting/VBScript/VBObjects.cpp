@@ -103,13 +103,6 @@ void CVBDictionary::Append(CVBDictionaryKey key, const CVariant& itemKey, const 
     m_entries.append({itemKey.Deref(), item.Deref()});
 }
 
-void CVBDictionary::Reindex()
-{
-    m_index.clear();
-    for (qsizetype i = 0; i < m_entries.size(); ++i)
-        m_index.insert(KeyOf(m_entries[i].first), i);
-}
-
 DISPID CVBDictionary::GetIDOfName(const CUnicodeString& name)
 {
     return FindMemberName(name, {{u"Item", 0},
@@ -214,13 +207,16 @@ CVariant CVBDictionary::Invoke(DISPID id, uint16_t flags, std::span<CVariant> ar
         if (!put)
             ThrowDispatchError(HResult::DISP_E_MEMBERNOTFOUND, u"Key"_s);
         CheckCount(args, 2, u"Key"_s);
-        const qsizetype at = Find(args[0]);
+        const CVBDictionaryKey key = KeyOf(args[0]);
+        const qsizetype at = m_index.value(key, -1);
         if (at < 0)
             ThrowRuntimeError(RuntimeErrors::ElementNotFound);
-        if (Find(args[1]) >= 0)
+        CVBDictionaryKey newKey = KeyOf(args[1]);
+        if (m_index.contains(newKey))
             ThrowRuntimeError(RuntimeErrors::KeyExists);
+        m_index.remove(key);
+        m_index.insert(std::move(newKey), at);
         m_entries[at].first = args[1].Deref();
-        Reindex();
         return {};
     }
     default:

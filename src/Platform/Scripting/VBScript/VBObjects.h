@@ -51,7 +51,6 @@ private:
     CVBDictionaryKey KeyOf(const CVariant& key) const;
     qsizetype Find(const CVariant& key) const { return m_index.value(KeyOf(key), -1); }
     void Append(CVBDictionaryKey key, const CVariant& itemKey, const CVariant& item);
-    void Reindex();
 
     QList<std::pair<CVariant, CVariant>> m_entries;
     QHash<CVBDictionaryKey, qsizetype> m_index;

@@ -280,12 +280,13 @@ TEST(VBScriptCorpus, ScriptingDictionaryKeepsLookups)
         {"Set d = CreateObject(\"scripting.dictionary\")\nd.CompareMode = vbTextCompare\nd.Add \"Key\", 1\nOut.Log d.Exists(\"KEY\") & d(\"key\")\n"
          "d.Add 1, \"one\"\nOut.Log d(1) & d.Exists(\"1\")\nx = d(\"missing\")\nOut.Log d.Count & IsEmpty(x)",
          "True1|oneFalse|3True"},
-        // Removing keys moves the later entries up; each key still finds its own item.
+        // Removing or renaming keys: each key still finds its own item.
         {"Set d = CreateObject(\"Scripting.Dictionary\")\nFor Each k In Array(\"a\", \"b\", \"c\", \"d\", \"e\")\n"
          "d.Add k, UCase(k)\nNext\nd.Remove \"b\"\nd.Remove \"a\"\nd(\"d\") = \"D2\"\nd.Remove \"e\"\nd.Add \"f\", \"F\"\n"
          "Out.Log Join(d.Keys, \",\") & \" \" & Join(d.Items, \",\") & \" \" & d(\"c\") & d(\"f\") & d.Exists(\"e\") & d.Count\n"
+         "d.Key(\"c\") = \"x\"\nOut.Log d(\"x\") & d.Exists(\"c\") & Join(d.Keys, \",\")\n"
          "d.Add 1, \"n\"\nd.Add \"1\", \"s\"\nOut.Log d(CDbl(1)) & d(\"1\") & d.Count",
-         "c,d,f C,D2,F CFFalse3|ns5"},
+         "c,d,f C,D2,F CFFalse3|CFalsex,d,f|ns5"},
         {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"a\", 1\nd.Add \"a\", 2",
          "!This key is already associated with an element of this collection (line 3, pos 1)"},
         {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Remove \"x\"", "!Element not found (line 2, pos 1)"},
