@@ -103,6 +103,30 @@ void CVBDictionary::Append(CVBDictionaryKey key, const CVariant& itemKey, const 
     m_entries.append({itemKey.Deref(), item.Deref()});
 }
 
+void CVBDictionary::Remove(const CVBDictionaryKey& key, qsizetype at)
+{
+    m_index.remove(key);
+    // Released when the dictionary is whole again: a Class_Terminate that runs then may use it.
+    const CEntry gone = std::exchange(m_entries[at], CEntry{{}, {}, true});
+    if (++m_removed * 2 <= m_entries.size())
+        return;
+    // Most entries are removed ones: the others move up, and the index follows them.
+    std::vector<qsizetype> movedTo(size_t(m_entries.size()), -1);
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].removed)
+            continue;
+        movedTo[size_t(i)] = kept;
+        if (kept != i)
+            m_entries[kept] = std::move(m_entries[i]);
+        ++kept;
+    }
+    m_entries.resize(kept);
+    m_removed = 0;
+    for (qsizetype& index : m_index)
+        index = movedTo[size_t(index)];
+}
+
 DISPID CVBDictionary::GetIDOfName(const CUnicodeString& name)
 {
     return FindMemberName(name, {{u"Item", 0},
@@ -135,7 +159,7 @@ CVariant CVBDictionary::Invoke(DISPID id, uint16_t flags, std::span<CVariant> ar
             CheckCount(args, 2, u"Item"_s);
             CVBDictionaryKey key = KeyOf(args[0]);
             if (const auto found = m_index.constFind(key); found != m_index.constEnd())
-                m_entries[*found].second = args[1].Deref();
+                m_entries[*found].item = args[1].Deref();
             else
                 Append(std::move(key), args[0], args[1]);
             return {};
@@ -143,7 +167,7 @@ CVariant CVBDictionary::Invoke(DISPID id, uint16_t flags, std::span<CVariant> ar
         CheckCount(args, 1, u"Item"_s);
         CVBDictionaryKey key = KeyOf(args[0]);
         if (const auto found = m_index.constFind(key); found != m_index.constEnd())
-            return m_entries[*found].second;
+            return m_entries[*found].item;
         // Reading a missing key adds it, as scripts expect.
         Append(std::move(key), args[0], CVariant());
         return {};
@@ -164,9 +188,11 @@ CVariant CVBDictionary::Invoke(DISPID id, uint16_t flags, std::span<CVariant> ar
     case DISPID_NEWENUM: {
         CheckCount(args, 0, {});
         QList<CVariant> elements;
-        elements.reserve(m_entries.size());
-        for (const auto& [key, item] : m_entries)
-            elements.append(id == 3 ? VBToHost(item) : key);
+        elements.reserve(Count());
+        for (const CEntry& entry : m_entries) {
+            if (!entry.removed)
+                elements.append(id == 3 ? VBToHost(entry.item) : entry.key);
+        }
         if (id == DISPID_NEWENUM)
             return CVariant(CPtr<IObject>(MakeObject<CEnumVARIANT>(std::move(elements)).Get()));
         return CVariant(std::move(elements));
@@ -177,27 +203,23 @@ CVariant CVBDictionary::Invoke(DISPID id, uint16_t flags, std::span<CVariant> ar
         const qsizetype at = m_index.value(key, -1);
         if (at < 0)
             ThrowRuntimeError(RuntimeErrors::ElementNotFound);
-        m_entries.removeAt(at);
-        m_index.remove(key);
-        // The entries after it moved up by one.
-        for (qsizetype& index : m_index) {
-            if (index > at)
-                --index;
-        }
+        Remove(key, at);
         return {};
     }
-    case 6:
+    case 6: {
         CheckCount(args, 0, u"RemoveAll"_s);
-        m_entries.clear();
+        const QList<CEntry> gone = std::exchange(m_entries, {});
         m_index.clear();
+        m_removed = 0;
         return {};
+    }
     case 7:
         CheckCount(args, 0, u"Count"_s);
-        return CVariant(int32_t(m_entries.size()));
+        return CVariant(int32_t(Count()));
     case 8:
         if (put) {
             CheckCount(args, 1, u"CompareMode"_s);
-            if (!m_entries.isEmpty())
+            if (Count() != 0)
                 ThrowRuntimeError(RuntimeErrors::InvalidCall);
             m_compareMode = VBToLong(args[0]);
             return {};
@@ -216,7 +238,7 @@ CVariant CVBDictionary::Invoke(DISPID id, uint16_t flags, std::span<CVariant> ar
             ThrowRuntimeError(RuntimeErrors::KeyExists);
         m_index.remove(key);
         m_index.insert(std::move(newKey), at);
-        m_entries[at].first = args[1].Deref();
+        m_entries[at].key = args[1].Deref();
         return {};
     }
     default:

@@ -48,11 +48,23 @@ public:
     bool HoldsHostObjects() const override { return m_holdsHostObjects; }
 
 private:
+    // An item in the order it was added; a removed one stays, empty, until the removed ones are many.
+    struct CEntry
+    {
+        CVariant key;
+        CVariant item;
+        bool removed = false;
+    };
+
     CVBDictionaryKey KeyOf(const CVariant& key) const;
     qsizetype Find(const CVariant& key) const { return m_index.value(KeyOf(key), -1); }
     void Append(CVBDictionaryKey key, const CVariant& itemKey, const CVariant& item);
+    void Remove(const CVBDictionaryKey& key, qsizetype at);
+    qsizetype Count() const { return m_entries.size() - m_removed; }
 
-    QList<std::pair<CVariant, CVariant>> m_entries;
+    QList<CEntry> m_entries;
+    qsizetype m_removed = 0;
+    // Where each key's entry is.
     QHash<CVBDictionaryKey, qsizetype> m_index;
     int32_t m_compareMode = 0;
     bool m_holdsHostObjects = false;
