@@ -366,23 +366,48 @@ bool CVBInterpreter::Append(const CVBStmt& stmt, CVBFrame& frame)
         return false;
     // The text as it was before the right side ran; appended in place unless that side changed it.
     CUnicodeString text = slot->StringValue();
-    const CVariant right = VBScalar(Eval(*stmt.value->right, frame));
+    QVarLengthArray<const CVBExpr*, 8> operands;
+    for (const CVBExpr* join = stmt.value.get(); join->kind == VBExprKind::Binary && join->op == VBOp::Concat;
+         join = join->left.get())
+        operands.push_back(join->right.get());
+    // Each operand as its join takes it, in the order they join: a text (Null adds nothing), or a text of
+    // bytes, which joins byte by byte.
+    QVarLengthArray<CVariant, 8> tails;
+    qsizetype length = text.size();
+    bool bytes = false;
+    for (auto operand = operands.rbegin(); operand != operands.rend(); ++operand) {
+        CVariant value = VBScalar(Eval(**operand, frame));
+        if (value.HasHalfCharacter()) {
+            bytes = true;
+            tails.push_back(std::move(value));
+            continue;
+        }
+        CUnicodeString tail = value.IsNull() ? CUnicodeString() : VBToString(value);
+        length += tail.size();
+        tails.push_back(CVariant(std::move(tail)));
+    }
+    if (bytes) {
+        CVariant joined(text);
+        for (const CVariant& tail : tails)
+            joined = VBJoinTexts(joined, tail);
+        Assign(target, std::move(joined), false, frame);
+        return true;
+    }
+    VBCheckLength(length);
     slot = variable->RefTarget() ? variable->RefTarget() : variable;
-    if (right.HasHalfCharacter()) {
-        Assign(target, VBJoinTexts(CVariant(text), right), false, frame);
-        return true;
-    }
-    const CUnicodeString tail = right.IsNull() ? CUnicodeString() : VBToString(right);
-    VBCheckLength(text.size() + tail.size());
-    if (slot->Type() != VarType::String || slot->StringValue().constData() != text.constData() ||
-        slot->StringValue().size() != text.size()) {
-        Assign(target, CVariant(text + tail), false, frame);
-        return true;
-    }
+    const bool unchanged = slot->Type() == VarType::String && slot->StringValue().constData() == text.constData() &&
+                           slot->StringValue().size() == text.size();
     // Held by the text alone, it grows in its own buffer.
-    *slot = CVariant();
-    text.append(tail);
-    *slot = CVariant(text);
+    if (unchanged)
+        *slot = CVariant();
+    else
+        text.reserve(length);
+    for (const CVariant& tail : tails)
+        text.append(tail.StringValue());
+    if (unchanged)
+        *slot = CVariant(std::move(text));
+    else
+        Assign(target, CVariant(std::move(text)), false, frame);
     return true;
 }
 

@@ -135,7 +135,7 @@ private:
     [[gnu::noinline]] Flow ExecFor(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] Flow ExecForEach(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] Flow ExecDo(const CVBStmt& stmt, CVBFrame& frame);
-    // v = v & x on a text variable: appends to its text; false when the statement must run as written.
+    // v = v & a & b... on a text variable: appends to its text; false when the statement must run as written.
     [[gnu::noinline]] bool Append(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecDim(const CVBStmt& stmt, CVBFrame& frame);
     [[gnu::noinline]] void ExecReDim(const CVBStmt& stmt, CVBFrame& frame);

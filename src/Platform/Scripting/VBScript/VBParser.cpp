@@ -626,10 +626,12 @@ private:
             auto stmt = MakeStmt(VBStmtKind::Assign, at);
             stmt->target = std::move(target);
             stmt->value = ParseExpression();
-            const CVBExpr& value = *stmt->value;
-            stmt->flag = stmt->target->kind == VBExprKind::Name && value.kind == VBExprKind::Binary &&
-                         value.op == VBOp::Concat && value.left->kind == VBExprKind::Name &&
-                         value.left->key == stmt->target->key;
+            // v = v & a & b...: the first operand of the joins is the variable itself.
+            const CVBExpr* first = stmt->value.get();
+            while (first->kind == VBExprKind::Binary && first->op == VBOp::Concat)
+                first = first->left.get();
+            stmt->flag = stmt->target->kind == VBExprKind::Name && first != stmt->value.get() &&
+                         first->kind == VBExprKind::Name && first->key == stmt->target->key;
             ExpectStatementEnd();
             block.push_back(std::move(stmt));
             return;

@@ -293,9 +293,11 @@ TEST(VBFastCases, RandomProgramsGiveWhatTheGeneralRulesGive)
             // Most values are kept small, so that most passes stay in the quick cases.
             const QString value = RandomExpression(random, 3);
             const QString target = QString::fromLatin1(targets[random() % std::size(targets)]);
-            if (target == u"s"_qs)
-                body += u"  s = s & "_qs + value + u"\n"_qs;
-            else
+            if (target == u"s"_qs) {
+                // Now and then several operands joined at once.
+                const QString more = random() % 2 == 0 ? u" & \",\" & "_qs + RandomExpression(random, 2) : QString();
+                body += u"  s = s & "_qs + value + more + u"\n"_qs;
+            } else
                 body += u"  "_qs + target + u" = "_qs +
                         (random() % 4 == 0 ? value : u"("_qs + value + u") Mod 9973"_qs) + u"\n"_qs;
         }

@@ -294,6 +294,18 @@ TEST(VBScriptSemantics, StringsGrowAsLongAsMemoryAllows)
         {"s = Null\ns = s & Null\nOut.Log IsNull(s)", "True"},
         {"x = Space(1073741824)", "!Out of memory (line 1, pos 1)"},
     });
+    // Several operands appended at once, each as its own join would take it, in their order.
+    ExpectSnippets({
+        {"s = \"a\"\nFor i = 1 To 3\n  s = s & i & Null & \",\" & vbTab\nNext\nOut.Log Replace(s, vbTab, \"\")",
+         "a1,2,3,"},
+        {"Function Change()\n  s = \"new\"\n  Change = \"!\"\nEnd Function\ns = \"old\"\ns = s & \"<\" & Change() & \">\"\n"
+         "Out.Log s",
+         "old<!>"},
+        {"Function Mark()\n  n = n + 1\n  Mark = \"m\"\nEnd Function\nOn Error Resume Next\ns = \"a\"\n"
+         "s = s & Array(1) & Mark()\nOut.Log s & n & Err.Number",
+         "a13"},
+        {"s = \"a\"\ns = s & ChrB(66) & \"c\"\nOut.Log LenB(s)", "5"},
+    });
 }
 
 // Code of the other language that a script calls runs as it would called from the host, deep calls too.
