@@ -92,6 +92,9 @@ TEST(VBScriptSemantics, ClassTerminateRunsWhenTheLastReferenceGoes)
         {WithNamed("Set d = CreateObject(\"Scripting.Dictionary\")\nSet x = New Named : x.Name = \"in dictionary\"\n"
                    "d.Add 1, x\nSet x = Nothing\nOut.Log \"still held\"\nd.RemoveAll\nOut.Log \"after\""),
          "still held|end in dictionary|after"},
+        {WithNamed("Set d = CreateObject(\"Scripting.Dictionary\")\nSet x = New Named : x.Name = \"removed\"\n"
+                   "d.Add 1, x\nd.Add 2, 2\nSet x = Nothing\nd.Remove 1\nOut.Log \"after \" & d.Count & d(2)"),
+         "end removed|after 12"},
         // An error in Class_Terminate ends it alone.
         {"Class Bad\n  Private Sub Class_Terminate()\n    Out.Log \"ending\"\n    x = 1 / 0\n    Out.Log \"never\"\n"
          "  End Sub\nEnd Class\nSet b = New Bad\nSet b = Nothing\nOut.Log \"after\"",
