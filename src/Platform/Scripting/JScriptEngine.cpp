@@ -30,21 +30,22 @@ const QString kPrelude = uR"JS((function (host) {
     // The script function of a method of the target, made once. The functions that run at each call make
     // no scope of their own; all that a call leaves to the collector is the list of its arguments, which
     // alone tells an argument left out from one passed as undefined. Calls of up to two arguments pass
-    // them as they are. The holder's functions are taken once: each reading of one makes it anew.
+    // them as they are. The holder's functions are taken when first used, and kept: each reading of one
+    // makes it anew, and most objects are used for a few of them.
     function method(t, id) {
         var m = t.m || (t.m = []);
         var f = m[id];
         return f === undefined ? (m[id] = makeMethod(t.h, id)) : f;
     }
     function makeMethod(h, id) {
-        var call0 = h.call0, call1 = h.call1, call2 = h.call2, call = h.call;
+        var call0, call1, call2, call;
         return function (...args) {
             switch (args.length) {
-            case 0: return call0(id);
-            case 1: return call1(id, args[0]);
-            case 2: return call2(id, args[0], args[1]);
+            case 0: return (call0 || (call0 = h.call0))(id);
+            case 1: return (call1 || (call1 = h.call1))(id, args[0]);
+            case 2: return (call2 || (call2 = h.call2))(id, args[0], args[1]);
             }
-            return call(id, args);
+            return (call || (call = h.call))(id, args);
         };
     }
     // The [identifier, property read] of a name, asked of the object once: shared by the objects of one
@@ -83,7 +84,7 @@ const QString kPrelude = uR"JS((function (host) {
                 return undefined;
             }
             if (e[1])
-                return t.get(e[0]);
+                return (t.hg || (t.hg = t.h.get))(e[0]);
             return method(t, e[0]);
         },
         set: function (t, n, v) {
@@ -93,14 +94,14 @@ const QString kPrelude = uR"JS((function (host) {
             if (e === null)
                 t.h.missing(n);
             else
-                t.put(e[0], v);
+                (t.hp || (t.hp = t.h.put))(e[0], v);
             return true;
         },
         has: function (t, n) {
             return typeof n !== "symbol" && n !== HK && n !== TK && lookup(t, n) !== null;
         },
         apply: function (t, self, args) {
-            return t.call(0, args);
+            return (t.hc || (t.hc = t.h.call))(0, args);
         }
     };
     // Every error has JScript's number (the facility's HRESULT of the error's code, 0 for the script's own
@@ -150,9 +151,6 @@ const QString kPrelude = uR"JS((function (host) {
         wrap: function (h, key, callable) {
             var t = callable ? () => {} : Object.create(null);
             t.h = h;
-            t.get = h.get;
-            t.put = h.put;
-            t.call = h.call;
             t.k = key;
             t.c = key ? (caches[key] || (caches[key] = new Map())) : new Map();
             return new Proxy(t, handler);
@@ -173,9 +171,9 @@ const QString kPrelude = uR"JS((function (host) {
                         return;
                     var id = e[0];
                     Object.defineProperty(proto, n, {
-                        get: e[1] ? function () { return this.__pyT.get(id); }
+                        get: e[1] ? function () { var t = this.__pyT; return (t.hg || (t.hg = t.h.get))(id); }
                                   : function () { return method(this.__pyT, id); },
-                        set: function (v) { this.__pyT.put(id, v); }
+                        set: function (v) { var t = this.__pyT; (t.hp || (t.hp = t.h.put))(id, v); }
                     });
                 });
                 if (t.k)
