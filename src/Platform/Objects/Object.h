@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <utility>
 
-// The base of every reference-counted object; inherit it virtually. The count is 0 after construction;
-// the first CPtr takes the first reference, and the object is deleted when the last one is released.
 class IDispatch;
 
+// The base of every reference-counted object; inherit it virtually. The count is 0 after construction;
+// the first CPtr takes the first reference, and the object is deleted when the last one is released.
 class IObject
 {
 public:
