@@ -188,6 +188,8 @@ public:
     // The stored value of the type the variant has; no conversion (a wrong type gives the zero value).
     bool BoolValue() const { return m_type == VarType::Boolean && m_value.b; }
     int64_t IntValue() const { return IsInteger() ? m_value.i : 0; }
+    // The same of a variant that the caller knows to hold an integer, without looking at its type.
+    int64_t KnownIntValue() const { return m_value.i; }
     double DoubleValue() const
     {
         if (m_type == VarType::Currency)

@@ -478,15 +478,29 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
         const CVariant* variable = Variable(*stmt.target, frame);
         return variable ? variable->Deref() : Eval(*stmt.target, frame);
     };
-    // Found again wherever code ran since it was found.
-    CVariant* slot = counterSlot();
+    // The counter's variable stays where it is found until a name may stand for something else (a global
+    // declared, names that are not cached); its value may change type wherever code runs.
+    const bool namesCached = frame.selfMembers != &kUncachedScope;
+    uint32_t foundIn = 0;
+    CVariant* slot = nullptr;
+    const auto find = [&] {
+        foundIn = m_generation;
+        slot = counterSlot();
+    };
+    const auto findAgain = [&] {
+        if (!slot || !namesCached || foundIn != m_generation)
+            find();
+        else if (!VBIsShortInteger(*slot))
+            slot = nullptr;
+    };
+    find();
     for (;;) {
         if (attention.load(std::memory_order_relaxed) != 0) {
             Attend();
-            slot = counterSlot();
+            findAgain();
         }
         if (slot) {
-            const int64_t value = slot->IntValue();
+            const int64_t value = slot->KnownIntValue();
             if (down ? value < last : value > last)
                 return Flow::Normal;
         } else {
@@ -499,14 +513,14 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
             return Flow::Normal;
         if (flow != Flow::Normal)
             return flow;
-        slot = counterSlot();
+        findAgain();
         CVBInteger next;
         if (slot && VBIntegerBinary(VBOp::Add, CVBInteger::Of(*slot), increment, next)) {
             VBSetInteger(*slot, next);
             continue;
         }
         Assign(*stmt.target, VBBinary(VBOp::Add, current(), step, false, false, fastCases), false, frame);
-        slot = counterSlot();
+        find();
     }
 }
 

@@ -108,8 +108,8 @@ struct CVBInteger
 
     explicit operator bool() const { return type != VarType::Empty; }
 
-    // An Integer or Long variant's value.
-    static CVBInteger Of(const CVariant& integer) { return {int32_t(integer.IntValue()), integer.Type()}; }
+    // An Integer or Long variant's value (the caller knows it is one).
+    static CVBInteger Of(const CVariant& integer) { return {int32_t(integer.KnownIntValue()), integer.Type()}; }
     CVariant Variant() const
     {
         return type == VarType::Boolean ? CVariant(value != 0) : CVariant::Integer(type, value);

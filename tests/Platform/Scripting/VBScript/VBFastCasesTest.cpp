@@ -107,6 +107,10 @@ TEST(VBFastCases, ForLoopsCountAsTheLanguageDoes)
          "Integer 30"},
         // The global scope gains names while the loop runs.
         {"For i = 1 To 3\n  ExecuteGlobal \"Dim g\" & i\n  t = t + i\nNext\nOut.Log t & \" \" & i", "6 4"},
+        // ...among them the counter's own name, which from then on stands for the global.
+        {"Sub F\n  For i = 1 To 3\n    Out.Log i\n    If i = 2 Then ExecuteGlobal \"i = 100\"\n  Next\n  Out.Log i\n"
+         "End Sub\nF\nOut.Log i",
+         "1|2|101|101"},
         // A counter passed by reference counts in the caller's variable.
         {"Sub Count(c)\n  For c = 1 To 3\n    s = s + c\n  Next\n  Out.Log s\nEnd Sub\nz = 0\nCount z\nOut.Log z",
          "6|4"},
