@@ -11,6 +11,9 @@
 
 #include <QJSEngine>
 #include <QJSValueIterator>
+#include <QVarLengthArray>
+#include <private/qjsvalue_p.h>
+#include <private/qv4engine_p.h>
 
 #include <algorithm>
 
@@ -96,48 +99,24 @@ void CDispatchHolder::put(int id, const QJSValue& value)
     Invoke(id, DISPATCH_PROPERTYPUT, std::span(&arg, 1));
 }
 
-template <size_t N>
-QJSValue CDispatchHolder::CallWith(int id, const std::array<const QJSValue*, N>& args)
+// The engine's own form of a native function: it hands over the call's arguments as they are, undefined
+// ones too, with no overload to choose and nothing left for the collector. A method with typed parameters
+// could not tell an argument left out from one passed as undefined, and a script function with a rest
+// parameter that could costs the collector an array at every call.
+void CDispatchHolder::invoke(QQmlV4Function* call)
 {
-    std::array<CVariant, N> values;
+    const int count = call->length();
+    const int id = QJSValuePrivate::fromReturnedValue((*call)[0]).toInt();
+    QVarLengthArray<CVariant, 4> values;
     try {
-        for (size_t i = 0; i < N; ++i)
-            values[i] = m_engine.FromScript(*args[i]);
+        for (int i = 1; i < count; ++i)
+            values.append(m_engine.FromScript(QJSValuePrivate::fromReturnedValue((*call)[i])));
     } catch (...) {
         m_engine.ThrowIntoScript(std::current_exception());
-        return {};
+        return;
     }
-    return Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, values);
-}
-
-QJSValue CDispatchHolder::call0(int id)
-{
-    return Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {});
-}
-
-QJSValue CDispatchHolder::call1(int id, const QJSValue& arg)
-{
-    return CallWith<1>(id, {&arg});
-}
-
-QJSValue CDispatchHolder::call2(int id, const QJSValue& first, const QJSValue& second)
-{
-    return CallWith<2>(id, {&first, &second});
-}
-
-QJSValue CDispatchHolder::call(int id, const QJSValue& args)
-{
-    QList<CVariant> values;
-    try {
-        const int count = args.property(u"length"_s).toInt();
-        values.reserve(count);
-        for (int i = 0; i < count; ++i)
-            values.append(m_engine.FromScript(args.property(quint32(i))));
-    } catch (...) {
-        m_engine.ThrowIntoScript(std::current_exception());
-        return {};
-    }
-    return Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, values);
+    const QJSValue result = Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, values);
+    call->setReturnValue(QJSValuePrivate::convertToReturnedValue(call->v4engine(), result));
 }
 
 void CDispatchHolder::missing(const QString& name)

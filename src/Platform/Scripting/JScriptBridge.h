@@ -6,10 +6,10 @@
 #include <QObject>
 #include <QStringList>
 
-#include <array>
 #include <span>
 
 class IFreeThreaded;
+class QQmlV4Function;
 
 class CJScriptEngine;
 class CScriptThread;
@@ -31,11 +31,8 @@ public:
     Q_INVOKABLE QJSValue find(const QString& name);
     Q_INVOKABLE QJSValue get(int id);
     Q_INVOKABLE void put(int id, const QJSValue& value);
-    Q_INVOKABLE QJSValue call(int id, const QJSValue& args);
-    // Calls with no, one or two arguments, which most calls have.
-    Q_INVOKABLE QJSValue call0(int id);
-    Q_INVOKABLE QJSValue call1(int id, const QJSValue& arg);
-    Q_INVOKABLE QJSValue call2(int id, const QJSValue& first, const QJSValue& second);
+    // Calls a method: the first argument is its identifier, the others are the script's, as many as it wrote.
+    Q_INVOKABLE void invoke(QQmlV4Function* call);
     // Raises the error of a name that the object does not have.
     Q_INVOKABLE void missing(const QString& name);
     // The elements of the object's enumerator, as an array.
@@ -48,9 +45,6 @@ private:
     template <class F>
     bool ObjectCall(F&& call, std::span<const CVariant> args = {});
     QJSValue Invoke(int id, uint16_t flags, std::span<CVariant> args);
-    // Calls the method with the script's arguments.
-    template <size_t N>
-    QJSValue CallWith(int id, const std::array<const QJSValue*, N>& args);
 
     CJScriptEngine& m_engine;
     // The engine's thread, where it has one: the holder may be deleted after the engine.

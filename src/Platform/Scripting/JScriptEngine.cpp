@@ -27,37 +27,24 @@ const QString kPrelude = uR"JS((function (host) {
     var TK = "\u0001pyTarget";
     var G = Function("return this")();
     var caches = [];
-    // The script function of a method of the target, made once. The functions that run at each call make
-    // no scope of their own; all that a call leaves to the collector is the list of its arguments, which
-    // alone tells an argument left out from one passed as undefined. Calls of up to two arguments pass
-    // them as they are. The holder's functions are taken when first used, and kept: each reading of one
-    // makes it anew, and most objects are used for a few of them.
+    // The script function of a method of the target: the holder's invoke bound to the method's identifier,
+    // made once. The engine hands invoke the call's own arguments, as many as the script wrote, so that a
+    // method tells an argument left out from one passed as undefined.
     function method(t, id) {
         var m = t.m || (t.m = []);
         var f = m[id];
-        return f === undefined ? (m[id] = makeMethod(t.h, id)) : f;
-    }
-    function makeMethod(h, id) {
-        var call0, call1, call2, call;
-        return function (...args) {
-            switch (args.length) {
-            case 0: return (call0 || (call0 = h.call0))(id);
-            case 1: return (call1 || (call1 = h.call1))(id, args[0]);
-            case 2: return (call2 || (call2 = h.call2))(id, args[0], args[1]);
-            }
-            return (call || (call = h.call))(id, args);
-        };
+        return f === undefined ? (m[id] = t.h.invoke.bind(t.h, id)) : f;
     }
     // The [identifier, property read] of a name, asked of the object once: shared by the objects of one
     // members key, or the object's own, which keeps only the names it has (it may gain others).
     function lookup(t, n) {
         var c = t.c;
-        var e = c.get(n);
+        var e = c[n];
         if (e !== undefined)
             return e;
         e = t.h.find(n);
         if (e !== null || t.k)
-            c.set(n, e);
+            c[n] = e;
         return e;
     }
     // The functions that the traps hand out are made apart: a trap that made one would need a scope of its
@@ -70,6 +57,10 @@ const QString kPrelude = uR"JS((function (host) {
     }
     var handler = {
         get: function (t, n) {
+            // The methods read before, by the names they were read by.
+            var f = t.f[n];
+            if (f !== undefined)
+                return f;
             if (typeof n === "symbol")
                 return n === Symbol.iterator ? iterator(t) : undefined;
             if (n === HK)
@@ -85,7 +76,7 @@ const QString kPrelude = uR"JS((function (host) {
             }
             if (e[1])
                 return (t.hg || (t.hg = t.h.get))(e[0]);
-            return method(t, e[0]);
+            return (t.f[n] = method(t, e[0]));
         },
         set: function (t, n, v) {
             if (typeof n === "symbol")
@@ -101,7 +92,7 @@ const QString kPrelude = uR"JS((function (host) {
             return typeof n !== "symbol" && n !== HK && n !== TK && lookup(t, n) !== null;
         },
         apply: function (t, self, args) {
-            return (t.hc || (t.hc = t.h.call))(0, args);
+            return method(t, 0)(...args);
         }
     };
     // Every error has JScript's number (the facility's HRESULT of the error's code, 0 for the script's own
@@ -152,7 +143,8 @@ const QString kPrelude = uR"JS((function (host) {
             var t = callable ? () => {} : Object.create(null);
             t.h = h;
             t.k = key;
-            t.c = key ? (caches[key] || (caches[key] = new Map())) : new Map();
+            t.c = key ? (caches[key] || (caches[key] = Object.create(null))) : Object.create(null);
+            t.f = Object.create(null);
             return new Proxy(t, handler);
         },
         // A procedure that runs the body with the object as `this` and, as its scope, an object whose
@@ -169,11 +161,10 @@ const QString kPrelude = uR"JS((function (host) {
                     var e = lookup(t, n);
                     if (e === null)
                         return;
-                    var id = e[0];
                     Object.defineProperty(proto, n, {
-                        get: e[1] ? function () { var t = this.__pyT; return (t.hg || (t.hg = t.h.get))(id); }
-                                  : function () { return method(this.__pyT, id); },
-                        set: function (v) { var t = this.__pyT; (t.hp || (t.hp = t.h.put))(id, v); }
+                        get: e[1] ? function () { var t = this.__pyT; return (t.hg || (t.hg = t.h.get))(e[0]); }
+                                  : function () { return method(this.__pyT, e[0]); },
+                        set: function (v) { var t = this.__pyT; (t.hp || (t.hp = t.h.put))(e[0], v); }
                     });
                 });
                 if (t.k)

@@ -451,6 +451,12 @@ TEST_F(ScriptHostTest, AMethodGetsTheArgumentsAsWrittenLeftOutOrUndefined)
         {u"d.Add.call(d, 'k', undefined); Log('' + d.Count)"_s, u"1/7"_s},
         {u"d.Add('k')"_s, QString()},
         {u"d.Add.call(d, 'k')"_s, QString()},
+        {u"d.Add('k', 1, undefined)"_s, QString()},
+        {u"d.Add('k', 1, 2, 3, 4, 5)"_s, QString()},
+        {u"Log(undefined)"_s, QString()},
+        {u"Log.apply(this, ['a', 5])"_s, u"a/5"_s},
+        {u"d.add('k', 1); d.ADD('j', 2); log('' + d.Count)"_s, u"2/7"_s},
+        {u"var f = d.Exists; d.Add('k', 1); Log('' + f('k') + f('j'))"_s, u"truefalse/7"_s},
     };
     for (const auto& c : cases) {
         probe->log.clear();
