@@ -37,11 +37,14 @@ VBIntegerCode CVBCode::IntegerOf(const CVBExpr& expr)
         return &IntegerName;
     case VBExprKind::Paren:
         return &IntegerParen;
+    case VBExprKind::Unary:
+        return expr.op == VBOp::Neg   ? &IntegerUnary<VBOp::Neg>
+               : expr.op == VBOp::Not ? &IntegerUnary<VBOp::Not>
+                                      : &NoInteger;
     case VBExprKind::Call:
         return expr.left->kind == VBExprKind::Name && !expr.args.empty() ? &IntegerElement : &NoInteger;
     case VBExprKind::Binary:
-        // Arithmetic only: a comparison's Boolean is no Integer to the operator it is an operand of. An Integer
-        // literal on the right is read in place.
+        // An Integer literal on the right is read in place.
         if (expr.right->kind == VBExprKind::Literal && VBIsShortInteger(expr.right->value))
             return IntegerBinaryOf<true>(expr.op);
         return IntegerBinaryOf<false>(expr.op);
@@ -64,6 +67,24 @@ VBIntegerCode CVBCode::IntegerBinaryOf(VBOp op)
         return &IntegerBinary<VBOp::Mod, literal>;
     case VBOp::IntDiv:
         return &IntegerBinary<VBOp::IntDiv, literal>;
+    case VBOp::Eq:
+        return &IntegerBinary<VBOp::Eq, literal>;
+    case VBOp::Ne:
+        return &IntegerBinary<VBOp::Ne, literal>;
+    case VBOp::Lt:
+        return &IntegerBinary<VBOp::Lt, literal>;
+    case VBOp::Gt:
+        return &IntegerBinary<VBOp::Gt, literal>;
+    case VBOp::Le:
+        return &IntegerBinary<VBOp::Le, literal>;
+    case VBOp::Ge:
+        return &IntegerBinary<VBOp::Ge, literal>;
+    case VBOp::And:
+        return &IntegerBinary<VBOp::And, literal>;
+    case VBOp::Or:
+        return &IntegerBinary<VBOp::Or, literal>;
+    case VBOp::Xor:
+        return &IntegerBinary<VBOp::Xor, literal>;
     default:
         return &NoInteger;
     }
@@ -362,6 +383,21 @@ CVBInteger CVBCode::IntegerParen(CVBInterpreter& in, const CVBExpr& expr, CVBFra
     return OperandInteger(in, *expr.left, frame);
 }
 
+template <VBOp op>
+CVBInteger CVBCode::IntegerUnary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
+{
+    const CVBInteger a = OperandInteger(in, *expr.left, frame);
+    if (!a)
+        return {};
+    if constexpr (op == VBOp::Not)
+        return {~a.value, a.type};
+    // A Boolean is negated as an Integer; the negative end of a type needs the next one.
+    const int64_t value = -int64_t(a.value);
+    if (a.type != VarType::I4 && value <= 32767)
+        return {int32_t(value), VarType::I2};
+    return value == int64_t(int32_t(value)) ? CVBInteger{int32_t(value), VarType::I4} : CVBInteger();
+}
+
 template <VBOp op, bool rightLiteral>
 CVBInteger CVBCode::IntegerBinary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
 {
@@ -401,16 +437,8 @@ inline void CVBCode::StoreInteger(CVariant& variable, const CVBInteger& value)
 
 bool CVBCode::Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
 {
-    if (in.fastCases) {
-        if (expr.kind == VBExprKind::Binary && expr.op >= VBOp::Eq && expr.op <= VBOp::Ge) {
-            if (const CVBInteger a = TryInteger(in, *expr.left, frame)) {
-                if (const CVBInteger b = RightInteger(in, *expr.right, frame))
-                    return VBIntegerHolds(expr.op, a, b);
-            }
-        } else if (const CVBInteger a = TryInteger(in, expr, frame)) {
-            return a.value != 0;
-        }
-    }
+    if (const CVBInteger a = in.fastCases ? TryInteger(in, expr, frame) : CVBInteger())
+        return a.value != 0;
     return VBToBool(in.Eval(expr, frame));
 }
 
@@ -433,13 +461,15 @@ VBFlow CVBCode::AssignOwnValue(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame
 
 VBFlow CVBCode::AssignName(CVBInterpreter& in, const CVBStmt& stmt, CVBFrame& frame)
 {
-    if (const CVBInteger integer = in.fastCases ? TryInteger(in, *stmt.value, frame) : CVBInteger()) {
-        if (CVariant* variable = in.AssignableVariable(*stmt.target, frame)) {
-            StoreInteger(*variable, integer);
-            return Flow::Normal;
+    // An Integer value goes into a variable that the name was found to be before, without a value made for it.
+    const CVBExpr& target = *stmt.target;
+    if (in.fastCases && in.IsCurrent(target.cache, frame)) {
+        if (CVariant* variable = CVBInterpreter::VariableOf(target.cache, target, frame, true)) {
+            if (const CVBInteger integer = TryInteger(in, *stmt.value, frame)) {
+                StoreInteger(*variable, integer);
+                return Flow::Normal;
+            }
         }
-        in.Assign(*stmt.target, integer.Variant(), false, frame);
-        return Flow::Normal;
     }
     return AssignNameValue(in, stmt, frame);
 }

@@ -12,8 +12,8 @@ public:
     // Chooses an expression's routines.
     static void Compile(const CVBExpr& expr);
     static VBStmtCode Of(const CVBStmt& stmt);
-    // A condition's truth (If, ElseIf, Do While and Until): where the quick cases are on, a comparison of
-    // Integers or an Integer is decided without values.
+    // A condition's truth (If, ElseIf, Do While and Until): where the quick cases are on, comparisons and
+    // logical operators on Integers are decided without values.
     static bool Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
     // The element of an array that Integer indexes name, found without running code; null where the quick
     // cases are off, there is no array, an index is anything else or out of bounds.
@@ -103,6 +103,8 @@ private:
     static CVBInteger IntegerName(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
     static CVBInteger IntegerElement(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
     static CVBInteger IntegerParen(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    template <VBOp op>
+    static CVBInteger IntegerUnary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
     template <VBOp op, bool rightLiteral>
     static CVBInteger IntegerBinary(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
     template <bool rightLiteral>

@@ -164,10 +164,7 @@ void CVBInterpreter::RunMain(const CVBProgram& program, IDispatch* self)
     CVBFrame frame(program.main);
     frame.self = self;
     frame.selfMembers = ScopeOf(self);
-    CDepthGuard depth(m_depth, m_stackBase, m_stackFloor);
-    const CVBStmt* caller = m_statement;
-    ExecBlock(program.main.body, frame);
-    m_statement = caller;
+    Run(frame);
 }
 
 CVariant CVBInterpreter::Call(const CVBProcedure& procedure, CVBInstance* me, std::span<CVariant> args)
@@ -181,7 +178,6 @@ CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstanc
     CheckStop();
     if (args.size() != procedure.params.size())
         ThrowVBError(VBErrors::WrongArguments, procedure.name);
-    CDepthGuard depth(m_depth, m_stackBase, m_stackFloor);
     CPtr<IObject> keep(me);
     CVBFrame frame(procedure);
     frame.me = me;
@@ -193,13 +189,52 @@ CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstanc
         else
             frame.locals[i] = args[i];
     }
+    return Run(frame);
+}
+
+CVariant CVBInterpreter::CallProcedure(const CVBProcedure& procedure, const std::vector<VBExprPtr>& argExprs,
+                                       CVBFrame& frame)
+{
+    if (argExprs.size() != procedure.params.size()) {
+        // The arguments run before the count is found wrong.
+        CArgs args;
+        ArgsFor(procedure, argExprs, frame, args);
+        return Call(procedure, nullptr, args.values);
+    }
+    CheckStop();
+    CArrayLocks locked;
+    // The arguments go straight into the new frame: references where the parameter takes them so, values
+    // as a variable takes them.
+    CVBFrame callee(procedure);
+    for (size_t i = 0; i < argExprs.size(); ++i) {
+        const CVBExpr& arg = *argExprs[i];
+        if (!procedure.params[i].byVal) {
+            if (CVariant* variable = ReferenceTo(arg, frame, locked)) {
+                callee.locals[i] = CVariant::Ref(variable);
+                continue;
+            }
+        }
+        CVariant value = Eval(arg, frame);
+        if (VBIsPlainValue(value)) {
+            callee.locals[i] = std::move(value);
+        } else {
+            const bool isSet = IsObjectValue(value);
+            callee.locals[i] = Stored(std::move(value), isSet);
+        }
+    }
+    return Run(callee);
+}
+
+CVariant CVBInterpreter::Run(CVBFrame& frame)
+{
+    CDepthGuard depth(m_depth, m_stackBase, m_stackFloor);
     // The caller's statement is the current one again when the call returns; after an error the callee's stays.
     const CVBStmt* caller = m_statement;
-    ExecBlock(procedure.body, frame);
+    ExecBlock(frame.procedure->body, frame);
     m_statement = caller;
-    if (procedure.resultSlot < 0)
+    if (frame.procedure->resultSlot < 0)
         return {};
-    return std::move(frame.locals[size_t(procedure.resultSlot)]);
+    return std::move(frame.locals[size_t(frame.procedure->resultSlot)]);
 }
 
 CVariant CVBInterpreter::Stored(CVariant value, bool isSet)
@@ -678,31 +713,14 @@ VBArgList CVBInterpreter::EvalArgs(const std::vector<VBExprPtr>& args, CVBFrame&
     return values;
 }
 
-CVBInterpreter::CArgs::~CArgs()
-{
-    for (const CPtr<CVBArray>& array : locked)
-        --array->locks;
-}
-
 void CVBInterpreter::ArgsFor(const CVBProcedure& procedure, const std::vector<VBExprPtr>& args, CVBFrame& frame,
                              CArgs& out)
 {
     out.values.reserve(args.size());
     for (size_t i = 0; i < args.size(); ++i) {
-        const bool byRef = i < procedure.params.size() && !procedure.params[i].byVal;
-        if (byRef) {
-            if (CVariant* variable = Variable(*args[i], frame)) {
-                out.values.push_back(CVariant::Ref(variable->RefTarget() ? variable->RefTarget() : variable));
-                continue;
-            }
-            if (CVariant* element = ArrayElement(*args[i], frame, out)) {
-                out.values.push_back(CVariant::Ref(element));
-                continue;
-            }
-            // A name met for the first time is made here, so that what the procedure stores stays.
-            if (args[i]->kind == VBExprKind::Name && Resolve(*args[i], frame).kind == VBName::None &&
-                !(frame.procedure && frame.procedure->optionExplicit)) {
-                out.values.push_back(CVariant::Ref(DeclareGlobal(args[i]->name)));
+        if (i < procedure.params.size() && !procedure.params[i].byVal) {
+            if (CVariant* variable = ReferenceTo(*args[i], frame, out.locked)) {
+                out.values.push_back(CVariant::Ref(variable));
                 continue;
             }
         }
@@ -710,7 +728,20 @@ void CVBInterpreter::ArgsFor(const CVBProcedure& procedure, const std::vector<VB
     }
 }
 
-CVariant* CVBInterpreter::ArrayElement(const CVBExpr& expr, CVBFrame& frame, CArgs& args)
+CVariant* CVBInterpreter::ReferenceTo(const CVBExpr& arg, CVBFrame& frame, CArrayLocks& locked)
+{
+    if (CVariant* variable = Variable(arg, frame))
+        return variable->RefTarget() ? variable->RefTarget() : variable;
+    if (CVariant* element = ArrayElement(arg, frame, locked))
+        return element;
+    // A name met for the first time is made here, so that what the procedure stores stays.
+    if (arg.kind == VBExprKind::Name && Resolve(arg, frame).kind == VBName::None &&
+        !(frame.procedure && frame.procedure->optionExplicit))
+        return DeclareGlobal(arg.name);
+    return nullptr;
+}
+
+CVariant* CVBInterpreter::ArrayElement(const CVBExpr& expr, CVBFrame& frame, CArrayLocks& locked)
 {
     if (expr.kind != VBExprKind::Call || expr.left->kind != VBExprKind::Name || expr.args.empty())
         return nullptr;
@@ -722,7 +753,7 @@ CVariant* CVBInterpreter::ArrayElement(const CVBExpr& expr, CVBFrame& frame, CAr
     VBArgList indexes = EvalArgs(expr.args, frame, false);
     CVariant* element = &keep->At(indexes);
     ++keep->locks;
-    args.locked.push_back(std::move(keep));
+    locked.arrays.push_back(std::move(keep));
     return element;
 }
 
@@ -782,13 +813,17 @@ CVariant CVBInterpreter::EvalCall(const CVBExpr& expr, CVBFrame& frame)
 CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExprPtr>& argExprs, CVBFrame& frame,
                                   bool parentheses)
 {
-    // Inside a function its name with arguments calls it again; alone, it is the result. A procedure's name
-    // is no variable.
+    // A procedure's name is no variable. Inside a function its name with arguments calls it again; alone, it
+    // is the result.
+    const bool isResult = frame.procedure && target.slot == frame.procedure->resultSlot && !argExprs.empty();
+    if (!IsOwnVariable(target) || isResult) {
+        if (const CVBNameCache& name = Resolve(target, frame); name.kind == VBName::Procedure)
+            return CallProcedure(*static_cast<const CVBProcedure*>(name.target), argExprs, frame);
+    }
     if (!argExprs.empty() && Variable(target, frame)) {
         if (std::optional<CVariant> element = ElementRead(target, argExprs, frame))
             return std::move(*element);
     }
-    const bool isResult = frame.procedure && target.slot == frame.procedure->resultSlot && !argExprs.empty();
     if (IsOwnVariable(target) && !isResult) {
         VBArgList args = EvalArgs(argExprs, frame, false);
         return Index(frame.locals[size_t(target.slot)].Deref(), args, parentheses);
@@ -802,12 +837,6 @@ CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExp
         CArgs args;
         ArgsFor(*member->get, argExprs, frame, args);
         return CallMember(*frame.me, target.key, kGet, args.values, true);
-    }
-    case VBName::Procedure: {
-        const auto* procedure = static_cast<const CVBProcedure*>(name.target);
-        CArgs args;
-        ArgsFor(*procedure, argExprs, frame, args);
-        return Call(*procedure, nullptr, args.values);
     }
     case VBName::SelfMember: {
         VBArgList args = EvalArgs(argExprs, frame, true);
@@ -838,6 +867,7 @@ CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExp
         if (argExprs.empty())
             return *static_cast<const CVariant*>(name.target);
         break;
+    case VBName::Procedure: // called above
     case VBName::None:
         break;
     }

@@ -176,19 +176,30 @@ private:
     bool IsOwnVariable(const CVBExpr& expr) const { return expr.slot >= 0 && !expr.implicit; }
     CVariant* GlobalVariable(const QString& key);
     VBArgList EvalArgs(const std::vector<VBExprPtr>& args, CVBFrame& frame, bool forHost);
+    // The arrays whose elements are passed by reference: they keep their size until the call ends.
+    struct CArrayLocks
+    {
+        std::vector<CPtr<CVBArray>> arrays;
+        CArrayLocks() = default;
+        CArrayLocks(const CArrayLocks&) = delete;
+        CArrayLocks& operator=(const CArrayLocks&) = delete;
+        ~CArrayLocks()
+        {
+            for (const CPtr<CVBArray>& array : arrays)
+                --array->locks;
+        }
+    };
     // The arguments of a call of a script's procedure: variables and array elements by reference where the
-    // parameter takes them so; the arrays whose elements are passed keep their size until the call ends.
+    // parameter takes them so.
     struct CArgs
     {
         VBArgList values;
-        std::vector<CPtr<CVBArray>> locked;
-        CArgs() = default;
-        CArgs(const CArgs&) = delete;
-        CArgs& operator=(const CArgs&) = delete;
-        ~CArgs();
+        CArrayLocks locked;
     };
     void ArgsFor(const CVBProcedure& procedure, const std::vector<VBExprPtr>& args, CVBFrame& frame, CArgs& out);
-    CVariant* ArrayElement(const CVBExpr& expr, CVBFrame& frame, CArgs& args);
+    // The variable that an argument passed by reference stands for; null where it is a value.
+    CVariant* ReferenceTo(const CVBExpr& arg, CVBFrame& frame, CArrayLocks& locked);
+    CVariant* ArrayElement(const CVBExpr& expr, CVBFrame& frame, CArrayLocks& locked);
     // An array's element or an object's default member with arguments.
     CVariant Index(const CVariant& value, std::span<CVariant> args, bool parentheses = false);
     void Assign(const CVBExpr& target, CVariant value, bool isSet, CVBFrame& frame);
@@ -202,6 +213,10 @@ private:
     IDispatch& RequiredNamedItem(const QString& key);
     CVariant Construct(const CVBExpr& expr);
     CVariant CallWithFrame(const CVBProcedure& procedure, CVBInstance* me, IDispatch* self, std::span<CVariant> args);
+    // A call of a global procedure from code, its arguments evaluated into the procedure's frame.
+    CVariant CallProcedure(const CVBProcedure& procedure, const std::vector<VBExprPtr>& argExprs, CVBFrame& frame);
+    // Runs a procedure's frame that holds its arguments; gives its result.
+    CVariant Run(CVBFrame& frame);
     // A value as a variable takes it: an array is copied, an object stays, a Let takes an object's default value.
     CVariant Stored(CVariant value, bool isSet);
 

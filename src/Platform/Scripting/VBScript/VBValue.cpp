@@ -487,6 +487,11 @@ CVariant VBUnary(VBOp op, const CVariant& operand)
     if (op == VBOp::Not) {
         if (value.Type() == VarType::Boolean)
             return CVariant(!value.BoolValue());
+        // An Integer or a Byte keeps its type.
+        if (value.Type() == VarType::I2)
+            return CVariant::Integer(VarType::I2, ~value.IntValue());
+        if (value.Type() == VarType::UI1)
+            return CVariant::Integer(VarType::UI1, ~value.IntValue() & 0xFF);
         return Logical(VBOp::Imp, value, CVariant(int32_t(0)));
     }
     const CNumber number = NumberOf(value);

@@ -145,10 +145,13 @@ inline bool VBIntegerHolds(VBOp op, const CVBInteger& a, const CVBInteger& b)
     }
 }
 
-// An operator on two Integers or Longs, the quick case of VBBinary: false where the general rules give the
-// result (another operator, a Long that overflows to a Double, a division by zero).
+// An operator on two Integers or Longs (or comparisons' Booleans), the quick case of VBBinary: false where the
+// general rules give the result (another operator, a Long that overflows to a Double, a division by zero).
 inline bool VBIntegerBinary(VBOp op, const CVBInteger& a, const CVBInteger& b, CVBInteger& result)
 {
+    // A Boolean takes part as an Integer; two of them under a logical operator give a Boolean.
+    const bool narrow =
+        (a.type == VarType::I2 || a.type == VarType::Boolean) && (b.type == VarType::I2 || b.type == VarType::Boolean);
     int64_t value = 0;
     switch (op) {
     case VBOp::Add:
@@ -178,11 +181,21 @@ inline bool VBIntegerBinary(VBOp op, const CVBInteger& a, const CVBInteger& b, C
     case VBOp::Ge:
         result = {VBIntegerHolds(op, a, b) ? -1 : 0, VarType::Boolean};
         return true;
+    case VBOp::And:
+    case VBOp::Or:
+    case VBOp::Xor: {
+        const int32_t bits = op == VBOp::And  ? a.value & b.value
+                             : op == VBOp::Or ? a.value | b.value
+                                              : a.value ^ b.value;
+        const bool logical = a.type == VarType::Boolean && b.type == VarType::Boolean;
+        result = {bits, logical ? VarType::Boolean : narrow ? VarType::I2 : VarType::I4};
+        return true;
+    }
     default:
         return false;
     }
     // The smallest of the operands' types that holds it.
-    if (a.type == VarType::I2 && b.type == VarType::I2 && value >= -32768 && value <= 32767)
+    if (narrow && value >= -32768 && value <= 32767)
         result = {int32_t(value), VarType::I2};
     else if (value == int64_t(int32_t(value)))
         result = {int32_t(value), VarType::I4};
