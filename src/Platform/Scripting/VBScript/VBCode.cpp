@@ -330,16 +330,12 @@ CVariant CVBCode::Paren(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame
 
 // Integer values.
 
-const CVariant* CVBCode::QuickElement(CVBInterpreter& in, const CVBArray* array, const std::vector<VBExprPtr>& args,
-                                      CVBFrame& frame)
+const CVariant* CVBCode::QuickElementOfMany(CVBInterpreter& in, const CVBArray& array,
+                                            const std::vector<VBExprPtr>& args, CVBFrame& frame)
 {
     constexpr size_t kMaxRank = 4;
-    if (!array || !in.fastCases || args.size() > kMaxRank)
+    if (args.size() > kMaxRank)
         return nullptr;
-    if (args.size() == 1) {
-        const CVBInteger index = TryInteger(in, *args[0], frame);
-        return index ? array->Find(index.value) : nullptr;
-    }
     int64_t numbers[kMaxRank];
     for (size_t i = 0; i < args.size(); ++i) {
         const CVBInteger index = TryInteger(in, *args[i], frame);
@@ -347,7 +343,7 @@ const CVariant* CVBCode::QuickElement(CVBInterpreter& in, const CVBArray* array,
             return nullptr;
         numbers[i] = index.value;
     }
-    return array->Find(std::span<const int64_t>(numbers, args.size()));
+    return array.Find(std::span<const int64_t>(numbers, args.size()));
 }
 
 CVBInteger CVBCode::IntegerLiteral(CVBInterpreter&, const CVBExpr& expr, CVBFrame&)

@@ -18,7 +18,15 @@ public:
     // The element of an array that Integer indexes name, found without running code; null where the quick
     // cases are off, there is no array, an index is anything else or out of bounds.
     static const CVariant* QuickElement(CVBInterpreter& in, const CVBArray* array, const std::vector<VBExprPtr>& args,
-                                        CVBFrame& frame);
+                                        CVBFrame& frame)
+    {
+        if (!array || !in.fastCases)
+            return nullptr;
+        if (args.size() != 1)
+            return QuickElementOfMany(in, *array, args, frame);
+        const CVBInteger index = TryInteger(in, *args[0], frame);
+        return index ? array->Find(index.value) : nullptr;
+    }
     static CVariant* QuickElement(CVBInterpreter& in, CVBArray* array, const std::vector<VBExprPtr>& args,
                                   CVBFrame& frame)
     {
@@ -37,6 +45,9 @@ public:
 
 private:
     static constexpr uint8_t kIntegerPassesOver = 15;
+    // The same of an array of several dimensions.
+    [[gnu::noinline]] static const CVariant* QuickElementOfMany(CVBInterpreter& in, const CVBArray& array,
+                                                                const std::vector<VBExprPtr>& args, CVBFrame& frame);
     // The variable that a name stands for where that is known without a look-up: the procedure's own, one it
     // made, a global or a field of Me; null for anything else, and for a name to be looked up again.
     static const CVariant* PlainVariable(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)

@@ -515,19 +515,22 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
     };
     // The counter's variable stays where it is found until a name may stand for something else (a global
     // declared, names that are not cached); its value may change type wherever code runs.
+    // (Where they are not, the variable is found again at every pass.)
     const bool namesCached = frame.selfMembers != &kUncachedScope;
     uint32_t foundIn = 0;
     CVariant* slot = nullptr;
     const auto find = [&] {
-        foundIn = m_generation;
+        foundIn = namesCached ? m_generation : 0;
         slot = counterSlot();
     };
     const auto findAgain = [&] {
-        if (!slot || !namesCached || foundIn != m_generation)
+        if (!slot || foundIn != m_generation)
             find();
         else if (!VBIsShortInteger(*slot))
             slot = nullptr;
     };
+    // The counter goes on while its distance past the limit, in the step's direction, is not positive.
+    const int64_t direction = down ? -1 : 1;
     find();
     for (;;) {
         if (attention.load(std::memory_order_relaxed) != 0) {
@@ -535,8 +538,7 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
             findAgain();
         }
         if (slot) {
-            const int64_t value = slot->KnownIntValue();
-            if (down ? value < last : value > last)
+            if ((slot->KnownIntValue() - last) * direction > 0)
                 return Flow::Normal;
         } else {
             const std::optional<int> order = VBCompare(current(), limit, false, false);

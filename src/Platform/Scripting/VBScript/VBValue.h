@@ -44,7 +44,7 @@ public:
     // The same of an array of one dimension.
     const CVariant* Find(int64_t index) const
     {
-        return m_upper.size() == 1 && index >= 0 && index <= m_upper[0] ? &m_data[qsizetype(index)] : nullptr;
+        return m_upper.size() == 1 && uint64_t(index) < uint64_t(m_data.size()) ? m_data.constData() + index : nullptr;
     }
     CVariant* Find(std::span<const int64_t> indexes)
     {
