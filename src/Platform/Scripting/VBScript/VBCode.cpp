@@ -431,10 +431,8 @@ inline void CVBCode::StoreInteger(CVariant& variable, const CVBInteger& value)
     VBSetInteger(variable.RefTarget() ? *variable.RefTarget() : variable, value);
 }
 
-bool CVBCode::Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
+bool CVBCode::TruthOfValue(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
 {
-    if (const CVBInteger a = in.fastCases ? TryInteger(in, expr, frame) : CVBInteger())
-        return a.value != 0;
     return VBToBool(in.Eval(expr, frame));
 }
 

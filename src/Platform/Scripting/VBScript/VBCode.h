@@ -14,7 +14,12 @@ public:
     static VBStmtCode Of(const CVBStmt& stmt);
     // A condition's truth (If, ElseIf, Do While and Until): where the quick cases are on, comparisons and
     // logical operators on Integers are decided without values.
-    static bool Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
+    static bool Truth(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame)
+    {
+        if (const CVBInteger a = in.fastCases ? TryInteger(in, expr, frame) : CVBInteger())
+            return a.value != 0;
+        return TruthOfValue(in, expr, frame);
+    }
     // The element of an array that Integer indexes name, found without running code; null where the quick
     // cases are off, there is no array, an index is anything else or out of bounds.
     static const CVariant* QuickElement(CVBInterpreter& in, const CVBArray* array, const std::vector<VBExprPtr>& args,
@@ -45,6 +50,7 @@ public:
 
 private:
     static constexpr uint8_t kIntegerPassesOver = 15;
+    [[gnu::noinline]] static bool TruthOfValue(CVBInterpreter& in, const CVBExpr& expr, CVBFrame& frame);
     // The same of an array of several dimensions.
     [[gnu::noinline]] static const CVariant* QuickElementOfMany(CVBInterpreter& in, const CVBArray& array,
                                                                 const std::vector<VBExprPtr>& args, CVBFrame& frame);
