@@ -314,6 +314,11 @@ void CVariant::Replace(CVariant&& other) noexcept
         m_value.i = other.m_value.i;
 }
 
+void CVariant::NoRefTarget()
+{
+    PY_INTERNAL_ERROR();
+}
+
 void CVariant::CheckInteger(VarType type, int64_t value)
 {
     const IntegerRange range = RangeOf(type);
@@ -359,15 +364,6 @@ QByteArray CVariant::StringBytes() const
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i % 2 ? text[i / 2].unicode() >> 8 : text[i / 2].unicode() & 0xFF);
     return bytes;
-}
-
-CVariant CVariant::Ref(CVariant* target)
-{
-    PY_ASSERT(target);
-    CVariant value;
-    value.m_type = VarType::ByRef;
-    value.m_value.ref = target;
-    return value;
 }
 
 const QList<CVariant>& CVariant::ArrayValue() const

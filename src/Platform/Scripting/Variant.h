@@ -166,7 +166,15 @@ public:
         return result;
     }
     static constexpr int64_t kCurrencyScale = 10000;
-    static CVariant Ref(CVariant* target);
+    static CVariant Ref(CVariant* target)
+    {
+        if (!target)
+            NoRefTarget();
+        CVariant value;
+        value.m_type = VarType::ByRef;
+        value.m_value.ref = target;
+        return value;
+    }
     // A text of bytes, two to a character with the first the low one; of an odd count the last character
     // holds one byte.
     static CVariant Bytes(const QByteArray& bytes);
@@ -216,6 +224,7 @@ private:
     // The types whose value is a counted one kept beside the number: texts, objects and arrays.
     static constexpr bool IsShared(VarType type) { return type >= VarType::String && type <= VarType::Array; }
     static void CheckInteger(VarType type, int64_t value);
+    [[noreturn]] static void NoRefTarget();
     void CopyShared(const CVariant& other);
     void MoveShared(CVariant& other) noexcept;
     void DestroyShared() noexcept;
