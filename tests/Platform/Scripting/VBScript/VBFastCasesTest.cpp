@@ -276,19 +276,22 @@ TEST(VBFastCases, OperandsThatChangeTypeAreComputedByTheirValueOnEachPass)
 namespace
 {
 // A random expression of the loop's variables, its counter and literals near the types' limits, now and
-// then of another type (a Double, a text, a Boolean, Empty).
+// then of another type (a Double, a text, a Boolean, Empty), under arithmetic, comparison and logical
+// operators.
 QString RandomExpression(std::mt19937& random, int depth)
 {
     static const char* const leaves[] = {
         "a",   "b",      "c",    "t", "i",          "i", "3", "7", "100", "32767", "0", "v(i Mod 4)", "m(i Mod 2, 1)",
         "1.5", "\"12\"", "True", "e", "-2147483647"};
-    static const char* const operators[] = {" + ", " - ", " * ", " \\ ", " Mod ", " < ", " = ", " >= ", " & ", " / "};
+    static const char* const operators[] = {" + ",  " - ", " * ", " \\ ",  " Mod ", " < ",  " = ",
+                                            " >= ", " & ", " / ", " And ", " Or ",  " Xor "};
     if (depth == 0 || random() % 3 == 0)
         return QString::fromLatin1(leaves[random() % std::size(leaves)]);
     const QString left = RandomExpression(random, depth - 1);
     const QString right = RandomExpression(random, depth - 1);
     const QString op = QString::fromLatin1(operators[random() % std::size(operators)]);
-    return random() % 4 == 0 ? u"-("_qs + left + op + right + u")"_qs : u"("_qs + left + op + right + u")"_qs;
+    static const char* const prefixes[] = {"-(", "Not (", "(", "("};
+    return QString::fromLatin1(prefixes[random() % std::size(prefixes)]) + left + op + right + u")"_qs;
 }
 } // namespace
 
