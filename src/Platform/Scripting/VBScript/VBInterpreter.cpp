@@ -514,8 +514,7 @@ CVBInterpreter::Flow CVBInterpreter::ExecFor(const CVBStmt& stmt, CVBFrame& fram
         return variable ? variable->Deref() : Eval(*stmt.target, frame);
     };
     // The counter's variable stays where it is found until a name may stand for something else (a global
-    // declared, names that are not cached); its value may change type wherever code runs.
-    // (Where they are not, the variable is found again at every pass.)
+    // declared; where names are not cached, at every pass); its value may change type wherever code runs.
     const bool namesCached = frame.selfMembers != &kUncachedScope;
     uint32_t foundIn = 0;
     CVariant* slot = nullptr;
