@@ -35,6 +35,14 @@ const QString kPrelude = uR"JS((function (host) {
         var f = m[id];
         return f === undefined ? (m[id] = t.h.invoke.bind(t.h, id)) : f;
     }
+    // A property's value, and its assignment. The holder's functions are taken once: each reading of one makes
+    // it anew.
+    function read(t, id) {
+        return (t.hg || (t.hg = t.h.get))(id);
+    }
+    function write(t, id, v) {
+        (t.hp || (t.hp = t.h.put))(id, v);
+    }
     // The [identifier, property read] of a name, asked of the object once: shared by the objects of one
     // members key, or the object's own, which keeps only the names it has (it may gain others).
     function lookup(t, n) {
@@ -75,7 +83,7 @@ const QString kPrelude = uR"JS((function (host) {
                 return undefined;
             }
             if (e[1])
-                return (t.hg || (t.hg = t.h.get))(e[0]);
+                return read(t, e[0]);
             return (t.f[n] = method(t, e[0]));
         },
         set: function (t, n, v) {
@@ -85,7 +93,7 @@ const QString kPrelude = uR"JS((function (host) {
             if (e === null)
                 t.h.missing(n);
             else
-                (t.hp || (t.hp = t.h.put))(e[0], v);
+                write(t, e[0], v);
             return true;
         },
         has: function (t, n) {
@@ -162,9 +170,9 @@ const QString kPrelude = uR"JS((function (host) {
                     if (e === null)
                         return;
                     Object.defineProperty(proto, n, {
-                        get: e[1] ? function () { var t = this.__pyT; return (t.hg || (t.hg = t.h.get))(e[0]); }
+                        get: e[1] ? function () { return read(this.__pyT, e[0]); }
                                   : function () { return method(this.__pyT, e[0]); },
-                        set: function (v) { var t = this.__pyT; (t.hp || (t.hp = t.h.put))(e[0], v); }
+                        set: function (v) { write(this.__pyT, e[0], v); }
                     });
                 });
                 if (t.k)

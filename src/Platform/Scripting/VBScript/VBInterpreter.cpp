@@ -184,10 +184,7 @@ CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstanc
     frame.self = self;
     frame.selfMembers = ScopeOf(self);
     for (size_t i = 0; i < args.size(); ++i) {
-        if (procedure.params[i].byVal || !args[i].RefTarget())
-            frame.locals[i] = Stored(args[i].Deref(), IsObjectValue(args[i].Deref()));
-        else
-            frame.locals[i] = args[i];
+        frame.locals[i] = procedure.params[i].byVal || !args[i].RefTarget() ? ByValue(args[i]) : args[i];
     }
     return Run(frame);
 }
@@ -214,13 +211,7 @@ CVariant CVBInterpreter::CallProcedure(const CVBProcedure& procedure, const std:
                 continue;
             }
         }
-        CVariant value = Eval(arg, frame);
-        if (VBIsPlainValue(value)) {
-            callee.locals[i] = std::move(value);
-        } else {
-            const bool isSet = IsObjectValue(value);
-            callee.locals[i] = Stored(std::move(value), isSet);
-        }
+        callee.locals[i] = ByValue(Eval(arg, frame));
     }
     return Run(callee);
 }
@@ -235,6 +226,12 @@ CVariant CVBInterpreter::Run(CVBFrame& frame)
     if (frame.procedure->resultSlot < 0)
         return {};
     return std::move(frame.locals[size_t(frame.procedure->resultSlot)]);
+}
+
+CVariant CVBInterpreter::ByValue(const CVariant& argument)
+{
+    const CVariant& value = argument.Deref();
+    return VBIsPlainValue(value) ? value : Stored(value, IsObjectValue(value));
 }
 
 CVariant CVBInterpreter::Stored(CVariant value, bool isSet)

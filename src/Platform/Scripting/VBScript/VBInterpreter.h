@@ -219,6 +219,8 @@ private:
     CVariant Run(CVBFrame& frame);
     // A value as a variable takes it: an array is copied, an object stays, a Let takes an object's default value.
     CVariant Stored(CVariant value, bool isSet);
+    // An argument as a parameter that takes it by value holds it.
+    CVariant ByValue(const CVariant& argument);
 
     // The frame of the code that calls a function of the language, for those that run code in it.
     CVBFrame* m_callerFrame = nullptr;
