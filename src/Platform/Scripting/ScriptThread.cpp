@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QThread>
 
 #include <chrono>
 
@@ -18,8 +19,15 @@
 namespace
 {
 // How long a waiting thread watches for the other's answer before it sleeps: long enough for the script's
-// code between two host calls, so that a loop of host calls passes the baton without waking threads.
+// code between two host calls, so that a loop of host calls passes the baton without waking threads. Only
+// where the process may run on more than one processor: on one, the other thread cannot answer while this
+// one watches, and every pass of the baton would cost the whole watch.
 constexpr std::chrono::microseconds kSpin{50};
+
+std::chrono::microseconds SpinTime()
+{
+    return QThread::idealThreadCount() > 1 ? kSpin : std::chrono::microseconds(0);
+}
 } // namespace
 
 CScriptThread& CScriptThread::Instance()
@@ -28,7 +36,7 @@ CScriptThread& CScriptThread::Instance()
     return thread;
 }
 
-CScriptThread::CScriptThread() : m_thread([this] { Main(); })
+CScriptThread::CScriptThread() : m_spin(SpinTime()), m_thread([this] { Main(); })
 {
 }
 
@@ -49,8 +57,8 @@ void CScriptThread::Signal()
 template <class Ready>
 void CScriptThread::Wait(const Ready& ready)
 {
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    for (int i = 0; !ready(); ++i) {
+    const auto until = std::chrono::steady_clock::now() + m_spin;
+    for (int i = 0; m_spin.count() > 0 && !ready(); ++i) {
         if ((i & 63) == 63 && std::chrono::steady_clock::now() >= until)
             break;
         PY_SPIN_PAUSE();

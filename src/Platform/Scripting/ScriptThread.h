@@ -3,6 +3,7 @@
 #include "Platform/Objects/Object.h"
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -118,5 +119,7 @@ private:
     std::vector<CPtr<IObject>> m_releases;
     std::atomic<bool> m_hasPosted{false};
     std::vector<std::function<void()>> m_posted;
+    // How long a waiting side watches for the other before it sleeps.
+    const std::chrono::microseconds m_spin;
     std::thread m_thread;
 };
