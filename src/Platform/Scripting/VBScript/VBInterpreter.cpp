@@ -172,6 +172,24 @@ CVariant CVBInterpreter::Call(const CVBProcedure& procedure, CVBInstance* me, st
     return CallWithFrame(procedure, me, nullptr, args);
 }
 
+inline CVariant CVBInterpreter::Argument(const CVBProcedure& procedure, size_t index, const CVBExpr& arg,
+                                         CVBFrame& frame, CArrayLocks& locked)
+{
+    if (index < procedure.params.size() && !procedure.params[index].byVal) {
+        if (CVariant* variable = ReferenceTo(arg, frame, locked))
+            return CVariant::Ref(variable);
+    }
+    return Eval(arg, frame);
+}
+
+inline CVariant CVBInterpreter::Parameter(const CVBProcedure& procedure, size_t index, const CVariant& argument)
+{
+    if (!procedure.params[index].byVal && argument.RefTarget())
+        return argument;
+    const CVariant& value = argument.Deref();
+    return VBIsPlainValue(value) ? value : Stored(value, IsObjectValue(value));
+}
+
 CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstance* me, IDispatch* self,
                                        std::span<CVariant> args)
 {
@@ -183,9 +201,8 @@ CVariant CVBInterpreter::CallWithFrame(const CVBProcedure& procedure, CVBInstanc
     frame.me = me;
     frame.self = self;
     frame.selfMembers = ScopeOf(self);
-    for (size_t i = 0; i < args.size(); ++i) {
-        frame.locals[i] = procedure.params[i].byVal || !args[i].RefTarget() ? ByValue(args[i]) : args[i];
-    }
+    for (size_t i = 0; i < args.size(); ++i)
+        frame.locals[i] = Parameter(procedure, i, args[i]);
     return Run(frame);
 }
 
@@ -200,19 +217,10 @@ CVariant CVBInterpreter::CallProcedure(const CVBProcedure& procedure, const std:
     }
     CheckStop();
     CArrayLocks locked;
-    // The arguments go straight into the new frame: references where the parameter takes them so, values
-    // as a variable takes them.
+    // The arguments go straight into the new frame.
     CVBFrame callee(procedure);
-    for (size_t i = 0; i < argExprs.size(); ++i) {
-        const CVBExpr& arg = *argExprs[i];
-        if (!procedure.params[i].byVal) {
-            if (CVariant* variable = ReferenceTo(arg, frame, locked)) {
-                callee.locals[i] = CVariant::Ref(variable);
-                continue;
-            }
-        }
-        callee.locals[i] = ByValue(Eval(arg, frame));
-    }
+    for (size_t i = 0; i < argExprs.size(); ++i)
+        callee.locals[i] = Parameter(procedure, i, Argument(procedure, i, *argExprs[i], frame, locked));
     return Run(callee);
 }
 
@@ -226,12 +234,6 @@ CVariant CVBInterpreter::Run(CVBFrame& frame)
     if (frame.procedure->resultSlot < 0)
         return {};
     return std::move(frame.locals[size_t(frame.procedure->resultSlot)]);
-}
-
-CVariant CVBInterpreter::ByValue(const CVariant& argument)
-{
-    const CVariant& value = argument.Deref();
-    return VBIsPlainValue(value) ? value : Stored(value, IsObjectValue(value));
 }
 
 CVariant CVBInterpreter::Stored(CVariant value, bool isSet)
@@ -715,15 +717,8 @@ void CVBInterpreter::ArgsFor(const CVBProcedure& procedure, const std::vector<VB
                              CArgs& out)
 {
     out.values.reserve(args.size());
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (i < procedure.params.size() && !procedure.params[i].byVal) {
-            if (CVariant* variable = ReferenceTo(*args[i], frame, out.locked)) {
-                out.values.push_back(CVariant::Ref(variable));
-                continue;
-            }
-        }
-        out.values.push_back(Eval(*args[i], frame));
-    }
+    for (size_t i = 0; i < args.size(); ++i)
+        out.values.push_back(Argument(procedure, i, *args[i], frame, out.locked));
 }
 
 CVariant* CVBInterpreter::ReferenceTo(const CVBExpr& arg, CVBFrame& frame, CArrayLocks& locked)

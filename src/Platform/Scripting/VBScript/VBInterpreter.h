@@ -197,6 +197,10 @@ private:
         CArrayLocks locked;
     };
     void ArgsFor(const CVBProcedure& procedure, const std::vector<VBExprPtr>& args, CVBFrame& frame, CArgs& out);
+    // One argument as the call passes it: a reference to a variable or array element where the parameter takes
+    // one, else the value.
+    CVariant Argument(const CVBProcedure& procedure, size_t index, const CVBExpr& arg, CVBFrame& frame,
+                      CArrayLocks& locked);
     // The variable that an argument passed by reference stands for; null where it is a value.
     CVariant* ReferenceTo(const CVBExpr& arg, CVBFrame& frame, CArrayLocks& locked);
     CVariant* ArrayElement(const CVBExpr& expr, CVBFrame& frame, CArrayLocks& locked);
@@ -219,8 +223,9 @@ private:
     CVariant Run(CVBFrame& frame);
     // A value as a variable takes it: an array is copied, an object stays, a Let takes an object's default value.
     CVariant Stored(CVariant value, bool isSet);
-    // An argument as a parameter that takes it by value holds it.
-    CVariant ByValue(const CVariant& argument);
+    // An argument as the parameter holds it: a reference where it takes one, else the value as a variable
+    // takes it.
+    CVariant Parameter(const CVBProcedure& procedure, size_t index, const CVariant& argument);
 
     // The frame of the code that calls a function of the language, for those that run code in it.
     CVBFrame* m_callerFrame = nullptr;
