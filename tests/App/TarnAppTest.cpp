@@ -40,14 +40,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace
 {
@@ -447,6 +451,87 @@ TEST_F(TarnAppTest, ClosingTheWindowKeepsTheLastValueAndTheSelection)
         EXPECT_EQ(workspace.GetSelectionCount(), 1);
         EXPECT_TRUE(batch->IsSelected());
         EXPECT_EQ(workspace.GetActiveBatch(), batch);
+        app.ExitInstance();
+    }
+}
+
+// A termination signal ends the running workstation as Exit does, with nobody there to answer: a box open
+// at the time is closed unanswered, the value being typed in the registration pane is stored, and the next
+// start finds it; the end runs every step and logs its stop line.
+TEST_F(TarnAppTest, TerminationSignalKeepsTheValueBeingTyped)
+{
+    const struct
+    {
+        const char* name;
+        int signal;
+        bool boxOpen;
+    } cases[] = {
+        {"SIGTERM", SIGTERM, false},
+        {"SIGINT over the About box", SIGINT, true},
+        {"SIGHUP over the About box", SIGHUP, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString typed = QStringLiteral("Typed before ") + QString::fromLatin1(c.name);
+        // Without a handler of the workstation's own the signal changes nothing, and the bound ends the run.
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction before = {};
+        ASSERT_EQ(::sigaction(c.signal, &ignore, &before), 0);
+        const auto restore = qScopeGuard([&] { ::sigaction(c.signal, &before, nullptr); });
+        QPointer<CMainFrame> frame;
+        CStartupEnvironment environment = Environment();
+        environment.mainWindowChanged = [&frame](QWidget* window) { frame = dynamic_cast<CMainFrame*>(window); };
+        const auto operate = [&] {
+            ASSERT_TRUE(frame);
+            CWorkspace& workspace = *frame->GetWorkspace();
+            frame->UpdateCommands();
+            ASSERT_TRUE(frame->GetCommands().Run(Command::NewBatch));
+            auto* batch = static_cast<CBatch*>(workspace.Last());
+            batch->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Customer")); });
+            workspace.Save();
+            workspace.SelectItem(batch, false, false);
+            frame->ShowRegParams(false);
+            frame->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+            CRegParamsPanel& panel = frame->GetRegParamsFrame()->GetPanel();
+            panel.Rebuild(true);
+            panel.FocusField(0);
+            QTest::keyClicks(panel.GetField(0), typed);
+            ::kill(::getpid(), c.signal);
+            if (c.boxOpen) {
+                frame->UpdateCommands();
+                frame->GetCommands().Action(Command::About)->trigger();
+            }
+        };
+        environment.stepObserver = [&](const char* step) {
+            steps.append(QString::fromLatin1(step));
+            // The last step of the start: the event loop runs next.
+            if (qstrcmp(step, "StartupMessage") == 0)
+                QTimer::singleShot(0, operate);
+        };
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        bound.start(std::chrono::minutes(2));
+        steps.clear();
+        int code = -1;
+        {
+            CApplicationServices services(warningBox);
+            code = RunApplication(services, std::move(environment));
+        }
+        bound.stop();
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(steps.mid(steps.size() - FullExit.size()), FullExit);
+        EXPECT_EQ(StartAndEndLines().last(), Text("MSG_PY_LOG_STOP_WORK"));
+
+        CApplicationServices services(warningBox);
+        CTarnApp app(services, Environment());
+        ASSERT_TRUE(app.InitInstance());
+        const auto* batch = static_cast<const CBatch*>(app.GetMainFrame()->GetWorkspace()->Last());
+        ASSERT_TRUE(batch);
+        ASSERT_EQ(batch->RegistrationParameters->GetSize(), 1);
+        EXPECT_EQ(batch->RegistrationParameters[0].Value, typed);
         app.ExitInstance();
     }
 }
