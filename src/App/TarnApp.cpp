@@ -400,12 +400,13 @@ bool CTarnApp::CreateApplicationDataFolders()
     folders.append(FileSystem::MergePath(appData, u"https"_s));
     if (!FileSystem::IsFolder(appData))
         FileSystem::CreateFolder(appData);
-    // Said now rather than at the first save that fails; the workstation starts all the same.
+    // Nothing could be saved there, from the start-up's own saves on: said once, before anything fails, and
+    // the workstation closes.
     if (!FileSystem::CanCreateFilesIn(appData)) {
         const CUnicodeString text = Messages::Format(u"MSG_PY_DATA_FOLDER_READ_ONLY"_s, {appData});
         WriteLogRecord(text, {}, true, true);
         Warning(text);
-        return true;
+        return false;
     }
     for (const QString& folder : folders)
         if (!FileSystem::IsFolder(folder))

@@ -68,7 +68,7 @@ public:
     ~CTarnApp() override;
 
     // The start-up; true when the event loop is to run, false when the program is to end (another instance
-    // took over, a switch was handled, a termination signal came).
+    // took over, a switch was handled, the data folder cannot be written to, a termination signal came).
     bool InitInstance();
     // The end: the stop line, the services released in order, each even when an earlier one failed (the
     // failure is logged), and the settings saved once the main window has stored its layout in them. Does

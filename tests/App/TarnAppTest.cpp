@@ -593,34 +593,64 @@ TEST_F(TarnAppTest, StartupLoginIsAskedWhenTheSettingsSaySo)
     }
 }
 
-// A data folder that cannot be written to is named at the start, before any save can fail; the
-// workstation starts all the same. A writable one is not mentioned.
-TEST_F(TarnAppTest, ReadOnlyDataFolderIsNamedAtTheStart)
+// A data folder that cannot be written to is named at the start, before any save can fail, with the word
+// that the workstation closes: nothing else is said, and the workspace and batch types found there are left
+// as they are. A writable one is not mentioned.
+TEST_F(TarnAppTest, ReadOnlyDataFolderEndsTheStartWithOneWord)
 {
     const QString data = GetApplicationDataPath();
-    for (const bool readOnly : {false, true}) {
-        SCOPED_TRACE(readOnly ? "read-only" : "writable");
-        warningBox.warnings.clear();
-        {
+    const QString workspaceFile = FileSystem::MergePath(data, WorkspaceFileName);
+    const struct
+    {
+        const char* name;
+        bool readOnly;
+        bool earlierStart;
+    } cases[] = {
+        {"writable", false, false},
+        {"read-only after an earlier start", true, true},
+        {"read-only, never started", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(data).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(data));
+        if (c.earlierStart) {
             CApplicationServices services(warningBox);
             CTarnApp app(services, Environment());
             ASSERT_TRUE(app.InitInstance());
             app.ExitInstance();
         }
-        EXPECT_TRUE(warningBox.warnings.isEmpty()) << qPrintable(warningBox.warnings.join(u'\n'));
-        if (readOnly) {
+        const QStringList filesBefore = QDir(data).entryList(QDir::Files);
+        QByteArray workspaceBefore;
+        if (QFile file(workspaceFile); file.open(QIODevice::ReadOnly))
+            workspaceBefore = file.readAll();
+        if (c.readOnly) {
             ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
         }
         const auto writable = qScopeGuard(
             [&data] { QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
-        CWithoutPermissionOverride asAnyUser;
-        CApplicationServices services(warningBox);
-        CTarnApp app(services, Environment());
-        EXPECT_TRUE(app.InitInstance());
+        warningBox.warnings.clear();
+        steps.clear();
+        {
+            CWithoutPermissionOverride asAnyUser;
+            CApplicationServices services(warningBox);
+            CTarnApp app(services, Environment());
+            EXPECT_EQ(app.InitInstance(), !c.readOnly);
+            if (c.readOnly) {
+                EXPECT_EQ(steps.last(), QStringLiteral("ApplicationDataFolders"));
+            }
+            app.ExitInstance();
+        }
         const QString said = Messages::Format(QStringLiteral("MSG_PY_DATA_FOLDER_READ_ONLY"), {data});
-        EXPECT_EQ(warningBox.warnings, readOnly ? QStringList{said} : QStringList());
-        EXPECT_EQ(LogLines().contains(said), readOnly);
-        app.ExitInstance();
+        EXPECT_EQ(warningBox.warnings, c.readOnly ? QStringList{said} : QStringList())
+            << qPrintable(warningBox.warnings.join(u'\n'));
+        EXPECT_EQ(LogLines().contains(said), c.readOnly);
+        EXPECT_TRUE(LogLines().contains(Text("MSG_PY_LOG_STOP_WORK")));
+        if (c.readOnly) {
+            EXPECT_EQ(QDir(data).entryList(QDir::Files), filesBefore);
+            QFile file(workspaceFile);
+            EXPECT_EQ(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), workspaceBefore);
+        }
     }
 }
 
