@@ -456,8 +456,9 @@ TEST_F(TarnAppTest, ClosingTheWindowKeepsTheLastValueAndTheSelection)
 }
 
 // A termination signal ends the running workstation as Exit does, with nobody there to answer: a box open
-// at the time is closed unanswered, the value being typed in the registration pane is stored, and the next
-// start finds it; the end runs every step and logs its stop line.
+// at the time and one that opens on the way out are closed unanswered, a warning on the way out is logged
+// instead of shown, the value being typed in the registration pane is stored, and the next start finds it;
+// the end runs every step and logs its stop line.
 TEST_F(TarnAppTest, TerminationSignalKeepsTheValueBeingTyped)
 {
     const struct
@@ -465,10 +466,11 @@ TEST_F(TarnAppTest, TerminationSignalKeepsTheValueBeingTyped)
         const char* name;
         int signal;
         bool boxOpen;
+        bool boxOnTheWayOut;
     } cases[] = {
-        {"SIGTERM", SIGTERM, false},
-        {"SIGINT over the About box", SIGINT, true},
-        {"SIGHUP over the About box", SIGHUP, true},
+        {"SIGTERM, a box on the way out", SIGTERM, false, true},
+        {"SIGINT over the About box", SIGINT, true, false},
+        {"SIGHUP over the About box, a box on the way out", SIGHUP, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -514,7 +516,22 @@ TEST_F(TarnAppTest, TerminationSignalKeepsTheValueBeingTyped)
         bound.setSingleShot(true);
         QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(7); });
         bound.start(std::chrono::minutes(2));
+        // After the event loop, before the end's steps.
+        const QString wayOutWarning = QStringLiteral("Said on the way out: ") + QString::fromLatin1(c.name);
+        bool wayOutBoxClosed = false;
+        const QMetaObject::Connection wayOut =
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&, boxOnTheWayOut = c.boxOnTheWayOut] {
+                if (!boxOnTheWayOut || !bound.isActive())
+                    return;
+                QMessageBox box(QMessageBox::Question, QStringLiteral("Question"), QStringLiteral("Keep it?"),
+                                QMessageBox::Yes | QMessageBox::No);
+                box.exec();
+                wayOutBoxClosed = bound.isActive();
+                Warning(wayOutWarning);
+            });
+        const auto disconnect = qScopeGuard([&wayOut] { QObject::disconnect(wayOut); });
         steps.clear();
+        warningBox.warnings.clear();
         int code = -1;
         {
             CApplicationServices services(warningBox);
@@ -522,6 +539,11 @@ TEST_F(TarnAppTest, TerminationSignalKeepsTheValueBeingTyped)
         }
         bound.stop();
         EXPECT_EQ(code, 0);
+        if (c.boxOnTheWayOut) {
+            EXPECT_TRUE(wayOutBoxClosed);
+            EXPECT_TRUE(LogLines().contains(wayOutWarning));
+            EXPECT_FALSE(warningBox.warnings.contains(wayOutWarning));
+        }
         EXPECT_EQ(steps.mid(steps.size() - FullExit.size()), FullExit);
         EXPECT_EQ(StartAndEndLines().last(), Text("MSG_PY_LOG_STOP_WORK"));
 
