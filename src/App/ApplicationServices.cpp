@@ -94,6 +94,15 @@ void CApplicationServices::Start(IScanSupportShell* scanSupportShell)
     StartPropertyClasses();
 }
 
+void CApplicationServices::SendWarningsToLog()
+{
+    if (m_warningsToLog)
+        return;
+    m_warningsToLog = true;
+    IWarningSink* previous = SetWarningSink(&m_logWarnings);
+    OnExit([previous] { SetWarningSink(previous); });
+}
+
 void CApplicationServices::StopScanSupport()
 {
     if (!m_scanSupport)

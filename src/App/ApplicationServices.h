@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Services/Log/LogWarningSink.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,10 +43,14 @@ public:
 
     // At exit the scan support goes before the main window it reports to; nothing when it is gone.
     void StopScanSupport();
+    // From now on warnings are written to the log instead of being shown (an end that nobody watches).
+    void SendWarningsToLog();
 
 private:
     void OnExit(std::function<void()> step);
 
     std::vector<std::function<void()>> m_exitSteps;
     std::unique_ptr<CScanSupport> m_scanSupport;
+    CLogWarningSink m_logWarnings;
+    bool m_warningsToLog = false;
 };

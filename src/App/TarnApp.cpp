@@ -16,6 +16,7 @@
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/SetupBase.h"
 #include "Platform/Objects/Warning.h"
+#include "Platform/Window/DialogDismisser.h"
 #include "ScanSupport/ScanSupport.h"
 #include "Services/Log/Log.h"
 #include "Services/Log/LogTrim.h"
@@ -23,6 +24,7 @@
 #include "Services/Process/CommandLine.h"
 #include "Services/Process/ProgramEntry.h"
 #include "Services/Process/RegisteredMessages.h"
+#include "Services/Process/TerminationSignals.h"
 #include "Services/ScriptingSupport/ScriptingEnvironment.h"
 #include "Services/Server/ServerLogin.h"
 #include "Services/Settings/AppFolders.h"
@@ -121,6 +123,7 @@ CTarnApp::CTarnApp(CApplicationServices& services, CStartupEnvironment environme
 CTarnApp::~CTarnApp()
 {
     // The order of the exit, for what a start that failed half-way leaves.
+    m_terminationSignals.reset();
     m_splash.reset();
     m_automation.reset();
     m_services.StopScanSupport();
@@ -154,7 +157,7 @@ bool CTarnApp::InitInstance()
     } dropSplash{m_splash};
     for (const CStep& step : StartupSteps) {
         Observe(step.name);
-        if (!(this->*step.run)())
+        if (!(this->*step.run)() || m_exitRequested)
             return false;
     }
     return true;
@@ -227,6 +230,8 @@ bool CTarnApp::HandleSwitches()
 bool CTarnApp::SetStarted()
 {
     m_started = true;
+    // From here on the end has work to do, which a termination signal must not skip.
+    m_terminationSignals = std::make_unique<CTerminationSignals>([this](int) { OnTerminationSignal(); });
     return true;
 }
 
@@ -395,12 +400,13 @@ bool CTarnApp::CreateApplicationDataFolders()
     folders.append(FileSystem::MergePath(appData, u"https"_s));
     if (!FileSystem::IsFolder(appData))
         FileSystem::CreateFolder(appData);
-    // Said now rather than at the first save that fails; the workstation starts all the same.
+    // Nothing could be saved there, from the start-up's own saves on: said once, before anything fails, and
+    // the workstation closes.
     if (!FileSystem::CanCreateFilesIn(appData)) {
         const CUnicodeString text = Messages::Format(u"MSG_PY_DATA_FOLDER_READ_ONLY"_s, {appData});
         WriteLogRecord(text, {}, true, true);
         Warning(text);
-        return true;
+        return false;
     }
     for (const QString& folder : folders)
         if (!FileSystem::IsFolder(folder))
@@ -622,6 +628,8 @@ void CTarnApp::ExitInstance()
         SetAppSettings(nullptr);
         m_settings.reset();
     });
+    m_terminationSignals.reset();
+    m_dialogDismisser.reset();
 }
 
 bool CTarnApp::IsAutomationRegistered() const
@@ -679,7 +687,18 @@ void CTarnApp::OnExit()
 {
     if (m_mainFrame && m_mainFrame->GetWorkspace())
         m_mainFrame->GetWorkspace()->SetClosing();
+    m_exitRequested = true;
     QCoreApplication::exit(0);
+}
+
+void CTarnApp::OnTerminationSignal()
+{
+    if (m_dialogDismisser)
+        return;
+    m_services.SendWarningsToLog();
+    m_dialogDismisser = std::make_unique<CDialogDismisser>();
+    // Ends every event loop, those of the boxes open now too.
+    OnExit();
 }
 
 void CTarnApp::OpenInstalledFile(const CUnicodeString& path, const QString& fragment, QWidget* over)
@@ -747,7 +766,8 @@ int RunApplication(CApplicationServices& services, CStartupEnvironment environme
         app.ExitInstance();
         throw;
     }
-    const int code = run ? QApplication::exec() : 0;
+    // A termination signal may have come while the start-up ran.
+    const int code = run && !app.IsExitRequested() ? QApplication::exec() : 0;
     app.ExitInstance();
     return code;
 }

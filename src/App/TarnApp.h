@@ -15,10 +15,12 @@
 
 class CAppSettings;
 class CApplicationServices;
+class CDialogDismisser;
 class CAutomationServer;
 class CMainFrame;
 class CPellaryBRClient;
 class CSplashWnd;
+class CTerminationSignals;
 class QDialog;
 class QUrl;
 class QWidget;
@@ -66,7 +68,7 @@ public:
     ~CTarnApp() override;
 
     // The start-up; true when the event loop is to run, false when the program is to end (another instance
-    // took over, a switch was handled).
+    // took over, a switch was handled, the data folder cannot be written to, a termination signal came).
     bool InitInstance();
     // The end: the stop line, the services released in order, each even when an earlier one failed (the
     // failure is logged), and the settings saved once the main window has stored its layout in them. Does
@@ -76,6 +78,11 @@ public:
     // The application's commands.
     void OnCommand(int32_t command);
     void OnExit();
+    // A termination signal (SIGTERM, SIGINT, SIGHUP) ends the workstation as Exit does, the start-up too,
+    // with nobody there to answer: a question on the way out is closed unanswered and a warning is logged.
+    void OnTerminationSignal();
+    // Exit was chosen or a termination signal came: the event loop is not (or no longer) to run.
+    bool IsExitRequested() const { return m_exitRequested; }
     void OnHelp();
     void OnSupport();
     void OnWebSite();
@@ -172,6 +179,8 @@ private:
     CPtr<CPellaryBRClient> m_backgroundClient;
     std::unique_ptr<CAutomationServer> m_automation;
     std::unique_ptr<CSplashWnd> m_splash;
+    std::unique_ptr<CTerminationSignals> m_terminationSignals;
+    std::unique_ptr<CDialogDismisser> m_dialogDismisser;
     CSingleInstance m_singleInstance;
     QTranslator m_translator;
     bool m_propertyClassesRegistered = false;
@@ -182,6 +191,7 @@ private:
     bool m_firstRun = false;
     bool m_started = false;
     bool m_scanSupportStarted = false;
+    bool m_exitRequested = false;
 };
 
 // Runs the workstation: the start-up, the event loop, the end; returns the exit code.

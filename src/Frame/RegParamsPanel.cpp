@@ -234,13 +234,17 @@ void CRegParamsPanel::CommitValue(const CUnicodeString& name)
     const CUnicodeString text = qobject_cast<QComboBox*>(control) ? static_cast<QComboBox*>(control)->currentText()
                                                                   : static_cast<QLineEdit*>(control)->text();
     m_committing = true;
+    bool stored = false;
     try {
-        CommitRegParamValue(*m_shownItem, index, text);
+        stored = CommitRegParamValue(*m_shownItem, index, text);
     } catch (...) {
         m_committing = false;
         throw;
     }
     m_committing = false;
+    // On the disk at once, as after a command: no later command is needed to keep it.
+    if (stored)
+        m_workspace.Save();
 }
 
 void CRegParamsPanel::ShowComment(int32_t index)

@@ -60,7 +60,8 @@ public:
     void Rebuild(bool force);
     void OnItemsRemoved(const CWorkspaceItemArray& items);
     void OnItemsChanged(const CWorkspaceItemArray& items);
-    // Stores the text of the field of the parameter named (empty: the focused field) into the shown item.
+    // Stores the text of the field of the parameter named (empty: the focused field) into the shown item and
+    // saves the workspace when the value changed.
     void CommitValue(const CUnicodeString& name);
     void ShowComment(int32_t index);
     int32_t GetFocusedFieldIndex() const;

@@ -3,12 +3,14 @@
 #include "Services/Settings/AppFolders.h"
 #include "Services/Settings/Setup.h"
 #include "Services/Settings/SharedDefs.h"
+#include "Services/Settings/WorkspaceFiles.h"
 
+#include "Frame/FrameTestSupport.h"
 #include "Support/PrivateSessionBus.h"
 #include "Support/SaneTestDevice.h"
 #include "Support/SavedWorkspace.h"
 #include "Support/SmallScanSettings.h"
-#include "Support/TempHomeTest.h"
+#include "Support/WithoutPermissionOverride.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -17,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -27,12 +30,12 @@
 // test's own, scanning from SANE's test device.
 namespace
 {
-class ProgramTest : public TempHomeTest
+class ProgramTest : public FrameTest
 {
 protected:
     void SetUp() override
     {
-        TempHomeTest::SetUp();
+        FrameTest::SetUp();
         m_environment = QProcessEnvironment::systemEnvironment();
         m_environment.insert(QStringLiteral("SANE_CONFIG_DIR"), QStringLiteral(PELLARY_FIXTURES_DIR "/sane"));
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -45,7 +48,7 @@ protected:
     {
         if (m_programId > 0)
             ::kill(pid_t(m_programId), SIGTERM);
-        TempHomeTest::TearDown();
+        FrameTest::TearDown();
     }
 
     // Runs the program to its end with the arguments; its exit code.
@@ -157,4 +160,55 @@ TEST_F(ProgramTest, AutomationAnswersAtOnce)
     ASSERT_EQ(introspect.type(), QDBusMessage::ReplyMessage) << qPrintable(introspect.errorMessage());
     EXPECT_TRUE(introspect.arguments().value(0).toString().contains(QStringLiteral("ScanWithScanner")));
     QDBusConnection::disconnectFromBus(QStringLiteral("program-test"));
+}
+
+// A session that ends, Ctrl+C in a terminal and a hang-up end the workstation as Exit does: the stop line is
+// logged, the workspace is closed with the mark that tells the helper, and the program ends normally. So
+// too while a box of the start-up waits for an answer (the one about a data folder that cannot be written
+// to): it is closed unanswered.
+TEST_F(ProgramTest, TerminationSignalsEndTheWorkstationAsExitDoes)
+{
+    if (!CanStartProgramsWithoutPermissionOverride())
+        GTEST_SKIP() << "the superuser here cannot start a program held to the permission bits";
+    const struct
+    {
+        const char* name;
+        int signal;
+        bool readOnlyData;
+    } cases[] = {
+        {"SIGTERM", SIGTERM, false},
+        {"SIGINT", SIGINT, false},
+        {"SIGHUP", SIGHUP, false},
+        {"SIGTERM while a box of the start-up waits", SIGTERM, true},
+    };
+    const QString data = GetApplicationDataPath();
+    const QString workspaceFile = FileSystem::MergePath(data, WorkspaceFileName);
+    const QString closingMark = GetTaskFilePath(0, true);
+    const QString readOnly = Messages::Format(QStringLiteral("MSG_PY_DATA_FOLDER_READ_ONLY"), {data});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(GetLogFolderFilePath(LogFileName));
+        QDir(data).removeRecursively();
+        if (c.readOnlyData) {
+            ASSERT_TRUE(QDir().mkpath(data));
+            ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const auto writable =
+            qScopeGuard([&] { QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        QProcess program;
+        program.setProcessEnvironment(m_environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.setChildProcessModifier(DropPermissionOverrideForProgram);
+        program.start(QStringLiteral(PELLARY_PATH), {});
+        ASSERT_TRUE(program.waitForStarted());
+        // Up: its start saved the workspace, or says that the data folder cannot be written to.
+        ASSERT_TRUE(
+            WaitFor([&] { return c.readOnlyData ? LogLines().contains(readOnly) : QFile::exists(workspaceFile); }));
+        ::kill(pid_t(program.processId()), c.signal);
+        ASSERT_TRUE(program.waitForFinished(5 * 60 * 1000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_TRUE(LogLines().contains(Messages::Text(QStringLiteral("MSG_PY_LOG_STOP_WORK"))));
+        EXPECT_EQ(QFile::exists(closingMark), !c.readOnlyData);
+    }
 }

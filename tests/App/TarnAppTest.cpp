@@ -40,14 +40,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace
 {
@@ -451,6 +455,109 @@ TEST_F(TarnAppTest, ClosingTheWindowKeepsTheLastValueAndTheSelection)
     }
 }
 
+// A termination signal ends the running workstation as Exit does, with nobody there to answer: a box open
+// at the time and one that opens on the way out are closed unanswered, a warning on the way out is logged
+// instead of shown, the value being typed in the registration pane is stored, and the next start finds it;
+// the end runs every step and logs its stop line.
+TEST_F(TarnAppTest, TerminationSignalKeepsTheValueBeingTyped)
+{
+    const struct
+    {
+        const char* name;
+        int signal;
+        bool boxOpen;
+        bool boxOnTheWayOut;
+    } cases[] = {
+        {"SIGTERM, a box on the way out", SIGTERM, false, true},
+        {"SIGINT over the About box", SIGINT, true, false},
+        {"SIGHUP over the About box, a box on the way out", SIGHUP, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString typed = QStringLiteral("Typed before ") + QString::fromLatin1(c.name);
+        // Without a handler of the workstation's own the signal changes nothing, and the bound ends the run.
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction before = {};
+        ASSERT_EQ(::sigaction(c.signal, &ignore, &before), 0);
+        const auto restore = qScopeGuard([&] { ::sigaction(c.signal, &before, nullptr); });
+        QPointer<CMainFrame> frame;
+        CStartupEnvironment environment = Environment();
+        environment.mainWindowChanged = [&frame](QWidget* window) { frame = dynamic_cast<CMainFrame*>(window); };
+        const auto operate = [&] {
+            ASSERT_TRUE(frame);
+            CWorkspace& workspace = *frame->GetWorkspace();
+            frame->UpdateCommands();
+            ASSERT_TRUE(frame->GetCommands().Run(Command::NewBatch));
+            auto* batch = static_cast<CBatch*>(workspace.Last());
+            batch->RegistrationParameters.Change([&](auto& v) { v.Add(MakeRegParam("Customer")); });
+            workspace.Save();
+            workspace.SelectItem(batch, false, false);
+            frame->ShowRegParams(false);
+            frame->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+            CRegParamsPanel& panel = frame->GetRegParamsFrame()->GetPanel();
+            panel.Rebuild(true);
+            panel.FocusField(0);
+            QTest::keyClicks(panel.GetField(0), typed);
+            ::kill(::getpid(), c.signal);
+            if (c.boxOpen) {
+                frame->UpdateCommands();
+                frame->GetCommands().Action(Command::About)->trigger();
+            }
+        };
+        environment.stepObserver = [&](const char* step) {
+            steps.append(QString::fromLatin1(step));
+            // The last step of the start: the event loop runs next.
+            if (qstrcmp(step, "StartupMessage") == 0)
+                QTimer::singleShot(0, operate);
+        };
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        bound.start(std::chrono::minutes(2));
+        // After the event loop, before the end's steps.
+        const QString wayOutWarning = QStringLiteral("Said on the way out: ") + QString::fromLatin1(c.name);
+        bool wayOutBoxClosed = false;
+        const QMetaObject::Connection wayOut =
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&, boxOnTheWayOut = c.boxOnTheWayOut] {
+                if (!boxOnTheWayOut || !bound.isActive())
+                    return;
+                QMessageBox box(QMessageBox::Question, QStringLiteral("Question"), QStringLiteral("Keep it?"),
+                                QMessageBox::Yes | QMessageBox::No);
+                box.exec();
+                wayOutBoxClosed = bound.isActive();
+                Warning(wayOutWarning);
+            });
+        const auto disconnect = qScopeGuard([&wayOut] { QObject::disconnect(wayOut); });
+        steps.clear();
+        warningBox.warnings.clear();
+        int code = -1;
+        {
+            CApplicationServices services(warningBox);
+            code = RunApplication(services, std::move(environment));
+        }
+        bound.stop();
+        EXPECT_EQ(code, 0);
+        if (c.boxOnTheWayOut) {
+            EXPECT_TRUE(wayOutBoxClosed);
+            EXPECT_TRUE(LogLines().contains(wayOutWarning));
+            EXPECT_FALSE(warningBox.warnings.contains(wayOutWarning));
+        }
+        EXPECT_EQ(steps.mid(steps.size() - FullExit.size()), FullExit);
+        EXPECT_EQ(StartAndEndLines().last(), Text("MSG_PY_LOG_STOP_WORK"));
+
+        CApplicationServices services(warningBox);
+        CTarnApp app(services, Environment());
+        ASSERT_TRUE(app.InitInstance());
+        const auto* batch = static_cast<const CBatch*>(app.GetMainFrame()->GetWorkspace()->Last());
+        ASSERT_TRUE(batch);
+        ASSERT_EQ(batch->RegistrationParameters->GetSize(), 1);
+        EXPECT_EQ(batch->RegistrationParameters[0].Value, typed);
+        app.ExitInstance();
+    }
+}
+
 // With "EnterBasicAuthInfoOnStart" on, a server and a stored login, the start asks for the login afresh:
 // Cancel ends the start, OK stores what was typed, the no-login choice an empty login. Without a server,
 // with the switch off or without a stored login nothing is asked.
@@ -508,34 +615,64 @@ TEST_F(TarnAppTest, StartupLoginIsAskedWhenTheSettingsSaySo)
     }
 }
 
-// A data folder that cannot be written to is named at the start, before any save can fail; the
-// workstation starts all the same. A writable one is not mentioned.
-TEST_F(TarnAppTest, ReadOnlyDataFolderIsNamedAtTheStart)
+// A data folder that cannot be written to is named at the start, before any save can fail, with the word
+// that the workstation closes: nothing else is said, and the workspace and batch types found there are left
+// as they are. A writable one is not mentioned.
+TEST_F(TarnAppTest, ReadOnlyDataFolderEndsTheStartWithOneWord)
 {
     const QString data = GetApplicationDataPath();
-    for (const bool readOnly : {false, true}) {
-        SCOPED_TRACE(readOnly ? "read-only" : "writable");
-        warningBox.warnings.clear();
-        {
+    const QString workspaceFile = FileSystem::MergePath(data, WorkspaceFileName);
+    const struct
+    {
+        const char* name;
+        bool readOnly;
+        bool earlierStart;
+    } cases[] = {
+        {"writable", false, false},
+        {"read-only after an earlier start", true, true},
+        {"read-only, never started", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(data).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(data));
+        if (c.earlierStart) {
             CApplicationServices services(warningBox);
             CTarnApp app(services, Environment());
             ASSERT_TRUE(app.InitInstance());
             app.ExitInstance();
         }
-        EXPECT_TRUE(warningBox.warnings.isEmpty()) << qPrintable(warningBox.warnings.join(u'\n'));
-        if (readOnly) {
+        const QStringList filesBefore = QDir(data).entryList(QDir::Files);
+        QByteArray workspaceBefore;
+        if (QFile file(workspaceFile); file.open(QIODevice::ReadOnly))
+            workspaceBefore = file.readAll();
+        if (c.readOnly) {
             ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
         }
         const auto writable = qScopeGuard(
             [&data] { QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
-        CWithoutPermissionOverride asAnyUser;
-        CApplicationServices services(warningBox);
-        CTarnApp app(services, Environment());
-        EXPECT_TRUE(app.InitInstance());
+        warningBox.warnings.clear();
+        steps.clear();
+        {
+            CWithoutPermissionOverride asAnyUser;
+            CApplicationServices services(warningBox);
+            CTarnApp app(services, Environment());
+            EXPECT_EQ(app.InitInstance(), !c.readOnly);
+            if (c.readOnly) {
+                EXPECT_EQ(steps.last(), QStringLiteral("ApplicationDataFolders"));
+            }
+            app.ExitInstance();
+        }
         const QString said = Messages::Format(QStringLiteral("MSG_PY_DATA_FOLDER_READ_ONLY"), {data});
-        EXPECT_EQ(warningBox.warnings, readOnly ? QStringList{said} : QStringList());
-        EXPECT_EQ(LogLines().contains(said), readOnly);
-        app.ExitInstance();
+        EXPECT_EQ(warningBox.warnings, c.readOnly ? QStringList{said} : QStringList())
+            << qPrintable(warningBox.warnings.join(u'\n'));
+        EXPECT_EQ(LogLines().contains(said), c.readOnly);
+        EXPECT_TRUE(LogLines().contains(Text("MSG_PY_LOG_STOP_WORK")));
+        if (c.readOnly) {
+            EXPECT_EQ(QDir(data).entryList(QDir::Files), filesBefore);
+            QFile file(workspaceFile);
+            EXPECT_EQ(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), workspaceBefore);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/RegistrationParamMaker.h"
+#include "Support/SavedWorkspace.h"
 #include "WindowTest.h"
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
@@ -148,6 +149,41 @@ TEST_F(RegParamsPanelTest, ValuesAreStoredWhenTheFieldLosesTheFocus)
     stack.Undo();
     EXPECT_EQ(first->RegistrationParameters[0].Value, QString());
     EXPECT_EQ(first->RegistrationParameters[2].Value, u"Green"_s);
+}
+
+// A value stored from the panel is on the disk at once, as after a command, however it was stored: the
+// focus moved on to the tree or Enter, for a batch and for a document. A crash right after keeps it.
+TEST_F(RegParamsPanelTest, AStoredValueIsSavedAtOnce)
+{
+    const struct
+    {
+        const char* name;
+        bool documents;
+        bool enter;
+    } cases[] = {
+        {"batch, focus to the tree", false, false},
+        {"batch, Enter", false, true},
+        {"document, focus to the tree", true, false},
+        {"document, Enter", true, true},
+    };
+    workspace->Save();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (m_settings.ShowDocumentRegParams != c.documents)
+            m_frame->GetRegParamsFrame()->SwitchTab();
+        Select(c.documents ? static_cast<CWorkspaceItem*>(letter->First()) : first);
+        ASSERT_EQ(Panel().GetShownItem(), c.documents ? static_cast<CWorkspaceItem*>(letter) : first);
+        const QString typed = u"Stored: "_s + QString::fromLatin1(c.name);
+        Panel().FocusField(0);
+        Edit(0)->selectAll();
+        QTest::keyClicks(Edit(0), typed);
+        ASSERT_FALSE(SavedWorkspaceText().contains(typed));
+        if (c.enter)
+            QTest::keyClick(Edit(0), Qt::Key_Return);
+        else
+            m_frame->GetBatchTreeFrame()->GetTreeView().setFocus();
+        EXPECT_TRUE(SavedWorkspaceText().contains(typed));
+    }
 }
 
 // Tab over the panel skips disabled fields; with none enabled the panel itself takes the focus.

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+#include <array>
+#include <csignal>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+// The signals by which a session, a terminal or a service manager asks a program to end.
+inline constexpr std::array<int, 3> TerminationSignals{SIGTERM, SIGINT, SIGHUP};
+
+// While it lives, the termination signals sent to this process do not end it: each becomes a call of the
+// handler on the thread that made the object, from its event loop, with the signal's number. The signal
+// handler itself only writes the number to a socket that a notifier of that thread watches. A copy of the
+// process made by fork meanwhile is ended by these signals as before. The handlers in place before come
+// back when it goes; one object at a time.
+class CTerminationSignals : public QObject
+{
+public:
+    explicit CTerminationSignals(std::function<void(int signal)> handler);
+    ~CTerminationSignals() override;
+    CTerminationSignals(const CTerminationSignals&) = delete;
+    CTerminationSignals& operator=(const CTerminationSignals&) = delete;
+
+private:
+    void OnSignalled();
+
+    std::function<void(int)> m_handler;
+    int m_readEnd = -1;
+    int m_writeEnd = -1;
+    std::array<struct sigaction, TerminationSignals.size()> m_previous{};
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
