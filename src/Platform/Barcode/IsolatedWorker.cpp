@@ -141,15 +141,6 @@ QString Ending(int status)
             .arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))));
     return QStringLiteral("ended with exit code %1").arg(WEXITSTATUS(status));
 }
-
-// A copy of `fd` numbered above the worker's own files, so that handing both to the worker overwrites neither.
-int AboveWorkerFiles(int fd)
-{
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, WorkerShared + 1);
-    if (copy < 0)
-        FailStep("fcntl");
-    return copy;
-}
 } // namespace
 
 CIsolatedWorker::CIsolatedWorker(const char* what, std::string program, std::chrono::milliseconds deadline)
@@ -232,9 +223,17 @@ void CIsolatedWorker::Start()
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         FailStep("socketpair");
-    const int socket = AboveWorkerFiles(fds[1]);
+    // Numbered above the worker's own files, so that handing both to the worker overwrites neither.
+    const int socket = ::fcntl(fds[1], F_DUPFD_CLOEXEC, WorkerShared + 1);
+    const int shared = ::fcntl(m_shared, F_DUPFD_CLOEXEC, WorkerShared + 1);
+    const int copyError = errno;
     ::close(fds[1]);
-    const int shared = AboveWorkerFiles(m_shared);
+    if (socket < 0 || shared < 0) {
+        for (const int fd : {socket, shared, fds[0]})
+            if (fd >= 0)
+                ::close(fd);
+        FailStep("fcntl", copyError);
+    }
     posix_spawn_file_actions_t files;
     ::posix_spawn_file_actions_init(&files);
     ::posix_spawn_file_actions_adddup2(&files, socket, WorkerSocket);
