@@ -2,6 +2,7 @@
 
 #include "Platform/Barcode/BarcodeAnalyzer.h"
 #include "Platform/Barcode/BarcodeTypes.h"
+#include "Platform/Barcode/LibraryReading.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Workspace/PageAnalysisTestSupport.h"
 
@@ -93,6 +94,36 @@ TEST_F(BarcodeSeparationTest, ReadsTheGrayPageOfARawFile)
     CUnicodeString text;
     EXPECT_TRUE(FindPageBarcode(kRaw, 1, kPage, BT_Patch | BT_Code128, text));
     EXPECT_EQ(text, u"Patch IV"_s);
+}
+
+// The reader does not finish a page whose first pixel is black; the pages after it are read by a new reader.
+TEST_F(BarcodeSeparationTest, APageTheReaderDoesNotFinishHasNoBarcodeAndIsLogged)
+{
+    SetLibraryReader(PELLARY_STUCK_BARCODE_READER, std::chrono::seconds(2));
+    const struct
+    {
+        int32_t pageImage;
+        const char* code;
+        bool stalls;
+    } pages[] = {{11, "SEP-11", false}, {12, "SEP-12", true}, {13, "SEP-13", false},
+                 {14, "SEP-14", true},  {15, "SEP-15", true}, {16, "SEP-16", false}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.code);
+        CPixPtr page = WhitePage();
+        AddSymbol(page.get(), ZXing::BarcodeFormat::Code128, p.code, 150, 300);
+        if (p.stalls)
+            FillRect(page.get(), {0, 0, 1, 1});
+        WritePageFile(p.pageImage, PageFileProcessed, {page.get()});
+        CUnicodeString text;
+
+        EXPECT_EQ(FindPageBarcode(-1, 0, p.pageImage, BT_Code128, text), !p.stalls);
+
+        EXPECT_EQ(text, p.stalls ? QString() : QString::fromUtf8(p.code));
+        const QString line = u"The barcode search failed on page image %1 (raw file -1, page 0)"_s.arg(p.pageImage);
+        EXPECT_EQ(LogText().count(line), p.stalls ? 1 : 0) << LogText().toStdString();
+    }
+    EXPECT_EQ(LogText().count(u"did not answer within 2 s and was ended"_s), 3) << LogText().toStdString();
+    SetLibraryReader(PELLARY_BARCODE_READER, LibraryReadingDeadline);
 }
 
 TEST_F(BarcodeSeparationTest, PageWithoutImageHasNoBarcode)

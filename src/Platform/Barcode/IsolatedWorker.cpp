@@ -2,14 +2,20 @@
 
 #include "Platform/Objects/Exceptions.h"
 
-#include <QtGlobal>
+#include <QString>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +24,16 @@ namespace VexaBarcodes
 {
 namespace
 {
+using TClock = std::chrono::steady_clock;
+constexpr TClock::time_point Never = TClock::time_point::max();
+
+// Where the worker program finds its connection and the shared memory.
+constexpr int WorkerSocket = 3;
+constexpr int WorkerShared = 4;
+// What a worker says once it is ready, and how long it may take to say it.
+constexpr char Hello = 'R';
+constexpr std::chrono::seconds StartTime{30};
+
 // What goes ahead of every request; an answer goes ahead with its length alone.
 struct CRequestHeader
 {
@@ -26,101 +42,109 @@ struct CRequestHeader
     uint64_t Capacity; // the size of the shared memory, which grows between calls
 };
 
-[[noreturn]] void Fail(const char* step)
+[[noreturn]] void FailStep(const char* step, int error = errno)
 {
     GenerateCheck(QStringLiteral("ERR_BARCODE_SEARCH_FAILED"),
-                  QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno))));
+                  QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(error))));
 }
 
-bool SendAll(int fd, const void* data, size_t size)
+[[noreturn]] void Fail(const char* what, const QString& how)
+{
+    GenerateCheck(QStringLiteral("ERR_BARCODE_SEARCH_FAILED"), QStringLiteral("%1 %2").arg(QLatin1String(what), how));
+}
+
+enum class ETransfer
+{
+    Done,
+    Closed,
+    TimedOut,
+};
+
+// False when the deadline passes before `fd` is ready for `events` (or has failed, which the transfer meets).
+bool Ready(int fd, short events, TClock::time_point deadline)
+{
+    for (;;) {
+        int timeout = -1;
+        if (deadline != Never) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
+            if (left <= 0)
+                return false;
+            timeout = int(std::min<decltype(left)>(left, INT_MAX));
+        }
+        pollfd wanted{fd, events, 0};
+        const int ready = ::poll(&wanted, 1, timeout);
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+            return true;
+    }
+}
+
+template <class TMove>
+ETransfer Transfer(int fd, short events, size_t size, TClock::time_point deadline, TMove move)
+{
+    size_t done = 0;
+    while (done < size) {
+        if (!Ready(fd, events, deadline))
+            return ETransfer::TimedOut;
+        const ssize_t moved = move(done);
+        if (moved < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (moved <= 0)
+            return ETransfer::Closed;
+        done += size_t(moved);
+    }
+    return ETransfer::Done;
+}
+
+ETransfer Send(int fd, const void* data, size_t size, TClock::time_point deadline)
 {
     auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, bytes, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        bytes += sent;
-        size -= size_t(sent);
-    }
-    return true;
+    return Transfer(fd, POLLOUT, size, deadline,
+                    [&](size_t done) { return ::send(fd, bytes + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT); });
 }
 
-bool ReceiveAll(int fd, void* data, size_t size)
+ETransfer Receive(int fd, void* data, size_t size, TClock::time_point deadline)
 {
     auto* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t got = ::recv(fd, bytes, size, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        bytes += got;
-        size -= size_t(got);
-    }
-    return true;
+    return Transfer(fd, POLLIN, size, deadline,
+                    [&](size_t done) { return ::recv(fd, bytes + done, size - done, MSG_DONTWAIT); });
 }
 
-bool ReceiveText(int fd, std::string& text, uint64_t size)
+ETransfer ReceiveText(int fd, std::string& text, TClock::time_point deadline)
 {
+    uint64_t size = 0;
+    const ETransfer got = Receive(fd, &size, sizeof size, deadline);
+    if (got != ETransfer::Done)
+        return got;
     text.resize(size);
-    return ReceiveAll(fd, text.data(), text.size());
+    return Receive(fd, text.data(), text.size(), deadline);
 }
 
-// Closes every file the worker was born with but its socket and the shared memory.
-void CloseInherited(int keepA, int keepB)
+ETransfer Exchange(int fd, const CRequestHeader& header, std::string_view request, std::string& answer,
+                   TClock::time_point deadline)
 {
-    const int low = std::min(keepA, keepB), high = std::max(keepA, keepB);
-    if (low > 3)
-        ::close_range(3, unsigned(low - 1), 0);
-    if (high > low + 1)
-        ::close_range(unsigned(low + 1), unsigned(high - 1), 0);
-    ::close_range(unsigned(high + 1), ~0U, 0);
+    ETransfer result = Send(fd, &header, sizeof header, deadline);
+    if (result == ETransfer::Done)
+        result = Send(fd, request.data(), request.size(), deadline);
+    if (result == ETransfer::Done)
+        result = ReceiveText(fd, answer, deadline);
+    return result;
 }
 
-[[noreturn]] void Serve(int socket, int shared, const CIsolatedWorker::Handler& handler)
-{
-    CloseInherited(socket, shared);
-    const uint8_t* mapped = nullptr;
-    size_t capacity = 0;
-    std::string request;
-    for (;;) {
-        CRequestHeader header{};
-        if (!ReceiveAll(socket, &header, sizeof header) || !ReceiveText(socket, request, header.RequestSize))
-            ::_exit(0); // the owner closed the socket or ended
-        if (header.Capacity != capacity) {
-            if (mapped)
-                ::munmap(const_cast<uint8_t*>(mapped), capacity);
-            void* m = ::mmap(nullptr, header.Capacity, PROT_READ, MAP_SHARED, shared, 0);
-            if (m == MAP_FAILED)
-                ::_exit(4);
-            mapped = static_cast<const uint8_t*>(m);
-            capacity = header.Capacity;
-        }
-        std::string answer;
-        try {
-            answer = handler(request, {mapped, size_t(std::min(header.DataSize, uint64_t(capacity)))});
-        } catch (...) {
-            ::_exit(3);
-        }
-        const uint64_t size = answer.size();
-        if (!SendAll(socket, &size, sizeof size) || !SendAll(socket, answer.data(), answer.size()))
-            ::_exit(2);
-    }
-}
-
+// How a worker ended, from its status (-1: it could not be waited for).
 QString Ending(int status)
 {
+    if (status == -1)
+        return QStringLiteral("was lost");
     if (WIFSIGNALED(status))
-        return QStringLiteral("signal %1 (%2)")
+        return QStringLiteral("ended with signal %1 (%2)")
             .arg(WTERMSIG(status))
             .arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))));
-    return QStringLiteral("exit code %1").arg(WEXITSTATUS(status));
+    return QStringLiteral("ended with exit code %1").arg(WEXITSTATUS(status));
 }
 } // namespace
 
-CIsolatedWorker::CIsolatedWorker(const char* what, Handler handler) : m_what(what), m_handler(std::move(handler))
+CIsolatedWorker::CIsolatedWorker(const char* what, std::string program, std::chrono::milliseconds deadline)
+    : m_what(what), m_program(std::move(program)), m_deadline(deadline)
 {
 }
 
@@ -138,7 +162,7 @@ pid_t CIsolatedWorker::WorkerId() const
     return m_owner == ::getpid() ? m_worker : 0;
 }
 
-std::optional<std::string> CIsolatedWorker::Run(std::string_view request, std::span<const uint8_t> data)
+std::string CIsolatedWorker::Run(std::string_view request, std::span<const uint8_t> data)
 {
     const std::lock_guard<std::mutex> guard(m_lock);
     if (m_owner != ::getpid())
@@ -146,16 +170,26 @@ std::optional<std::string> CIsolatedWorker::Run(std::string_view request, std::s
     Reserve(data.size());
     if (!data.empty())
         std::memcpy(m_mapped, data.data(), data.size());
-    if (!m_worker)
-        Start();
     const CRequestHeader header{request.size(), data.size(), m_capacity};
-    if (!SendAll(m_socket, &header, sizeof header) || !SendAll(m_socket, request.data(), request.size()))
-        return Lost();
-    uint64_t size = 0;
-    std::string answer;
-    if (!ReceiveAll(m_socket, &size, sizeof size) || !ReceiveText(m_socket, answer, size))
-        return Lost();
-    return answer;
+    for (bool again = false;; again = true) {
+        if (!m_worker)
+            Start();
+        std::string answer;
+        const ETransfer result = Exchange(m_socket, header, request, answer, TClock::now() + m_deadline);
+        if (result == ETransfer::Done)
+            return answer;
+        if (result == ETransfer::TimedOut) {
+            Stop();
+            Fail(m_what,
+                 QStringLiteral("did not answer within %1 s and was ended").arg(double(m_deadline.count()) / 1000));
+        }
+        const pid_t starter = m_starter;
+        const int status = Reap();
+        // The end of the thread that started the worker kills it: this thread starts another for the call.
+        if (!again && starter != ::gettid() && status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            continue;
+        Fail(m_what, Ending(status));
+    }
 }
 
 void CIsolatedWorker::Reserve(size_t size)
@@ -163,7 +197,7 @@ void CIsolatedWorker::Reserve(size_t size)
     if (m_shared < 0) {
         m_shared = ::memfd_create("isolated-worker", MFD_CLOEXEC);
         if (m_shared < 0)
-            Fail("memfd_create");
+            FailStep("memfd_create");
         m_owner = ::getpid();
     }
     if (size <= m_capacity && m_mapped)
@@ -171,14 +205,14 @@ void CIsolatedWorker::Reserve(size_t size)
     // Whole mebibytes, so that pages of about one size do not grow it every time.
     const size_t capacity = std::max<size_t>(size + (size_t(1) << 20) - 1, size_t(1) << 20) & ~((size_t(1) << 20) - 1);
     if (::ftruncate(m_shared, off_t(capacity)) != 0)
-        Fail("ftruncate");
+        FailStep("ftruncate");
     if (m_mapped)
         ::munmap(m_mapped, m_capacity);
     m_mapped = nullptr;
     void* mapped = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, m_shared, 0);
     if (mapped == MAP_FAILED) {
         m_capacity = 0;
-        Fail("mmap");
+        FailStep("mmap");
     }
     m_mapped = static_cast<uint8_t*>(mapped);
     m_capacity = capacity;
@@ -188,21 +222,53 @@ void CIsolatedWorker::Start()
 {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
-        Fail("socketpair");
-    const pid_t worker = ::fork();
-    if (worker < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        Fail("fork");
-    }
-    if (worker == 0)
-        Serve(fds[1], m_shared, m_handler);
+        FailStep("socketpair");
+    // Numbered above the worker's own files, so that handing both to the worker overwrites neither.
+    const int socket = ::fcntl(fds[1], F_DUPFD_CLOEXEC, WorkerShared + 1);
+    const int shared = ::fcntl(m_shared, F_DUPFD_CLOEXEC, WorkerShared + 1);
+    const int copyError = errno;
     ::close(fds[1]);
+    if (socket < 0 || shared < 0) {
+        for (const int fd : {socket, shared, fds[0]})
+            if (fd >= 0)
+                ::close(fd);
+        FailStep("fcntl", copyError);
+    }
+    posix_spawn_file_actions_t files;
+    ::posix_spawn_file_actions_init(&files);
+    ::posix_spawn_file_actions_adddup2(&files, socket, WorkerSocket);
+    ::posix_spawn_file_actions_adddup2(&files, shared, WorkerShared);
+    ::posix_spawn_file_actions_addclosefrom_np(&files, WorkerShared + 1);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    const std::string owner = std::to_string(::getpid());
+    char* arguments[] = {const_cast<char*>(m_program.c_str()), const_cast<char*>(owner.c_str()), nullptr};
+    pid_t worker = 0;
+    const int error = ::posix_spawn(&worker, m_program.c_str(), &files, &attributes, arguments, environ);
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&files);
+    ::close(socket);
+    ::close(shared);
+    if (error != 0) {
+        ::close(fds[0]);
+        Fail(m_what, QStringLiteral("could not start %1: %2")
+                         .arg(QString::fromStdString(m_program), QString::fromLocal8Bit(std::strerror(error))));
+    }
     m_socket = fds[0];
     m_worker = worker;
+    m_starter = ::gettid();
+    char hello = 0;
+    if (Receive(m_socket, &hello, 1, TClock::now() + StartTime) != ETransfer::Done || hello != Hello) {
+        ::kill(m_worker, SIGKILL);
+        Fail(m_what, QStringLiteral("did not start: it %1").arg(Ending(Reap())));
+    }
 }
 
-std::optional<std::string> CIsolatedWorker::Lost()
+int CIsolatedWorker::Reap()
 {
     ::close(m_socket);
     m_socket = -1;
@@ -211,12 +277,7 @@ std::optional<std::string> CIsolatedWorker::Lost()
     while ((reaped = ::waitpid(m_worker, &status, 0)) < 0 && errno == EINTR) {
     }
     m_worker = 0;
-    if (reaped < 0)
-        qWarning("Barcode search: %s: the reading process was lost (%s); no barcode taken from it", m_what,
-                 std::strerror(errno));
-    else
-        qWarning("Barcode search: %s ended with %s; no barcode taken from it", m_what, qUtf8Printable(Ending(status)));
-    return std::nullopt;
+    return reaped < 0 ? -1 : status;
 }
 
 void CIsolatedWorker::Stop()
@@ -225,9 +286,7 @@ void CIsolatedWorker::Stop()
         return;
     // The worker keeps nothing: it is ended at once, even in the middle of a page.
     ::kill(m_worker, SIGKILL);
-    while (::waitpid(m_worker, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    m_worker = 0;
+    Reap();
 }
 
 void CIsolatedWorker::Forget()
@@ -242,6 +301,47 @@ void CIsolatedWorker::Forget()
     m_mapped = nullptr;
     m_capacity = 0;
     m_worker = 0;
+    m_starter = 0;
     m_owner = 0;
+}
+
+int ServeIsolatedCalls(int argc, char** argv, const TIsolatedHandler& handler)
+{
+    char* end = nullptr;
+    const long owner = argc == 2 ? std::strtol(argv[1], &end, 10) : 0;
+    if (owner <= 0 || *end != '\0') {
+        std::fprintf(stderr, "%s: a worker of the barcode search, started by it\n", argc > 0 ? argv[0] : "");
+        return 2;
+    }
+    // When the owner ended before the signal was asked for, nobody would send it.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != pid_t(owner))
+        return 1;
+    if (Send(WorkerSocket, &Hello, 1, Never) != ETransfer::Done)
+        return 1;
+    const uint8_t* mapped = nullptr;
+    size_t capacity = 0;
+    std::string request;
+    for (;;) {
+        CRequestHeader header{};
+        if (Receive(WorkerSocket, &header, sizeof header, Never) != ETransfer::Done)
+            return 0; // the owner closed the connection or ended
+        request.resize(header.RequestSize);
+        if (Receive(WorkerSocket, request.data(), request.size(), Never) != ETransfer::Done)
+            return 0;
+        if (header.Capacity != capacity) {
+            if (mapped)
+                ::munmap(const_cast<uint8_t*>(mapped), capacity);
+            void* m = ::mmap(nullptr, header.Capacity, PROT_READ, MAP_SHARED, WorkerShared, 0);
+            if (m == MAP_FAILED)
+                return 4;
+            mapped = static_cast<const uint8_t*>(m);
+            capacity = header.Capacity;
+        }
+        const std::string answer = handler(request, {mapped, size_t(std::min(header.DataSize, uint64_t(capacity)))});
+        const uint64_t size = answer.size();
+        if (Send(WorkerSocket, &size, sizeof size, Never) != ETransfer::Done ||
+            Send(WorkerSocket, answer.data(), answer.size(), Never) != ETransfer::Done)
+            return 3;
+    }
 }
 } // namespace VexaBarcodes

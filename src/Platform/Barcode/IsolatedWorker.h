@@ -1,9 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,45 +11,55 @@
 
 namespace VexaBarcodes
 {
-// Runs a handler in a worker process: a copy of this one, made at the first call and kept for the calls
-// after it. The decoding libraries keep their assertions: whatever a page makes them do, an abort or a
-// crash ends the worker only. Then the call writes a log line naming `what` and returns nothing, and the
-// next call starts a new worker. The worker touches nothing but what it is handed and its socket back,
-// keeps no other file of this process open, ends when this process ends or the object goes, and never
-// runs exit handlers.
+// Runs calls in a worker: a program of its own that serves them with ServeIsolatedCalls, started at the first
+// call and kept for the calls after it. It is started afresh, not copied from this process, so it holds no
+// lock that another thread of this process held at that moment and no copy of this process's memory; it
+// inherits no file but the standard ones and its connection back. It dies with this process, even in the
+// middle of a call, and when the object goes.
+// Whatever a call makes the worker do, only the worker suffers: when it ends before answering, or has not
+// answered within the deadline (then it is ended), the call raises "ERR_BARCODE_SEARCH_FAILED" naming `what`
+// and how the worker ended, and the next call starts a new worker.
 // A call hands the worker a few bytes of request and a block of data (a page), which goes through memory
 // shared with the worker rather than through the socket.
 class CIsolatedWorker
 {
 public:
-    using Handler = std::function<std::string(std::string_view request, std::span<const uint8_t> data)>;
-
-    CIsolatedWorker(const char* what, Handler handler);
+    CIsolatedWorker(const char* what, std::string program, std::chrono::milliseconds deadline);
     ~CIsolatedWorker();
     CIsolatedWorker(const CIsolatedWorker&) = delete;
     CIsolatedWorker& operator=(const CIsolatedWorker&) = delete;
 
-    // Thread-safe: calls from several threads take turns.
-    std::optional<std::string> Run(std::string_view request, std::span<const uint8_t> data = {});
+    // The worker's answer. Thread-safe: calls from several threads take turns.
+    std::string Run(std::string_view request, std::span<const uint8_t> data = {});
 
     // The running worker's process id, 0 while none runs.
     pid_t WorkerId() const;
 
 private:
     void Start();
+    int Reap();
     void Stop();
     void Forget();
     void Reserve(size_t size);
-    std::optional<std::string> Lost();
 
     const char* m_what;
-    Handler m_handler;
+    const std::string m_program;
+    const std::chrono::milliseconds m_deadline;
     mutable std::mutex m_lock;
-    pid_t m_owner = 0; // the process that started the worker: a forked copy of this one starts its own
+    pid_t m_owner = 0;   // the process that started the worker: a forked copy of this one starts its own
+    pid_t m_starter = 0; // the thread that started the worker, whose end also ends the worker
     pid_t m_worker = 0;
     int m_socket = -1;
     int m_shared = -1;
     uint8_t* m_mapped = nullptr;
     size_t m_capacity = 0;
 };
+
+// What a worker program does with a call.
+using TIsolatedHandler = std::function<std::string(std::string_view request, std::span<const uint8_t> data)>;
+
+// The whole of a worker program: serves the calls of the CIsolatedWorker that started it (with the arguments
+// it was given) until that closes the connection or its process ends, and returns the program's exit code.
+// A handler that raises ends the worker abnormally.
+int ServeIsolatedCalls(int argc, char** argv, const TIsolatedHandler& handler);
 } // namespace VexaBarcodes

@@ -3,8 +3,13 @@
 #include "Platform/Barcode/IsolatedWorker.h"
 #include "Platform/Barcode/ZBarReader.h"
 #include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/FileSystem.h"
+
+#include <QFile>
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -163,8 +168,45 @@ CReadingRequest DecodeRequest(std::string_view bytes)
     return r;
 }
 
-// Runs in the worker: reads the page it was handed and answers with what was found.
-std::string ReadInWorker(std::string_view requestBytes, std::span<const uint8_t> gray)
+constexpr char What[] = "reading with zbar and zxing-cpp";
+
+// One worker for the whole run of the program: starting a process for every page costs more than the
+// reading of most pages.
+struct CReader
+{
+    std::mutex Lock;
+    std::shared_ptr<CIsolatedWorker> Worker;
+};
+
+CReader& Reader()
+{
+    static CReader reader;
+    return reader;
+}
+
+std::shared_ptr<CIsolatedWorker> ReadingWorker()
+{
+    CReader& reader = Reader();
+    const std::lock_guard<std::mutex> guard(reader.Lock);
+    if (!reader.Worker) {
+        const CUnicodeString program =
+            FileSystem::GetDrivePath(FileSystem::GetModuleFileName()) + QStringLiteral("pellary-barcode");
+        reader.Worker =
+            std::make_shared<CIsolatedWorker>(What, QFile::encodeName(program).toStdString(), LibraryReadingDeadline);
+    }
+    return reader.Worker;
+}
+} // namespace
+
+void SetLibraryReader(const std::string& program, std::chrono::milliseconds deadline)
+{
+    auto worker = std::make_shared<CIsolatedWorker>(What, program, deadline);
+    CReader& reader = Reader();
+    const std::lock_guard<std::mutex> guard(reader.Lock);
+    reader.Worker.swap(worker);
+}
+
+std::string ReadRequestedPage(std::string_view requestBytes, std::span<const uint8_t> gray)
 {
     std::vector<CFoundBarcode> found;
     try {
@@ -182,18 +224,12 @@ std::string ReadInWorker(std::string_view requestBytes, std::span<const uint8_t>
     }
     return Encode(found);
 }
-} // namespace
 
 std::vector<CFoundBarcode> ReadWithLibraries(const uint8_t* gray, int32_t width, int32_t height, uint32_t types,
                                              bool twoDimensional, bool bilevel, int32_t lineStep,
                                              const std::vector<CSearchArea>& areas)
 {
-    // One worker for the whole run of the program: starting a process for every page costs more than the
-    // reading of most pages.
-    static CIsolatedWorker worker("reading with zbar and zxing-cpp", ReadInWorker);
     const CReadingRequest request{width, height, types, twoDimensional, bilevel, lineStep, areas};
-    const std::optional<std::string> answer =
-        worker.Run(EncodeRequest(request), {gray, size_t(width) * size_t(height)});
-    return answer ? Decode(*answer) : std::vector<CFoundBarcode>{};
+    return Decode(ReadingWorker()->Run(EncodeRequest(request), {gray, size_t(width) * size_t(height)}));
 }
 } // namespace VexaBarcodes

@@ -3,7 +3,11 @@
 #include "Platform/Barcode/FoundBarcode.h"
 #include "Platform/Barcode/ZXingReader.h"
 
+#include <chrono>
 #include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace VexaBarcodes
@@ -13,11 +17,21 @@ namespace VexaBarcodes
 uint32_t LibraryTypes(uint32_t types, bool twoDimensional);
 
 // Reads the library types on an 8-bit gray image (rows of `width` bytes, in order) in a worker process
-// (IsolatedWorker.h): a page on which a library ends abnormally yields no barcode of those types and a log
-// line, never the end of the program. zbar reads along lines `lineStep` apart; zxing-cpp reads the area
-// types inside their areas. A failure of the libraries that they report raises
-// "ERR_BARCODE_SEARCH_FAILED".
+// (IsolatedWorker.h), the program "pellary-barcode" beside the running program. zbar reads along lines
+// `lineStep` apart; zxing-cpp reads the area types inside their areas. A failure of the libraries that they
+// report raises "ERR_BARCODE_SEARCH_FAILED", and so does a page on which a library ends abnormally or does
+// not finish within the deadline: never the end or a hang of the program.
 std::vector<CFoundBarcode> ReadWithLibraries(const uint8_t* gray, int32_t width, int32_t height, uint32_t types,
                                              bool twoDimensional, bool bilevel, int32_t lineStep,
                                              const std::vector<CSearchArea>& areas);
+
+// How long the libraries may read one page.
+constexpr std::chrono::seconds LibraryReadingDeadline{30};
+
+// For programs that are not beside the worker's program (tests, benchmarks): where it is, and the deadline.
+// The worker that runs is ended; the next page starts the new one.
+void SetLibraryReader(const std::string& program, std::chrono::milliseconds deadline);
+
+// The worker program's handler: reads the page of a request of ReadWithLibraries and answers with what was found.
+std::string ReadRequestedPage(std::string_view request, std::span<const uint8_t> gray);
 } // namespace VexaBarcodes

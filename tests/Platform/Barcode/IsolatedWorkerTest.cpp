@@ -1,38 +1,35 @@
-// The decoding libraries run in a worker process: whatever ends the worker, the caller goes on, and the
-// next call is served by a new worker; one worker serves call after call.
+// The decoding libraries run in a worker program: whatever ends the worker or keeps it from answering, the
+// caller goes on, and the next call is served by a new worker; one worker serves call after call. The worker
+// takes nothing over from its owner and does not outlive it.
 #include "Platform/Barcode/IsolatedWorker.h"
+#include "Platform/Objects/Exceptions.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <csignal>
-#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <link.h>
 #include <numeric>
-#include <stdexcept>
+#include <optional>
+#include <poll.h>
+#include <random>
+#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace VexaBarcodes;
 
 namespace
 {
-// Answers by what it is asked: the sum of the data's bytes, a given text, or an abnormal end.
-std::string Handle(std::string_view request, std::span<const uint8_t> data)
-{
-    if (request == "sum")
-        return std::to_string(std::accumulate(data.begin(), data.end(), uint64_t(0))) + " of " +
-               std::to_string(data.size());
-    if (request == "pid")
-        return std::to_string(::getpid());
-    if (request == "large")
-        return std::string(3 * 1024 * 1024 + 7, 'x'); // more than a socket holds at once
-    if (request == "abort")
-        std::abort();
-    if (request == "killed")
-        std::raise(SIGKILL);
-    if (request == "exception")
-        throw std::runtime_error("failed");
-    return std::string(request);
-}
+constexpr const char* Program = PELLARY_BARCODE_TEST_WORKER;
+// Long enough for any call that is answered on a busy machine.
+constexpr std::chrono::seconds Generous{60};
 
 std::string Sum(const std::vector<uint8_t>& data)
 {
@@ -40,42 +37,65 @@ std::string Sum(const std::vector<uint8_t>& data)
            std::to_string(data.size());
 }
 
-TEST(IsolatedWorkerTest, GivesBackTheAnswerOrNothingWhenTheWorkerEndsAbnormally)
+// The answer, or the failure's text prefixed with "failed: ".
+std::string Outcome(CIsolatedWorker& worker, std::string_view request, std::span<const uint8_t> data = {})
 {
-    CIsolatedWorker worker("test", Handle);
+    try {
+        return worker.Run(request, data);
+    } catch (const CCheckException& e) {
+        EXPECT_EQ(e.MessageId(), QStringLiteral("ERR_BARCODE_SEARCH_FAILED"));
+        return "failed: " + e.GetMessage().toStdString();
+    }
+}
+
+bool Exists(pid_t pid)
+{
+    return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH);
+}
+
+TEST(IsolatedWorkerTest, GivesBackTheAnswerOrFailsWhenTheWorkerEndsOrDoesNotAnswer)
+{
+    CIsolatedWorker worker("reading in the test", Program, std::chrono::seconds(2));
     const struct
     {
         const char* Request;
-        std::optional<std::string> Expected;
+        std::string Expected; // the answer, or what the failure says
+        bool Fails;
     } cases[] = {
-        {"EAN13 4006381333931", std::string("EAN13 4006381333931")},
-        {"", std::string()},
-        {"large", std::string(3 * 1024 * 1024 + 7, 'x')},
-        {"abort", std::nullopt},
-        {"after abort", std::string("after abort")},
-        {"killed", std::nullopt},
-        {"exception", std::nullopt},
-        {"killed", std::nullopt},
-        {"after two ends", std::string("after two ends")},
+        {"EAN13 4006381333931", "EAN13 4006381333931", false},
+        {"", "", false},
+        {"large", std::string(3 * 1024 * 1024 + 7, 'x'), false},
+        {"abort", "reading in the test ended with signal 6", true},
+        {"after abort", "after abort", false},
+        {"killed", "reading in the test ended with signal 9", true},
+        {"exception", "reading in the test ended with signal 6", true},
+        {"hang", "reading in the test did not answer within 2 s and was ended", true},
+        {"after a hang", "after a hang", false},
+        {"hang", "reading in the test did not answer within 2 s and was ended", true},
+        {"killed", "reading in the test ended with signal 9", true},
+        {"after three ends", "after three ends", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Request);
-        const std::optional<std::string> answer = worker.Run(c.Request);
-        ASSERT_EQ(answer.has_value(), c.Expected.has_value());
-        if (answer) {
-            EXPECT_TRUE(*answer == *c.Expected) << answer->size() << " bytes";
-        } else {
-            EXPECT_EQ(worker.WorkerId(), 0) << "the ended worker is reaped";
+        ASSERT_EQ(Outcome(worker, "ready"), "ready");
+        const pid_t asked = worker.WorkerId();
+        const std::string outcome = Outcome(worker, c.Request);
+        if (!c.Fails) {
+            EXPECT_TRUE(outcome == c.Expected) << outcome.size() << " bytes";
+            EXPECT_EQ(worker.WorkerId(), asked) << "the worker goes on";
+            continue;
         }
+        EXPECT_NE(outcome.find(c.Expected), std::string::npos) << outcome;
+        EXPECT_EQ(worker.WorkerId(), 0);
+        EXPECT_FALSE(Exists(asked)) << "the worker is ended and reaped";
     }
 }
 
 TEST(IsolatedWorkerTest, OneWorkerReadsPagesOfEverySize)
 {
-    CIsolatedWorker worker("test", Handle);
-    const auto first = worker.Run("pid");
-    ASSERT_TRUE(first);
-    EXPECT_NE(*first, std::to_string(::getpid()));
+    CIsolatedWorker worker("test", Program, Generous);
+    const std::string first = worker.Run("pid");
+    EXPECT_NE(first, std::to_string(::getpid()));
     // Pages larger and smaller than the ones before, so that the shared memory grows between calls.
     for (const size_t size : {size_t(0), size_t(1), size_t(100), size_t(9) << 20, size_t(5000), size_t(13) << 20 | 3}) {
         SCOPED_TRACE(size);
@@ -87,23 +107,170 @@ TEST(IsolatedWorkerTest, OneWorkerReadsPagesOfEverySize)
     EXPECT_EQ(worker.Run("pid"), first) << "every page went to the same worker";
 }
 
+TEST(IsolatedWorkerTest, AMissingProgramFailsTheCall)
+{
+    CIsolatedWorker worker("test", std::string(Program) + "-missing", Generous);
+    const std::string outcome = Outcome(worker, "pid");
+    EXPECT_NE(outcome.find("could not start"), std::string::npos) << outcome;
+    EXPECT_EQ(worker.WorkerId(), 0);
+}
+
 TEST(IsolatedWorkerTest, AForkedCopyOfTheProcessStartsItsOwnWorker)
 {
-    CIsolatedWorker worker("test", Handle);
-    const auto parentWorker = worker.Run("pid");
-    ASSERT_TRUE(parentWorker);
+    CIsolatedWorker worker("test", Program, Generous);
+    const std::string parentWorker = worker.Run("pid");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         // The parent's worker is not this process's to talk to.
         const std::vector<uint8_t> page(1000, 7);
-        const auto own = worker.Run("pid");
-        const bool ok = own && *own != *parentWorker && worker.Run("sum", page) == Sum(page);
+        bool ok = false;
+        try {
+            ok = worker.Run("pid") != parentWorker && worker.Run("sum", page) == Sum(page);
+        } catch (...) {
+        }
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(worker.Run("pid"), parentWorker) << "the parent's worker still serves it alone";
+}
+
+// Another thread holds the loader's lock (it walks the loaded objects) while the worker starts.
+class CLoaderLockHeld
+{
+public:
+    CLoaderLockHeld()
+        : m_thread([this] {
+              ::dl_iterate_phdr(
+                  [](dl_phdr_info*, size_t, void* self) {
+                      static_cast<CLoaderLockHeld*>(self)->HoldUntilReleased();
+                      return 1;
+                  },
+                  this);
+          })
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [this] { return m_held; });
+    }
+    ~CLoaderLockHeld()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_released = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+private:
+    void HoldUntilReleased()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_held = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+    std::thread m_thread;
+};
+
+TEST(IsolatedWorkerTest, AWorkerStartedWhileAnotherThreadHoldsALockCanTakeIt)
+{
+    CIsolatedWorker worker("test", Program, Generous);
+    std::string pid;
+    {
+        const CLoaderLockHeld held;
+        pid = worker.Run("pid");
+        EXPECT_EQ(Outcome(worker, "loader"), "loader");
+    }
+    EXPECT_EQ(worker.Run("loader"), "loader");
+    EXPECT_EQ(worker.Run("pid"), pid);
+}
+
+// A line of what the process writes to `fd`, waiting for it no longer than the bound.
+std::optional<std::string> ReadLine(int fd, std::chrono::seconds bound)
+{
+    std::string line;
+    char c = 0;
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, int(std::chrono::milliseconds(bound).count())) <= 0 || ::read(fd, &c, 1) != 1)
+            return std::nullopt;
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+}
+
+TEST(IsolatedWorkerTest, AWorkerStuckInACallDiesWithItsOwner)
+{
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t files;
+    ::posix_spawn_file_actions_init(&files);
+    ::posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
+    char owner[] = "owner";
+    char* arguments[] = {const_cast<char*>(Program), owner, nullptr};
+    pid_t ownerId = 0;
+    ASSERT_EQ(::posix_spawn(&ownerId, Program, &files, nullptr, arguments, environ), 0);
+    ::posix_spawn_file_actions_destroy(&files);
+    ::close(out[1]);
+
+    const std::optional<std::string> workerText = ReadLine(out[0], Generous);
+    ASSERT_TRUE(workerText);
+    const pid_t workerId = pid_t(std::stol(*workerText));
+    const int workerEnd = int(::syscall(SYS_pidfd_open, workerId, 0));
+    ASSERT_GE(workerEnd, 0);
+    EXPECT_EQ(ReadLine(out[0], Generous), "hanging");
+
+    ::kill(ownerId, SIGKILL);
+    ASSERT_EQ(::waitpid(ownerId, nullptr, 0), ownerId);
+    pollfd ended{workerEnd, POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, int(std::chrono::milliseconds(Generous).count())), 1)
+        << "the worker " << workerId << " lives on";
+    ::close(workerEnd);
+    ::close(out[0]);
+}
+
+// Threads call at once, some ending while the others go on; a few calls end their worker or never return.
+// Every call is answered rightly or fails as it should.
+TEST(IsolatedWorkerTest, CallsFromThreadsThatComeAndGoAreAllServed)
+{
+    CIsolatedWorker worker("test", Program, std::chrono::seconds(1));
+    std::atomic<int> wrong{0};
+    for (unsigned round = 0; round < 4; ++round) {
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < 3; ++t)
+            threads.emplace_back([&worker, &wrong, seed = round * 3 + t] {
+                std::mt19937 random(seed);
+                const unsigned calls = 2 + random() % 10;
+                for (unsigned i = 0; i < calls; ++i) {
+                    const unsigned pick = random() % 32;
+                    if (pick < 3) {
+                        const std::string outcome = Outcome(worker, pick == 2 ? "hang" : "abort");
+                        wrong += outcome.rfind("failed: ", 0) != 0;
+                        continue;
+                    }
+                    std::vector<uint8_t> page(random() % (3 << 20));
+                    for (size_t b = 0; b < page.size(); b += 4096)
+                        page[b] = uint8_t(random());
+                    const std::string outcome = Outcome(worker, "sum", page);
+                    if (outcome != Sum(page)) {
+                        ++wrong;
+                        ADD_FAILURE() << outcome;
+                    }
+                }
+            });
+        for (auto& thread : threads)
+            thread.join();
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(worker.Run("after"), "after");
 }
 } // namespace
