@@ -3,6 +3,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scanner/CallbackRelay.h"
 #include "Platform/Scanner/PageFileWriter.h"
+#include "Platform/Scanner/SaneWorker.h"
 
 #include <chrono>
 #include <cstring>
@@ -33,7 +34,10 @@ void CScanRun::Execute()
         error = CMemoryException().Clone();
     }
     // Ends the batch of frames, also after the last page and after errors.
-    sane_cancel(m_device.Handle());
+    {
+        CSaneWorker::CCallScope call;
+        sane_cancel(m_device.Handle());
+    }
     if (error)
         m_relay.PostError(*error);
     // Idle before the end is reported, so that the receiver of the end finds the source idle.
@@ -55,9 +59,13 @@ void CScanRun::ScanPages()
     for (int32_t page = 0;; ++page) {
         if (IsStopRequested())
             return;
-        if (m_pageHook)
-            m_pageHook(m_device, page, TPageStage::Starting);
-        const SANE_Status status = sane_start(m_device.Handle());
+        SANE_Status status = SANE_STATUS_GOOD;
+        {
+            CSaneWorker::CCallScope call;
+            if (m_pageHook)
+                m_pageHook(m_device, page, TPageStage::Starting);
+            status = sane_start(m_device.Handle());
+        }
         // An emptied feeder ends a run that has pages; at the first page it is the operator's to know.
         if (status == SANE_STATUS_NO_DOCS && m_plan.Feeder && page > 0)
             return;
@@ -66,8 +74,10 @@ void CScanRun::ScanPages()
         if (status != SANE_STATUS_GOOD)
             ThrowStatus(status);
         m_relay.PostPageStarted();
-        if (m_pageHook)
+        if (m_pageHook) {
+            CSaneWorker::CCallScope call;
             m_pageHook(m_device, page, TPageStage::Started);
+        }
         if (!ReadPage() || !m_plan.MultiPage)
             return;
         if (m_plan.Pause) {
@@ -84,8 +94,13 @@ bool CScanRun::ReadPage()
 {
     const SANE_Handle handle = m_device.Handle();
     SANE_Parameters parameters{};
-    if (const SANE_Status status = sane_get_parameters(handle, &parameters); status != SANE_STATUS_GOOD)
-        ThrowStatus(status);
+    SANE_Status parametersStatus = SANE_STATUS_GOOD;
+    {
+        CSaneWorker::CCallScope call;
+        parametersStatus = sane_get_parameters(handle, &parameters);
+    }
+    if (parametersStatus != SANE_STATUS_GOOD)
+        ThrowStatus(parametersStatus);
     const bool grey = parameters.format == SANE_FRAME_GRAY;
     const bool colour = parameters.format == SANE_FRAME_RGB;
     const int depth = parameters.depth;
@@ -130,11 +145,16 @@ bool CScanRun::ReadPage()
     bool dataArrived = false;
     for (;;) {
         if (dataArrived && IsStopRequested()) {
+            CSaneWorker::CCallScope call;
             sane_cancel(handle);
             return false;
         }
         SANE_Int length = 0;
-        const SANE_Status status = sane_read(handle, chunk.data(), g_readChunk, &length);
+        SANE_Status status = SANE_STATUS_GOOD;
+        {
+            CSaneWorker::CCallScope call;
+            status = sane_read(handle, chunk.data(), g_readChunk, &length);
+        }
         if (status == SANE_STATUS_EOF)
             break;
         if (status == SANE_STATUS_CANCELLED && IsStopRequested())
