@@ -26,6 +26,8 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <random>
+#include <thread>
 
 using namespace Imbrel;
 using namespace SaneTestDevice;
@@ -713,4 +715,50 @@ TEST(SaneWorkerTest, ThreadsEndWithoutTheLoaderOnceTheWorkerRuns)
     ASSERT_TRUE(probe.waitForFinished(std::chrono::milliseconds(std::chrono::minutes(2)).count()));
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+}
+
+// Answers race the deadline: the device holds at a random stage of a random page and answers at a random
+// moment before or after the deadline. Each scan still ends once, with the stall's error or none, and leaves
+// only the pages it reported.
+TEST_F(SaneScannerTest, AnswersAroundTheDeadlineStillGiveOneEnd)
+{
+    std::mt19937 random(testing::UnitTest::GetInstance()->random_seed());
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        StartScanners();
+        CPtr<IScanSettings> settings = SmallScan(PSRC_Feeder, true);
+        DeviceGate device;
+        CRecordingCallback callback;
+        std::thread answer;
+        {
+            const AnswerDeadline deadline(std::chrono::milliseconds(60));
+            device.Hold(int32_t(random() % 3), random() % 2 ? TPageStage::Starting : TPageStage::Started);
+            const std::chrono::milliseconds delay(random() % 120);
+            answer = std::thread([&device, delay] {
+                std::this_thread::sleep_for(delay);
+                device.Answer();
+            });
+            try {
+                m_source->Scan(settings.Get(), m_folder, &callback, 0);
+                WaitForEnd(callback);
+            } catch (const CCheckException& error) {
+                // The deadline passed while the scan was being prepared.
+                EXPECT_EQ(error.MessageId(), QStringLiteral("ERR_SCANNER_NOT_RESPONDING"));
+                callback.ends = 1;
+            }
+        }
+        answer.join();
+        WaitUntil([&] { return m_source->GetState() == SS_Idle; });
+        EXPECT_EQ(callback.ends, 1);
+        EXPECT_TRUE(callback.errors.isEmpty() ||
+                    callback.errors == QStringList{QStringLiteral("ERR_SCANNER_NOT_RESPONDING")})
+            << callback.errors.join(QLatin1Char(' ')).toStdString();
+        QStringList reported = callback.files;
+        reported.sort();
+        // Pages written after the end go when the scan's own end arrives.
+        WaitUntil([&] { return FilesInFolder() == reported; });
+        ExpectFolderHoldsExactly(callback.files);
+        for (const QString& path : FilesInFolder())
+            QFile::remove(path);
+    }
 }
