@@ -135,8 +135,7 @@ public:
     void HoldWorker(CSaneWorker& worker)
     {
         worker.Post([answered = m_answered] {
-            CSaneWorker::CCallScope call;
-            answered.wait_for(std::chrono::minutes(2));
+            CSaneWorker::AsCall([&answered] { answered.wait_for(std::chrono::minutes(2)); });
         });
     }
 

@@ -81,12 +81,9 @@ void CCallbackRelay::PostError(const CException& error)
     Post(std::move(report));
 }
 
-// The relay may go as soon as the end is in the queue; its destruction waits for the lock.
 void CCallbackRelay::PostFinished()
 {
-    std::lock_guard lock(m_mutex);
     Post(std::make_unique<CReport>(CReport::Finished));
-    m_finishPosted = true;
 }
 
 void CCallbackRelay::PostStalled(const CException& error)
@@ -96,9 +93,16 @@ void CCallbackRelay::PostStalled(const CException& error)
     Post(std::move(report));
 }
 
+// Posted under the lock that the delivery takes first: what the poster wrote into the report is seen there,
+// also by thread checkers, which do not see into Qt's queue.
 void CCallbackRelay::Post(std::unique_ptr<CReport> report)
 {
+    std::lock_guard lock(m_mutex);
+    const bool end = report->Kind == CReport::Finished;
     QCoreApplication::postEvent(this, report.release());
+    // The relay may go as soon as the end is in the queue; its destruction waits for the lock.
+    if (end)
+        m_finishPosted = true;
 }
 
 // Deleting the relay drops the reports still waiting for it.
@@ -118,14 +122,16 @@ void CCallbackRelay::Detach()
 
 bool CCallbackRelay::event(QEvent* event)
 {
-    if (event->type() != g_reportEventType)
+    std::unique_lock lock(m_mutex);
+    if (event->type() != g_reportEventType) {
+        lock.unlock();
         return QObject::event(event);
+    }
     CReport& report = *static_cast<CReport*>(event);
     const bool deliver = m_callback && !m_stalled;
-    if (report.Kind == CReport::ImageReady && deliver) {
-        std::lock_guard lock(m_mutex);
+    if (report.Kind == CReport::ImageReady && deliver)
         m_undeliveredFiles.removeOne(report.Path);
-    }
+    lock.unlock();
     if (deliver) {
         // What the scan reports while the receiver hears of the stall is not delivered.
         if (report.Kind == CReport::Stalled)

@@ -137,10 +137,7 @@ void CSaneSource::Close()
         m_stallWatch->stop();
     // Closes the device after the scan has left the worker, and waits for that unless the device does not
     // answer: it is closed once it does.
-    m_worker->Post([slot = m_device] {
-        CSaneWorker::CCallScope call;
-        slot->Device.reset();
-    });
+    m_worker->Post([slot = m_device] { CSaneWorker::AsCall([&slot] { slot->Device.reset(); }); });
     try {
         m_worker->Call([] {}, m_name);
     } catch (const CException&) {

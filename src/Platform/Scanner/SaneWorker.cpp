@@ -151,12 +151,10 @@ void CSaneWorker::Post(std::function<void()> task)
 void CSaneWorker::Run(const std::shared_ptr<CState>& state)
 {
     s_current = state.get();
-    std::unique_lock<std::mutex> session;
-    {
-        CCallScope waiting;
+    std::unique_lock<std::mutex> session = AsCall([] {
         LoadThreadEndSupport();
-        session = std::unique_lock(g_saneSession);
-    }
+        return std::unique_lock(g_saneSession);
+    });
     for (;;) {
         std::function<void()> task;
         {
@@ -169,10 +167,8 @@ void CSaneWorker::Run(const std::shared_ptr<CState>& state)
         }
         task();
     }
-    if (state->SaneStarted) {
-        CCallScope call;
-        sane_exit();
-    }
+    if (state->SaneStarted)
+        AsCall(sane_exit);
     session.unlock();
     {
         std::lock_guard lock(state->Mutex);

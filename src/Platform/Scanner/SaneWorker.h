@@ -53,10 +53,8 @@ public:
         auto givenUp = std::make_shared<std::atomic<bool>>(false);
         std::future<TResult> result = task->get_future();
         Post([task, givenUp] {
-            if (givenUp->load())
-                return;
-            CCallScope call;
-            (*task)();
+            if (!givenUp->load())
+                AsCall(*task);
         });
         if (!WaitForAnswer(
                 [&result](TDuration limit) { return result.wait_for(limit) == std::future_status::ready; })) {
@@ -79,7 +77,20 @@ public:
     static CCheckException NotAnsweringError(const CUnicodeString& deviceName);
     [[noreturn]] static void ThrowNotAnswering(const CUnicodeString& deviceName);
 
-    // On the worker: marks a SANE call (or what stands for the device in tests) for the waits on the worker.
+    // On the worker: runs the function as one SANE call (or what stands for the device in tests), for the
+    // waits on the worker.
+    template <class Function>
+    static auto AsCall(Function&& function) -> std::invoke_result_t<Function>
+    {
+        CCallScope call;
+        return std::forward<Function>(function)();
+    }
+
+private:
+    class CRegistry;
+    struct CState;
+
+    // Marks a SANE call while it lives; the outermost of nested ones counts.
     class CCallScope
     {
     public:
@@ -88,10 +99,6 @@ public:
         CCallScope(const CCallScope&) = delete;
         CCallScope& operator=(const CCallScope&) = delete;
     };
-
-private:
-    class CRegistry;
-    struct CState;
 
     CSaneWorker();
     ~CSaneWorker();

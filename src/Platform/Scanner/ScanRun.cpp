@@ -34,10 +34,7 @@ void CScanRun::Execute()
         error = CMemoryException().Clone();
     }
     // Ends the batch of frames, also after the last page and after errors.
-    {
-        CSaneWorker::CCallScope call;
-        sane_cancel(m_device.Handle());
-    }
+    CSaneWorker::AsCall([this] { sane_cancel(m_device.Handle()); });
     if (error)
         m_relay.PostError(*error);
     // Idle before the end is reported, so that the receiver of the end finds the source idle.
@@ -59,13 +56,11 @@ void CScanRun::ScanPages()
     for (int32_t page = 0;; ++page) {
         if (IsStopRequested())
             return;
-        SANE_Status status = SANE_STATUS_GOOD;
-        {
-            CSaneWorker::CCallScope call;
+        const SANE_Status status = CSaneWorker::AsCall([this, page] {
             if (m_pageHook)
                 m_pageHook(m_device, page, TPageStage::Starting);
-            status = sane_start(m_device.Handle());
-        }
+            return sane_start(m_device.Handle());
+        });
         // An emptied feeder ends a run that has pages; at the first page it is the operator's to know.
         if (status == SANE_STATUS_NO_DOCS && m_plan.Feeder && page > 0)
             return;
@@ -74,10 +69,8 @@ void CScanRun::ScanPages()
         if (status != SANE_STATUS_GOOD)
             ThrowStatus(status);
         m_relay.PostPageStarted();
-        if (m_pageHook) {
-            CSaneWorker::CCallScope call;
-            m_pageHook(m_device, page, TPageStage::Started);
-        }
+        if (m_pageHook)
+            CSaneWorker::AsCall([this, page] { m_pageHook(m_device, page, TPageStage::Started); });
         if (!ReadPage() || !m_plan.MultiPage)
             return;
         if (m_plan.Pause) {
@@ -94,13 +87,9 @@ bool CScanRun::ReadPage()
 {
     const SANE_Handle handle = m_device.Handle();
     SANE_Parameters parameters{};
-    SANE_Status parametersStatus = SANE_STATUS_GOOD;
-    {
-        CSaneWorker::CCallScope call;
-        parametersStatus = sane_get_parameters(handle, &parameters);
-    }
-    if (parametersStatus != SANE_STATUS_GOOD)
-        ThrowStatus(parametersStatus);
+    if (const SANE_Status status = CSaneWorker::AsCall([&] { return sane_get_parameters(handle, &parameters); });
+        status != SANE_STATUS_GOOD)
+        ThrowStatus(status);
     const bool grey = parameters.format == SANE_FRAME_GRAY;
     const bool colour = parameters.format == SANE_FRAME_RGB;
     const int depth = parameters.depth;
@@ -145,16 +134,12 @@ bool CScanRun::ReadPage()
     bool dataArrived = false;
     for (;;) {
         if (dataArrived && IsStopRequested()) {
-            CSaneWorker::CCallScope call;
-            sane_cancel(handle);
+            CSaneWorker::AsCall([handle] { sane_cancel(handle); });
             return false;
         }
         SANE_Int length = 0;
-        SANE_Status status = SANE_STATUS_GOOD;
-        {
-            CSaneWorker::CCallScope call;
-            status = sane_read(handle, chunk.data(), g_readChunk, &length);
-        }
+        const SANE_Status status =
+            CSaneWorker::AsCall([&] { return sane_read(handle, chunk.data(), g_readChunk, &length); });
         if (status == SANE_STATUS_EOF)
             break;
         if (status == SANE_STATUS_CANCELLED && IsStopRequested())
