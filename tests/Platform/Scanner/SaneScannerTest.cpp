@@ -718,8 +718,8 @@ TEST(SaneWorkerTest, ThreadsEndWithoutTheLoaderOnceTheWorkerRuns)
 }
 
 // Answers race the deadline: the device holds at a random stage of a random page and answers at a random
-// moment before or after the deadline. Each scan still ends once, with the stall's error or none, and leaves
-// only the pages it reported.
+// moment before or after the deadline, and some scans are stopped at once. Each scan still ends once, with the
+// stall's error or none, and leaves only the pages it reported.
 TEST_F(SaneScannerTest, AnswersAroundTheDeadlineStillGiveOneEnd)
 {
     std::mt19937 random(testing::UnitTest::GetInstance()->random_seed());
@@ -740,6 +740,8 @@ TEST_F(SaneScannerTest, AnswersAroundTheDeadlineStillGiveOneEnd)
             });
             try {
                 m_source->Scan(settings.Get(), m_folder, &callback, 0);
+                if (random() % 3 == 0)
+                    m_source->Stop();
                 WaitForEnd(callback);
             } catch (const CCheckException& error) {
                 // The deadline passed while the scan was being prepared.
