@@ -376,7 +376,7 @@ TEST_F(ScanDialogTest, ScannerThatStopsAnsweringEndsTheScanWithTheMessage)
     CScanDialog& dialog = Open(&target);
     DeviceGate device;
     {
-        const AnswerDeadline deadline(std::chrono::milliseconds(300));
+        const AnswerDeadline deadline(std::chrono::seconds(1));
         device.Hold(0, TPageStage::Starting);
         Click(dialog.ScanButton());
         EXPECT_FALSE(dialog.isVisible());

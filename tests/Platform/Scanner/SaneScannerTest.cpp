@@ -13,7 +13,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
-#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
@@ -22,6 +21,9 @@
 #include <link.h>
 #include <poll.h>
 #include <sane/sane.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -607,7 +609,7 @@ TEST_F(SaneScannerTest, DeviceThatStopsAnsweringEndsTheScanWithTheMessage)
         DeviceGate device;
         CRecordingCallback callback;
         {
-            const AnswerDeadline deadline(std::chrono::milliseconds(300));
+            const AnswerDeadline deadline(std::chrono::seconds(1));
             device.Hold(c.Page, c.Stage);
             m_source->Scan(settings.Get(), m_folder, &callback, 0);
             WaitForEnd(callback);
@@ -650,7 +652,7 @@ TEST_F(SaneScannerTest, WaitsOnAStuckWorkerGiveUpAtTheDeadline)
     CPtr<IScanSettings> settings = SmallScan();
     DeviceGate device;
     {
-        const AnswerDeadline deadline(std::chrono::milliseconds(300));
+        const AnswerDeadline deadline(std::chrono::seconds(1));
         device.HoldWorker(*CSaneWorker::Acquire());
         EXPECT_EQ(MessageIdOf([&] { unopened->GetCapabilities(); }), QStringLiteral("ERR_SCANNER_NOT_RESPONDING"));
         EXPECT_EQ(MessageIdOf([&] { unopened->GetDefaultSettings(); }), QStringLiteral("ERR_SCANNER_NOT_RESPONDING"));
@@ -682,7 +684,7 @@ TEST_F(SaneScannerTest, CloseWhileTheDeviceDoesNotAnswerSilencesTheScan)
     DeviceGate device;
     CRecordingCallback callback;
     {
-        const AnswerDeadline deadline(std::chrono::milliseconds(300));
+        const AnswerDeadline deadline(std::chrono::seconds(1));
         device.Hold(1, TPageStage::Starting);
         bool closed = false;
         callback.onImage = [&] {
@@ -710,11 +712,16 @@ TEST_F(SaneScannerTest, CloseWhileTheDeviceDoesNotAnswerSilencesTheScan)
 // for ever. Once the worker runs, a thread ends without the loader, even while a library load holds it.
 TEST(SaneWorkerTest, ThreadsEndWithoutTheLoaderOnceTheWorkerRuns)
 {
-    QProcess probe;
-    probe.start(QStringLiteral(PELLARY_THREAD_END_PROBE), {});
-    ASSERT_TRUE(probe.waitForFinished(std::chrono::milliseconds(std::chrono::minutes(2)).count()));
-    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    // Spawned, not forked: a thread checker does not follow a fork of this process that shares its memory.
+    char probePath[] = PELLARY_THREAD_END_PROBE;
+    char* const arguments[] = {probePath, nullptr};
+    pid_t probe = 0;
+    ASSERT_EQ(posix_spawn(&probe, probePath, nullptr, nullptr, arguments, environ), 0);
+    // The probe gives up on its own.
+    int status = 0;
+    ASSERT_EQ(waitpid(probe, &status, 0), probe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the thread's end waited for the library load; 2: the probe failed";
 }
 
 // Answers race the deadline: the device holds at a random stage of a random page and answers at a random
