@@ -368,6 +368,35 @@ TEST_F(ScanDialogTest, StopDuringAScan)
     EXPECT_EQ(target.ends, 0);
 }
 
+// A scanner that stops answering during a scan: at the answer deadline the operator reads why, and the dialog
+// comes back; once the scanner answers again, it scans.
+TEST_F(ScanDialogTest, ScannerThatStopsAnsweringEndsTheScanWithTheMessage)
+{
+    CRecordingTarget target;
+    CScanDialog& dialog = Open(&target);
+    DeviceGate device;
+    {
+        const AnswerDeadline deadline(std::chrono::seconds(1));
+        device.Hold(0, TPageStage::Starting);
+        Click(dialog.ScanButton());
+        EXPECT_FALSE(dialog.isVisible());
+        WaitUntil([&] {
+            dialog.DoUpdateUI();
+            return dialog.isVisible();
+        });
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(m_warnings.warnings, QStringList{Messages::Format(QStringLiteral("ERR_SCANNER_NOT_RESPONDING"),
+                                                                    {DeviceName, QStringLiteral("1")})});
+        EXPECT_TRUE(target.files.isEmpty());
+    }
+    device.Answer();
+    WaitUntil([&] { return m_source->GetState() == SS_Idle; });
+    m_warnings.warnings.clear();
+    PreviewScan();
+    EXPECT_TRUE(dialog.Preview()->HasImage());
+    EXPECT_TRUE(m_warnings.warnings.isEmpty()) << m_warnings.warnings.join(QLatin1Char('\n')).toStdString();
+}
+
 // A custom size is rounded into the scanner and selects a standard code when one matches.
 TEST_F(ScanDialogTest, CustomSizeAndPaperChoices)
 {

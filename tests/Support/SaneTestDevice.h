@@ -2,6 +2,7 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scanner/SaneDevice.h"
+#include "Platform/Scanner/SaneWorker.h"
 #include "Platform/Scanner/ScannerClasses.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <span>
 
@@ -91,6 +93,62 @@ inline void WaitUntil(const std::function<bool()>& done)
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// The SANE worker's answer deadline while the object lives.
+class AnswerDeadline
+{
+public:
+    explicit AnswerDeadline(std::chrono::milliseconds deadline) : m_previous(CSaneWorker::AnswerDeadline())
+    {
+        CSaneWorker::SetAnswerDeadline(deadline);
+    }
+    ~AnswerDeadline() { CSaneWorker::SetAnswerDeadline(m_previous); }
+    AnswerDeadline(const AnswerDeadline&) = delete;
+    AnswerDeadline& operator=(const AnswerDeadline&) = delete;
+
+private:
+    const std::chrono::milliseconds m_previous;
+};
+
+// A device that does not answer until Answer is called (or the gate goes): Hold stops the worker at a stage
+// of a page of a scan, HoldWorker in a call of its own.
+class DeviceGate
+{
+public:
+    DeviceGate() : m_answered(m_answer.get_future().share()) {}
+    ~DeviceGate()
+    {
+        Answer();
+        SetPageHook({});
+    }
+    DeviceGate(const DeviceGate&) = delete;
+    DeviceGate& operator=(const DeviceGate&) = delete;
+
+    void Hold(int32_t heldPage, TPageStage heldStage)
+    {
+        SetPageHook([answered = m_answered, heldPage, heldStage](CSaneDevice&, int32_t page, TPageStage stage) {
+            if (page == heldPage && stage == heldStage)
+                answered.wait_for(std::chrono::minutes(2));
+        });
+    }
+
+    void HoldWorker(CSaneWorker& worker)
+    {
+        worker.Post([answered = m_answered] {
+            CSaneWorker::AsCall([&answered] { answered.wait_for(std::chrono::minutes(2)); });
+        });
+    }
+
+    void Answer()
+    {
+        std::call_once(m_once, [this] { m_answer.set_value(); });
+    }
+
+private:
+    std::promise<void> m_answer;
+    std::shared_future<void> m_answered;
+    std::once_flag m_once;
+};
 
 // Sets an option of the test device by name: a text, or "true" or "false" for a switch.
 inline void SetDeviceOption(SANE_Handle handle, const char* name, const QByteArray& value)

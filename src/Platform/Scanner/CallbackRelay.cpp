@@ -33,6 +33,7 @@ public:
         PageStarted,
         ImageReady,
         Error,
+        Stalled,
         Finished
     };
 
@@ -85,15 +86,34 @@ void CCallbackRelay::PostFinished()
     Post(std::make_unique<CReport>(CReport::Finished));
 }
 
+void CCallbackRelay::PostStalled(const CException& error)
+{
+    auto report = std::make_unique<CReport>(CReport::Stalled);
+    report->Failure = error.Clone();
+    Post(std::move(report));
+}
+
+// Posted under the lock that the delivery takes first: what the poster wrote into the report is seen there,
+// also by thread checkers, which do not see into Qt's queue.
 void CCallbackRelay::Post(std::unique_ptr<CReport> report)
 {
+    std::lock_guard lock(m_mutex);
+    const bool end = report->Kind == CReport::Finished;
     QCoreApplication::postEvent(this, report.release());
+    // The relay may go as soon as the end is in the queue; its destruction waits for the lock.
+    if (end)
+        m_finishPosted = true;
 }
 
 // Deleting the relay drops the reports still waiting for it.
 void CCallbackRelay::Detach()
 {
     m_callback = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_finishPosted)
+            return;
+    }
     if (m_deliveryDepth > 0)
         deleteLater();
     else
@@ -102,14 +122,20 @@ void CCallbackRelay::Detach()
 
 bool CCallbackRelay::event(QEvent* event)
 {
-    if (event->type() != g_reportEventType)
+    std::unique_lock lock(m_mutex);
+    if (event->type() != g_reportEventType) {
+        lock.unlock();
         return QObject::event(event);
-    CReport& report = *static_cast<CReport*>(event);
-    if (report.Kind == CReport::ImageReady && m_callback) {
-        std::lock_guard lock(m_mutex);
-        m_undeliveredFiles.removeOne(report.Path);
     }
-    if (m_callback) {
+    CReport& report = *static_cast<CReport*>(event);
+    const bool deliver = m_callback && !m_stalled;
+    if (report.Kind == CReport::ImageReady && deliver)
+        m_undeliveredFiles.removeOne(report.Path);
+    lock.unlock();
+    if (deliver) {
+        // What the scan reports while the receiver hears of the stall is not delivered.
+        if (report.Kind == CReport::Stalled)
+            m_stalled = true;
         // The receiver may run a nested event loop, which delivers the next report inside this one.
         ++m_deliveryDepth;
         // Errors of the receiver are shown here: none may reach the event loop.
@@ -122,8 +148,12 @@ bool CCallbackRelay::event(QEvent* event)
         }
         --m_deliveryDepth;
     }
-    if (report.Kind == CReport::Finished) {
+    if (report.Kind == CReport::Stalled)
         m_callback = nullptr;
+    if (report.Kind == CReport::Finished) {
+        // While the receiver hears of a stall, it is still to hear the end.
+        if (!m_stalled)
+            m_callback = nullptr;
         deleteLater();
     }
     return true;
@@ -142,6 +172,12 @@ void CCallbackRelay::Deliver(CReport& report)
     }
     case CReport::Error:
         m_callback->OnScanError(*report.Failure);
+        break;
+    case CReport::Stalled:
+        m_callback->OnScanError(*report.Failure);
+        // Unless the receiver was detached meanwhile.
+        if (m_callback)
+            m_callback->OnScanFinished();
         break;
     case CReport::Finished:
         m_callback->OnScanFinished();

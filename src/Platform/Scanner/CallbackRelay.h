@@ -25,8 +25,13 @@ public:
     void PostError(const CException& error);
     void PostFinished();
 
-    // The callback hears nothing more and the relay goes away; called on the relay's thread once nothing
-    // more is posted to it.
+    // For a scan whose device stopped answering: once the reports posted before have arrived, the callback
+    // hears the error and the end, and nothing more of the scan. The scan may still post; the relay stays
+    // until its end arrives.
+    void PostStalled(const CException& error);
+
+    // The callback hears nothing more. Called on the relay's thread; the relay goes away at once when the scan
+    // has posted its end, else when that end arrives.
     void Detach();
 
 protected:
@@ -41,7 +46,11 @@ private:
 
     IScanCallback* m_callback;
     int m_deliveryDepth = 0;
+    // The receiver was told of a stall: it hears nothing more of the scan.
+    bool m_stalled = false;
+    // Guards the files and whether the end was posted.
     std::mutex m_mutex;
     QStringList m_undeliveredFiles;
+    bool m_finishPosted = false;
 };
 } // namespace Imbrel

@@ -6,6 +6,7 @@
 #include "Platform/Scanner/ScanRun.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -24,9 +25,27 @@ public:
 };
 } // namespace
 
+// The device of a source, opened on first need; touched on the worker only.
+struct CSaneSource::CDeviceSlot
+{
+    CDeviceSlot(const QByteArray& saneName, const CUnicodeString& name) : SaneName(saneName), Name(name) {}
+
+    CSaneDevice& Open()
+    {
+        if (!Device)
+            Device = std::make_unique<CSaneDevice>(SaneName, Name);
+        return *Device;
+    }
+
+    const QByteArray SaneName;
+    const CUnicodeString Name;
+    std::unique_ptr<CSaneDevice> Device;
+};
+
 CSaneSource::CSaneSource(std::shared_ptr<CSaneWorker> worker, const QByteArray& saneName, const CUnicodeString& name,
                          TPageHook pageHook)
-    : m_worker(std::move(worker)), m_saneName(saneName), m_name(name), m_pageHook(std::move(pageHook))
+    : m_worker(std::move(worker)), m_saneName(saneName), m_name(name), m_pageHook(std::move(pageHook)),
+      m_device(std::make_shared<CDeviceSlot>(saneName, name))
 {
     PY_ASSERT(m_worker);
 }
@@ -36,21 +55,16 @@ CSaneSource::~CSaneSource()
     Close();
 }
 
-CSaneDevice& CSaneSource::OpenDevice()
-{
-    if (!m_device)
-        m_device = std::make_unique<CSaneDevice>(m_saneName, m_name);
-    return *m_device;
-}
-
 void CSaneSource::ReadDeviceInfo()
 {
     if (m_capabilities)
         return;
-    auto [values, defaults] = m_worker->Call([this] {
-        CSaneDevice& device = OpenDevice();
-        return std::make_pair(device.Capabilities(), device.DefaultSettings());
-    });
+    auto [values, defaults] = m_worker->Call(
+        [slot = m_device] {
+            CSaneDevice& device = slot->Open();
+            return std::make_pair(device.Capabilities(), device.DefaultSettings());
+        },
+        m_name);
     m_defaults = defaults;
     m_capabilities = MakeObject<CScanSourceCapabilities>(values);
 }
@@ -58,18 +72,23 @@ void CSaneSource::ReadDeviceInfo()
 void CSaneSource::Scan(IScanSettings* settings, const CUnicodeString& folder, IScanCallback* callback, quintptr)
 {
     PY_ASSERT(settings && callback && !folder.isEmpty());
-    if (GetState() == SS_Busy)
+    if (GetState() == SS_Busy) {
+        if (m_worker->TimeUntilStalled() <= CSaneWorker::TDuration::zero())
+            CSaneWorker::ThrowNotAnswering(m_name);
         GenerateCheck(QStringLiteral("ERR_SCANNER_BUSY"), m_name);
+    }
     if (!QFileInfo(folder).isDir())
         ThrowFileException(ENOENT, folder, AnsiToUnicode(std::strerror(ENOENT)));
     ReadDeviceInfo();
-    // The run keeps to the settings as they are now.
+    // The run keeps to the settings as they are now. The device stays open until Close, whose task comes
+    // after the run on the worker.
     const CPtr<IScanSettings> own = settings->Duplicate();
-    CSaneDevice* device = nullptr;
-    const CScanPlan plan = m_worker->Call([this, &own, &device] {
-        device = &OpenDevice();
-        return device->Prepare(*own);
-    });
+    const auto [device, plan] = m_worker->Call(
+        [slot = m_device, own] {
+            CSaneDevice& device = slot->Open();
+            return std::make_pair(&device, device.Prepare(*own));
+        },
+        m_name);
 
     auto* relay = new CCallbackRelay(callback);
     auto run = std::make_shared<CScanRun>(*device, plan, folder, *relay, m_pageHook);
@@ -77,6 +96,27 @@ void CSaneSource::Scan(IScanSettings* settings, const CUnicodeString& folder, IS
     m_relays.removeAll(nullptr);
     m_relays.append(relay);
     m_worker->Post([run] { run->Execute(); });
+    WatchForStall();
+}
+
+void CSaneSource::WatchForStall()
+{
+    if (!m_run || m_run->IsDone())
+        return;
+    const CSaneWorker::TDuration left = m_worker->TimeUntilStalled();
+    if (left > CSaneWorker::TDuration::zero()) {
+        if (!m_stallWatch) {
+            m_stallWatch = std::make_unique<QTimer>();
+            m_stallWatch->setSingleShot(true);
+            QObject::connect(m_stallWatch.get(), &QTimer::timeout, m_stallWatch.get(), [this] { WatchForStall(); });
+        }
+        m_stallWatch->start(std::chrono::ceil<std::chrono::milliseconds>(left));
+        return;
+    }
+    // The run goes no further once the device answers again.
+    m_run->RequestStop();
+    if (const QPointer<CCallbackRelay>& relay = m_relays.last())
+        relay->PostStalled(CSaneWorker::NotAnsweringError(m_name));
 }
 
 void CSaneSource::EditNativeProfile(const CUnicodeString&, quintptr)
@@ -93,8 +133,15 @@ void CSaneSource::Stop()
 void CSaneSource::Close()
 {
     Stop();
-    // Runs after the scan has left the worker.
-    m_worker->Call([this] { m_device.reset(); });
+    if (m_stallWatch)
+        m_stallWatch->stop();
+    // Closes the device after the scan has left the worker, and waits for that unless the device does not
+    // answer: it is closed once it does.
+    m_worker->Post([slot = m_device] { CSaneWorker::AsCall([&slot] { slot->Device.reset(); }); });
+    try {
+        m_worker->Call([] {}, m_name);
+    } catch (const CException&) {
+    }
     for (const QPointer<CCallbackRelay>& relay : std::exchange(m_relays, {})) {
         if (relay)
             relay->Detach();

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QTimer;
+
 namespace Imbrel
 {
 class CCallbackRelay;
@@ -18,7 +20,8 @@ class CScanRun;
 
 // A SANE device as a TWAIN-kind scan source. It is used from one thread (the one with the event loop
 // that receives the scan reports); the device itself is opened on first need and touched only on the
-// SANE worker.
+// SANE worker. A scan whose device stops answering ends at the worker's answer deadline with
+// "ERR_SCANNER_NOT_RESPONDING"; the source stays busy until the device answers again.
 class CSaneSource : public IScanSource
 {
 public:
@@ -42,16 +45,21 @@ public:
     CPtr<IScanSourceSettings> GetDefaultSettings() override;
 
 private:
-    // On the worker.
-    CSaneDevice& OpenDevice();
+    struct CDeviceSlot;
+
     // Reads what the device offers once; it does not change while the device is there.
     void ReadDeviceInfo();
+    // Ends the reports of the running scan when the worker has stopped answering, else looks again when
+    // it would.
+    void WatchForStall();
 
     std::shared_ptr<CSaneWorker> m_worker;
     QByteArray m_saneName;
     CUnicodeString m_name;
     TPageHook m_pageHook;
-    std::unique_ptr<CSaneDevice> m_device;
+    // Shared with the worker's tasks, which may outlive a wait for them.
+    std::shared_ptr<CDeviceSlot> m_device;
+    std::unique_ptr<QTimer> m_stallWatch;
     CPtr<CScanSourceCapabilities> m_capabilities;
     CPtr<IScanSourceSettings> m_defaults;
     std::shared_ptr<CScanRun> m_run;

@@ -3,6 +3,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scanner/CallbackRelay.h"
 #include "Platform/Scanner/PageFileWriter.h"
+#include "Platform/Scanner/SaneWorker.h"
 
 #include <chrono>
 #include <cstring>
@@ -33,7 +34,7 @@ void CScanRun::Execute()
         error = CMemoryException().Clone();
     }
     // Ends the batch of frames, also after the last page and after errors.
-    sane_cancel(m_device.Handle());
+    CSaneWorker::AsCall([this] { sane_cancel(m_device.Handle()); });
     if (error)
         m_relay.PostError(*error);
     // Idle before the end is reported, so that the receiver of the end finds the source idle.
@@ -55,9 +56,11 @@ void CScanRun::ScanPages()
     for (int32_t page = 0;; ++page) {
         if (IsStopRequested())
             return;
-        if (m_pageHook)
-            m_pageHook(m_device, page, TPageStage::Starting);
-        const SANE_Status status = sane_start(m_device.Handle());
+        const SANE_Status status = CSaneWorker::AsCall([this, page] {
+            if (m_pageHook)
+                m_pageHook(m_device, page, TPageStage::Starting);
+            return sane_start(m_device.Handle());
+        });
         // An emptied feeder ends a run that has pages; at the first page it is the operator's to know.
         if (status == SANE_STATUS_NO_DOCS && m_plan.Feeder && page > 0)
             return;
@@ -67,7 +70,7 @@ void CScanRun::ScanPages()
             ThrowStatus(status);
         m_relay.PostPageStarted();
         if (m_pageHook)
-            m_pageHook(m_device, page, TPageStage::Started);
+            CSaneWorker::AsCall([this, page] { m_pageHook(m_device, page, TPageStage::Started); });
         if (!ReadPage() || !m_plan.MultiPage)
             return;
         if (m_plan.Pause) {
@@ -84,7 +87,8 @@ bool CScanRun::ReadPage()
 {
     const SANE_Handle handle = m_device.Handle();
     SANE_Parameters parameters{};
-    if (const SANE_Status status = sane_get_parameters(handle, &parameters); status != SANE_STATUS_GOOD)
+    if (const SANE_Status status = CSaneWorker::AsCall([&] { return sane_get_parameters(handle, &parameters); });
+        status != SANE_STATUS_GOOD)
         ThrowStatus(status);
     const bool grey = parameters.format == SANE_FRAME_GRAY;
     const bool colour = parameters.format == SANE_FRAME_RGB;
@@ -130,11 +134,12 @@ bool CScanRun::ReadPage()
     bool dataArrived = false;
     for (;;) {
         if (dataArrived && IsStopRequested()) {
-            sane_cancel(handle);
+            CSaneWorker::AsCall([handle] { sane_cancel(handle); });
             return false;
         }
         SANE_Int length = 0;
-        const SANE_Status status = sane_read(handle, chunk.data(), g_readChunk, &length);
+        const SANE_Status status =
+            CSaneWorker::AsCall([&] { return sane_read(handle, chunk.data(), g_readChunk, &length); });
         if (status == SANE_STATUS_EOF)
             break;
         if (status == SANE_STATUS_CANCELLED && IsStopRequested())

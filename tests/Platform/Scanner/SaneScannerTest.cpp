@@ -2,6 +2,7 @@
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Scanner/Imbrel.h"
 #include "Platform/Scanner/SaneDevice.h"
+#include "Platform/Scanner/SaneWorker.h"
 #include "Platform/Scanner/ScannerClasses.h"
 #include "ScannerTestSupport.h"
 #include "Support/RecordingWarningSink.h"
@@ -20,10 +21,15 @@
 #include <link.h>
 #include <poll.h>
 #include <sane/sane.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <future>
+#include <random>
+#include <thread>
 
 using namespace Imbrel;
 using namespace SaneTestDevice;
@@ -577,4 +583,191 @@ TEST_F(SaneScannerTest, CloseSilencesEveryScanNotYetEnded)
     EXPECT_EQ(first.ends + second.ends, 0);
     EXPECT_TRUE(first.files.isEmpty() && second.files.isEmpty());
     EXPECT_TRUE(FilesInFolder().isEmpty());
+}
+
+// A device that stops answering in the middle of a scan: at the answer deadline the receiver hears the error
+// naming the device and the one end, with the pages before kept. Until the device answers again the source
+// is busy and says why, and waits on the worker give up; then the stopped scan leaves nothing behind and the
+// source scans again.
+TEST_F(SaneScannerTest, DeviceThatStopsAnsweringEndsTheScanWithTheMessage)
+{
+    struct CCase
+    {
+        int32_t Page;
+        TPageStage Stage;
+        int Pages;
+    };
+    const CCase cases[] = {
+        {0, TPageStage::Starting, 0},
+        {1, TPageStage::Starting, 1},
+        {1, TPageStage::Started, 1},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.Page << ", stage " << int(c.Stage));
+        StartScanners();
+        CPtr<IScanSettings> settings = SmallScan(PSRC_Feeder, true);
+        DeviceGate device;
+        CRecordingCallback callback;
+        {
+            const AnswerDeadline deadline(std::chrono::seconds(1));
+            device.Hold(c.Page, c.Stage);
+            m_source->Scan(settings.Get(), m_folder, &callback, 0);
+            WaitForEnd(callback);
+            EXPECT_EQ(callback.ends, 1);
+            EXPECT_EQ(callback.errors, QStringList{QStringLiteral("ERR_SCANNER_NOT_RESPONDING")});
+            ASSERT_EQ(callback.errorTexts.size(), 1);
+            EXPECT_TRUE(callback.errorTexts.first().contains(g_deviceName));
+            EXPECT_EQ(callback.files.size(), c.Pages);
+            EXPECT_FALSE(callback.onOtherThread);
+
+            EXPECT_EQ(m_source->GetState(), SS_Busy);
+            CRecordingCallback second;
+            EXPECT_EQ(MessageIdOf([&] { m_source->Scan(settings.Get(), m_folder, &second, 0); }),
+                      QStringLiteral("ERR_SCANNER_NOT_RESPONDING"));
+            EXPECT_EQ(MessageIdOf([&] { m_manager->GetSources(SK_Twain); }),
+                      QStringLiteral("ERR_SCANNER_SERVICE_NOT_RESPONDING"));
+        }
+        device.Answer();
+        WaitUntil([&] { return m_source->GetState() == SS_Idle; });
+        EXPECT_EQ(m_source->GetState(), SS_Idle);
+        EXPECT_EQ(callback.ends, 1) << "nothing after the end";
+        EXPECT_EQ(callback.errors.size(), 1);
+        ExpectFolderHoldsExactly(callback.files);
+
+        CRecordingCallback next;
+        Scan(SmallScan().Get(), next);
+        EXPECT_TRUE(next.errors.isEmpty()) << next.errorTexts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(next.files.size(), 1);
+        for (const QString& path : FilesInFolder())
+            QFile::remove(path);
+    }
+}
+
+// Every wait on a worker stuck in a call gives up at the deadline, naming the device: reading what a device
+// offers, preparing a scan, closing. A worker let go while stuck does not hold up its last user, and SANE
+// starts afresh only once the stuck call has returned.
+TEST_F(SaneScannerTest, WaitsOnAStuckWorkerGiveUpAtTheDeadline)
+{
+    CPtr<IScanSource> unopened = m_manager->GetSources(SK_Twain).at(1);
+    CPtr<IScanSettings> settings = SmallScan();
+    DeviceGate device;
+    {
+        const AnswerDeadline deadline(std::chrono::seconds(1));
+        device.HoldWorker(*CSaneWorker::Acquire());
+        EXPECT_EQ(MessageIdOf([&] { unopened->GetCapabilities(); }), QStringLiteral("ERR_SCANNER_NOT_RESPONDING"));
+        EXPECT_EQ(MessageIdOf([&] { unopened->GetDefaultSettings(); }), QStringLiteral("ERR_SCANNER_NOT_RESPONDING"));
+        CRecordingCallback callback;
+        EXPECT_EQ(MessageIdOf([&] { m_source->Scan(settings.Get(), m_folder, &callback, 0); }),
+                  QStringLiteral("ERR_SCANNER_NOT_RESPONDING"));
+        EXPECT_EQ(m_source->GetState(), SS_Idle) << "nothing was started";
+        m_source->Close();
+
+        unopened.Release();
+        m_source.Release();
+        m_manager.Release();
+        CPtr<IImbrel> manager = CreateObject<IImbrel>(QStringLiteral("Imbrl.Imbrel"));
+        EXPECT_EQ(MessageIdOf([&] { manager->Initialize({SK_Twain}, nullptr, 0); }),
+                  QStringLiteral("ERR_SCANNER_SERVICE_NOT_RESPONDING"));
+    }
+    device.Answer();
+    StartScanners();
+    CRecordingCallback callback;
+    Scan(SmallScan().Get(), callback);
+    EXPECT_TRUE(callback.errors.isEmpty()) << callback.errorTexts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(callback.files.size(), 1);
+}
+
+// Closing a source whose device does not answer gives up waiting at the deadline; the receiver hears nothing
+// more, and once the device answers, the stopped scan leaves only the pages it reported.
+TEST_F(SaneScannerTest, CloseWhileTheDeviceDoesNotAnswerSilencesTheScan)
+{
+    DeviceGate device;
+    CRecordingCallback callback;
+    {
+        const AnswerDeadline deadline(std::chrono::seconds(1));
+        device.Hold(1, TPageStage::Starting);
+        bool closed = false;
+        callback.onImage = [&] {
+            m_source->Close();
+            closed = true;
+        };
+        m_source->Scan(SmallScan(PSRC_Feeder, true).Get(), m_folder, &callback, 0);
+        WaitUntil([&] { return closed; });
+        ASSERT_TRUE(closed);
+        EXPECT_EQ(m_source->GetState(), SS_Idle);
+    }
+    device.Answer();
+    // The next scan runs after the stopped one on the worker, and its end arrives after that one's.
+    CRecordingCallback next;
+    Scan(SmallScan().Get(), next);
+    EXPECT_EQ(next.files.size(), 1);
+    EXPECT_EQ(callback.ends, 0);
+    EXPECT_TRUE(callback.errors.isEmpty());
+    EXPECT_EQ(callback.files.size(), 1);
+    ExpectFolderHoldsExactly(callback.files + next.files);
+}
+
+// The first thread that ends in a process has the C library load its unwinder, which holds the dynamic loader
+// meanwhile; SANE's reader threads are cancelled wherever they are, so one caught there would keep the loader
+// for ever. Once the worker runs, a thread ends without the loader, even while a library load holds it.
+TEST(SaneWorkerTest, ThreadsEndWithoutTheLoaderOnceTheWorkerRuns)
+{
+    // Spawned, not forked: a thread checker does not follow a fork of this process that shares its memory.
+    char probePath[] = PELLARY_THREAD_END_PROBE;
+    char* const arguments[] = {probePath, nullptr};
+    pid_t probe = 0;
+    ASSERT_EQ(posix_spawn(&probe, probePath, nullptr, nullptr, arguments, environ), 0);
+    // The probe gives up on its own.
+    int status = 0;
+    ASSERT_EQ(waitpid(probe, &status, 0), probe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the thread's end waited for the library load; 2: the probe failed";
+}
+
+// Answers race the deadline: the device holds at a random stage of a random page and answers at a random
+// moment before or after the deadline, and some scans are stopped at once. Each scan still ends once, with the
+// stall's error or none, and leaves only the pages it reported.
+TEST_F(SaneScannerTest, AnswersAroundTheDeadlineStillGiveOneEnd)
+{
+    std::mt19937 random(testing::UnitTest::GetInstance()->random_seed());
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        StartScanners();
+        CPtr<IScanSettings> settings = SmallScan(PSRC_Feeder, true);
+        DeviceGate device;
+        CRecordingCallback callback;
+        std::thread answer;
+        {
+            const AnswerDeadline deadline(std::chrono::milliseconds(60));
+            device.Hold(int32_t(random() % 3), random() % 2 ? TPageStage::Starting : TPageStage::Started);
+            const std::chrono::milliseconds delay(random() % 120);
+            answer = std::thread([&device, delay] {
+                std::this_thread::sleep_for(delay);
+                device.Answer();
+            });
+            try {
+                m_source->Scan(settings.Get(), m_folder, &callback, 0);
+                if (random() % 3 == 0)
+                    m_source->Stop();
+                WaitForEnd(callback);
+            } catch (const CCheckException& error) {
+                // The deadline passed while the scan was being prepared.
+                EXPECT_EQ(error.MessageId(), QStringLiteral("ERR_SCANNER_NOT_RESPONDING"));
+                callback.ends = 1;
+            }
+        }
+        answer.join();
+        WaitUntil([&] { return m_source->GetState() == SS_Idle; });
+        EXPECT_EQ(callback.ends, 1);
+        EXPECT_TRUE(callback.errors.isEmpty() ||
+                    callback.errors == QStringList{QStringLiteral("ERR_SCANNER_NOT_RESPONDING")})
+            << callback.errors.join(QLatin1Char(' ')).toStdString();
+        QStringList reported = callback.files;
+        reported.sort();
+        // Pages written after the end go when the scan's own end arrives.
+        WaitUntil([&] { return FilesInFolder() == reported; });
+        ExpectFolderHoldsExactly(callback.files);
+        for (const QString& path : FilesInFolder())
+            QFile::remove(path);
+    }
 }
