@@ -25,6 +25,9 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
+// How long the files that a start kept aside stay there.
+constexpr int32_t kDaysToKeepFiles = 30;
+
 CUnicodeString WorkspaceFilePath()
 {
     return FileSystem::MergePath(GetApplicationDataPath(), WorkspaceFileName);
@@ -124,6 +127,7 @@ void CWorkspace::Open()
     if (PendingMoves.ForgetMissingFiles())
         Modified = true;
     RebuildIdentifiers();
+    RemoveOldKeptFiles(kDaysToKeepFiles);
     if (!HasChildren())
         CreateFirstBatch();
 }
@@ -210,7 +214,7 @@ void CWorkspace::KeepUnreadableFileAside(const CUnicodeString& path, const CUnic
         const CUnicodeString aside = FreeAsidePath(path);
         MoveFileSafe(aside, path);
         // The changes saved after the file stay with it.
-        const CUnicodeString journal = CWorkspaceJournal::PathFor(path);
+        const CUnicodeString journal = CWorkspaceJournal::FoundPathFor(path);
         if (FileSystem::Exists(journal))
             MoveFileSafe(CWorkspaceJournal::PathFor(aside), journal);
         text += u'\n' + Messages::Format(u"MSG_PY_WORKSPACE_KEPT_ASIDE"_s, {aside});
@@ -222,7 +226,7 @@ void CWorkspace::KeepUnreadableFileAside(const CUnicodeString& path, const CUnic
 
 void CWorkspace::KeepDamagedJournalAside(const CUnicodeString& path, const CUnicodeString& damage)
 {
-    const CUnicodeString journal = CWorkspaceJournal::PathFor(path);
+    const CUnicodeString journal = CWorkspaceJournal::FoundPathFor(path);
     CUnicodeString text = Messages::Format(u"MSG_PY_WORKSPACE_JOURNAL_DAMAGED"_s, {journal, damage});
     // The previous version's files stay where they are, untouched.
     if (PreviousVersionFound == PreviousVersion::None) {
@@ -322,9 +326,10 @@ void CWorkspace::WriteFile()
     Serialize(GetDocumentElement(document, false, u"Workspace"_s), false, false);
     const QByteArray bytes = XmlDocumentBytes(document);
     // Until the file is written, the file and the journal on the disk go together as they are.
-    m_journal.Close();
+    m_journal.SetAside(path);
     SaveXmlDocumentBytes(bytes, path);
     NoteWholeFileWritten();
+    RemoveFilesOfDroppedBatches();
     m_wholeFileSize = bytes.size();
     m_journal.Restart(path, bytes);
 }

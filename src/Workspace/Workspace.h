@@ -154,6 +154,9 @@ public:
     const CIdentifierSpace& GetScanProfileIDs() const { return m_scanProfileIDs; }
     const CIdentifierSpace& GetToolbarBitmapIDs() const { return m_toolbarBitmapIDs; }
     const CIdentifierSpace& GetAttachmentIDs() const { return m_attachmentIDs; }
+    // A batch that reading drops (its export is complete): its files go with it once the workspace file
+    // no longer names it, unless an item that stays uses them.
+    void NoteDroppedBatch(const CBatch& batch);
 
     // Names. CheckItemName gives the reason of a refusal in message.
     static bool CheckItemName(CUnicodeString name, bool isBatch, CUnicodeString& message);
@@ -341,9 +344,12 @@ private:
     void RegisterItemIdentifiers(CWorkspaceItem* item, const CBatch& batch, std::vector<CRepeatedPage>& repeated,
                                  std::vector<CStartupFileCheck::CPageFiles>& filePages);
     // Two pages with one identifier would share their files, and freeing one would delete the other's:
-    // the later page gets copies under a free identifier, which the check then looks for.
+    // the later page gets copies under a free identifier that names no file, which the check then looks
+    // for. No file that is there is written over.
     void GivePagesFilesOfTheirOwn(const std::vector<CRepeatedPage>& repeated,
                                   std::vector<CStartupFileCheck::CPageFiles>& filePages);
+    // A free page identifier under which no page file lies, registered.
+    int32_t AllocatePageIDWithoutFiles();
     // The look at the files of the workspace on disk (WorkspaceFileChecks.cpp): the pages that have no
     // image file are marked and the operator is told; the files that nothing names go to a folder of this
     // start below the kept files, or, when a file that may name them could not be read, keep their
@@ -352,6 +358,25 @@ private:
     void ReportPagesWithoutImages(const std::vector<CStartupFileCheck::CPageFiles>& pages);
     void KeepUnusedFilesAside(const CStartupFileCheck::CInput& checked, const CStartupFileCheck::CResult& result,
                               CIdentifierSpace* const* spaces);
+    // The file identifier spaces in the order the start-up check numbers them.
+    enum TFileSpace : int32_t
+    {
+        PageSpace,
+        RawImageSpace,
+        ScanProfileSpace,
+        ToolbarBitmapSpace,
+        AttachmentSpace,
+        FileSpaceCount
+    };
+    std::array<CIdentifierSpace*, FileSpaceCount> FileSpaces();
+    // Whether the file of that space belongs to a batch that reading dropped and no item uses it now.
+    bool IsFileOfDroppedBatch(int32_t space, const CUnicodeString& name);
+    // After the first whole write of the file: the files of the batches that reading dropped and that no
+    // item uses are removed.
+    void RemoveFilesOfDroppedBatches();
+    // The folders of the kept files that a start made more than the days given ago go, each with a line
+    // in the log.
+    static void RemoveOldKeptFiles(int32_t days);
 
     // Items may be put into a batch of a server rescan task that is not rescanned entirely only at a
     // page or into a document: "ERR_PY_MODIFY_QV_BATCH" otherwise.
@@ -413,6 +438,10 @@ private:
     CIdentifierSpace m_attachmentIDs;
     // The workspace file or its journal could not be read whole in this run: files stay where they are.
     bool m_workspaceFileUnreadable = false;
+    // The file identifiers of the batches that reading dropped, space by space, and whether their files
+    // are still to be removed.
+    std::array<QSet<int32_t>, FileSpaceCount> m_droppedFileIDs;
+    bool m_droppedFilesPending = false;
 
     CArray<CScriptWorkspace*> m_scriptObjects;
     // Made at the first script run.

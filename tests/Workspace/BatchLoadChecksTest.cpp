@@ -217,3 +217,66 @@ TEST_F(BatchLoadChecksTest, ABatchDroppedWhileReadingLeavesTheBatchesAfterItWhol
         read << child->GetName() + u'[' + Tree(child) + u']';
     EXPECT_EQ(read.join(u' '), QString(u"Mail[Letters[p%1]] Fax[Cover[p%2] p%3]"_s).arg(letter).arg(cover).arg(loose));
 }
+
+// A batch dropped at start because its export is complete takes its files with it, without a word: its page
+// images, previews, raw images and attachments go once the workspace file no longer names it, and nothing of
+// it is kept aside. A file that an item that stays uses too stays.
+TEST_F(BatchLoadChecksTest, ABatchDroppedAtStartTakesItsFilesWithItSilently)
+{
+    const struct
+    {
+        const char* what;
+        bool deleteAfterExport;
+        int32_t serverTask;
+        bool rawShared;
+    } cases[] = {
+        {"batches deleted after export", true, -1, false},
+        {"a batch of a rescan task", false, 5, false},
+        {"a raw image that a page of a batch that stays shares", true, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        CSetup<bool>(u"Shell/Batch"_s, u"DeleteBatchAfterExport"_s, false).Set(c.deleteAfterExport);
+        CPage* stays = NewPageWithFile(batch);
+        const int32_t staysAttachment = NewAttachment(batch, u"notes"_s);
+        CBatch* exported = NewBatch(u"Exported"_s, batch);
+        CPage* loose = NewPageWithFile(exported);
+        CPage* inDocument = NewPageWithFile(NewDocument(exported, u"Letters"_s));
+        WriteFile(GetWorkspaceItemFilePath(inDocument->Id, PageFileSmallThumbnail), "preview");
+        const int32_t raw = workspace->AllocateRawImageID(c.rawShared ? 2 : 1);
+        inDocument->RawId = raw;
+        if (c.rawShared)
+            stays->RawId = raw;
+        WriteFile(GetWorkspaceItemFilePath(raw, PageFileRaw), "raw");
+        const int32_t attachment = NewAttachment(inDocument->Parent(), u"scan"_s);
+        exported->QVTaskID = c.serverTask;
+        exported->SetExportStage(ExportStage::Complete);
+        QStringList dropped = {
+            GetWorkspaceItemFilePath(loose->Id, PageFileProcessed),
+            GetWorkspaceItemFilePath(inDocument->Id, PageFileProcessed),
+            GetWorkspaceItemFilePath(inDocument->Id, PageFileSmallThumbnail),
+            GetAttachmentFilePath(attachment),
+        };
+        QStringList staying = {GetWorkspaceItemFilePath(stays->Id, PageFileProcessed),
+                               GetAttachmentFilePath(staysAttachment)};
+        (c.rawShared ? staying : dropped) << GetWorkspaceItemFilePath(raw, PageFileRaw);
+        const QString keptFiles = GetApplicationDataPath() + u'/' + KeptFilesFolderName;
+
+        RecordingWarningSink warnings;
+        ASSERT_TRUE(Reopen());
+        EXPECT_EQ(workspace->GetBatchCount(), 1);
+        EXPECT_TRUE(warnings.warnings.isEmpty()) << warnings.warnings.join(u'\n').toStdString();
+        EXPECT_FALSE(QFile::exists(keptFiles));
+        workspace->Save();
+        for (const QString& path : dropped)
+            EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+        for (const QString& path : staying)
+            EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+
+        // The next start finds nothing to keep aside either.
+        ASSERT_TRUE(Reopen());
+        EXPECT_TRUE(warnings.warnings.isEmpty()) << warnings.warnings.join(u'\n').toStdString();
+        EXPECT_FALSE(QFile::exists(keptFiles));
+    }
+}

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
+#include <chrono>
+#include <filesystem>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -180,4 +184,45 @@ TEST_F(StartupFileChecksTest, AWorkspaceClosedWhileTheLookRunsReportsNothingAndM
     ASSERT_TRUE(WaitForFileChecks(Start()));
     EXPECT_EQ(MissingWarnings(next).size(), 1);
     EXPECT_FALSE(QFile::exists(Stray()));
+}
+
+// The folders of the files kept aside at earlier starts go after thirty days, each with a line in the log:
+// a start's folder by the time in its name, another folder by the time it last changed. Younger folders stay.
+TEST_F(StartupFileChecksTest, KeptFilesGoAfterThirtyDays)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto named = [&now](int days) { return now.addDays(-days).toString(u"yyyy-MM-dd hh.mm.ss"_s); };
+    const struct
+    {
+        QString name;
+        int changedDaysAgo;
+        bool removed;
+    } cases[] = {
+        {named(31), 0, true},
+        {named(40) + u"-2"_s, 0, true},
+        {named(29), 40, false},
+        {u"put here by hand"_s, 40, true},
+        {u"put here today"_s, 0, false},
+    };
+    const QString keptFiles = GetApplicationDataPath() + u'/' + KeptFilesFolderName;
+    for (const auto& c : cases) {
+        const QString folder = keptFiles + u'/' + c.name;
+        WriteFile(folder + u"/Image/1.tif"_s, "kept");
+        std::filesystem::last_write_time(folder.toStdString(), std::filesystem::file_time_type::clock::now() -
+                                                                   std::chrono::hours(24 * c.changedDaysAgo));
+    }
+    // A file beside the folders is not a start's.
+    WriteFile(keptFiles + u"/notes.txt"_s, "notes");
+
+    ASSERT_TRUE(WaitForFileChecks(Start()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString folder = keptFiles + u'/' + c.name;
+        EXPECT_EQ(QFile::exists(folder), !c.removed);
+        EXPECT_EQ(LogText().contains(folder), c.removed) << LogText().toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(keptFiles + u"/notes.txt"_s));
+    // This start's own folder is there with the stray files.
+    QString runFolder;
+    EXPECT_TRUE(KeptFileContents(runFolder).contains(u"stray page"_s));
 }

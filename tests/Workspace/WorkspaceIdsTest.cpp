@@ -7,7 +7,11 @@
 #include "Workspace/Storage/IdentifierSpace.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
+#include <QMap>
+#include <QSet>
+
 #include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -357,5 +361,112 @@ TEST_F(WorkspaceTest, NoFileIsDeletedAtStartWhateverDamagedTheWorkspaceFile)
         EXPECT_TRUE(keptContents.contains(c.unnamed())) << keptContents.join(u", "_s).toStdString();
         ASSERT_EQ(warnings.warnings.filter(runFolder).size(), 1) << warnings.warnings.join(u'\n').toStdString();
         EXPECT_TRUE(LogText().contains(runFolder)) << LogText().toStdString();
+    }
+}
+
+namespace
+{
+// Every file below the application-data folder, by its path, with its content.
+QMap<QString, QByteArray> FilesOfTheDataFolder()
+{
+    QMap<QString, QByteArray> files;
+    for (QDirIterator it(GetApplicationDataPath(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        files.insert(path, ReadFile(path));
+    }
+    return files;
+}
+
+QList<CPage*> AllPages(const CWorkspace& workspace)
+{
+    QList<CPage*> pages;
+    for (CWorkspaceItem* child = workspace.First(); child; child = child->Next()) {
+        auto* batch = static_cast<CBatch*>(child);
+        for (CPage* page = batch->GetFirstPage(); page; page = batch->GetNextPage(page))
+            pages << page;
+    }
+    return pages;
+}
+} // namespace
+
+// A page whose identifier was changed in the file into that of another page keeps an image: it gets a copy
+// of that page's files under a new identifier. The start writes over no file and removes none (a file
+// that nothing names any more goes, whole, to the kept files), and removing pages afterwards takes only
+// the files of the pages removed.
+TEST_F(WorkspaceTest, APageReadWithAnotherPagesIdentifierWritesOverAndRemovesNoFile)
+{
+    // Batch A: pages 0 and 1, and page 2 on raw image 0 in a document; batch B: page 3 on raw image 1.
+    const QByteArray workspaceFile = R"(<Workspace><Items>
+<Item Type="Batch"><Name>A</Name><Items><Item Type="Page" Id="0"/><Item Type="Page" Id="1"/>
+<Item Type="Document"><Name>Doc</Name><Items><Item Type="Page" Id="2" RawId="0"/></Items></Item></Items></Item>
+<Item Type="Batch"><Name>B</Name><Items><Item Type="Page" Id="3" RawId="1"/></Items></Item></Items></Workspace>)";
+    const struct
+    {
+        const char* what;
+        QList<std::pair<const char*, const char*>> damage;
+    } cases[] = {
+        {"the last page takes the first page's identifier", {{"Page\" Id=\"3\"", "Page\" Id=\"0\""}}},
+        {"the first page takes the last page's identifier", {{"Page\" Id=\"0\"", "Page\" Id=\"3\""}}},
+        {"a page takes the identifier of the page after it", {{"Page\" Id=\"1\"", "Page\" Id=\"2\""}}},
+        {"a page takes the identifier of the page before it", {{"Page\" Id=\"2\"", "Page\" Id=\"1\""}}},
+        {"two pages take one page's identifier",
+         {{"Page\" Id=\"1\"", "Page\" Id=\"0\""}, {"Page\" Id=\"3\"", "Page\" Id=\"0\""}}},
+        {"a page takes another page's raw image", {{"RawId=\"1\"", "RawId=\"0\""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        QByteArray file = workspaceFile;
+        for (const auto& [from, to] : c.damage) {
+            ASSERT_TRUE(file.contains(from));
+            file.replace(from, to);
+        }
+        WriteFile(WorkspaceFile(), file);
+        QSet<QByteArray> images;
+        for (int32_t id = 0; id <= 3; ++id) {
+            images << "image " + QByteArray::number(id);
+            WriteFile(GetWorkspaceItemFilePath(id, PageFileProcessed), "image " + QByteArray::number(id));
+            WriteFile(GetWorkspaceItemFilePath(id, PageFileSmallThumbnail), "preview " + QByteArray::number(id));
+        }
+        for (int32_t id = 0; id <= 1; ++id)
+            WriteFile(GetWorkspaceItemFilePath(id, PageFileRaw), "raw " + QByteArray::number(id));
+        const QMap<QString, QByteArray> before = FilesOfTheDataFolder();
+
+        CWorkspace& ws = Open();
+        // Each file is in its place as it was or, whole, in the folder of this start below the kept files.
+        QString runFolder;
+        KeptFileContents(runFolder);
+        const QString dataFolder = GetApplicationDataPath();
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            const QString kept = runFolder + it.key().mid(dataFolder.size());
+            const bool inPlace = QFile::exists(it.key()) && ReadFile(it.key()) == it.value();
+            const bool keptWhole = !runFolder.isEmpty() && QFile::exists(kept) && ReadFile(kept) == it.value();
+            EXPECT_TRUE(inPlace || keptWhole) << it.key().toStdString();
+        }
+        // Every page has an image of its own.
+        QMap<CPage*, QByteArray> pageImages;
+        QSet<int32_t> ids;
+        for (CPage* page : AllPages(ws)) {
+            const QByteArray image = ReadFile(GetWorkspaceItemFilePath(page->Id, PageFileProcessed));
+            EXPECT_TRUE(images.contains(image)) << page->Id;
+            EXPECT_FALSE(ids.contains(page->Id)) << page->Id;
+            ids << page->Id;
+            pageImages.insert(page, image);
+        }
+
+        // The pages go one by one for good; the pages that stay keep their files.
+        for (CPage* removed : AllPages(ws)) {
+            removed->GetBatch()->RemoveItems({removed}, false);
+            ws.UndoStack.Clear();
+            pageImages.remove(removed);
+            for (auto it = pageImages.begin(); it != pageImages.end(); ++it) {
+                CPage* page = it.key();
+                EXPECT_EQ(ReadFile(GetWorkspaceItemFilePath(page->Id, PageFileProcessed)), it.value()) << page->Id;
+                if (page->RawId != -1) {
+                    EXPECT_TRUE(QFile::exists(GetWorkspaceItemFilePath(page->RawId, PageFileRaw))) << page->RawId;
+                }
+            }
+        }
     }
 }

@@ -1,3 +1,4 @@
+#include "Platform/Objects/Messages.h"
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
@@ -65,17 +66,19 @@ protected:
     }
 
     QString JournalFile() const { return WorkspaceFile() + u".journal"_s; }
+    QString SetAsideJournalFile() const { return JournalFile() + u".old"_s; }
 
     QByteArray Record(int number) const { return journal.mid(ends[number - 2], ends[number - 1] - ends[number - 2]); }
 
     // Puts the workspace file and that journal in a fresh application-data folder, as a crash leaves them,
-    // and starts and closes the workstation once; the workspace that start read.
-    QString StartWith(const QByteArray& journalBytes)
+    // and starts and closes the workstation once; the workspace that start read. The journal lies under
+    // its own name, or where a whole write sets it aside.
+    QString StartWith(const QByteArray& journalBytes, const QByteArray& fileBytes = {}, bool setAside = false)
     {
         TearDown();
         SetUp();
-        WriteFile(WorkspaceFile(), file);
-        WriteFile(JournalFile(), journalBytes);
+        WriteFile(WorkspaceFile(), fileBytes.isEmpty() ? file : fileBytes);
+        WriteFile(setAside ? SetAsideJournalFile() : JournalFile(), journalBytes);
         Open();
         const QString read = WholeWorkspace();
         CloseWorkspace();
@@ -97,6 +100,14 @@ protected:
     {
         RecordingWarningSink warnings;
         EXPECT_EQ(StartWith(journalBytes), states[readUpTo]);
+        ExpectKept(warnings, damaged, journalBytes, file);
+    }
+
+    // Without damage the start said nothing and kept nothing beside the workspace file; with damage it kept
+    // the journal and the file as they were found and told the operator and the log.
+    void ExpectKept(const RecordingWarningSink& warnings, bool damaged, const QByteArray& journalBytes,
+                    const QByteArray& fileBytes)
+    {
         const QMap<QString, QByteArray> kept = FilesBesideTheWorkspaceFile();
         if (!damaged) {
             EXPECT_TRUE(warnings.warnings.isEmpty()) << warnings.warnings.join(u'\n').toStdString();
@@ -108,7 +119,7 @@ protected:
         // The journal as it was found and the workspace file it follows, each named in the warning and by
         // a name that tells what it is.
         const QString keptJournal = kept.key(journalBytes);
-        const QString keptFile = kept.key(file);
+        const QString keptFile = kept.key(fileBytes);
         ASSERT_FALSE(keptJournal.isEmpty()) << QStringList(kept.keys()).join(u", "_s).toStdString();
         ASSERT_FALSE(keptFile.isEmpty()) << QStringList(kept.keys()).join(u", "_s).toStdString();
         EXPECT_TRUE(QFileInfo(keptJournal).fileName().contains(u"damaged"_s));
@@ -141,6 +152,13 @@ TEST_F(WorkspaceJournalDamageTest, ATornEndIsPassedOverAndDamageIsKeptAndTold)
         {"the last record cut in its length", journal.left(secondEnd + 3), 2, false},
         {"the file grown by zeros that never got the last record",
          journal.left(secondEnd) + QByteArray(Record(3).size(), '\0'), 2, false},
+        {"the last record ending in zeros", journal.left(journal.size() - 10) + QByteArray(10, '\0'), 2, false},
+        {"the last record zeros from its middle",
+         journal.left(secondEnd + Record(3).size() / 2) + QByteArray(Record(3).size() - Record(3).size() / 2, '\0'), 2,
+         false},
+        {"the last record zeros from inside its checksums",
+         journal.left(secondEnd + 10) + QByteArray(Record(3).size() - 10, '\0'), 2, false},
+        {"the middle record ending in zeros", journal.left(secondEnd - 4) + QByteArray(4, '\0') + Record(3), 1, true},
         {"a byte of the middle record changed", Flipped(journal, secondEnd - 3), 1, true},
         {"a byte of the last record changed", Flipped(journal, journal.size() - 3), 2, true},
         {"the length of the last record changed", Flipped(journal, secondEnd + 3), 2, true},
@@ -148,6 +166,7 @@ TEST_F(WorkspaceJournalDamageTest, ATornEndIsPassedOverAndDamageIsKeptAndTold)
         {"the middle record repeated", journal.left(secondEnd) + Record(2) + Record(3), 2, true},
         {"the last two records swapped", journal.left(ends[0]) + Record(3) + Record(2), 1, true},
         {"the start damaged", Flipped(journal, 9), 0, true},
+        {"the start ending in zeros", journal.left(12) + QByteArray(12, '\0'), 0, false},
         {"the start unknown", Flipped(journal, 0), 0, true},
     };
     for (const auto& c : cases) {
@@ -185,6 +204,42 @@ TEST_F(WorkspaceJournalDamageTest, AJournalOfTheFormerFormIsRead)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectStart(c.journal, c.readUpTo, c.damaged);
+    }
+}
+
+// Only a whole write replaces the workspace file, and it sets the journal aside before. A journal under its
+// own name that does not follow the file found the file changed under it: both are kept and the operator is
+// told, as for a damaged journal. A journal set aside is read while the file is still the one it follows, and
+// passed over once a whole write holds it.
+TEST_F(WorkspaceJournalDamageTest, AFileChangedUnderItsJournalIsKeptAndToldAndAJournalSetAsideIsNot)
+{
+    SaveThreeTimes();
+    QByteArray changed = file;
+    changed.replace("<Name>A</Name>", "<Name>B</Name>");
+    ASSERT_NE(changed, file);
+    ASSERT_EQ(changed.size(), file.size());
+    const QByteArray wholeWrite = states[3].toUtf8();
+    const struct
+    {
+        const char* name;
+        QByteArray file;
+        bool setAside;
+        bool damaged;
+        QString read;
+    } cases[] = {
+        {"a byte of the file changed", changed, false, true, QString::fromUtf8(changed)},
+        {"the journal set aside before the file was written whole", file, true, false, states[3]},
+        {"the journal set aside and the file written whole", wholeWrite, true, false, states[3]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingWarningSink warnings;
+        EXPECT_EQ(StartWith(journal, c.file, c.setAside), c.read);
+        ExpectKept(warnings, c.damaged, journal, c.file);
+        EXPECT_EQ(warnings.warnings.join(u'\n').contains(Messages::Text(u"MSG_PY_JOURNAL_FILE_CHANGED"_s)), c.damaged);
+        // The next start finds the file written whole and no journal.
+        EXPECT_FALSE(QFile::exists(JournalFile()));
+        EXPECT_FALSE(QFile::exists(SetAsideJournalFile()));
     }
 }
 } // namespace

@@ -332,8 +332,9 @@ TEST_F(WorkspaceJournalTest, AWholeWriteFoldsTheJournalIntoTheFile)
     EXPECT_EQ(SavedWorkspace(), last);
     EXPECT_FALSE(QFile::exists(JournalFile()));
 
-    // Had the earlier records been applied, batch A would be back.
-    WriteFile(JournalFile(), earlierJournal);
+    // Had the earlier records been applied, batch A would be back. The whole write set the journal aside
+    // before it replaced the file; a crash before its removal leaves it there.
+    WriteFile(JournalFile() + u".old"_s, earlierJournal);
     EXPECT_EQ(ReadBySecondStart(), last);
 
     // Large records: the journal reaches its limit and the next save writes the file whole.

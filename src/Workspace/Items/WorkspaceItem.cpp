@@ -252,6 +252,7 @@ void CWorkspaceItem::SerializeChildren(CXmlElement element, bool reading, bool f
             items.remove_child(item);
         if (!kept) {
             PY_ASSERT(kind == ItemType::Batch);
+            GetWorkspace().NoteDroppedBatch(*CheckedCast<CBatch>(child));
             delete child->Detach();
             continue;
         }

@@ -3,6 +3,7 @@
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
+#include "Services/Log/Log.h"
 #include "Services/Settings/AppFolders.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Services/Settings/WorkspaceFiles.h"
@@ -13,12 +14,16 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
 
 namespace
 {
+// The folder of the files kept at a start is named by the time of the start, in this form.
+const QString kKeptFolderTimeFormat = u"yyyy-MM-dd hh.mm.ss"_s;
+
 // Keeps the identifier of a file that stays where it is from being handed out again.
 void ReserveIdentifierOfFile(CIdentifierSpace& space, const CUnicodeString& name)
 {
@@ -39,7 +44,7 @@ public:
             if (m_folder.isEmpty()) {
                 const CUnicodeString base =
                     FileSystem::MergePath(FileSystem::MergePath(GetApplicationDataPath(), KeptFilesFolderName),
-                                          QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh.mm.ss"_s));
+                                          QDateTime::currentDateTime().toString(kKeptFolderTimeFormat));
                 m_folder = base;
                 for (int32_t n = 1; FileSystem::Exists(m_folder); ++n)
                     m_folder = base + u'-' + QString::number(n);
@@ -66,13 +71,15 @@ private:
 };
 } // namespace
 
+std::array<CIdentifierSpace*, CWorkspace::FileSpaceCount> CWorkspace::FileSpaces()
+{
+    return {&m_pageIDs, &m_rawImageIDs, &m_scanProfileIDs, &m_toolbarBitmapIDs, &m_attachmentIDs};
+}
+
 void CWorkspace::StartFileChecks(std::vector<CStartupFileCheck::CPageFiles> pages)
 {
-    // The spaces in the order the folders name them.
-    CIdentifierSpace* const spaces[] = {&m_pageIDs, &m_rawImageIDs, &m_scanProfileIDs, &m_toolbarBitmapIDs,
-                                        &m_attachmentIDs};
     CStartupFileCheck::CInput input;
-    for (const CIdentifierSpace* space : spaces)
+    for (const CIdentifierSpace* space : FileSpaces())
         input.Spaces.push_back(*space);
     for (unsigned kind = PageFileImage; kind <= PageFileServerThumbnail; ++kind) {
         const auto fileKind = TPageFileKind(kind);
@@ -83,14 +90,14 @@ void CWorkspace::StartFileChecks(std::vector<CStartupFileCheck::CPageFiles> page
         else if (fileKind == PageFileImage)
             input.ImageFolder = int32_t(input.Folders.size());
         input.Folders.push_back({FileSystem::MergePath(GetApplicationDataPath(), GetWorkspaceItemSubfolder(fileKind)),
-                                 GetWorkspaceItemFileExtension(fileKind), fileKind == PageFileRaw ? 1 : 0,
-                                 fileKind == PageFileImage});
+                                 GetWorkspaceItemFileExtension(fileKind),
+                                 fileKind == PageFileRaw ? RawImageSpace : PageSpace, fileKind == PageFileImage});
     }
     const CUnicodeString profiles = GetScanProfilesFolder({});
     for (const char16_t* extension : {u"prf", u"prv", u"ntp"})
-        input.Folders.push_back({profiles, QString::fromUtf16(extension), 2, false});
-    input.Folders.push_back({profiles, u"tlb"_s, 3, false});
-    input.Folders.push_back({FileSystem::GetDrivePath(GetAttachmentFilePath(0)), u"att"_s, 4, false});
+        input.Folders.push_back({profiles, QString::fromUtf16(extension), ScanProfileSpace, false});
+    input.Folders.push_back({profiles, u"tlb"_s, ToolbarBitmapSpace, false});
+    input.Folders.push_back({FileSystem::GetDrivePath(GetAttachmentFilePath(0)), u"att"_s, AttachmentSpace, false});
     input.DataFolder = GetApplicationDataPath();
     input.DamagedWorkspaceMask = WorkspaceFileName + u".damaged*"_s;
     input.DamagedBatchTypes = GetBatchTypesPath() + u".damaged"_s;
@@ -103,14 +110,16 @@ void CWorkspace::StartFileChecks(std::vector<CStartupFileCheck::CPageFiles> page
     m_fileCheck = std::make_unique<CStartupFileCheck>(
         std::move(input),
         [this, mayKeepAside](const CStartupFileCheck::CInput& checked, const CStartupFileCheck::CResult& result) {
-            CIdentifierSpace* const spaces[] = {&m_pageIDs, &m_rawImageIDs, &m_scanProfileIDs, &m_toolbarBitmapIDs,
-                                                &m_attachmentIDs};
+            const std::array<CIdentifierSpace*, FileSpaceCount> spaces = FileSpaces();
             ReportPagesWithoutImages(result.MissingPages);
             if (mayKeepAside && !result.DamagedFilesFound) {
-                KeepUnusedFilesAside(checked, result, spaces);
+                KeepUnusedFilesAside(checked, result, spaces.data());
             } else {
-                for (const CStartupFileCheck::CFile& file : result.Unused)
-                    ReserveIdentifierOfFile(*spaces[checked.Folders[size_t(file.Folder)].Space], file.Name);
+                for (const CStartupFileCheck::CFile& file : result.Unused) {
+                    const int32_t space = checked.Folders[size_t(file.Folder)].Space;
+                    if (!IsFileOfDroppedBatch(space, file.Name))
+                        ReserveIdentifierOfFile(*spaces[size_t(space)], file.Name);
+                }
             }
         });
 }
@@ -168,12 +177,77 @@ void CWorkspace::KeepUnusedFilesAside(const CStartupFileCheck::CInput& checked,
             keep(file);
     }
     for (const CStartupFileCheck::CFile& file : result.Unused) {
-        const CIdentifierSpace& space = *spaces[checked.Folders[size_t(file.Folder)].Space];
+        const int32_t spaceIndex = checked.Folders[size_t(file.Folder)].Space;
+        const CIdentifierSpace& space = *spaces[spaceIndex];
         const std::optional<int32_t> id = CStartupFileCheck::IdentifierOfFile(file.Name);
-        if (space.IsEmpty() || !id || !space.IsUsed(*id))
+        if ((space.IsEmpty() || !id || !space.IsUsed(*id)) && !IsFileOfDroppedBatch(spaceIndex, file.Name))
             keep(file);
     }
     if (kept.GetCount() > 0)
         WarnAndLog(
             Messages::Format(u"MSG_PY_UNUSED_FILES_KEPT"_s, {QString::number(kept.GetCount()), kept.GetFolder()}));
+}
+
+void CWorkspace::NoteDroppedBatch(const CBatch& batch)
+{
+    // The file that forgets the batch must be written before its files go.
+    Modified = true;
+    m_droppedFilesPending = true;
+    for (const CWorkspaceItem* item = &batch; item; item = batch.GetNextItem(const_cast<CWorkspaceItem*>(item))) {
+        const CMap<CUnicodeString, int32_t>& attachments = item->AttachmentIDs;
+        for (int32_t p = attachments.GetFirstPosition(); p >= 0; p = attachments.GetNextPosition(p))
+            m_droppedFileIDs[AttachmentSpace].insert(attachments.GetValueAt(p));
+        if (item->GetType() != ItemType::Page)
+            continue;
+        const CPage* page = static_cast<const CPage*>(item);
+        m_droppedFileIDs[PageSpace].insert(page->Id);
+        if (page->RawId != -1)
+            m_droppedFileIDs[RawImageSpace].insert(page->RawId);
+    }
+}
+
+bool CWorkspace::IsFileOfDroppedBatch(int32_t space, const CUnicodeString& name)
+{
+    const std::optional<int32_t> id = CStartupFileCheck::IdentifierOfFile(name);
+    return id && m_droppedFileIDs[size_t(space)].contains(*id) && !FileSpaces()[size_t(space)]->IsUsed(*id);
+}
+
+void CWorkspace::RemoveFilesOfDroppedBatches()
+{
+    // Files that a damaged workspace file may name stay.
+    if (!m_droppedFilesPending || m_workspaceFileUnreadable)
+        return;
+    m_droppedFilesPending = false;
+    for (const int32_t id : m_droppedFileIDs[PageSpace]) {
+        if (!m_pageIDs.IsUsed(id))
+            FreePageID(id);
+    }
+    for (const int32_t id : m_droppedFileIDs[RawImageSpace]) {
+        if (!m_rawImageIDs.IsUsed(id))
+            ReleaseRawImage(id);
+    }
+    for (const int32_t id : m_droppedFileIDs[AttachmentSpace]) {
+        if (!m_attachmentIDs.IsUsed(id))
+            FreeAttachmentID(id);
+    }
+}
+
+void CWorkspace::RemoveOldKeptFiles(int32_t days)
+{
+    // A start names its folder by the time it made it; a folder of another name is judged by its own time.
+    const QDir kept(FileSystem::MergePath(GetApplicationDataPath(), KeptFilesFolderName));
+    const QDateTime limit = QDateTime::currentDateTime().addDays(-days);
+    for (const QFileInfo& folder : kept.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QDateTime made =
+            QDateTime::fromString(folder.fileName().left(kKeptFolderTimeFormat.size()), kKeptFolderTimeFormat);
+        if (!made.isValid())
+            made = folder.lastModified();
+        if (made >= limit)
+            continue;
+        const bool removed = QDir(folder.absoluteFilePath()).removeRecursively();
+        if (removed)
+            WriteLogRecord(Messages::Format(u"MSG_PY_LOG_KEPT_FILES_REMOVED"_s,
+                                            {QString::number(days), folder.absoluteFilePath()}),
+                           {}, true, false);
+    }
 }

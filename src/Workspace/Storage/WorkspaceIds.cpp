@@ -13,6 +13,9 @@
 #include "Workspace/Items/Document.h"
 #include "Workspace/Items/Page.h"
 
+#include <algorithm>
+#include <iterator>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -247,11 +250,38 @@ void CWorkspace::RegisterItemIdentifiers(CWorkspaceItem* item, const CBatch& bat
         filePages.push_back({batch.GetId(), page->GetId(), page->Id, page->RawId});
 }
 
+int32_t CWorkspace::AllocatePageIDWithoutFiles()
+{
+    // An identifier that no page has may still name files: those of a page whose identifier was damaged.
+    // They are passed over, and stay free for the look at the files, which keeps them aside.
+    std::vector<int32_t> passed;
+    const auto release = [&] {
+        for (const int32_t id : passed)
+            m_pageIDs.Unregister(id);
+    };
+    try {
+        for (;;) {
+            const int32_t id = m_pageIDs.Allocate();
+            const auto hasFile = [id](TPageFileKind kind) {
+                return kind != PageFileRaw && FileSystem::Exists(GetWorkspaceItemFilePath(id, kind));
+            };
+            if (std::none_of(std::begin(kPageFileKinds), std::end(kPageFileKinds), hasFile)) {
+                release();
+                return id;
+            }
+            passed.push_back(id);
+        }
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
 void CWorkspace::GivePagesFilesOfTheirOwn(const std::vector<CRepeatedPage>& repeated,
                                           std::vector<CStartupFileCheck::CPageFiles>& filePages)
 {
     for (const auto& [page, fileEntry] : repeated) {
-        const int32_t id = m_pageIDs.Allocate();
+        const int32_t id = AllocatePageIDWithoutFiles();
         try {
             for (const TPageFileKind kind : kPageFileKinds) {
                 if (kind == PageFileRaw)

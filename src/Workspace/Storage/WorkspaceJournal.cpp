@@ -92,9 +92,21 @@ CUnicodeString RecordDamage(const char* messageId, qsizetype index)
     return Messages::Format(QString::fromLatin1(messageId), {QString::number(index + 1)});
 }
 
+// Where the zeros that end the journal begin (its size when it ends otherwise).
+int64_t ZerosAtTheEnd(const QByteArray& content)
+{
+    int64_t start = content.size();
+    while (start > 0 && content.at(qsizetype(start - 1)) == 0)
+        --start;
+    return start;
+}
+
 // Reads the records from `at` on into the reading; a torn end ends them silently, damage with its reason.
+// A record that fails its checks is torn when the zeros that end the journal begin inside it: the file
+// grew by it, and the crash came before all of its bytes reached the disk.
 void ReadRecordsFrom(const QByteArray& content, int64_t at, uint32_t previous, CWorkspaceJournal::CReading& reading)
 {
+    const int64_t zeros = ZerosAtTheEnd(content);
     for (; at < content.size();) {
         const QByteArrayView rest = QByteArrayView(content).sliced(at);
         if (rest.size() < kRecordHeaderSize || IsZeros(rest))
@@ -105,7 +117,8 @@ void ReadRecordsFrom(const QByteArray& content, int64_t at, uint32_t previous, C
         const uint32_t checksum = ReadUint32(rest.data() + 12);
         const qsizetype index = reading.Records.size();
         if (Checksum(rest.data(), 8) != headChecksum) {
-            reading.Damage = RecordDamage("MSG_PY_JOURNAL_RECORD_DAMAGED", index);
+            if (zeros >= at + kRecordHeaderSize)
+                reading.Damage = RecordDamage("MSG_PY_JOURNAL_RECORD_DAMAGED", index);
             return;
         }
         if (named != previous) {
@@ -115,7 +128,8 @@ void ReadRecordsFrom(const QByteArray& content, int64_t at, uint32_t previous, C
         if (int64_t(length) > rest.size() - kRecordHeaderSize)
             return;
         if (Checksum(rest.data() + kRecordHeaderSize, length, headChecksum) != checksum) {
-            reading.Damage = RecordDamage("MSG_PY_JOURNAL_RECORD_DAMAGED", index);
+            if (zeros >= at + kRecordHeaderSize + int64_t(length))
+                reading.Damage = RecordDamage("MSG_PY_JOURNAL_RECORD_DAMAGED", index);
             return;
         }
         reading.Records.append(content.mid(at + kRecordHeaderSize, length));
@@ -126,6 +140,7 @@ void ReadRecordsFrom(const QByteArray& content, int64_t at, uint32_t previous, C
 
 void ReadFormerRecordsFrom(const QByteArray& content, int64_t at, CWorkspaceJournal::CReading& reading)
 {
+    const int64_t zeros = ZerosAtTheEnd(content);
     for (; at < content.size();) {
         const QByteArrayView rest = QByteArrayView(content).sliced(at);
         if (rest.size() < kFormerRecordHeaderSize || IsZeros(rest))
@@ -135,7 +150,8 @@ void ReadFormerRecordsFrom(const QByteArray& content, int64_t at, CWorkspaceJour
         if (int64_t(length) > rest.size() - kFormerRecordHeaderSize)
             return;
         if (Checksum(rest.data() + kFormerRecordHeaderSize, length) != checksum) {
-            reading.Damage = RecordDamage("MSG_PY_JOURNAL_RECORD_DAMAGED", reading.Records.size());
+            if (zeros >= at + kFormerRecordHeaderSize + int64_t(length))
+                reading.Damage = RecordDamage("MSG_PY_JOURNAL_RECORD_DAMAGED", reading.Records.size());
             return;
         }
         reading.Records.append(content.mid(at + kFormerRecordHeaderSize, length));
@@ -269,9 +285,22 @@ CUnicodeString CWorkspaceJournal::PathFor(const CUnicodeString& workspacePath)
     return workspacePath + u".journal"_s;
 }
 
+CUnicodeString CWorkspaceJournal::SetAsidePathFor(const CUnicodeString& workspacePath)
+{
+    return PathFor(workspacePath) + u".old"_s;
+}
+
+CUnicodeString CWorkspaceJournal::FoundPathFor(const CUnicodeString& workspacePath)
+{
+    const CUnicodeString own = PathFor(workspacePath);
+    const CUnicodeString setAside = SetAsidePathFor(workspacePath);
+    return !QFile::exists(own) && QFile::exists(setAside) ? setAside : own;
+}
+
 CWorkspaceJournal::CReading CWorkspaceJournal::Read(const CUnicodeString& workspacePath, const QByteArray& fileBytes)
 {
-    QFile file(PathFor(workspacePath));
+    const CUnicodeString path = FoundPathFor(workspacePath);
+    QFile file(path);
     if (!file.exists())
         return {};
     CReading reading;
@@ -297,12 +326,18 @@ CWorkspaceJournal::CReading CWorkspaceJournal::Read(const CUnicodeString& worksp
     }
     if (content.size() < kHeaderSize || !content.startsWith(magic) ||
         Checksum(content.constData(), kHeaderSize - 4) != HeaderChecksum(content)) {
-        reading.Damage = Messages::Text(u"MSG_PY_JOURNAL_START_DAMAGED"_s);
+        // Zeros from inside the start on: the crash came while it was written.
+        if (ZerosAtTheEnd(content) >= kHeaderSize)
+            reading.Damage = Messages::Text(u"MSG_PY_JOURNAL_START_DAMAGED"_s);
         return reading;
     }
     const QByteArray header = Header(fileBytes);
     if (content.startsWith(header))
         ReadRecordsFrom(content, header.size(), HeaderChecksum(header), reading);
+    else if (path == PathFor(workspacePath))
+        // Only a whole write replaces the file, and it sets the journal aside first: the file changed
+        // under its journal.
+        reading.Damage = Messages::Text(u"MSG_PY_JOURNAL_FILE_CHANGED"_s);
     return reading;
 }
 
@@ -367,15 +402,40 @@ bool CWorkspaceJournal::StampOf(const CUnicodeString& path, CFileStamp& stamp)
     return true;
 }
 
+void CWorkspaceJournal::SetAside(const CUnicodeString& workspacePath)
+{
+    Close();
+    const CUnicodeString path = PathFor(workspacePath);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(SetAsidePathFor(workspacePath)).constData()) <
+        0) {
+        if (errno != ENOENT)
+            LogNotSetAside(workspacePath, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    try {
+        // The journal's new name is on the disk before the file that replaces the one it follows.
+        SyncFolderOf(workspacePath);
+    } catch (const CException& e) {
+        LogNotSetAside(workspacePath, e.GetMessage());
+    }
+}
+
+void CWorkspaceJournal::LogNotSetAside(const CUnicodeString& workspacePath, const CUnicodeString& reason)
+{
+    WriteLogRecord(Messages::Format(u"MSG_PY_LOG_JOURNAL_NOT_SET_ASIDE"_s, {workspacePath, reason}), {}, true, true);
+}
+
 void CWorkspaceJournal::Restart(const CUnicodeString& workspacePath, const QByteArray& fileBytes)
 {
     Close();
     m_workspacePath = workspacePath;
     // A journal of the earlier file would be passed over at the next start; it goes so that nothing
     // reads it. One that stays keeps the journal off: every save writes the file whole.
-    if (::unlink(QFile::encodeName(PathFor(workspacePath)).constData()) < 0 && errno != ENOENT) {
-        LogJournalOff(QString::fromLocal8Bit(std::strerror(errno)));
-        return;
+    for (const CUnicodeString& path : {PathFor(workspacePath), SetAsidePathFor(workspacePath)}) {
+        if (::unlink(QFile::encodeName(path).constData()) < 0 && errno != ENOENT) {
+            LogJournalOff(QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
     }
     m_header = Header(fileBytes);
     m_lastChecksum = HeaderChecksum(m_header);

@@ -18,11 +18,19 @@
 // Only the end of the journal can be torn by a crash: the last record cut short, or bytes that the file
 // grew by and that never got their content (zeros). Such an end is passed over. Anything else that does
 // not read is damage: the records before it are read and the journal is reported damaged.
+//
+// A whole write of the workspace file sets the journal aside before it replaces the file, and removes it
+// after. A journal found under its own name therefore always follows the file, and one that does not is
+// damage (the file changed under it); a journal set aside that does not follow the file is one that a
+// whole write already holds.
 class CWorkspaceJournal
 {
 public:
-    // The journal of the workspace file at that path.
+    // The journal of the workspace file at that path, and where a whole write sets it aside.
     static CUnicodeString PathFor(const CUnicodeString& workspacePath);
+    static CUnicodeString SetAsidePathFor(const CUnicodeString& workspacePath);
+    // The journal that a start reads: the one under its own name, else one set aside that is there.
+    static CUnicodeString FoundPathFor(const CUnicodeString& workspacePath);
 
     struct CReading
     {
@@ -49,6 +57,9 @@ public:
     static bool LoadWithJournal(const CXmlDocumentPtr& document, const CUnicodeString& workspacePath,
                                 CUnicodeString* damage = nullptr);
 
+    // Before the workspace file is written whole: the journal is set aside, on the disk. A failure is
+    // said in the log; the write goes on.
+    void SetAside(const CUnicodeString& workspacePath);
     // Notes the workspace file just written whole with these bytes; the journal of the earlier file is
     // removed and the next Append starts a new one.
     void Restart(const CUnicodeString& workspacePath, const QByteArray& fileBytes);
@@ -85,6 +96,7 @@ private:
     void Open();
     // The journal is off until the next whole write of the workspace file: said in the log.
     void LogJournalOff(const CUnicodeString& reason) const;
+    static void LogNotSetAside(const CUnicodeString& workspacePath, const CUnicodeString& reason);
 
     // Failures to write the journal are told as failures to save the workspace file.
     CUnicodeString m_workspacePath;
