@@ -129,7 +129,7 @@ TEST_F(ScriptOperationsTest, NestedRunsEndAtTheirLimitsAndEveryLevelHearsOfIt)
 // A nested run stopped at its time-out fails through its result; the outer run goes on with a time-out of its own.
 TEST_F(ScriptOperationsTest, ANestedRunStoppedAtItsTimeOutFailsThroughItsResult)
 {
-    CSetup<int32_t>(u"Shell/Script"_s, u"DefaultScriptTimeout"_s, 0).Set(300);
+    CSetup<int32_t>(u"Shell/Script"_s, u"DefaultScriptTimeout"_s, 0).Set(500);
     AddBatchTypeScript(Unsorted(), u"SpinJS"_s, ScriptEvent::None, u"while (true) {}"_s);
     AddBatchTypeScript(Unsorted(), u"SpinVB"_s, ScriptEvent::None, u"Do\nLoop"_s, ScriptLanguage::VBScript);
     const QString timeout = Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s);

@@ -262,13 +262,15 @@ TEST_F(ScriptHostTest, NestedRunsEndingAroundTheDeadlineLeaveTheirOuterRunsSound
         void BusyEnded() override {}
     };
     const QString timeout = Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s);
-    const QString done = u"done"_s;
+    // Log's second argument is 7 by default.
+    const QString ended = u"done/7"_s;
+    const QString stopped = timeout + u"/7"_s;
     const unsigned seed = std::random_device()();
     SCOPED_TRACE(seed);
     std::mt19937 random(seed);
-    const QString outer[] = {u"try { RunNested(); } catch (e) { Log(e.message); }\nCount = Count + 1;"_s,
+    const QString outer[] = {u"try { RunNested(); } catch (e) { Log(e.message); }\nCount = 1;"_s,
                              u"On Error Resume Next\nRunNested\nIf Err Then Log Err.Description\nOn Error GoTo 0\n"
-                             u"Count = Count + 1"_s};
+                             u"Count = 1"_s};
     // A spin of -1 milliseconds lasts forever.
     const QString nested[] = {u"var end = Date.now() + %1; while (%1 < 0 || Date.now() < end) {}\nLog('done');"_s,
                               u"e = Ticks + %1\nDo While %1 < 0 Or Ticks < e\nLoop\nLog \"done\""_s};
@@ -289,29 +291,38 @@ TEST_F(ScriptHostTest, NestedRunsEndingAroundTheDeadlineLeaveTheirOuterRunsSound
             const int spin = random() % 3 == 0 ? -1 : int(random() % (2 * time));
             const size_t outerLanguage = random() % 2;
             const size_t nestedLanguage = random() % 2;
-            SCOPED_TRACE(u"%1 in %2, time-out %3, spin %4"_s.arg(languages[nestedLanguage], languages[outerLanguage])
-                             .arg(time)
-                             .arg(spin)
-                             .toStdString());
+            SCOPED_TRACE(
+                u"%1 in %2, time-out %3, spin %4, busy %5"_s.arg(languages[nestedLanguage], languages[outerLanguage])
+                    .arg(time)
+                    .arg(spin)
+                    .arg(busy)
+                    .toStdString());
             space->SetTimeout(time);
             probe->nested = space->CreateScript({});
             probe->nested->SetLanguage(languages[nestedLanguage]);
             probe->nested->SetText(nested[nestedLanguage].arg(spin));
+            // Compiled beforehand: a nested run's compiling counts against the outer run's time.
+            QStringList errors;
+            EXPECT_TRUE(probe->nested->Compile(errors)) << qPrintable(errors.join(u'\n'));
             probe->count = 0;
             probe->log.clear();
             const QString error = Run(outer[outerLanguage], u"Test"_s, languages[outerLanguage]);
-            EXPECT_EQ(probe->log.size(), 1);
-            // Without the "/7" of Log's default second argument.
-            QString heard = probe->log.value(0);
-            heard.chop(2);
-            EXPECT_TRUE(heard == (spin < 0 ? timeout : done) || heard == timeout) << qPrintable(heard);
-            // A nested run that ended in time leaves the outer one what remains of the time-out since the
-            // nested run started; one that was stopped leaves it the whole time-out.
-            if (heard == done && !error.isEmpty()) {
-                EXPECT_EQ(error, timeout);
-            } else {
+            if (!probe->log.isEmpty() && probe->log.last() == stopped) {
+                // Stopped, maybe after its last line: the outer run has the whole time-out again.
+                EXPECT_TRUE(probe->log.size() == 1 || probe->log == QStringList({ended, stopped}))
+                    << qPrintable(probe->log.join(u'|'));
                 EXPECT_EQ(error, QString());
                 EXPECT_EQ(probe->count, 1);
+            } else {
+                // Ended in time: the outer run has what remains of the time-out since the nested run started.
+                EXPECT_GE(spin, 0);
+                EXPECT_EQ(probe->log, QStringList{ended});
+                if (error.isEmpty()) {
+                    EXPECT_EQ(probe->count, 1);
+                } else {
+                    EXPECT_EQ(error, timeout);
+                    EXPECT_EQ(probe->count, 0);
+                }
             }
         }
     }
