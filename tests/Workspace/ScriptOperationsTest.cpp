@@ -125,3 +125,24 @@ TEST_F(ScriptOperationsTest, NestedRunsEndAtTheirLimitsAndEveryLevelHearsOfIt)
     kept.pop_back();
     runEnded({{JS, u"r = RunScript('Deep', '', true).Succeeded"_s, u"false"_s}});
 }
+
+// A nested run stopped at its time-out fails through its result; the outer run goes on with a time-out of its own.
+TEST_F(ScriptOperationsTest, ANestedRunStoppedAtItsTimeOutFailsThroughItsResult)
+{
+    CSetup<int32_t>(u"Shell/Script"_s, u"DefaultScriptTimeout"_s, 0).Set(500);
+    AddBatchTypeScript(Unsorted(), u"SpinJS"_s, ScriptEvent::None, u"while (true) {}"_s);
+    AddBatchTypeScript(Unsorted(), u"SpinVB"_s, ScriptEvent::None, u"Do\nLoop"_s, ScriptLanguage::VBScript);
+    const QString timeout = Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s);
+    RunCases(NewRun(),
+             {
+                 {JS, u"var res = RunScript('SpinVB', '', true); r = res.Succeeded + ':' + res.ErrorMessage"_s,
+                  u"false:"_s + timeout},
+                 {VB, u"Set res = RunScript(\"SpinJS\", , True)\nr = res.Succeeded & \":\" & res.ErrorMessage"_s,
+                  u"False:"_s + timeout},
+                 {JS, u"RunScript('SpinJS', '', true); var end = Date.now() + 30000; while (Date.now() < end) {}"_s,
+                  u"script failed: "_s + timeout},
+                 {VB, u"RunScript \"SpinVB\", , True\nt = Now\nDo While DateDiff(\"s\", t, Now) < 30\nLoop"_s,
+                  u"script failed: "_s + timeout},
+             });
+    EXPECT_EQ(warnings.warnings, QStringList());
+}

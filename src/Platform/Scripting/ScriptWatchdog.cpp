@@ -37,6 +37,7 @@ public:
         if (m_frames.empty())
             m_nextPoll = std::chrono::steady_clock::now() + m_busyAfter;
         if (const ScriptDeadline& armed = frame->m_deadline; armed && armed->owner) {
+            frame->m_armed = true;
             for (CScriptRunFrame* outer : m_frames) {
                 if (!outer->m_timedOut && outer->m_deadline && outer->m_deadline->owner == armed->owner)
                     outer->m_deadline = armed;
@@ -65,10 +66,13 @@ public:
                     });
                 if (!outerStopped)
                     frame->m_interrupt(false);
+                if (frame->m_armed && !frame->m_stoppedByOperator)
+                    ArmOuterAgain(*frame->m_deadline);
             }
             if (m_frames.empty() && std::exchange(m_busy, false))
                 ended = m_handler;
         }
+        m_changed.notify_all();
         if (ended)
             ended->BusyEnded();
     }
@@ -152,9 +156,9 @@ private:
         std::unique_lock lock(m_mutex);
         while (!m_stop) {
             std::optional<std::chrono::steady_clock::time_point> next;
-            for (const CScriptRunFrame* frame : m_frames) {
-                if (!frame->m_timedOut && frame->m_deadline && (!next || frame->m_deadline->at < *next))
-                    next = frame->m_deadline->at;
+            for (size_t i = 0; i < m_frames.size(); ++i) {
+                if (Watched(i) && (!next || m_frames[i]->m_deadline->at < *next))
+                    next = m_frames[i]->m_deadline->at;
             }
             const bool polls = m_handler && !m_frames.empty();
             if (polls && (!next || m_nextPoll < *next))
@@ -166,9 +170,9 @@ private:
             if (m_changed.wait_until(lock, *next) == std::cv_status::no_timeout)
                 continue;
             const auto now = std::chrono::steady_clock::now();
-            for (CScriptRunFrame* frame : m_frames) {
-                if (!frame->m_timedOut && frame->m_deadline && frame->m_deadline->at <= now)
-                    Stop(*frame);
+            for (size_t i = 0; i < m_frames.size(); ++i) {
+                if (Watched(i) && m_frames[i]->m_deadline->at <= now)
+                    Stop(*m_frames[i]);
             }
             if (polls && m_nextPoll <= now) {
                 m_nextPoll = now + kScriptBusyPoll;
@@ -177,6 +181,31 @@ private:
                         frame->m_poll();
                 }
             }
+        }
+    }
+
+    // Whether the deadline of the frame at the index may stop it: not while a run nested in it armed its site's
+    // deadline, which stops that run in its place.
+    bool Watched(size_t index) const
+    {
+        const CScriptRunFrame* frame = m_frames[index];
+        if (frame->m_timedOut || !frame->m_deadline)
+            return false;
+        const void* owner = frame->m_deadline->owner;
+        return !owner || std::none_of(m_frames.begin() + std::ptrdiff_t(index) + 1, m_frames.end(),
+                                      [owner](const CScriptRunFrame* inner) {
+                                          return inner->m_armed && inner->m_deadline->owner == owner;
+                                      });
+    }
+
+    // A run that its site's deadline stopped has ended: the runs of that site it was nested in get the whole
+    // time-out again.
+    void ArmOuterAgain(const CScriptDeadline& stopped)
+    {
+        const CScriptDeadline again = CScriptDeadline::After(stopped.timeout, stopped.owner);
+        for (CScriptRunFrame* outer : m_frames) {
+            if (!outer->m_timedOut && outer->m_deadline && outer->m_deadline->owner == stopped.owner)
+                outer->m_deadline = again;
         }
     }
 

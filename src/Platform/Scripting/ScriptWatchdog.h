@@ -5,15 +5,27 @@
 #include <functional>
 #include <optional>
 
-// When a run must end, and the site that armed it. The runs armed by one site share one deadline: a run
-// that a site arms while runs of that site are in progress arms it again for them too, so that their time
-// counts from the start of the newest run, also after it ended. A deadline without owner is its run's alone.
+// When a run must end, and the site that armed it with which time-out. The runs armed by one site share one
+// deadline: a run that a site arms while runs of that site are in progress arms it again for them too, so that
+// their time counts from the start of the newest run, also after it ended. When the deadline passes, only the
+// newest of them is stopped; the runs it was nested in go on, with the whole time-out again from its end. A
+// deadline without owner is its run's alone.
 struct CScriptDeadline
 {
-    CScriptDeadline(std::chrono::steady_clock::time_point at, const void* owner = nullptr) : at(at), owner(owner) {}
+    CScriptDeadline(std::chrono::steady_clock::time_point at, const void* owner = nullptr,
+                    std::chrono::milliseconds timeout = {})
+        : at(at), owner(owner), timeout(timeout)
+    {
+    }
+    // The time-out from now.
+    static CScriptDeadline After(std::chrono::milliseconds timeout, const void* owner)
+    {
+        return CScriptDeadline(std::chrono::steady_clock::now() + timeout, owner, timeout);
+    }
 
     std::chrono::steady_clock::time_point at;
     const void* owner;
+    std::chrono::milliseconds timeout;
 };
 using ScriptDeadline = std::optional<CScriptDeadline>;
 
@@ -47,6 +59,8 @@ private:
     InterruptFunction m_interrupt;
     PollFunction m_poll;
     ScriptDeadline m_deadline;
+    // The run brought a deadline of its site rather than running within that of an outer run.
+    bool m_armed = false;
     bool m_timedOut = false;
     bool m_stoppedByOperator = false;
 };

@@ -16,7 +16,7 @@ void CActiveScriptSite::SetDeadline(int32_t milliseconds)
     if (milliseconds <= 0)
         m_deadline.reset();
     else
-        m_deadline = CScriptDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), this);
+        m_deadline = CScriptDeadline::After(std::chrono::milliseconds(milliseconds), this);
 }
 
 CPtr<IDispatch> CActiveScriptSite::GetNamedItem(const CUnicodeString& name)

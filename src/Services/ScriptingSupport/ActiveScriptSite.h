@@ -14,7 +14,8 @@ public:
     CActiveScriptSite(CScriptSpace* space, bool noUserInterface);
 
     // The deadline of the next run: now plus the milliseconds; 0 means none. The runs of this site share it:
-    // a run nested in another gives the outer one its time again from the nested run's start.
+    // a run nested in another gives the outer one its time again from the nested run's start, and a nested run
+    // stopped at the deadline gives it its time again from its end.
     void SetDeadline(int32_t milliseconds);
     void SetErrorPrefix(const CUnicodeString& prefix) { m_prefix = prefix; }
     const CUnicodeString& GetErrorPrefix() const { return m_prefix; }

@@ -15,7 +15,11 @@
 #include "Support/RecordingScriptDialogs.h"
 #include "Support/TempHomeTest.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -59,6 +63,13 @@ protected:
                 .Get(u"Names"_s, 5,
                      [](CProbe&) {
                          return CVariant(QList<CVariant>{CVariant(u"a"_s), CVariant(u"b"_s)});
+                     })
+                // Milliseconds of a steady clock, for scripts that work for a while.
+                .Get(u"Ticks"_s, 6,
+                     [](CProbe&) {
+                         return CVariant(double(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::steady_clock::now().time_since_epoch())
+                                                    .count()));
                      })
                 .Get(u"_NewEnum"_s, DISPID_NEWENUM,
                      [](CProbe&) {
@@ -196,6 +207,124 @@ TEST_F(ScriptHostTest, ANestedRunArmsTheSharedDeadlineAgain)
             EXPECT_TRUE(error.contains(c.error)) << qPrintable(error);
         }
         EXPECT_EQ(probe->count, c.error.isEmpty() ? 1 : 0);
+    }
+}
+
+// A nested run stopped at the deadline fails alone: the outer run hears of it as of any error of a call and goes
+// on, with the whole time-out again from the nested run's end, in either language.
+TEST_F(ScriptHostTest, ANestedRunStoppedAtTheDeadlineFailsAloneAndTheOuterRunGoesOn)
+{
+    space->SetTimeout(1000);
+    const QString timeout = Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s);
+    const QString jsCatch = u"try { RunNested(); } catch (e) { Log(e.message); }\n"_s;
+    const QString vbCatch = u"On Error Resume Next\nRunNested\nLog Err.Description\nOn Error GoTo 0\n"_s;
+    const QString jsSpin = u"var end = Date.now() + %1; while (Date.now() < end) {}\nCount = 1;"_s;
+    const struct
+    {
+        QString what;
+        QString outerLanguage;
+        QString outer;
+        QString nestedLanguage;
+        QString nested;
+        QString error;
+    } cases[] = {
+        {u"JScript in JScript, the outer run then works for most of its time-out"_s, u"JavaScript"_s,
+         jsCatch + jsSpin.arg(600), u"JavaScript"_s, u"while (true) {}"_s, QString()},
+        {u"VBScript in VBScript"_s, u"VBScript"_s, vbCatch + u"Count = 1"_s, u"VBScript"_s, u"Do\nLoop"_s, QString()},
+        {u"VBScript in JScript, the outer run then spins past its time-out"_s, u"JavaScript"_s,
+         jsCatch + jsSpin.arg(30000), u"VBScript"_s, u"Do\nLoop"_s, timeout},
+        {u"JScript in VBScript, the outer run then spins past its time-out"_s, u"VBScript"_s,
+         vbCatch + u"t = Now\nDo While DateDiff(\"s\", t, Now) < 30\nLoop\nCount = 1"_s, u"JavaScript"_s,
+         u"for (;;) {}"_s, timeout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.what));
+        probe->nested = space->CreateScript({});
+        probe->nested->SetLanguage(c.nestedLanguage);
+        probe->nested->SetText(c.nested);
+        probe->count = 0;
+        probe->log.clear();
+        EXPECT_EQ(Run(c.outer, u"Test"_s, c.outerLanguage), c.error);
+        EXPECT_EQ(probe->count, c.error.isEmpty() ? 1 : 0);
+        EXPECT_EQ(probe->log, QStringList{timeout + u"/7"_s});
+    }
+}
+
+// Nested runs that end at random points around random short time-outs, in either language, with the window's
+// busy handler polling (JScript then runs on a thread of its own) or without: a nested run either ends or is
+// stopped at the deadline, and its outer run hears which and goes on.
+TEST_F(ScriptHostTest, NestedRunsEndingAroundTheDeadlineLeaveTheirOuterRunsSound)
+{
+    class CQuietHandler : public IScriptBusyHandler
+    {
+    public:
+        void WhileBusy() override {}
+        void BusyEnded() override {}
+    };
+    const QString timeout = Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s);
+    // Log's second argument is 7 by default.
+    const QString ended = u"done/7"_s;
+    const QString stopped = timeout + u"/7"_s;
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const QString outer[] = {u"try { RunNested(); } catch (e) { Log(e.message); }\nCount = 1;"_s,
+                             u"On Error Resume Next\nRunNested\nIf Err Then Log Err.Description\nOn Error GoTo 0\n"
+                             u"Count = 1"_s};
+    // A spin of -1 milliseconds lasts forever.
+    const QString nested[] = {u"var end = Date.now() + %1; while (%1 < 0 || Date.now() < end) {}\nLog('done');"_s,
+                              u"e = Ticks + %1\nDo While %1 < 0 Or Ticks < e\nLoop\nLog \"done\""_s};
+    const QString languages[] = {u"JavaScript"_s, u"VBScript"_s};
+    for (const bool busy : {false, true}) {
+        CQuietHandler handler;
+        if (busy) {
+            SetScriptBusyHandler(&handler);
+            SetScriptBusyAfter(std::chrono::milliseconds(10));
+        }
+        const auto quiet = qScopeGuard([] {
+            SetScriptBusyHandler(nullptr);
+            SetScriptBusyAfter(kScriptBusyAfter);
+        });
+        space = environment.GetSpace(busy ? u"Busy"_s : u"Quiet"_s);
+        for (int i = 0; i < 12; ++i) {
+            const int time = 100 + int(random() % 100);
+            const int spin = random() % 3 == 0 ? -1 : int(random() % (2 * time));
+            const size_t outerLanguage = random() % 2;
+            const size_t nestedLanguage = random() % 2;
+            SCOPED_TRACE(
+                u"%1 in %2, time-out %3, spin %4, busy %5"_s.arg(languages[nestedLanguage], languages[outerLanguage])
+                    .arg(time)
+                    .arg(spin)
+                    .arg(busy)
+                    .toStdString());
+            space->SetTimeout(time);
+            probe->nested = space->CreateScript({});
+            probe->nested->SetLanguage(languages[nestedLanguage]);
+            probe->nested->SetText(nested[nestedLanguage].arg(spin));
+            // Compiled beforehand: a nested run's compiling counts against the outer run's time.
+            QStringList errors;
+            EXPECT_TRUE(probe->nested->Compile(errors)) << qPrintable(errors.join(u'\n'));
+            probe->count = 0;
+            probe->log.clear();
+            const QString error = Run(outer[outerLanguage], u"Test"_s, languages[outerLanguage]);
+            if (!probe->log.isEmpty() && probe->log.last() == stopped) {
+                // Stopped, maybe after its last line: the outer run has the whole time-out again.
+                EXPECT_TRUE(probe->log.size() == 1 || probe->log == QStringList({ended, stopped}))
+                    << qPrintable(probe->log.join(u'|'));
+                EXPECT_EQ(error, QString());
+                EXPECT_EQ(probe->count, 1);
+            } else {
+                // Ended in time: the outer run has what remains of the time-out since the nested run started.
+                EXPECT_GE(spin, 0);
+                EXPECT_EQ(probe->log, QStringList{ended});
+                if (error.isEmpty()) {
+                    EXPECT_EQ(probe->count, 1);
+                } else {
+                    EXPECT_EQ(error, timeout);
+                    EXPECT_EQ(probe->count, 0);
+                }
+            }
+        }
     }
 }
 
