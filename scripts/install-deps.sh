@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git clang-format-14
+  build-essential libtsan2 cmake ninja-build ccache pkg-config git clang-format-14
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-base-private-dev qt6-declarative-private-dev libqt6dbus6 libqt6network6 libdbus-1-dev
   libpugixml-dev libleptonica-dev libzxing-dev libzbar-dev libtiff-dev libdeflate-dev libpng-dev libjpeg-dev libopenjp2-7-dev libtiff-tools
   libsane-dev libsane1 sane-utils zbar-tools

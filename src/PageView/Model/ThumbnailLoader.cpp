@@ -2,6 +2,7 @@
 
 #include "PageView/Model/PageViewGeometry.h"
 #include "Platform/Objects/RoundDiv.h"
+#include "Platform/Objects/ThreadHandover.h"
 #include "Workspace/Items/Page.h"
 
 #include <QObject>
@@ -37,7 +38,9 @@ public:
     void Start(std::shared_ptr<CThumbnailJob> job, std::function<void()> done) override
     {
         QObject* context = &m_context;
+        HandOver(job.get());
         m_pool.start([job = std::move(job), done = std::move(done), context]() mutable {
+            TakeOver(job.get());
             job->Run();
             // The job goes with the call; a call dropped with the loader drops the job and its files.
             QMetaObject::invokeMethod(

@@ -144,6 +144,9 @@ void CScriptThread::ToScript(CTask& task)
         m_pollDue.store(false);
     m_toScript.store(&task, std::memory_order_release);
     Signal();
+    // The task runs on the script thread's stack until it is done, and may need this thread's service to get
+    // there: what this thread's own work raises meanwhile waits for the task's end.
+    std::exception_ptr hostError;
     for (;;) {
         Wait([&] {
             return task.done.load(std::memory_order_acquire) || m_toHost.load(std::memory_order_acquire) ||
@@ -152,18 +155,27 @@ void CScriptThread::ToScript(CTask& task)
         if (task.done.load(std::memory_order_acquire))
             break;
         if (CTask* call = m_toHost.exchange(nullptr, std::memory_order_acq_rel)) {
+            m_hostCalls.fetch_add(1);
             Execute(*call);
             m_hostCalls.fetch_sub(1);
             call->done.store(true, std::memory_order_release);
             Signal();
             continue;
         }
-        if (m_pollDue.exchange(false))
-            ScriptBusyPoll();
+        if (m_pollDue.exchange(false)) {
+            try {
+                ScriptBusyPoll();
+            } catch (...) {
+                if (!hostError)
+                    hostError = std::current_exception();
+            }
+        }
     }
     m_hostCalls.store(outerHostCalls);
     m_host.store(outerHost);
     ReleaseHostObjects();
+    if (hostError)
+        std::rethrow_exception(hostError);
     if (task.error)
         std::rethrow_exception(task.error);
 }
@@ -174,8 +186,10 @@ void CScriptThread::ToHost(CTask& task)
         task.call(task.work);
         return;
     }
-    m_hostCalls.fetch_add(1);
-    m_toHost.store(&task, std::memory_order_release);
+    // Only the host's own run may come between a host call and its answer, never a second call.
+    CTask* waiting = nullptr;
+    const bool posted = m_toHost.compare_exchange_strong(waiting, &task, std::memory_order_acq_rel);
+    PY_ASSERT(posted);
     Signal();
     for (;;) {
         Wait([&] { return task.done.load(std::memory_order_acquire) || m_toScript.load(std::memory_order_acquire); });

@@ -35,8 +35,9 @@ public:
     bool IsCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
     // Runs work on the script thread (at once when called there) while the calling thread waits, serving the
-    // work's host calls and polls; the work's exception is raised again on the calling thread. A host that
-    // is polling while its run goes on cannot start another: that raises a check error.
+    // work's host calls and polls; the work's exception is raised again on the calling thread, as is one that
+    // a poll raised, once the work is done. A host that is polling while its run goes on cannot start
+    // another: that raises a check error.
     template <class F>
     auto Run(F&& work) -> std::invoke_result_t<F&>
     {
@@ -112,7 +113,8 @@ private:
     // The host in conversation with the script thread; another host waits for it to end.
     std::recursive_mutex m_conversation;
     std::atomic<std::thread::id> m_host{};
-    // How many host calls of the script thread are in progress: while none is, the script thread runs.
+    // How many host calls of the script thread the host has taken and not yet answered: while none is, the
+    // host only waits or polls, and may not start a run of its own.
     std::atomic<int> m_hostCalls{0};
     std::atomic<int> m_depth{0};
     std::mutex m_releaseMutex;

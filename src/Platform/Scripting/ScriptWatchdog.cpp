@@ -2,6 +2,8 @@
 
 #include "Platform/Objects/Exceptions.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -101,10 +103,12 @@ public:
             m_busy = handler != nullptr;
             m_polling = true;
         }
+        const auto polled = qScopeGuard([this] {
+            std::lock_guard lock(m_mutex);
+            m_polling = false;
+        });
         if (handler)
             handler->WhileBusy();
-        std::lock_guard lock(m_mutex);
-        m_polling = false;
     }
 
     void SetBusyAfter(std::chrono::milliseconds after)
