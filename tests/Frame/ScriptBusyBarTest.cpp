@@ -24,6 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -269,4 +273,103 @@ TEST_F(ScriptBusyBarTest, StopEndsTheImportWhosePageScriptItStopped)
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(Workspace().GetActiveBatch()->GetPageCount(), 1);
     EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"_s)});
+}
+
+// A script that the operator runs is one undo step however many changes it makes: one Undo takes all of them
+// back, one Redo brings them again, and the operator's steps before the run stay on the list.
+TEST_F(ScriptBusyBarTest, AScriptRunIsOneUndoStep)
+{
+    const struct
+    {
+        int32_t renames;
+        bool fromToolbar;
+    } cases[] = {{2, true}, {2, false}, {40, true}, {40, false}};
+    const int32_t counts[] = {2, 40};
+    for (const int32_t count : counts)
+        AddButton(u"Renames %1"_s.arg(count), u"For i = 1 To %1\n  Batches(0).Name = \"Run \" & i\nNext"_s.arg(count));
+    ASSERT_TRUE(Run(Command::NewBatch));
+    const QString original = Workspace().First()->GetName();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            qPrintable(u"%1 renames, %2"_s.arg(c.renames).arg(c.fromToolbar ? u"toolbar"_s : u"Run Script"_s)));
+        // The operator's step before the run.
+        ASSERT_TRUE(Run(Command::NewBatch));
+        const int32_t batches = Workspace().GetBatchCount();
+        const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
+        ASSERT_LT(groups, CUndoStack::MaxGroups);
+        chosenScript = u"Renames %1"_s.arg(c.renames);
+        const int32_t button = Command::FirstScriptButton +
+                               int32_t(std::find(std::begin(counts), std::end(counts), c.renames) - std::begin(counts));
+        ASSERT_TRUE(Run(c.fromToolbar ? button : Command::RunScript));
+        const QString renamed = u"Run %1"_s.arg(c.renames);
+        EXPECT_EQ(Workspace().First()->GetName(), renamed);
+        EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups + 1);
+
+        ASSERT_TRUE(Run(Command::EditUndo));
+        EXPECT_EQ(Workspace().First()->GetName(), original);
+        EXPECT_EQ(Workspace().GetBatchCount(), batches);
+        ASSERT_TRUE(Run(Command::EditRedo));
+        EXPECT_EQ(Workspace().First()->GetName(), renamed);
+        ASSERT_TRUE(Run(Command::EditUndo));
+        EXPECT_EQ(Workspace().First()->GetName(), original);
+
+        // The next Undo takes back the operator's step.
+        ASSERT_TRUE(Run(Command::EditUndo));
+        EXPECT_EQ(Workspace().GetBatchCount(), batches - 1);
+    }
+    EXPECT_EQ(warnings.warnings, QStringList());
+}
+
+// While a script that the operator started runs, waiting in Wait or with its Stop bar up, the commands that
+// change items do not start, and the run stays one undo step.
+TEST_F(ScriptBusyBarTest, CommandsThatChangeItemsDoNotStartWhileTheOperatorsScriptRuns)
+{
+    AddButton(u"Waits"_s, u"Do Until ScriptProperties.Has(\"tried\")\n  Wait 10\nLoop\n"
+                          u"Batches(0).Name = \"After the wait\""_s);
+    AddButton(u"Spins"_s, u"Do Until ScriptProperties.Has(\"tried\")\nLoop\nBatches(0).Name = \"After the bar\""_s);
+    AddButton(u"Nested"_s, u"MsgBox \"nested\""_s);
+    chosenScript = u"Nested"_s;
+    ASSERT_TRUE(Run(Command::NewBatch));
+    auto* bar = m_frame->findChild<CScriptBusyBar*>();
+    ASSERT_NE(bar, nullptr);
+
+    const int32_t tried[] = {Command::NewBatch, Command::EditUndo, Command::FirstScriptButton + 2, Command::RunScript};
+    for (const bool barUp : {false, true}) {
+        SetScriptBusyAfter(barUp ? std::chrono::milliseconds(50) : kScriptBusyAfter);
+        for (const int32_t command : tried) {
+            SCOPED_TRACE(qPrintable(u"command %1, %2"_s.arg(command).arg(barUp ? u"bar up"_s : u"in Wait"_s)));
+            Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"tried"_s); });
+            const int32_t batches = Workspace().GetBatchCount();
+            const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
+            boxes.clear();
+            std::optional<bool> ran;
+            bool barShown = false;
+            const auto attempt = [&] {
+                if (ran)
+                    return;
+                barShown = bar->isVisible();
+                // The script ends after this attempt, whatever it did.
+                Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
+                m_frame->UpdateCommands();
+                ran = m_frame->GetCommands().Run(command);
+            };
+            QMetaObject::Connection shown;
+            if (barUp)
+                shown = QObject::connect(bar, &CScriptBusyBar::Shown, bar, attempt);
+            else
+                QMetaObject::invokeMethod(m_frame.get(), attempt, Qt::QueuedConnection);
+            ASSERT_TRUE(Run(Command::FirstScriptButton + (barUp ? 1 : 0)));
+            QObject::disconnect(shown);
+
+            ASSERT_TRUE(ran.has_value());
+            EXPECT_FALSE(*ran);
+            EXPECT_EQ(barShown, barUp);
+            EXPECT_EQ(boxes, QStringList());
+            EXPECT_EQ(Workspace().GetBatchCount(), batches);
+            EXPECT_EQ(Workspace().First()->GetName(), barUp ? u"After the bar"_s : u"After the wait"_s);
+            EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups + 1);
+            ASSERT_TRUE(Run(Command::EditUndo));
+        }
+    }
+    EXPECT_EQ(warnings.warnings, QStringList());
 }
