@@ -58,6 +58,8 @@ public:
     // that changes items while the window is busy or another such command runs (from a nested event loop
     // of that one, as a script's wait or a dialog has).
     bool Run(int32_t id);
+    // A command that changes items runs (it may be waiting in a nested event loop).
+    bool IsChangingItems() const { return m_changing > 0; }
     // The idle pass: enabled and check states from the state.
     void Update(const CCommandState& state);
     // A router that may take a command before its handler (the text being edited takes the edit commands);
