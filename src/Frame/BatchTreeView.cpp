@@ -653,7 +653,7 @@ void CBatchTreeView::OnRenameTimer()
     m_pendingRename = nullptr;
     if (!item || IsRenaming())
         return;
-    if (item->IsSelected() && item == m_focusItem && hasFocus())
+    if (item->IsSelected() && item == m_focusItem && hasFocus() && CanRenameFocusItem())
         edit(m_model->IndexOf(item));
 }
 

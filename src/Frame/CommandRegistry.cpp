@@ -12,6 +12,7 @@
 #include <QApplication>
 
 #include <exception>
+#include <optional>
 
 CCommandRegistry::CCommandRegistry(ICommandHost& host, QObject* parent) : QObject(parent), m_host(host)
 {
@@ -46,8 +47,7 @@ bool CCommandRegistry::Run(int32_t id)
         return false;
     if (m_router && m_router(id))
         return true;
-    if ((handler->rules & (CommandRules::EditsItems | CommandRules::ReplaysUndo | CommandRules::RunsScripts)) &&
-        m_host.IsCommandBusy())
+    if ((handler->rules & CommandRules::ChangesItems) && (m_changing > 0 || m_host.IsCommandBusy()))
         return false;
     // A command may change the selection, which would drop a value still being typed for the item shown.
     if (!m_host.CommitPendingEdits())
@@ -58,35 +58,45 @@ bool CCommandRegistry::Run(int32_t id)
 
 void CCommandRegistry::Execute(const CHandler& handler)
 {
-    const bool edits = handler.rules & (CommandRules::EditsItems | CommandRules::ReplaysUndo);
+    const bool changes = handler.rules & CommandRules::ChangesItems;
+    const bool busy = handler.rules & (CommandRules::EditsItems | CommandRules::ReplaysUndo);
+    const bool grouped = handler.rules & (CommandRules::EditsItems | CommandRules::RunsScripts);
     struct CRunGuard
     {
-        ICommandHost& host;
-        bool active;
+        CCommandRegistry& registry;
+        bool changing = false;
+        bool busy = false;
         ~CRunGuard()
         {
-            if (!active)
-                return;
-            QApplication::restoreOverrideCursor();
-            host.SetCommandBusy(false);
+            if (busy) {
+                QApplication::restoreOverrideCursor();
+                registry.m_host.SetCommandBusy(false);
+            }
+            if (changing)
+                --registry.m_changing;
         }
-    } guard{m_host, edits};
+    } guard{*this};
     try {
         CWorkspace& workspace = m_host.GetCommandWorkspace();
         if (handler.rules & CommandRules::ActiveBatch) {
             if (const CBatch* batch = workspace.GetActiveBatch())
                 batch->CheckNotExporting();
         }
-        if (!edits) {
+        if (!changes) {
             handler.run();
             return;
         }
-        m_host.SetCommandBusy(true);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (handler.rules & CommandRules::EditsItems) {
-            CUndoGroupGuard group(workspace.UndoStack);
-            handler.run();
-        } else {
+        ++m_changing;
+        guard.changing = true;
+        if (busy) {
+            m_host.SetCommandBusy(true);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            guard.busy = true;
+        }
+        {
+            std::optional<CUndoGroupGuard> group;
+            if (grouped)
+                group.emplace(workspace.UndoStack);
             handler.run();
         }
         workspace.Save();

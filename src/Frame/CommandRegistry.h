@@ -34,9 +34,11 @@ enum : int32_t
     ActiveBatch = 2,
     // Replays undo groups: as EditsItems, but opens no group of its own.
     ReplaysUndo = 4,
-    // Refused while the window is busy, which it leaves as it is: runs scripts, whose members refuse their
-    // changes while the window is busy and record their own undo groups.
+    // Runs scripts: as EditsItems, but the busy flag and the cursor stay as they are, since the scripts'
+    // members refuse their changes while the window is busy.
     RunsScripts = 8,
+    // The rules of the commands that change items; none of them starts while another one runs.
+    ChangesItems = EditsItems | ReplaysUndo | RunsScripts,
 };
 }
 
@@ -53,8 +55,11 @@ public:
     void SetHandler(int32_t id, std::function<void()> handler, int32_t rules = CommandRules::Plain);
     bool HasHandler(int32_t id) const { return m_handlers.contains(id); }
     // Runs the command as its action would; false when it has no handler or is disabled, and for a command
-    // that changes items while another command runs (a nested event loop of that one).
+    // that changes items while the window is busy or another such command runs (from a nested event loop
+    // of that one, as a script's wait or a dialog has).
     bool Run(int32_t id);
+    // A command that changes items runs (it may be waiting in a nested event loop).
+    bool IsChangingItems() const { return m_changing > 0; }
     // The idle pass: enabled and check states from the state.
     void Update(const CCommandState& state);
     // A router that may take a command before its handler (the text being edited takes the edit commands);
@@ -73,4 +78,6 @@ private:
     std::function<bool(int32_t)> m_router;
     QHash<int32_t, QAction*> m_actions;
     QHash<int32_t, CHandler> m_handlers;
+    // Commands that change items and are running.
+    int32_t m_changing = 0;
 };

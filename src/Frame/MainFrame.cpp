@@ -519,11 +519,11 @@ void CMainFrame::UpdateCommands()
             state.viewBandShown[band] = !m_viewToolBars[band]->isHidden();
         m_commands->Update(state);
         UpdateRoutedEditCommands();
-        if (m_exportEngine && m_exportEngine->HasPendingDeletions() && !m_deletionsPosted) {
+        if (m_exportEngine && m_exportEngine->HasPendingDeletions() && !m_deletionsPosted && MayChangeItems()) {
             m_deletionsPosted = true;
             QTimer::singleShot(0, this, [this] {
                 m_deletionsPosted = false;
-                if (!m_exportEngine || IsBusy())
+                if (!m_exportEngine || !MayChangeItems())
                     return;
                 try {
                     m_exportEngine->DeletePendingExportedBatches();
@@ -531,6 +531,11 @@ void CMainFrame::UpdateCommands()
                     Warning(error);
                 }
             });
+        }
+        if (!m_waitingResumes.IsEmpty() && MayChangeItems()) {
+            for (const int32_t taskId : m_waitingResumes)
+                PostResumeRequest(taskId);
+            m_waitingResumes.FreeBuffer();
         }
         UpdateMainToolBar();
         UpdateScaleControl();
@@ -626,7 +631,10 @@ void CMainFrame::OnRegisteredMessage(QEvent::Type type, quintptr wParam, qintptr
             else
                 m_exportEngine->ApplyExportTaskResult(int32_t(wParam));
         } else if (type == WM_QUORV_PELLARY_EXPORT_BATCH_RESUME) {
-            m_exportEngine->ResumeExportTask(int32_t(wParam));
+            if (MayChangeItems())
+                m_exportEngine->ResumeExportTask(int32_t(wParam));
+            else
+                m_waitingResumes.Add(int32_t(wParam));
         } else if (type == WM_QUORV_PELLARY_EXPORT_ITEM_PROCESSED) {
             OnItemExportStateChanged(int32_t(wParam), int32_t(lParam & 0xFFFF), lParam > 0xFFFF);
         }
@@ -829,13 +837,13 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls() && DropTargetBatch() && !IsBusy())
+    if (event->mimeData()->hasUrls() && DropTargetBatch() && MayChangeItems())
         event->acceptProposedAction();
 }
 
 void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData()->hasUrls() && DropTargetBatch() && !IsBusy())
+    if (event->mimeData()->hasUrls() && DropTargetBatch() && MayChangeItems())
         event->setDropAction(Qt::CopyAction), event->accept();
     else
         event->ignore();
@@ -864,7 +872,7 @@ CBatch* CMainFrame::DropTargetBatch() const
 
 bool CMainFrame::AddDroppedFiles(const QStringList& paths)
 {
-    if (!m_workspace || IsBusy())
+    if (!m_workspace || !MayChangeItems())
         return false;
     CBatch* batch = DropTargetBatch();
     if (!batch)

@@ -172,6 +172,10 @@ public:
     void OnItemExportStateChanged(int32_t taskId, int32_t index, bool exported) override;
     void UpdateViews() override;
     bool IsBusy() override;
+    // A command that changes items runs, or an operation of the window that sets the busy flag. A script that
+    // the operator runs counts, though the window is not busy then, so that its members may change the
+    // selection.
+    bool IsChangingItems() override;
     void CancelScanning() override;
     void OnBatchCountChanged() override;
 
@@ -233,6 +237,9 @@ private:
     CWorkspace& GetCommandWorkspace() override;
     void SetCommandBusy(bool busy) override { m_busy = busy; }
     bool IsCommandBusy() override { return IsBusy(); }
+    // What the operator or the automation asks outside the commands may change items now: the window is not
+    // busy and nothing that changes items runs.
+    bool MayChangeItems() { return !IsBusy() && !IsChangingItems(); }
 
     // The commands of each area, in the files named after them.
     void RegisterScanCommands(CCommandRegistry& commands);
@@ -359,6 +366,8 @@ private:
     std::unique_ptr<CExportEventScripts> m_exportScripts;
     std::unique_ptr<CScriptDialogs> m_scriptDialogs;
     CUnicodeString m_exportStatusText;
+    // The export tasks whose resume arrived while items could not change; the idle pass asks again.
+    CArray<int32_t> m_waitingResumes;
     // The batches (by id) still waiting in a running repeat of failed exports.
     CArray<int32_t> m_repeatPending;
     CUnicodeString m_lastError;

@@ -88,7 +88,11 @@ void CMainFrame::ToggleDragTool(int32_t command)
 {
     PY_ASSERT(m_pageView);
     const CDragTool* tool = m_pageView->GetDragTool();
-    m_pageView->SetDragTool(tool && tool->GetCommand() == command ? 0 : command);
+    const bool drop = tool && tool->GetCommand() == command;
+    // A tool changes its page when applied, and its page view is busy while it is there.
+    if (!drop && IsChangingItems())
+        return;
+    m_pageView->SetDragTool(drop ? 0 : command);
 }
 
 void CMainFrame::DeleteEmptyPagesOfChosenBatches()

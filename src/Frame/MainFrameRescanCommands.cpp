@@ -155,7 +155,7 @@ void CMainFrame::LoadInitialDocuments(CBatch* batch)
 
 void CMainFrame::LoadInitialDocumentsOfView(CBatch& batch)
 {
-    if (IsBusy())
+    if (!MayChangeItems())
         return;
     try {
         LoadInitialDocuments(&batch);

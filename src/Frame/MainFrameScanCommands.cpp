@@ -105,7 +105,7 @@ bool CMainFrame::ScanWithScanner(const CUnicodeString& scannerName)
     CScanSupport& scanSupport = GetScanSupport();
     if (scanSupport.IsScanning() || scanSupport.HasPendingImages())
         return true;
-    if (IsBusy())
+    if (!MayChangeItems())
         GenerateCheck(u"ERR_PY_AUTOMATION_BUSY"_s);
     CArray<CScanSourceEntry> sources;
     scanSupport.GetScanSources(sources);
@@ -141,7 +141,7 @@ void CMainFrame::ReportScanFailure(const CUnicodeString& text)
 
 void CMainFrame::ContinueScanWithScanner(const CUnicodeString& scannerName)
 {
-    if (!m_workspace || IsBusy())
+    if (!m_workspace || !MayChangeItems())
         return;
     CScanSupport& scanSupport = GetScanSupport();
     if (scanSupport.IsScanning() || scanSupport.HasPendingImages())

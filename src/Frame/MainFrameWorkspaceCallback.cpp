@@ -218,6 +218,11 @@ bool CMainFrame::IsBusy()
            (m_pageView && m_pageView->IsBusy()) || (m_treeView && m_treeView->IsBusy());
 }
 
+bool CMainFrame::IsChangingItems()
+{
+    return m_busy || (m_commands && m_commands->IsChangingItems());
+}
+
 void CMainFrame::CancelScanning()
 {
     if (HasScanSupport() && GetScanSupport().IsScanning())

@@ -28,7 +28,7 @@ namespace WorkspaceDrops
 void RunItemDrag(QWidget* source, CWorkspace& workspace)
 {
     const int32_t kind = workspace.GetSelectionType();
-    if (kind != ItemType::Page && kind != ItemType::Document)
+    if ((kind != ItemType::Page && kind != ItemType::Document) || workspace.IsCallbackChangingItems())
         return;
     workspace.SetDragInProgress(true);
     auto* drag = new QDrag(source);

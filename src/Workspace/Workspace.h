@@ -247,6 +247,8 @@ public:
     // Questions to the main window; without one the answers are Abort and not busy.
     int32_t AskAbortRetryIgnore(const CUnicodeString& message);
     bool IsCallbackBusy() const;
+    // The views refuse the operator's changes (drops, drags, renames) while this holds.
+    bool IsCallbackChangingItems() const;
     void CancelScanning();
 
     // Selection.

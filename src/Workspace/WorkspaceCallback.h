@@ -49,6 +49,9 @@ public:
     virtual void UpdateViews() = 0;
     // True while the main window must not be disturbed by changes of the workspace.
     virtual bool IsBusy() = 0;
+    // True while a command or another operation that changes items runs, also while it waits in a nested event
+    // loop (a script's Wait, a dialog): the operator's own changes in the views wait for its end.
+    virtual bool IsChangingItems() { return false; }
     virtual void CancelScanning() = 0;
     virtual void OnBatchCountChanged() = 0;
     // Before each file of an image import: runs the waiting export notifications, drops other input and, when

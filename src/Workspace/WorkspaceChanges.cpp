@@ -171,6 +171,11 @@ bool CWorkspace::IsCallbackBusy() const
     return m_callback && m_callback->IsBusy();
 }
 
+bool CWorkspace::IsCallbackChangingItems() const
+{
+    return m_callback && m_callback->IsChangingItems();
+}
+
 void CWorkspace::CancelScanning()
 {
     if (m_callback)

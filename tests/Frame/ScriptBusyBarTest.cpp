@@ -3,7 +3,12 @@
 #include "WindowTest.h"
 
 #include "Dialogs/SelectScriptDlg.h"
+#include "Frame/BatchTreeFrame.h"
+#include "Frame/BatchTreeView.h"
 #include "Frame/MainFrame.h"
+#include "PageView/Model/PageThumbnail.h"
+#include "PageView/PageView.h"
+#include "PageView/PageViewFrame.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/SetupBase.h"
@@ -17,12 +22,20 @@
 #include "Workspace/Items/Batch.h"
 
 #include <QComboBox>
+#include <QDropEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -269,4 +282,244 @@ TEST_F(ScriptBusyBarTest, StopEndsTheImportWhosePageScriptItStopped)
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(Workspace().GetActiveBatch()->GetPageCount(), 1);
     EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"_s)});
+}
+
+// A script that the operator runs is one undo step however many changes it makes: one Undo takes all of them
+// back, one Redo brings them again, and the operator's steps before the run stay on the list.
+TEST_F(ScriptBusyBarTest, AScriptRunIsOneUndoStep)
+{
+    const struct
+    {
+        int32_t renames;
+        bool fromToolbar;
+    } cases[] = {{2, true}, {2, false}, {40, true}, {40, false}};
+    const int32_t counts[] = {2, 40};
+    for (const int32_t count : counts)
+        AddButton(u"Renames %1"_s.arg(count), u"For i = 1 To %1\n  Batches(0).Name = \"Run \" & i\nNext"_s.arg(count));
+    ASSERT_TRUE(Run(Command::NewBatch));
+    const QString original = Workspace().First()->GetName();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            qPrintable(u"%1 renames, %2"_s.arg(c.renames).arg(c.fromToolbar ? u"toolbar"_s : u"Run Script"_s)));
+        // The operator's step before the run.
+        ASSERT_TRUE(Run(Command::NewBatch));
+        const int32_t batches = Workspace().GetBatchCount();
+        const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
+        ASSERT_LT(groups, CUndoStack::MaxGroups);
+        chosenScript = u"Renames %1"_s.arg(c.renames);
+        const int32_t button = Command::FirstScriptButton +
+                               int32_t(std::find(std::begin(counts), std::end(counts), c.renames) - std::begin(counts));
+        ASSERT_TRUE(Run(c.fromToolbar ? button : Command::RunScript));
+        const QString renamed = u"Run %1"_s.arg(c.renames);
+        EXPECT_EQ(Workspace().First()->GetName(), renamed);
+        EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups + 1);
+
+        ASSERT_TRUE(Run(Command::EditUndo));
+        EXPECT_EQ(Workspace().First()->GetName(), original);
+        EXPECT_EQ(Workspace().GetBatchCount(), batches);
+        ASSERT_TRUE(Run(Command::EditRedo));
+        EXPECT_EQ(Workspace().First()->GetName(), renamed);
+        ASSERT_TRUE(Run(Command::EditUndo));
+        EXPECT_EQ(Workspace().First()->GetName(), original);
+
+        // The next Undo takes back the operator's step.
+        ASSERT_TRUE(Run(Command::EditUndo));
+        EXPECT_EQ(Workspace().GetBatchCount(), batches - 1);
+    }
+    EXPECT_EQ(warnings.warnings, QStringList());
+}
+
+// While a script that the operator started runs, waiting in Wait or with its Stop bar up, the commands that
+// change items do not start, and the run stays one undo step.
+TEST_F(ScriptBusyBarTest, CommandsThatChangeItemsDoNotStartWhileTheOperatorsScriptRuns)
+{
+    AddButton(u"Waits"_s, u"Do Until ScriptProperties.Has(\"tried\")\n  Wait 10\nLoop\n"
+                          u"Batches(0).Name = \"After the wait\""_s);
+    AddButton(u"Spins"_s, u"Do Until ScriptProperties.Has(\"tried\")\nLoop\nBatches(0).Name = \"After the bar\""_s);
+    AddButton(u"Nested"_s, u"MsgBox \"nested\""_s);
+    chosenScript = u"Nested"_s;
+    ASSERT_TRUE(Run(Command::NewBatch));
+    auto* bar = m_frame->findChild<CScriptBusyBar*>();
+    ASSERT_NE(bar, nullptr);
+
+    const int32_t tried[] = {Command::NewBatch, Command::EditUndo, Command::FirstScriptButton + 2, Command::RunScript};
+    for (const bool barUp : {false, true}) {
+        SetScriptBusyAfter(barUp ? std::chrono::milliseconds(50) : kScriptBusyAfter);
+        for (const int32_t command : tried) {
+            SCOPED_TRACE(qPrintable(u"command %1, %2"_s.arg(command).arg(barUp ? u"bar up"_s : u"in Wait"_s)));
+            Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"tried"_s); });
+            const int32_t batches = Workspace().GetBatchCount();
+            const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
+            boxes.clear();
+            std::optional<bool> ran;
+            bool barShown = false;
+            const auto attempt = [&] {
+                if (ran)
+                    return;
+                barShown = bar->isVisible();
+                // The script ends after this attempt, whatever it did.
+                Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
+                m_frame->UpdateCommands();
+                ran = m_frame->GetCommands().Run(command);
+            };
+            QMetaObject::Connection shown;
+            if (barUp)
+                shown = QObject::connect(bar, &CScriptBusyBar::Shown, bar, attempt);
+            else
+                QMetaObject::invokeMethod(m_frame.get(), attempt, Qt::QueuedConnection);
+            ASSERT_TRUE(Run(Command::FirstScriptButton + (barUp ? 1 : 0)));
+            QObject::disconnect(shown);
+
+            ASSERT_TRUE(ran.has_value());
+            EXPECT_FALSE(*ran);
+            EXPECT_EQ(barShown, barUp);
+            EXPECT_EQ(boxes, QStringList());
+            EXPECT_EQ(Workspace().GetBatchCount(), batches);
+            EXPECT_EQ(Workspace().First()->GetName(), barUp ? u"After the bar"_s : u"After the wait"_s);
+            EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups + 1);
+            ASSERT_TRUE(Run(Command::EditUndo));
+        }
+    }
+    EXPECT_EQ(warnings.warnings, QStringList());
+}
+
+namespace
+{
+// The items of the workspace, one a line: identifier and name, indented by their depth.
+QStringList Layout(const CWorkspaceItem& parent, const QString& indent = {})
+{
+    QStringList lines;
+    for (const CWorkspaceItem* item = parent.First(); item; item = item->Next()) {
+        lines << u"%1%2 %3"_s.arg(indent).arg(item->GetId()).arg(item->GetName());
+        lines << Layout(*item, indent + u"  "_s);
+    }
+    return lines;
+}
+
+// A drag that reaches the widget and drops there.
+void DragAndDrop(QWidget* widget, const QPoint& point, const QList<QUrl>& urls = {})
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    QDropEvent drop(QPointF(point), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
+}
+} // namespace
+
+// While a script that the operator started waits in Wait, what the operator does outside the commands changes
+// no item either: files dropped on the window or a view, items dragged in a view, a rename in the tree, a tool
+// of the page view. The script goes on unhindered, and its run is one undo step.
+TEST_F(ScriptBusyBarTest, TheOperatorsOwnChangesWaitWhileTheOperatorsScriptRuns)
+{
+    AddButton(u"Waits"_s, u"Do Until ScriptProperties.Has(\"tried\")\n  Wait 10\nLoop\n"
+                          u"Batches(0).Name = \"After the wait\""_s);
+    QList<QUrl> urls;
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        QImage image(40, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        files << Path(u"page%1.png"_s.arg(i));
+        ASSERT_TRUE(image.save(files.last()));
+        urls << QUrl::fromLocalFile(files.last());
+    }
+    ASSERT_TRUE(Run(Command::NewBatch));
+    ASSERT_TRUE(Run(Command::NewBatch));
+    CWorkspaceItem* first = Workspace().First();
+    auto* second = static_cast<CBatch*>(first->Next());
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(m_frame->AddDroppedFiles(files.mid(0, 2)));
+    ASSERT_EQ(second->GetPageCount(), 2);
+    CWorkspaceItem* firstPage = second->First();
+    CWorkspaceItem* lastPage = second->Last();
+    m_frame->resize(1000, 700);
+    m_frame->show();
+    CBatchTreeView& tree = m_frame->GetBatchTreeFrame()->GetTreeView();
+    CPageView& pageView = *m_frame->GetPageViewFrame()->GetPageView();
+    ASSERT_EQ(pageView.GetBatch(), second);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        pageView.GetTiles().GetCount() == 2 && !pageView.GetTiles().GetTile(0)->GetImageRect().Size().isEmpty(), 10000);
+    const auto dragPage = [&](CWorkspaceItem* page) {
+        Workspace().SelectItem(page, false, false);
+        Workspace().SetDragInProgress(true);
+    };
+
+    const struct
+    {
+        const char* action;
+        std::function<void()> attempt;
+    } cases[] = {
+        {"files dropped on the window", [&] { DragAndDrop(m_frame.get(), QPoint(10, 10), {urls[2]}); }},
+        {"files dropped on the batch tree",
+         [&] { DragAndDrop(tree.viewport(), tree.visualRect(tree.GetModel().IndexOf(first)).center(), {urls[2]}); }},
+        {"a page dragged to another batch in the tree",
+         [&] {
+             dragPage(lastPage);
+             DragAndDrop(tree.viewport(), tree.visualRect(tree.GetModel().IndexOf(first)).center());
+         }},
+        {"a page dragged before the first in the page view",
+         [&] {
+             dragPage(lastPage);
+             const CViewRect picture = pageView.GetTiles().GetTile(0)->GetImageRect();
+             DragAndDrop(pageView.viewport(), picture.Centre() - QPoint(picture.Width() / 4, 0));
+         }},
+        {"files dropped in the page view",
+         [&] {
+             const CViewRect picture = pageView.GetTiles().GetTile(0)->GetImageRect();
+             DragAndDrop(pageView.viewport(), picture.Centre() - QPoint(picture.Width() / 4, 0), {urls[2]});
+         }},
+        {"a batch renamed in the tree",
+         [&] {
+             // As the rename command and a click on the label of the focus item start it.
+             tree.SetFocusItem(second);
+             if (tree.CanRenameFocusItem())
+                 tree.EditFocusItemLabel();
+             for (QLineEdit* editor : tree.viewport()->findChildren<QLineEdit*>())
+                 editor->setText(u"Renamed"_s);
+             tree.CommitRename();
+         }},
+        {"the crop tool taken",
+         [&] {
+             Workspace().SelectItem(firstPage, false, false);
+             m_frame->UpdateCommands();
+             m_frame->GetCommands().Run(Command::CropTool);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        Workspace().SelectItem(second, false, false);
+        Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"tried"_s); });
+        const QStringList before = Layout(Workspace());
+        const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
+        warnings.warnings.clear();
+        boxes.clear();
+        std::optional<bool> duringRun;
+        QMetaObject::invokeMethod(
+            m_frame.get(),
+            [&] {
+                duringRun = Workspace().UndoStack.IsGroupOpen();
+                c.attempt();
+                // A drag that no view took ends as its source ends it.
+                if (Workspace().IsDragInProgress())
+                    Workspace().SetDragInProgress(false);
+                // The script ends after this attempt, whatever it did.
+                Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
+            },
+            Qt::QueuedConnection);
+        ASSERT_TRUE(Run(Command::FirstScriptButton));
+
+        ASSERT_TRUE(duringRun.has_value());
+        EXPECT_TRUE(*duringRun);
+        EXPECT_EQ(warnings.warnings, QStringList());
+        EXPECT_EQ(boxes, QStringList());
+        EXPECT_EQ(pageView.GetDragTool(), nullptr);
+        pageView.DropDragTool();
+        QStringList renamed = before;
+        renamed[0] = u"%1 After the wait"_s.arg(first->GetId());
+        EXPECT_EQ(Layout(Workspace()), renamed);
+        EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups + 1);
+        ASSERT_TRUE(Run(Command::EditUndo));
+        EXPECT_EQ(Layout(Workspace()), before);
+    }
 }

@@ -98,7 +98,7 @@ int32_t GetTreeEntryDepth(const CWorkspaceItem* item)
 
 bool CanRenameTreeItem(const CWorkspaceItem* item)
 {
-    if (!item)
+    if (!item || item->GetWorkspace().IsCallbackChangingItems())
         return false;
     if (item->GetType() == ItemType::Batch)
         return static_cast<const CBatch*>(item)->QVTaskID == -1;

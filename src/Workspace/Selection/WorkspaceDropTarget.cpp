@@ -13,7 +13,8 @@ CWorkspaceDropTarget::CWorkspaceDropTarget(IViewDropTarget* view) : m_view(view)
 int32_t CWorkspaceDropTarget::OnDragOver(bool offersFiles, bool ctrl, const QPoint& point)
 {
     CWorkspace* workspace = m_view->GetWorkspace();
-    if (!workspace || workspace->GetBatchCount() == 0 || !m_view->CanAcceptDrop() || !m_view->IsPointInView(point))
+    if (!workspace || workspace->GetBatchCount() == 0 || workspace->IsCallbackChangingItems() ||
+        !m_view->CanAcceptDrop() || !m_view->IsPointInView(point))
         return DropEffect::None;
     const bool items = workspace->IsDragInProgress();
     if ((!items && !offersFiles) || !m_view->TrackDropPosition(point))
@@ -35,6 +36,8 @@ int32_t CWorkspaceDropTarget::OnDrop(const CArray<CUnicodeString>& files, bool c
     CWorkspace* workspace = m_view->GetWorkspace();
     if (proposedEffect == DropEffect::None || !target || !workspace)
         return proposedEffect;
+    if (workspace->IsCallbackChangingItems())
+        return DropEffect::None;
     int32_t effect = proposedEffect;
     if (workspace->IsDragInProgress())
         MoveOrCopyDraggedItems(*workspace, target, asFirstChild, ctrl);
