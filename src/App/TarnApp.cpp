@@ -21,6 +21,7 @@
 #include "Services/Log/LogTrim.h"
 #include "Services/Options/ExportOptions.h"
 #include "Services/Process/CommandLine.h"
+#include "Services/Process/HeapReserve.h"
 #include "Services/Process/ProgramEntry.h"
 #include "Services/Process/RegisteredMessages.h"
 #include "Services/ScriptingSupport/ScriptingEnvironment.h"
@@ -157,6 +158,8 @@ bool CTarnApp::InitInstance()
         if (!(this->*step.run)())
             return false;
     }
+    // The workspace and the window are built: the heap's reserve has served.
+    GiveBackFreeHeap();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
 #include "Services/Log/Log.h"
+#include "Services/Process/HeapReserve.h"
 #include "Services/Server/ServerLogin.h"
 #include "Services/Settings/AppFolders.h"
 #include "Services/Settings/SharedDefs.h"
@@ -64,6 +65,12 @@ CWorkspace::~CWorkspace()
     m_activeBatch = nullptr;
     m_focusItem = nullptr;
     DeleteChildren();
+}
+
+CWorkspace::CImportScope::~CImportScope()
+{
+    if (--m_workspace.m_importsRunning == 0)
+        GiveBackFreeHeap();
 }
 
 CUnicodeString CWorkspace::GetName() const

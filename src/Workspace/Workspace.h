@@ -100,11 +100,12 @@ public:
                    const CPtr<IObject>& exportRecord = nullptr, const CUnicodeString& exportText = {});
     // Held while an import adds pages: the save after each of its event scripts joins the import's own
     // next save, so a script costs no durable save of its own per page. The import saves before it lets go.
+    // When the outermost import lets go, the memory it freed is given back to the system.
     class CImportScope
     {
     public:
         explicit CImportScope(CWorkspace& workspace) : m_workspace(workspace) { ++m_workspace.m_importsRunning; }
-        ~CImportScope() { --m_workspace.m_importsRunning; }
+        ~CImportScope();
         CImportScope(const CImportScope&) = delete;
         CImportScope& operator=(const CImportScope&) = delete;
 

@@ -1,5 +1,6 @@
 #include "Services/Process/HeapReserve.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
@@ -12,14 +13,30 @@ constexpr size_t kMegabyte = size_t(1) << 20;
 constexpr size_t kReserve = 256 * kMegabyte;
 // What glibc takes above each growth of the heap by default.
 constexpr size_t kDefaultTopPad = 128 * 1024;
-// The largest block glibc will keep on the heap instead of mapping it on its own.
-constexpr size_t kLargestHeapBlock = 32 * kMegabyte;
+// The largest block glibc will keep on the heap instead of mapping it on its own while the reserve is held.
+constexpr size_t kLargestReserveBlock = 32 * kMegabyte;
+// Once the reserve has served: larger blocks are mapped on their own and given back as soon as they are
+// freed (page images are anyway), and a heap gives back free space at its top beyond twice that size, as
+// glibc keeps them once a program has freed blocks of that size.
+constexpr size_t kLargestHeapBlock = 4 * kMegabyte;
+constexpr size_t kKeptTop = 2 * kLargestHeapBlock;
+
+enum class TReserve
+{
+    None,
+    Held,
+    Ended
+};
+std::atomic<TReserve> g_reserve{TReserve::None};
 } // namespace
 
 void ReserveHugePageHeap()
 {
-    ::mallopt(M_MMAP_THRESHOLD, int(kLargestHeapBlock));
-    ::mallopt(M_TRIM_THRESHOLD, int(kReserve + kLargestHeapBlock));
+    TReserve none = TReserve::None;
+    if (!g_reserve.compare_exchange_strong(none, TReserve::Held))
+        return;
+    ::mallopt(M_MMAP_THRESHOLD, int(kLargestReserveBlock));
+    ::mallopt(M_TRIM_THRESHOLD, int(kReserve + kLargestReserveBlock));
     // One block taken from the heap with the whole reserve as padding grows the heap by the reserve at once.
     ::mallopt(M_TOP_PAD, int(kReserve));
     const auto* before = static_cast<const char*>(::sbrk(0));
@@ -33,4 +50,14 @@ void ReserveHugePageHeap()
         ::madvise(from, size_t(after - from), MADV_HUGEPAGE);
     }
     std::free(block);
+}
+
+void GiveBackFreeHeap()
+{
+    TReserve held = TReserve::Held;
+    if (g_reserve.compare_exchange_strong(held, TReserve::Ended)) {
+        ::mallopt(M_MMAP_THRESHOLD, int(kLargestHeapBlock));
+        ::mallopt(M_TRIM_THRESHOLD, int(kKeptTop));
+    }
+    ::malloc_trim(0);
 }
