@@ -6,7 +6,8 @@
 // the same documents (in one Python process, its start not counted). Copying the page files shows the
 // floor of any export. Prints each baseline's figure, the export's, and the ratio of the export's time to
 // it (goal: within 1.3 times), then one document of 10,000 small G4 pages exported as PDF against img2pdf,
-// in time and size (goal: size within 1.2 times).
+// in time and size (goal: size within 1.2 times). The resident memory before, at the peak and after each
+// export is printed for the batch as TIFF and as PDF and for the long document (goal: at most 50 MB kept).
 
 #include "BenchHome.h"
 #include "BenchServices.h"
@@ -16,6 +17,7 @@
 #include "LetterBatch.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
+#include "ResidentMemory.h"
 #include "Services/Options/ExportOptions.h"
 #include "Services/Settings/AppFolders.h"
 #include "Services/Settings/SharedDefs.h"
@@ -211,6 +213,17 @@ int main(int argc, char** argv)
             Fail("the export failed");
     };
 
+    // The resident memory around exports of the batch, the first while the start's reserve of the heap is still
+    // held; the exporter is gone when each returns.
+    const auto exportMemory = [&](CBatch* batch, int32_t format) {
+        return MostKeptOf(kMemoryRounds, [&] {
+            clean();
+            return MeasureResident([&] { exportAs(batch, format); });
+        });
+    };
+    const CResidentSpan tiffMemory = exportMemory(batch, ImageFormat::Tif);
+    const CResidentSpan pdfMemory = exportMemory(batch, ImageFormat::Pdf);
+
     const auto documentPath = [&](int d, const char* extension) {
         return out + u"/Letter %1.%2"_s.arg(d + 1).arg(QLatin1StringView(extension));
     };
@@ -264,6 +277,7 @@ int main(int argc, char** argv)
     }
     longBatch->UpdateDocumentIndices();
     longBatch->UpdatePageIndices(true);
+    const CResidentSpan longMemory = exportMemory(longBatch, ImageFormat::Pdf);
     const double exportLong = BestSeconds(clean, [&] { exportAs(longBatch, ImageFormat::Pdf); });
     const double exportLongSize = double(QFileInfo(exported).size());
     if (exportLongSize <= 0)
@@ -272,6 +286,9 @@ int main(int argc, char** argv)
     const double img2pdfLong = Img2PdfSeconds(home.path(), {longFiles});
     const double img2pdfLongSize = double(QFileInfo(out + u"/Long.pdf"_s).size());
 
+    PrintResidentRow("export of 500 pages as TIFF G4", tiffMemory, kMemoryRounds, kMostKeptMegabytes);
+    PrintResidentRow("export of 500 pages as PDF", pdfMemory, kMemoryRounds, kMostKeptMegabytes);
+    PrintResidentRow("export of 10000 pages in one PDF", longMemory, kMemoryRounds, kMostKeptMegabytes);
     std::printf("copying the page files: %.1f pages/s\n", kPages / copyFiles);
     PrintComparison("TIFF G4", "copying the page files", exportTiff, copyFiles, false);
     PrintComparison("TIFF G4", "libtiff (strips copied)", exportTiff, libtiff, true);

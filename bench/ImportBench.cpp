@@ -5,7 +5,8 @@
 // the import's save does for the pages' files (goal: within 3 times). The same files moved out of a hot
 // folder are imported in the same rounds. Preparing each run (emptying its folders and putting what the run
 // before wrote on the disk) is not timed. Prints the median and range of each, and the pages per second of
-// the imports, and that of one import with deskew on.
+// the imports, and that of one import with deskew on. Before them, the resident memory before, at the peak
+// and after an import of the 500 files into an open workspace (goal: at most 50 MB kept).
 // Two rows compare the work per page with Leptonica and zbar doing the same alone, in turns over several
 // rounds: the import of skewed pages with deskew on against Leptonica reading, deskewing and writing each
 // page; and, for ten pages of which every other one is a Code 128 separator sheet, the whole import
@@ -25,6 +26,7 @@
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/FileSystem.h"
+#include "ResidentMemory.h"
 #include "SeparatorSheet.h"
 #include "Services/Settings/AppFolders.h"
 #include "Services/Settings/SharedDefs.h"
@@ -153,11 +155,8 @@ int main(int argc, char** argv)
         FileSystem::CreateFolder(GetApplicationDataPath());
         ::sync();
     };
-    // The barcodes of the documents it made, in order.
-    const auto importWith = [&](const CSeparationOptions& options, bool deskew, const CArray<CUnicodeString>& files,
-                                bool move, int32_t batches) {
-        CWorkspace workspace(nullptr);
-        workspace.Open();
+    const auto addFiles = [](CWorkspace& workspace, const CSeparationOptions& options, bool deskew,
+                             const CArray<CUnicodeString>& files, bool move, int32_t batches) {
         CImageProcessingOptions processing;
         processing.Deskew = deskew;
         processing.DeskewBySeparators = deskew;
@@ -167,6 +166,13 @@ int main(int argc, char** argv)
         if (adder.GetPageReferences().GetSize() != files.GetSize() || workspace.GetBatchCount() != batches)
             Fail("the import did not add every page");
         adder.ReleaseHeldItems();
+    };
+    // The barcodes of the documents it made, in order.
+    const auto importWith = [&](const CSeparationOptions& options, bool deskew, const CArray<CUnicodeString>& files,
+                                bool move, int32_t batches) {
+        CWorkspace workspace(nullptr);
+        workspace.Open();
+        addFiles(workspace, options, deskew, files, move, batches);
         QStringList barcodes;
         const CBatch* batch = CheckedCast<CBatch>(workspace.Last());
         for (const CDocument* document = batch->GetFirstDocument(); document;
@@ -208,10 +214,20 @@ int main(int argc, char** argv)
         emptyDataFolder();
         return BestMilliseconds([&] { import(false, files, false); }, 1);
     };
+    // The resident memory around imports into an open workspace, the first while the start's reserve of the
+    // heap is still held: the import's objects are gone when it returns, its pages stay in the workspace.
+    const CResidentSpan importMemory = MostKeptOf(kMemoryRounds, [&] {
+        emptyDataFolder();
+        CWorkspace workspace(nullptr);
+        workspace.Open();
+        return MeasureResident([&] { addFiles(workspace, separation, false, files, false, kFiles / 10); });
+    });
+
     const std::vector<CTimeSpread> times = AlternatingRounds(3, {timePlain, timeCopy, timeMoved});
     emptyDataFolder();
     const double deskewed = BestMilliseconds([&] { import(true, files, false); }, 1);
 
+    PrintResidentRow("import of 500 files", importMemory, kMemoryRounds, kMostKeptMegabytes);
     PrintPairedSpreads("import without deskew", times[0], "cp + sync -f of the same files", times[1], 1, "ms", 3.0);
     std::printf("import without deskew, files moved (saved by groups): %s ms\n", SpreadText(times[2], 1, 1).c_str());
     std::printf("pages per second (medians): import %.1f, files moved %.1f; with deskew (one run): %.1f\n",

@@ -22,6 +22,7 @@
 #include "Services/Log/LogTrim.h"
 #include "Services/Options/ExportOptions.h"
 #include "Services/Process/CommandLine.h"
+#include "Services/Process/HeapReserve.h"
 #include "Services/Process/ProgramEntry.h"
 #include "Services/Process/RegisteredMessages.h"
 #include "Services/Process/TerminationSignals.h"
@@ -160,6 +161,8 @@ bool CTarnApp::InitInstance()
         if (!(this->*step.run)() || m_exitRequested)
             return false;
     }
+    // The workspace and the window are built: the heap's reserve has served.
+    GiveBackFreeHeap();
     return true;
 }
 

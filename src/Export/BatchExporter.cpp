@@ -14,6 +14,7 @@
 #include "Platform/Objects/Warning.h"
 #include "Services/Log/Log.h"
 #include "Services/Options/ExportOptions.h"
+#include "Services/Process/HeapReserve.h"
 #include "Services/ScriptingSupport/Script.h"
 #include "Services/ScriptingSupport/ScriptResult.h"
 #include "Services/ScriptingSupport/ScriptUnit.h"
@@ -79,6 +80,7 @@ CBatchExporter::~CBatchExporter() = default;
 bool CBatchExporter::Export(int32_t type, const CExportOptions& options, CUnicodeString& resultPath,
                             CHashTable<int32_t>& exportedSet, CUnicodeString& itemToRemove)
 {
+    const CFreeHeapGiveBack giveBack;
     m_lastFailureText.clear();
     if (type == ExportDestination::Script)
         return ExportByScript(options.ByScript, resultPath, exportedSet);

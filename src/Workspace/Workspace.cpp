@@ -69,6 +69,11 @@ CWorkspace::~CWorkspace()
     DeleteChildren();
 }
 
+CWorkspace::CImportScope::~CImportScope()
+{
+    --m_workspace.m_importsRunning;
+}
+
 CUnicodeString CWorkspace::GetName() const
 {
     return Messages::Text(u"MSG_PY_WORKSPACE_NAME"_s);

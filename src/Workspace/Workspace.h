@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Objects/Object.h"
+#include "Services/Process/HeapReserve.h"
 #include "Workspace/BatchTypes/BatchTypes.h"
 #include "Workspace/BatchTypes/BatchTypesHost.h"
 #include "Workspace/Edits/ItemMoveRecord.h"
@@ -100,16 +101,18 @@ public:
                    const CPtr<IObject>& exportRecord = nullptr, const CUnicodeString& exportText = {});
     // Held while an import adds pages: the save after each of its event scripts joins the import's own
     // next save, so a script costs no durable save of its own per page. The import saves before it lets go.
+    // Memory that a large import freed is given back to the system when it lets go.
     class CImportScope
     {
     public:
         explicit CImportScope(CWorkspace& workspace) : m_workspace(workspace) { ++m_workspace.m_importsRunning; }
-        ~CImportScope() { --m_workspace.m_importsRunning; }
+        ~CImportScope();
         CImportScope(const CImportScope&) = delete;
         CImportScope& operator=(const CImportScope&) = delete;
 
     private:
         CWorkspace& m_workspace;
+        CFreeHeapGiveBack m_giveBack;
     };
 
     // Identifiers of items and export tasks.

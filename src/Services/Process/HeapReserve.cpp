@@ -1,7 +1,10 @@
 #include "Services/Process/HeapReserve.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,14 +15,50 @@ constexpr size_t kMegabyte = size_t(1) << 20;
 constexpr size_t kReserve = 256 * kMegabyte;
 // What glibc takes above each growth of the heap by default.
 constexpr size_t kDefaultTopPad = 128 * 1024;
-// The largest block glibc will keep on the heap instead of mapping it on its own.
-constexpr size_t kLargestHeapBlock = 32 * kMegabyte;
+// The largest block glibc will keep on the heap instead of mapping it on its own while the reserve is held.
+constexpr size_t kLargestReserveBlock = 32 * kMegabyte;
+// Once the reserve has served: larger blocks are mapped on their own and given back as soon as they are
+// freed (page images are anyway), and a heap gives back free space at its top beyond twice that size, as
+// glibc keeps them once a program has freed blocks of that size.
+constexpr size_t kLargestHeapBlock = 4 * kMegabyte;
+constexpr size_t kKeptTop = 2 * kLargestHeapBlock;
+
+enum class TReserve
+{
+    None,
+    Held,
+    Ended
+};
+std::atomic<TReserve> g_reserve{TReserve::None};
+// Growth of the resident memory over a piece of work from which giving the free heap back is worth its cost.
+constexpr size_t kWorthGivingBack = 16 * kMegabyte;
+
+// The process's resident memory in bytes, 0 where it cannot be read.
+size_t ResidentBytes()
+{
+    const int file = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return 0;
+    char text[128];
+    const ssize_t length = ::read(file, text, sizeof text - 1);
+    ::close(file);
+    if (length <= 0)
+        return 0;
+    text[length] = 0;
+    unsigned long long size = 0, resident = 0;
+    if (std::sscanf(text, "%llu %llu", &size, &resident) != 2)
+        return 0;
+    return size_t(resident) * size_t(::sysconf(_SC_PAGESIZE));
+}
 } // namespace
 
 void ReserveHugePageHeap()
 {
-    ::mallopt(M_MMAP_THRESHOLD, int(kLargestHeapBlock));
-    ::mallopt(M_TRIM_THRESHOLD, int(kReserve + kLargestHeapBlock));
+    TReserve none = TReserve::None;
+    if (!g_reserve.compare_exchange_strong(none, TReserve::Held))
+        return;
+    ::mallopt(M_MMAP_THRESHOLD, int(kLargestReserveBlock));
+    ::mallopt(M_TRIM_THRESHOLD, int(kReserve + kLargestReserveBlock));
     // One block taken from the heap with the whole reserve as padding grows the heap by the reserve at once.
     ::mallopt(M_TOP_PAD, int(kReserve));
     const auto* before = static_cast<const char*>(::sbrk(0));
@@ -33,4 +72,24 @@ void ReserveHugePageHeap()
         ::madvise(from, size_t(after - from), MADV_HUGEPAGE);
     }
     std::free(block);
+}
+
+void GiveBackFreeHeap()
+{
+    TReserve held = TReserve::Held;
+    if (g_reserve.compare_exchange_strong(held, TReserve::Ended)) {
+        ::mallopt(M_MMAP_THRESHOLD, int(kLargestHeapBlock));
+        ::mallopt(M_TRIM_THRESHOLD, int(kKeptTop));
+    }
+    ::malloc_trim(0);
+}
+
+CFreeHeapGiveBack::CFreeHeapGiveBack() : m_residentBefore(ResidentBytes())
+{
+}
+
+CFreeHeapGiveBack::~CFreeHeapGiveBack()
+{
+    if (g_reserve.load() == TReserve::Held || ResidentBytes() > m_residentBefore + kWorthGivingBack)
+        GiveBackFreeHeap();
 }
