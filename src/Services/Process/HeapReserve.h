@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // Gives the main heap a working space of a few hundred megabytes, advised for huge pages, before the
 // program builds its objects: a large workspace then costs a few hundred faults to read instead of one for
 // every 4 KB it touches. While the reserve is held, blocks up to 32 MB are kept on the heap and freed space
