@@ -144,6 +144,29 @@ const QString kPrelude = uR"JS((function (host) {
     VBArray.prototype.lbound = function () { return 0; };
     VBArray.prototype.ubound = function () { return this._a.length - 1; };
     VBArray.prototype.dimensions = function () { return 1; };
+    // The engine's JSON.parse leaves its reviver out: the value is walked again, depth first, each member
+    // handed to the reviver with its holder as `this`, and removed when the reviver gives undefined.
+    var parse = JSON.parse;
+    JSON.parse = function (text, reviver) {
+        var value = parse(text);
+        if (typeof reviver !== "function")
+            return value;
+        function walk(holder, key) {
+            var v = holder[key];
+            if (v !== null && typeof v === "object") {
+                var keys = Array.isArray(v) ? Array.from({ length: v.length }, (_, i) => String(i)) : Object.keys(v);
+                keys.forEach(function (k) {
+                    var r = walk(v, k);
+                    if (r === undefined)
+                        delete v[k];
+                    else
+                        Object.defineProperty(v, k, { configurable: true, enumerable: true, writable: true, value: r });
+                });
+            }
+            return reviver.call(holder, key, v);
+        }
+        return walk({ "": value }, "");
+    };
     return {
         // A host object is an object, as typeof tells, unless its default member takes arguments: then the
         // object is called as a function to call that member.

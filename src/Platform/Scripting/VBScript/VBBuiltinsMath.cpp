@@ -113,12 +113,12 @@ CVariant Rnd(CVBInterpreter& vb, Args a)
     if (n < 0) {
         vb.Random().seed(uint32_t(int64_t(n * 1000)));
     } else if (n == 0) {
-        return CVariant(double(vb.LastRandom()));
+        return CVariant::Real(VarType::Single, vb.LastRandom());
     }
     vb.LastRandom() = std::uniform_real_distribution<float>(0.0f, 1.0f)(vb.Random());
     if (vb.LastRandom() >= 1.0f)
         vb.LastRandom() = 0.0f;
-    return CVariant(double(vb.LastRandom()));
+    return CVariant::Real(VarType::Single, vb.LastRandom());
 }
 
 CVariant Sqr(CVBInterpreter&, Args a)

@@ -260,11 +260,11 @@ CVariant Space(CVBInterpreter&, Args a)
 
 CVariant String(CVBInterpreter&, Args a)
 {
+    if (IsMissingOrNull(a, 0) || IsMissingOrNull(a, 1))
+        return CVariant::Null();
     const int32_t count = Count(a[0]);
     VBCheckLength(count);
     const CVariant fill = VBScalar(a[1]);
-    if (fill.IsNull())
-        return CVariant::Null();
     QChar c;
     if (fill.Type() == VarType::String) {
         if (fill.StringValue().isEmpty())

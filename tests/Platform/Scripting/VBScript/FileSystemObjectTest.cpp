@@ -143,6 +143,30 @@ TEST_F(FileSystemObject, JScriptReachesTheSameObjects)
         u"JScript"_s);
 }
 
+TEST_F(FileSystemObject, JScriptJsonParseAppliesItsReviver)
+{
+    Expect(
+        {
+            // Depth first, each member with its holder as this; the root's key is empty.
+            {"var seen = [];\n"
+             "var o = JSON.parse('{\"a\":[1,{\"b\":2}],\"c\":3}', function (k, v) { seen.push(k); "
+             "return v; });\nOut.Log(seen.join(','));",
+             "0,b,1,a,c,"},
+            {"var o = JSON.parse('{\"a\":1,\"b\":2,\"c\":[1,2,3]}', function (k, v) { return typeof v === 'number' ? v * 10 : v; });\n"
+             "Out.Log(o.a + ' ' + o.b + ' ' + o.c.join('+'));",
+             "10 20 10+20+30"},
+            // A member the reviver gives undefined for is removed; an array keeps its length.
+            {"var o = JSON.parse('{\"a\":1,\"drop\":2,\"l\":[5,6]}', function (k, v) { return k === 'drop' || v === 6 ? undefined : v; "
+             "});\nOut.Log(Object.keys(o).join(',') + ' ' + o.l.length + ' ' + (1 in o.l));",
+             "a,l 2 false"},
+            {"var holders = [];\nJSON.parse('{\"x\":{\"y\":1}}', function (k, v) { holders.push(k + ':' + Object.keys(this).join('')); "
+             "return v; });\nOut.Log(holders.join(' '));",
+             "y:y x:x :"},
+            {"Out.Log(JSON.parse('[1]', function () { return 'r'; }) + ' ' + JSON.parse('{\"a\":1}', null).a);", "r 1"},
+        },
+        u"JScript"_s);
+}
+
 TEST_F(FileSystemObject, TypeNameNamesTheRuntimesObjects)
 {
     Expect({

@@ -208,6 +208,7 @@ TEST(VBScriptCorpus, StringFunctions)
         {"Out.Log \"[\" & Space(3) & \"]\" & String(3, \"xy\") & String(2, 65)", "[   ]xxxAA"},
         {"Out.Log Chr(65) & Asc(\"A\") & ChrW(8364) & AscW(\"€\") & Asc(\"ab\")", "A65€836497"},
         {"Out.Log IsNull(Len(Null)) & IsNull(UCase(Null)) & IsNull(Left(Null, 1))", "TrueTrueTrue"},
+        {"Out.Log IsNull(String(Null, \"a\")) & IsNull(String(3, Null)) & IsNull(String(Null, Null))", "TrueTrueTrue"},
         {"Out.Log Mid(\"abc\", 0)", "!Invalid procedure call or argument (line 1, pos 1)"},
         {"Out.Log Asc(\"\")", "!Invalid procedure call or argument (line 1, pos 1)"},
         {"Out.Log Len()", "!Wrong number of arguments or invalid property assignment: 'Len' (line 1, pos 1)"},
@@ -266,6 +267,8 @@ TEST(VBScriptCorpus, DateAndMathFunctions)
         {"r = Rnd\nOut.Log (r >= 0 And r < 1) & (Rnd(0) = r)\na = Rnd(-1)\nb = Rnd(-1)\nOut.Log (a = b)\nRandomize 5\nOut.Log Rnd < 1",
          "TrueTrue|True|True"},
         {"Out.Log Sqr(-1)", "!Invalid procedure call or argument (line 1, pos 1)"},
+        {"Out.Log TypeName(Rnd) & \" \" & VarType(Rnd) & \" \" & TypeName(Rnd(0)) & \" \" & TypeName(Rnd(-1))",
+         "Single 4 Single Single"},
     });
 }
 
