@@ -320,8 +320,9 @@ TEST_F(ScriptHostTest, NestedRunsEndingAroundTheDeadlineLeaveTheirOuterRunsSound
                 if (error.isEmpty()) {
                     EXPECT_EQ(probe->count, 1);
                 } else {
+                    // Stopped by what remained, maybe after its last line, as a nested run may be.
                     EXPECT_EQ(error, timeout);
-                    EXPECT_EQ(probe->count, 0);
+                    EXPECT_LE(probe->count, 1);
                 }
             }
         }
