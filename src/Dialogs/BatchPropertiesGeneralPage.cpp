@@ -24,6 +24,17 @@ bool BatchTypesLocked()
 {
     return HasApplicationShell() && GetApplicationShell().AreBatchTypesLocked();
 }
+
+// "%0 pages in %1 documents", in the singular where a count is one.
+CUnicodeString ContentsText(int32_t pages, int32_t documents)
+{
+    CUnicodeString key = u"MSG_PY_PROPERTY_BATCH_CONTAINS"_s;
+    if (pages == 1)
+        key += u"_ONE_PAGE"_s;
+    if (documents == 1)
+        key += u"_ONE_DOCUMENT"_s;
+    return Messages::Format(key, {QString::number(pages), QString::number(documents)});
+}
 } // namespace
 
 CBatchPropertiesGeneralPage::CBatchPropertiesGeneralPage(CBatchPropertiesDlg& sheet, CBatch& batch,
@@ -65,9 +76,7 @@ void CBatchPropertiesGeneralPage::DoDataExchange(CDataExchange& exchange)
     case CDataExchange::LoadControls:
         m_name->setText(m_values.Name);
         m_typeName->setText(GetBatchTypeDisplayName(m_batch.GetWorkspace(), m_typeUID));
-        m_contents->setText(
-            Messages::Format(u"MSG_PY_PROPERTY_BATCH_CONTAINS"_s,
-                             {QString::number(m_batch.GetPageCount()), QString::number(m_batch.GetDocumentCount())}));
+        m_contents->setText(ContentsText(m_batch.GetPageCount(), m_batch.GetDocumentCount()));
         RefreshExportInfo();
         break;
     case CDataExchange::ValidateControls: {

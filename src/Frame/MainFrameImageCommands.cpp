@@ -6,13 +6,19 @@
 #include "ImagesImport/EmptyPageDetection.h"
 #include "PageView/PageView.h"
 #include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/Messages.h"
 #include "Shell/BatchRework.h"
+#include "Shell/CommandTexts.h"
 #include "Shell/PageImageCommands.h"
 #include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/Items/Page.h"
 #include "Workspace/Items/WorkspaceItemPtrArray.h"
 #include "Workspace/PageImages/PageTransformParams.h"
 #include "Workspace/Workspace.h"
+
+#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -106,11 +112,17 @@ void CMainFrame::DeleteEmptyPagesOfChosenBatches()
         PY_ASSERT(!m_workspace->BatchTypes.Types.IsEmpty());
         m_emptyPageSettings = m_workspace->BatchTypes.Types[0]->Separation.EmptyPageDetection;
     }
+    const CUnicodeString title = GetCommandTitle(Command::DeleteEmptyPages);
     CEmptyPageSettingsDialog dialog(*m_emptyPageSettings, this);
+    dialog.setWindowTitle(title);
     if (RunDialog(dialog) != QDialog::Accepted)
         return;
     repaint();
-    RemoveEmptyPages(*m_workspace, batches, *m_emptyPageSettings, MakePageContentTests());
+    if (RemoveEmptyPages(*m_workspace, batches, *m_emptyPageSettings, MakePageContentTests()) > 0)
+        return;
+    QMessageBox box(QMessageBox::Information, title, Messages::Text(u"MSG_PY_NO_EMPTY_PAGES_FOUND"_s), QMessageBox::Ok,
+                    this);
+    RunDialog(box);
 }
 
 void CMainFrame::SeparateChosenBatchesAgain()

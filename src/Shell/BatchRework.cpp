@@ -207,9 +207,10 @@ void CheckNoneExporting(const CWorkspaceItemArray& batches)
         CheckedCast<CBatch>(batch)->CheckNotExporting();
 }
 
-void RemoveEmptyPages(CWorkspace& workspace, const CWorkspaceItemArray& batches,
-                      const CEmptyPageDetectionOptions& options, const CPageContentTests& tests)
+int32_t RemoveEmptyPages(CWorkspace& workspace, const CWorkspaceItemArray& batches,
+                         const CEmptyPageDetectionOptions& options, const CPageContentTests& tests)
 {
+    int32_t removed = 0;
     for (CWorkspaceItem* item : batches) {
         CBatch& batch = *CheckedCast<CBatch>(item);
         if (!batch.GetFirstPage())
@@ -250,8 +251,11 @@ void RemoveEmptyPages(CWorkspace& workspace, const CWorkspaceItemArray& batches,
         if (!workspace.RunEventScript(ScriptEvent::OnBatchItemDeleting, {}, empty, false))
             continue;
         locks.DeleteAll();
+        const int32_t before = batch.GetPageCount();
         RemoveBatchItems(batch, empty);
+        removed += before - batch.GetPageCount();
     }
+    return removed;
 }
 
 void SeparateBatchesAgain(CWorkspace& workspace, const CWorkspaceItemArray& batches, const CPageContentTests& tests)

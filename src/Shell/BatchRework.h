@@ -28,9 +28,9 @@ void CheckNoneExporting(const CWorkspaceItemArray& batches);
 // Deletes the empty pages of the batches, each made the active batch in turn, with the documents left
 // without pages. A page that cannot be tested is put to the operator (abort the batch, retry, ignore); an
 // empty page that is locked refuses ("ERR_PY_REMOVING_LOCKED_ITEMS"). The deleting event script may keep a
-// batch's pages. The caller holds the batches locked, the undo group, and saves.
-void RemoveEmptyPages(CWorkspace& workspace, const CWorkspaceItemArray& batches,
-                      const CEmptyPageDetectionOptions& options, const CPageContentTests& tests);
+// batch's pages. The caller holds the batches locked, the undo group, and saves. Gives how many pages went.
+int32_t RemoveEmptyPages(CWorkspace& workspace, const CWorkspaceItemArray& batches,
+                         const CEmptyPageDetectionOptions& options, const CPageContentTests& tests);
 
 // Separates the pages of the batches into documents again by the separation options of each batch's type:
 // the documents go, new ones are made and the pages moved into them, separator pages deleted where the

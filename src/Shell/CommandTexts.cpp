@@ -19,6 +19,14 @@ CUnicodeString GetCommandTip(int32_t id)
     return text;
 }
 
+CUnicodeString GetCommandTitle(int32_t id)
+{
+    CUnicodeString text = GetCommandTip(id);
+    if (text.endsWith(u"..."_s))
+        text.chop(3);
+    return text;
+}
+
 CUnicodeString GetCommandStatusText(int32_t id)
 {
     const CUnicodeString key = u"STATUS_PY_%1"_s.arg(id);

@@ -10,6 +10,8 @@ class CScriptToolbar;
 // The menu text of a command ("&New Batch"); its tooltip is the text without the mnemonic marks.
 CUnicodeString GetCommandText(int32_t id);
 CUnicodeString GetCommandTip(int32_t id);
+// The title of the box the command opens: its tooltip without the closing "...".
+CUnicodeString GetCommandTitle(int32_t id);
 // The sentence the status bar shows while the command is pointed at in a menu or on a toolbar.
 CUnicodeString GetCommandStatusText(int32_t id);
 

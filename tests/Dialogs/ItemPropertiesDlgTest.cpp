@@ -56,6 +56,30 @@ protected:
 };
 } // namespace
 
+TEST_F(ItemPropertiesDlgTest, BatchSheetCountsReadRightForOne)
+{
+    struct Case
+    {
+        int pages;
+        int documents;
+        QString text;
+    };
+    const Case cases[] = {
+        {0, 1, u"0 pages in 1 document"_s},  {1, 1, u"1 page in 1 document"_s},  {2, 1, u"2 pages in 1 document"_s},
+        {0, 2, u"0 pages in 2 documents"_s}, {1, 2, u"1 page in 2 documents"_s}, {2, 2, u"2 pages in 2 documents"_s},
+    };
+    for (const Case& c : cases) {
+        CBatch* batch = NewBatch(u"Counted %1 %2"_s.arg(c.pages).arg(c.documents));
+        CDocument* first = NewDocument(batch, u"First"_s);
+        for (int i = 1; i < c.documents; ++i)
+            NewDocument(batch, u"More %1"_s.arg(i));
+        for (int i = 0; i < c.pages; ++i)
+            NewPage(first);
+        CBatchPropertiesDlg sheet(batch, nullptr);
+        EXPECT_EQ(Text(sheet.GetGeneralPage(), Contents), c.text) << c.pages << " x " << c.documents;
+    }
+}
+
 TEST_F(ItemPropertiesDlgTest, BatchSheetShowsTheBatch)
 {
     mail->ExportResult = u"/export/Mail|details"_s;

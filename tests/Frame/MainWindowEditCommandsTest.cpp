@@ -64,6 +64,7 @@ protected:
         // The operator's answers: Yes or No in message boxes, the files in the open dialog, the resolution
         // typed in its dialog (none: Cancel); other dialogs are confirmed.
         m_frame->SetDialogRunner([this](QDialog& dialog) {
+            m_titles << dialog.windowTitle();
             if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
                 m_asked << box->text();
                 return int(m_answers.isEmpty() ? QMessageBox::No : m_answers.takeFirst());
@@ -124,6 +125,20 @@ protected:
         return path;
     }
 
+    // A 200 by 200 page, full of small black squares or blank.
+    QString WriteMarkedOrBlankImage(const QString& name, bool marked)
+    {
+        QImage image(200, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int y = 10; marked && y < 200; y += 20)
+            for (int x = 10; x < 200; x += 20)
+                for (int i = 0; i < 16; ++i)
+                    image.setPixel(x + i % 4, y + i / 4, qRgb(0, 0, 0));
+        const QString path = Path(name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+
     static QSize SizeOf(CWorkspaceItem* page)
     {
         const Image::CImageInfo info = CheckedCast<CPage>(page)->GetImage()->GetImageInfo();
@@ -140,6 +155,8 @@ protected:
 
     RecordingWarningSink m_warnings;
     QStringList m_asked;
+    // The titles of the dialogs and boxes shown, in order.
+    QStringList m_titles;
     QList<QMessageBox::StandardButton> m_answers;
     // Names of files in the temporary home.
     QStringList m_files;
@@ -432,17 +449,7 @@ TEST_F(MainWindowEditCommandsTest, EmptyPageSettingsLastForTheRun)
     FormAnalyzer::RegisterFormsClasses();
     Workspace().BatchTypes.Types[0]->Separation.EmptyPageDetection.MaxBlackSquaresCount = 3;
     // A page full of marks and a blank one, which goes.
-    QImage marks(200, 200, QImage::Format_RGB32);
-    marks.fill(Qt::white);
-    for (int y = 10; y < 200; y += 20)
-        for (int x = 10; x < 200; x += 20)
-            for (int i = 0; i < 16; ++i)
-                marks.setPixel(x + i % 4, y + i / 4, qRgb(0, 0, 0));
-    ASSERT_TRUE(marks.save(Path(u"a.png"_s), "PNG"));
-    QImage blank(200, 200, QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    ASSERT_TRUE(blank.save(Path(u"b.png"_s), "PNG"));
-    m_files = {Path(u"a.png"_s), Path(u"b.png"_s)};
+    m_files = {WriteMarkedOrBlankImage(u"a.png"_s, true), WriteMarkedOrBlankImage(u"b.png"_s, false)};
     Select({Batch()});
     ASSERT_TRUE(Run(Command::AddImageFiles));
     ASSERT_TRUE(Run(Command::DeleteEmptyPages));
@@ -450,10 +457,43 @@ TEST_F(MainWindowEditCommandsTest, EmptyPageSettingsLastForTheRun)
     ASSERT_TRUE(Run(Command::DeleteEmptyPages));
     EXPECT_EQ(m_shownBlackSquares, (QList<int32_t>{3, 7}));
     EXPECT_EQ(Batch()->GetPageCount(), 1);
-    EXPECT_TRUE(m_asked.isEmpty()) << m_asked.join(u'\n').toStdString();
+    EXPECT_EQ(m_asked, QStringList{Messages::Text(u"MSG_PY_NO_EMPTY_PAGES_FOUND"_s)});
     MakeFrame();
     Workspace().BatchTypes.Types[0]->Separation.EmptyPageDetection.MaxBlackSquaresCount = 3;
     Select({Workspace().First()});
     ASSERT_TRUE(Run(Command::DeleteEmptyPages));
     EXPECT_EQ(m_shownBlackSquares, (QList<int32_t>{3, 7, 3}));
+}
+
+TEST_F(MainWindowEditCommandsTest, DeleteEmptyPagesTitledByTheCommandAndTellsWhenNoneWent)
+{
+    FormAnalyzer::RegisterFormsClasses();
+    struct Case
+    {
+        std::vector<bool> marked;
+        int32_t pagesLeft;
+        QStringList told;
+    };
+    const QString none = Messages::Text(u"MSG_PY_NO_EMPTY_PAGES_FOUND"_s);
+    const Case cases[] = {
+        {{true, false}, 1, {}},
+        {{true}, 1, {none}},
+        {{true, true}, 2, {none}},
+    };
+    const QString title = u"Delete Empty Pages"_s;
+    int files = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Run(Command::NewBatch));
+        m_files.clear();
+        for (bool marked : c.marked)
+            m_files << WriteMarkedOrBlankImage(u"p%1.png"_s.arg(files++), marked);
+        Select({Batch()});
+        ASSERT_TRUE(Run(Command::AddImageFiles));
+        m_asked.clear();
+        m_titles.clear();
+        ASSERT_TRUE(Run(Command::DeleteEmptyPages));
+        EXPECT_EQ(Batch()->GetPageCount(), c.pagesLeft);
+        EXPECT_EQ(m_asked, c.told);
+        EXPECT_EQ(m_titles, QStringList(c.told.size() + 1, title)) << m_titles.join(u'|').toStdString();
+    }
 }
