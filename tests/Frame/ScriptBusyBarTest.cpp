@@ -29,8 +29,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
-#include <QtTest/qtestspontaneevent.h>
 #include <QUrl>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
