@@ -65,6 +65,7 @@ void CCommandRegistry::Execute(const CHandler& handler)
     {
         CCommandRegistry& registry;
         bool changing = false;
+        bool scripting = false;
         bool busy = false;
         ~CRunGuard()
         {
@@ -74,6 +75,8 @@ void CCommandRegistry::Execute(const CHandler& handler)
             }
             if (changing)
                 --registry.m_changing;
+            if (scripting)
+                --registry.m_scripting;
         }
     } guard{*this};
     try {
@@ -88,6 +91,10 @@ void CCommandRegistry::Execute(const CHandler& handler)
         }
         ++m_changing;
         guard.changing = true;
+        if (handler.rules & CommandRules::RunsScripts) {
+            ++m_scripting;
+            guard.scripting = true;
+        }
         if (busy) {
             m_host.SetCommandBusy(true);
             QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -60,6 +60,8 @@ public:
     bool Run(int32_t id);
     // A command that changes items runs (it may be waiting in a nested event loop).
     bool IsChangingItems() const { return m_changing > 0; }
+    // A command that runs the operator's scripts runs.
+    bool IsRunningScripts() const { return m_scripting > 0; }
     // The idle pass: enabled and check states from the state.
     void Update(const CCommandState& state);
     // A router that may take a command before its handler (the text being edited takes the edit commands);
@@ -80,4 +82,5 @@ private:
     QHash<int32_t, CHandler> m_handlers;
     // Commands that change items and are running.
     int32_t m_changing = 0;
+    int32_t m_scripting = 0;
 };

@@ -810,6 +810,12 @@ void CMainFrame::StoreLayout()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // The operator's close request waits for the operator's script; a script may close the window itself.
+    if (event->spontaneous() && m_commands && m_commands->IsRunningScripts()) {
+        event->ignore();
+        Warning(Messages::Text(u"MSG_PY_CLOSE_WHILE_SCRIPT_RUNS"_s));
+        return;
+    }
     // The closing script and the last save find what was typed last.
     CommitPendingEdits();
     try {

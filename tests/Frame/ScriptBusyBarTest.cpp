@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -381,6 +382,51 @@ TEST_F(ScriptBusyBarTest, CommandsThatChangeItemsDoNotStartWhileTheOperatorsScri
         }
     }
     EXPECT_EQ(warnings.warnings, QStringList());
+}
+
+// The operator's request to close the window while the operator's script runs, waiting in Wait or with its
+// Stop bar up, leaves the window open with one warning that says why; the script runs on to its end.
+TEST_F(ScriptBusyBarTest, ClosingTheWindowWhileTheOperatorsScriptRunsSaysWhyItStaysOpen)
+{
+    AddButton(u"Waits"_s, u"Do Until ScriptProperties.Has(\"tried\")\n  Wait 10\nLoop\n"
+                          u"Batches(0).Name = \"After the wait\""_s);
+    AddButton(u"Spins"_s, u"Do Until ScriptProperties.Has(\"tried\")\nLoop\nBatches(0).Name = \"After the bar\""_s);
+    ASSERT_TRUE(Run(Command::NewBatch));
+    m_frame->show();
+    auto* bar = m_frame->findChild<CScriptBusyBar*>();
+    ASSERT_NE(bar, nullptr);
+
+    for (const bool barUp : {false, true}) {
+        SCOPED_TRACE(barUp ? "bar up" : "in Wait");
+        SetScriptBusyAfter(barUp ? std::chrono::milliseconds(50) : kScriptBusyAfter);
+        Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"tried"_s); });
+        warnings.warnings.clear();
+        boxes.clear();
+        std::optional<bool> accepted;
+        const auto attempt = [&] {
+            if (accepted)
+                return;
+            QCloseEvent close;
+            QSpontaneKeyEvent::setSpontaneous(&close);
+            qApp->notify(m_frame.get(), &close);
+            accepted = close.isAccepted();
+            // The script ends after this attempt, whatever it did.
+            Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
+        };
+        QMetaObject::Connection shown;
+        if (barUp)
+            shown = QObject::connect(bar, &CScriptBusyBar::Shown, bar, attempt);
+        else
+            QMetaObject::invokeMethod(m_frame.get(), attempt, Qt::QueuedConnection);
+        ASSERT_TRUE(Run(Command::FirstScriptButton + (barUp ? 1 : 0)));
+        QObject::disconnect(shown);
+
+        ASSERT_TRUE(accepted.has_value());
+        EXPECT_FALSE(*accepted);
+        EXPECT_TRUE(m_frame->isVisible());
+        EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"MSG_PY_CLOSE_WHILE_SCRIPT_RUNS"_s)});
+        EXPECT_EQ(Workspace().First()->GetName(), barUp ? u"After the bar"_s : u"After the wait"_s);
+    }
 }
 
 namespace

@@ -869,8 +869,14 @@ CVariant CVBInterpreter::CallName(const CVBExpr& target, const std::vector<VBExp
 
 CVariant CVBInterpreter::WithObject(const CVBExpr& expr, CVBFrame& frame)
 {
-    if (expr.left)
-        return Eval(*expr.left, frame);
+    if (expr.left) {
+        CVariant object = Eval(*expr.left, frame);
+        // A variable that holds no object is named in the error rather than the member asked of it.
+        const CVariant& value = object.Deref();
+        if (expr.left->kind == VBExprKind::Name && (value.Type() != VarType::Object || VBArrayOf(value)))
+            ThrowVBError(VBErrors::ObjectRequired, expr.left->name);
+        return object;
+    }
     if (frame.with.empty())
         ThrowVBError(VBErrors::ObjectRequired);
     return frame.with.back();

@@ -91,6 +91,24 @@ TEST(VBScriptCorpus, StatementsAndBlocks)
     });
 }
 
+// A name that holds no object, used as one, is the name the error gives, whichever way its member is used.
+TEST(VBScriptCorpus, AnUnknownNameUsedAsAnObjectIsNamedInTheError)
+{
+    RunCorpus({
+        {"Option Explicit\nOut.Log Workspace.ScriptItems", "!Variable is undefined: 'Workspace' (line 2, pos 1)"},
+        {"Option Explicit\nWorkspace.ScriptItems.Clear", "!Variable is undefined: 'Workspace' (line 2, pos 1)"},
+        {"Out.Log Workspace.ScriptItems", "!Object required: 'Workspace' (line 1, pos 1)"},
+        {"Out.Log Workspace.ScriptItems(1)", "!Object required: 'Workspace' (line 1, pos 1)"},
+        {"Workspace.ScriptItems.Clear", "!Object required: 'Workspace' (line 1, pos 1)"},
+        {"Workspace.Run 1, 2", "!Object required: 'Workspace' (line 1, pos 1)"},
+        {"Workspace.Name = 1", "!Object required: 'Workspace' (line 1, pos 1)"},
+        {"Workspace.Item(1) = 1", "!Object required: 'Workspace' (line 1, pos 1)"},
+        {"n = 5\nOut.Log n.Count", "!Object required: 'n' (line 2, pos 1)"},
+        {"a = Array(1)\nOut.Log a.Count", "!Object required: 'a' (line 2, pos 1)"},
+        {"Sub Go\nOut.Log Missing.Value\nEnd Sub\nGo", "!Object required: 'Missing' (line 2, pos 1)"},
+    });
+}
+
 TEST(VBScriptCorpus, ProceduresPassArgumentsByReferenceUnlessToldOtherwise)
 {
     RunCorpus({
