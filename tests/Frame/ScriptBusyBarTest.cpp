@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -89,6 +90,31 @@ protected:
         script.Script = text;
         type.Scripts.Add(script);
         type.ScriptToolbar.Buttons.Add({name, -1});
+    }
+
+    // Two toolbar buttons whose scripts run until the workspace's script property "tried" is set, then
+    // rename the first batch: the first waits in Wait, the second spins, so that its Stop bar comes up.
+    void AddButtonsThatRunUntilTried()
+    {
+        AddButton(u"Waits"_s, u"Do Until ScriptProperties.Has(\"tried\")\n  Wait 10\nLoop\n"
+                              u"Batches(0).Name = \"After the wait\""_s);
+        AddButton(u"Spins"_s, u"Do Until ScriptProperties.Has(\"tried\")\nLoop\nBatches(0).Name = \"After the bar\""_s);
+    }
+
+    // Runs one of those buttons and makes the attempt from inside its run: while it waits in Wait, or once
+    // its Stop bar is up.
+    void RunAttemptingWhileTheScriptRuns(bool barUp, const std::function<void()>& attempt)
+    {
+        auto* bar = m_frame->findChild<CScriptBusyBar*>();
+        ASSERT_NE(bar, nullptr);
+        SetScriptBusyAfter(barUp ? std::chrono::milliseconds(50) : kScriptBusyAfter);
+        QMetaObject::Connection shown;
+        if (barUp)
+            shown = QObject::connect(bar, &CScriptBusyBar::Shown, bar, attempt);
+        else
+            QMetaObject::invokeMethod(m_frame.get(), attempt, Qt::QueuedConnection);
+        ASSERT_TRUE(Run(Command::FirstScriptButton + (barUp ? 1 : 0)));
+        QObject::disconnect(shown);
     }
 
     // Counts the paint events of the main window.
@@ -334,9 +360,7 @@ TEST_F(ScriptBusyBarTest, AScriptRunIsOneUndoStep)
 // change items do not start, and the run stays one undo step.
 TEST_F(ScriptBusyBarTest, CommandsThatChangeItemsDoNotStartWhileTheOperatorsScriptRuns)
 {
-    AddButton(u"Waits"_s, u"Do Until ScriptProperties.Has(\"tried\")\n  Wait 10\nLoop\n"
-                          u"Batches(0).Name = \"After the wait\""_s);
-    AddButton(u"Spins"_s, u"Do Until ScriptProperties.Has(\"tried\")\nLoop\nBatches(0).Name = \"After the bar\""_s);
+    AddButtonsThatRunUntilTried();
     AddButton(u"Nested"_s, u"MsgBox \"nested\""_s);
     chosenScript = u"Nested"_s;
     ASSERT_TRUE(Run(Command::NewBatch));
@@ -345,7 +369,6 @@ TEST_F(ScriptBusyBarTest, CommandsThatChangeItemsDoNotStartWhileTheOperatorsScri
 
     const int32_t tried[] = {Command::NewBatch, Command::EditUndo, Command::FirstScriptButton + 2, Command::RunScript};
     for (const bool barUp : {false, true}) {
-        SetScriptBusyAfter(barUp ? std::chrono::milliseconds(50) : kScriptBusyAfter);
         for (const int32_t command : tried) {
             SCOPED_TRACE(qPrintable(u"command %1, %2"_s.arg(command).arg(barUp ? u"bar up"_s : u"in Wait"_s)));
             Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"tried"_s); });
@@ -363,13 +386,9 @@ TEST_F(ScriptBusyBarTest, CommandsThatChangeItemsDoNotStartWhileTheOperatorsScri
                 m_frame->UpdateCommands();
                 ran = m_frame->GetCommands().Run(command);
             };
-            QMetaObject::Connection shown;
-            if (barUp)
-                shown = QObject::connect(bar, &CScriptBusyBar::Shown, bar, attempt);
-            else
-                QMetaObject::invokeMethod(m_frame.get(), attempt, Qt::QueuedConnection);
-            ASSERT_TRUE(Run(Command::FirstScriptButton + (barUp ? 1 : 0)));
-            QObject::disconnect(shown);
+            RunAttemptingWhileTheScriptRuns(barUp, attempt);
+            if (HasFatalFailure())
+                return;
 
             ASSERT_TRUE(ran.has_value());
             EXPECT_FALSE(*ran);
@@ -388,17 +407,12 @@ TEST_F(ScriptBusyBarTest, CommandsThatChangeItemsDoNotStartWhileTheOperatorsScri
 // Stop bar up, leaves the window open with one warning that says why; the script runs on to its end.
 TEST_F(ScriptBusyBarTest, ClosingTheWindowWhileTheOperatorsScriptRunsSaysWhyItStaysOpen)
 {
-    AddButton(u"Waits"_s, u"Do Until ScriptProperties.Has(\"tried\")\n  Wait 10\nLoop\n"
-                          u"Batches(0).Name = \"After the wait\""_s);
-    AddButton(u"Spins"_s, u"Do Until ScriptProperties.Has(\"tried\")\nLoop\nBatches(0).Name = \"After the bar\""_s);
+    AddButtonsThatRunUntilTried();
     ASSERT_TRUE(Run(Command::NewBatch));
     m_frame->show();
-    auto* bar = m_frame->findChild<CScriptBusyBar*>();
-    ASSERT_NE(bar, nullptr);
 
     for (const bool barUp : {false, true}) {
         SCOPED_TRACE(barUp ? "bar up" : "in Wait");
-        SetScriptBusyAfter(barUp ? std::chrono::milliseconds(50) : kScriptBusyAfter);
         Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"tried"_s); });
         warnings.warnings.clear();
         boxes.clear();
@@ -413,13 +427,9 @@ TEST_F(ScriptBusyBarTest, ClosingTheWindowWhileTheOperatorsScriptRunsSaysWhyItSt
             // The script ends after this attempt, whatever it did.
             Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
         };
-        QMetaObject::Connection shown;
-        if (barUp)
-            shown = QObject::connect(bar, &CScriptBusyBar::Shown, bar, attempt);
-        else
-            QMetaObject::invokeMethod(m_frame.get(), attempt, Qt::QueuedConnection);
-        ASSERT_TRUE(Run(Command::FirstScriptButton + (barUp ? 1 : 0)));
-        QObject::disconnect(shown);
+        RunAttemptingWhileTheScriptRuns(barUp, attempt);
+        if (HasFatalFailure())
+            return;
 
         ASSERT_TRUE(accepted.has_value());
         EXPECT_FALSE(*accepted);
