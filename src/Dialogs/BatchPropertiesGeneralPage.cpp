@@ -1,6 +1,7 @@
 #include "Dialogs/BatchPropertiesGeneralPage.h"
 
 #include "Dialogs/BatchPropertiesDlg.h"
+#include "Dialogs/ItemPropertiesControls.h"
 #include "Dialogs/SelectBatchTypeDlg.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
@@ -23,17 +24,6 @@ namespace
 bool BatchTypesLocked()
 {
     return HasApplicationShell() && GetApplicationShell().AreBatchTypesLocked();
-}
-
-// "%0 pages in %1 documents", in the singular where a count is one.
-CUnicodeString ContentsText(int32_t pages, int32_t documents)
-{
-    CUnicodeString key = u"MSG_PY_PROPERTY_BATCH_CONTAINS"_s;
-    if (pages == 1)
-        key += u"_ONE_PAGE"_s;
-    if (documents == 1)
-        key += u"_ONE_DOCUMENT"_s;
-    return Messages::Format(key, {QString::number(pages), QString::number(documents)});
 }
 } // namespace
 

@@ -41,7 +41,7 @@ void CDocumentPropertiesGeneralPage::DoDataExchange(CDataExchange& exchange)
         int32_t pages = 0;
         for (const CWorkspaceItem* page = m_document.First(); page; page = page->Next())
             ++pages;
-        m_contents->setText(Messages::Format(u"MSG_PY_PROPERTY_DOCUMENT_CONTAINS"_s, {QString::number(pages)}));
+        m_contents->setText(ContentsText(pages));
         break;
     }
     case CDataExchange::ValidateControls:

@@ -43,6 +43,20 @@ QLineEdit* AddNameRow(QFormLayout* form, int controlId)
     return name;
 }
 
+CUnicodeString ContentsText(int32_t pages, std::optional<int32_t> documents)
+{
+    CUnicodeString key = documents ? u"MSG_PY_PROPERTY_BATCH_CONTAINS"_s : u"MSG_PY_PROPERTY_DOCUMENT_CONTAINS"_s;
+    QStringList counts{QString::number(pages)};
+    if (pages == 1)
+        key += u"_ONE_PAGE"_s;
+    if (documents) {
+        if (*documents == 1)
+            key += u"_ONE_DOCUMENT"_s;
+        counts << QString::number(*documents);
+    }
+    return Messages::Format(key, counts);
+}
+
 CRegistrationParamsFillCtrl* AddFillList(QBoxLayout* layout, QWidget* parent)
 {
     auto* comment = new QPlainTextEdit(parent);

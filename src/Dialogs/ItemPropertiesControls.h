@@ -3,6 +3,7 @@
 #include "Platform/Objects/UnicodeString.h"
 
 #include <functional>
+#include <optional>
 
 class CDataExchange;
 class CRegistrationParamsFillCtrl;
@@ -22,6 +23,10 @@ void FillPriorityList(QComboBox* list);
 QLabel* AddValueRow(QFormLayout* form, const CUnicodeString& labelId, int controlId);
 // The name box of a general page, under its control identifier.
 QLineEdit* AddNameRow(QFormLayout* form, int controlId);
+
+// The contents row of a batch, "%0 pages in %1 documents", or of a document (no documents given), "%0 pages";
+// in the singular where a count is one.
+CUnicodeString ContentsText(int32_t pages, std::optional<int32_t> documents = std::nullopt);
 
 // The fill list of a dialog with the comment of its selected value in a read-only box under it.
 CRegistrationParamsFillCtrl* AddFillList(QBoxLayout* layout, QWidget* parent);

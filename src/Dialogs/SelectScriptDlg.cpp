@@ -2,6 +2,7 @@
 
 #include "Dialogs/ScanDialogControls.h"
 #include "Platform/Objects/Messages.h"
+#include "Platform/Window/WindowTitleWidth.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -27,6 +28,7 @@ CSelectScriptDlg::CSelectScriptDlg(QWidget* parent, const CArray<CUnicodeString>
     layout->addWidget(new QLabel(Messages::Text(u"MSG_PY_RUN_SCRIPT_LABEL"_s), this));
     layout->addWidget(m_list);
     layout->addWidget(buttons);
+    FitWidthToTitle(*this);
 }
 
 void CSelectScriptDlg::accept()

@@ -23,6 +23,7 @@ CScriptBusyBar::CScriptBusyBar(QWidget* window)
         StopScriptRuns();
     });
     SetScriptBusyHandler(this);
+    m_window->installEventFilter(this);
 }
 
 CScriptBusyBar::~CScriptBusyBar()
@@ -46,6 +47,13 @@ void CScriptBusyBar::WhileBusy()
 void CScriptBusyBar::BusyEnded()
 {
     hide();
+}
+
+bool CScriptBusyBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible())
+        Place();
+    return QDialog::eventFilter(watched, event);
 }
 
 void CScriptBusyBar::Place()

@@ -3,6 +3,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/Warning.h"
+#include "Platform/Window/WindowTitleWidth.h"
 #include "ScriptEditor/Model/MemberCatalogue.h"
 #include "ScriptEditor/Model/MemberInfoProvider.h"
 #include "ScriptEditor/Model/ScriptHolderLists.h"
@@ -116,6 +117,7 @@ void DefaultShowCheckResult(QWidget* parent, bool success, const CUnicodeString&
     auto* layout = new QVBoxLayout(&dialog);
     layout->addLayout(row);
     layout->addWidget(buttons);
+    FitWidthToTitle(dialog);
     dialog.exec();
 }
 

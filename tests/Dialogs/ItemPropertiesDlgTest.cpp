@@ -80,6 +80,23 @@ TEST_F(ItemPropertiesDlgTest, BatchSheetCountsReadRightForOne)
     }
 }
 
+TEST_F(ItemPropertiesDlgTest, DocumentSheetCountReadsRightForOne)
+{
+    const struct
+    {
+        int pages;
+        QString text;
+    } cases[] = {{0, u"0 pages"_s}, {1, u"1 page"_s}, {2, u"2 pages"_s}};
+    CBatch* batch = NewBatch(u"Counted"_s);
+    for (const auto& c : cases) {
+        CDocument* document = NewDocument(batch, u"Document %1"_s.arg(c.pages));
+        for (int i = 0; i < c.pages; ++i)
+            NewPage(document);
+        CDocumentPropertiesDlg sheet(document, nullptr);
+        EXPECT_EQ(Text(sheet.GetGeneralPage(), Contents), c.text) << c.pages;
+    }
+}
+
 TEST_F(ItemPropertiesDlgTest, BatchSheetShowsTheBatch)
 {
     mail->ExportResult = u"/export/Mail|details"_s;

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -117,17 +119,24 @@ protected:
         QObject::disconnect(shown);
     }
 
-    // Counts the paint events of the main window.
-    class CPaints : public QObject
+    // Calls its function with each event of the object, which then goes on as usual.
+    class CEventSpy : public QObject
     {
     public:
-        int count = 0;
+        CEventSpy(QObject* watched, std::function<void(QEvent*)> seen) : m_watched(watched), m_seen(std::move(seen))
+        {
+            watched->installEventFilter(this);
+        }
+        ~CEventSpy() override { m_watched->removeEventFilter(this); }
         bool eventFilter(QObject*, QEvent* event) override
         {
-            if (event->type() == QEvent::Paint)
-                ++count;
+            m_seen(event);
             return false;
         }
+
+    private:
+        QObject* m_watched;
+        std::function<void(QEvent*)> m_seen;
     };
 
     // The bar shows soon after a script starts and then sets the workspace's script property "shown", which
@@ -175,12 +184,15 @@ TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->isVisible());
 
-    CPaints paints;
-    m_frame->installEventFilter(&paints);
+    int paints = 0;
+    CEventSpy paintSpy(m_frame.get(), [&](QEvent* event) {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+    });
     bool shownModal = false;
     QObject::connect(bar, &CScriptBusyBar::Shown, bar, [&] {
         shownModal = bar->isVisible() && bar->isModal() && bar->GetStopButton()->isEnabled();
-        paints.count = 0;
+        paints = 0;
         m_frame->update();
         // The operator's click arrives with the window's next events.
         QMetaObject::invokeMethod(
@@ -195,7 +207,7 @@ TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
         ASSERT_TRUE(Run(button++));
 
         EXPECT_TRUE(shownModal);
-        EXPECT_GT(paints.count, 0) << "the window was painted while the script ran";
+        EXPECT_GT(paints, 0) << "the window was painted while the script ran";
         EXPECT_FALSE(bar->isVisible());
         EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"_s)});
 
@@ -204,7 +216,6 @@ TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
         EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
         EXPECT_EQ(boxes, QStringList{u"after the stop"_s});
     }
-    m_frame->removeEventFilter(&paints);
 }
 
 // A script that ends before the window would show anything runs as before.
@@ -437,6 +448,75 @@ TEST_F(ScriptBusyBarTest, ClosingTheWindowWhileTheOperatorsScriptRunsSaysWhyItSt
         EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"MSG_PY_CLOSE_WHILE_SCRIPT_RUNS"_s)});
         EXPECT_EQ(Workspace().First()->GetName(), barUp ? u"After the bar"_s : u"After the wait"_s);
     }
+}
+
+// The Stop bar stays where it was put on the main window, centred near its bottom edge, when the window is
+// moved or changes its size while the script runs; it is the window's own tool window, never one kept above
+// every other program's.
+TEST_F(ScriptBusyBarTest, TheStopBarFollowsTheWindow)
+{
+    AddButtonsThatRunUntilTried();
+    ASSERT_TRUE(Run(Command::NewBatch));
+    m_frame->setGeometry(100, 80, 600, 420);
+    m_frame->show();
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->geometry(), QRect(100, 80, 600, 420), 10000);
+    auto* bar = m_frame->findChild<CScriptBusyBar*>();
+    ASSERT_NE(bar, nullptr);
+
+    const struct
+    {
+        const char* change;
+        QRect geometry;
+    } cases[] = {
+        {"moved", QRect(250, 170, 600, 420)},
+        {"made larger", QRect(250, 170, 800, 560)},
+        {"moved and made smaller", QRect(20, 10, 500, 300)},
+    };
+    // Where the bar is on the window: its centre from the window's centre, its bottom from the window's.
+    const auto onWindow = [&] {
+        const QRect window = m_frame->geometry();
+        const QRect placed = bar->geometry();
+        return std::pair(placed.center().x() - window.center().x(), window.bottom() - placed.bottom());
+    };
+    std::pair<int, int> placedAtFirst;
+    QList<std::pair<int, int>> placed;
+    qsizetype next = 0;
+    bool awaited = false;
+    bool ownedByTheWindow = false;
+    // Each change once the window has taken the one before; the script ends after the last.
+    std::function<void()> change = [&] {
+        if (next == 0) {
+            placedAtFirst = onWindow();
+            ownedByTheWindow = bar->windowHandle() &&
+                               bar->windowHandle()->transientParent() == m_frame->windowHandle() &&
+                               !bar->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        } else {
+            placed << onWindow();
+        }
+        if (next == qsizetype(std::size(cases))) {
+            Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
+            return;
+        }
+        awaited = true;
+        m_frame->setGeometry(cases[next++].geometry);
+    };
+    CEventSpy moves(m_frame.get(), [&](QEvent* event) {
+        if (awaited && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+            m_frame->geometry() == cases[next - 1].geometry) {
+            awaited = false;
+            // After the window's handlers of this change.
+            QMetaObject::invokeMethod(m_frame.get(), change, Qt::QueuedConnection);
+        }
+    });
+    RunAttemptingWhileTheScriptRuns(true, change);
+    if (HasFatalFailure())
+        return;
+
+    EXPECT_TRUE(ownedByTheWindow);
+    ASSERT_EQ(placed.size(), qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        EXPECT_EQ(placed[i], placedAtFirst) << cases[i].change;
+    EXPECT_EQ(Workspace().First()->GetName(), u"After the bar"_s);
 }
 
 namespace
