@@ -197,9 +197,9 @@ int main(int argc, char** argv)
     // How a row's ratio of 64,000 to 1,000 pages is judged.
     enum class EGoal
     {
-        // In the last line.
+        // Counted in the last line.
         Shared,
-        // On its own line.
+        // Printed behind the row's ratio.
         Own,
         None
     };

@@ -562,8 +562,9 @@ TEST_F(MoveItemsTest, MovesUndoAndRedoNumberAsRenumberingEverythingWould)
         bool inside;
     };
     const Case cases[] = {
-        // The last document of one batch behind the last of the other: only its own pages change number.
-        {{u"E"_s}, u"B"_s, false},
+        // The last document of one batch behind the end of the other: only its own pages change number.
+        {{u"E"_s}, u"l2"_s, false},
+        // The last document of a batch, with loose pages behind it, to the end of the other.
         {{u"B"_s}, u"E"_s, false},
         // A document into the middle of another batch, and to its front.
         {{u"A"_s}, u"C"_s, false},
