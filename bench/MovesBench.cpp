@@ -1,10 +1,14 @@
 // Moves of pages and documents with their undo and redo in workspaces of 1,000, 16,000 and 64,000 pages:
 // half the pages of a batch moved behind its last page (every page changes its number); ten pages moved a
 // little further in the middle of a batch; a document of ten pages moved from the middle of one batch into
-// the middle of another, each step saved as the window saves after a command. Prints the time per item
-// at each size, the median of the rounds and their range; an item is a page of the batch in the first row
-// and a moved page in the others. The last line is the largest ratio of the medians per item at 64,000 and
-// at 1,000 pages (goal: 2 at most; the last two rows move the same ten pages at every size).
+// the middle of another; the last document of one batch moved behind the last of another. The two rows
+// of documents save each step as the window saves after a command. Prints the time per item at each size,
+// the median of the rounds and their range, and the ratio of the medians at 64,000 and at 1,000 pages; an
+// item is a page of the batch in the first row and a moved page in the others.
+// Goals: the last row's ratio is 1.5 at most, as only its ten moved pages change number at every size. The
+// last line is the largest ratio of the first two rows (goal: 2 at most; the second moves the same ten
+// pages at every size). The document moved into the middle has no goal of its own: half the pages of both
+// batches change number there, and so its work grows with the batches.
 // With "--raw", each round prints one line "row|pages|microseconds per item" instead, so that two builds
 // can be run in turns and compared.
 
@@ -113,24 +117,12 @@ double MoveTenInTheMiddle(int count)
     return seconds / (kSmallMoves * kMovedPages);
 }
 
-// Two batches of count / 2 pages in documents of ten pages; the middle document of the first moved behind
-// the middle document of the second, undone and redone, the workspace saved after each step.
-double MoveDocumentSaved(int count)
+// The document moved behind the target, undone and redone, the workspace saved after each step; then
+// back where it was.
+double MoveDocumentSaved(CWorkspace& workspace, CDocument* document, CDocument* target)
 {
-    CBenchWorkspace bench;
-    CBatch* from = bench.AddBatch(u"From"_s);
-    FillDocuments(bench, from, count / 2);
-    CBatch* to = bench.AddBatch(u"To"_s);
-    FillDocuments(bench, to, count / 2);
-    CWorkspace& workspace = *bench.Workspace;
     workspace.Save();
-    CDocument* document = from->GetFirstDocument();
-    CDocument* target = to->GetFirstDocument();
-    for (int i = 0; i < count / 2 / kMovedPages / 2; ++i) {
-        document = from->GetNextDocument(document);
-        target = to->GetNextDocument(target);
-    }
-    const double seconds = RunSeconds([&] {
+    return RunSeconds([&] {
         for (int i = 0; i < kSmallMoves; ++i) {
             Move(workspace, {document}, target, false);
             workspace.Save();
@@ -142,8 +134,55 @@ double MoveDocumentSaved(int count)
             workspace.Save();
         }
     });
-    if (document->GetBatch() != from || to->GetPageCount() != count / 2 || from->GetPageCount() != count / 2)
-        Fail("the document did not come back");
+}
+
+// Two batches of count / 2 pages in documents of ten pages.
+struct CTwoBatches
+{
+    explicit CTwoBatches(int count)
+    {
+        From = bench.AddBatch(u"From"_s);
+        FillDocuments(bench, From, count / 2);
+        To = bench.AddBatch(u"To"_s);
+        FillDocuments(bench, To, count / 2);
+    }
+
+    void CheckBack(const CDocument* document, int count) const
+    {
+        if (document->GetBatch() != From || To->GetPageCount() != count / 2 || From->GetPageCount() != count / 2)
+            Fail("the document did not come back");
+    }
+
+    CBenchWorkspace bench;
+    CBatch* From;
+    CBatch* To;
+};
+
+// The middle document of the first batch moved behind the middle document of the second.
+double MoveDocumentToTheMiddle(int count)
+{
+    CTwoBatches batches(count);
+    CDocument* document = batches.From->GetFirstDocument();
+    CDocument* target = batches.To->GetFirstDocument();
+    for (int i = 0; i < count / 2 / kMovedPages / 2; ++i) {
+        document = batches.From->GetNextDocument(document);
+        target = batches.To->GetNextDocument(target);
+    }
+    const double seconds = MoveDocumentSaved(*batches.bench.Workspace, document, target);
+    batches.CheckBack(document, count);
+    return seconds / (kSmallMoves * kMovedPages);
+}
+
+// The last document of the first batch moved behind the last document of the second: only its own pages
+// change number.
+double MoveDocumentToTheEnd(int count)
+{
+    CTwoBatches batches(count);
+    CDocument* document = batches.From->GetLastDocument();
+    const double seconds = MoveDocumentSaved(*batches.bench.Workspace, document, batches.To->GetLastDocument());
+    batches.CheckBack(document, count);
+    if (batches.From->GetLastPage()->GetIndexInBatch() != count / 2 - 1)
+        Fail("the pages of the document are not numbered where they came back");
     return seconds / (kSmallMoves * kMovedPages);
 }
 } // namespace
@@ -155,19 +194,32 @@ int main(int argc, char** argv)
     const CBenchHome home;
     const bool raw = argc > 1 && std::strcmp(argv[1], "--raw") == 0;
 
+    // How a row's ratio of 64,000 to 1,000 pages is judged.
+    enum class EGoal
+    {
+        // Counted in the last line.
+        Shared,
+        // Printed behind the row's ratio.
+        Own,
+        None
+    };
     struct CRow
     {
         const char* Name;
         std::function<double(int)> Run;
+        EGoal Goal;
     };
+    constexpr double kOwnGoal = 1.5;
     const CRow rows[] = {
-        {"half the pages moved, undone, redone", MoveHalf},
-        {"ten pages moved in the middle, undone, redone", MoveTenInTheMiddle},
-        {"a document moved to another batch, saved", MoveDocumentSaved},
+        {"half the pages moved, undone, redone", MoveHalf, EGoal::Shared},
+        {"ten pages moved in the middle, undone, redone", MoveTenInTheMiddle, EGoal::Shared},
+        {"a document moved to another batch, saved", MoveDocumentToTheMiddle, EGoal::None},
+        {"a document moved to the end of another batch, saved", MoveDocumentToTheEnd, EGoal::Own},
     };
 
     if (!raw)
-        std::printf("%-46s %24s %24s %24s\n", "microseconds per item: median (range)", "1,000", "16,000", "64,000");
+        std::printf("%-52s %24s %24s %24s %6s\n", "microseconds per item: median (range)", "1,000", "16,000", "64,000",
+                    "ratio");
     double worst = 0;
     int rowIndex = 0;
     for (const CRow& row : rows) {
@@ -184,13 +236,20 @@ int main(int argc, char** argv)
         ++rowIndex;
         if (raw)
             continue;
-        std::printf("%-46s", row.Name);
+        std::printf("%-52s", row.Name);
         for (const CTimeSpread& spread : spreads)
             std::printf(" %8.2f (%6.2f-%6.2f)", spread.Median(), spread.Least(), spread.Most());
+        const double ratio = spreads[std::size(kSizes) - 1].Median() / spreads[0].Median();
+        std::printf(" %6.2f", ratio);
+        if (row.Goal == EGoal::Own)
+            std::printf(" (goal ≤ %.1f)", kOwnGoal);
         std::printf("\n");
-        worst = std::max(worst, spreads[std::size(kSizes) - 1].Median() / spreads[0].Median());
+        if (row.Goal == EGoal::Shared)
+            worst = std::max(worst, ratio);
     }
     if (!raw)
-        std::printf("largest ratio of the median per item at 64,000 to 1,000 pages: %.2f (goal 2.00)\n", worst);
+        std::printf(
+            "largest ratio of the median per item at 64,000 to 1,000 pages of the first two rows: %.2f (goal 2.00)\n",
+            worst);
     return 0;
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -14,6 +17,8 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
+constexpr int32_t kMovedTask = 7;
+
 // A script object whose notification of added items fails while it is armed, as a failing listener.
 class CFailingListener : public CScriptWorkspace
 {
@@ -62,6 +67,21 @@ public:
 
 protected:
     void MoveAtRandom(CBatch* other, uint32_t seed);
+
+    // Where each page and document stood before a step.
+    struct CPlace
+    {
+        int32_t Index;
+        const CWorkspaceItem* Parent;
+    };
+    using TPlaces = QHash<const CWorkspaceItem*, CPlace>;
+    // Every page and document of the workspace marked as exported, every document's rescan confirmed; their
+    // places noted.
+    TPlaces MarkAndNotePlaces() const;
+    // Walks every batch as a renumbering of everything would: each page and document has its number in the
+    // walk; a page whose number changed lost its marks, and its document its marks and its confirmation;
+    // the others, in a document that neither lost nor received (or moved) pages, kept theirs.
+    void ExpectNumberedAsByAWholeWalk(const TPlaces& before, const CWorkspaceItemArray& moved) const;
 };
 
 TEST_F(MoveItemsTest, ItemsGoWhereTheyAreSentAndUndoAndRedoFollow)
@@ -462,4 +482,143 @@ TEST_F(MoveItemsTest, RandomMovesInLongBatchesKeepEveryNumber)
     for (int i = 1; i <= 12; ++i)
         NewLabelledPage(i % 2 ? batch : other, u"t"_s + QString::number(i));
     MoveAtRandom(other, 20261216);
+}
+
+MoveItemsTest::TPlaces MoveItemsTest::MarkAndNotePlaces() const
+{
+    TPlaces places;
+    for (CWorkspaceItem* top = workspace->First(); top; top = top->Next()) {
+        const CBatch* owner = CheckedCast<CBatch>(top);
+        for (CWorkspaceItem* item = owner->GetNextItem(top); item; item = owner->GetNextItem(item)) {
+            item->SetExportedByTask(kMovedTask, true);
+            if (item->GetType() == ItemType::Page) {
+                places.insert(item, {CheckedCast<CPage>(item)->GetIndexInBatch(), item->Parent()});
+            } else {
+                CheckedCast<CDocument>(item)->SetRescanConfirmed(true);
+                places.insert(item, {CheckedCast<CDocument>(item)->GetIndexInBatch(), item->Parent()});
+            }
+        }
+    }
+    return places;
+}
+
+void MoveItemsTest::ExpectNumberedAsByAWholeWalk(const TPlaces& before, const CWorkspaceItemArray& moved) const
+{
+    // The documents that lost, received or moved pages.
+    QSet<const CWorkspaceItem*> changedDocuments;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (it.key()->GetType() == ItemType::Page &&
+            (it.key()->Parent() != it->Parent || moved.Has(const_cast<CWorkspaceItem*>(it.key())))) {
+            changedDocuments.insert(it.key()->Parent());
+            changedDocuments.insert(it->Parent);
+        }
+    }
+    for (CWorkspaceItem* top = workspace->First(); top; top = top->Next()) {
+        const CBatch* owner = CheckedCast<CBatch>(top);
+        int32_t pageIndex = 0;
+        int32_t documentIndex = 0;
+        for (CWorkspaceItem* item = owner->GetNextItem(top); item; item = owner->GetNextItem(item)) {
+            SCOPED_TRACE(Label(item).toStdString());
+            if (item->GetType() == ItemType::Document) {
+                EXPECT_EQ(CheckedCast<CDocument>(item)->GetIndexInBatch(), documentIndex++);
+                continue;
+            }
+            const int32_t index = pageIndex++;
+            EXPECT_EQ(CheckedCast<CPage>(item)->GetIndexInBatch(), index);
+            auto* document = CheckedCast<CPage>(item)->GetDocument();
+            if (before.value(item).Index != index) {
+                EXPECT_FALSE(item->IsExportedByTask(kMovedTask));
+                if (document) {
+                    EXPECT_FALSE(document->IsExportedByTask(kMovedTask));
+                    EXPECT_FALSE(document->IsRescanConfirmed());
+                }
+            } else if (!changedDocuments.contains(item->Parent())) {
+                EXPECT_TRUE(item->IsExportedByTask(kMovedTask));
+            }
+        }
+    }
+    // A document none of whose pages changed number keeps its marks.
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (it.key()->GetType() != ItemType::Document || changedDocuments.contains(it.key()))
+            continue;
+        bool renumbered = false;
+        for (const CWorkspaceItem* page = it.key()->First(); page; page = page->Next())
+            renumbered = renumbered || before.value(page).Index != CheckedCast<CPage>(page)->GetIndexInBatch();
+        if (!renumbered) {
+            EXPECT_TRUE(it.key()->IsExportedByTask(kMovedTask)) << Label(it.key()).toStdString();
+            EXPECT_TRUE(CheckedCast<CDocument>(it.key())->IsRescanConfirmed()) << Label(it.key()).toStdString();
+        }
+    }
+}
+
+// Moves of documents and pages between batches and within one, each undone and redone: after every step
+// the numbers and the export marks are those that renumbering every page would give.
+TEST_F(MoveItemsTest, MovesUndoAndRedoNumberAsRenumberingEverythingWould)
+{
+    struct Case
+    {
+        QStringList items;
+        QString target;
+        bool inside;
+    };
+    const Case cases[] = {
+        // The last document of one batch behind the end of the other: only its own pages change number.
+        {{u"E"_s}, u"l2"_s, false},
+        // The last document of a batch, with loose pages behind it, to the end of the other.
+        {{u"B"_s}, u"E"_s, false},
+        // A document into the middle of another batch, and to its front.
+        {{u"A"_s}, u"C"_s, false},
+        {{u"D"_s}, u"Mail"_s, true},
+        // Documents within their batch, forward and back.
+        {{u"C"_s}, u"E"_s, false},
+        {{u"E"_s}, u"Other"_s, true},
+        {{u"A"_s, u"B"_s}, u"l2"_s, false},
+        // Pages to another batch: out of a document, into one, and loose pages behind the last page.
+        {{u"a1"_s, u"a2"_s}, u"d1"_s, false},
+        {{u"m1"_s}, u"B"_s, true},
+        {{u"l1"_s, u"l2"_s}, u"m2"_s, false},
+        {{u"e2"_s}, u"l2"_s, false},
+        // Pages within their batch: inside a document, across documents, from several places.
+        {{u"a3"_s}, u"a1"_s, false},
+        {{u"c1"_s}, u"e2"_s, false},
+        {{u"e1"_s, u"c2"_s, u"m1"_s}, u"C"_s, true},
+        {{u"m2"_s}, u"D"_s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items.join(u' ').toStdString() + " to " + c.target.toStdString());
+        Restart();
+        BuildLayout();
+        CBatch* other = NewTypedBatch(u"Other"_s, {});
+        for (const QString& name : {u"C"_s, u"D"_s, u"E"_s}) {
+            CDocument* document = NewDocument(other, name);
+            for (int i = 1; i <= 2; ++i)
+                NewLabelledPage(document, name.toLower() + QString::number(i));
+            if (name != u"E"_s)
+                NewLabelledPage(other, u"m"_s + QString::number(other->GetDocumentCount()));
+        }
+        workspace->UndoStack.Clear();
+        ASSERT_EQ(Layout() + u" | "_s + Layout(other),
+                  u"A[a1 a2 a3] B[b1 b2] l1 l2 | C[c1 c2] m1 D[d1 d2] m2 E[e1 e2]"_s);
+
+        const CWorkspaceItemArray moved = Items(c.items);
+        TPlaces before = MarkAndNotePlaces();
+        {
+            CUndoGroupGuard group(workspace->UndoStack);
+            ASSERT_TRUE(workspace->MoveItems(moved, Item(c.target), c.inside, false));
+        }
+        ExpectNumberedAsByAWholeWalk(before, moved);
+        before = MarkAndNotePlaces();
+        workspace->UndoStack.Undo();
+        {
+            SCOPED_TRACE("undone");
+            ExpectNumberedAsByAWholeWalk(before, moved);
+        }
+        before = MarkAndNotePlaces();
+        workspace->UndoStack.Redo();
+        {
+            SCOPED_TRACE("redone");
+            ExpectNumberedAsByAWholeWalk(before, moved);
+        }
+        EXPECT_TRUE(sink.warnings.isEmpty()) << sink.warnings.join(u'\n').toStdString();
+    }
 }
