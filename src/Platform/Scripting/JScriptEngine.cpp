@@ -304,6 +304,7 @@ public:
         if (--m_engine.m_runDepth == 0) {
             m_engine.m_wrappers.clear();
             m_engine.m_calledFailure = QJSValue();
+            m_engine.m_calledFailureMessage.clear();
         }
     }
     CRunScope(const CRunScope&) = delete;
@@ -410,7 +411,7 @@ void CJScriptEngine::Fail(const QJSValue& exception)
             error.line = line - 1;
     }
     const CUnicodeString raised = error.description;
-    if (!m_calledFailureMessage.isEmpty() && exception.strictlyEquals(m_calledFailure))
+    if (m_calledFailure.isObject() && exception.strictlyEquals(m_calledFailure))
         error.description = m_calledFailureMessage;
     OnHost([&] {
         m_site->OnScriptError(error);
