@@ -301,8 +301,11 @@ public:
     explicit CRunScope(CJScriptEngine& engine) : m_engine(engine) { ++m_engine.m_runDepth; }
     ~CRunScope()
     {
-        if (--m_engine.m_runDepth == 0)
+        if (--m_engine.m_runDepth == 0) {
             m_engine.m_wrappers.clear();
+            m_engine.m_calledFailure = QJSValue();
+            m_engine.m_calledFailureMessage.clear();
+        }
     }
     CRunScope(const CRunScope&) = delete;
     CRunScope& operator=(const CRunScope&) = delete;
@@ -407,9 +410,12 @@ void CJScriptEngine::Fail(const QJSValue& exception)
         if (line > 0)
             error.line = line - 1;
     }
+    const CUnicodeString raised = error.description;
+    if (m_calledFailure.isObject() && exception.strictlyEquals(m_calledFailure))
+        error.description = m_calledFailureMessage;
     OnHost([&] {
         m_site->OnScriptError(error);
-        ThrowScriptFailure();
+        ThrowScriptFailure(HResult::DISP_E_EXCEPTION, raised);
     });
     std::terminate();
 }
@@ -572,5 +578,9 @@ void CJScriptEngine::ThrowIntoScript(const CScriptErrorInfo& info)
     exception.setProperty(u"source"_s, info.source);
     exception.setProperty(u"number"_s, info.hresult);
     exception.setProperty(u"description"_s, info.description);
+    if (!info.message.isEmpty()) {
+        m_calledFailure = exception;
+        m_calledFailureMessage = info.message;
+    }
     m_engine->throwError(exception);
 }

@@ -106,6 +106,10 @@ private:
     // The script object of each host object that a run reached, so that a run sees one object for one host
     // object (`a.Item(0) == a.Item(0)`); let go when the outermost run ends.
     QHash<const IDispatch*, QJSValue> m_wrappers;
+    // The exception that a failed script run, which the code called, last became, and that run's full text,
+    // which the site reports where the exception ends the code's run; let go when the outermost run ends.
+    QJSValue m_calledFailure;
+    CUnicodeString m_calledFailureMessage;
     int m_runDepth = 0;
     class CRunScope;
     class CRunFrame;

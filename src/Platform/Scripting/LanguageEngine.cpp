@@ -4,6 +4,7 @@
 #include "Platform/Scripting/HResult.h"
 #include "Platform/Scripting/JScriptEngine.h"
 #include "Platform/Scripting/ScriptErrorInfo.h"
+#include "Platform/Scripting/ScriptFailure.h"
 #include "Platform/Scripting/VBScript/VBScriptEngine.h"
 
 using namespace Qt::StringLiterals;
@@ -49,10 +50,10 @@ QStringList AvailableScriptLanguages()
     return {u"JavaScript"_s, u"VBScript"_s};
 }
 
-void ThrowScriptFailure(int32_t hresult)
+void ThrowScriptFailure(int32_t hresult, const CUnicodeString& description)
 {
     CUnicodeString source;
-    CUnicodeString description;
-    ReadScriptErrorInfo(source, description);
-    ThrowCOMException(hresult, description);
+    CUnicodeString message;
+    ReadScriptErrorInfo(source, message);
+    throw CScriptFailure(hresult, message, description.isEmpty() ? message : description);
 }

@@ -58,6 +58,8 @@ int64_t CreatedLanguageEngineCount(const CUnicodeString& language);
 // The languages that have an engine.
 QStringList AvailableScriptLanguages();
 
-// Raises the COM exception of a failed script with the description that the site left, and the result code
-// that carries the script's own error to its caller.
-[[noreturn]] void ThrowScriptFailure(int32_t hresult = HResult::DISP_E_EXCEPTION);
+// Raises the failure of a script run (CScriptFailure) with the text that the site left, the description the
+// script's error was raised with (none: the site's text) and the result code that carries the script's own
+// error to its caller.
+[[noreturn]] void ThrowScriptFailure(int32_t hresult = HResult::DISP_E_EXCEPTION,
+                                     const CUnicodeString& description = {});

@@ -3,6 +3,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Scripting/HResult.h"
 #include "Platform/Scripting/RuntimeError.h"
+#include "Platform/Scripting/ScriptFailure.h"
 #include "Platform/Scripting/VBScript/VBError.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,10 @@ CScriptErrorInfo ScriptErrorFromException(const std::exception_ptr& error)
     info.source = QCoreApplication::applicationName();
     try {
         std::rethrow_exception(error);
+    } catch (const CScriptFailure& e) {
+        info.hresult = e.HResult();
+        info.description = e.Raised();
+        info.message = e.GetMessage();
     } catch (const CComException& e) {
         info.hresult = e.HResult();
         info.description = e.GetMessage();

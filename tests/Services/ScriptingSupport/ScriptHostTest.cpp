@@ -509,6 +509,37 @@ TEST_F(ScriptHostTest, VBScriptReachesTheSameObjectsAndModulesAsJScript)
     EXPECT_EQ(probe->count, 4);
 }
 
+// A script's error handling sees the error of a module's procedure as it was raised; where the error ends the
+// script, the message tells where in the module it arose.
+TEST_F(ScriptHostTest, AnErrorRaisedInTheGlobalModuleReachesTheCallerAsRaised)
+{
+    const QString vb = u"VBScript"_s;
+    const CPtr<IScriptUnit> unit = MakeObject<CScriptUnit>();
+    unit->SetLanguage(vb);
+    unit->SetText(u"Sub Refuse(why)\n  Err.Raise 1001, \"Module\", \"Refused: \" & why\nEnd Sub\n"
+                  u"Sub Pass(why)\n  Refuse why\nEnd Sub"_s);
+    space->AddNamedObject(u"GlobalModule"_s, unit->GetDispatch());
+    EXPECT_EQ(Run(u"On Error Resume Next\nGlobalModule.Refuse \"no\"\nLog Err.Number & \" \" & Err.Description\n"
+                  u"Err.Clear\nGlobalModule.Pass \"again\"\nLog Err.Description"_s,
+                  u"Test"_s, vb),
+              QString());
+    EXPECT_EQ(Run(u"try { GlobalModule.Refuse('no'); } catch (e) { Log(e.description + '|' + e.message); }"_s),
+              QString());
+    EXPECT_EQ(probe->log,
+              (QStringList{u"1001 Refused: no/7"_s, u"Refused: again/7"_s, u"Refused: no|Refused: no/7"_s}));
+
+    EXPECT_EQ(Run(u"\nGlobalModule.Refuse \"stop\""_s, u"Event"_s, vb),
+              u"Event: GlobalModule: Refused: stop (line 2, pos 3) (line 2, pos 1)"_s);
+    EXPECT_EQ(Run(u"\nGlobalModule.Refuse('stop');"_s, u"Event"_s),
+              u"Event: GlobalModule: Refused: stop (line 2, pos 3) (line 2)"_s);
+    // A script that passes the error on unhandled passes it on as raised, too.
+    probe->nested = space->CreateScript({});
+    probe->nested->SetLanguage(vb);
+    probe->nested->SetText(u"GlobalModule.Refuse \"inner\""_s);
+    EXPECT_EQ(Run(u"On Error Resume Next\nRunNested\nLog Err.Description"_s, u"Outer"_s, vb), QString());
+    EXPECT_EQ(probe->log.last(), u"Refused: inner/7"_s);
+}
+
 TEST_F(ScriptHostTest, SpacesAreSharedWhileHeldAndProceduresAreNamedInOrder)
 {
     EXPECT_EQ(environment.GetSpace(u"Main"_s), space);

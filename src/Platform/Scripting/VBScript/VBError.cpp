@@ -62,7 +62,9 @@ CVBRuntimeError VBErrorFromException(const std::exception_ptr& error)
 {
     const CScriptErrorInfo info = ScriptErrorFromException(error);
     ClearScriptErrorInfo();
-    return CVBRuntimeError(VBErrorFromHResult(info.hresult), info.description, info.source);
+    CVBRuntimeError runtime(VBErrorFromHResult(info.hresult), info.description, info.source);
+    runtime.message = info.message;
+    return runtime;
 }
 
 int32_t VBErrorFromHResult(int32_t hresult)

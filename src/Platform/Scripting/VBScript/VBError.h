@@ -41,6 +41,9 @@ public:
     int32_t number;
     CUnicodeString description;
     CUnicodeString source;
+    // The text that the site reports when the error ends the run: that of a called script's failure which
+    // the error passes on; empty: the description.
+    CUnicodeString message;
     int line = -1;
     int column = -1;
 };

@@ -153,6 +153,45 @@ CVariant* CVBInterpreter::DeclareGlobal(const CUnicodeString& name)
     return &m_globals.emplace_back();
 }
 
+CVariant* CVBInterpreter::DeclareInFrame(CVBFrame& frame, const CUnicodeString& name, bool constant)
+{
+    if (!frame.variables) {
+        frame.variables = std::make_unique<CVBFrameVariables>();
+        // What a name stands for differs between activations of the procedure now.
+        frame.selfMembers = &kUncachedScope;
+    }
+    CVBFrameVariables& variables = *frame.variables;
+    const QString key = name.toLower();
+    int index = variables.index.value(key, -1);
+    if (index < 0) {
+        ++m_generation;
+        index = int(variables.values.size());
+        variables.index.insert(key, index);
+        variables.values.emplace_back();
+    }
+    if (constant)
+        variables.constants.insert(index);
+    return &variables.values[size_t(index)];
+}
+
+void CVBInterpreter::DeclareInFrame(CVBProgram& program, CVBFrame& frame)
+{
+    const std::vector<CUnicodeString>& locals = frame.procedure->locals;
+    const auto declared = locals.begin() + frame.procedure->implicitLocals;
+    for (const CUnicodeString& name : program.globals) {
+        const bool local = std::any_of(locals.begin(), declared, [&](const CUnicodeString& own) {
+            return own.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!local) {
+            const bool constant = std::any_of(program.constants.begin(), program.constants.end(),
+                                              [&](const CUnicodeString& c) { return c == name; });
+            DeclareInFrame(frame, name, constant);
+        }
+    }
+    program.globals.clear();
+    program.constants.clear();
+}
+
 CVariant* CVBInterpreter::GlobalVariable(const QString& key)
 {
     const auto found = m_globalIndex.constFind(key);
@@ -633,6 +672,15 @@ const CVBNameCache& CVBInterpreter::ResolveAgain(const CVBExpr& expr, CVBFrame& 
     CVBNameCache& cache = expr.cache;
     const void* scope = frame.selfMembers;
     cache = CVBNameCache{scope == &kUncachedScope ? 0 : m_generation, scope, VBName::None, -1, nullptr, nullptr, false};
+    if (frame.variables) {
+        const CVBFrameVariables& variables = *frame.variables;
+        if (const auto found = variables.index.constFind(expr.key); found != variables.index.constEnd()) {
+            cache.kind = VBName::Global;
+            cache.variable = &frame.variables->values[size_t(*found)];
+            cache.constant = variables.constants.contains(*found);
+            return cache;
+        }
+    }
     if (frame.me) {
         const CVBClassInfo& info = frame.me->Info();
         if (const auto field = info.fields.constFind(expr.key); field != info.fields.constEnd()) {
@@ -1051,7 +1099,9 @@ void CVBInterpreter::Assign(const CVBExpr& target, CVariant value, bool isSet, C
     }
     if (frame.procedure && frame.procedure->optionExplicit)
         ThrowVBError(VBErrors::UndefinedVariable, target.name);
-    *DeclareGlobal(target.name) = Stored(std::move(value), isSet);
+    // In a procedure only code run by Execute gets here: the name becomes a variable of the procedure.
+    const bool inProcedure = frame.procedure && !frame.procedure->globalScope;
+    *(inProcedure ? DeclareInFrame(frame, target.name) : DeclareGlobal(target.name)) = Stored(std::move(value), isSet);
 }
 
 void CVBInterpreter::AssignIndexed(const CVBExpr& target, CVariant value, bool isSet, CVBFrame& frame)
@@ -1207,6 +1257,8 @@ void CVBInterpreter::ExecuteText(const CUnicodeString& code, bool global)
     CVBFrame* frame = global ? nullptr : m_callerFrame;
     std::unique_ptr<CVBProgram> parsed =
         ParseAtRunTime([&] { return ParseVBScriptIn(code, frame ? frame->procedure : nullptr); });
+    if (frame && frame->procedure && !frame->procedure->globalScope)
+        DeclareInFrame(*parsed, *frame);
     // Code that declares nothing need not stay once it ran.
     const bool declares = !parsed->procedures.empty() || !parsed->classes.empty() || !parsed->globals.empty();
     const CVBProgram& program = declares ? Declare(std::move(parsed)) : *parsed;

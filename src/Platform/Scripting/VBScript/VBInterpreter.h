@@ -21,6 +21,14 @@ struct CVBObjectState;
 // Arguments of a call, held in place when they are few.
 using VBArgList = QVarLengthArray<CVariant, 4>;
 
+// The variables that code run by Execute declared in a procedure's frame, by key; they stay where they are.
+struct CVBFrameVariables
+{
+    std::deque<CVariant> values;
+    QHash<QString, int> index;
+    QSet<int> constants;
+};
+
 // One activation of a procedure: its variables (a by-reference parameter holds a reference to the
 // caller's variable), its object (Me in a class; the object of a procedure text) and its error mode.
 struct CVBFrame
@@ -41,6 +49,8 @@ struct CVBFrame
     const void* selfMembers = nullptr;
     bool resumeNext = false;
     std::vector<CVariant> with;
+    // Made by the first variable that code run by Execute declares in the frame.
+    std::unique_ptr<CVBFrameVariables> variables;
 };
 
 // The evaluator of parsed VBScript code. Holds the global scope of one engine (variables, procedures,
@@ -99,7 +109,8 @@ public:
     float& LastRandom() { return m_lastRandom; }
 
     // Eval, Execute and ExecuteGlobal: code that runs in the frame of the code that called the function,
-    // or (global) in the global scope. The code's procedures and classes join the global scope.
+    // or (global) in the global scope. The code's procedures and classes join the global scope; in a
+    // procedure, the variables it declares, and those it assigns that no global has, are the procedure's.
     CVariant EvaluateText(const CUnicodeString& code);
     void ExecuteText(const CUnicodeString& code, bool global);
     // GetRef: an object whose default member calls the global procedure of the name.
@@ -148,6 +159,10 @@ private:
     CVariant CallName(const CVBExpr& target, const std::vector<VBExprPtr>& argExprs, CVBFrame& frame,
                       bool parentheses = false);
     CVariant* DeclareGlobal(const CUnicodeString& name);
+    // A variable that code run by Execute declares in a procedure's frame (the one of the name if it has one).
+    CVariant* DeclareInFrame(CVBFrame& frame, const CUnicodeString& name, bool constant = false);
+    // The declarations of code that Execute runs in a procedure's frame: variables of the frame, not globals.
+    void DeclareInFrame(CVBProgram& program, CVBFrame& frame);
     CVariant EvalMember(const CVBExpr& expr, CVBFrame& frame, std::vector<CVariant>& args, uint16_t flags);
     CVariant WithObject(const CVBExpr& expr, CVBFrame& frame);
     // The variable that a name stands for, or null (a property, a procedure, nothing).

@@ -1021,6 +1021,7 @@ private:
     void Bind(CVBProcedure& procedure, bool globalScope)
     {
         procedure.optionExplicit = m_program->optionExplicit;
+        procedure.globalScope = globalScope;
         QHash<QString, int> slotOf;
         QSet<QString> implicit;
         auto declare = [&](const QString& name) {
@@ -1064,6 +1065,7 @@ private:
                 }
             }
         });
+        procedure.implicitLocals = int(procedure.locals.size());
         if (!globalScope) {
             ForEachStmt(procedure.body, [&](CVBStmt& stmt) {
                 const bool assigns = stmt.kind == VBStmtKind::Assign || stmt.kind == VBStmtKind::Set ||
@@ -1113,7 +1115,7 @@ private:
         for (size_t i = 0; i < scope->locals.size(); ++i) {
             if (scope->locals[i].compare(expr.name, Qt::CaseInsensitive) == 0) {
                 expr.slot = int(i);
-                expr.implicit = false;
+                expr.implicit = int(i) >= scope->implicitLocals;
                 return;
             }
         }

@@ -118,14 +118,15 @@ auto CVBScriptEngine::Run(Work&& work) -> decltype(work())
 
 void CVBScriptEngine::Fail(const CVBRuntimeError& error)
 {
-    m_site->OnScriptError({error.source, error.description, error.line, error.column});
-    ThrowScriptFailure(RuntimeErrorResult(error.number));
+    m_site->OnScriptError(
+        {error.source, error.message.isEmpty() ? error.description : error.message, error.line, error.column});
+    ThrowScriptFailure(RuntimeErrorResult(error.number), error.description);
 }
 
 void CVBScriptEngine::Fail(const CVBSyntaxError& error)
 {
     m_site->OnScriptError({u"VBScript compilation error"_s, error.description, error.line, error.column});
-    ThrowScriptFailure();
+    ThrowScriptFailure(HResult::DISP_E_EXCEPTION, error.description);
 }
 
 void CVBScriptEngine::Stopped()

@@ -97,7 +97,8 @@ struct CVBNameCache
     VBName kind = VBName::None;
     int index = -1;
     const void* target = nullptr;
-    // Global: the variable, and whether Const declared it.
+    // Global (or a variable that code run by Execute made in the frame): the variable, and whether Const
+    // declared it.
     CVariant* variable = nullptr;
     bool constant = false;
 };
@@ -223,9 +224,13 @@ struct CVBProcedure
     std::vector<CVBParam> params;
     // The frame: the parameters first, then the result (functions and property reads), then the rest.
     std::vector<CUnicodeString> locals;
+    // The locals from this slot on are made on first assignment (the name is a global where one exists).
+    int implicitLocals = 0;
     int resultSlot = -1;
     // Names must be declared (Option Explicit of the code the procedure is part of).
     bool optionExplicit = false;
+    // The code of a script text, whose names are globals.
+    bool globalScope = false;
     VBBlock body;
 };
 

@@ -35,6 +35,8 @@ enum class Rank : uint8_t
     LongLong,
     // Counts of ten-thousandths in i.
     Currency,
+    // The ranks from Single on hold their value in d.
+    Single,
     Double,
     Date,
 };
@@ -47,7 +49,7 @@ struct CNumber
 
     double AsDouble() const
     {
-        return rank >= Rank::Double     ? d
+        return rank >= Rank::Single     ? d
                : rank == Rank::Currency ? double(i) / double(CVariant::kCurrencyScale)
                                         : double(i);
     }
@@ -57,7 +59,7 @@ struct CNumber
         if (rank == Rank::Currency)
             return i;
         int64_t scaled = 0;
-        if (rank >= Rank::Double || __builtin_mul_overflow(i, CVariant::kCurrencyScale, &scaled))
+        if (rank >= Rank::Single || __builtin_mul_overflow(i, CVariant::kCurrencyScale, &scaled))
             ThrowVBError(VBErrors::Overflow);
         return scaled;
     }
@@ -81,8 +83,9 @@ CNumber NumberOf(const CVariant& value)
         return {Rank::LongLong, value.IntValue()};
     case VarType::Currency:
         return {Rank::Currency, value.CurrencyValue()};
-    case VarType::Double:
     case VarType::Single:
+        return {Rank::Single, 0, value.DoubleValue()};
+    case VarType::Double:
         return {Rank::Double, 0, value.DoubleValue()};
     case VarType::Date:
         return {Rank::Date, 0, value.DoubleValue()};
@@ -109,11 +112,30 @@ CVariant IntegerResult(int64_t value, Rank rank)
     return CVariant(double(value));
 }
 
+// A result of the rank from Single on; a Single beyond its range becomes a Double, as in the language.
 CVariant DoubleResult(double value, Rank rank)
 {
     if (!std::isfinite(value))
         ThrowVBError(VBErrors::Overflow);
+    if (rank == Rank::Single && std::abs(value) <= double(std::numeric_limits<float>::max()))
+        return CVariant::Real(VarType::Single, value);
     return rank == Rank::Date ? CVariant::Date(value) : CVariant(value);
+}
+
+// Single with Long (or a wider whole number, or Currency) gives a Double.
+Rank RealRank(const CNumber& a, const CNumber& b)
+{
+    const Rank rank = std::max(a.rank, b.rank);
+    const Rank other = std::min(a.rank, b.rank);
+    return rank == Rank::Single && other >= Rank::Long && other <= Rank::Currency ? Rank::Double : rank;
+}
+
+// The rank of a quotient: a Single of Singles, Integers and Bytes, else a Double.
+Rank QuotientRank(const CNumber& a, const CNumber& b)
+{
+    const auto narrow = [](Rank rank) { return rank <= Rank::Integer || rank == Rank::Single; };
+    return (a.rank == Rank::Single || b.rank == Rank::Single) && narrow(a.rank) && narrow(b.rank) ? Rank::Single
+                                                                                                  : Rank::Double;
 }
 
 bool IsNumeric(const CVariant& value)
@@ -148,7 +170,7 @@ int64_t ToLongLong(const CNumber& number)
 {
     if (number.rank == Rank::Currency)
         return Unscaled(number.i);
-    if (number.rank < Rank::Double)
+    if (number.rank < Rank::Single)
         return number.i;
     const double rounded = std::nearbyint(number.d);
     if (!(rounded >= -9.2e18 && rounded <= 9.2e18))
@@ -193,7 +215,7 @@ CVariant Arithmetic(VBOp op, const CVariant& left, const CVariant& right)
 {
     const CNumber a = NumberOf(left);
     const CNumber b = NumberOf(right);
-    Rank rank = std::max(a.rank, b.rank);
+    Rank rank = RealRank(a, b);
     switch (op) {
     case VBOp::Add:
     case VBOp::Sub:
@@ -204,7 +226,7 @@ CVariant Arithmetic(VBOp op, const CVariant& left, const CVariant& right)
             rank = Rank::Double;
         if (rank == Rank::Currency)
             return CurrencyArithmetic(op, a, b);
-        if (rank < Rank::Double) {
+        if (rank < Rank::Single) {
             int64_t result = 0;
             const bool overflow = op == VBOp::Add   ? __builtin_add_overflow(a.i, b.i, &result)
                                   : op == VBOp::Sub ? __builtin_sub_overflow(a.i, b.i, &result)
@@ -221,7 +243,7 @@ CVariant Arithmetic(VBOp op, const CVariant& left, const CVariant& right)
         const double y = b.AsDouble();
         if (y == 0)
             ThrowVBError(a.AsDouble() == 0 ? VBErrors::Overflow : VBErrors::DivisionByZero);
-        return DoubleResult(a.AsDouble() / y, Rank::Double);
+        return DoubleResult(a.AsDouble() / y, QuotientRank(a, b));
     }
     case VBOp::IntDiv:
     case VBOp::Mod: {
@@ -495,7 +517,7 @@ CVariant VBUnary(VBOp op, const CVariant& operand)
         return Logical(VBOp::Imp, value, CVariant(int32_t(0)));
     }
     const CNumber number = NumberOf(value);
-    if (number.rank >= Rank::Double)
+    if (number.rank >= Rank::Single)
         return DoubleResult(-number.d, number.rank);
     if (number.rank == Rank::Currency)
         return CurrencyResult(-__int128(number.i));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 
 namespace
 {
@@ -16,6 +17,21 @@ struct CExpression
     const char* expression;
     const char* expected;
 };
+
+// Each expression with the quick cases on and off.
+void ExpectExpressions(std::span<const CExpression> cases)
+{
+    for (const CExpression& c : cases) {
+        const QString code = QString::fromUtf8(c.setup) + u"\nFor pass = 1 To 3\n  r = "_qs +
+                             QString::fromUtf8(c.expression) + u"\nNext\nOut.Log TypeName(r) & \" \" & r"_qs;
+        for (const bool fastCases : {true, false}) {
+            CVBScriptRig rig;
+            rig.SetFastCases(fastCases);
+            EXPECT_EQ(rig.Run(code).toStdString(), c.expected)
+                << c.setup << " / " << c.expression << " / " << fastCases;
+        }
+    }
+}
 } // namespace
 
 TEST(VBFastCases, ArithmeticKeepsTheLanguagesTypesAndPromotions)
@@ -80,16 +96,33 @@ TEST(VBFastCases, ArithmeticKeepsTheLanguagesTypesAndPromotions)
         {"a = 2 : b = 2.5", "(a + 1) * b", "Double 7.5"},
         {"a = 7 : b = 3", "((a)) * (2) - ((b) Mod (a))", "Integer 11"},
     };
-    for (const CExpression& c : cases) {
-        const QString code = QString::fromUtf8(c.setup) + u"\nFor pass = 1 To 3\n  r = "_qs +
-                             QString::fromUtf8(c.expression) + u"\nNext\nOut.Log TypeName(r) & \" \" & r"_qs;
-        for (const bool fastCases : {true, false}) {
-            CVBScriptRig rig;
-            rig.SetFastCases(fastCases);
-            EXPECT_EQ(rig.Run(code).toStdString(), c.expected)
-                << c.setup << " / " << c.expression << " / " << fastCases;
-        }
-    }
+    ExpectExpressions(cases);
+}
+
+TEST(VBFastCases, SinglesStaySinglesUnderTheOperators)
+{
+    const CExpression cases[] = {
+        {"a = CSng(0.1) : b = CSng(0.2)", "a + b", "Single 0.3"},
+        {"a = CSng(0.1) : b = CSng(0.2)", "a + b = CSng(0.3)", "Boolean True"},
+        {"a = CSng(0.1) : b = CSng(0.2)", "b - a - a", "Single 0"},
+        {"a = CSng(1.1) : b = 3", "a * b", "Single 3.3"},
+        {"a = CSng(1.5) : b = CByte(2)", "a - b", "Single -0.5"},
+        {"a = CSng(1.5) : b = True", "a + b", "Single 0.5"},
+        {"a = CSng(1.5) : b = Empty", "b - a", "Single -1.5"},
+        {"a = CSng(1.1)", "-a", "Single -1.1"},
+        {"a = CSng(1) : b = 3", "a / b", "Single 0.3333333"},
+        {"a = CSng(1) : b = CSng(3)", "a / b * b", "Single 1"},
+        {"a = CSng(2.5)", "a \\ 2", "Long 1"},
+        // A Long, a Double or a text brings a Double, as does a Single beyond its range.
+        {"a = 1 : b = 4", "a / b", "Double 0.25"},
+        {"a = CSng(1.5) : b = 70000", "a + b", "Double 70001.5"},
+        {"a = CSng(0.5) : b = 0.25", "a + b", "Double 0.75"},
+        {"a = CSng(1.5) : b = \"2\"", "a + b", "Double 3.5"},
+        {"a = CSng(1.5) : b = CCur(2)", "a * b", "Double 3"},
+        {"a = CSng(2 ^ 127) : b = 4", "a * b", "Double 6.80564733841877E+38"},
+        {"a = CSng(1.5) : b = 70000", "a / b", "Double 2.14285714285714E-05"},
+    };
+    ExpectExpressions(cases);
 }
 
 TEST(VBFastCases, ForLoopsCountAsTheLanguageDoes)
@@ -108,6 +141,7 @@ TEST(VBFastCases, ForLoopsCountAsTheLanguageDoes)
         // Past the largest Long the counter becomes a Double, and the loop ends.
         {"For i = 2147483646 To 2147483647\nNext\nOut.Log TypeName(i) & \" \" & i", "Double 2147483648"},
         {"For i = 32766 To 32767\nNext\nOut.Log TypeName(i) & \" \" & i", "Long 32768"},
+        {"For i = CSng(0.5) To 2 Step CSng(0.5)\nNext\nOut.Log TypeName(i) & \" \" & i", "Single 2.5"},
         // Plain values assigned: variables of changing types, literals, a function named without arguments.
         {"x = \"s\"\nFor i = 1 To 3\n  y = x\n  x = i\nNext\nOut.Log TypeName(y) & y", "Integer2"},
         {"For i = 1 To 4\n  x = i\n  If i = 3 Then x = \"t\"\n  y = x\n  Out.Log TypeName(y)\nNext",

@@ -177,6 +177,42 @@ TEST_F(VBScriptLibrary, CodeRunAtRunTime)
     });
 }
 
+TEST_F(VBScriptLibrary, ExecuteInAProcedureWorksInItsScope)
+{
+    ExpectSnippets({
+        // Declared by Execute: a variable of the procedure, which the global of the name never sees.
+        {"x = \"global\"\nSub S()\n  Execute \"Dim x : x = 1\"\n  Out.Log x\nEnd Sub\nS\nOut.Log x", "1|global"},
+        {"Sub S()\n  Execute \"Dim x : x = 1\"\n  Execute \"x = x + 1\"\n  Out.Log Eval(\"x\")\nEnd Sub\nS\n"
+         "Out.Log IsEmpty(x)",
+         "2|True"},
+        {"Sub S()\n  Execute \"Dim a(2) : a(1) = 9\"\n  Out.Log a(1)\nEnd Sub\nS\nOut.Log IsEmpty(a)", "9|True"},
+        {"Const K = 1\nSub S()\n  Execute \"Const K = 2\"\n  Out.Log K\n  K = 3\nEnd Sub\nS\nOut.Log K",
+         "2!Illegal assignment: 'K' (line 5, pos 3)"},
+        // Parameters and locals are changed in place, by-reference arguments with them; globals stay in sight.
+        {"Sub S(a)\n  Dim b\n  b = 10\n  Execute \"a = a + b : b = 0\"\n  Out.Log a & \" \" & b\nEnd Sub\n"
+         "n = 1\nS n\nOut.Log n",
+         "11 0|11"},
+        {"g = 5\nSub S(a)\n  Execute \"Out.Log g + a\"\nEnd Sub\nS 1", "6"},
+        // A name first assigned there is the global where one exists, else the procedure's.
+        {"z = 1\nSub S()\n  Execute \"z = 3\"\nEnd Sub\nS\nOut.Log z", "3"},
+        {"Sub S()\n  Execute \"w = 3\"\n  Out.Log w\nEnd Sub\nS\nOut.Log IsEmpty(w)", "3|True"},
+        {"Option Explicit\nSub S()\n  Execute \"u = 1\"\nEnd Sub\nS", "!Variable is undefined: 'u' (line 3, pos 3)"},
+        // Each activation has its own, and a procedure called from there sees only the globals.
+        {"x = \"g\"\nSub Inner()\n  Out.Log x\n  Execute \"Dim x : x = \"\"inner\"\"\"\n  Out.Log x\nEnd Sub\n"
+         "Sub Outer()\n  Execute \"Dim x : x = \"\"outer\"\"\"\n  Inner\n  Out.Log x\nEnd Sub\nOuter\nOut.Log x",
+         "g|inner|outer|g"},
+        {"Sub R(n)\n  Execute \"Dim v : v = n\"\n  If n < 2 Then R n + 1\n  Out.Log v\nEnd Sub\nR 0", "2|1|0"},
+        {"Sub R(n)\n  If n = 1 Then Execute \"Dim v : v = 7\"\n  If n < 2 Then R n + 1\n  Out.Log v & \".\"\n"
+         "End Sub\nR 0",
+         ".|7.|."},
+        // ExecuteGlobal, and Execute in the global code, declare globals.
+        {"x = 1\nSub S()\n  ExecuteGlobal \"Dim x : x = 2 : Dim y : y = 3\"\n  Out.Log x & y\nEnd Sub\nS\n"
+         "Out.Log x & y",
+         "23|23"},
+        {"Execute \"Dim q : q = 7\"\nSub S()\n  Out.Log q\nEnd Sub\nS", "7"},
+    });
+}
+
 TEST_F(VBScriptLibrary, DefaultPropertyOfAClass)
 {
     ExpectSnippets({

@@ -226,7 +226,7 @@ TEST(VBScriptSemantics, AnErrorRaisedInTheGlobalModuleReachesTheScriptWithItsNum
     EXPECT_EQ(
         rig.Run(u"On Error Resume Next\nGlobalModule.Refuse \"no\"\nOut.Log Err.Number & \" \" & Err.Description\n"
                 u"Err.Clear\nGlobalModule.Fail\nOut.Log Err.Number"_s),
-        u"1001 Refused: no (line 2, pos 3)|11"_s);
+        u"1001 Refused: no|11"_s);
     EXPECT_EQ(rig.Run(u"GlobalModule.Refuse \"stop\""_s), u"!Refused: stop (line 2, pos 3) (line 1, pos 1)"_s);
     rig.site->items.remove(u"GlobalModule"_s);
 }
