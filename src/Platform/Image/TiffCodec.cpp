@@ -3,7 +3,6 @@
 #include "Platform/Image/EncodedPage.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/Orientation.h"
-#include "Platform/Image/OutputFile.h"
 #include "Platform/Image/PixRows.h"
 #include "Platform/Image/RowReducer.h"
 #include "Platform/Image/TiffStructure.h"
@@ -11,15 +10,11 @@
 #include <leptonica/allheaders.h>
 #include <tiffio.h>
 
-#include <QFile>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 namespace Image
@@ -395,25 +390,26 @@ CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, uint64_t directory
     return reducer ? reducer->TakeResult() : std::move(pix);
 }
 
-CTiffWriter::CTiffWriter(const CUnicodeString& path) : m_path(path)
+CTiffWriter::CTiffWriter(const CUnicodeString& path) : m_path(path), m_stream(path)
 {
     CLibraryMessages messages;
-    const int fd = OpenEmptyFile(path, O_RDWR);
     errno = 0;
-    m_tiff = TIFFFdOpen(fd, QFile::encodeName(path).constData(), "w");
-    if (!m_tiff) {
-        const int error = errno;
-        ::close(fd);
-        if (error == ENOSPC || error == EDQUOT || error == EIO)
-            ThrowSystemFileError(error, path);
-        ThrowImageFileError(path, QStringLiteral("ERR_IMAGE_WRITE_FAILED"), {messages.Text()});
+    m_tiff = m_stream.Open();
+    // The header is in the file at once, so that a file that cannot be written fails here.
+    if (m_tiff && !m_stream.Flush()) {
+        TIFFClose(m_tiff);
+        m_tiff = nullptr;
     }
+    if (!m_tiff)
+        Fail(messages);
 }
 
 CTiffWriter::~CTiffWriter()
 {
     if (m_tiff)
         TIFFClose(m_tiff);
+    // Whatever libtiff wrote on closing; every page is in the file already.
+    m_stream.Flush();
 }
 
 namespace
@@ -443,7 +439,7 @@ void SetResolutionTags(TIFF* tiff, int32_t x, int32_t y)
 
 void CTiffWriter::Fail(const CLibraryMessages& messages) const
 {
-    const int error = errno;
+    const int error = m_stream.Error() != 0 ? m_stream.Error() : errno;
     if (error == ENOSPC || error == EDQUOT || error == EIO)
         ThrowSystemFileError(error, m_path);
     ThrowImageFileError(m_path, QStringLiteral("ERR_IMAGE_WRITE_FAILED"), {messages.Text()});
@@ -459,13 +455,14 @@ void CTiffWriter::WriteG4Page(const CEncodedPage& page)
     SetResolutionTags(tiff, page.XResolution, page.YResolution);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(page.RowsPerStrip));
     for (qsizetype strip = 0; strip < page.Strips.size(); ++strip) {
-        QByteArray data = page.Strips[strip];
+        const QByteArray& data = page.Strips[strip];
         errno = 0;
-        if (TIFFWriteRawStrip(tiff, uint32_t(strip), data.data(), tmsize_t(data.size())) < 0)
+        // libtiff only reads the data of a raw strip.
+        if (TIFFWriteRawStrip(tiff, uint32_t(strip), const_cast<char*>(data.constData()), tmsize_t(data.size())) < 0)
             Fail(messages);
     }
     errno = 0;
-    if (!TIFFWriteDirectory(tiff))
+    if (!TIFFWriteDirectory(tiff) || !m_stream.Flush())
         Fail(messages);
 }
 
@@ -538,7 +535,7 @@ void CTiffWriter::WritePage(Pix* pix, TCompression compression, int32_t quality)
             fail();
     }
     errno = 0;
-    if (!TIFFWriteDirectory(tiff))
+    if (!TIFFWriteDirectory(tiff) || !m_stream.Flush())
         fail();
 }
 } // namespace Image
