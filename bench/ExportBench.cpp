@@ -3,9 +3,12 @@
 // without decoding it; each baseline does the same work: for TIFF, libtiff builds the same multipage files
 // from the pages' compressed strips; for PDF, Leptonica makes each document from the pages' G4 data (its
 // own way: a one-page PDF per page, then joined), and img2pdf, which embeds G4 data as it stands, writes
-// the same documents (in one Python process, its start not counted). Copying the page files shows the
-// floor of any export. Prints each baseline's figure, the export's, and the ratio of the export's time to
-// it (goal: within 1.3 times), then one document of 10,000 small G4 pages exported as PDF against img2pdf,
+// the same documents (in one Python process, its start not counted). The export puts the files it wrote
+// on the disk (fdatasync of each, fsync of their folder) before it records them in the workspace; libtiff's
+// documents are put on the disk the same way, through the same call, within their time. Copying the page
+// files shows the floor of any export's reading and writing (not synced: its 500 files would take ten
+// times the syncs of the export's 50). Prints each baseline's figure, the export's, and the ratio of the
+// export's time to it (goal: within 1.3 times), then one document of 10,000 small G4 pages exported as PDF against img2pdf,
 // in time and size (goal: size within 1.2 times). The resident memory before, at the peak and after each
 // export is printed for the batch as TIFF and as PDF and for the long document (goal: at most 50 MB kept).
 
@@ -17,6 +20,7 @@
 #include "LetterBatch.h"
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/SafeFileWrite.h"
 #include "ResidentMemory.h"
 #include "Services/Options/ExportOptions.h"
 #include "Services/Settings/AppFolders.h"
@@ -236,8 +240,11 @@ int main(int argc, char** argv)
     });
     const double exportTiff = BestSeconds(clean, [&] { exportAs(batch, ImageFormat::Tif); });
     const double libtiff = BestSeconds(clean, [&] {
-        for (int d = 0; d < kDocuments; ++d)
+        for (int d = 0; d < kDocuments; ++d) {
             CopyStripsToTiff(documentPages[d], documentPath(d, "tif"));
+            FileSystem::NoteWrittenFile(documentPath(d, "tif"));
+        }
+        FileSystem::SyncWrittenFiles();
     });
     const double exportPdf = BestSeconds(clean, [&] { exportAs(batch, ImageFormat::Pdf); });
     const double leptonicaPdf = BestSeconds(clean, [&] {

@@ -3,6 +3,7 @@
 #include "Export/ExportTestSupport.h"
 #include "Platform/Image/EncodedPage.h"
 #include "Platform/Image/TiffCodec.h"
+#include "Platform/Image/TiffStructure.h"
 #include "Platform/Objects/Messages.h"
 #include "Services/Options/ExportOptions.h"
 #include "Services/Settings/Setup.h"
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QtEndian>
+
+#include <tiffio.h>
 
 #include <cerrno>
 #include <system_error>
@@ -523,4 +527,64 @@ TEST_F(FolderDestinationSenderTest, PagesStoredAsTheFileHoldsThemGoInWithoutEnco
             EXPECT_EQ(page->GetImageInfo(), source->GetImageInfo());
         }
     }
+}
+
+// A document whose pages are stored in every way a TIFF G4 export meets: G4 data taken over as it stands, a
+// black-and-white page in LZW encoded again, and a G4 page whose file ends inside its strip, which fails
+// the document with the damage told instead of putting a page cut short into it.
+TEST_F(FolderDestinationSenderTest, TiffExportTakesOverWholeG4PagesEncodesOthersAndRefusesCutOnes)
+{
+    CBatch* batch = NewBatch(u"Mail"_s);
+    CDocument* document = NewDocument(batch, u"Letter"_s);
+    CPage* g4 = NewImagePage(document, Image::CT_BlackWhite);
+    CPage* lzw = NewPage(document);
+    const Image::CPixPtr text = ImageTest::MakePix(Image::CT_BlackWhite, 120, 90);
+    const QString lzwPath = GetWorkspaceItemFilePath(lzw->Id, PageFileImage);
+    ASSERT_EQ(pixWriteTiff(QFile::encodeName(lzwPath).constData(), text.get(), IFF_TIFF_LZW, "w"), 0);
+    CPage* cut = NewImagePage(document, Image::CT_BlackWhite);
+    const QString cutPath = GetWorkspaceItemFilePath(cut->Id, PageFileImage);
+    const QByteArray whole = ReadFile(cutPath);
+    // The strip's byte count, a LONG in its entry, said one byte longer than the file holds.
+    const auto* data = reinterpret_cast<const uint8_t*>(whole.constData());
+    const Image::CTiffStructure structure(data, size_t(whole.size()));
+    const std::optional<Image::CTiffStructure::CEntry> counts =
+        structure.Find(structure.Directories()[0], TIFFTAG_STRIPBYTECOUNTS);
+    const std::optional<Image::CTiffStructure::CEntry> offsets =
+        structure.Find(structure.Directories()[0], TIFFTAG_STRIPOFFSETS);
+    ASSERT_TRUE(counts && offsets && counts->Count == 1 && counts->Type == 4);
+    QByteArray damaged = whole;
+    qToLittleEndian(uint32_t(whole.size() + 1 - *structure.Number(*offsets)), damaged.data() + counts->Offset);
+    WriteFile(cutPath, damaged);
+
+    options.ToFolder.ImageSavingOptions.Format = ImageFormat::Tif;
+    options.ToFolder.ImageSavingOptions.Color = ImageColor::BlackWhite;
+    options.ToFolder.ImageSavingOptions.DocumentSavingType = DocumentSaving::AsMultipageFile;
+    const QString exported = Exported(u"Mail/Letter.tif"_s);
+    {
+        CUnicodeString resultPath;
+        EXPECT_FALSE(ExportToFolder(batch, resultPath));
+        EXPECT_EQ(exportCallback.questions.size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(exported));
+    }
+
+    WriteFile(cutPath, whole);
+    QDir(exportFolder).removeRecursively();
+    QDir().mkpath(exportFolder);
+    CUnicodeString resultPath;
+    ASSERT_TRUE(ExportToFolder(batch, resultPath));
+    const CPtr<Image::IImageDocument> written = Image::CreateImageServices()->OpenImageFile(exported, 0);
+    ASSERT_EQ(written->GetPageCount(), 3);
+    CPage* const pages[] = {g4, lzw, cut};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const CPtr<Image::IImage> page = written->GetPage(i);
+        EXPECT_EQ(page->GetColorType(), Image::CT_BlackWhite);
+        EXPECT_EQ(ImageTest::MaxDifference(page->GetPix(), pages[i]->GetImage()->GetPix()), 0);
+    }
+    // G4 pages go in as their files hold them; the LZW page is encoded as G4.
+    const QByteArray bytes = ReadFile(exported);
+    EXPECT_TRUE(bytes.contains(*Image::ReadEncodedPage(GetWorkspaceItemFilePath(g4->Id, PageFileImage), 0)->Strips[0]));
+    EXPECT_TRUE(bytes.contains(Image::ReadEncodedPage(cutPath, 0)->Strips[0]));
+    const std::optional<Image::CEncodedPage> encodedAgain = Image::ReadEncodedPage(exported, 1);
+    ASSERT_TRUE(encodedAgain);
 }

@@ -2,13 +2,12 @@
 
 #include "Platform/Image/FormatHeaders.h"
 #include "Platform/Image/ImageErrors.h"
+#include "Platform/Image/ImageFileReader.h"
 #include "Platform/Image/JpegCodec.h"
-#include "Platform/Image/TiffCodec.h"
+#include "Platform/Image/TiffStructure.h"
 
 #include <leptonica/allheaders.h>
 #include <tiffio.h>
-
-#include <QFile>
 
 #include <algorithm>
 
@@ -17,66 +16,78 @@ namespace Image
 namespace
 {
 // The G4 data of a black-and-white page, its first bit the leftmost pixel, black coded as black: what a
-// PDF's CCITT filter (for a page of one strip) and a new TIFF page take as they stand.
-std::optional<CEncodedPage> ReadG4Strips(TIFF* tiff, const CPageHeader& header)
-{
-    uint16_t compression = 0;
-    uint16_t bits = 0;
-    uint16_t samples = 0;
-    uint16_t photometric = 0;
-    uint16_t fillOrder = 0;
-    uint16_t orientation = 0;
-    uint32_t options = 0;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fillOrder);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
-    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric))
-        return {};
-    if (compression == COMPRESSION_CCITTFAX4)
-        TIFFGetFieldDefaulted(tiff, TIFFTAG_GROUP4OPTIONS, &options);
-    if (compression != COMPRESSION_CCITTFAX4 || bits != 1 || samples != 1 || photometric != PHOTOMETRIC_MINISWHITE ||
-        fillOrder != FILLORDER_MSB2LSB || orientation != ORIENTATION_TOPLEFT || (options & GROUP4OPT_UNCOMPRESSED) ||
-        TIFFIsTiled(tiff))
-        return {};
-    CEncodedPage encoded;
-    uint32_t rowsPerStrip = 0;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    encoded.RowsPerStrip = int32_t(std::min<uint32_t>(rowsPerStrip, uint32_t(header.Info.Height)));
-    const uint32_t strips = TIFFNumberOfStrips(tiff);
-    if (encoded.RowsPerStrip <= 0 ||
-        strips != uint32_t((header.Info.Height + encoded.RowsPerStrip - 1) / encoded.RowsPerStrip))
-        return {};
-    for (uint32_t strip = 0; strip < strips; ++strip) {
-        const tmsize_t size = TIFFRawStripSize(tiff, strip);
-        if (size <= 0)
-            return {};
-        QByteArray data(qsizetype(size), Qt::Uninitialized);
-        if (TIFFReadRawStrip(tiff, strip, data.data(), size) != size)
-            return {};
-        encoded.Strips.append(data);
-    }
-    encoded.Compression = TCompression::G4;
-    encoded.ColorType = CT_BlackWhite;
-    encoded.Width = header.Info.Width;
-    encoded.Height = header.Info.Height;
-    encoded.XResolution = header.Info.XResolution;
-    encoded.YResolution = header.Info.YResolution;
-    return encoded;
-}
-
-// The page's G4 data, read from the file's bytes already in memory.
+// PDF's CCITT filter (for a page of one strip) and a new TIFF page take as they stand. Read from the page's
+// directory straight away: a page stored in any other way, or whose strips do not all lie in the file,
+// gives none and is decoded (and its damage reported) the usual way.
 std::optional<CEncodedPage> ReadG4Page(const QByteArray& bytes, int32_t page)
 {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    const QList<uint64_t> directories = ReadTiffDirectories(data, size_t(bytes.size()));
+    const size_t size = size_t(bytes.size());
+    const CTiffStructure tiff(data, size);
+    const QList<uint64_t> directories = tiff.Directories();
     if (page < 0 || page >= directories.size())
         return {};
-    const CPageHeader header = ReadTiffHeader(data, size_t(bytes.size()), directories[page]);
-    std::optional<CEncodedPage> encoded;
-    ReadTiffPage(data, size_t(bytes.size()), directories[page],
-                 [&](TIFF* tiff) { encoded = ReadG4Strips(tiff, header); });
+    const uint64_t directory = directories[page];
+    const auto entry = [&](uint16_t tag) { return tiff.Find(directory, tag); };
+    // A tag's first value, the default when the page has none; none when it cannot be read.
+    const auto number = [&](uint16_t tag, std::optional<uint64_t> fallback) -> std::optional<uint64_t> {
+        const std::optional<CTiffStructure::CEntry> found = entry(tag);
+        return found ? tiff.Number(*found) : fallback;
+    };
+    const std::optional<uint64_t> width = number(TIFFTAG_IMAGEWIDTH, {});
+    const std::optional<uint64_t> height = number(TIFFTAG_IMAGELENGTH, {});
+    const std::optional<uint64_t> options = number(TIFFTAG_GROUP4OPTIONS, 0);
+    if (number(TIFFTAG_COMPRESSION, COMPRESSION_NONE) != COMPRESSION_CCITTFAX4 ||
+        number(TIFFTAG_BITSPERSAMPLE, 1) != 1 || number(TIFFTAG_SAMPLESPERPIXEL, 1) != 1 ||
+        number(TIFFTAG_PHOTOMETRIC, {}) != PHOTOMETRIC_MINISWHITE ||
+        number(TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) != FILLORDER_MSB2LSB ||
+        number(TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) != ORIENTATION_TOPLEFT || !options ||
+        (*options & GROUP4OPT_UNCOMPRESSED) || !width || !height || *width == 0 || *height == 0 || *width > INT32_MAX ||
+        *height > INT32_MAX)
+        return {};
+    for (const uint16_t tile : {TIFFTAG_TILEWIDTH, TIFFTAG_TILELENGTH, TIFFTAG_TILEOFFSETS, TIFFTAG_TILEBYTECOUNTS})
+        if (entry(tile))
+            return {};
+    CheckImageSize(int64_t(*width), int64_t(*height), 1);
+
+    const std::optional<uint64_t> rowsPerStrip = number(TIFFTAG_ROWSPERSTRIP, UINT32_MAX);
+    if (!rowsPerStrip || *rowsPerStrip == 0)
+        return {};
+    CEncodedPage encoded;
+    encoded.RowsPerStrip = int32_t(std::min(*rowsPerStrip, *height));
+    const uint64_t strips = (*height + uint64_t(encoded.RowsPerStrip) - 1) / uint64_t(encoded.RowsPerStrip);
+    const std::optional<CTiffStructure::CEntry> offsetsEntry = entry(TIFFTAG_STRIPOFFSETS);
+    const std::optional<CTiffStructure::CEntry> countsEntry = entry(TIFFTAG_STRIPBYTECOUNTS);
+    const std::optional<std::vector<uint64_t>> offsets = offsetsEntry ? tiff.Numbers(*offsetsEntry) : std::nullopt;
+    const std::optional<std::vector<uint64_t>> counts = countsEntry ? tiff.Numbers(*countsEntry) : std::nullopt;
+    if (!offsets || !counts || offsets->size() != strips || counts->size() != strips)
+        return {};
+    encoded.Strips.reserve(qsizetype(strips));
+    for (size_t strip = 0; strip < strips; ++strip) {
+        const uint64_t offset = (*offsets)[strip];
+        const uint64_t count = (*counts)[strip];
+        if (count == 0 || offset > size || count > size - offset)
+            return {};
+        encoded.Strips.append(QByteArray(bytes.constData() + offset, qsizetype(count)));
+    }
+
+    encoded.Compression = TCompression::G4;
+    encoded.ColorType = CT_BlackWhite;
+    encoded.Width = int32_t(*width);
+    encoded.Height = int32_t(*height);
+    const std::optional<CTiffStructure::CEntry> x = entry(TIFFTAG_XRESOLUTION);
+    const std::optional<CTiffStructure::CEntry> y = entry(TIFFTAG_YRESOLUTION);
+    if (x && y) {
+        const std::optional<uint64_t> unit = number(TIFFTAG_RESOLUTIONUNIT, kUnitInch);
+        const std::optional<float> xValue = tiff.Real(*x);
+        const std::optional<float> yValue = tiff.Real(*y);
+        if (!unit || !xValue || !yValue)
+            return {};
+        encoded.XResolution = DotsPerInch(*xValue, uint16_t(*unit));
+        encoded.YResolution = DotsPerInch(*yValue, uint16_t(*unit));
+        if (encoded.XResolution == 0 || encoded.YResolution == 0)
+            encoded.XResolution = encoded.YResolution = 0;
+    }
     return encoded;
 }
 
@@ -111,15 +122,8 @@ std::optional<CEncodedPage> ReadJpegPage(const QByteArray& bytes)
 
 std::optional<CEncodedPage> ReadEncodedPage(const CUnicodeString& path, int32_t page)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageFileBytes)
-        return {};
-    QByteArray bytes(file.size(), Qt::Uninitialized);
-    const qint64 read = file.read(bytes.data(), bytes.size());
-    if (read < 0)
-        return {};
-    bytes.truncate(read);
     try {
+        const QByteArray bytes = ReadImageFileBytes(path);
         switch (DetectFileFormat(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()))) {
         case FF_Tiff:
             return ReadG4Page(bytes, page);

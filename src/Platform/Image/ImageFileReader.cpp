@@ -15,27 +15,54 @@
 #include <QFile>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Image
 {
-CImageFileReader::CImageFileReader(const CUnicodeString& path) : m_path(path)
+QByteArray ReadImageFileBytes(const CUnicodeString& path)
 {
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (errno != 0)
-            ThrowSystemFileError(errno, path);
-        ThrowFileException(0, path, file.errorString());
-    }
-    if (file.size() > kMaxImageFileBytes)
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        ThrowSystemFileError(errno, path);
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ThrowSystemFileError(error, path);
+    };
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0)
+        fail(errno);
+    if (S_ISDIR(status.st_mode))
+        fail(EISDIR);
+    if (status.st_size > kMaxImageFileBytes) {
+        ::close(fd);
         ThrowImageFileError(path, QStringLiteral("ERR_IMAGE_FILE_TOO_LARGE"),
                             {QString::number(kMaxImageFileBytes >> 20)});
-    // One read into a buffer of the file's size: much faster than readAll's growing buffer for page scans.
-    m_content = QByteArray(file.size(), Qt::Uninitialized);
-    const qint64 read = file.read(m_content.data(), m_content.size());
-    if (read < 0)
-        ThrowFileException(0, path, file.errorString());
-    m_content.truncate(read);
+    }
+    // One read into a buffer of the file's size: much faster than a growing buffer for page scans.
+    QByteArray content(qsizetype(status.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t read = ::read(fd, content.data() + done, size_t(content.size() - done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            fail(errno);
+        if (read == 0)
+            break;
+        done += read;
+    }
+    ::close(fd);
+    content.truncate(done);
+    return content;
+}
+
+CImageFileReader::CImageFileReader(const CUnicodeString& path) : m_path(path), m_content(ReadImageFileBytes(path))
+{
     Examine();
 }
 

@@ -11,6 +11,10 @@
 
 namespace Image
 {
+// The bytes of an image file, read in one go into a buffer of its size; a file that cannot be read or is
+// larger than the readers take raises a file error naming it.
+QByteArray ReadImageFileBytes(const CUnicodeString& path);
+
 // An image file read into memory: its format by content, its pages, their headers (without decoding)
 // and their pixels. Every failure raises a file error naming the file: one that cannot be read, a format
 // that is not read, damaged data, an image too large to decode.

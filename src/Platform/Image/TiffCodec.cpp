@@ -1,30 +1,26 @@
 #include "Platform/Image/TiffCodec.h"
 
-#include "Platform/Image/ByteOrder.h"
 #include "Platform/Image/EncodedPage.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/Orientation.h"
-#include "Platform/Image/OutputFile.h"
 #include "Platform/Image/PixRows.h"
 #include "Platform/Image/RowReducer.h"
+#include "Platform/Image/TiffStructure.h"
 
 #include <leptonica/allheaders.h>
 #include <tiffio.h>
-
-#include <QFile>
-#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 namespace Image
 {
+static_assert(kUnitInch == RESUNIT_INCH && kUnitCentimeter == RESUNIT_CENTIMETER);
+
 namespace
 {
 // libtiff reading from a file held in memory, seen through a header that names one page's directory as
@@ -123,17 +119,6 @@ private:
     CMemoryStream m_stream;
     TIFF* m_tiff = nullptr;
 };
-
-int32_t Resolution(float value, uint16_t unit)
-{
-    if (!std::isfinite(value) || value <= 0)
-        return 0;
-    if (unit == RESUNIT_CENTIMETER)
-        value *= 2.54f;
-    else if (unit != RESUNIT_INCH)
-        return 0;
-    return value >= 1 && value < 1e6f ? int32_t(std::lround(value)) : 0;
-}
 
 // The tags of a page that choose its decoder.
 struct CTiffLayout
@@ -290,36 +275,7 @@ CPixPtr DecodeGeneralTiffPage(TIFF* tiff, const CTiffLayout& layout, const CLibr
 
 QList<uint64_t> ReadTiffDirectories(const uint8_t* data, size_t size)
 {
-    if (size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
-        ThrowDamagedImage(QStringLiteral("TIFF header"));
-    const bool little = data[0] == 'I';
-    auto u16 = [&](uint64_t at) { return little ? Le16(data + at) : Be16(data + at); };
-    auto u32 = [&](uint64_t at) { return little ? Le32(data + at) : Be32(data + at); };
-    auto u64 = [&](uint64_t at) { return little ? Le64(data + at) : Be64(data + at); };
-    const bool big = u16(2) == 43;
-    if (big && (size < 16 || u16(4) != 8))
-        ThrowDamagedImage(QStringLiteral("BigTIFF header"));
-    // Classic directories: a 2-byte count, 12-byte entries and a 4-byte link; BigTIFF: 8, 20 and 8 bytes.
-    const uint64_t countSize = big ? 8 : 2;
-    const uint64_t entrySize = big ? 20 : 12;
-    const uint64_t linkSize = big ? 8 : 4;
-    QList<uint64_t> directories;
-    QSet<uint64_t> seen;
-    uint64_t next = big ? u64(8) : u32(4);
-    while (next != 0 && next <= size - countSize && !seen.contains(next)) {
-        const uint64_t count = big ? u64(next) : u16(next);
-        if (count > (size - next - countSize) / entrySize)
-            break;
-        const uint64_t link = next + countSize + count * entrySize;
-        if (link > size - linkSize)
-            break;
-        seen.insert(next);
-        directories.append(next);
-        next = big ? u64(link) : u32(link);
-    }
-    if (directories.isEmpty())
-        ThrowDamagedImage(QStringLiteral("TIFF without a readable directory"));
-    return directories;
+    return CTiffStructure(data, size).Directories();
 }
 
 CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, uint64_t directory)
@@ -336,8 +292,8 @@ CPageHeader ReadTiffHeader(const uint8_t* data, size_t size, uint64_t directory)
     uint16_t unit = RESUNIT_INCH;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
     if (TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) && TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y)) {
-        header.Info.XResolution = Resolution(x, unit);
-        header.Info.YResolution = Resolution(y, unit);
+        header.Info.XResolution = DotsPerInch(x, unit);
+        header.Info.YResolution = DotsPerInch(y, unit);
         if (header.Info.XResolution == 0 || header.Info.YResolution == 0)
             header.Info.XResolution = header.Info.YResolution = 0;
     }
@@ -434,25 +390,26 @@ CPixPtr DecodePlainTiffPage(const uint8_t* data, size_t size, uint64_t directory
     return reducer ? reducer->TakeResult() : std::move(pix);
 }
 
-CTiffWriter::CTiffWriter(const CUnicodeString& path) : m_path(path)
+CTiffWriter::CTiffWriter(const CUnicodeString& path) : m_path(path), m_stream(path)
 {
     CLibraryMessages messages;
-    const int fd = OpenEmptyFile(path, O_RDWR);
     errno = 0;
-    m_tiff = TIFFFdOpen(fd, QFile::encodeName(path).constData(), "w");
-    if (!m_tiff) {
-        const int error = errno;
-        ::close(fd);
-        if (error == ENOSPC || error == EDQUOT || error == EIO)
-            ThrowSystemFileError(error, path);
-        ThrowImageFileError(path, QStringLiteral("ERR_IMAGE_WRITE_FAILED"), {messages.Text()});
+    m_tiff = m_stream.Open();
+    // The header is in the file at once, so that a file that cannot be written fails here.
+    if (m_tiff && !m_stream.Flush()) {
+        TIFFClose(m_tiff);
+        m_tiff = nullptr;
     }
+    if (!m_tiff)
+        Fail(messages);
 }
 
 CTiffWriter::~CTiffWriter()
 {
     if (m_tiff)
         TIFFClose(m_tiff);
+    // Whatever libtiff wrote on closing; every page is in the file already.
+    m_stream.Flush();
 }
 
 namespace
@@ -482,7 +439,7 @@ void SetResolutionTags(TIFF* tiff, int32_t x, int32_t y)
 
 void CTiffWriter::Fail(const CLibraryMessages& messages) const
 {
-    const int error = errno;
+    const int error = m_stream.Error() != 0 ? m_stream.Error() : errno;
     if (error == ENOSPC || error == EDQUOT || error == EIO)
         ThrowSystemFileError(error, m_path);
     ThrowImageFileError(m_path, QStringLiteral("ERR_IMAGE_WRITE_FAILED"), {messages.Text()});
@@ -498,13 +455,14 @@ void CTiffWriter::WriteG4Page(const CEncodedPage& page)
     SetResolutionTags(tiff, page.XResolution, page.YResolution);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(page.RowsPerStrip));
     for (qsizetype strip = 0; strip < page.Strips.size(); ++strip) {
-        QByteArray data = page.Strips[strip];
+        const QByteArray& data = page.Strips[strip];
         errno = 0;
-        if (TIFFWriteRawStrip(tiff, uint32_t(strip), data.data(), tmsize_t(data.size())) < 0)
+        // libtiff only reads the data of a raw strip.
+        if (TIFFWriteRawStrip(tiff, uint32_t(strip), const_cast<char*>(data.constData()), tmsize_t(data.size())) < 0)
             Fail(messages);
     }
     errno = 0;
-    if (!TIFFWriteDirectory(tiff))
+    if (!TIFFWriteDirectory(tiff) || !m_stream.Flush())
         Fail(messages);
 }
 
@@ -577,7 +535,7 @@ void CTiffWriter::WritePage(Pix* pix, TCompression compression, int32_t quality)
             fail();
     }
     errno = 0;
-    if (!TIFFWriteDirectory(tiff))
+    if (!TIFFWriteDirectory(tiff) || !m_stream.Flush())
         fail();
 }
 } // namespace Image

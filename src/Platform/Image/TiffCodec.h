@@ -3,6 +3,7 @@
 #include "Platform/Image/FormatHeaders.h"
 #include "Platform/Image/PixPtr.h"
 #include "Platform/Image/SaveModes.h"
+#include "Platform/Image/TiffFileStream.h"
 #include "Platform/Objects/UnicodeString.h"
 
 #include <QList>
@@ -47,7 +48,8 @@ public:
     CTiffWriter(const CTiffWriter&) = delete;
     CTiffWriter& operator=(const CTiffWriter&) = delete;
 
-    // Appends a page (an image in one of the three forms, already of the mode's colour kind).
+    // Appends a page (an image in one of the three forms, already of the mode's colour kind). Each page is
+    // in the file when these return.
     void WritePage(Pix* pix, TCompression compression, int32_t quality);
     // Appends a black-and-white page of G4 strips as they stand.
     void WriteG4Page(const CEncodedPage& page);
@@ -56,6 +58,7 @@ private:
     [[noreturn]] void Fail(const CLibraryMessages& messages) const;
 
     CUnicodeString m_path;
+    CTiffFileStream m_stream;
     tiff* m_tiff = nullptr;
 };
 } // namespace Image

@@ -10,19 +10,23 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <vector>
 
 using namespace Image;
 using namespace ImageTest;
 
 namespace
 {
-// A G4 page written by libtiff itself, with the photometric interpretation, bit order and orientation given.
+// A G4 page written by libtiff itself, with the photometric interpretation, bit order and orientation given;
+// the mode chooses the byte order ("wb": most significant first) or BigTIFF ("w8"), and rowsPerStrip
+// (0: the page's height) the strips.
 void WriteG4WithLibtiff(const QString& path, Pix* pix, uint16_t photometric, uint16_t fillOrder,
-                        uint16_t orientation = ORIENTATION_TOPLEFT)
+                        uint16_t orientation = ORIENTATION_TOPLEFT, const char* mode = "w", uint32_t rowsPerStrip = 0)
 {
-    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), mode);
     ASSERT_TRUE(tiff);
     const uint32_t width = uint32_t(pixGetWidth(pix));
     const uint32_t height = uint32_t(pixGetHeight(pix));
@@ -34,7 +38,7 @@ void WriteG4WithLibtiff(const QString& path, Pix* pix, uint16_t photometric, uin
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
     TIFFSetField(tiff, TIFFTAG_FILLORDER, fillOrder);
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip > 0 ? rowsPerStrip : height);
     std::vector<uint8_t> row((width + 7) / 8);
     for (uint32_t y = 0; y < height; ++y) {
         std::fill(row.begin(), row.end(), 0);
@@ -146,6 +150,18 @@ TEST_F(EncodedPageTest, OnlyPagesStoredAsWritersWriteThemAreTakenOver)
         {"G4 as libtiff writes it plainly",
          [&](const QString& path) { WriteG4WithLibtiff(path, text.get(), PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB); },
          0, TCompression::G4, CT_BlackWhite, 120, 90, 0, 1},
+        {"G4 in uneven strips, most significant byte first",
+         [&](const QString& path) {
+             WriteG4WithLibtiff(path, text.get(), PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, ORIENTATION_TOPLEFT, "wb",
+                                40);
+         },
+         0, TCompression::G4, CT_BlackWhite, 120, 90, 0, 3},
+        {"G4 in strips of a BigTIFF",
+         [&](const QString& path) {
+             WriteG4WithLibtiff(path, text.get(), PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, ORIENTATION_TOPLEFT, "w8",
+                                40);
+         },
+         0, TCompression::G4, CT_BlackWhite, 120, 90, 0, 3},
         {"G4 upside down",
          [&](const QString& path) {
              WriteG4WithLibtiff(path, text.get(), PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, ORIENTATION_BOTRIGHT);
@@ -297,5 +313,155 @@ TEST_F(EncodedPageTest, WritersTakeDataOnlyInTheirOwnModeAndKeepItUnchanged)
         EXPECT_EQ(MaxDifference(services->OpenImageFile(path, 0)->GetPage(0)->GetPix(),
                                 services->OpenImageFile(c.source, 0)->GetPage(0)->GetPix()),
                   0);
+    }
+}
+
+namespace
+{
+// An entry of a hand-made directory: its tag, its type (3 SHORT, 4 LONG, 5 RATIONAL) and its values, a
+// RATIONAL's numerator and denominator in turn.
+struct CEntrySpec
+{
+    uint16_t tag;
+    uint16_t type;
+    std::vector<uint32_t> values;
+};
+
+// A little-endian TIFF file of one page laid out as some scanners write it: the header, the page's
+// directory of the entries given, the values that do not fit in their entries, then the strips. The values
+// of StripOffsets become where the strips lie (as many as it has).
+QByteArray HandMadeTiff(std::vector<CEntrySpec> entries, const QList<QByteArray>& strips)
+{
+    const auto typeSize = [](uint16_t type) { return type == 3 ? 2 : 4; };
+    uint32_t end = 8 + 2 + 12 * uint32_t(entries.size()) + 4;
+    std::vector<uint32_t> places;
+    for (const CEntrySpec& entry : entries) {
+        const uint32_t size = uint32_t(typeSize(entry.type)) * uint32_t(entry.values.size());
+        places.push_back(size > 4 ? end : 0);
+        end += size > 4 ? size : 0;
+    }
+    for (CEntrySpec& entry : entries) {
+        if (entry.tag != TIFFTAG_STRIPOFFSETS)
+            continue;
+        uint32_t at = end;
+        for (size_t i = 0; i < entry.values.size(); ++i) {
+            entry.values[i] = at;
+            at += i < size_t(strips.size()) ? uint32_t(strips[qsizetype(i)].size()) : 0;
+        }
+    }
+    QByteArray file(qsizetype(end), '\0');
+    file[0] = file[1] = 'I';
+    PutLe(file, 2, 42, 2);
+    PutLe(file, 4, 8, 4);
+    PutLe(file, 8, uint32_t(entries.size()), 2);
+    for (size_t e = 0; e < entries.size(); ++e) {
+        const CEntrySpec& entry = entries[e];
+        const uint32_t at = 10 + 12 * uint32_t(e);
+        const int size = typeSize(entry.type);
+        PutLe(file, at, entry.tag, 2);
+        PutLe(file, at + 2, entry.type, 2);
+        PutLe(file, at + 4, uint32_t(entry.values.size() / (entry.type == 5 ? 2 : 1)), 4);
+        qsizetype values = places[e] ? places[e] : at + 8;
+        if (places[e])
+            PutLe(file, at + 8, places[e], 4);
+        for (const uint32_t value : entry.values) {
+            PutLe(file, values, value, size);
+            values += size;
+        }
+    }
+    for (const QByteArray& strip : strips)
+        file += strip;
+    return file;
+}
+} // namespace
+
+// A page is taken over from the entries of its directory, however its writer laid them out, only when every
+// strip it names lies whole in the file; anything else is decoded, where a damaged page is told.
+TEST_F(EncodedPageTest, PagesOfOtherWritersAreTakenOverOnlyWhenWhole)
+{
+    const CPixPtr text = MakePix(CT_BlackWhite, 120, 90, 200, 200);
+    const QString source = Path(QStringLiteral("strips.tif"));
+    WriteG4WithLibtiff(source, text.get(), PHOTOMETRIC_MINISWHITE, FILLORDER_MSB2LSB, ORIENTATION_TOPLEFT, "w", 40);
+    const std::optional<CEncodedPage> strips = ReadEncodedPage(source, 0);
+    ASSERT_TRUE(strips);
+    ASSERT_EQ(strips->Strips.size(), 3);
+    const auto sizes = [&](int first, int second, int third) {
+        return std::vector<uint32_t>{uint32_t(strips->Strips[0].size() + first),
+                                     uint32_t(strips->Strips[1].size() + second),
+                                     uint32_t(strips->Strips[2].size() + third)};
+    };
+    // Width and height as SHORT, the offsets as SHORT and the byte counts as LONG, at 300 dots per inch.
+    const auto entries = [&](std::vector<CEntrySpec> changes, std::vector<uint16_t> without = {}) {
+        std::vector<CEntrySpec> all = {{TIFFTAG_IMAGEWIDTH, 3, {120}},
+                                       {TIFFTAG_IMAGELENGTH, 3, {90}},
+                                       {TIFFTAG_BITSPERSAMPLE, 3, {1}},
+                                       {TIFFTAG_COMPRESSION, 3, {COMPRESSION_CCITTFAX4}},
+                                       {TIFFTAG_PHOTOMETRIC, 3, {PHOTOMETRIC_MINISWHITE}},
+                                       {TIFFTAG_STRIPOFFSETS, 3, {0, 0, 0}},
+                                       {TIFFTAG_SAMPLESPERPIXEL, 3, {1}},
+                                       {TIFFTAG_ROWSPERSTRIP, 4, {40}},
+                                       {TIFFTAG_STRIPBYTECOUNTS, 4, sizes(0, 0, 0)},
+                                       {TIFFTAG_XRESOLUTION, 5, {300, 1}},
+                                       {TIFFTAG_YRESOLUTION, 5, {300, 1}},
+                                       {TIFFTAG_RESOLUTIONUNIT, 3, {RESUNIT_INCH}}};
+        for (const CEntrySpec& change : changes) {
+            auto same = std::find_if(all.begin(), all.end(), [&](const CEntrySpec& e) { return e.tag == change.tag; });
+            if (same != all.end())
+                *same = change;
+            else
+                all.push_back(change);
+        }
+        for (const uint16_t tag : without)
+            all.erase(std::remove_if(all.begin(), all.end(), [&](const CEntrySpec& e) { return e.tag == tag; }),
+                      all.end());
+        return all;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<CEntrySpec> entries;
+        int cut; // bytes missing at the end of the file
+        bool taken;
+        int resolution;
+    } cases[] = {
+        {"as the scanner wrote it", entries({}), 0, true, 300},
+        {"resolution in centimetres",
+         entries({{TIFFTAG_XRESOLUTION, 5, {11811, 100}},
+                  {TIFFTAG_YRESOLUTION, 5, {11811, 100}},
+                  {TIFFTAG_RESOLUTIONUNIT, 3, {RESUNIT_CENTIMETER}}}),
+         0, true, 300},
+        {"resolution of no value", entries({{TIFFTAG_XRESOLUTION, 5, {300, 0}}}), 0, true, 0},
+        {"a strip more than the rows need", entries({{TIFFTAG_ROWSPERSTRIP, 4, {45}}}), 0, false, 0},
+        {"strips too few for the rows", entries({{TIFFTAG_ROWSPERSTRIP, 4, {20}}}), 0, false, 0},
+        {"last strip cut off by the end of the file", entries({}), 5, false, 0},
+        {"last strip said to run past the end", entries({{TIFFTAG_STRIPBYTECOUNTS, 4, sizes(0, 0, 1)}}), 0, false, 0},
+        {"a strip of no bytes", entries({{TIFFTAG_STRIPBYTECOUNTS, 4, sizes(0, -int(strips->Strips[1].size()), 0)}}), 0,
+         false, 0},
+        {"without byte counts", entries({}, {TIFFTAG_STRIPBYTECOUNTS}), 0, false, 0},
+        {"without a photometric interpretation", entries({}, {TIFFTAG_PHOTOMETRIC}), 0, false, 0},
+        {"in tiles", entries({{TIFFTAG_TILEWIDTH, 4, {128}}, {TIFFTAG_TILELENGTH, 4, {48}}}), 0, false, 0},
+        {"with uncompressed runs allowed", entries({{TIFFTAG_GROUP4OPTIONS, 4, {GROUP4OPT_UNCOMPRESSED}}}), 0, false,
+         0},
+        {"two bits a pixel", entries({{TIFFTAG_BITSPERSAMPLE, 3, {2}}}), 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QStringLiteral("hand-made-%1.tif").arg(&c - cases));
+        ASSERT_TRUE(WriteAll(path, HandMadeTiff(c.entries, strips->Strips).chopped(c.cut)));
+        const std::optional<CEncodedPage> page = ReadEncodedPage(path, 0);
+        ASSERT_EQ(page.has_value(), c.taken);
+        // A page cut short is decoded instead, which tells the damage.
+        if (c.cut > 0) {
+            EXPECT_THROW(services->OpenImageFile(path, 0)->GetPage(0), CException);
+        }
+        if (!page)
+            continue;
+        EXPECT_EQ(page->Strips, strips->Strips);
+        EXPECT_EQ(page->RowsPerStrip, 40);
+        EXPECT_EQ(page->XResolution, c.resolution);
+        EXPECT_EQ(page->YResolution, c.resolution);
+        const QString copy = Path(QStringLiteral("copy.tif"));
+        CTiffWriter(copy).WriteG4Page(*page);
+        EXPECT_EQ(MaxDifference(services->OpenImageFile(copy, 0)->GetPage(0)->GetPix(), text.get()), 0);
     }
 }
