@@ -374,8 +374,13 @@ Qt::ItemFlags CBatchTreeModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    // Asked for every open row each time the view lays its rows out: a page, neither renamed nor holding
+    // rows, is answered at once.
+    const CWorkspaceItem* item = ItemOf(index);
+    if (item->GetType() == ItemType::Page)
+        return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     Qt::ItemFlags result = Qt::ItemIsEnabled;
-    if (CanRenameTreeItem(ItemOf(index)))
+    if (CanRenameTreeItem(item))
         result |= Qt::ItemIsEditable;
     return result;
 }
