@@ -268,6 +268,7 @@ std::unique_ptr<CBatchTreeEntry> CBatchTreeModel::MakeEntry(CWorkspaceItem* item
     entry->Item = item;
     entry->Parent = parent;
     m_entries.SetAt(item, entry.get());
+    entry->IsPage = item->GetType() == ItemType::Page;
     if (item->GetType() == ItemType::Batch)
         entry->ChildrenMade = false;
     else
@@ -375,12 +376,11 @@ Qt::ItemFlags CBatchTreeModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     // Asked for every open row each time the view lays its rows out: a page, neither renamed nor holding
-    // rows, is answered at once.
-    const CWorkspaceItem* item = ItemOf(index);
-    if (item->GetType() == ItemType::Page)
+    // rows, is answered from its entry.
+    if (static_cast<const CBatchTreeEntry*>(index.internalPointer())->IsPage)
         return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     Qt::ItemFlags result = Qt::ItemIsEnabled;
-    if (CanRenameTreeItem(item))
+    if (CanRenameTreeItem(ItemOf(index)))
         result |= Qt::ItemIsEditable;
     return result;
 }

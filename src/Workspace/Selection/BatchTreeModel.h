@@ -21,6 +21,8 @@ public:
     int32_t Row = 0;
     std::vector<std::unique_ptr<CBatchTreeEntry>> Children;
     bool ChildrenMade = true;
+    // Known without a look at the item: the view asks each open row's flags at every layout.
+    bool IsPage = false;
 };
 
 // The entries of the batch tree over the workspace's item tree: every batch that passes the filters with all
