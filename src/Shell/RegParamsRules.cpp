@@ -12,27 +12,29 @@ using namespace Qt::StringLiterals;
 
 CWorkspaceItem* ChooseRegParamsItem(const CWorkspace& workspace, bool showDocument)
 {
-    CWorkspaceItemArray selection;
-    workspace.GetSelection(selection);
+    // Asked after every change of the selection: what it costs follows the document, not the selection.
+    const int32_t count = workspace.GetSelectionCount();
     if (!showDocument) {
-        if (selection.GetSize() > 1 && selection[0]->GetType() == ItemType::Batch)
+        if (count > 1 && workspace.GetSelectionType() == ItemType::Batch)
             return nullptr;
         return workspace.GetActiveBatch();
     }
-    if (selection.IsEmpty())
+    if (count == 0)
         return nullptr;
-    CWorkspaceItem* first = selection[0];
+    CWorkspaceItem* first = workspace.GetSelectedEnd(nullptr, false);
     if (first->GetType() == ItemType::Document)
-        return selection.GetSize() == 1 ? first : nullptr;
+        return count == 1 ? first : nullptr;
     if (first->GetType() != ItemType::Page)
         return nullptr;
     CWorkspaceItem* parent = first->Parent();
     if (!parent || parent->GetType() != ItemType::Document)
         return nullptr;
-    for (int32_t i = 1; i < selection.GetSize(); ++i)
-        if (selection[i]->Parent() != parent)
-            return nullptr;
-    return parent;
+    int32_t selectedInDocument = 0;
+    for (const CWorkspaceItem* page = parent->First(); page && selectedInDocument < count; page = page->Next()) {
+        if (page->IsSelected())
+            ++selectedInDocument;
+    }
+    return selectedInDocument == count ? parent : nullptr;
 }
 
 const CRegistrationParams& RegParamsOf(const CWorkspaceItem& item)

@@ -6,10 +6,19 @@
 #include "Workspace/Scripts/ScriptWorkspace.h"
 #include "Workspace/WorkspaceCallback.h"
 
+#include <algorithm>
+
 void CWorkspace::OnItemsAdded(const CWorkspaceItemArray& items)
 {
     PY_ASSERT(!items.IsEmpty());
-    ForgetFirstSelected();
+    // Items new to the tree leave the order of those selected before as it was; items put back (a move that
+    // keeps the selection) may carry selected ones to another place. Kinds stand below one another in the
+    // order of their numbers: an item holds selected ones only when the selection is of a later kind.
+    const bool carriesSelection = std::any_of(items.begin(), items.end(), [this](const CWorkspaceItem* item) {
+        return item->IsSelected() || (item->HasChildren() && m_selectionType > item->GetType());
+    });
+    if (carriesSelection)
+        ForgetFirstSelected();
     for (CScriptWorkspace* object : m_scriptObjects) {
         for (CWorkspaceItem* item : items)
             object->OnItemAdded(item);

@@ -67,6 +67,8 @@ TEST_F(RegParamsRulesTest, ItemChoiceFollowsTheSelectionAndTheTab)
         {"two documents", {letter, invoice}, true, nullptr},
         {"pages of one document", {letterPages[0], letterPages[1]}, true, letter},
         {"pages of two documents", {letterPages[0], invoicePage}, true, nullptr},
+        {"pages of two documents picked from the last", {invoicePage, letterPages[1]}, true, nullptr},
+        {"a page of a document and a loose page", {letterPages[1], loosePage}, true, nullptr},
         {"loose page", {loosePage}, true, nullptr},
         {"a batch on the document tab", {mail}, true, nullptr},
         {"nothing on the document tab", {}, true, nullptr},

@@ -599,6 +599,34 @@ TEST_F(BatchTreeTest, RescanAndServerItemsCannotBeRenamed)
     EXPECT_FALSE(CanRenameTreeItem(a));
 }
 
+// A row's flags: batches and documents may be renamed, pages not; a page never holds rows, so that a view
+// laying out a large open batch need not ask each page row for children.
+TEST_F(BatchTreeTest, RowFlagsRenameBatchesAndDocumentsAndPagesHoldNoRows)
+{
+    CBatchTreeModel& tree = MakeModel();
+    const Qt::ItemFlags renamed = Qt::ItemIsEnabled | Qt::ItemIsEditable;
+    const Qt::ItemFlags page = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    const struct
+    {
+        const char* label;
+        CWorkspaceItem* item;
+        Qt::ItemFlags expected;
+    } cases[] = {
+        {"batch", batch, renamed},
+        {"document", Item(u"A"_s), renamed},
+        {"page of a document", Item(u"a1"_s), page},
+        {"loose page", Item(u"l2"_s), page},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(tree.flags(tree.IndexOf(c.item)), c.expected);
+    }
+    // A page moved into a document keeps a page's flags in its new entry.
+    ASSERT_TRUE(workspace->MoveItems({Item(u"l2"_s)}, Item(u"a1"_s), false, false));
+    EXPECT_EQ(tree.flags(tree.IndexOf(Item(u"l2"_s))), page);
+    EXPECT_EQ(tree.flags(QModelIndex()), Qt::NoItemFlags);
+}
+
 namespace
 {
 // A view that drops at a fixed place.

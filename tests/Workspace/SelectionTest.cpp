@@ -211,6 +211,20 @@ TEST_F(SelectionTest, TheKeptSelectionIsTheMarkedItemsAfterEveryKindOfEdit)
              }
          },
          {u"Page 7"_s}},
+        {"pages added before and after the selection, each selected with Ctrl, as an import into a selection",
+         [&] {
+             workspace->SelectItem(p3, false, false);
+             workspace->SelectItem(addPage(first, true), true, false);
+             workspace->SelectItem(addPage(p4, false), true, false);
+         },
+         {u"Page 1"_s, u"Page 4"_s, u"Page 6"_s}},
+        {"a document holding the first selected page moved behind another selected page, the selection kept",
+         [this] {
+             workspace->SelectItem(p4, false, false);
+             workspace->SelectItem(p2, true, false);
+             ASSERT_TRUE(workspace->MoveItems({document}, p4, false, true));
+         },
+         {u"Page 2"_s, u"Page 3"_s}},
         {"selected pages deleted",
          [&] {
              workspace->SelectItem(p2, false, false);

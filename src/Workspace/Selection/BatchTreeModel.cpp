@@ -17,10 +17,13 @@ void CBatchTreeModel::Fill()
 {
     beginResetModel();
     m_root.Children.clear();
+    m_root.ChildIsPage.clear();
     m_entries.DeleteAll();
     for (CWorkspaceItem* child = m_workspace.First(); child; child = child->Next()) {
-        if (m_filters.Passes(child->GetBatch()))
+        if (m_filters.Passes(child->GetBatch())) {
             m_root.Children.push_back(MakeEntry(child, &m_root));
+            m_root.ChildIsPage.push_back(false);
+        }
     }
     Renumber(&m_root, 0);
     endResetModel();
@@ -53,11 +56,16 @@ void CBatchTreeModel::OnItemsAdded(const CWorkspaceItemArray& items, bool skipFi
         const int32_t row = FindInsertRow(parent, item);
         beginInsertRows(IndexOfEntry(parent), row, row + end - first - 1);
         std::vector<std::unique_ptr<CBatchTreeEntry>> made;
+        std::vector<bool> pages;
         made.reserve(end - first);
-        for (int32_t i = first; i < end; ++i)
+        pages.reserve(end - first);
+        for (int32_t i = first; i < end; ++i) {
             made.push_back(MakeEntry(items[i], parent));
+            pages.push_back(items[i]->GetType() == ItemType::Page);
+        }
         parent->Children.insert(parent->Children.begin() + row, std::make_move_iterator(made.begin()),
                                 std::make_move_iterator(made.end()));
+        parent->ChildIsPage.insert(parent->ChildIsPage.begin() + row, pages.begin(), pages.end());
         Renumber(parent, row);
         endInsertRows();
         first = end;
@@ -113,7 +121,7 @@ void CBatchTreeModel::OnItemsRemoved(const CWorkspaceItemArray& items)
     std::vector<const CBatchTreeEntry*> kept;
     kept.reserve(before.size());
     for (const QModelIndex& index : before) {
-        const auto* entry = static_cast<const CBatchTreeEntry*>(index.internalPointer());
+        const auto* entry = EntryOf(index);
         for (const CBatchTreeEntry* above = entry; above && above != &m_root; above = above->Parent) {
             if (doomed.contains(above)) {
                 entry = nullptr;
@@ -138,6 +146,7 @@ void CBatchTreeModel::EraseRows(const CRowBlock& block)
     for (int32_t row = block.First; row <= block.Last; ++row)
         ForgetEntries(parent->Children[row].get());
     parent->Children.erase(parent->Children.begin() + block.First, parent->Children.begin() + block.Last + 1);
+    parent->ChildIsPage.erase(parent->ChildIsPage.begin() + block.First, parent->ChildIsPage.begin() + block.Last + 1);
     Renumber(parent, block.First);
 }
 
@@ -242,7 +251,7 @@ QModelIndex CBatchTreeModel::IndexOf(const CWorkspaceItem* item) const
 
 CWorkspaceItem* CBatchTreeModel::ItemOf(const QModelIndex& index)
 {
-    return index.isValid() ? static_cast<CBatchTreeEntry*>(index.internalPointer())->Item : nullptr;
+    return index.isValid() ? EntryOf(index)->Item : nullptr;
 }
 
 CWorkspaceItem* CBatchTreeModel::GetFirstShownBatch() const
@@ -259,7 +268,24 @@ QModelIndex CBatchTreeModel::IndexOfEntry(const CBatchTreeEntry* entry) const
 {
     if (entry == &m_root)
         return {};
-    return createIndex(entry->Row, 0, const_cast<CBatchTreeEntry*>(entry));
+    return MakeIndex(entry->Parent, entry->Row);
+}
+
+namespace
+{
+// Entries lie at even addresses: the lowest bit of an index's identifier tells a page's row.
+constexpr quintptr PageRowMark = 1;
+} // namespace
+
+QModelIndex CBatchTreeModel::MakeIndex(const CBatchTreeEntry* parent, int32_t row) const
+{
+    const auto entry = reinterpret_cast<quintptr>(parent->Children[row].get());
+    return createIndex(row, 0, parent->ChildIsPage[row] ? entry | PageRowMark : entry);
+}
+
+CBatchTreeEntry* CBatchTreeModel::EntryOf(const QModelIndex& index)
+{
+    return reinterpret_cast<CBatchTreeEntry*>(index.internalId() & ~PageRowMark);
 }
 
 std::unique_ptr<CBatchTreeEntry> CBatchTreeModel::MakeEntry(CWorkspaceItem* item, CBatchTreeEntry* parent)
@@ -278,8 +304,10 @@ std::unique_ptr<CBatchTreeEntry> CBatchTreeModel::MakeEntry(CWorkspaceItem* item
 void CBatchTreeModel::MakeChildren(CBatchTreeEntry* entry)
 {
     entry->ChildrenMade = true;
-    for (CWorkspaceItem* child = entry->Item->First(); child; child = child->Next())
+    for (CWorkspaceItem* child = entry->Item->First(); child; child = child->Next()) {
         entry->Children.push_back(MakeEntry(child, entry));
+        entry->ChildIsPage.push_back(child->GetType() == ItemType::Page);
+    }
     Renumber(entry, 0);
 }
 
@@ -310,8 +338,7 @@ void CBatchTreeModel::Renumber(CBatchTreeEntry* parent, int32_t from)
 
 CBatchTreeEntry* CBatchTreeModel::Owner(const QModelIndex& parent) const
 {
-    auto* owner = parent.isValid() ? static_cast<CBatchTreeEntry*>(parent.internalPointer())
-                                   : const_cast<CBatchTreeEntry*>(&m_root);
+    auto* owner = parent.isValid() ? EntryOf(parent) : const_cast<CBatchTreeEntry*>(&m_root);
     // No view has asked for these rows before: making them now changes nothing it has seen.
     if (!owner->ChildrenMade)
         const_cast<CBatchTreeModel*>(this)->MakeChildren(owner);
@@ -323,14 +350,14 @@ QModelIndex CBatchTreeModel::index(int row, int column, const QModelIndex& paren
     const CBatchTreeEntry* owner = Owner(parent);
     if (column != 0 || row < 0 || row >= static_cast<int>(owner->Children.size()))
         return {};
-    return createIndex(row, 0, owner->Children[row].get());
+    return MakeIndex(owner, row);
 }
 
 QModelIndex CBatchTreeModel::parent(const QModelIndex& child) const
 {
     if (!child.isValid())
         return {};
-    return IndexOfEntry(static_cast<CBatchTreeEntry*>(child.internalPointer())->Parent);
+    return IndexOfEntry(EntryOf(child)->Parent);
 }
 
 int CBatchTreeModel::rowCount(const QModelIndex& parent) const
@@ -344,7 +371,7 @@ bool CBatchTreeModel::hasChildren(const QModelIndex& parent) const
 {
     if (parent.column() > 0)
         return false;
-    const CBatchTreeEntry* owner = parent.isValid() ? static_cast<CBatchTreeEntry*>(parent.internalPointer()) : &m_root;
+    const CBatchTreeEntry* owner = parent.isValid() ? EntryOf(parent) : &m_root;
     return owner->ChildrenMade ? !owner->Children.empty() : owner->Item->HasChildren();
 }
 
@@ -357,7 +384,7 @@ QVariant CBatchTreeModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    const auto* entry = static_cast<const CBatchTreeEntry*>(index.internalPointer());
+    const auto* entry = EntryOf(index);
     switch (role) {
     case Qt::DisplayRole:
         return GetTreeEntryText(entry->Item);
@@ -374,6 +401,10 @@ Qt::ItemFlags CBatchTreeModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    // Asked for every open row each time the view lays its rows out: a page, neither renamed nor holding
+    // rows, is answered from its index.
+    if (index.internalId() & PageRowMark)
+        return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     Qt::ItemFlags result = Qt::ItemIsEnabled;
     if (CanRenameTreeItem(ItemOf(index)))
         result |= Qt::ItemIsEditable;

@@ -20,6 +20,9 @@ public:
     CBatchTreeEntry* Parent = nullptr;
     int32_t Row = 0;
     std::vector<std::unique_ptr<CBatchTreeEntry>> Children;
+    // Which children are pages, row by row: their indexes say so, and a view that asks each open row's flags
+    // at every layout reads no entry for it.
+    std::vector<bool> ChildIsPage;
     bool ChildrenMade = true;
 };
 
@@ -98,6 +101,8 @@ private:
     // The entry that the index stands for, its children made.
     CBatchTreeEntry* Owner(const QModelIndex& parent) const;
     QModelIndex IndexOfEntry(const CBatchTreeEntry* entry) const;
+    QModelIndex MakeIndex(const CBatchTreeEntry* parent, int32_t row) const;
+    static CBatchTreeEntry* EntryOf(const QModelIndex& index);
     std::unique_ptr<CBatchTreeEntry> MakeEntry(CWorkspaceItem* item, CBatchTreeEntry* parent);
     void MakeChildren(CBatchTreeEntry* entry);
     // Forgets the entries of the entry's subtree.
