@@ -4,6 +4,7 @@
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/Orientation.h"
 #include "Platform/Image/PixOperations.h"
+#include "Platform/Image/TiffStructure.h"
 
 #include <leptonica/allheaders.h>
 
@@ -30,25 +31,18 @@ struct CJpegLayout
 // The orientation tag of the first directory of EXIF data (a TIFF structure), 1 when there is none.
 int ExifOrientation(const uint8_t* tiff, size_t size)
 {
-    if (size < 8 || !((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M')))
+    constexpr uint16_t kOrientationTag = 0x0112;
+    constexpr uint16_t kShort = 3;
+    try {
+        const CTiffStructure exif(tiff, size);
+        const std::optional<CTiffStructure::CEntry> entry = exif.Find(exif.Directories().front(), kOrientationTag);
+        if (!entry || entry->Type != kShort)
+            return 1;
+        const std::optional<uint64_t> value = exif.Number(*entry);
+        return value ? ValidOrientation(int(*value)) : 1;
+    } catch (const CImageDataError&) {
         return 1;
-    const bool little = tiff[0] == 'I';
-    auto u16 = [&](size_t at) { return little ? uint16_t(tiff[at] | (tiff[at + 1] << 8)) : Be16(tiff + at); };
-    auto u32 = [&](size_t at) {
-        return little ? uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16) : (uint32_t(u16(at)) << 16) | u16(at + 2);
-    };
-    const uint32_t directory = u32(4);
-    if (directory > size - 2)
-        return 1;
-    const uint16_t count = u16(directory);
-    for (size_t i = 0; i < count; ++i) {
-        const size_t entry = directory + 2 + 12 * i;
-        if (entry + 12 > size)
-            break;
-        if (u16(entry) == 0x0112 && u16(entry + 2) == 3)
-            return ValidOrientation(u16(entry + 8));
     }
-    return 1;
 }
 
 // Whether the bytes end with the end-of-image marker, zero bytes after it allowed.
