@@ -6,7 +6,6 @@
 #include "Platform/Scripting/VBScript/VBValue.h"
 
 #include <cmath>
-#include <limits>
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -39,21 +38,18 @@ CVariant RoundedCurrency(int64_t amount, int64_t step, CurrencyRounding rounding
     return CVariant::Currency(result);
 }
 
+// The number's own type, as negation has it: a Byte stays a Byte, the smallest Integer becomes a Long.
 CVariant Abs(CVBInterpreter&, Args a)
 {
-    const CVariant value = VBScalar(a[0]);
+    CVariant value = VBScalar(a[0]);
     if (value.IsNull())
         return value;
-    if (value.IsInteger() || value.IsEmpty() || value.Type() == VarType::Boolean) {
-        const int64_t n = value.IsInteger() ? value.IntValue() : (value.BoolValue() ? -1 : 0);
-        return value.Type() == VarType::I4 ? Long(std::abs(n)) : Integer(std::abs(n));
-    }
-    if (value.Type() == VarType::Currency) {
-        if (value.CurrencyValue() == std::numeric_limits<int64_t>::min())
-            ThrowVBError(VBErrors::Overflow);
-        return CVariant::Currency(std::abs(value.CurrencyValue()));
-    }
-    return CVariant(std::abs(VBToDouble(value)));
+    // Empty and Booleans count as Integers, texts and dates as Doubles.
+    if (value.IsEmpty() || value.Type() == VarType::Boolean)
+        value = Integer(value.BoolValue() ? -1 : 0);
+    else if (!value.IsInteger() && value.Type() != VarType::Single && value.Type() != VarType::Currency)
+        value = CVariant(VBToDouble(value));
+    return VBToDouble(value) < 0 ? VBUnary(VBOp::Neg, value) : value;
 }
 
 CVariant Rounded(const CVariant& argument, double (*round)(double), CurrencyRounding currency)
@@ -68,6 +64,8 @@ CVariant Rounded(const CVariant& argument, double (*round)(double), CurrencyRoun
     if (value.Type() == VarType::Currency)
         return RoundedCurrency(value.CurrencyValue(), CVariant::kCurrencyScale, currency);
     const double result = round(VBToDouble(value));
+    if (value.Type() == VarType::Single)
+        return CVariant::Real(VarType::Single, result);
     return value.Type() == VarType::Date ? CVariant::Date(result) : CVariant(result);
 }
 
@@ -102,6 +100,8 @@ CVariant Round(CVBInterpreter&, Args a)
     double rounded = std::nearbyint(x * scale) / scale;
     if (!std::isfinite(rounded))
         rounded = x;
+    if (value.Type() == VarType::Single)
+        return CVariant::Real(VarType::Single, rounded);
     if (places == 0 && value.Type() != VarType::Double)
         return Long(int64_t(rounded));
     return CVariant(rounded);

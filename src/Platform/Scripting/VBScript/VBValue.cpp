@@ -53,15 +53,31 @@ struct CNumber
                : rank == Rank::Currency ? double(i) / double(CVariant::kCurrencyScale)
                                         : double(i);
     }
-    // The number in ten-thousandths, for a Currency result; "Overflow" where it does not fit.
-    int64_t Scaled() const
+    // A whole number, Currency or Single in ten-thousandths (a Single's rounded to the nearest, halves to
+    // the even one); none where it is beyond Currency's range.
+    std::optional<int64_t> TenThousandths() const
     {
         if (rank == Rank::Currency)
             return i;
+        if (rank == Rank::Single) {
+            const double scaled = std::nearbyint(d * double(CVariant::kCurrencyScale));
+            if (!(scaled >= -0x1p63 && scaled < 0x1p63))
+                return std::nullopt;
+            return int64_t(scaled);
+        }
+        PY_ASSERT(rank < Rank::Currency);
         int64_t scaled = 0;
-        if (rank >= Rank::Single || __builtin_mul_overflow(i, CVariant::kCurrencyScale, &scaled))
-            ThrowVBError(VBErrors::Overflow);
+        if (__builtin_mul_overflow(i, CVariant::kCurrencyScale, &scaled))
+            return std::nullopt;
         return scaled;
+    }
+    // The number in ten-thousandths, for a Currency result; "Overflow" where it does not fit.
+    int64_t Scaled() const
+    {
+        const std::optional<int64_t> scaled = TenThousandths();
+        if (!scaled)
+            ThrowVBError(VBErrors::Overflow);
+        return *scaled;
     }
 };
 
@@ -122,12 +138,17 @@ CVariant DoubleResult(double value, Rank rank)
     return rank == Rank::Date ? CVariant::Date(value) : CVariant(value);
 }
 
-// Single with Long (or a wider whole number, or Currency) gives a Double.
+// The rank that operands of + - * and comparisons meet in: the higher one, but a Single with a Long or
+// wider whole number gives a Double, and with a Currency a Currency (Double beats Currency, Currency Single).
 Rank RealRank(const CNumber& a, const CNumber& b)
 {
     const Rank rank = std::max(a.rank, b.rank);
     const Rank other = std::min(a.rank, b.rank);
-    return rank == Rank::Single && other >= Rank::Long && other <= Rank::Currency ? Rank::Double : rank;
+    if (rank == Rank::Single && other == Rank::Currency)
+        return Rank::Currency;
+    if (rank == Rank::Single && (other == Rank::Long || other == Rank::LongLong))
+        return Rank::Double;
+    return rank;
 }
 
 // The rank of a quotient: a Single of Singles, Integers and Bytes, else a Double.
@@ -557,14 +578,13 @@ std::optional<int> VBCompare(const CVariant& left, const CVariant& right, bool l
     const CNumber y = NumberOf(b);
     if (x.rank < Rank::Currency && y.rank < Rank::Currency)
         return x.i < y.i ? -1 : x.i > y.i ? 1 : 0;
-    if (x.rank <= Rank::Currency && y.rank <= Rank::Currency) {
-        // Whole numbers against ten-thousandths, without rounding.
-        const auto scaled = [](const CNumber& n) {
-            return n.rank == Rank::Currency ? __int128(n.i) : __int128(n.i) * CVariant::kCurrencyScale;
-        };
-        const __int128 p = scaled(x);
-        const __int128 q = scaled(y);
-        return p < q ? -1 : p > q ? 1 : 0;
+    if (RealRank(x, y) == Rank::Currency) {
+        // In ten-thousandths: whole numbers exactly, a Single rounded as its arithmetic rounds it. A number
+        // beyond Currency's range is beyond the Currency too, and compares as a Double.
+        const std::optional<int64_t> p = x.TenThousandths();
+        const std::optional<int64_t> q = y.TenThousandths();
+        if (p && q)
+            return *p < *q ? -1 : *p > *q ? 1 : 0;
     }
     return Sign(x.AsDouble() - y.AsDouble());
 }

@@ -118,9 +118,65 @@ TEST(VBFastCases, SinglesStaySinglesUnderTheOperators)
         {"a = CSng(1.5) : b = 70000", "a + b", "Double 70001.5"},
         {"a = CSng(0.5) : b = 0.25", "a + b", "Double 0.75"},
         {"a = CSng(1.5) : b = \"2\"", "a + b", "Double 3.5"},
-        {"a = CSng(1.5) : b = CCur(2)", "a * b", "Double 3"},
         {"a = CSng(2 ^ 127) : b = 4", "a * b", "Double 6.80564733841877E+38"},
         {"a = CSng(1.5) : b = 70000", "a / b", "Double 2.14285714285714E-05"},
+    };
+    ExpectExpressions(cases);
+}
+
+TEST(VBFastCases, SinglesWithCurrencyGiveCurrency)
+{
+    const CExpression cases[] = {
+        // The Single is taken to four decimals, then the operator works on Currency.
+        {"a = CSng(1.1) : b = CCur(3)", "a * b", "Currency 3.3"},
+        {"a = CSng(1.1) : b = CCur(3)", "b * a", "Currency 3.3"},
+        {"a = CSng(1.1) : b = CCur(3)", "a + b", "Currency 4.1"},
+        {"a = CSng(1.1) : b = CCur(3)", "b - a", "Currency 1.9"},
+        {"a = CSng(1.23456) : b = CCur(0)", "a + b", "Currency 1.2346"},
+        {"a = CSng(0.1) : b = CCur(0.2)", "a + b = CCur(0.3)", "Boolean True"},
+        {"a = CSng(1E+30) : b = CCur(1)", "a * b", "!Overflow (line 3, pos 3)"},
+        // Compared as Currency too; a Single beyond Currency's range still compares.
+        {"a = CSng(1.1) : b = CCur(1.1)", "a = b", "Boolean True"},
+        {"a = CSng(0.1) : b = CCur(0.1)", "a > b", "Boolean False"},
+        {"a = CSng(1.1) : b = CCur(1.1)", "b >= a And a <= b", "Boolean True"},
+        {"a = CSng(1.25) : b = CCur(1.2)", "a > b", "Boolean True"},
+        {"a = CSng(1E+30) : b = CCur(1)", "a > b", "Boolean True"},
+        {"a = CSng(-1E+30) : b = CCur(1)", "a < b", "Boolean True"},
+        // A quotient is a Double of the Single's own value; \ and Mod round both to Longs.
+        {"a = CSng(2.5) : b = CCur(2)", "a / b", "Double 1.25"},
+        {"a = CSng(1.1) : b = CCur(1)", "a / b", "Double 1.10000002384186"},
+        {"a = CSng(7.5) : b = CCur(2)", "a \\ b", "Long 4"},
+        {"a = CSng(7.5) : b = CCur(2.5)", "a Mod b", "Long 0"},
+        // A Double beats a Currency.
+        {"a = 1.1 : b = CCur(3)", "a * b", "Double 3.3"},
+        {"a = 0.5 : b = CCur(3)", "a + b", "Double 3.5"},
+    };
+    ExpectExpressions(cases);
+}
+
+TEST(VBFastCases, AbsIntFixAndRoundKeepTheNumbersType)
+{
+    const CExpression cases[] = {
+        {"a = CSng(-1.1)", "Abs(a)", "Single 1.1"},
+        {"a = CSng(-1.5)", "Int(a)", "Single -2"},
+        {"a = CSng(-1.5)", "Fix(a)", "Single -1"},
+        {"a = CSng(2.5)", "Round(a)", "Single 2"},
+        {"a = CSng(1.2345)", "Round(a, 2)", "Single 1.23"},
+        {"a = CSng(-1.5)", "Sgn(a)", "Integer -1"},
+        {"a = CByte(200)", "Abs(a)", "Byte 200"},
+        {"a = CByte(200)", "TypeName(Int(a)) & TypeName(Fix(a)) & TypeName(Round(a))", "String ByteByteByte"},
+        {"a = CByte(0)", "Sgn(a)", "Integer 0"},
+        {"a = CInt(-5)", "Abs(a)", "Integer 5"},
+        {"a = -32767 - 1", "Abs(a)", "Long 32768"},
+        {"a = CLng(-70000)", "Abs(a)", "Long 70000"},
+        {"a = -2147483647 - 1", "Abs(a)", "Double 2147483648"},
+        {"a = CCur(-1.5)", "Abs(a)", "Currency 1.5"},
+        {"a = CCur(0.0001)", "Sgn(a)", "Integer 1"},
+        {"a = -1.5", "Abs(a) & TypeName(Int(a)) & TypeName(Fix(a))", "String 1.5DoubleDouble"},
+        {"a = True", "Abs(a) & TypeName(Int(a)) & TypeName(Fix(a))", "String 1IntegerInteger"},
+        {"a = Empty", "Abs(a)", "Integer 0"},
+        {"a = \"-2.5\"", "Abs(a)", "Double 2.5"},
+        {"a = Null", "Abs(a)", "Null "},
     };
     ExpectExpressions(cases);
 }

@@ -441,7 +441,7 @@ TEST(VBScriptCorpus, CurrencyKeepsFourDecimalsExactly)
          "Currency Currency Currency Currency Currency"},
         {"Out.Log TypeName(CCur(1) + 1.5) & \" \" & TypeName(CCur(1) * CSng(2)) & \" \" & TypeName(CCur(4) / CCur(2)) & "
          "\" \" & TypeName(CCur(7) \\ 2) & \" \" & TypeName(CCur(7) Mod 2) & \" \" & TypeName(-CCur(1))",
-         "Double Double Double Long Long Currency"},
+         "Double Currency Double Long Long Currency"},
         {"c = CCur(0)\nFor i = 1 To 10\nc = c + CCur(0.1)\nNext\nOut.Log (c = 1) & \" \" & c & \" \" & TypeName(c)",
          "True 1 Currency"},
         {"Out.Log (CCur(0.1) + CCur(0.2) = CCur(0.3)) & \" \" & (CCur(0.3) = 0.3) & \" \" & (CCur(2) > 1) & \" \" & "
