@@ -4,6 +4,7 @@
 #include "Platform/Barcode/BarcodeParameters.h"
 #include "Platform/Barcode/BarcodeTypes.h"
 #include "Platform/Barcode/GlobalFormAnalyzerParams.h"
+#include "Platform/Barcode/LibraryReadingFailure.h"
 #include "Platform/Objects/Warning.h"
 #include "Workspace/PageImages/PageAnalysis.h"
 
@@ -32,6 +33,11 @@ bool FindPageBarcode(int32_t rawId, int32_t pageIndex, int32_t pageImageId, uint
         const CTwoDimensionalCodesSwitch twoDimensional(parameters->GetBarcodeTypes());
         try {
             found = analyzer->AnalyzeImage(image.Get(), nullptr, parameters.Get());
+        } catch (const VexaBarcodes::CLibraryReadingFailure& e) {
+            found = CArray<VexaBarcodes::CFoundBarcode>();
+            for (const VexaBarcodes::CFoundBarcode& barcode : e.OwnResults())
+                found.Add(barcode);
+            LogPageAnalysisFailure(u"MSG_PY_BARCODE_LIBRARIES_FAILED"_s, rawId, pageIndex, pageImageId, e.GetMessage());
         } catch (const CException& e) {
             found = CArray<VexaBarcodes::CFoundBarcode>();
             LogPageAnalysisFailure(u"MSG_PY_BARCODE_SEARCH_FAILED"_s, rawId, pageIndex, pageImageId, e.GetMessage());

@@ -11,9 +11,10 @@
 // (OpenPageImageForAnalysis). On entry `text` is the value pattern (MatchWildcard; empty: any barcode);
 // on return it is the text of the first barcode in the search's order that matches, in the barcode's own
 // letter case, or empty when there is none. A page without an image has no barcode.
-// A search that fails counts as finding nothing and is written to the log. The analysis classes that
-// cannot be made, and an image file that cannot be read, raise their exceptions. `processed`: the image just
-// written to the page's processed image file, searched instead of reading that file again.
+// A search that fails counts as finding nothing and is written to the log; when only the decoding libraries
+// failed, what the own decoders found counts (CLibraryReadingFailure), and that is logged too. The analysis
+// classes that cannot be made, and an image file that cannot be read, raise their exceptions. `processed`: the
+// image just written to the page's processed image file, searched instead of reading that file again.
 bool FindPageBarcode(int32_t rawId, int32_t pageIndex, int32_t pageImageId, uint32_t barcodeTypes, CUnicodeString& text,
                      const Image::IImage* processed = nullptr);
 

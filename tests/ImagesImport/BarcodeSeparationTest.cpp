@@ -1,5 +1,6 @@
 #include "ImagesImport/BarcodeSeparation.h"
 
+#include "ImagesImport/FailingBarcodeReader.h"
 #include "Platform/Barcode/BarcodeAnalyzer.h"
 #include "Platform/Barcode/BarcodeTypes.h"
 #include "Platform/Barcode/LibraryReading.h"
@@ -99,7 +100,7 @@ TEST_F(BarcodeSeparationTest, ReadsTheGrayPageOfARawFile)
 // The reader does not finish a page whose first pixel is black; the pages after it are read by a new reader.
 TEST_F(BarcodeSeparationTest, APageTheReaderDoesNotFinishHasNoBarcodeAndIsLogged)
 {
-    SetLibraryReader(PELLARY_STUCK_BARCODE_READER, std::chrono::seconds(2));
+    const FailingBarcodeReader::CInUse reader;
     const struct
     {
         int32_t pageImage;
@@ -112,7 +113,7 @@ TEST_F(BarcodeSeparationTest, APageTheReaderDoesNotFinishHasNoBarcodeAndIsLogged
         CPixPtr page = WhitePage();
         AddSymbol(page.get(), ZXing::BarcodeFormat::Code128, p.code, 150, 300);
         if (p.stalls)
-            FillRect(page.get(), {0, 0, 1, 1});
+            FailingBarcodeReader::MarkToHang(page.get());
         WritePageFile(p.pageImage, PageFileProcessed, {page.get()});
         CUnicodeString text;
 
@@ -123,7 +124,53 @@ TEST_F(BarcodeSeparationTest, APageTheReaderDoesNotFinishHasNoBarcodeAndIsLogged
         EXPECT_EQ(LogText().count(line), p.stalls ? 1 : 0) << LogText().toStdString();
     }
     EXPECT_EQ(LogText().count(u"did not answer within 2 s and was ended"_s), 3) << LogText().toStdString();
-    SetLibraryReader(PELLARY_BARCODE_READER, LibraryReadingDeadline);
+}
+
+// A page carries a Code 128 above a patch code, and both types are asked for. When the reader of the Code 128
+// fails on the page, the patch code that the own decoders read still counts; the failure is logged.
+TEST_F(BarcodeSeparationTest, AFailingReaderCostsOnlyItsOwnTypes)
+{
+    const FailingBarcodeReader::CInUse reader;
+    const struct
+    {
+        const char* name;
+        void (*mark)(Pix*); // null: the reader reads the page
+        const char* pattern;
+        const char* expected; // null: no barcode found
+        const char* failure;  // what the log line says of the reader, null: no log line
+    } cases[] = {
+        {"the reader reads the page", nullptr, "", "SEP-7", nullptr},
+        {"the reader hangs", FailingBarcodeReader::MarkToHang, "", "Patch II", "did not answer within 2 s"},
+        {"the reader aborts", FailingBarcodeReader::MarkToAbort, "", "Patch II", "ended with signal 6"},
+        {"the reader hangs, the patch code asked for", FailingBarcodeReader::MarkToHang, "patch ii", "Patch II",
+         "did not answer within 2 s"},
+        {"the reader aborts, its type asked for", FailingBarcodeReader::MarkToAbort, "SEP-*", nullptr,
+         "ended with signal 6"},
+    };
+    int32_t pageImage = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPixPtr page = WhitePage();
+        AddSymbol(page.get(), ZXing::BarcodeFormat::Code128, "SEP-7", 150, 100);
+        AddPatch(page.get(), 0b1001, 300, 600);
+        if (c.mark)
+            c.mark(page.get());
+        WritePageFile(++pageImage, PageFileProcessed, {page.get()});
+        CUnicodeString text = QString::fromUtf8(c.pattern);
+
+        EXPECT_EQ(FindPageBarcode(-1, 0, pageImage, BT_Patch | BT_Code128, text), c.expected != nullptr);
+
+        EXPECT_EQ(text, c.expected ? QString::fromUtf8(c.expected) : QString());
+        const QString line = u"The barcode libraries failed on page image %1 (raw file -1, page 0), so the page "
+                             u"counts as having no barcode of the types they read: The barcode search failed "
+                             u"(reading with zbar and zxing-cpp "_s.arg(pageImage);
+        const QString log = LogText();
+        EXPECT_EQ(log.count(line), c.failure ? 1 : 0) << log.toStdString();
+        if (c.failure) {
+            EXPECT_EQ(log.count(line + QString::fromUtf8(c.failure)), 1) << log.toStdString();
+        }
+    }
+    EXPECT_FALSE(LogText().contains(u"The barcode search failed on page image"_s));
 }
 
 TEST_F(BarcodeSeparationTest, PageWithoutImageHasNoBarcode)

@@ -1,3 +1,4 @@
+#include "ImagesImport/FailingBarcodeReader.h"
 #include "ImagesImport/ImageAdderTestSupport.h"
 #include "Platform/Barcode/BarcodeTypes.h"
 #include "Platform/Objects/DiskStepWatch.h"
@@ -31,7 +32,8 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// Pages of the separation cases: 'p' text, 'S' a Code 128 separator "SEP-7", 'P' a patch code, 'E' empty.
+// Pages of the separation cases: 'p' text, 'S' a Code 128 separator "SEP-7", 'P' a patch code, 'E' empty;
+// 'H' and 'A' a patch code on which the failing barcode reader hangs or aborts.
 CPixPtr DrawPage(char kind)
 {
     CPixPtr page = WhitePage();
@@ -43,11 +45,17 @@ CPixPtr DrawPage(char kind)
         AddSymbol(page.get(), ZXing::BarcodeFormat::Code128, "SEP-7", 150, 300);
         break;
     case 'P':
+    case 'H':
+    case 'A':
         AddPatch(page.get(), 0b1001, 300, 200);
         break;
     default:
         break;
     }
+    if (kind == 'H')
+        FailingBarcodeReader::MarkToHang(page.get());
+    if (kind == 'A')
+        FailingBarcodeReader::MarkToAbort(page.get());
     return page;
 }
 
@@ -156,6 +164,46 @@ TEST_F(CImageAdderTest, CutsPagesIntoBatchesAndDocumentsByTheSeparationOptions)
             EXPECT_EQ(workspace->GetFocusItem(), pages.last());
             Restart();
         }
+}
+
+// The batch type separates at Patch II separators and asks for Code 128 too. The barcode reader hangs on or
+// aborts at separator pages: the patch codes, read by the own decoders, still separate the batch.
+TEST_F(CImageAdderTest, PatchCodeSeparatorsSeparateWhenTheBarcodeReaderFails)
+{
+    using namespace VexaBarcodes;
+    const FailingBarcodeReader::CInUse reader;
+    const CSeparationOptions options = Separation([](auto& o) {
+        o.DocSeparationType = DocSeparation::Event;
+        o.DocSeparationEvent = DocSeparationOn::Local;
+        o.BarcodeType = BT_Patch | BT_Code128;
+        o.BarcodeValue = u"Patch II"_s;
+        o.DeleteSeparationPages = true;
+    });
+    const struct
+    {
+        const char* pages;
+        const char* tree;
+        int failures; // pages on which the reader fails
+    } cases[] = {
+        {"pHp", "[(01) (=Patch II 03)]", 1},
+        {"pAp", "[(01) (=Patch II 03)]", 1},
+        {"pHppAp", "[(01) (=Patch II 03 04) (=Patch II 06)]", 2},
+        {"pSPp", "[(01 02) (=Patch II 04)]", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pages);
+        CArray<CUnicodeString> files;
+        for (int i = 0; c.pages[i]; ++i)
+            files.Add(
+                Source(QStringLiteral("%1.tif").arg(i + 1, 2, 10, QLatin1Char('0')), {DrawPage(c.pages[i]).get()}));
+
+        MakeAdder(options).AddFiles(files, false);
+
+        EXPECT_EQ(Tree(), QString::fromUtf8(c.tree));
+        EXPECT_EQ(::LogText().count(u"The barcode libraries failed on page image"_s), c.failures);
+        EXPECT_TRUE(pageCallback.questions.isEmpty());
+        Restart();
+    }
 }
 
 TEST_F(CImageAdderTest, EachPageIsOneUndoStepWithTheBatchAndDocumentItStarted)

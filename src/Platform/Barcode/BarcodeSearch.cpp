@@ -4,6 +4,7 @@
 #include "Platform/Barcode/Code39Decoder.h"
 #include "Platform/Barcode/CompactBlobs.h"
 #include "Platform/Barcode/LibraryReading.h"
+#include "Platform/Barcode/LibraryReadingFailure.h"
 #include "Platform/Barcode/PageResolution.h"
 #include "Platform/Barcode/PatchCodeDecoder.h"
 #include "Platform/Barcode/Pdf417Locator.h"
@@ -200,6 +201,22 @@ void MergeRepeatedValues(std::vector<CFoundBarcode>& found)
     found = std::move(kept);
 }
 
+// The results of the search of `searched` in image coordinates and in their order, each value once.
+std::vector<CFoundBarcode> InReadingOrder(std::vector<CFoundBarcode> results, const Image::CRect& searched)
+{
+    for (auto& found : results) {
+        found.Rect.Left += searched.Left;
+        found.Rect.Right += searched.Left;
+        found.Rect.Top += searched.Top;
+        found.Rect.Bottom += searched.Top;
+    }
+    std::stable_sort(results.begin(), results.end(), [](const CFoundBarcode& a, const CFoundBarcode& b) {
+        return a.Rect.Top != b.Rect.Top ? a.Rect.Top < b.Rect.Top : a.Rect.Left < b.Rect.Left;
+    });
+    MergeRepeatedValues(results);
+    return results;
+}
+
 void ReadLines(Pix* binary, uint32_t types, uint32_t orientations, int32_t resolution,
                std::vector<CFoundBarcode>& results, std::vector<CSearchArea>& areas,
                std::vector<CFoundBarcode>* postnetRows);
@@ -377,8 +394,16 @@ std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint
     if (libraryTypes) {
         const std::unique_ptr<CPageBytes> gray = GrayBytes(pix);
         const int32_t step = LineStep(resolution);
-        for (auto& found : ReadWithLibraries(gray->Data(), pixGetWidth(pix), pixGetHeight(pix), libraryTypes,
-                                             twoDimensional, pixGetDepth(pix) == 1, ZBarLineStep(resolution), areas)) {
+        std::vector<CFoundBarcode> read;
+        try {
+            read = ReadWithLibraries(gray->Data(), pixGetWidth(pix), pixGetHeight(pix), libraryTypes, twoDimensional,
+                                     pixGetDepth(pix) == 1, ZBarLineStep(resolution), areas);
+        } catch (const CCheckException& failure) {
+            if (!ownTypes)
+                throw;
+            throw CLibraryReadingFailure(failure, InReadingOrder(std::move(results), searched));
+        }
+        for (auto& found : read) {
             if (!(found.Orientation & orientations))
                 continue;
             if (ZBarTypes(found.Type))
@@ -386,17 +411,6 @@ std::vector<CFoundBarcode> FindBarcodes(Pix* pix, const Image::CRect& area, uint
             results.push_back(std::move(found));
         }
     }
-
-    for (auto& found : results) {
-        found.Rect.Left += searched.Left;
-        found.Rect.Right += searched.Left;
-        found.Rect.Top += searched.Top;
-        found.Rect.Bottom += searched.Top;
-    }
-    std::stable_sort(results.begin(), results.end(), [](const CFoundBarcode& a, const CFoundBarcode& b) {
-        return a.Rect.Top != b.Rect.Top ? a.Rect.Top < b.Rect.Top : a.Rect.Left < b.Rect.Left;
-    });
-    MergeRepeatedValues(results);
-    return results;
+    return InReadingOrder(std::move(results), searched);
 }
 } // namespace VexaBarcodes

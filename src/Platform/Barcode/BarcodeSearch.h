@@ -15,9 +15,11 @@ namespace VexaBarcodes
 // of the orientations, inside `area` (the null rectangle: the whole image; other parts of the image are
 // ignored). The two-dimensional types count only with `twoDimensional`. Results are in image coordinates
 // and in reading order of the page (top edge, then left edge); a value of one type counts once, its
-// rectangle covering every place where it stands. A failure of Leptonica or one that a decoding library
-// reports raises "ERR_BARCODE_SEARCH_FAILED" (or a memory exception): an empty result is never a failed
-// search. A library that ends abnormally on the page costs its types only (LibraryReading.h).
+// rectangle covering every place where it stands. A failure of Leptonica raises "ERR_BARCODE_SEARCH_FAILED"
+// (or a memory exception): an empty result is never a failed search. So does a failure of the decoding
+// libraries on the page (one they report, or their worker's end, hang or wrong answer, LibraryReading.h);
+// when the own decoders searched the page too, it raises as CLibraryReadingFailure with their results, so
+// that the libraries' failure costs a caller that takes them only the libraries' types.
 //
 // Own decoders read Code 39 (all three kinds), Codabar, the two-of-five family, Postnet and patch codes on
 // scan lines across the page in both axes and both directions, a line every 1/75 inch (300 dpi when the

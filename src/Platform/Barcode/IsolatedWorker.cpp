@@ -28,19 +28,11 @@ using TClock = std::chrono::steady_clock;
 constexpr TClock::time_point Never = TClock::time_point::max();
 
 // Where the worker program finds its connection and the shared memory.
-constexpr int WorkerSocket = 3;
-constexpr int WorkerShared = 4;
+constexpr int WorkerSocket = IsolatedWorkerConnection;
+constexpr int WorkerShared = WorkerSocket + 1;
 // What a worker says once it is ready, and how long it may take to say it.
 constexpr char Hello = 'R';
 constexpr std::chrono::seconds StartTime{30};
-
-// What goes ahead of every request; an answer goes ahead with its length alone.
-struct CRequestHeader
-{
-    uint64_t RequestSize;
-    uint64_t DataSize;
-    uint64_t Capacity; // the size of the shared memory, which grows between calls
-};
 
 [[noreturn]] void FailStep(const char* step, int error = errno)
 {
@@ -109,25 +101,36 @@ ETransfer Receive(int fd, void* data, size_t size, TClock::time_point deadline)
                     [&](size_t done) { return ::recv(fd, bytes + done, size - done, MSG_DONTWAIT); });
 }
 
-ETransfer ReceiveText(int fd, std::string& text, TClock::time_point deadline)
-{
-    uint64_t size = 0;
-    const ETransfer got = Receive(fd, &size, sizeof size, deadline);
-    if (got != ETransfer::Done)
-        return got;
-    text.resize(size);
-    return Receive(fd, text.data(), text.size(), deadline);
-}
-
-ETransfer Exchange(int fd, const CRequestHeader& header, std::string_view request, std::string& answer,
-                   TClock::time_point deadline)
+// Sends the request and receives what the worker announces of its answer.
+ETransfer Ask(int fd, const CIsolatedRequestHeader& header, std::string_view request, CIsolatedAnswerHeader& announced,
+              TClock::time_point deadline)
 {
     ETransfer result = Send(fd, &header, sizeof header, deadline);
     if (result == ETransfer::Done)
         result = Send(fd, request.data(), request.size(), deadline);
     if (result == ETransfer::Done)
-        result = ReceiveText(fd, answer, deadline);
+        result = Receive(fd, &announced, sizeof announced, deadline);
     return result;
+}
+
+// What is wrong with the answer that the worker announces to a request; empty when nothing.
+QString Misfit(const CIsolatedAnswerHeader& announced, uint64_t request)
+{
+    if (announced.Number != request)
+        return QStringLiteral("answered request %1 when asked request %2").arg(announced.Number).arg(request);
+    if (announced.Size > MaxIsolatedAnswerSize)
+        return QStringLiteral("announced an answer of %1 bytes").arg(announced.Size);
+    return {};
+}
+
+// Whether nothing came from the worker since its last answer, not even its end.
+bool Quiet(int fd)
+{
+    pollfd state{fd, POLLIN, 0};
+    int ready;
+    while ((ready = ::poll(&state, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return ready == 0;
 }
 
 // How a worker ended, from its status (-1: it could not be waited for).
@@ -170,12 +173,25 @@ std::string CIsolatedWorker::Run(std::string_view request, std::span<const uint8
     Reserve(data.size());
     if (!data.empty())
         std::memcpy(m_mapped, data.data(), data.size());
-    const CRequestHeader header{request.size(), data.size(), m_capacity};
     for (bool again = false;; again = true) {
+        // A worker that ended, or said something, while it had no call does not get this one.
+        if (m_worker && !Quiet(m_socket))
+            Stop();
         if (!m_worker)
             Start();
+        const CIsolatedRequestHeader header{++m_requests, request.size(), data.size(), m_capacity};
+        const TClock::time_point deadline = TClock::now() + m_deadline;
+        CIsolatedAnswerHeader announced{};
         std::string answer;
-        const ETransfer result = Exchange(m_socket, header, request, answer, TClock::now() + m_deadline);
+        ETransfer result = Ask(m_socket, header, request, announced, deadline);
+        if (result == ETransfer::Done) {
+            if (const QString misfit = Misfit(announced, header.Number); !misfit.isEmpty()) {
+                Stop();
+                Fail(m_what, misfit + QStringLiteral(" and was ended"));
+            }
+            answer.resize(size_t(announced.Size));
+            result = Receive(m_socket, answer.data(), answer.size(), deadline);
+        }
         if (result == ETransfer::Done)
             return answer;
         if (result == ETransfer::TimedOut) {
@@ -260,6 +276,7 @@ void CIsolatedWorker::Start()
     }
     m_socket = fds[0];
     m_worker = worker;
+    m_requests = 0;
     m_starter = ::gettid();
     char hello = 0;
     if (Receive(m_socket, &hello, 1, TClock::now() + StartTime) != ETransfer::Done || hello != Hello) {
@@ -322,7 +339,7 @@ int ServeIsolatedCalls(int argc, char** argv, const TIsolatedHandler& handler)
     size_t capacity = 0;
     std::string request;
     for (;;) {
-        CRequestHeader header{};
+        CIsolatedRequestHeader header{};
         if (Receive(WorkerSocket, &header, sizeof header, Never) != ETransfer::Done)
             return 0; // the owner closed the connection or ended
         request.resize(header.RequestSize);
@@ -338,8 +355,8 @@ int ServeIsolatedCalls(int argc, char** argv, const TIsolatedHandler& handler)
             capacity = header.Capacity;
         }
         const std::string answer = handler(request, {mapped, size_t(std::min(header.DataSize, uint64_t(capacity)))});
-        const uint64_t size = answer.size();
-        if (Send(WorkerSocket, &size, sizeof size, Never) != ETransfer::Done ||
+        const CIsolatedAnswerHeader announced{header.Number, answer.size()};
+        if (Send(WorkerSocket, &announced, sizeof announced, Never) != ETransfer::Done ||
             Send(WorkerSocket, answer.data(), answer.size(), Never) != ETransfer::Done)
             return 3;
     }

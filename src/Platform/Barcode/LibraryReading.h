@@ -20,7 +20,8 @@ uint32_t LibraryTypes(uint32_t types, bool twoDimensional);
 // (IsolatedWorker.h), the program "pellary-barcode" beside the running program. zbar reads along lines
 // `lineStep` apart; zxing-cpp reads the area types inside their areas. A failure of the libraries that they
 // report raises "ERR_BARCODE_SEARCH_FAILED", and so does a page on which a library ends abnormally or does
-// not finish within the deadline: never the end or a hang of the program.
+// not finish within the deadline, or whose answer is not the worker's answer to it (IsolatedWorker.h): never
+// the end or a hang of the program, nor another page's barcodes.
 std::vector<CFoundBarcode> ReadWithLibraries(const uint8_t* gray, int32_t width, int32_t height, uint32_t types,
                                              bool twoDimensional, bool bilevel, int32_t lineStep,
                                              const std::vector<CSearchArea>& areas);

@@ -74,6 +74,15 @@ TEST(IsolatedWorkerTest, GivesBackTheAnswerOrFailsWhenTheWorkerEndsOrDoesNotAnsw
         {"hang", "reading in the test did not answer within 2 s and was ended", true},
         {"killed", "reading in the test ended with signal 9", true},
         {"after three ends", "after three ends", false},
+        {"abort", "reading in the test ended with signal 6", true},
+        // The worker's requests are "ready" (1) and the one of the case (2).
+        {"another", "reading in the test answered request 3 when asked request 2 and was ended", true},
+        {"announce 1099511627776", "reading in the test announced an answer of 1099511627776 bytes and was ended",
+         true},
+        {"announce 67108865", "reading in the test announced an answer of 67108865 bytes and was ended", true},
+        {"announce 18446744073709551615",
+         "reading in the test announced an answer of 18446744073709551615 bytes and was ended", true},
+        {"after wrong answers", "after wrong answers", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Request);
@@ -88,6 +97,44 @@ TEST(IsolatedWorkerTest, GivesBackTheAnswerOrFailsWhenTheWorkerEndsOrDoesNotAnsw
         EXPECT_NE(outcome.find(c.Expected), std::string::npos) << outcome;
         EXPECT_EQ(worker.WorkerId(), 0);
         EXPECT_FALSE(Exists(asked)) << "the worker is ended and reaped";
+    }
+}
+
+// The worker sends its answer a second time: the next call gets its own answer or fails, never that one.
+TEST(IsolatedWorkerTest, AnAnswerSentTwiceNeverAnswersTheNextCall)
+{
+    CIsolatedWorker worker("test", Program, Generous);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Outcome(worker, "twice"), "twice");
+        const std::string next = "next " + std::to_string(round);
+        const std::string outcome = Outcome(worker, next);
+        if (outcome != next) {
+            EXPECT_NE(outcome.find("test answered request "), std::string::npos) << outcome;
+        }
+        EXPECT_EQ(Outcome(worker, "after"), "after");
+    }
+}
+
+// A worker that ended while it had no call is replaced by the next call, which is answered.
+TEST(IsolatedWorkerTest, AWorkerEndedBetweenCallsIsReplacedBeforeTheNextCall)
+{
+    CIsolatedWorker worker("test", Program, Generous);
+    for (const int signal : {SIGKILL, SIGTERM, SIGABRT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string before = worker.Run("pid");
+        const pid_t ended = worker.WorkerId();
+        ASSERT_EQ(before, std::to_string(ended));
+        const int end = int(::syscall(SYS_pidfd_open, ended, 0));
+        ASSERT_GE(end, 0);
+        ASSERT_EQ(::kill(ended, signal), 0);
+        pollfd gone{end, POLLIN, 0};
+        ASSERT_EQ(::poll(&gone, 1, int(std::chrono::milliseconds(Generous).count())), 1);
+        ::close(end);
+
+        EXPECT_EQ(Outcome(worker, "after"), "after");
+        EXPECT_NE(worker.Run("pid"), before);
+        EXPECT_FALSE(Exists(ended)) << "the ended worker is reaped";
     }
 }
 
@@ -270,6 +317,44 @@ TEST(IsolatedWorkerTest, CallsFromThreadsThatComeAndGoAreAllServed)
         for (auto& thread : threads)
             thread.join();
     }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(worker.Run("after"), "after");
+}
+
+// Threads call at once while workers die at random moments, between calls or in the middle of one, and
+// answer twice. Every call gets its own answer or fails as it should.
+TEST(IsolatedWorkerTest, CallsAreAnsweredRightlyWhileWorkersDieAtRandomAndAnswerTwice)
+{
+    CIsolatedWorker worker("test", Program, Generous);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 3; ++t)
+        threads.emplace_back([&worker, &wrong, seed = t] {
+            std::mt19937 random(seed);
+            for (unsigned i = 0; i < 60; ++i) {
+                const unsigned pick = random() % 8;
+                std::string request;
+                std::vector<uint8_t> page;
+                if (pick == 0) {
+                    request = "die soon " + std::to_string(random() % 3000);
+                } else if (pick == 1) {
+                    request = "twice";
+                } else {
+                    request = "sum";
+                    page.resize(random() % (1 << 20));
+                    for (size_t b = 0; b < page.size(); b += 512)
+                        page[b] = uint8_t(random());
+                }
+                const std::string outcome = Outcome(worker, request, page);
+                const std::string expected = pick == 0 ? "dying" : pick == 1 ? "twice" : Sum(page);
+                if (outcome != expected && outcome.rfind("failed: ", 0) != 0) {
+                    ++wrong;
+                    ADD_FAILURE() << request << ": " << outcome.substr(0, 100);
+                }
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(worker.Run("after"), "after");
 }
