@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the test programs of the threaded parts with ThreadSanitizer (in build-tsan) and runs the tests that
-# drive their threads. A race, a lock-order inversion or a leaked thread ends the test that met it.
+# drive their threads. A race, a lock-order inversion or a leaked thread ends the test that met it. A small
+# program checks that the suppressions of tests/tsan.supp still let a race in a queued call of ours through.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,9 @@ threaded=(
   "test_Platform_Scanner Platform/Scanner:SaneScannerTest\."                  # the SANE worker
   "test_Platform_Objects Platform/Objects:(SafeFileWriteTest|JobThreadTest)\." # sync helpers, job thread
   "test_Platform_Barcode Platform/Barcode:IsolatedWorkerTest\."               # the barcode worker
+  "test_Workspace Workspace:StartupFileChecksTest\."                          # the start's file check
+  # A race in a queued call is still reported with tests/tsan.supp, and a handed-over call is none.
+  "pellary_queued_call_race ThreadSanitizer:"
 )
 programs=()
 tests=()

@@ -38,14 +38,12 @@ public:
     void Start(std::shared_ptr<CThumbnailJob> job, std::function<void()> done) override
     {
         QObject* context = &m_context;
-        HandOver(job.get());
-        m_pool.start([job = std::move(job), done = std::move(done), context]() mutable {
-            TakeOver(job.get());
+        m_pool.start(HandedOver([job = std::move(job), done = std::move(done), context]() mutable {
             job->Run();
             // The job goes with the call; a call dropped with the loader drops the job and its files.
-            QMetaObject::invokeMethod(
-                context, [job = std::move(job), done = std::move(done)] { done(); }, Qt::QueuedConnection);
-        });
+            QMetaObject::invokeMethod(context, HandedOver([job = std::move(job), done = std::move(done)] { done(); }),
+                                      Qt::QueuedConnection);
+        }));
     }
 
 private:

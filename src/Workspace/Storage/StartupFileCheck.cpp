@@ -2,6 +2,7 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/ThreadHandover.h"
 #include "Services/Text/ValueText.h"
 
 #include <QMetaObject>
@@ -107,6 +108,5 @@ void CStartupFileCheck::Run()
         m_result.DamagedFilesFound = true;
     }
     if (!m_stop)
-        QMetaObject::invokeMethod(
-            m_receiver.get(), [this] { HandOver(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_receiver.get(), HandedOver([this] { HandOver(); }), Qt::QueuedConnection);
 }
