@@ -33,13 +33,38 @@ CUnicodeString WorkspaceFilePath()
     return FileSystem::MergePath(GetApplicationDataPath(), WorkspaceFileName);
 }
 
-// A name beside the file that no file has yet.
+// A name beside the file that no file has yet, nor a journal of a file of that name.
 CUnicodeString FreeAsidePath(const CUnicodeString& path)
 {
+    const auto taken = [](const CUnicodeString& aside) {
+        return FileSystem::Exists(aside) || FileSystem::Exists(CWorkspaceJournal::PathFor(aside));
+    };
     CUnicodeString aside = path + u".damaged"_s;
-    for (int32_t n = 1; FileSystem::Exists(aside); ++n)
+    for (int32_t n = 1; taken(aside); ++n)
         aside = path + u".damaged."_s + QString::number(n);
     return aside;
+}
+
+// Keeps the workspace file's journal, with the file it follows if that is there, under a free name beside
+// the file, where no save removes them; what was kept, for the operator. When the workspace goes on from
+// the file read (only its journal is damaged), the file is copied, else moved.
+CUnicodeString KeepFileAndJournalAside(const CUnicodeString& path, bool fileRead)
+{
+    const CUnicodeString aside = FreeAsidePath(path);
+    const CUnicodeString journal = CWorkspaceJournal::FoundPathFor(path);
+    const CUnicodeString journalAside = CWorkspaceJournal::PathFor(aside);
+    const bool fileFound = FileSystem::Exists(path);
+    if (fileFound && fileRead)
+        CopyFileKeepWritable(aside, path);
+    else if (fileFound)
+        MoveFileSafe(aside, path);
+    if (FileSystem::Exists(journal))
+        MoveFileSafe(journalAside, journal);
+    if (!fileFound)
+        return Messages::Format(u"MSG_PY_WORKSPACE_JOURNAL_KEPT_WITHOUT_FILE"_s, {journalAside});
+    if (fileRead)
+        return Messages::Format(u"MSG_PY_WORKSPACE_JOURNAL_KEPT_ASIDE"_s, {journalAside, aside});
+    return Messages::Format(u"MSG_PY_WORKSPACE_KEPT_ASIDE"_s, {aside});
 }
 } // namespace
 
@@ -140,7 +165,10 @@ void CWorkspace::Open()
 void CWorkspace::LoadWorkspaceFile()
 {
     const CUnicodeString path = WorkspaceFilePath();
-    bool found = FileSystem::Exists(path);
+    // A journal without its file holds changes saved after a file that is gone: it is read only when it
+    // starts from an empty file, and kept aside otherwise.
+    const CUnicodeString journal = CWorkspaceJournal::FoundPathFor(path);
+    bool found = FileSystem::Exists(path) || (FileSystem::Exists(journal) && !FileSystem::IsFolder(journal));
     if (found) {
         ReadWorkspaceFile(path);
     } else {
@@ -175,7 +203,7 @@ bool CWorkspace::ReadWorkspaceFile(const CUnicodeString& path)
         const CXmlDocumentPtr document = CreateXmlDocument();
         CUnicodeString journalDamage;
         if (!CWorkspaceJournal::LoadWithJournal(document, path, &journalDamage))
-            GenerateCheck(u"ERR_PY_WORKSPACE_CORRUPTED"_s);
+            GenerateCheck(FileSystem::Exists(path) ? u"ERR_PY_WORKSPACE_CORRUPTED"_s : u"ERR_PY_WORKSPACE_MISSING"_s);
         if (!journalDamage.isEmpty())
             KeepDamagedJournalAside(path, journalDamage);
         if (const CXmlElement root = GetDocumentElement(document, true, u"Workspace"_s)) {
@@ -216,13 +244,8 @@ void CWorkspace::KeepUnreadableFileAside(const CUnicodeString& path, const CUnic
     m_workspaceFileUnreadable = true;
     CUnicodeString text = reason;
     try {
-        const CUnicodeString aside = FreeAsidePath(path);
-        MoveFileSafe(aside, path);
         // The changes saved after the file stay with it.
-        const CUnicodeString journal = CWorkspaceJournal::FoundPathFor(path);
-        if (FileSystem::Exists(journal))
-            MoveFileSafe(CWorkspaceJournal::PathFor(aside), journal);
-        text += u'\n' + Messages::Format(u"MSG_PY_WORKSPACE_KEPT_ASIDE"_s, {aside});
+        text += u'\n' + KeepFileAndJournalAside(path, false);
     } catch (const CException& e) {
         text += u'\n' + e.GetMessage();
     }
@@ -239,11 +262,7 @@ void CWorkspace::KeepDamagedJournalAside(const CUnicodeString& path, const CUnic
         // file it follows, which the next save replaces. Files that only the later changes name stay.
         m_workspaceFileUnreadable = true;
         try {
-            const CUnicodeString aside = FreeAsidePath(path);
-            CopyFileKeepWritable(aside, path);
-            MoveFileSafe(CWorkspaceJournal::PathFor(aside), journal);
-            text += u'\n' + Messages::Format(u"MSG_PY_WORKSPACE_JOURNAL_KEPT_ASIDE"_s,
-                                             {CWorkspaceJournal::PathFor(aside), aside});
+            text += u'\n' + KeepFileAndJournalAside(path, true);
         } catch (const CException& e) {
             text += u'\n' + e.GetMessage();
         }

@@ -344,17 +344,25 @@ private:
         CPage* Page;
         size_t FileEntry;
     };
-    // The identifiers that the item and the items below it use; pages whose identifier another page has
-    // already go to repeated, pages whose files the check looks for to filePages.
-    void RegisterItemIdentifiers(CWorkspaceItem* item, const CBatch& batch, std::vector<CRepeatedPage>& repeated,
+    // An attachment read with an identifier that another attachment has already: the item, and the name.
+    struct CRepeatedAttachment
+    {
+        CWorkspaceItem* Item;
+        CUnicodeString Name;
+    };
+    // The identifiers that the item and the items below it use; pages and attachments whose identifier
+    // another has already go to the repeated ones, pages whose files the check looks for to filePages.
+    void RegisterItemIdentifiers(CWorkspaceItem* item, const CBatch& batch, std::vector<CRepeatedPage>& repeatedPages,
+                                 std::vector<CRepeatedAttachment>& repeatedAttachments,
                                  std::vector<CStartupFileCheck::CPageFiles>& filePages);
-    // Two pages with one identifier would share their files, and freeing one would delete the other's:
-    // the later page gets copies under a free identifier that names no file, which the check then looks
-    // for. No file that is there is written over.
-    void GivePagesFilesOfTheirOwn(const std::vector<CRepeatedPage>& repeated,
-                                  std::vector<CStartupFileCheck::CPageFiles>& filePages);
-    // A free page identifier under which no page file lies, registered.
-    int32_t AllocatePageIDWithoutFiles();
+    // The attachment identifiers of the item itself.
+    void RegisterAttachmentIDs(CWorkspaceItem* item, std::vector<CRepeatedAttachment>& repeated);
+    // Two pages, or two attachments, with one identifier would share their files, and freeing one would
+    // delete the other's: the later one gets copies under a free identifier that names no file, which the
+    // check then looks for. No file that is there is written over.
+    void GiveFilesOfTheirOwn(const std::vector<CRepeatedPage>& repeatedPages,
+                             const std::vector<CRepeatedAttachment>& repeatedAttachments,
+                             std::vector<CStartupFileCheck::CPageFiles>& filePages);
     // The look at the files of the workspace on disk (WorkspaceFileChecks.cpp): the pages that have no
     // image file are marked and the operator is told; the files that nothing names go to a folder of this
     // start below the kept files, or, when a file that may name them could not be read, keep their

@@ -8,6 +8,7 @@
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <functional>
@@ -377,28 +378,78 @@ QMap<QString, QByteArray> FilesOfTheDataFolder()
     return files;
 }
 
-QList<CPage*> AllPages(const CWorkspace& workspace)
+// The items below the workspace, each before the items below it.
+QList<CWorkspaceItem*> ItemsBelow(const CWorkspaceItem* parent)
 {
-    QList<CPage*> pages;
-    for (CWorkspaceItem* child = workspace.First(); child; child = child->Next()) {
-        auto* batch = static_cast<CBatch*>(child);
-        for (CPage* page = batch->GetFirstPage(); page; page = batch->GetNextPage(page))
-            pages << page;
+    QList<CWorkspaceItem*> items;
+    for (CWorkspaceItem* child = parent->First(); child; child = child->Next())
+        items << child << ItemsBelow(child);
+    return items;
+}
+
+// A file that an item names: one of its attachments, or a page's image or the raw image it is cut from.
+struct CNamedFile
+{
+    const CWorkspaceItem* Item;
+    QString What;
+    QString Path;
+    // The raw image of a multi-page file is shared by its pages; every other file has one owner.
+    bool Shared = false;
+};
+
+QList<CNamedFile> NamedFiles(CWorkspace& workspace)
+{
+    QList<CNamedFile> files;
+    for (const CWorkspaceItem* item : QList<CWorkspaceItem*>{&workspace} + ItemsBelow(&workspace)) {
+        const CMap<CUnicodeString, int32_t>& ids = item->AttachmentIDs;
+        for (int32_t p = ids.GetFirstPosition(); p >= 0; p = ids.GetNextPosition(p))
+            files.append({item, u"attachment "_s + ids.GetKeyAt(p), GetAttachmentFilePath(ids.GetValueAt(p))});
+        if (item->GetType() != ItemType::Page)
+            continue;
+        const auto* page = static_cast<const CPage*>(item);
+        files.append({item, u"image"_s, GetWorkspaceItemFilePath(page->Id, PageFileProcessed)});
+        if (page->RawId != -1)
+            files.append({item, u"raw image"_s, GetWorkspaceItemFilePath(page->RawId, PageFileRaw), true});
     }
-    return pages;
+    return files;
+}
+
+// What each file that an item names held when it was read from the file: the content of the file of the
+// identifier it was read with. Attachments by their names, pages in their order.
+QMap<QString, QByteArray> ContentsNamedIn(const QByteArray& workspaceFile)
+{
+    QMap<QString, QByteArray> contents;
+    const QString text = QString::fromUtf8(workspaceFile);
+    for (const QRegularExpressionMatch& m : QRegularExpression(uR"re(Key="(\w+)">(\d+)<)re"_s).globalMatch(text))
+        contents.insert(u"attachment "_s + m.captured(1), "attachment " + m.captured(2).toUtf8());
+    int page = 0;
+    for (const QRegularExpressionMatch& m :
+         QRegularExpression(uR"re(Type="Page" Id="(\d+)"(?: RawId="(\d+)")?)re"_s).globalMatch(text)) {
+        contents.insert(u"image of page "_s + QString::number(page), "image " + m.captured(1).toUtf8());
+        if (m.hasCaptured(2))
+            contents.insert(u"raw image of page "_s + QString::number(page), "raw " + m.captured(2).toUtf8());
+        ++page;
+    }
+    return contents;
 }
 } // namespace
 
-// A page whose identifier was changed in the file into that of another page keeps an image: it gets a copy
-// of that page's files under a new identifier. The start writes over no file and removes none (a file
-// that nothing names any more goes, whole, to the kept files), and removing pages afterwards takes only
-// the files of the pages removed.
-TEST_F(WorkspaceTest, APageReadWithAnotherPagesIdentifierWritesOverAndRemovesNoFile)
+// An item whose identifier was changed in the file into that of another item (a page's, an attachment's, a
+// raw image's) keeps what it named: a page or an attachment gets a copy of the files under a new identifier,
+// a raw image, which pages share, stays while a page names it. The start writes over no file and removes
+// none (a file that nothing names any more goes, whole, to the kept files), and removing items afterwards
+// takes only the files of the items removed.
+TEST_F(WorkspaceTest, AnItemReadWithAnotherItemsIdentifierWritesOverAndRemovesNoFile)
 {
-    // Batch A: pages 0 and 1, and page 2 on raw image 0 in a document; batch B: page 3 on raw image 1.
-    const QByteArray workspaceFile = R"(<Workspace><Items>
-<Item Type="Batch"><Name>A</Name><Items><Item Type="Page" Id="0"/><Item Type="Page" Id="1"/>
-<Item Type="Document"><Name>Doc</Name><Items><Item Type="Page" Id="2" RawId="0"/></Items></Item></Items></Item>
+    // The workspace has attachment w. Batch A: attachment a; page 0 with attachment p, page 1, and in a
+    // document with attachments d and e pages 2 and 4, cut from one file (raw image 0). Batch B: page 3 on
+    // raw image 1.
+    const QByteArray workspaceFile = R"(<Workspace><AttachmentIDs><Item Key="w">0</Item></AttachmentIDs><Items>
+<Item Type="Batch"><Name>A</Name><AttachmentIDs><Item Key="a">1</Item></AttachmentIDs><Items>
+<Item Type="Page" Id="0"><AttachmentIDs><Item Key="p">2</Item></AttachmentIDs></Item><Item Type="Page" Id="1"/>
+<Item Type="Document"><Name>Doc</Name><AttachmentIDs><Item Key="d">3</Item><Item Key="e">4</Item></AttachmentIDs>
+<Items><Item Type="Page" Id="2" RawId="0"/><Item Type="Page" Id="4" RawId="0" RawIndex="1"/></Items></Item>
+</Items></Item>
 <Item Type="Batch"><Name>B</Name><Items><Item Type="Page" Id="3" RawId="1"/></Items></Item></Items></Workspace>)";
     const struct
     {
@@ -411,7 +462,15 @@ TEST_F(WorkspaceTest, APageReadWithAnotherPagesIdentifierWritesOverAndRemovesNoF
         {"a page takes the identifier of the page before it", {{"Page\" Id=\"2\"", "Page\" Id=\"1\""}}},
         {"two pages take one page's identifier",
          {{"Page\" Id=\"1\"", "Page\" Id=\"0\""}, {"Page\" Id=\"3\"", "Page\" Id=\"0\""}}},
-        {"a page takes another page's raw image", {{"RawId=\"1\"", "RawId=\"0\""}}},
+        {"a page of another batch takes the raw image of a file", {{"RawId=\"1\"", "RawId=\"0\""}}},
+        {"a page of a file takes the raw image of another file", {{"Id=\"4\" RawId=\"0\"", "Id=\"4\" RawId=\"1\""}}},
+        {"the pages of two files take each other's raw images",
+         {{"RawId=\"1\"", "RawId=\"9\""}, {"RawId=\"0\"", "RawId=\"1\""}, {"RawId=\"9\"", "RawId=\"0\""}}},
+        {"a document's attachment takes its batch's attachment", {{"\"d\">3<", "\"d\">1<"}}},
+        {"a batch's attachment takes the workspace's attachment", {{"\"a\">1<", "\"a\">0<"}}},
+        {"a page's attachment takes the attachment of a document", {{"\"p\">2<", "\"p\">4<"}}},
+        {"two names of one item take one attachment", {{"\"e\">4<", "\"e\">3<"}}},
+        {"three items take one attachment", {{"\"a\">1<", "\"a\">0<"}, {"\"p\">2<", "\"p\">0<"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -423,11 +482,11 @@ TEST_F(WorkspaceTest, APageReadWithAnotherPagesIdentifierWritesOverAndRemovesNoF
             file.replace(from, to);
         }
         WriteFile(WorkspaceFile(), file);
-        QSet<QByteArray> images;
-        for (int32_t id = 0; id <= 3; ++id) {
-            images << "image " + QByteArray::number(id);
-            WriteFile(GetWorkspaceItemFilePath(id, PageFileProcessed), "image " + QByteArray::number(id));
-            WriteFile(GetWorkspaceItemFilePath(id, PageFileSmallThumbnail), "preview " + QByteArray::number(id));
+        for (int32_t id = 0; id <= 4; ++id) {
+            const QByteArray number = QByteArray::number(id);
+            WriteFile(GetWorkspaceItemFilePath(id, PageFileProcessed), "image " + number);
+            WriteFile(GetWorkspaceItemFilePath(id, PageFileSmallThumbnail), "preview " + number);
+            WriteFile(GetAttachmentFilePath(id), "attachment " + number);
         }
         for (int32_t id = 0; id <= 1; ++id)
             WriteFile(GetWorkspaceItemFilePath(id, PageFileRaw), "raw " + QByteArray::number(id));
@@ -444,28 +503,48 @@ TEST_F(WorkspaceTest, APageReadWithAnotherPagesIdentifierWritesOverAndRemovesNoF
             const bool keptWhole = !runFolder.isEmpty() && QFile::exists(kept) && ReadFile(kept) == it.value();
             EXPECT_TRUE(inPlace || keptWhole) << it.key().toStdString();
         }
-        // Every page has an image of its own.
-        QMap<CPage*, QByteArray> pageImages;
-        QSet<int32_t> ids;
-        for (CPage* page : AllPages(ws)) {
-            const QByteArray image = ReadFile(GetWorkspaceItemFilePath(page->Id, PageFileProcessed));
-            EXPECT_TRUE(images.contains(image)) << page->Id;
-            EXPECT_FALSE(ids.contains(page->Id)) << page->Id;
-            ids << page->Id;
-            pageImages.insert(page, image);
+        // Every item has what it was read with, and no two items share a file but pages of one raw image.
+        const QMap<QString, QByteArray> named = ContentsNamedIn(file);
+        QList<const CWorkspaceItem*> pages;
+        for (const CWorkspaceItem* item : ItemsBelow(&ws)) {
+            if (item->GetType() == ItemType::Page)
+                pages << item;
         }
+        QMap<std::pair<const CWorkspaceItem*, QString>, QByteArray> held;
+        QSet<QString> owned;
+        for (const CNamedFile& f : NamedFiles(ws)) {
+            // Attachments have names of their own; a page's images are known by its place.
+            const QString what = f.What.startsWith(u"attachment"_s)
+                                     ? f.What
+                                     : f.What + u" of page "_s + QString::number(pages.indexOf(f.Item));
+            ASSERT_TRUE(named.contains(what)) << what.toStdString();
+            EXPECT_EQ(ReadFile(f.Path), named[what]) << what.toStdString();
+            EXPECT_TRUE(f.Shared || !owned.contains(f.Path))
+                << what.toStdString() << " shares " << f.Path.toStdString();
+            owned << f.Path;
+            held.insert({f.Item, f.What}, ReadFile(f.Path));
+        }
+        EXPECT_EQ(held.size(), named.size());
 
-        // The pages go one by one for good; the pages that stay keep their files.
-        for (CPage* removed : AllPages(ws)) {
-            removed->GetBatch()->RemoveItems({removed}, false);
+        // The pages, the documents and the batches go one by one for good; what the items that stay name
+        // stays as it was.
+        QList<CWorkspaceItem*> removals;
+        for (const int32_t type : {ItemType::Page, ItemType::Document, ItemType::Batch}) {
+            for (CWorkspaceItem* item : ItemsBelow(&ws)) {
+                if (item->GetType() == type)
+                    removals << item;
+            }
+        }
+        for (CWorkspaceItem* removed : removals) {
+            const std::string name = removed->GetName().toStdString();
+            if (removed->GetType() == ItemType::Batch)
+                ws.DeleteBatch(static_cast<CBatch*>(removed), false);
+            else
+                removed->GetBatch()->RemoveItems({removed}, false);
             ws.UndoStack.Clear();
-            pageImages.remove(removed);
-            for (auto it = pageImages.begin(); it != pageImages.end(); ++it) {
-                CPage* page = it.key();
-                EXPECT_EQ(ReadFile(GetWorkspaceItemFilePath(page->Id, PageFileProcessed)), it.value()) << page->Id;
-                if (page->RawId != -1) {
-                    EXPECT_TRUE(QFile::exists(GetWorkspaceItemFilePath(page->RawId, PageFileRaw))) << page->RawId;
-                }
+            for (const CNamedFile& f : NamedFiles(ws)) {
+                EXPECT_EQ(ReadFile(f.Path).toStdString(), held.value({f.Item, f.What}).toStdString())
+                    << f.What.toStdString() << " after " << name;
             }
         }
     }

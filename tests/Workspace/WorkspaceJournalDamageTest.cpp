@@ -1,4 +1,5 @@
 #include "Platform/Objects/Messages.h"
+#include "Services/Settings/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
@@ -240,6 +241,87 @@ TEST_F(WorkspaceJournalDamageTest, AFileChangedUnderItsJournalIsKeptAndToldAndAJ
         // The next start finds the file written whole and no journal.
         EXPECT_FALSE(QFile::exists(JournalFile()));
         EXPECT_FALSE(QFile::exists(SetAsideJournalFile()));
+    }
+}
+// A journal whose workspace file is gone holds changes that cannot be read without the file: it is kept
+// where no save removes it, never dropped, the operator and the log are told, and no page file goes. A
+// later start that finds another such journal keeps it beside the first.
+TEST_F(WorkspaceJournalDamageTest, AJournalWithoutItsFileIsKeptAndTold)
+{
+    SaveThreeTimes();
+    TearDown();
+    SetUp();
+    const QString pageFile = GetWorkspaceItemFilePath(5, PageFileProcessed);
+    WriteFile(pageFile, "page");
+    const struct
+    {
+        const char* name;
+        QByteArray journal;
+        bool setAside;
+    } cases[] = {
+        {"under its own name", journal, false},
+        {"set aside by a whole write", journal.left(ends[1]), true},
+    };
+    QStringList keptJournals;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(WorkspaceFile());
+        WriteFile(c.setAside ? SetAsideJournalFile() : JournalFile(), c.journal);
+        RecordingWarningSink warnings;
+        CWorkspace& ws = Open();
+        // The workspace starts without what the journal holds.
+        for (CWorkspaceItem* batch = ws.First(); batch; batch = batch->Next())
+            EXPECT_FALSE(batch->GetName() == u"A"_s || batch->GetName().startsWith(u'S'))
+                << batch->GetName().toStdString();
+        CloseWorkspace();
+
+        const QMap<QString, QByteArray> kept = FilesBesideTheWorkspaceFile();
+        const QString keptJournal = kept.key(c.journal);
+        ASSERT_FALSE(keptJournal.isEmpty()) << QStringList(kept.keys()).join(u", "_s).toStdString();
+        EXPECT_TRUE(QFileInfo(keptJournal).fileName().contains(u"damaged"_s)) << keptJournal.toStdString();
+        ASSERT_EQ(warnings.warnings.size(), 1) << warnings.warnings.join(u'\n').toStdString();
+        EXPECT_TRUE(warnings.warnings.first().contains(keptJournal)) << warnings.warnings.first().toStdString();
+        EXPECT_TRUE(warnings.warnings.first().contains(Messages::Text(u"ERR_PY_WORKSPACE_MISSING"_s)));
+        EXPECT_TRUE(LogText().contains(keptJournal)) << LogText().toStdString();
+        EXPECT_EQ(ReadFile(pageFile), "page");
+        keptJournals << keptJournal;
+        for (const QString& earlier : keptJournals)
+            EXPECT_TRUE(QFile::exists(earlier)) << earlier.toStdString();
+    }
+    EXPECT_NE(keptJournals[0], keptJournals[1]);
+}
+
+// A journal that starts from an empty workspace file holds the whole workspace: it is read without the
+// file, or with the empty file, as if the file were there, in silence.
+TEST_F(WorkspaceJournalDamageTest, AJournalThatStartsFromAnEmptyFileIsReadWithoutIt)
+{
+    SaveThreeTimes();
+    const QList<QByteArray> records = CWorkspaceJournal::ReadRecords(WorkspaceFile(), file);
+    ASSERT_EQ(records.size(), 3);
+    for (const bool fileKept : {false, true}) {
+        SCOPED_TRACE(fileKept ? "the empty file there" : "the file missing");
+        TearDown();
+        SetUp();
+        WriteFile(WorkspaceFile(), {});
+        {
+            CWorkspaceJournal written;
+            written.Restart(WorkspaceFile(), {});
+            for (const QByteArray& record : records)
+                written.Append(record);
+        }
+        if (!fileKept)
+            QFile::remove(WorkspaceFile());
+        RecordingWarningSink warnings;
+        CWorkspace& ws = Open();
+        QStringList batches;
+        for (CWorkspaceItem* batch = ws.First(); batch; batch = batch->Next())
+            batches << batch->GetName();
+        EXPECT_EQ(batches, (QStringList{u"S1"_s, u"S2"_s, u"S3"_s}));
+        const QString read = WholeWorkspace();
+        CloseWorkspace();
+        EXPECT_TRUE(warnings.warnings.isEmpty()) << warnings.warnings.join(u'\n').toStdString();
+        EXPECT_EQ(SavedWorkspace(), read);
+        EXPECT_TRUE(FilesBesideTheWorkspaceFile().isEmpty());
     }
 }
 } // namespace

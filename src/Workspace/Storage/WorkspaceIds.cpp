@@ -14,7 +14,7 @@
 #include "Workspace/Items/Page.h"
 
 #include <algorithm>
-#include <iterator>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -29,15 +29,65 @@ CUnicodeString ToolbarBitmapPath(int32_t id)
     return FileSystem::MergePath(GetScanProfilesFolder({}), QString::number(id), u"tlb"_s);
 }
 
-// The attachment identifiers of the item itself.
-void AddAttachmentIDs(const CWorkspaceItem* item, CIdentifierSpace& space)
+// A free identifier of the space under which no file lies, registered. An identifier that no item has may
+// still name files: those of an item whose identifier was damaged. They are passed over, and stay free for
+// the look at the files, which keeps them aside.
+int32_t AllocateIDWithoutFiles(CIdentifierSpace& space, const std::function<QStringList(int32_t)>& filesOf)
 {
-    const CMap<CUnicodeString, int32_t>& ids = item->AttachmentIDs;
-    for (int32_t p = ids.GetFirstPosition(); p >= 0; p = ids.GetNextPosition(p)) {
-        const int32_t id = ids.GetValueAt(p);
-        if (!space.IsUsed(id))
-            space.AddReference(id);
+    std::vector<int32_t> passed;
+    const auto release = [&] {
+        for (const int32_t id : passed)
+            space.Unregister(id);
+    };
+    try {
+        for (;;) {
+            const int32_t id = space.Allocate();
+            const QStringList files = filesOf(id);
+            if (std::none_of(files.begin(), files.end(),
+                             [](const QString& file) { return FileSystem::Exists(file); })) {
+                release();
+                return id;
+            }
+            passed.push_back(id);
+        }
+    } catch (...) {
+        release();
+        throw;
     }
+}
+
+// Copies the files of the identifier that are there to a free identifier of the space that names no file;
+// that identifier. A copy that failed is told.
+int32_t CopyFilesToFreeID(CIdentifierSpace& space, int32_t id, const std::function<QStringList(int32_t)>& filesOf)
+{
+    const int32_t copy = AllocateIDWithoutFiles(space, filesOf);
+    try {
+        const QStringList sources = filesOf(id);
+        const QStringList targets = filesOf(copy);
+        for (qsizetype i = 0; i < sources.size(); ++i) {
+            if (FileSystem::Exists(sources[i]))
+                CopyFileKeepWritable(targets[i], sources[i]);
+        }
+    } catch (const CException& e) {
+        Warning(e);
+    }
+    return copy;
+}
+
+// A page's own files (not the raw image, which the pages cut from one file share, counted by reference).
+QStringList PageFiles(int32_t id)
+{
+    QStringList files;
+    for (const TPageFileKind kind : kPageFileKinds) {
+        if (kind != PageFileRaw)
+            files << GetWorkspaceItemFilePath(id, kind);
+    }
+    return files;
+}
+
+QStringList AttachmentFiles(int32_t id)
+{
+    return {GetAttachmentFilePath(id)};
 }
 } // namespace
 
@@ -209,12 +259,13 @@ void CWorkspace::RebuildIdentifiers()
 {
     // One walk over the items, which in a large workspace no longer fit the caches: the identifiers they
     // use, and the pages whose files the check looks for.
-    std::vector<CRepeatedPage> repeated;
+    std::vector<CRepeatedPage> repeatedPages;
+    std::vector<CRepeatedAttachment> repeatedAttachments;
     std::vector<CStartupFileCheck::CPageFiles> filePages;
-    AddAttachmentIDs(this, m_attachmentIDs);
+    RegisterAttachmentIDs(this, repeatedAttachments);
     for (CWorkspaceItem* child = First(); child; child = child->Next())
-        RegisterItemIdentifiers(child, *CheckedCast<CBatch>(child), repeated, filePages);
-    GivePagesFilesOfTheirOwn(repeated, filePages);
+        RegisterItemIdentifiers(child, *CheckedCast<CBatch>(child), repeatedPages, repeatedAttachments, filePages);
+    GiveFilesOfTheirOwn(repeatedPages, repeatedAttachments, filePages);
     if (m_scanProfileIDs.IsEmpty()) {
         for (const CBatchType* type : BatchTypes.Types) {
             if (type->ScanSource.ScanID != -1)
@@ -229,19 +280,20 @@ void CWorkspace::RebuildIdentifiers()
 }
 
 void CWorkspace::RegisterItemIdentifiers(CWorkspaceItem* item, const CBatch& batch,
-                                         std::vector<CRepeatedPage>& repeated,
+                                         std::vector<CRepeatedPage>& repeatedPages,
+                                         std::vector<CRepeatedAttachment>& repeatedAttachments,
                                          std::vector<CStartupFileCheck::CPageFiles>& filePages)
 {
-    AddAttachmentIDs(item, m_attachmentIDs);
+    RegisterAttachmentIDs(item, repeatedAttachments);
     if (item->GetType() != ItemType::Page) {
         for (CWorkspaceItem* child = item->First(); child; child = child->Next())
-            RegisterItemIdentifiers(child, batch, repeated, filePages);
+            RegisterItemIdentifiers(child, batch, repeatedPages, repeatedAttachments, filePages);
         return;
     }
     CPage* page = static_cast<CPage*>(item);
     const bool looked = batch.MayMarkImageMissing(*page) && !page->IsImageMissing;
     if (m_pageIDs.IsUsed(page->Id))
-        repeated.push_back({page, looked ? filePages.size() : CRepeatedPage::kNotLooked});
+        repeatedPages.push_back({page, looked ? filePages.size() : CRepeatedPage::kNotLooked});
     else
         m_pageIDs.AddReference(page->Id);
     if (page->RawId != -1)
@@ -250,51 +302,32 @@ void CWorkspace::RegisterItemIdentifiers(CWorkspaceItem* item, const CBatch& bat
         filePages.push_back({batch.GetId(), page->GetId(), page->Id, page->RawId});
 }
 
-int32_t CWorkspace::AllocatePageIDWithoutFiles()
+void CWorkspace::RegisterAttachmentIDs(CWorkspaceItem* item, std::vector<CRepeatedAttachment>& repeated)
 {
-    // An identifier that no page has may still name files: those of a page whose identifier was damaged.
-    // They are passed over, and stay free for the look at the files, which keeps them aside.
-    std::vector<int32_t> passed;
-    const auto release = [&] {
-        for (const int32_t id : passed)
-            m_pageIDs.Unregister(id);
-    };
-    try {
-        for (;;) {
-            const int32_t id = m_pageIDs.Allocate();
-            const auto hasFile = [id](TPageFileKind kind) {
-                return kind != PageFileRaw && FileSystem::Exists(GetWorkspaceItemFilePath(id, kind));
-            };
-            if (std::none_of(std::begin(kPageFileKinds), std::end(kPageFileKinds), hasFile)) {
-                release();
-                return id;
-            }
-            passed.push_back(id);
-        }
-    } catch (...) {
-        release();
-        throw;
+    const CMap<CUnicodeString, int32_t>& ids = item->AttachmentIDs;
+    for (int32_t p = ids.GetFirstPosition(); p >= 0; p = ids.GetNextPosition(p)) {
+        const int32_t id = ids.GetValueAt(p);
+        if (m_attachmentIDs.IsUsed(id))
+            repeated.push_back({item, ids.GetKeyAt(p)});
+        else
+            m_attachmentIDs.AddReference(id);
     }
 }
 
-void CWorkspace::GivePagesFilesOfTheirOwn(const std::vector<CRepeatedPage>& repeated,
-                                          std::vector<CStartupFileCheck::CPageFiles>& filePages)
+void CWorkspace::GiveFilesOfTheirOwn(const std::vector<CRepeatedPage>& repeatedPages,
+                                     const std::vector<CRepeatedAttachment>& repeatedAttachments,
+                                     std::vector<CStartupFileCheck::CPageFiles>& filePages)
 {
-    for (const auto& [page, fileEntry] : repeated) {
-        const int32_t id = AllocatePageIDWithoutFiles();
-        try {
-            for (const TPageFileKind kind : kPageFileKinds) {
-                if (kind == PageFileRaw)
-                    continue;
-                const CUnicodeString source = GetWorkspaceItemFilePath(page->Id, kind);
-                if (FileSystem::Exists(source))
-                    CopyFileKeepWritable(GetWorkspaceItemFilePath(id, kind), source);
-            }
-        } catch (const CException& e) {
-            Warning(e);
-        }
+    for (const auto& [page, fileEntry] : repeatedPages) {
+        const int32_t id = CopyFilesToFreeID(m_pageIDs, page->Id, PageFiles);
         if (fileEntry != CRepeatedPage::kNotLooked)
             filePages[fileEntry].Id = id;
         page->Id = id;
+    }
+    for (const auto& [item, name] : repeatedAttachments) {
+        int32_t shared = -1;
+        item->AttachmentIDs->Lookup(name, shared);
+        const int32_t id = CopyFilesToFreeID(m_attachmentIDs, shared, AttachmentFiles);
+        item->AttachmentIDs.Change([&](CMap<CUnicodeString, int32_t>& ids) { ids.SetAt(name, id); });
     }
 }

@@ -320,7 +320,8 @@ CWorkspaceJournal::CReading CWorkspaceJournal::Read(const CUnicodeString& worksp
         return {};
     if (content.startsWith(QByteArrayView(kFormerMagic, sizeof(kFormerMagic)))) {
         const QByteArray header = FileBinding(kFormerMagic, fileBytes);
-        if (content.startsWith(header))
+        reading.Follows = content.startsWith(header);
+        if (reading.Follows)
             ReadFormerRecordsFrom(content, header.size(), reading);
         return reading;
     }
@@ -332,7 +333,8 @@ CWorkspaceJournal::CReading CWorkspaceJournal::Read(const CUnicodeString& worksp
         return reading;
     }
     const QByteArray header = Header(fileBytes);
-    if (content.startsWith(header))
+    reading.Follows = content.startsWith(header);
+    if (reading.Follows)
         ReadRecordsFrom(content, header.size(), HeaderChecksum(header), reading);
     else if (path == PathFor(workspacePath))
         // Only a whole write replaces the file, and it sets the journal aside first: the file changed
@@ -343,9 +345,15 @@ CWorkspaceJournal::CReading CWorkspaceJournal::Read(const CUnicodeString& worksp
 
 qsizetype CWorkspaceJournal::Replay(const CXmlDocumentPtr& document, const QList<QByteArray>& records)
 {
-    const CXmlElement fileRoot = document->document_element();
-    if (records.isEmpty() || !fileRoot)
+    if (records.isEmpty())
         return 0;
+    CXmlElement fileRoot = document->document_element();
+    if (!fileRoot) {
+        const CXmlDocumentPtr first = CreateXmlDocument();
+        if (!LoadXmlDocumentBytes(first, records.first()) || !first->document_element())
+            return 0;
+        fileRoot = document->append_child(first->document_element().name());
+    }
     // The records applied so far hold the elements that the tree points to.
     std::vector<CXmlDocumentPtr> applied;
     CReplayedItem root(fileRoot);
@@ -373,14 +381,12 @@ bool CWorkspaceJournal::LoadWithJournal(const CXmlDocumentPtr& document, const C
                                         CUnicodeString* damage)
 {
     QFile file(workspacePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     // The file is parsed where it was read; the journal's binding to it is checked before.
     CXmlFileBuffer bytes;
-    if (!bytes.Read(file))
+    if (file.exists() && (!file.open(QIODevice::ReadOnly) || !bytes.Read(file)))
         return false;
     CReading reading = Read(workspacePath, bytes.Bytes());
-    if (!bytes.Load(*document))
+    if (bytes.Bytes().isEmpty() ? !reading.Follows : !bytes.Load(*document))
         return false;
     const qsizetype applied = Replay(document, reading.Records);
     if (applied < reading.Records.size())

@@ -39,6 +39,8 @@ public:
         // What is damaged, for the operator; empty when the journal reads to its end or only its end is
         // torn.
         CUnicodeString Damage;
+        // The journal's start names the file of those bytes.
+        bool Follows = false;
     };
     // The journal that follows the workspace file of those bytes; no records when there is no journal or
     // it follows another version of the file.
@@ -49,11 +51,13 @@ public:
     }
 
     // Applies the records to the document read from the workspace file: it becomes the document that a
-    // whole write would have made at the last record applied. A record that does not fit the ones before it
-    // ends the replay; the result is the number of records applied.
+    // whole write would have made at the last record applied. A document without a root (an empty file)
+    // starts as an empty root of the records' name. A record that does not fit the ones before it ends the
+    // replay; the result is the number of records applied.
     static qsizetype Replay(const CXmlDocumentPtr& document, const QList<QByteArray>& records);
     // Reads the workspace file and replays its journal; false when the file cannot be read or is not well
-    // formed. damage, when given, tells what of the journal is damaged (empty when nothing is).
+    // formed. A missing file is an empty one, read only with a journal that starts from an empty file.
+    // damage, when given, tells what of the journal is damaged (empty when nothing is).
     static bool LoadWithJournal(const CXmlDocumentPtr& document, const CUnicodeString& workspacePath,
                                 CUnicodeString* damage = nullptr);
 
