@@ -823,9 +823,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         if (m_exportEngine)
             m_exportEngine->CancelRunningExport();
         if (m_workspace) {
-            m_workspace->SetClosing();
             // The batch type's closing script may keep the window open.
-            if (!m_workspace->RunEventScript(ScriptEvent::OnStationClosing, {}, {}, false)) {
+            if (!m_workspace->RequestClose()) {
                 event->ignore();
                 return;
             }
