@@ -4,6 +4,7 @@
 #include "Dialogs/CustomizeScriptToolbarDlg.h"
 #include "Dialogs/SelectScriptDlg.h"
 #include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/Messages.h"
 #include "Services/Settings/AppSettings.h"
 #include "Shell/ScriptCommandRules.h"
 #include "Workspace/ApplicationShell.h"
@@ -13,6 +14,9 @@
 #include "Workspace/Workspace.h"
 
 #include <QComboBox>
+#include <QStatusBar>
+
+using namespace Qt::StringLiterals;
 
 void CMainFrame::RegisterScriptCommands(CCommandRegistry& c)
 {
@@ -84,6 +88,19 @@ void CMainFrame::RunScriptOnSelection(int32_t scriptIndex)
     m_workspace->GetSelection(selection);
     CUnicodeString message;
     m_workspace->RunScript(script, globalModule, 0, {}, selection, false, message);
+}
+
+void CMainFrame::SayWhyChangesWait()
+{
+    if (m_workspace && !m_workspace->GetScriptObjects().IsEmpty())
+        statusBar()->showMessage(Messages::Text(u"MSG_PY_WAIT_FOR_SCRIPT"_s));
+}
+
+void CMainFrame::ForgetScriptWait()
+{
+    if (m_workspace->GetScriptObjects().IsEmpty() &&
+        statusBar()->currentMessage() == Messages::Text(u"MSG_PY_WAIT_FOR_SCRIPT"_s))
+        statusBar()->clearMessage();
 }
 
 void CMainFrame::OnBatchTypeChosen(int index)
