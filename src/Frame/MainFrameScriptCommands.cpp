@@ -15,6 +15,9 @@
 
 #include <QComboBox>
 #include <QStatusBar>
+#include <QToolBar>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -64,12 +67,18 @@ void CMainFrame::OnCustomizeScriptToolbar()
     for (int32_t i = 1; i < type->Scripts.GetSize(); ++i)
         names << type->Scripts[i].Name;
     CScriptToolbar& toolbar = type->ScriptToolbar;
+    const CScriptToolbar before = toolbar;
     CCustomizeScriptToolbarDlg dialog(this, toolbar.Buttons, toolbar.BitmapID, names, *m_workspace,
                                       [this](CSelectScriptDlg& chooser) { return RunDialog(chooser); });
     if (RunDialog(dialog) != QDialog::Accepted)
         return;
     type->Modified = true;
     RebuildScriptToolBar();
+    // A button just added is there to be used: the toolbar shows.
+    if (std::any_of(toolbar.Buttons.begin(), toolbar.Buttons.end(), [&before](const CScriptToolbarButton& button) {
+            return button.Script != ScriptToolbarSeparator && before.IndexOfScript(button.Script) < 0;
+        }))
+        m_viewToolBars[3]->show();
     // The unsorted batch type lives in the workspace file, the others in the batch-types file.
     if (type == m_workspace->BatchTypes.Types[0])
         m_workspace->Save();
