@@ -1,10 +1,33 @@
 #include "Dialogs/ScriptDialogs.h"
 
+#include "Platform/Window/WindowTitleWidth.h"
+
+#include <QEvent>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace
 {
+// A script's message box shows its title whole: the box fixes its width to its text each time it lays itself
+// out (as it shows, and after), and is widened then as far as its title needs.
+class CScriptMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
+            setFixedWidth(std::max(width(), TitleBarWidth(*this)));
+        return handled;
+    }
+};
+
 // The answers of MsgBox by button.
 struct CButtonAnswer
 {
@@ -52,7 +75,7 @@ QMessageBox::Icon IconOf(int32_t code)
 
 int32_t CScriptDialogs::MessageBox(const CUnicodeString& text, int32_t buttons, const CUnicodeString& title)
 {
-    QMessageBox box(IconOf(buttons), title, text, ButtonsOf(buttons), m_parent);
+    CScriptMessageBox box(IconOf(buttons), title, text, ButtonsOf(buttons), m_parent);
     const int result = m_run(box);
     for (const CButtonAnswer& entry : Answers)
         if (entry.button == result)
@@ -68,6 +91,11 @@ std::optional<CUnicodeString> CScriptDialogs::InputBox(const CUnicodeString& pro
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
+    // The dialog's layout, made as it is first measured, holds it to the width of its contents: the title's
+    // width is kept beside them.
+    dialog.minimumSizeHint();
+    dialog.layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    FitWidthToTitle(dialog);
     if (m_run(dialog) != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

@@ -58,6 +58,7 @@ public:
     static const char* GetContextMenuName(int32_t selectionKind);
 
     bool CanRenameFocusItem() const { return CanRenameTreeItem(m_focusItem); }
+    bool IsFocusItemRenamable() const { return IsRenamableTreeItem(m_focusItem); }
     void EditFocusItemLabel();
     // The typed name of the entry's rename; called when its edit box closes.
     void FinishRename(CWorkspaceItem* item, const QString& typed);

@@ -47,8 +47,12 @@ bool CCommandRegistry::Run(int32_t id)
         return false;
     if (m_router && m_router(id))
         return true;
-    if ((handler->rules & CommandRules::ChangesItems) && (m_changing > 0 || m_host.IsCommandBusy()))
+    const bool waits = ((handler->rules & CommandRules::ChangesItems) && (m_changing > 0 || m_host.IsCommandBusy())) ||
+                       ((handler->rules & CommandRules::OwnUndoStep) && m_changing > 0);
+    if (waits) {
+        m_host.SayWhyChangesWait();
         return false;
+    }
     // A command may change the selection, which would drop a value still being typed for the item shown.
     if (!m_host.CommitPendingEdits())
         return true;

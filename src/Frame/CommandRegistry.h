@@ -20,6 +20,8 @@ public:
     virtual bool IsCommandBusy() = 0;
     // Stores what is being typed outside the commands (a name, a registration value); false: refused.
     virtual bool CommitPendingEdits() = 0;
+    // A command the operator asked for does not start while another one changes items: says why.
+    virtual void SayWhyChangesWait() = 0;
 };
 
 // The rules a handler runs under.
@@ -39,6 +41,9 @@ enum : int32_t
     RunsScripts = 8,
     // The rules of the commands that change items; none of them starts while another one runs.
     ChangesItems = EditsItems | ReplaysUndo | RunsScripts,
+    // Stores its change as an undo step of its own (a dialog's OK, a new name): does not start while a
+    // command that changes items runs, whose undo step the change would join.
+    OwnUndoStep = 16,
 };
 }
 
@@ -56,7 +61,7 @@ public:
     bool HasHandler(int32_t id) const { return m_handlers.contains(id); }
     // Runs the command as its action would; false when it has no handler or is disabled, and for a command
     // that changes items while the window is busy or another such command runs (from a nested event loop
-    // of that one, as a script's wait or a dialog has).
+    // of that one, as a script's wait or a dialog has), which the host then says why.
     bool Run(int32_t id);
     // A command that changes items runs (it may be waiting in a nested event loop).
     bool IsChangingItems() const { return m_changing > 0; }

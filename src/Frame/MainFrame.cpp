@@ -382,6 +382,7 @@ void CMainFrame::CreatePanes()
     m_pageView->LoadInitialDocuments = [this](CBatch& batch) { LoadInitialDocumentsOfView(batch); };
     m_regParamsFrame = new CRegParamsFrame(*m_workspace, m_activeBatchFrame);
     m_regParamsFrame->OnClose = [this] { m_activeBatchFrame->OnCaptionClose(); };
+    m_regParamsFrame->GetPanel().OnValueWaits = [this] { SayWhyChangesWait(); };
     m_activeBatchFrame->Create(m_pageViewFrame, m_regParamsFrame, width());
     m_splitter->addWidget(m_activeBatchFrame);
     m_batchTreePane = m_treeView;
@@ -506,7 +507,7 @@ void CMainFrame::UpdateCommands()
         state.batchListOpen = m_splitter->sizes().value(0) > 0;
         state.showDocumentRegParams = settings.ShowDocumentRegParams;
         state.batchTreeFocused = m_treeView->hasFocus();
-        state.focusItemRenamable = m_treeView->CanRenameFocusItem();
+        state.focusItemRenamable = m_treeView->IsFocusItemRenamable();
         state.statusBarShown = statusBar()->isVisible() || settings.ShowStatusBar;
         state.thumbnailScale = settings.ThumbnailScale;
         state.regParamsOpen = m_activeBatchFrame && m_activeBatchFrame->GetRegParamsWidth() > 0;
@@ -519,6 +520,7 @@ void CMainFrame::UpdateCommands()
             state.viewBandShown[band] = !m_viewToolBars[band]->isHidden();
         m_commands->Update(state);
         UpdateRoutedEditCommands();
+        ForgetScriptWait();
         if (m_exportEngine && m_exportEngine->HasPendingDeletions() && !m_deletionsPosted && MayChangeItems()) {
             m_deletionsPosted = true;
             QTimer::singleShot(0, this, [this] {
@@ -659,6 +661,12 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Wheel && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this &&
         RouteMouseWheel(watched, static_cast<QWheelEvent*>(event)))
         return true;
+    // Files brought over the window or a view while items cannot change: no drop is taken, and the operator
+    // learns why.
+    if (event->type() == QEvent::DragEnter && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this &&
+        static_cast<QDragEnterEvent*>(event)->mimeData()->hasUrls() && IsChangingItems())
+        SayWhyChangesWait();
     if (event->type() != QEvent::KeyPress || !m_workspace || !watched->isWidgetType() ||
         static_cast<QWidget*>(watched)->window() != this)
         return QMainWindow::eventFilter(watched, event);
@@ -823,9 +831,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         if (m_exportEngine)
             m_exportEngine->CancelRunningExport();
         if (m_workspace) {
-            m_workspace->SetClosing();
             // The batch type's closing script may keep the window open.
-            if (!m_workspace->RunEventScript(ScriptEvent::OnStationClosing, {}, {}, false)) {
+            if (!m_workspace->RequestClose()) {
                 event->ignore();
                 return;
             }

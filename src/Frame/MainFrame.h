@@ -237,6 +237,10 @@ private:
     CWorkspace& GetCommandWorkspace() override;
     void SetCommandBusy(bool busy) override { m_busy = busy; }
     bool IsCommandBusy() override { return IsBusy(); }
+    // While a script runs, the status bar says that what the operator asked (a command, a value, a drop)
+    // waits for its end; the idle pass takes the text away once no script runs (ForgetScriptWait).
+    void SayWhyChangesWait() override;
+    void ForgetScriptWait();
     // What the operator or the automation asks outside the commands may change items now: the window is not
     // busy and nothing that changes items runs.
     bool MayChangeItems() { return !IsBusy() && !IsChangingItems(); }

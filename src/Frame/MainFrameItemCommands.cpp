@@ -25,9 +25,11 @@
 
 void CMainFrame::RegisterItemCommands(CCommandRegistry& commands)
 {
-    // The dialogs store their changes as their own undo step and save on OK.
-    commands.SetHandler(Command::ItemProperties, [this] { OnItemProperties(); });
-    commands.SetHandler(Command::RenameItem, [this] { OnRenameItem(); });
+    // The dialogs store their changes as their own undo step and save on OK; so does a new name.
+    commands.SetHandler(
+        Command::ItemProperties, [this] { OnItemProperties(); }, CommandRules::OwnUndoStep);
+    commands.SetHandler(
+        Command::RenameItem, [this] { OnRenameItem(); }, CommandRules::OwnUndoStep);
     commands.SetHandler(Command::Options, [this] { OnOptions(); });
 }
 

@@ -48,7 +48,8 @@ void CMainFrame::RegisterRescanCommands(CCommandRegistry& c)
         PY_ASSERT(GetScanSupport().IsScanning());
         GetScanSupport().CancelScan();
     });
-    c.SetHandler(RescanTasks, [this] { TakeRescanTask(); });
+    c.SetHandler(
+        RescanTasks, [this] { TakeRescanTask(); }, CommandRules::OwnUndoStep);
     c.SetHandler(
         LoadServerImages, [this] { LoadServerPageImages(); }, CommandRules::ActiveBatch);
     for (const bool forward : {true, false}) {

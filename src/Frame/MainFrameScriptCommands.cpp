@@ -4,6 +4,7 @@
 #include "Dialogs/CustomizeScriptToolbarDlg.h"
 #include "Dialogs/SelectScriptDlg.h"
 #include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/Messages.h"
 #include "Services/Settings/AppSettings.h"
 #include "Shell/ScriptCommandRules.h"
 #include "Workspace/ApplicationShell.h"
@@ -13,6 +14,12 @@
 #include "Workspace/Workspace.h"
 
 #include <QComboBox>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 void CMainFrame::RegisterScriptCommands(CCommandRegistry& c)
 {
@@ -60,12 +67,18 @@ void CMainFrame::OnCustomizeScriptToolbar()
     for (int32_t i = 1; i < type->Scripts.GetSize(); ++i)
         names << type->Scripts[i].Name;
     CScriptToolbar& toolbar = type->ScriptToolbar;
+    const CScriptToolbar before = toolbar;
     CCustomizeScriptToolbarDlg dialog(this, toolbar.Buttons, toolbar.BitmapID, names, *m_workspace,
                                       [this](CSelectScriptDlg& chooser) { return RunDialog(chooser); });
     if (RunDialog(dialog) != QDialog::Accepted)
         return;
     type->Modified = true;
     RebuildScriptToolBar();
+    // A button just added is there to be used: the toolbar shows.
+    if (std::any_of(toolbar.Buttons.begin(), toolbar.Buttons.end(), [&before](const CScriptToolbarButton& button) {
+            return button.Script != ScriptToolbarSeparator && before.IndexOfScript(button.Script) < 0;
+        }))
+        m_viewToolBars[3]->show();
     // The unsorted batch type lives in the workspace file, the others in the batch-types file.
     if (type == m_workspace->BatchTypes.Types[0])
         m_workspace->Save();
@@ -84,6 +97,19 @@ void CMainFrame::RunScriptOnSelection(int32_t scriptIndex)
     m_workspace->GetSelection(selection);
     CUnicodeString message;
     m_workspace->RunScript(script, globalModule, 0, {}, selection, false, message);
+}
+
+void CMainFrame::SayWhyChangesWait()
+{
+    if (m_workspace && !m_workspace->GetScriptObjects().IsEmpty())
+        statusBar()->showMessage(Messages::Text(u"MSG_PY_WAIT_FOR_SCRIPT"_s));
+}
+
+void CMainFrame::ForgetScriptWait()
+{
+    if (m_workspace->GetScriptObjects().IsEmpty() &&
+        statusBar()->currentMessage() == Messages::Text(u"MSG_PY_WAIT_FOR_SCRIPT"_s))
+        statusBar()->clearMessage();
 }
 
 void CMainFrame::OnBatchTypeChosen(int index)

@@ -233,6 +233,11 @@ void CRegParamsPanel::CommitValue(const CUnicodeString& name)
     QWidget* control = GetField(index);
     const CUnicodeString text = qobject_cast<QComboBox*>(control) ? static_cast<QComboBox*>(control)->currentText()
                                                                   : static_cast<QLineEdit*>(control)->text();
+    if (m_workspace.IsCallbackChangingItems() && ChangesRegParamValue(*m_shownItem, index, text)) {
+        if (OnValueWaits)
+            OnValueWaits();
+        return;
+    }
     m_committing = true;
     bool stored = false;
     try {

@@ -61,8 +61,10 @@ public:
     void OnItemsRemoved(const CWorkspaceItemArray& items);
     void OnItemsChanged(const CWorkspaceItemArray& items);
     // Stores the text of the field of the parameter named (empty: the focused field) into the shown item and
-    // saves the workspace when the value changed.
+    // saves the workspace when the value changed. While a command or a script changes items, a changed value
+    // is not stored, since it would join their undo step: the field keeps its text and OnValueWaits says why.
     void CommitValue(const CUnicodeString& name);
+    std::function<void()> OnValueWaits;
     void ShowComment(int32_t index);
     int32_t GetFocusedFieldIndex() const;
     // The focused field when it is an edit box, else null.

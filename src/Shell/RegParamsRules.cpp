@@ -10,6 +10,14 @@
 
 using namespace Qt::StringLiterals;
 
+namespace
+{
+CUnicodeString StoredRegParamText(const CUnicodeString& text)
+{
+    return text.trimmed().left(MaxRegistrationValueLength);
+}
+} // namespace
+
 CWorkspaceItem* ChooseRegParamsItem(const CWorkspace& workspace, bool showDocument)
 {
     // Asked after every change of the selection: what it costs follows the document, not the selection.
@@ -45,13 +53,18 @@ const CRegistrationParams& RegParamsOf(const CWorkspaceItem& item)
     return static_cast<const CDocument&>(item).RegistrationParameters;
 }
 
-bool CommitRegParamValue(CWorkspaceItem& item, int32_t index, const CUnicodeString& text)
+bool ChangesRegParamValue(const CWorkspaceItem& item, int32_t index, const CUnicodeString& text)
 {
     const CRegistrationParams& params = RegParamsOf(item);
     PY_ASSERT(index >= 0 && index < params.GetSize());
-    const CUnicodeString value = text.trimmed().left(MaxRegistrationValueLength);
-    if (value == params[index].Value)
+    return StoredRegParamText(text) != params[index].Value;
+}
+
+bool CommitRegParamValue(CWorkspaceItem& item, int32_t index, const CUnicodeString& text)
+{
+    if (!ChangesRegParamValue(item, index, text))
         return false;
+    const CUnicodeString value = StoredRegParamText(text);
     CBatch* batch = item.GetBatch();
     batch->CheckNotExporting();
     CWorkspace& workspace = item.GetWorkspace();

@@ -17,6 +17,8 @@ CWorkspaceItem* ChooseRegParamsItem(const CWorkspace& workspace, bool showDocume
 // The values of a batch or a document; any other item is an internal error.
 const CRegistrationParams& RegParamsOf(const CWorkspaceItem& item);
 
+// Whether the text typed for the item's parameter at index, trimmed, differs from the stored value.
+bool ChangesRegParamValue(const CWorkspaceItem& item, int32_t index, const CUnicodeString& text);
 // Stores a value typed for the item's parameter at index, trimmed. Nothing is recorded when the trimmed
 // text equals the stored value. A batch's change is one undo group with its rename from the name schema;
 // a document's is one undo event. True when the value changed.

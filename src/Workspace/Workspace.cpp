@@ -137,6 +137,11 @@ void CWorkspace::UnregisterScriptObject(CScriptWorkspace* object)
 void CWorkspace::SetClosing()
 {
     m_closing = true;
+    CloseScriptObjects();
+}
+
+void CWorkspace::CloseScriptObjects()
+{
     for (CScriptWorkspace* object : m_scriptObjects)
         object->OnClosing();
 }

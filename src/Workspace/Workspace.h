@@ -85,6 +85,11 @@ public:
     // The main window closes: the script objects are told, and failing event scripts are no longer shown.
     void SetClosing();
     bool IsClosing() const { return m_closing; }
+    // The operator asks to close the window: the script objects are told, then the current batch type's
+    // "OnStationClosing" script runs as any event script does, with an object of its own that works, and what
+    // it says is shown. False when the script said no (its Result): the window stays open and the workspace
+    // is not closing. A closing script that ends with an error has not said no.
+    bool RequestClose();
     // Runs the script that the batch type of the first item (or the current type) has for the event
     // (ScriptEvent); true when none ran or it succeeded. Nothing runs while undo replays or when the
     // setting "DisableEventScripts" was set at the first event. With report, a failing script raises its
@@ -93,9 +98,10 @@ public:
     bool RunEventScript(int32_t event, const CUnicodeString& info, const CWorkspaceItemArray& items, bool report,
                         const CPtr<IObject>& exportRecord = nullptr, const CUnicodeString& exportText = {});
     // Runs one script of a batch type with the global module through the script host, handing it a
-    // workspace script object; true when the script succeeded (or no script host is available), message
-    // receives what it said. Unless silent or closing, a failure or a message is shown. Saves the
-    // workspace afterwards, unless an import is running (CImportScope).
+    // workspace script object; true when the script succeeded (or no script host is available), and for a
+    // closing script (OnStationClosing) that ended with an error; message receives what it said. Unless
+    // silent or closing, a failure or a message is shown. Saves the workspace afterwards, unless an import is
+    // running (CImportScope).
     bool RunScript(const CBatchTypeScript& script, const CBatchTypeScript& globalModule, int32_t event,
                    const CUnicodeString& info, const CWorkspaceItemArray& items, bool silent, CUnicodeString& message,
                    const CPtr<IObject>& exportRecord = nullptr, const CUnicodeString& exportText = {});
@@ -305,6 +311,8 @@ public:
     CPendingMoves PendingMoves;
 
 private:
+    // Tells every registered script object that the workspace closes: what they hold no longer works.
+    void CloseScriptObjects();
     // markItems: the items themselves get modified marks.
     void ReportItemsModified(const CWorkspaceItemArray& items, bool markItems);
     void LoadWorkspaceFile();

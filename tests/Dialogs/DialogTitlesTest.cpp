@@ -1,3 +1,4 @@
+#include "Dialogs/ScriptDialogs.h"
 #include "Dialogs/SelectScriptDlg.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
@@ -31,6 +32,19 @@ struct CShownTitle
     int room = 0;
 };
 
+CShownTitle MeasureTitle(const QDialog& dialog)
+{
+    const QString program = QGuiApplication::applicationDisplayName();
+    const QString title = dialog.windowTitle().isEmpty() ? program : dialog.windowTitle() + u" \u2014 "_s + program;
+    QFont font = QApplication::font("QTitleBar");
+    font.setBold(true);
+    QStyleOptionTitleBar bar;
+    bar.initFrom(&dialog);
+    bar.titleBarFlags = dialog.windowFlags();
+    const int barHeight = dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, &dialog);
+    return {title, QFontMetrics(font).horizontalAdvance(title), dialog.width() - 4 * barHeight};
+}
+
 // Records each dialog that shows while it lives; the dismisser then closes it unanswered.
 class CTitleRecorder : public QObject
 {
@@ -44,21 +58,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && event->type() == QEvent::Show)
-            shown << Measure(*dialog);
+            shown << MeasureTitle(*dialog);
         return false;
-    }
-
-private:
-    static CShownTitle Measure(const QDialog& dialog)
-    {
-        const QString title = dialog.windowTitle() + u" \u2014 "_s + QGuiApplication::applicationDisplayName();
-        QFont font = QApplication::font("QTitleBar");
-        font.setBold(true);
-        QStyleOptionTitleBar bar;
-        bar.initFrom(&dialog);
-        bar.titleBarFlags = dialog.windowFlags();
-        const int barHeight = dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, &dialog);
-        return {title, QFontMetrics(font).horizontalAdvance(title), dialog.width() - 4 * barHeight};
     }
 };
 
@@ -128,5 +129,40 @@ TEST_F(DialogTitlesTest, ShortDialogsShowTheirTitlesWhole)
         const CShownTitle& shown = recorder.shown[0];
         EXPECT_TRUE(shown.title.startsWith(c.title + u' ')) << qPrintable(shown.title);
         EXPECT_GE(shown.room, shown.width) << qPrintable(shown.title);
+    }
+}
+
+// A script's MsgBox and InputBox are wide enough for their titles, the program's name when the script gives
+// none, however short their text: the message box, which sets its own width as it shows, included.
+TEST_F(DialogTitlesTest, ScriptBoxesShowTheirTitlesWhole)
+{
+    QList<CShownTitle> shown;
+    CScriptDialogs dialogs(nullptr, [&](QDialog& dialog) {
+        dialog.show();
+        shown << MeasureTitle(dialog);
+        dialog.hide();
+        return int(QDialog::Rejected);
+    });
+    const struct
+    {
+        const char* what;
+        QString title;
+        std::function<void()> open;
+    } cases[] = {
+        {"MsgBox without a title", Messages::Text(u"MSG_PY_TITLE"_s), [&] { dialogs.MessageBox(u"Hi"_s, 0, {}); }},
+        {"MsgBox with a title", u"Invoices of the northern office"_s,
+         [&] { dialogs.MessageBox(u"Done"_s, 64, u"Invoices of the northern office"_s); }},
+        {"MsgBox with Yes and No", u"Scanned pages to be checked again"_s,
+         [&] { dialogs.MessageBox(u"Again?"_s, 4, u"Scanned pages to be checked again"_s); }},
+        {"InputBox with a title", u"Customer number of the first batch"_s,
+         [&] { dialogs.InputBox(u"No."_s, u"Customer number of the first batch"_s, {}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        c.open();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].title.startsWith(c.title)) << qPrintable(shown[0].title);
+        EXPECT_GE(shown[0].room, shown[0].width) << qPrintable(shown[0].title);
     }
 }

@@ -282,3 +282,67 @@ TEST_F(MainFrameBatchTypeCommandsTest, TheFilterButtonAndTheViewCommandShowOneSt
         EXPECT_EQ(button->isChecked(), on);
     }
 }
+
+// OK in Customize Script Toolbar with a script's button added shows the script toolbar, hidden as it starts,
+// so that the new button is there to be clicked; the toolbar stays as it was after Cancel and after OK that
+// added no script's button.
+TEST_F(MainFrameBatchTypeCommandsTest, ButtonsAddedShowTheScriptToolbar)
+{
+    CBatchType* type = AddType(u"Invoices"_s);
+    Workspace().OnBatchTypeChanged(type->UID);
+    for (const char* name : {"Hello", "Count", "Check", "Send"}) {
+        CBatchTypeScript script;
+        script.Name = QString::fromLatin1(name);
+        type->Scripts.Add(script);
+    }
+    type->ScriptToolbar.Buttons.Add({u"Hello"_s, -1});
+    m_frame->show();
+    QToolBar* scripts = m_frame->GetViewToolBar(3);
+    ASSERT_TRUE(scripts->isHidden());
+
+    // The change runs from the dialog's own loop, where the chooser it opens is answered in turn.
+    const auto customize = [](const std::function<void(CCustomizeScriptToolbarDlg&)>& change, bool ok) {
+        return [change, ok](QDialog* dialog) {
+            QTimer::singleShot(0, dialog, [change, ok, dialog] {
+                change(*static_cast<CCustomizeScriptToolbarDlg*>(dialog));
+                ok ? dialog->accept() : dialog->reject();
+            });
+        };
+    };
+    const auto addButton = [](CCustomizeScriptToolbarDlg& dialog) { dialog.AddScriptButton(); };
+    const CModalAnswers::TAnswer chooseFirst = [](QDialog* dialog) { dialog->accept(); };
+    const struct
+    {
+        const char* name;
+        std::vector<CModalAnswers::TAnswer> answers;
+        bool shown;
+        int32_t buttons;
+    } cases[] = {
+        {"a script's button added, then Cancel", {customize(addButton, false), chooseFirst}, false, 1},
+        {"a separator added, then OK",
+         {customize([](CCustomizeScriptToolbarDlg& dialog) { dialog.AddSeparator(); }, true)},
+         false,
+         2},
+        {"the order changed, then OK",
+         {customize(
+             [](CCustomizeScriptToolbarDlg& dialog) {
+                 auto* rows = DialogControl<QTreeWidget>(&dialog, CCustomizeScriptToolbarDlg::ButtonsId);
+                 rows->setCurrentItem(rows->topLevelItem(0));
+                 dialog.MoveSelected(1);
+             },
+             true)},
+         false,
+         2},
+        {"a script's button added, then OK", {customize(addButton, true), chooseFirst}, true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CModalAnswers answers(c.answers);
+        ASSERT_TRUE(Run(Command::CustomizeScriptToolbar));
+        EXPECT_EQ(answers.opened.size(), qsizetype(c.answers.size()));
+        EXPECT_EQ(type->ScriptToolbar.Buttons.GetSize(), c.buttons);
+        EXPECT_EQ(scripts->isHidden(), !c.shown);
+        m_frame->UpdateCommands();
+        EXPECT_EQ(m_frame->GetCommands().Action(Command::ToggleScriptToolbar)->isChecked(), c.shown);
+    }
+}

@@ -12,17 +12,24 @@ using namespace Qt::StringLiterals;
 namespace
 {
 // The title as the window system shows it: the program's name follows it, after the wider of the separators
-// the platforms use.
+// the platforms use; a window without a title shows the program's name alone.
 QString ShownTitle(const QString& title)
 {
     const QString program = QGuiApplication::applicationDisplayName();
     if (program.isEmpty() || title.endsWith(program))
         return title;
+    if (title.isEmpty())
+        return program;
     return title + u" \u2014 "_s + program;
 }
 } // namespace
 
 void FitWidthToTitle(QWidget& window)
+{
+    window.setMinimumWidth(std::max(TitleBarWidth(window), window.minimumSizeHint().width()));
+}
+
+int TitleBarWidth(const QWidget& window)
 {
     QStyleOptionTitleBar bar;
     bar.initFrom(&window);
@@ -35,5 +42,5 @@ void FitWidthToTitle(QWidget& window)
     // as much again for the space around the title: the window manager, not the window, decides which buttons
     // a dialog's bar carries and how it spaces them.
     const int barHeight = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, &window);
-    window.setMinimumWidth(std::max(titleWidth + 5 * barHeight, window.minimumSizeHint().width()));
+    return titleWidth + 5 * barHeight;
 }

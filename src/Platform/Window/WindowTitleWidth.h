@@ -7,3 +7,5 @@ class QWidget;
 // buttons a title bar may carry. A wider minimum of its contents is kept. Called once the window has its title
 // and its layout.
 void FitWidthToTitle(QWidget& window);
+// The width the window's title bar needs to show its title whole, as FitWidthToTitle counts it.
+int TitleBarWidth(const QWidget& window);

@@ -71,6 +71,15 @@ bool CWorkspace::RunEventScript(int32_t event, const CUnicodeString& info, const
     return succeeded;
 }
 
+bool CWorkspace::RequestClose()
+{
+    CloseScriptObjects();
+    if (!RunEventScript(ScriptEvent::OnStationClosing, {}, {}, false))
+        return false;
+    m_closing = true;
+    return true;
+}
+
 bool CWorkspace::RunScript(const CBatchTypeScript& script, const CBatchTypeScript& globalModule, int32_t event,
                            const CUnicodeString& info, const CWorkspaceItemArray& items, bool silent,
                            CUnicodeString& message, const CPtr<IObject>& exportRecord, const CUnicodeString& exportText)
@@ -83,6 +92,7 @@ bool CWorkspace::RunScript(const CBatchTypeScript& script, const CBatchTypeScrip
     }
 
     bool succeeded = false;
+    bool raised = false;
     try {
         if (!m_scriptSpace)
             m_scriptSpace = std::make_unique<CWorkspaceScriptSpace>();
@@ -97,6 +107,7 @@ bool CWorkspace::RunScript(const CBatchTypeScript& script, const CBatchTypeScrip
     } catch (const CException& e) {
         message = e.GetMessage();
         succeeded = false;
+        raised = true;
     }
 
     if (!m_closing && !silent && (!succeeded || !message.isEmpty())) {
@@ -107,14 +118,16 @@ bool CWorkspace::RunScript(const CBatchTypeScript& script, const CBatchTypeScrip
             Warning(text);
     }
 
+    // A closing script that ends with an error has not said no: once the error is shown, the window closes.
+    const bool result = succeeded || (raised && event == ScriptEvent::OnStationClosing);
     // The script may have changed items; during an import they go out with the import's next save.
     if (m_importsRunning > 0)
-        return succeeded;
+        return result;
     try {
         Save();
     } catch (const CException& e) {
         if (!m_closing)
             Warning(e);
     }
-    return succeeded;
+    return result;
 }

@@ -87,7 +87,7 @@ CWorkspaceScriptObject::CWorkspaceScriptObject(CWorkspace& workspace, int32_t ev
                                                const CWorkspaceItemArray& items, const CPtr<IObject>& exportRecord,
                                                const CUnicodeString& exportText)
     : m_workspace(workspace), m_event(event), m_info(info), m_items(items), m_exportRecord(exportRecord),
-      m_exportText(exportText), m_result(MakeObject<CScriptResult>()), m_closing(workspace.IsClosing())
+      m_exportText(exportText), m_result(MakeObject<CScriptResult>())
 {
     PY_ASSERT(event >= 0 && event <= ScriptEvent::OnBatchExported);
     PY_ASSERT(ItemsSuitEvent(event, items.GetSize()));
@@ -102,8 +102,6 @@ CWorkspaceScriptObject::CWorkspaceScriptObject(CWorkspace& workspace, int32_t ev
     m_scriptItems = MakeObject<CScriptWorkspaceItemContainer>();
     for (CWorkspaceItem* item : items)
         m_scriptItems->Append(WrapItem(item));
-    if (m_closing)
-        OnClosing();
     m_workspace.RegisterScriptObject(this);
 }
 

@@ -131,7 +131,8 @@ private:
     CPtr<IObject> m_exportRecord;
     CUnicodeString m_exportText;
     CPtr<CScriptResult> m_result;
-    bool m_closing;
+    // Closed by the workspace (it closes) or at the end of the run; every object starts open.
+    bool m_closing = false;
     bool m_registered = true;
     int32_t m_exportTaskId = -1;
     CUnicodeString m_sourceId;

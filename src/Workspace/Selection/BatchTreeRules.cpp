@@ -98,7 +98,12 @@ int32_t GetTreeEntryDepth(const CWorkspaceItem* item)
 
 bool CanRenameTreeItem(const CWorkspaceItem* item)
 {
-    if (!item || item->GetWorkspace().IsCallbackChangingItems())
+    return IsRenamableTreeItem(item) && !item->GetWorkspace().IsCallbackChangingItems();
+}
+
+bool IsRenamableTreeItem(const CWorkspaceItem* item)
+{
+    if (!item)
         return false;
     if (item->GetType() == ItemType::Batch)
         return static_cast<const CBatch*>(item)->QVTaskID == -1;

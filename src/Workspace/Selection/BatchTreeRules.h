@@ -34,9 +34,11 @@ CUnicodeString GetTreeEntryText(const CWorkspaceItem* item);
 int32_t GetTreeEntryIcon(const CWorkspaceItem* item);
 // The indentation level: batch 0, document 1, page 1 in its batch and 2 in a document.
 int32_t GetTreeEntryDepth(const CWorkspaceItem* item);
-// Whether a rename may start on the item: a batch not bound to a rescan task, a document not bound to a
-// server document, while nothing else changes items.
+// Whether a rename may start on the item: it takes a new name, and nothing else changes items.
 bool CanRenameTreeItem(const CWorkspaceItem* item);
+// Whether the item takes a new name in the tree: a batch not bound to a rescan task, a document not bound
+// to a server document.
+bool IsRenamableTreeItem(const CWorkspaceItem* item);
 
 // The two filters of the batch tree: the tab (ordinary batches or those of rescan tasks) and the batch type.
 class CBatchTreeFilters

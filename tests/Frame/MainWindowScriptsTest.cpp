@@ -1,0 +1,290 @@
+#include "Frame/BatchTreeFrame.h"
+#include "Frame/BatchTreeView.h"
+#include "Frame/MainFrame.h"
+#include "Frame/RegParamsPanel.h"
+
+#include "ScriptWindowTest.h"
+
+#include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/Messages.h"
+#include "Platform/Window/DialogDismisser.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/Settings/SharedDefs.h"
+#include "Shell/CommandTable.h"
+#include "Support/RegistrationParamMaker.h"
+#include "Workspace/Items/Batch.h"
+#include "Workspace/Workspace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+class MainWindowScriptsTest : public ScriptWindowTest
+{
+protected:
+    static QByteArray WorkspaceFile()
+    {
+        QFile file(FileSystem::MergePath(GetApplicationDataPath(), WorkspaceFileName));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    CRegParamsPanel& Panel() const { return m_frame->GetRegParamsFrame()->GetPanel(); }
+    CBatchTreeView& Tree() const { return m_frame->GetBatchTreeFrame()->GetTreeView(); }
+
+    static inline const QString kWaitText = Messages::Text(u"MSG_PY_WAIT_FOR_SCRIPT"_s);
+};
+
+// Files brought over the widget and dropped there.
+void DropFiles(QWidget* widget, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
+}
+} // namespace
+
+// The batch type's closing script reads and changes the workspace as any script does, in either language:
+// only its no keeps the window open. What it says is shown, and so is the error that ends it, after which the
+// window closes all the same. What it changed is in the workspace file written as the window goes, and a
+// window that stayed open shows the failures of later scripts again.
+TEST_F(MainWindowScriptsTest, TheClosingScriptWorksAndOnlyItsNoKeepsTheWindowOpen)
+{
+    AddButton(u"Fails"_s, u"Err.Raise 1000, , \"Later failure\""_s);
+    ASSERT_TRUE(Run(Command::NewBatch));
+    ASSERT_TRUE(Run(Command::NewBatch));
+    static_cast<CBatch*>(Workspace().First())->SetName(u"Mail"_s, {});
+    static_cast<CBatch*>(Workspace().Last())->SetName(u"Fax"_s, {});
+    const QString notDefined = Messages::Text(u"MSG_PY_SCRIPT_ERROR_NOT_DEFINED"_s);
+    constexpr int32_t VB = ScriptLanguage::VBScript;
+    constexpr int32_t JS = ScriptLanguage::JavaScript;
+    const struct
+    {
+        const char* what;
+        int32_t language;
+        QString text;
+        bool closes;
+        // What the operator is shown: each warning holds its text here.
+        QStringList warnings;
+        QStringList informations;
+        QString firstName;
+    } cases[] = {
+        {"says nothing", VB, u"x = 1"_s, true, {}, {}, {}},
+        {"reads the count", VB, u"n = Batches.Count"_s, true, {}, {}, {}},
+        {"walks the names", VB, u"For Each b In Batches\n  s = s & b.Name\nNext"_s, true, {}, {}, {}},
+        {"says what it read",
+         VB,
+         u"Result.ErrorMessage = Batches.Count & \" batches, then \" & Batches(1).Name"_s,
+         true,
+         {},
+         {u"2 batches, then Fax"_s},
+         {}},
+        {"renames a batch", VB, u"Batches(0).Name = \"Closed\""_s, true, {}, {}, u"Closed"_s},
+        {"says no", VB, u"n = Batches.Count\nResult.Succeeded = False"_s, false, {notDefined}, {}, {}},
+        {"says no and why",
+         VB,
+         u"Result.Succeeded = False\nResult.ErrorMessage = \"Export the batches first.\""_s,
+         false,
+         {u"Export the batches first."_s},
+         {},
+         {}},
+        {"ends with an error",
+         VB,
+         u"n = Batches.Count\nErr.Raise 1000, , \"No archive\""_s,
+         true,
+         {u"No archive"_s},
+         {},
+         {}},
+        {"reads the names in JScript",
+         JS,
+         u"var s = ''; for (var i = 0; i < Batches.Count; i++) s += Batches.Item(i).Name;"_s,
+         true,
+         {},
+         {},
+         {}},
+        {"says no in JScript", JS, u"Result.Succeeded = false;"_s, false, {notDefined}, {}, {}},
+        {"ends with an error in JScript",
+         JS,
+         u"var n = Batches.Count; throw new Error('No archive');"_s,
+         true,
+         {u"No archive"_s},
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetEventScript(ScriptEvent::OnStationClosing, c.text, c.language);
+        const QString first = Workspace().First()->GetName();
+        m_frame->show();
+        shown.warnings.clear();
+        shown.informations.clear();
+        boxes.clear();
+
+        EXPECT_EQ(m_frame->close(), c.closes);
+        EXPECT_EQ(m_frame->isVisible(), !c.closes);
+        ASSERT_EQ(shown.warnings.size(), c.warnings.size()) << qPrintable(shown.warnings.join(u'\n'));
+        for (qsizetype i = 0; i < c.warnings.size(); ++i)
+            EXPECT_TRUE(shown.warnings[i].contains(c.warnings[i])) << qPrintable(shown.warnings[i]);
+        EXPECT_EQ(shown.informations, c.informations);
+        EXPECT_EQ(boxes, QStringList());
+        if (!c.closes) {
+            // The window goes on as before: a script's failure is shown again.
+            shown.warnings.clear();
+            ASSERT_TRUE(Run(Command::FirstScriptButton));
+            ASSERT_EQ(shown.warnings.size(), 1);
+            EXPECT_TRUE(shown.warnings[0].contains(u"Later failure"_s)) << qPrintable(shown.warnings[0]);
+        }
+
+        // The window goes, its workspace written whole, and the next start reads what the script left.
+        m_frame.reset();
+        const QString name = c.firstName.isEmpty() ? first : c.firstName;
+        EXPECT_TRUE(WorkspaceFile().contains(name.toUtf8()));
+        MakeWindow();
+        EXPECT_EQ(Workspace().First()->GetName(), name);
+    }
+}
+
+// What the operator asks while the operator's script runs (waiting in Wait, or showing a MsgBox that takes the
+// focus) does not join the script's undo step: the commands that change items, a rename, files dropped, a
+// registration value, Item Properties and Take Rescan Task wait for the script's end, and the status bar says
+// why, once, until the script ends. The run stays one undo step, which Undo takes back whole.
+TEST_F(MainWindowScriptsTest, WhatTheOperatorAsksWhileTheScriptRunsWaitsAndSaysWhy)
+{
+    m_settings.RescanTaskServer = u"http://127.0.0.1:9/Service"_s;
+    AddButton(u"Waits"_s, u"Do Until ScriptProperties.Has(\"tried\")\n  Wait 10\nLoop\n"
+                          u"Batches(0).Name = \"After the wait\""_s);
+    AddButton(u"Asks"_s, u"Do Until ScriptProperties.Has(\"tried\")\n  Wait 10\nLoop\nMsgBox \"Look\"\n"
+                         u"Batches(0).Name = \"After the box\""_s);
+    ASSERT_TRUE(Run(Command::NewBatch));
+    ASSERT_TRUE(Run(Command::NewBatch));
+    auto* first = static_cast<CBatch*>(Workspace().First());
+    first->RegistrationParameters.Change([](auto& v) { v.Add(MakeRegParam("Customer")); });
+    QImage image(40, 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QString file = Path(u"page.png"_s);
+    ASSERT_TRUE(image.save(file));
+    m_frame->ShowRegParams(false);
+    Workspace().SelectItem(first, false, false);
+    Panel().Rebuild(true);
+    ASSERT_EQ(Panel().GetFieldCount(), 1);
+    m_frame->resize(1000, 700);
+    m_frame->show();
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    const auto typeValue = [&] {
+        Panel().FocusField(0);
+        QTest::keyClicks(Panel().GetField(0), u"ACME"_s);
+    };
+    const auto focusTree = [&] {
+        Tree().setFocus();
+        Tree().SetFocusItem(first);
+        m_frame->UpdateCommands();
+    };
+
+    const struct
+    {
+        const char* what;
+        bool asks;
+        std::function<void()> attempt;
+    } cases[] = {
+        {"New Batch from the menu", false, [&] { m_frame->GetCommands().Action(Command::NewBatch)->trigger(); }},
+        {"Ctrl+B", false,
+         [&] {
+             focusTree();
+             QTest::keyClick(&Tree(), Qt::Key_B, Qt::ControlModifier);
+         }},
+        {"F2 in the tree", false,
+         [&] {
+             focusTree();
+             QTest::keyClick(&Tree(), Qt::Key_F2);
+         }},
+        {"a file dropped on the window", false, [&] { DropFiles(m_frame.get(), {QUrl::fromLocalFile(file)}); }},
+        {"Item Properties", false,
+         [&] {
+             m_frame->UpdateCommands();
+             m_frame->GetCommands().Action(Command::ItemProperties)->trigger();
+         }},
+        {"Take Rescan Task", false,
+         [&] {
+             const CDialogDismisser dismisser;
+             m_frame->UpdateCommands();
+             m_frame->GetCommands().Action(Command::RescanTasks)->trigger();
+         }},
+        {"a registration value left for the tree", false,
+         [&] {
+             typeValue();
+             Tree().setFocus();
+         }},
+        {"a registration value being typed as the script's MsgBox opens", true, typeValue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+        Workspace().SelectItem(first, false, false);
+        Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"tried"_s); });
+        const int32_t batches = Workspace().GetBatchCount();
+        const QString name = first->GetName();
+        const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
+        shown.warnings.clear();
+        boxes.clear();
+        int said = 0;
+        const QMetaObject::Connection saying =
+            QObject::connect(m_frame->statusBar(), &QStatusBar::messageChanged, m_frame.get(),
+                             [&](const QString& text) { said += text == kWaitText ? 1 : 0; });
+        std::optional<bool> duringRun;
+        QMetaObject::invokeMethod(
+            m_frame.get(),
+            [&] {
+                duringRun = Workspace().UndoStack.IsGroupOpen();
+                c.attempt();
+                // The script goes on after this attempt, whatever it did.
+                Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
+            },
+            Qt::QueuedConnection);
+        // The script's box takes the focus from the window as it opens, and gives it back.
+        answerBox = [&](QDialog& box) {
+            box.show();
+            QApplication::setActiveWindow(&box);
+            box.hide();
+            QApplication::setActiveWindow(m_frame.get());
+            return int(QDialog::Accepted);
+        };
+        ASSERT_TRUE(Run(Command::FirstScriptButton + (c.asks ? 1 : 0)));
+        answerBox = nullptr;
+        QObject::disconnect(saying);
+
+        ASSERT_TRUE(duringRun.has_value());
+        EXPECT_TRUE(*duringRun);
+        EXPECT_EQ(said, 1);
+        EXPECT_EQ(m_frame->statusBar()->currentMessage(), QString()) << "the script has ended";
+        EXPECT_EQ(shown.warnings, QStringList());
+        EXPECT_EQ(boxes, c.asks ? QStringList{u"Look"_s} : QStringList());
+        EXPECT_EQ(Workspace().GetBatchCount(), batches);
+        EXPECT_EQ(first->RegistrationParameters[0].Value, QString());
+        EXPECT_EQ(first->GetName(), c.asks ? u"After the box"_s : u"After the wait"_s);
+        EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups + 1);
+        Tree().setFocus();
+        ASSERT_TRUE(Run(Command::EditUndo));
+        EXPECT_EQ(first->GetName(), name);
+        EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups);
+    }
+}
