@@ -12,6 +12,7 @@ threaded=(
   "test_Platform_Scanner Platform/Scanner:SaneScannerTest\."                  # the SANE worker
   "test_Platform_Objects Platform/Objects:(SafeFileWriteTest|JobThreadTest)\." # sync helpers, job thread
   "test_Platform_Barcode Platform/Barcode:IsolatedWorkerTest\."               # the barcode worker
+  "test_Services Services:HeapGiveBackThreadTest\."                          # the heap's give-back
 )
 programs=()
 tests=()
