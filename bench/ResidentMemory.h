@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BenchSupport.h"
+#include "Services/Process/HeapReserve.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -25,7 +26,7 @@ inline double ResidentMegabytes(const char* field = "VmRSS")
 }
 
 // The resident memory before a piece of work, the most it reached while the work ran, and what is left
-// after it, once the work and its objects are gone.
+// after it, once the work and its objects are gone and the free heap it asked to give back is given back.
 struct CResidentSpan
 {
     double Before = 0;
@@ -36,6 +37,7 @@ struct CResidentSpan
 inline CResidentSpan MeasureResident(const std::function<void()>& work)
 {
     CResidentSpan span;
+    WaitForFreeHeapGivenBack();
     span.Before = ResidentMegabytes();
     // Writing 5 to clear_refs starts the high-water mark afresh from what is resident now.
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -43,6 +45,7 @@ inline CResidentSpan MeasureResident(const std::function<void()>& work)
         Fail("cannot reset the resident high-water mark");
     clear.close();
     work();
+    WaitForFreeHeapGivenBack();
     span.Peak = ResidentMegabytes("VmHWM");
     span.After = ResidentMegabytes();
     return span;

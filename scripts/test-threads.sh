@@ -13,6 +13,7 @@ threaded=(
   "test_Platform_Scanner Platform/Scanner:SaneScannerTest\."                  # the SANE worker
   "test_Platform_Objects Platform/Objects:(SafeFileWriteTest|JobThreadTest)\." # sync helpers, job thread
   "test_Platform_Barcode Platform/Barcode:IsolatedWorkerTest\."               # the barcode worker
+  "test_Services Services:HeapGiveBackThreadTest\."                          # the heap's give-back
   "test_Workspace Workspace:StartupFileChecksTest\."                          # the start's file check
   # A race in a queued call is still reported with tests/tsan.supp, and a handed-over call is none.
   "pellary_queued_call_race ThreadSanitizer:"

@@ -1,5 +1,7 @@
 #include "Services/Process/HeapReserve.h"
 
+#include "Services/Process/HeapGiveBackThread.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -18,8 +20,8 @@ constexpr size_t kDefaultTopPad = 128 * 1024;
 // The largest block glibc will keep on the heap instead of mapping it on its own while the reserve is held.
 constexpr size_t kLargestReserveBlock = 32 * kMegabyte;
 // Once the reserve has served: larger blocks are mapped on their own and given back as soon as they are
-// freed (page images are anyway), and a heap gives back free space at its top beyond twice that size, as
-// glibc keeps them once a program has freed blocks of that size.
+// freed (page images are anyway), and a heap gives back the free space above its last block in use once it
+// reaches twice that size, as glibc keeps them once a program has freed blocks of that size.
 constexpr size_t kLargestHeapBlock = 4 * kMegabyte;
 constexpr size_t kKeptTop = 2 * kLargestHeapBlock;
 
@@ -49,6 +51,13 @@ size_t ResidentBytes()
     if (std::sscanf(text, "%llu %llu", &size, &resident) != 2)
         return 0;
     return size_t(resident) * size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// The walk over the heaps runs on a thread of its own, which the program's end leaves to end on its own.
+CHeapGiveBackThread& GiveBackThread()
+{
+    static CHeapGiveBackThread thread([] { ::malloc_trim(0); });
+    return thread;
 }
 } // namespace
 
@@ -81,7 +90,12 @@ void GiveBackFreeHeap()
         ::mallopt(M_MMAP_THRESHOLD, int(kLargestHeapBlock));
         ::mallopt(M_TRIM_THRESHOLD, int(kKeptTop));
     }
-    ::malloc_trim(0);
+    GiveBackThread().Request();
+}
+
+void WaitForFreeHeapGivenBack()
+{
+    GiveBackThread().WaitUntilIdle();
 }
 
 CFreeHeapGiveBack::CFreeHeapGiveBack() : m_residentBefore(ResidentBytes())

@@ -11,10 +11,15 @@
 void ReserveHugePageHeap();
 
 // Gives the system back the memory the heaps hold free, the free space at their tops and the whole pages
-// free between their blocks. The first call ends the reserve: from then on every heap gives back free space
-// at its top beyond a few megabytes as blocks are freed, in every thread. Called where large work is over
-// and its objects are gone: at the end of the start, of an import and of an export.
+// free between their blocks. The walk over the heaps runs on a thread of its own (CHeapGiveBackThread): the
+// call returns at once. The first call ends the reserve: from then on, as blocks are freed, a heap gives back
+// the free space above its last block in use once that reaches a few megabytes, in every thread; what is
+// freed below a block still in use stays with the heap until the next give-back. Called where large work is
+// over and its objects are gone: at the end of the start, of an import and of an export.
 void GiveBackFreeHeap();
+
+// Waits until the free heap asked for so far has been given back.
+void WaitForFreeHeapGivenBack();
 
 // Held for the whole of a piece of work that may be large (an import, an export): when it goes, it gives
 // back the free heap (GiveBackFreeHeap) if the work left the process holding noticeably more memory than
