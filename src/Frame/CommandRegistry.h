@@ -41,8 +41,8 @@ enum : int32_t
     RunsScripts = 8,
     // The rules of the commands that change items; none of them starts while another one runs.
     ChangesItems = EditsItems | ReplaysUndo | RunsScripts,
-    // Stores its change as an undo step of its own (a dialog's OK, a new name): does not start while a
-    // command that changes items runs, whose undo step the change would join.
+    // Stores its changes as undo steps of its own (a dialog's OK, a new name, a scan's pages, an export): does
+    // not start while a command that changes items runs, whose undo step the changes would join.
     OwnUndoStep = 16,
 };
 }

@@ -70,10 +70,13 @@ private:
 void CMainFrame::RegisterExportCommands(CCommandRegistry& c)
 {
     using namespace Command;
+    // What an export changes of its batches (their stage, the batches deleted after it) is its own.
     for (int32_t id : {ExportToFolder, ExportToFtp, ExportToServer, ExportToHalvern, ExportByScript, ExportDefault})
-        c.SetHandler(id, [this, id] { OnExport(id); });
+        c.SetHandler(
+            id, [this, id] { OnExport(id); }, CommandRules::OwnUndoStep);
     c.SetHandler(CancelExport, [this] { OnCancelExport(); });
-    c.SetHandler(RepeatExport, [this] { OnRepeatExport(); });
+    c.SetHandler(
+        RepeatExport, [this] { OnRepeatExport(); }, CommandRules::OwnUndoStep);
     c.SetHandler(UnsortedExportOptions, [this] { OnUnsortedExportOptions(); });
 }
 

@@ -51,7 +51,7 @@ void CMainFrame::RegisterRescanCommands(CCommandRegistry& c)
     c.SetHandler(
         RescanTasks, [this] { TakeRescanTask(); }, CommandRules::OwnUndoStep);
     c.SetHandler(
-        LoadServerImages, [this] { LoadServerPageImages(); }, CommandRules::ActiveBatch);
+        LoadServerImages, [this] { LoadServerPageImages(); }, CommandRules::ActiveBatch | CommandRules::OwnUndoStep);
     for (const bool forward : {true, false}) {
         c.SetHandler(forward ? NextWaitingDocument : PreviousWaitingDocument, [this, forward] {
             CDocument* document = FindWaitingDocument(*m_workspace, forward);

@@ -51,8 +51,10 @@ bool IsNamedScanSource(const CScanSourceOptions& source, const CUnicodeString& n
 void CMainFrame::RegisterScanCommands(CCommandRegistry& c)
 {
     using namespace Command;
+    // The pages of a scan are undo steps of their own.
     for (int32_t id : {Scan, ScanWithSource, ScanInsert, RescanPages})
-        c.SetHandler(id, [this, id] { OnScan(id); });
+        c.SetHandler(
+            id, [this, id] { OnScan(id); }, CommandRules::OwnUndoStep);
 }
 
 QStringList CMainFrame::ChooseImageFiles()

@@ -47,7 +47,8 @@ protected:
     CRegParamsPanel& Panel() const { return m_frame->GetRegParamsFrame()->GetPanel(); }
     CBatchTreeView& Tree() const { return m_frame->GetBatchTreeFrame()->GetTreeView(); }
 
-    static inline const QString kWaitText = Messages::Text(u"MSG_PY_WAIT_FOR_SCRIPT"_s);
+    // Read when asked: the catalogue is not there yet while statics are made.
+    static QString WaitText() { return Messages::Text(u"MSG_PY_WAIT_FOR_SCRIPT"_s); }
 };
 
 // Files brought over the widget and dropped there.
@@ -183,6 +184,9 @@ TEST_F(MainWindowScriptsTest, WhatTheOperatorAsksWhileTheScriptRunsWaitsAndSaysW
     ASSERT_TRUE(image.save(file));
     m_frame->ShowRegParams(false);
     Workspace().SelectItem(first, false, false);
+    // A page to export.
+    ASSERT_TRUE(m_frame->AddDroppedFiles({file}));
+    Workspace().SelectItem(first, false, false);
     Panel().Rebuild(true);
     ASSERT_EQ(Panel().GetFieldCount(), 1);
     m_frame->resize(1000, 700);
@@ -228,6 +232,16 @@ TEST_F(MainWindowScriptsTest, WhatTheOperatorAsksWhileTheScriptRunsWaitsAndSaysW
              m_frame->UpdateCommands();
              m_frame->GetCommands().Action(Command::RescanTasks)->trigger();
          }},
+        {"Scan", false,
+         [&] {
+             m_frame->UpdateCommands();
+             m_frame->GetCommands().Action(Command::Scan)->trigger();
+         }},
+        {"Export to a folder", false,
+         [&] {
+             m_frame->UpdateCommands();
+             m_frame->GetCommands().Action(Command::ExportToFolder)->trigger();
+         }},
         {"a registration value left for the tree", false,
          [&] {
              typeValue();
@@ -249,7 +263,7 @@ TEST_F(MainWindowScriptsTest, WhatTheOperatorAsksWhileTheScriptRunsWaitsAndSaysW
         int said = 0;
         const QMetaObject::Connection saying =
             QObject::connect(m_frame->statusBar(), &QStatusBar::messageChanged, m_frame.get(),
-                             [&](const QString& text) { said += text == kWaitText ? 1 : 0; });
+                             [&](const QString& text) { said += text == WaitText() ? 1 : 0; });
         std::optional<bool> duringRun;
         QMetaObject::invokeMethod(
             m_frame.get(),
