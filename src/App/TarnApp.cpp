@@ -119,6 +119,8 @@ CStartupEnvironment CStartupEnvironment::OfProcess()
 CTarnApp::CTarnApp(CApplicationServices& services, CStartupEnvironment environment)
     : m_services(services), m_environment(std::move(environment)), m_singleInstance(CSingleInstance::GetEndpointName())
 {
+    // From the first step of the start-up on, a termination signal ends the program by the way of Exit.
+    m_terminationSignals = std::make_unique<CTerminationSignals>([this](int) { OnTerminationSignal(); });
 }
 
 CTarnApp::~CTarnApp()
@@ -158,7 +160,11 @@ bool CTarnApp::InitInstance()
     } dropSplash{m_splash};
     for (const CStep& step : StartupSteps) {
         Observe(step.name);
-        if (!(this->*step.run)() || m_exitRequested)
+        if (!(this->*step.run)())
+            return false;
+        // A termination signal that came while the step ran, unheard by an event loop, ends the start here.
+        m_terminationSignals->DeliverPending();
+        if (m_exitRequested)
             return false;
     }
     // The workspace and the window are built: the heap's reserve has served.
@@ -232,9 +238,8 @@ bool CTarnApp::HandleSwitches()
 
 bool CTarnApp::SetStarted()
 {
+    // From here on the end has work to do.
     m_started = true;
-    // From here on the end has work to do, which a termination signal must not skip.
-    m_terminationSignals = std::make_unique<CTerminationSignals>([this](int) { OnTerminationSignal(); });
     return true;
 }
 
