@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
@@ -216,6 +217,53 @@ TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
         EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
         EXPECT_EQ(boxes, QStringList{u"after the stop"_s});
     }
+}
+
+// A script that waits in one long Wait, in either language and whether a statement follows the Wait or not,
+// shows that it runs as any long run does, and its Stop button ends the wait at once: the script ends, saying
+// that the operator stopped it, and what would have followed the wait never runs.
+TEST_F(ScriptBusyBarTest, ALongWaitShowsTheStopBarAndStopEndsIt)
+{
+    const struct
+    {
+        int32_t language;
+        QString text;
+    } cases[] = {
+        {ScriptLanguage::VBScript, u"Wait 600000\nBatches(0).Name = \"After the wait\""_s},
+        {ScriptLanguage::VBScript, u"Batches(0).Name = \"Before the wait\"\nWait 600000"_s},
+        {ScriptLanguage::JavaScript, u"Wait(600000);\nBatches(0).Name = 'After the wait';"_s},
+    };
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i)
+        AddButton(u"Waits "_s + QString::number(i), cases[i].text, cases[i].language);
+    ASSERT_TRUE(Run(Command::NewBatch));
+    m_frame->show();
+    CScriptBusyBar& bar = ShowBarSoon();
+    int shown = 0;
+    QObject::connect(&bar, &CScriptBusyBar::Shown, &bar, [&] {
+        ++shown;
+        QMetaObject::invokeMethod(
+            &bar, [&bar] { QTest::mouseClick(bar.GetStopButton(), Qt::LeftButton); }, Qt::QueuedConnection);
+    });
+    // The bound: a wait that Stop does not end ends when the main window is gone.
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [this] { m_shell.mainWindowAlive = false; });
+    int32_t button = Command::FirstScriptButton;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.text));
+        shown = 0;
+        warnings.warnings.clear();
+        m_shell.mainWindowAlive = true;
+        bound.start(std::chrono::minutes(2));
+        ASSERT_TRUE(Run(button++));
+        bound.stop();
+
+        EXPECT_EQ(shown, 1);
+        EXPECT_FALSE(bar.isVisible());
+        EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"_s)});
+        EXPECT_NE(Workspace().First()->GetName(), u"After the wait"_s);
+    }
+    m_shell.mainWindowAlive = true;
 }
 
 // A script that ends before the window would show anything runs as before.
