@@ -16,6 +16,7 @@
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/SetupBase.h"
 #include "Platform/Objects/Warning.h"
+#include "Platform/Scripting/ScriptWatchdog.h"
 #include "Platform/Window/DialogDismisser.h"
 #include "ScanSupport/ScanSupport.h"
 #include "Services/Log/Log.h"
@@ -705,6 +706,8 @@ void CTarnApp::OnTerminationSignal()
         return;
     m_services.SendWarningsToLog();
     m_dialogDismisser = std::make_unique<CDialogDismisser>();
+    // The scripts that run stop as on the operator's word, a script's Wait too.
+    StopScriptRuns();
     // Ends every event loop, those of the boxes open now too.
     OnExit();
 }

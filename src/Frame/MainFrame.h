@@ -238,8 +238,8 @@ private:
     void SetCommandBusy(bool busy) override { m_busy = busy; }
     bool IsCommandBusy() override { return IsBusy(); }
     // What the operator or the automation asks outside the commands may change items now: the window is not
-    // busy and nothing that changes items runs.
-    bool MayChangeItems() { return !IsBusy() && !IsChangingItems(); }
+    // busy, nothing that changes items runs, and no script's poll serves the window's events.
+    bool MayChangeItems();
 
     // The commands of each area, in the files named after them.
     void RegisterScanCommands(CCommandRegistry& commands);

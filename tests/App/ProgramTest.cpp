@@ -5,6 +5,10 @@
 #include "Services/Settings/Setup.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Services/Settings/WorkspaceFiles.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
+#include "Workspace/BatchTypes/BatchTypeScript.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 
 #include "Frame/FrameTestSupport.h"
 #include "Support/PrivateSessionBus.h"
@@ -12,6 +16,7 @@
 #include "Support/SavedWorkspace.h"
 #include "Support/SmallScanSettings.h"
 #include "Support/WithoutPermissionOverride.h"
+#include "Workspace/FakeBatchTypesHost.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -129,6 +134,26 @@ protected:
             program.waitForFinished();
         }
         return ended;
+    }
+
+    // A batch-types file with a type, which the station starts with, whose script of the station's start is
+    // the text.
+    static void WriteStationStartScript(int32_t language, const QString& text)
+    {
+        CFakeBatchTypesHost host;
+        CBatchTypes list(host);
+        list.Types.Add(new CBatchType);
+        auto* type = new CBatchType;
+        type->Name = QStringLiteral("Started");
+        CBatchTypeScript script;
+        script.Name = QStringLiteral("Started");
+        script.Language = language;
+        script.Event = ScriptEvent::OnStationStarted;
+        script.Script = text;
+        type->Scripts.Add(script);
+        list.Add(type, false);
+        list.Save(GetDefaultBatchTypesPath(), nullptr, {}, true);
+        CSetup<CUnicodeString>(SettingsSectionShell, SettingStartupBatchType, {}).Set(type->Name);
     }
 
     // Waits for the condition; the bound only keeps a broken program from hanging the test.
@@ -297,5 +322,40 @@ TEST_F(ProgramTest, TerminationSignalsEndTheWorkstationAfterAScan)
         // The name goes with the program before the next one takes it.
         ASSERT_TRUE(
             WaitFor([&] { return !bus.interface()->isServiceRegistered(AutomationServer::ServiceName).value(); }));
+    }
+}
+
+// A termination signal while the station's start script runs, an endless loop, a long Wait or a box that waits
+// for an answer, stops the script as the Stop button does and ends the workstation as Exit does.
+TEST_F(ProgramTest, TerminationSignalsStopTheScriptThatRuns)
+{
+    const QString running = Path(QStringLiteral("script-runs"));
+    const QString markJs =
+        QStringLiteral("new ActiveXObject('Scripting.FileSystemObject').CreateTextFile('%1').Close();\n").arg(running);
+    const QString markVb =
+        QStringLiteral("CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(\"%1\").Close\n").arg(running);
+    const struct
+    {
+        const char* name;
+        int signal;
+        int32_t language;
+        QString script;
+    } cases[] = {
+        {"SIGTERM in an endless JScript loop", SIGTERM, ScriptLanguage::JavaScript,
+         markJs + QStringLiteral("for (;;) {}")},
+        {"SIGINT in a long Wait", SIGINT, ScriptLanguage::VBScript, markVb + QStringLiteral("Wait 600000\nDo\nLoop")},
+        {"SIGHUP over a message box", SIGHUP, ScriptLanguage::VBScript,
+         markVb + QStringLiteral("MsgBox \"Waiting\"\nDo\nLoop")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(running);
+        QFile::remove(GetTaskFilePath(0, true));
+        QFile::remove(GetLogFolderFilePath(LogFileName));
+        WriteStationStartScript(c.language, c.script);
+        QProcess program;
+        ASSERT_TRUE(Start(program, {}));
+        ASSERT_TRUE(WaitFor([&] { return QFile::exists(running); }));
+        EXPECT_TRUE(EndsAsExitDoes(program, c.signal));
     }
 }

@@ -113,6 +113,12 @@ public:
             handler->WhileBusy();
     }
 
+    bool Polling()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_polling;
+    }
+
     bool ContinueWait()
     {
         bool poll = false;
@@ -128,6 +134,12 @@ public:
             Poll();
         std::lock_guard lock(m_mutex);
         return m_frames.empty() || !m_frames.back()->m_timedOut;
+    }
+
+    bool RunsInProgress()
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_frames.empty();
     }
 
     void SetBusyAfter(std::chrono::milliseconds after)
@@ -297,9 +309,19 @@ void ScriptBusyPoll()
     CScriptWatchdog::Instance().Poll();
 }
 
+bool ScriptBusyPollInProgress()
+{
+    return CScriptWatchdog::Instance().Polling();
+}
+
 bool ContinueScriptWait()
 {
     return CScriptWatchdog::Instance().ContinueWait();
+}
+
+bool ScriptRunsInProgress()
+{
+    return CScriptWatchdog::Instance().RunsInProgress();
 }
 
 void StopScriptRuns()
