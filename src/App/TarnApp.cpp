@@ -16,6 +16,7 @@
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/SetupBase.h"
 #include "Platform/Objects/Warning.h"
+#include "Platform/Scripting/ScriptWatchdog.h"
 #include "Platform/Window/DialogDismisser.h"
 #include "ScanSupport/ScanSupport.h"
 #include "Services/Log/Log.h"
@@ -119,6 +120,8 @@ CStartupEnvironment CStartupEnvironment::OfProcess()
 CTarnApp::CTarnApp(CApplicationServices& services, CStartupEnvironment environment)
     : m_services(services), m_environment(std::move(environment)), m_singleInstance(CSingleInstance::GetEndpointName())
 {
+    // From the first step of the start-up on, a termination signal ends the program by the way of Exit.
+    m_terminationSignals = std::make_unique<CTerminationSignals>([this](int) { OnTerminationSignal(); });
 }
 
 CTarnApp::~CTarnApp()
@@ -158,7 +161,11 @@ bool CTarnApp::InitInstance()
     } dropSplash{m_splash};
     for (const CStep& step : StartupSteps) {
         Observe(step.name);
-        if (!(this->*step.run)() || m_exitRequested)
+        if (!(this->*step.run)())
+            return false;
+        // A termination signal that came while the step ran, unheard by an event loop, ends the start here.
+        m_terminationSignals->DeliverPending();
+        if (m_exitRequested)
             return false;
     }
     // The workspace and the window are built: the heap's reserve has served.
@@ -232,9 +239,8 @@ bool CTarnApp::HandleSwitches()
 
 bool CTarnApp::SetStarted()
 {
+    // From here on the end has work to do.
     m_started = true;
-    // From here on the end has work to do, which a termination signal must not skip.
-    m_terminationSignals = std::make_unique<CTerminationSignals>([this](int) { OnTerminationSignal(); });
     return true;
 }
 
@@ -700,6 +706,8 @@ void CTarnApp::OnTerminationSignal()
         return;
     m_services.SendWarningsToLog();
     m_dialogDismisser = std::make_unique<CDialogDismisser>();
+    // The scripts that run stop as on the operator's word, a script's Wait too.
+    StopScriptRuns();
     // Ends every event loop, those of the boxes open now too.
     OnExit();
 }

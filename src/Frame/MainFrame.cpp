@@ -613,7 +613,11 @@ bool CMainFrame::event(QEvent* event)
     const QEvent::Type type = event->type();
     if (!GetRegisteredMessageName(type).isEmpty()) {
         const auto* message = static_cast<CRegisteredMessageEvent*>(event);
-        OnRegisteredMessage(type, message->WParam(), message->LParam());
+        // Not in the middle of a script's poll: it comes again after it.
+        if (ScriptBusyPollInProgress())
+            PostRegisteredMessage(this, type, message->WParam(), message->LParam());
+        else
+            OnRegisteredMessage(type, message->WParam(), message->LParam());
         return true;
     }
     return QMainWindow::event(event);
@@ -818,8 +822,8 @@ void CMainFrame::StoreLayout()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    // The operator's close request waits for the operator's script; a script may close the window itself.
-    if (event->spontaneous() && m_commands && m_commands->IsRunningScripts()) {
+    // The operator's close request waits for the scripts that run; a script may close the window itself.
+    if (event->spontaneous() && ((m_commands && m_commands->IsRunningScripts()) || ScriptRunsInProgress())) {
         event->ignore();
         Warning(Messages::Text(u"MSG_PY_CLOSE_WHILE_SCRIPT_RUNS"_s));
         return;

@@ -242,8 +242,8 @@ private:
     void SayWhyChangesWait() override;
     void ForgetScriptWait();
     // What the operator or the automation asks outside the commands may change items now: the window is not
-    // busy and nothing that changes items runs.
-    bool MayChangeItems() { return !IsBusy() && !IsChangingItems(); }
+    // busy, nothing that changes items runs, and no script's poll serves the window's events.
+    bool MayChangeItems();
 
     // The commands of each area, in the files named after them.
     void RegisterScanCommands(CCommandRegistry& commands);

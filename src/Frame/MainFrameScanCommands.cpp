@@ -4,6 +4,7 @@
 #include "Dialogs/SelectScanSourceDlg.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Warning.h"
+#include "Platform/Scripting/ScriptWatchdog.h"
 #include "ScanSupport/ScanSourceChoice.h"
 #include "ScanSupport/ScanSupport.h"
 #include "Services/Settings/AppSettings.h"
@@ -102,7 +103,7 @@ bool CMainFrame::ScanWithScanner(const CUnicodeString& scannerName)
     // (the scan, the choice of a source) runs once the answer has gone.
     if (!m_workspace)
         return false;
-    if (QApplication::activeModalWidget())
+    if (QApplication::activeModalWidget() || ScriptBusyPollInProgress())
         return true;
     CScanSupport& scanSupport = GetScanSupport();
     if (scanSupport.IsScanning() || scanSupport.HasPendingImages())

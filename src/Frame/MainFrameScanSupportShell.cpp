@@ -3,6 +3,7 @@
 #include "Dialogs/ScanDialog.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Warning.h"
+#include "Platform/Scripting/ScriptWatchdog.h"
 #include "ScanSupport/ScanSupport.h"
 #include "Workspace/Workspace.h"
 
@@ -16,7 +17,11 @@ void CMainFrame::PostIdleWakeUp()
     m_idlePending = true;
     QTimer::singleShot(0, this, [this] {
         m_idlePending = false;
-        OnIdle();
+        // Not in the middle of a script's poll: it comes again after it.
+        if (ScriptBusyPollInProgress())
+            PostIdleWakeUp();
+        else
+            OnIdle();
     });
 }
 

@@ -6,10 +6,10 @@
 #include "Frame/BatchTreeView.h"
 #include "Frame/InputDrain.h"
 #include "Frame/RegParamsPanel.h"
-#include "Frame/ScriptBusyBar.h"
 #include "PageView/PageView.h"
 #include "PageView/PageViewFrame.h"
 #include "Platform/Objects/Messages.h"
+#include "Platform/Scripting/ScriptWatchdog.h"
 #include "ScanSupport/ScanSupport.h"
 #include "Shell/CommentLines.h"
 #include "Workspace/Items/Batch.h"
@@ -19,25 +19,15 @@
 #include <QComboBox>
 #include <QMessageBox>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace
 {
-// Whether a modal window of the operator's is open. The bar of a long script is modal too, but it belongs to
-// the script that runs, which may go on changing the workspace.
+// Whether a modal window of the operator's is open. The bar of a long script is not one: it belongs to the
+// script that runs, which may go on changing the workspace.
 bool OperatorModalWindowOpen()
 {
-    const QWidget* active = QApplication::activeModalWidget();
-    if (!active)
-        return false;
-    if (!qobject_cast<const CScriptBusyBar*>(active))
-        return true;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
-        return window->isVisible() && window->isModal() && !qobject_cast<const CScriptBusyBar*>(window);
-    });
+    return QApplication::activeModalWidget() != nullptr;
 }
 } // namespace
 
@@ -221,6 +211,11 @@ bool CMainFrame::IsBusy()
 bool CMainFrame::IsChangingItems()
 {
     return m_busy || (m_commands && m_commands->IsChangingItems());
+}
+
+bool CMainFrame::MayChangeItems()
+{
+    return !IsBusy() && !IsChangingItems() && !ScriptBusyPollInProgress();
 }
 
 void CMainFrame::CancelScanning()

@@ -9,8 +9,9 @@ class QPushButton;
 
 // The small window over the main window while a script has run for a while on the window's thread: it
 // tells that a script is running and stops it on the operator's word, as the script's time-out would.
-// While it shows, the scripts' polls keep the windows painted; it is modal, so the rest of the program
-// takes no input until the script has ended. It keeps its place on the window when the window moves or
+// While it shows, the scripts' polls serve the window's events, and the program's other windows take no input,
+// as under a modal window, until the script has ended or a box opens over it; a close request still reaches
+// the main window, which says why it stays open. It keeps its place on the window when the window moves or
 // changes its size, and like any tool window of the main window it goes behind other programs' windows with it.
 class CScriptBusyBar : public QDialog, public IScriptBusyHandler
 {
@@ -31,10 +32,14 @@ signals:
 
 protected:
     void reject() override {}
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Place();
+    // Whether the event is the operator's input for another window than this one, which it keeps from them.
+    bool IsInputElsewhere(const QObject* receiver, const QEvent* event) const;
 
     QWidget* m_window;
     QLabel* m_text;

@@ -1,9 +1,14 @@
 #include "Automation/AutomationServer.h"
 #include "Platform/Objects/Messages.h"
+#include "Services/Process/TerminationSignals.h"
 #include "Services/Settings/AppFolders.h"
 #include "Services/Settings/Setup.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Services/Settings/WorkspaceFiles.h"
+#include "Workspace/BatchTypes/BatchType.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
+#include "Workspace/BatchTypes/BatchTypeScript.h"
+#include "Workspace/BatchTypes/BatchTypes.h"
 
 #include "Frame/FrameTestSupport.h"
 #include "Support/PrivateSessionBus.h"
@@ -11,6 +16,7 @@
 #include "Support/SavedWorkspace.h"
 #include "Support/SmallScanSettings.h"
 #include "Support/WithoutPermissionOverride.h"
+#include "Workspace/FakeBatchTypesHost.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -24,7 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <utility>
 
 // The workstation as other programs and the operator meet it: the real program, on a session bus of the
 // test's own, scanning from SANE's test device.
@@ -76,6 +84,78 @@ protected:
     // The pages the saved workspace file holds.
     static int SavedPageCount() { return int(SavedWorkspaceText().count(u"Type=\"Page\"")); }
 
+    // Whether the process catches the signal (its SigCgt in /proc).
+    static bool Catches(qint64 processId, int signal)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(processId));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+        }
+        return false;
+    }
+
+    // Whether the process (a child of the bus, which started it) has ended.
+    static bool HasEnded(qint64 processId)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(processId));
+        return !status.open(QIODevice::ReadOnly) || status.readAll().contains("\nState:\tZ");
+    }
+
+    // Starts the program on the session bus at the address; false when it did not start.
+    bool Start(QProcess& program, const QString& busAddress)
+    {
+        QProcessEnvironment environment = m_environment;
+        if (!busAddress.isEmpty())
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(PELLARY_PATH), {});
+        return program.waitForStarted();
+    }
+
+    // Sends the signal to the program and waits for its end: true when it ended normally with code 0, its stop
+    // line logged and the workspace closed with the mark that tells the helper.
+    static bool EndsAsExitDoes(QProcess& program, int signal)
+    {
+        const QString closingMark = GetTaskFilePath(0, true);
+        ::kill(pid_t(program.processId()), signal);
+        EXPECT_TRUE(program.waitForFinished(3 * 60 * 1000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_TRUE(LogLines().contains(Messages::Text(QStringLiteral("MSG_PY_LOG_STOP_WORK"))));
+        EXPECT_TRUE(QFile::exists(closingMark));
+        const bool ended = program.state() == QProcess::NotRunning && program.exitStatus() == QProcess::NormalExit &&
+                           program.exitCode() == 0 && QFile::exists(closingMark);
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+        return ended;
+    }
+
+    // A batch-types file with a type, which the station starts with, whose script of the station's start is
+    // the text.
+    static void WriteStationStartScript(int32_t language, const QString& text)
+    {
+        CFakeBatchTypesHost host;
+        CBatchTypes list(host);
+        list.Types.Add(new CBatchType);
+        auto* type = new CBatchType;
+        type->Name = QStringLiteral("Started");
+        CBatchTypeScript script;
+        script.Name = QStringLiteral("Started");
+        script.Language = language;
+        script.Event = ScriptEvent::OnStationStarted;
+        script.Script = text;
+        type->Scripts.Add(script);
+        list.Add(type, false);
+        list.Save(GetDefaultBatchTypesPath(), nullptr, {}, true);
+        CSetup<CUnicodeString>(SettingsSectionShell, SettingStartupBatchType, {}).Set(type->Name);
+    }
+
     // Waits for the condition; the bound only keeps a broken program from hanging the test.
     static bool WaitFor(const std::function<bool()>& condition)
     {
@@ -117,9 +197,10 @@ TEST_F(ProgramTest, ScanWithScannerOverTheSessionBus)
     EXPECT_EQ(bus.interface()->servicePid(AutomationServer::ServiceName).value(), m_programId);
 
     // With the workstation ended, Deinstall removes the activation file again.
-    ::kill(pid_t(m_programId), SIGTERM);
-    m_programId = 0;
+    const qint64 first = std::exchange(m_programId, 0);
+    ::kill(pid_t(first), SIGTERM);
     EXPECT_TRUE(WaitFor([&] { return !bus.interface()->isServiceRegistered(AutomationServer::ServiceName).value(); }));
+    EXPECT_TRUE(WaitFor([&] { return HasEnded(first); }));
     EXPECT_EQ(Run({QStringLiteral("/deinstall")}), 0);
     EXPECT_FALSE(QFile::exists(AutomationServer::GetActivationFilePath()));
     QDBusConnection::disconnectFromBus(QStringLiteral("program-test"));
@@ -210,5 +291,71 @@ TEST_F(ProgramTest, TerminationSignalsEndTheWorkstationAsExitDoes)
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_TRUE(LogLines().contains(Messages::Text(QStringLiteral("MSG_PY_LOG_STOP_WORK"))));
         EXPECT_EQ(QFile::exists(closingMark), !c.readOnlyData);
+    }
+}
+
+// After a scan from SANE's test device (whose reader thread sets SIGTERM to its default action and lets only it
+// through), the workstation still catches each termination signal and ends as Exit does.
+TEST_F(ProgramTest, TerminationSignalsEndTheWorkstationAfterAScan)
+{
+    CPrivateSessionBus daemon;
+    const QString address = daemon.Start(m_environment);
+    ASSERT_FALSE(address.isEmpty());
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("program-test"));
+    ASSERT_TRUE(bus.isConnected());
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("program-test")); });
+    for (const int signal : TerminationSignals) {
+        SCOPED_TRACE(::strsignal(signal));
+        QFile::remove(GetTaskFilePath(0, true));
+        QFile::remove(GetLogFolderFilePath(LogFileName));
+        const int pages = SavedPageCount();
+        QProcess program;
+        ASSERT_TRUE(Start(program, address));
+        ASSERT_TRUE(
+            WaitFor([&] { return bus.interface()->isServiceRegistered(AutomationServer::ServiceName).value(); }));
+        const QDBusMessage reply = Call(bus, SaneTestDevice::DeviceName);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+        EXPECT_TRUE(WaitFor([&] { return SavedPageCount() == pages + 1; })) << SavedPageCount();
+
+        EXPECT_TRUE(Catches(program.processId(), signal));
+        EXPECT_TRUE(EndsAsExitDoes(program, signal));
+        // The name goes with the program before the next one takes it.
+        ASSERT_TRUE(
+            WaitFor([&] { return !bus.interface()->isServiceRegistered(AutomationServer::ServiceName).value(); }));
+    }
+}
+
+// A termination signal while the station's start script runs, an endless loop, a long Wait or a box that waits
+// for an answer, stops the script as the Stop button does and ends the workstation as Exit does.
+TEST_F(ProgramTest, TerminationSignalsStopTheScriptThatRuns)
+{
+    const QString running = Path(QStringLiteral("script-runs"));
+    const QString markJs =
+        QStringLiteral("new ActiveXObject('Scripting.FileSystemObject').CreateTextFile('%1').Close();\n").arg(running);
+    const QString markVb =
+        QStringLiteral("CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(\"%1\").Close\n").arg(running);
+    const struct
+    {
+        const char* name;
+        int signal;
+        int32_t language;
+        QString script;
+    } cases[] = {
+        {"SIGTERM in an endless JScript loop", SIGTERM, ScriptLanguage::JavaScript,
+         markJs + QStringLiteral("for (;;) {}")},
+        {"SIGINT in a long Wait", SIGINT, ScriptLanguage::VBScript, markVb + QStringLiteral("Wait 600000\nDo\nLoop")},
+        {"SIGHUP over a message box", SIGHUP, ScriptLanguage::VBScript,
+         markVb + QStringLiteral("MsgBox \"Waiting\"\nDo\nLoop")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(running);
+        QFile::remove(GetTaskFilePath(0, true));
+        QFile::remove(GetLogFolderFilePath(LogFileName));
+        WriteStationStartScript(c.language, c.script);
+        QProcess program;
+        ASSERT_TRUE(Start(program, {}));
+        ASSERT_TRUE(WaitFor([&] { return QFile::exists(running); }));
+        EXPECT_TRUE(EndsAsExitDoes(program, c.signal));
     }
 }

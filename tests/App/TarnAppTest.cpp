@@ -455,6 +455,55 @@ TEST_F(TarnAppTest, ClosingTheWindowKeepsTheLastValueAndTheSelection)
     }
 }
 
+// A termination signal that comes during the start, from its first step on, ends the start after the step it
+// came in, and the program ends normally: before the start has anything to end, at once; later, by the way of
+// Exit, with the stop line logged.
+TEST_F(TarnAppTest, ATerminationSignalDuringTheStartEndsIt)
+{
+    const struct
+    {
+        const char* step;
+        int signal;
+        bool started;
+    } cases[] = {
+        {"SingleInstance", SIGTERM, false},
+        {"Switches", SIGINT, false},
+        {"Splash", SIGHUP, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        // Without a handler of the workstation's own the signal changes nothing, and the bound ends the run.
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction before = {};
+        ASSERT_EQ(::sigaction(c.signal, &ignore, &before), 0);
+        const auto restore = qScopeGuard([&] { ::sigaction(c.signal, &before, nullptr); });
+        QFile::remove(GetLogFolderFilePath(LogFileName));
+        CStartupEnvironment environment = Environment();
+        environment.stepObserver = [&](const char* step) {
+            steps.append(QString::fromLatin1(step));
+            if (qstrcmp(step, c.step) == 0)
+                ::kill(::getpid(), c.signal);
+        };
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        bound.start(std::chrono::minutes(2));
+        steps.clear();
+        int code = -1;
+        {
+            CApplicationServices services(warningBox);
+            code = RunApplication(services, std::move(environment));
+        }
+        bound.stop();
+        EXPECT_EQ(code, 0);
+        const qsizetype atSignal = steps.indexOf(QString::fromLatin1(c.step));
+        ASSERT_GE(atSignal, 0);
+        EXPECT_EQ(steps.mid(atSignal + 1), c.started ? FullExit : QStringList());
+        EXPECT_EQ(StartAndEndLines(), c.started ? QStringList{Text("MSG_PY_LOG_STOP_WORK")} : QStringList());
+    }
+}
+
 // A termination signal ends the running workstation as Exit does, with nobody there to answer: a box open
 // at the time and one that opens on the way out are closed unanswered, a warning on the way out is logged
 // instead of shown, the value being typed in the registration pane is stored, and the next start finds it;

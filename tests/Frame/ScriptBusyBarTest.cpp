@@ -9,10 +9,12 @@
 #include "PageView/Model/PageThumbnail.h"
 #include "PageView/PageView.h"
 #include "PageView/PageViewFrame.h"
+#include "Platform/Ipc/SingleInstance.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/SetupBase.h"
 #include "Services/Options/ExportOptions.h"
+#include "Services/Process/RegisteredMessages.h"
 #include "Services/ScriptingSupport/ScriptingEnvironment.h"
 #include "Services/Settings/Setup.h"
 #include "Shell/CommandTable.h"
@@ -29,16 +31,19 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
-#include <QtTest/qtestspontaneevent.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <thread>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -94,6 +99,17 @@ protected:
         type.ScriptToolbar.Buttons.Add({name, -1});
     }
 
+    // The current batch type's script of the event.
+    void AddEventScript(int32_t event, const QString& text)
+    {
+        CBatchTypeScript script;
+        script.Name = u"Event %1"_s.arg(event);
+        script.Language = ScriptLanguage::VBScript;
+        script.Event = event;
+        script.Script = text;
+        Workspace().BatchTypes.FindByUID({})->Scripts.Add(script);
+    }
+
     // Two toolbar buttons whose scripts run until the workspace's script property "tried" is set, then
     // rename the first batch: the first waits in Wait, the second spins, so that its Stop bar comes up.
     void AddButtonsThatRunUntilTried()
@@ -107,6 +123,14 @@ protected:
     // its Stop bar is up.
     void RunAttemptingWhileTheScriptRuns(bool barUp, const std::function<void()>& attempt)
     {
+        RunAttemptingWhileTheScriptRuns(barUp, attempt,
+                                        [&] { ASSERT_TRUE(Run(Command::FirstScriptButton + (barUp ? 1 : 0))); });
+    }
+
+    // Runs a script and makes the attempt from inside its run, as above.
+    void RunAttemptingWhileTheScriptRuns(bool barUp, const std::function<void()>& attempt,
+                                         const std::function<void()>& run)
+    {
         auto* bar = m_frame->findChild<CScriptBusyBar*>();
         ASSERT_NE(bar, nullptr);
         SetScriptBusyAfter(barUp ? std::chrono::milliseconds(50) : kScriptBusyAfter);
@@ -115,7 +139,7 @@ protected:
             shown = QObject::connect(bar, &CScriptBusyBar::Shown, bar, attempt);
         else
             QMetaObject::invokeMethod(m_frame.get(), attempt, Qt::QueuedConnection);
-        ASSERT_TRUE(Run(Command::FirstScriptButton + (barUp ? 1 : 0)));
+        run();
         QObject::disconnect(shown);
     }
 
@@ -159,8 +183,9 @@ protected:
 } // namespace
 
 // A script that never ends, in either language and however its loop is written (a JScript loop on one line
-// that calls nothing included): after a while the window shows that it runs and stays painted; its Stop
-// button ends the script as its time-out would, saying that the operator stopped it, and the workspace goes on.
+// that calls nothing included): after a while the window shows that it runs and stays painted, and takes no
+// click or key meanwhile; its Stop button ends the script as its time-out would, saying that the operator
+// stopped it, and the workspace goes on.
 TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
 {
     const struct
@@ -189,9 +214,24 @@ TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
         if (event->type() == QEvent::Paint)
             ++paints;
     });
-    bool shownModal = false;
+    // The operator's clicks and keys as the window system delivers them to the main window.
+    QWindow* window = m_frame->windowHandle();
+    int heard = 0;
+    CEventSpy inputSpy(window, [&](QEvent* event) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
+            ++heard;
+    });
+    const auto clickAndKey = [&] {
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(20, m_frame->height() / 2));
+        QTest::keyClick(window, Qt::Key_Down);
+    };
+    clickAndKey();
+    ASSERT_EQ(heard, 2) << "the window hears a click and a key while no script runs";
+    bool shownAlone = false;
     QObject::connect(bar, &CScriptBusyBar::Shown, bar, [&] {
-        shownModal = bar->isVisible() && bar->isModal() && bar->GetStopButton()->isEnabled();
+        heard = 0;
+        clickAndKey();
+        shownAlone = bar->isVisible() && bar->GetStopButton()->isEnabled() && heard == 0;
         paints = 0;
         m_frame->update();
         // The operator's click arrives with the window's next events.
@@ -201,12 +241,12 @@ TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
     int button = Command::FirstScriptButton;
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.text));
-        shownModal = false;
+        shownAlone = false;
         warnings.warnings.clear();
         boxes.clear();
         ASSERT_TRUE(Run(button++));
 
-        EXPECT_TRUE(shownModal);
+        EXPECT_TRUE(shownAlone);
         EXPECT_GT(paints, 0) << "the window was painted while the script ran";
         EXPECT_FALSE(bar->isVisible());
         EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"_s)});
@@ -216,6 +256,115 @@ TEST_F(ScriptBusyBarTest, AnEndlessScriptIsStoppedFromTheWindow)
         EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
         EXPECT_EQ(boxes, QStringList{u"after the stop"_s});
     }
+}
+
+// A script that waits in one long Wait, in either language and whether a statement follows the Wait or not,
+// shows that it runs as any long run does, and its Stop button ends the wait at once: the script ends, saying
+// that the operator stopped it, and what would have followed the wait never runs.
+TEST_F(ScriptBusyBarTest, ALongWaitShowsTheStopBarAndStopEndsIt)
+{
+    const struct
+    {
+        int32_t language;
+        QString text;
+    } cases[] = {
+        {ScriptLanguage::VBScript, u"Wait 600000\nBatches(0).Name = \"After the wait\""_s},
+        {ScriptLanguage::VBScript, u"Batches(0).Name = \"Before the wait\"\nWait 600000"_s},
+        {ScriptLanguage::JavaScript, u"Wait(600000);\nBatches(0).Name = 'After the wait';"_s},
+    };
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i)
+        AddButton(u"Waits "_s + QString::number(i), cases[i].text, cases[i].language);
+    ASSERT_TRUE(Run(Command::NewBatch));
+    m_frame->show();
+    CScriptBusyBar& bar = ShowBarSoon();
+    int shown = 0;
+    QObject::connect(&bar, &CScriptBusyBar::Shown, &bar, [&] {
+        ++shown;
+        QMetaObject::invokeMethod(
+            &bar, [&bar] { QTest::mouseClick(bar.GetStopButton(), Qt::LeftButton); }, Qt::QueuedConnection);
+    });
+    // The bound: a wait that Stop does not end ends when the main window is gone.
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [this] { m_shell.mainWindowAlive = false; });
+    int32_t button = Command::FirstScriptButton;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.text));
+        shown = 0;
+        warnings.warnings.clear();
+        m_shell.mainWindowAlive = true;
+        bound.start(std::chrono::minutes(2));
+        ASSERT_TRUE(Run(button++));
+        bound.stop();
+
+        EXPECT_EQ(shown, 1);
+        EXPECT_FALSE(bar.isVisible());
+        EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"_s)});
+        EXPECT_NE(Workspace().First()->GetName(), u"After the wait"_s);
+    }
+    m_shell.mainWindowAlive = true;
+}
+
+// While a script's Stop bar is up, what reaches the window from outside is served or held: a later start of
+// the program is answered during the run; a call of the automation interface is answered at once and starts
+// nothing; a registered message (the one that runs the station's start script) waits until the script has
+// ended.
+TEST_F(ScriptBusyBarTest, WhatComesFromOutsideWhileTheBarIsUp)
+{
+    AddButton(u"Runs"_s, u"Do Until ScriptProperties.Has(\"tried\")\nLoop\n"
+                         u"If ScriptProperties.Has(\"started\") Then\n  Batches(0).Name = \"Started during the run\"\n"
+                         u"Else\n  Batches(0).Name = \"After the run\"\nEnd If"_s);
+    AddEventScript(ScriptEvent::OnStationStarted, u"ScriptProperties.Set \"started\", \"yes\""_s);
+    ASSERT_TRUE(Run(Command::NewBatch));
+    const int32_t batches = Workspace().GetBatchCount();
+    const CUnicodeString endpoint = u"ScriptBusyBarTest."_s + QString::number(QCoreApplication::applicationPid());
+    CSingleInstance instance(endpoint);
+    bool handedOverDuringTheRun = false;
+    bool running = false;
+    ASSERT_TRUE(instance.Acquire([&](const QStringList&) { handedOverDuringTheRun = running; }));
+    m_frame->show();
+
+    std::optional<bool> automationAnswer;
+    std::atomic<bool> handOverAnswered{false};
+    std::atomic<bool> handOverTaken{false};
+    std::thread laterStart;
+    // Each poll of the script runs it once, until the later start has its answer.
+    std::function<void()> whenAnswered = [&] {
+        if (!handOverAnswered) {
+            QMetaObject::invokeMethod(m_frame.get(), whenAnswered, Qt::QueuedConnection);
+            return;
+        }
+        Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
+    };
+    const auto attempt = [&] {
+        if (automationAnswer)
+            return;
+        running = true;
+        PostRegisteredMessage(m_frame.get(), WM_QUORV_PELLARY_STARTUP);
+        automationAnswer = m_frame->ScanWithScanner(u"No such scanner"_s);
+        laterStart = std::thread([&] {
+            handOverTaken = CSingleInstance::HandOver(endpoint, {u"-later"_s}, 60000);
+            handOverAnswered = true;
+        });
+        QMetaObject::invokeMethod(m_frame.get(), whenAnswered, Qt::QueuedConnection);
+    };
+    RunAttemptingWhileTheScriptRuns(true, attempt, [this] { ASSERT_TRUE(Run(Command::FirstScriptButton)); });
+    running = false;
+    if (laterStart.joinable())
+        laterStart.join();
+    if (HasFatalFailure())
+        return;
+
+    EXPECT_EQ(automationAnswer, std::optional<bool>(true));
+    EXPECT_TRUE(handOverTaken);
+    EXPECT_TRUE(handedOverDuringTheRun);
+    EXPECT_EQ(Workspace().First()->GetName(), u"After the run"_s);
+    EXPECT_EQ(Workspace().GetBatchCount(), batches);
+    // The held message comes once the script has ended.
+    QString started;
+    QTRY_VERIFY_WITH_TIMEOUT(Workspace().CustomProperties->Lookup(u"started"_s, started), 60000);
+    EXPECT_EQ(warnings.warnings, QStringList());
+    EXPECT_EQ(boxes, QStringList());
 }
 
 // A script that ends before the window would show anything runs as before.
@@ -414,16 +563,33 @@ TEST_F(ScriptBusyBarTest, CommandsThatChangeItemsDoNotStartWhileTheOperatorsScri
     EXPECT_EQ(warnings.warnings, QStringList());
 }
 
-// The operator's request to close the window while the operator's script runs, waiting in Wait or with its
-// Stop bar up, leaves the window open with one warning that says why; the script runs on to its end.
-TEST_F(ScriptBusyBarTest, ClosingTheWindowWhileTheOperatorsScriptRunsSaysWhyItStaysOpen)
+// The operator's request to close the window while a script runs, the operator's waiting in Wait or with its
+// Stop bar up, or an event script with its bar, leaves the window open with one warning that says why; the
+// script runs on to its end.
+TEST_F(ScriptBusyBarTest, ClosingTheWindowWhileAScriptRunsSaysWhyItStaysOpen)
 {
     AddButtonsThatRunUntilTried();
+    AddEventScript(ScriptEvent::OnStationStarted,
+                   u"Do Until ScriptProperties.Has(\"tried\")\nLoop\nBatches(0).Name = \"After the event\""_s);
     ASSERT_TRUE(Run(Command::NewBatch));
     m_frame->show();
 
-    for (const bool barUp : {false, true}) {
-        SCOPED_TRACE(barUp ? "bar up" : "in Wait");
+    const struct
+    {
+        const char* name;
+        bool barUp;
+        std::function<void()> run;
+        QString after;
+    } cases[] = {
+        {"the operator's script in Wait", false, [this] { ASSERT_TRUE(Run(Command::FirstScriptButton)); },
+         u"After the wait"_s},
+        {"the operator's script, bar up", true, [this] { ASSERT_TRUE(Run(Command::FirstScriptButton + 1)); },
+         u"After the bar"_s},
+        {"the station's start script, bar up", true,
+         [this] { Workspace().RunEventScript(ScriptEvent::OnStationStarted, {}, {}, false); }, u"After the event"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"tried"_s); });
         warnings.warnings.clear();
         boxes.clear();
@@ -431,14 +597,13 @@ TEST_F(ScriptBusyBarTest, ClosingTheWindowWhileTheOperatorsScriptRunsSaysWhyItSt
         const auto attempt = [&] {
             if (accepted)
                 return;
-            QCloseEvent close;
-            QSpontaneKeyEvent::setSpontaneous(&close);
-            qApp->notify(m_frame.get(), &close);
-            accepted = close.isAccepted();
+            // As the window system delivers the click on the window's close box.
+            accepted = QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                m_frame->windowHandle());
             // The script ends after this attempt, whatever it did.
             Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
         };
-        RunAttemptingWhileTheScriptRuns(barUp, attempt);
+        RunAttemptingWhileTheScriptRuns(c.barUp, attempt, c.run);
         if (HasFatalFailure())
             return;
 
@@ -446,7 +611,7 @@ TEST_F(ScriptBusyBarTest, ClosingTheWindowWhileTheOperatorsScriptRunsSaysWhyItSt
         EXPECT_FALSE(*accepted);
         EXPECT_TRUE(m_frame->isVisible());
         EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"MSG_PY_CLOSE_WHILE_SCRIPT_RUNS"_s)});
-        EXPECT_EQ(Workspace().First()->GetName(), barUp ? u"After the bar"_s : u"After the wait"_s);
+        EXPECT_EQ(Workspace().First()->GetName(), c.after);
     }
 }
 

@@ -3,15 +3,20 @@
 #include "Support/SpinUntil.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <dlfcn.h>
+#include <optional>
+#include <pthread.h>
 #include <random>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -36,6 +41,54 @@ void PreviousHandler(int signal)
 {
     g_previousHandlerHeard = signal;
 }
+
+// The disposition of the signal now.
+sighandler_t DispositionOf(int signal)
+{
+    struct sigaction now = {};
+    ::sigaction(signal, nullptr, &now);
+    return now.sa_handler;
+}
+
+// Sets the signal to its default action as a library's thread does (SANE's test backend in the reader thread of
+// each scan): through sigaction as the library finds it, then with a mask that lets only that signal through;
+// the thread stays until it is told to go. The library's call succeeds.
+class CLibraryThread
+{
+public:
+    explicit CLibraryThread(int signal)
+        : m_thread([this, signal] {
+              using Sigaction = int (*)(int, const struct sigaction*, struct sigaction*);
+              const auto found = reinterpret_cast<Sigaction>(::dlsym(RTLD_DEFAULT, "sigaction"));
+              struct sigaction action = {};
+              action.sa_handler = SIG_DFL;
+              succeeded = found && found(signal, &action, nullptr) == 0;
+              sigset_t mask;
+              sigfillset(&mask);
+              sigdelset(&mask, signal);
+              ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+              ready = true;
+              while (!go)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          })
+    {
+        SpinUntil([this] { return ready.load(); });
+    }
+    ~CLibraryThread()
+    {
+        go = true;
+        m_thread.join();
+    }
+    CLibraryThread(const CLibraryThread&) = delete;
+    CLibraryThread& operator=(const CLibraryThread&) = delete;
+
+    std::atomic<bool> succeeded{false};
+
+private:
+    std::atomic<bool> ready{false};
+    std::atomic<bool> go{false};
+    std::thread m_thread;
+};
 } // namespace
 
 // Each termination signal sent to the process becomes one call on the event loop's thread instead of ending
@@ -65,6 +118,79 @@ TEST(TerminationSignalsTest, EachSignalBecomesACallUntilTheObjectGoes)
         EXPECT_EQ(heard.numbers, QList<int>{signal});
         ::sigaction(signal, &saved, nullptr);
     }
+}
+
+// While the object lives, a library of the process that sets a termination signal's disposition changes
+// nothing: a thread that resets it to the default and lets only it through (as SANE's test backend's reader
+// does), or a call of signal that ignores it. The library is told it succeeded, and each signal still becomes
+// a call of the handler, whichever thread takes it. Other signals are set as asked, and once the object is
+// gone the termination signals are too.
+TEST(TerminationSignalsTest, ALibraryCannotTakeTheSignalsOver)
+{
+    const struct
+    {
+        const char* name;
+        int signal;
+        bool byThread;
+    } cases[] = {
+        {"SIGTERM reset in a thread of its own", SIGTERM, true},
+        {"SIGINT reset in a thread of its own", SIGINT, true},
+        {"SIGHUP ignored by signal", SIGHUP, false},
+        {"SIGTERM ignored by signal", SIGTERM, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sighandler_t before = DispositionOf(c.signal);
+        CHeard heard;
+        {
+            CTerminationSignals catcher(heard.Handler());
+            const sighandler_t installed = DispositionOf(c.signal);
+            std::optional<CLibraryThread> library;
+            if (c.byThread) {
+                library.emplace(c.signal);
+                EXPECT_TRUE(library->succeeded);
+            } else {
+                EXPECT_EQ(::signal(c.signal, SIG_IGN), installed);
+            }
+            EXPECT_EQ(DispositionOf(c.signal), installed);
+            ASSERT_EQ(::kill(::getpid(), c.signal), 0);
+            EXPECT_TRUE(SpinUntil([&] { return !heard.numbers.isEmpty(); }));
+            EXPECT_EQ(heard.numbers, QList<int>{c.signal});
+            EXPECT_FALSE(heard.offThread);
+
+            struct sigaction other = {};
+            other.sa_handler = SIG_IGN;
+            struct sigaction otherBefore = {};
+            ASSERT_EQ(::sigaction(SIGUSR1, &other, &otherBefore), 0);
+            EXPECT_EQ(DispositionOf(SIGUSR1), SIG_IGN);
+            ::sigaction(SIGUSR1, &otherBefore, nullptr);
+        }
+        EXPECT_EQ(DispositionOf(c.signal), before);
+        const sighandler_t previous = ::signal(c.signal, SIG_IGN);
+        EXPECT_EQ(DispositionOf(c.signal), SIG_IGN);
+        ::signal(c.signal, previous);
+    }
+}
+
+// A copy of the process made by fork sets the termination signals' dispositions as it likes.
+TEST(TerminationSignalsTest, AForkedCopySetsItsOwnDispositions)
+{
+    CHeard heard;
+    CTerminationSignals catcher(heard.Handler());
+    for (const int signal : TerminationSignals) {
+        SCOPED_TRACE(signal);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(signal, SIG_IGN);
+            ::_exit(DispositionOf(signal) == SIG_IGN ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_NE(DispositionOf(SIGTERM), SIG_IGN);
 }
 
 // A copy of the process made by fork (the barcode reader's worker) still ends by each signal, and its
@@ -138,6 +264,59 @@ TEST(TerminationSignalsTest, BurstsFromAnotherThreadWithNestedLoops)
     EXPECT_TRUE(heardLast);
     EXPECT_FALSE(heard.offThread);
     EXPECT_GT(heard.numbers.size(), 1);
+    for (const int signal : heard.numbers)
+        EXPECT_TRUE(signal == SIGTERM || signal == SIGINT || signal == SIGHUP) << signal;
+    EXPECT_EQ(heard.numbers.count(SIGHUP), 1);
+}
+
+// Threads of libraries that keep resetting the termination signals to their default, with masks that let only
+// their signal through, while signals come in bursts from another thread: none ends the process, every call is
+// on the loop's thread and names a signal that was sent, and a signal sent after the burst is heard once.
+TEST(TerminationSignalsTest, BurstsWhileLibrariesResetTheSignalsInTheirThreads)
+{
+    CHeard heard;
+    CTerminationSignals catcher(heard.Handler());
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> libraries;
+    for (const int signal : {SIGTERM, SIGINT, SIGTERM}) {
+        libraries.emplace_back([signal, &stop] {
+            sigset_t mask;
+            sigfillset(&mask);
+            sigdelset(&mask, signal);
+            ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+            struct sigaction action = {};
+            action.sa_handler = SIG_DFL;
+            while (!stop) {
+                ::sigaction(signal, &action, nullptr);
+                ::signal(signal, SIG_DFL);
+                std::this_thread::yield();
+            }
+        });
+    }
+    const auto joined = qScopeGuard([&] {
+        stop = true;
+        for (std::thread& library : libraries)
+            library.join();
+    });
+    std::atomic<bool> sent{false};
+    std::thread sender([&sent] {
+        std::mt19937 random(815);
+        for (int i = 0; i < 3000; ++i) {
+            ::kill(::getpid(), random() % 2 ? SIGTERM : SIGINT);
+            if (random() % 16 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
+        }
+        sent = true;
+    });
+    const bool burstSent = SpinUntil([&] { return sent.load(); }, 5 * 60 * 1000);
+    sender.join();
+    ASSERT_TRUE(burstSent);
+    EXPECT_GT(heard.numbers.size(), 0);
+    // What the burst left in the socket (a full one drops further numbers) is taken before the last signal.
+    catcher.DeliverPending();
+    ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
+    EXPECT_TRUE(SpinUntil([&] { return heard.numbers.contains(SIGHUP); }));
+    EXPECT_FALSE(heard.offThread);
     for (const int signal : heard.numbers)
         EXPECT_TRUE(signal == SIGTERM || signal == SIGINT || signal == SIGHUP) << signal;
     EXPECT_EQ(heard.numbers.count(SIGHUP), 1);

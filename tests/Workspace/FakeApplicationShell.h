@@ -18,7 +18,7 @@ public:
     int32_t GetInPlaceExportTaskId(const CBatch&) const override { return -1; }
     void ShowRegParamsPanel(bool) override {}
 
-    bool IsMainWindowAlive() const override { return true; }
+    bool IsMainWindowAlive() const override { return mainWindowAlive; }
     void RunIdleProcessing() override { ++idleRuns; }
     bool CloseMainWindow() override { return mayClose; }
     void QuitApplication() override { ++quits; }
@@ -38,6 +38,7 @@ public:
     }
 
     bool batchTypesLocked = false;
+    bool mainWindowAlive = true;
     bool mayClose = false;
     int quits = 0;
     int idleRuns = 0;

@@ -36,8 +36,10 @@ public:
         std::lock_guard lock(m_mutex);
         if (int(m_frames.size()) >= CScriptRunFrame::kMaxDepth)
             GenerateCheck(QStringLiteral("ERR_PY_SCRIPT_NESTED_TOO_DEEP"));
-        if (m_frames.empty())
+        if (m_frames.empty()) {
             m_nextPoll = std::chrono::steady_clock::now() + m_busyAfter;
+            m_waitPollDue = false;
+        }
         if (const ScriptDeadline& armed = frame->m_deadline; armed && armed->owner) {
             frame->m_armed = true;
             for (CScriptRunFrame* outer : m_frames) {
@@ -111,6 +113,35 @@ public:
             handler->WhileBusy();
     }
 
+    bool Polling()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_polling;
+    }
+
+    bool ContinueWait()
+    {
+        bool poll = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_frames.empty())
+                return true;
+            if (m_frames.back()->m_timedOut)
+                return false;
+            poll = std::exchange(m_waitPollDue, false);
+        }
+        if (poll)
+            Poll();
+        std::lock_guard lock(m_mutex);
+        return m_frames.empty() || !m_frames.back()->m_timedOut;
+    }
+
+    bool RunsInProgress()
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_frames.empty();
+    }
+
     void SetBusyAfter(std::chrono::milliseconds after)
     {
         std::lock_guard lock(m_mutex);
@@ -180,6 +211,7 @@ private:
             }
             if (polls && m_nextPoll <= now) {
                 m_nextPoll = now + kScriptBusyPoll;
+                m_waitPollDue = true;
                 for (CScriptRunFrame* frame : m_frames) {
                     if (frame->m_poll)
                         frame->m_poll();
@@ -233,6 +265,8 @@ private:
     std::chrono::milliseconds m_busyAfter = kScriptBusyAfter;
     bool m_busy = false;
     bool m_polling = false;
+    // The runs were polled since a waiting host last let the handler work.
+    bool m_waitPollDue = false;
     // The cause of the stopped run that ended last, for an engine that reports after its run's end.
     bool m_lastStoppedByOperator = false;
     uint64_t m_operatorStops = 0;
@@ -273,6 +307,21 @@ void SetScriptBusyAfter(std::chrono::milliseconds after)
 void ScriptBusyPoll()
 {
     CScriptWatchdog::Instance().Poll();
+}
+
+bool ScriptBusyPollInProgress()
+{
+    return CScriptWatchdog::Instance().Polling();
+}
+
+bool ContinueScriptWait()
+{
+    return CScriptWatchdog::Instance().ContinueWait();
+}
+
+bool ScriptRunsInProgress()
+{
+    return CScriptWatchdog::Instance().RunsInProgress();
 }
 
 void StopScriptRuns()

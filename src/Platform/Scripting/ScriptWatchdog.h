@@ -91,6 +91,15 @@ void SetScriptBusyAfter(std::chrono::milliseconds after);
 bool ScriptBusyHandlerPresent();
 // Called by an engine at the poll that its poll function asked for: lets the handler work.
 void ScriptBusyPoll();
+// Whether the handler is working in a poll (on the thread that called ScriptBusyPoll).
+bool ScriptBusyPollInProgress();
+// Called by host code that waits in the middle of a run while the thread's events go on (a script's Wait), at
+// each turn of its wait: lets the handler work when the runs are polled, as an engine's poll would. False once
+// the newest run has been stopped (at its deadline, on the operator's word): the wait is to end, and the engine
+// then ends the run.
+bool ContinueScriptWait();
+// Whether any run is in progress.
+bool ScriptRunsInProgress();
 // Stops every run in progress on the operator's word, as its deadline would.
 void StopScriptRuns();
 // Whether the stopped run that is reporting its end was stopped by the operator rather than by its deadline.

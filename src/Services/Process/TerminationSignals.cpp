@@ -4,8 +4,10 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,8 +15,45 @@ namespace
 {
 std::atomic<int> g_writeEnd{-1};
 std::atomic<pid_t> g_owner{0};
+// The dispositions of the termination signals are the handling's own.
+std::atomic<bool> g_held{false};
 
-// Runs in the signal's context: only calls that are safe there.
+using SigactionFunction = int (*)(int, const struct sigaction*, struct sigaction*);
+using SignalFunction = sighandler_t (*)(int, sighandler_t);
+
+// The definitions after the program's own: the C library's, or those of a sanitizer in front of it. Found
+// before the handling is installed, so that the signal handler never looks them up.
+std::atomic<SigactionFunction> g_nextSigaction{nullptr};
+std::atomic<SignalFunction> g_nextSignal{nullptr};
+
+template <class Function>
+Function Next(std::atomic<Function>& next, const char* name)
+{
+    Function found = next.load();
+    if (!found) {
+        found = reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+        next.store(found);
+    }
+    return found;
+}
+
+SigactionFunction NextSigaction()
+{
+    return Next(g_nextSigaction, "sigaction");
+}
+
+SignalFunction NextSignal()
+{
+    return Next(g_nextSignal, "signal");
+}
+
+bool IsHeld(int signal)
+{
+    return g_held.load() && ::getpid() == g_owner.load() &&
+           std::find(TerminationSignals.begin(), TerminationSignals.end(), signal) != TerminationSignals.end();
+}
+
+// Runs in the signal's context, on whichever thread took the signal: only calls that are safe there.
 void OnTerminationSignal(int signal)
 {
     const int savedErrno = errno;
@@ -31,9 +70,27 @@ void OnTerminationSignal(int signal)
 }
 } // namespace
 
+// The process's sigaction and signal, in front of the C library's for the program and for every library it
+// loads (the program exports them): while the handling is installed, a change of the disposition of a
+// termination signal in this process succeeds and changes nothing, as SANE's test backend resets SIGTERM to
+// its default in the reader thread of each scan. Other signals, queries and forked copies pass through.
+extern "C" int sigaction(int signal, const struct sigaction* action, struct sigaction* previous) noexcept
+{
+    return NextSigaction()(signal, IsHeld(signal) ? nullptr : action, previous);
+}
+
+extern "C" sighandler_t signal(int signal, sighandler_t handler) noexcept
+{
+    if (!IsHeld(signal))
+        return NextSignal()(signal, handler);
+    struct sigaction current = {};
+    return NextSigaction()(signal, nullptr, &current) == 0 ? current.sa_handler : SIG_ERR;
+}
+
 CTerminationSignals::CTerminationSignals(std::function<void(int signal)> handler) : m_handler(std::move(handler))
 {
     PY_ASSERT(g_writeEnd.load() < 0);
+    NextSignal();
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0)
         PY_INTERNAL_ERROR();
@@ -42,27 +99,29 @@ CTerminationSignals::CTerminationSignals(std::function<void(int signal)> handler
     g_owner = ::getpid();
     g_writeEnd = m_writeEnd;
     m_notifier = std::make_unique<QSocketNotifier>(m_readEnd, QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { OnSignalled(); });
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { DeliverPending(); });
 
     struct sigaction action = {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < TerminationSignals.size(); ++i)
-        ::sigaction(TerminationSignals[i], &action, &m_previous[i]);
+        NextSigaction()(TerminationSignals[i], &action, &m_previous[i]);
+    g_held = true;
 }
 
 CTerminationSignals::~CTerminationSignals()
 {
+    g_held = false;
     for (size_t i = 0; i < TerminationSignals.size(); ++i)
-        ::sigaction(TerminationSignals[i], &m_previous[i], nullptr);
+        NextSigaction()(TerminationSignals[i], &m_previous[i], nullptr);
     g_writeEnd = -1;
     m_notifier.reset();
     ::close(m_writeEnd);
     ::close(m_readEnd);
 }
 
-void CTerminationSignals::OnSignalled()
+void CTerminationSignals::DeliverPending()
 {
     unsigned char numbers[16];
     ssize_t count;

@@ -14,8 +14,11 @@ inline constexpr std::array<int, 3> TerminationSignals{SIGTERM, SIGINT, SIGHUP};
 
 // While it lives, the termination signals sent to this process do not end it: each becomes a call of the
 // handler on the thread that made the object, from its event loop, with the signal's number. The signal
-// handler itself only writes the number to a socket that a notifier of that thread watches. A copy of the
-// process made by fork meanwhile is ended by these signals as before. The handlers in place before come
+// handler itself only writes the number to a socket that a notifier of that thread watches, on whichever
+// thread takes the signal. Meanwhile the three dispositions stay the object's, whatever a library does in any
+// thread of the process: the process's sigaction and signal (defined here, in front of the C library's) tell
+// a caller that changes one of them that it succeeded and change nothing. A copy of the process made by fork
+// meanwhile is ended by these signals as before, and sets them as it likes. The handlers in place before come
 // back when it goes; one object at a time.
 class CTerminationSignals : public QObject
 {
@@ -25,8 +28,8 @@ public:
     CTerminationSignals(const CTerminationSignals&) = delete;
     CTerminationSignals& operator=(const CTerminationSignals&) = delete;
 
-private:
-    void OnSignalled();
+    // Calls the handler now for the signals that came and that the event loop has not yet taken.
+    void DeliverPending();
 
     std::function<void(int)> m_handler;
     int m_readEnd = -1;

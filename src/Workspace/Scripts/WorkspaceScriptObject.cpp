@@ -2,6 +2,7 @@
 
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Warning.h"
+#include "Platform/Scripting/ScriptWatchdog.h"
 #include "Services/ScriptingSupport/ScriptImageSavingOptions.h"
 #include "Services/ScriptingSupport/ScriptPageRect.h"
 #include "Services/Settings/Setup.h"
@@ -322,7 +323,8 @@ void CWorkspaceScriptObject::Wait(int32_t milliseconds)
         GenerateCheck(u"ERR_PY_INVALID_ARGUMENT"_s, QString::number(milliseconds), QString(), QString());
     QElapsedTimer timer;
     timer.start();
-    // Other scripts may run, and even close the workstation, while this one waits.
+    // Other scripts may run, and even close the workstation, while this one waits. A long wait shows that the
+    // script runs, as any long run does; when its run is stopped, the wait ends and the engine ends the run.
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (HasApplicationShell()) {
@@ -330,6 +332,8 @@ void CWorkspaceScriptObject::Wait(int32_t milliseconds)
             if (!GetApplicationShell().IsMainWindowAlive())
                 GenerateCheck(u"ERR_PY_OBJECT_DELETED"_s);
         }
+        if (!ContinueScriptWait())
+            return;
         QThread::msleep(10);
         if (uint32_t(timer.elapsed()) >= uint32_t(milliseconds))
             return;

@@ -15,11 +15,15 @@
 #include "Support/RecordingScriptDialogs.h"
 #include "Support/TempHomeTest.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +43,8 @@ public:
     int32_t count = 0;
     QStringList log;
     CPtr<IScript> nested;
+    // A Wait is in progress.
+    std::atomic<bool> waiting{false};
 
 protected:
     const CMemberTable& Members() const override
@@ -71,6 +77,17 @@ protected:
                                                     std::chrono::steady_clock::now().time_since_epoch())
                                                     .count()));
                      })
+                // Waits as the workspace's Wait does, with a bound only against a wait that outlives its run.
+                .Method(u"Wait"_s, 7, {},
+                        [](CProbe& self, Args) {
+                            const QDeadlineTimer bound(std::chrono::minutes(2));
+                            self.waiting = true;
+                            while (ContinueScriptWait() && !bound.hasExpired())
+                                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                            self.waiting = false;
+                            self.log << (bound.hasExpired() ? u"outlived"_s : u"waited"_s);
+                            return CVariant();
+                        })
                 .Get(u"_NewEnum"_s, DISPID_NEWENUM,
                      [](CProbe&) {
                          return CVariant(MakeStringEnum({u"x"_s, u"y"_s}));
@@ -370,6 +387,76 @@ TEST_F(ScriptHostTest, APollOfALongScriptMayStopItAsItsTimeOutWould)
         EXPECT_EQ(handler.ended, 1) << qPrintable(c.text);
         EXPECT_EQ(Run(u"Count = 3"_s, u"Test"_s, c.language), QString());
         EXPECT_EQ(probe->count, 3);
+    }
+}
+
+// A host call that waits while the events go on (as the workspace's Wait does) ends as soon as its run is
+// stopped, at its deadline or by a Stop from another thread at a random moment, in either language, with the
+// window's busy handler polling from the wait or without one: the script ends there with the error that says
+// why, and the space goes on.
+TEST_F(ScriptHostTest, AWaitEndsWhenItsRunIsStopped)
+{
+    class CCountingHandler : public IScriptBusyHandler
+    {
+    public:
+        std::atomic<int> polls{0};
+        void WhileBusy() override { ++polls; }
+        void BusyEnded() override {}
+    };
+    const QString timeout = Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s);
+    const QString stoppedByOperator = Messages::Text(u"ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"_s);
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const QString languages[] = {u"JavaScript"_s, u"VBScript"_s};
+    const QString texts[] = {u"Wait();\nCount = 1;"_s, u"Wait\nCount = 1"_s};
+    for (const bool busy : {false, true}) {
+        CCountingHandler handler;
+        if (busy) {
+            SetScriptBusyHandler(&handler);
+            SetScriptBusyAfter(std::chrono::milliseconds(10));
+        }
+        const auto quiet = qScopeGuard([] {
+            SetScriptBusyHandler(nullptr);
+            SetScriptBusyAfter(kScriptBusyAfter);
+        });
+        space = environment.GetSpace(busy ? u"Busy"_s : u"Quiet"_s);
+        for (int i = 0; i < 16; ++i) {
+            const size_t language = random() % 2;
+            const bool byOperator = random() % 2 == 0;
+            const int time = byOperator ? 0 : 20 + int(random() % 200);
+            const int stopAfter = int(random() % 60);
+            SCOPED_TRACE(u"%1, %2 %3 ms, busy %4"_s.arg(languages[language])
+                             .arg(byOperator ? u"stopped after"_s : u"time-out"_s)
+                             .arg(byOperator ? stopAfter : time)
+                             .arg(busy)
+                             .toStdString());
+            space->SetTimeout(time);
+            probe->count = 0;
+            probe->log.clear();
+            std::thread stopper;
+            if (byOperator) {
+                stopper = std::thread([this, stopAfter] {
+                    const QDeadlineTimer bound(std::chrono::minutes(2));
+                    while (!probe->waiting && !bound.hasExpired())
+                        std::this_thread::yield();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(stopAfter));
+                    StopScriptRuns();
+                });
+            }
+            const QString error = Run(texts[language], u"Test"_s, languages[language]);
+            if (stopper.joinable())
+                stopper.join();
+            EXPECT_EQ(error, byOperator ? stoppedByOperator : timeout);
+            EXPECT_EQ(probe->log, QStringList{u"waited"_s});
+            EXPECT_EQ(probe->count, 0);
+            space->SetTimeout(0);
+            EXPECT_EQ(Run(u"Count = 3"_s, u"Test"_s, languages[language]), QString());
+            EXPECT_EQ(probe->count, 3);
+        }
+        if (busy) {
+            EXPECT_GT(handler.polls, 0);
+        }
     }
 }
 

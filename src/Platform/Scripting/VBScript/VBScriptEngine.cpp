@@ -106,6 +106,9 @@ auto CVBScriptEngine::Run(Work&& work) -> decltype(work())
     try {
         std::optional<decltype(work())> result;
         VBStack::Run([&] { result.emplace(work()); });
+        // Stopped in a host call that then ended early (a Wait), with no statement after it.
+        if (frame.TimedOut())
+            throw CVBInterrupted{};
         return std::move(*result);
     } catch (const CVBInterrupted&) {
         Stopped();
