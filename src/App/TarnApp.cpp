@@ -696,6 +696,8 @@ void CTarnApp::OnExit()
 {
     if (m_mainFrame && m_mainFrame->GetWorkspace())
         m_mainFrame->GetWorkspace()->SetClosing();
+    // The scripts that run stop as on the operator's Stop, one in a Wait too.
+    StopScriptRuns();
     m_exitRequested = true;
     QCoreApplication::exit(0);
 }
@@ -706,8 +708,6 @@ void CTarnApp::OnTerminationSignal()
         return;
     m_services.SendWarningsToLog();
     m_dialogDismisser = std::make_unique<CDialogDismisser>();
-    // The scripts that run stop as on the operator's word, a script's Wait too.
-    StopScriptRuns();
     // Ends every event loop, those of the boxes open now too.
     OnExit();
 }

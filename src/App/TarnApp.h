@@ -77,10 +77,11 @@ public:
 
     // The application's commands.
     void OnCommand(int32_t command);
+    // Exit: the workspace closes its script objects, the scripts that run stop as on the operator's Stop (one
+    // in a Wait too), and every event loop ends.
     void OnExit();
     // A termination signal (SIGTERM, SIGINT, SIGHUP) ends the workstation as Exit does, the start-up too,
-    // with nobody there to answer: the scripts that run are stopped as by the operator's Stop, a question on
-    // the way out is closed unanswered and a warning is logged.
+    // with nobody there to answer: a question on the way out is closed unanswered and a warning is logged.
     void OnTerminationSignal();
     // Exit was chosen or a termination signal came: the event loop is not (or no longer) to run.
     bool IsExitRequested() const { return m_exitRequested; }

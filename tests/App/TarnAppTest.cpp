@@ -899,3 +899,26 @@ TEST_F(TarnAppTest, ScriptsExportByTheMainWindowsRules)
     EXPECT_TRUE(app.IsMainWindowAlive());
     app.ExitInstance();
 }
+
+// Exit chosen while a script waits stops the script as the Stop button does: the wait holds the end no longer.
+TEST_F(TarnAppTest, ExitStopsTheScriptThatWaits)
+{
+    CApplicationServices services(warningBox);
+    CTarnApp app(services, Environment());
+    ASSERT_TRUE(app.InitInstance());
+    // Unstopped, the script would end at its time-out, not by the operator's word.
+    CSetup<int32_t>(QStringLiteral("Shell/Script"), QStringLiteral("DefaultScriptTimeout"), 0).Set(60000);
+    CMainFrame& frame = *app.GetMainFrame();
+    frame.UpdateCommands();
+    CBatchTypeScript script;
+    script.Name = QStringLiteral("Waits");
+    script.Language = ScriptLanguage::VBScript;
+    script.Script = QStringLiteral("Wait 600000\nScriptProperties(\"after\") = 1");
+    QMetaObject::invokeMethod(
+        &frame, [&frame] { frame.GetCommands().Action(Command::Exit)->trigger(); }, Qt::QueuedConnection);
+    CUnicodeString message;
+    EXPECT_FALSE(frame.GetWorkspace()->RunScript(script, CBatchTypeScript(), 0, {}, {}, false, message));
+    EXPECT_TRUE(message.contains(Text("ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"))) << message.toStdString();
+    EXPECT_TRUE(app.IsExitRequested());
+    app.ExitInstance();
+}
