@@ -1,6 +1,6 @@
 #include "Frame/MainFrame.h"
 
-#include "WindowTest.h"
+#include "ScriptWindowTest.h"
 
 #include "Dialogs/OptionsDlg.h"
 #include "Dialogs/PageProcessProgress.h"
@@ -56,19 +56,12 @@ namespace
 {
 // The main window as the start-up creates it, exporting in place; its modal dialogs are answered by the
 // test: each one is recorded by its class and text, then closed with the answer the test gives.
-class MainWindowCommandsTest : public WindowTest
+class MainWindowCommandsTest : public ScriptWindowTest
 {
 protected:
-    void BeforeSettingsLoad() override
-    {
-        RegisterScriptingSupportClasses();
-        CSetup<bool>(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, false).Set(false);
-    }
-
     void SetUp() override
     {
-        WindowTest::SetUp();
-        MakeFrame();
+        ScriptWindowTest::SetUp();
         m_frame->SetDialogRunner([this](QDialog& dialog) {
             const auto* box = qobject_cast<QMessageBox*>(&dialog);
             dialogs << (box ? u"box: "_s + box->text() : QString::fromLatin1(typeid(dialog).name()));
@@ -78,19 +71,8 @@ protected:
         });
         m_exportFolder = Path(u"out"_s);
         QDir().mkpath(m_exportFolder);
-        Unsorted().ExportOptions.ToFolder.Path = m_exportFolder;
+        CurrentType().ExportOptions.ToFolder.Path = m_exportFolder;
     }
-
-    void TearDown() override
-    {
-        m_frame.reset();
-        for (const CUnicodeString& name : {ScriptHostClass::ScriptingEnvironment, ScriptHostClass::ScriptUnit,
-                                           ScriptHostClass::Script, ScriptHostClass::ExportScriptModule})
-            UnregisterCreateObjectFunction(name);
-        WindowTest::TearDown();
-    }
-
-    CBatchType& Unsorted() const { return *Workspace().BatchTypes.FindByUID({}); }
 
     // A new batch made by the command, with pages from dropped image files.
     CBatch* BatchWithPages(int pages)
@@ -121,7 +103,6 @@ protected:
     static QByteArray SavedWorkspace() { return SavedWorkspaceText().toUtf8(); }
 
     QString m_exportFolder;
-    RecordingWarningSink warnings;
     QStringList dialogs;
     int answer = QDialog::Accepted;
     std::function<void(QDialog&)> onDialog;
@@ -258,7 +239,7 @@ TEST_F(MainWindowCommandsTest, ExportedBatchesAreExportedAgainOnlyWhenTheOperato
     CBatch* done = BatchWithPages(1);
     done->SetExportStage(ExportStage::Complete);
     CBatch* fresh = BatchWithPages(1);
-    Unsorted().ExportOptions.ToFolder.ShowBeforeExport = false;
+    CurrentType().ExportOptions.ToFolder.ShowBeforeExport = false;
     const auto selectBoth = [&] {
         Workspace().SelectItem(done, false, false);
         Workspace().SelectItem(fresh, true, false);
@@ -295,8 +276,8 @@ TEST_F(MainWindowCommandsTest, AServerExportWithoutAServerEndsTheRun)
 {
     CBatch* first = BatchWithPages(1);
     CBatch* second = BatchWithPages(1);
-    Unsorted().ExportOptions.ToQantivo.LocalProjectPath.clear();
-    Unsorted().ExportOptions.ToQantivo.ShowBeforeExport = false;
+    CurrentType().ExportOptions.ToQantivo.LocalProjectPath.clear();
+    CurrentType().ExportOptions.ToQantivo.ShowBeforeExport = false;
     Workspace().SelectItem(first, false, false);
     Workspace().SelectItem(second, true, false);
     ASSERT_TRUE(Enabled(Command::ExportToServer));
@@ -313,7 +294,7 @@ TEST_F(MainWindowCommandsTest, RescanBatchesAreNotSentSomewhereElse)
 {
     CBatch* task = BatchWithPages(1);
     task->QVTaskID = 17;
-    Unsorted().ExportOptions.ToFolder.ShowBeforeExport = false;
+    CurrentType().ExportOptions.ToFolder.ShowBeforeExport = false;
     Workspace().SelectItem(task, false, false);
     EXPECT_FALSE(Enabled(Command::ExportToFolder)) << "it may go back to its task only";
     ASSERT_TRUE(Enabled(Command::ExportDefault));
@@ -348,16 +329,16 @@ TEST_F(MainWindowCommandsTest, UnsortedExportOptionsAreEditedAndSaved)
     QDir().mkpath(folder);
     answer = QDialog::Rejected;
     ASSERT_TRUE(Run(Command::UnsortedExportOptions));
-    EXPECT_EQ(Unsorted().ExportOptions.ToFolder.Path, m_exportFolder);
+    EXPECT_EQ(CurrentType().ExportOptions.ToFolder.Path, m_exportFolder);
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_TRUE(dialogs[0].contains(u"ExportOptionsDlg"_s));
 
     // OK: the unsorted type is written with the workspace file.
     answer = QDialog::Accepted;
-    Unsorted().ExportOptions.ToFolder.Path = folder;
+    CurrentType().ExportOptions.ToFolder.Path = folder;
     ASSERT_TRUE(Run(Command::UnsortedExportOptions));
     EXPECT_TRUE(SavedWorkspace().contains(QDir::toNativeSeparators(folder).toUtf8()));
-    Unsorted().UseTypeExportOptions = true;
+    CurrentType().UseTypeExportOptions = true;
     EXPECT_FALSE(Enabled(Command::UnsortedExportOptions));
 }
 
@@ -366,7 +347,7 @@ TEST_F(MainWindowCommandsTest, EmptyBatchesAreSkipped)
 {
     CBatch* empty = BatchWithPages(0);
     CBatch* plain = BatchWithPages(1);
-    Unsorted().ExportOptions.ToFolder.ShowBeforeExport = false;
+    CurrentType().ExportOptions.ToFolder.ShowBeforeExport = false;
     Workspace().SelectItem(empty, false, false);
     Workspace().SelectItem(plain, true, false);
     ASSERT_EQ(Workspace().GetSelectionCount(), 2);
@@ -386,7 +367,7 @@ TEST_F(MainWindowCommandsTest, EmptyRequiredValueStopsTheExport)
     param.Name = u"Account"_s;
     param.IsRequired = true;
     batch->RegistrationParameters.Change([&](auto& v) { v.Add(param); });
-    Unsorted().ExportOptions.ToFolder.ShowBeforeExport = false;
+    CurrentType().ExportOptions.ToFolder.ShowBeforeExport = false;
     Workspace().SelectItem(batch, false, false);
     ASSERT_TRUE(Run(Command::ExportToFolder));
     EXPECT_EQ(warnings.warnings, QStringList{Messages::Format(u"MSG_PY_EMPTY_REQUIRED_REGPARAM"_s, {u"Account"_s})});
@@ -423,7 +404,7 @@ TEST_F(MainWindowCommandsTest, CancelWithoutTheHelperReturnsTheBatch)
 TEST_F(MainWindowCommandsTest, ExportEventsRunTheBatchTypeScripts)
 {
     CBatch* batch = BatchWithPages(1);
-    Unsorted().ExportOptions.ToFolder.ShowBeforeExport = false;
+    CurrentType().ExportOptions.ToFolder.ShowBeforeExport = false;
     CBatchTypeScript exporting;
     exporting.Name = u"Exporting"_s;
     exporting.Event = ScriptEvent::OnBatchExporting;
@@ -433,8 +414,8 @@ TEST_F(MainWindowCommandsTest, ExportEventsRunTheBatchTypeScripts)
     exported.Name = u"Exported"_s;
     exported.Event = ScriptEvent::OnBatchExported;
     exported.Script = u"MsgBox \"Exported \" & Split(ScriptEnvInfo, \" \")(0)"_s;
-    Unsorted().Scripts.Add(exporting);
-    Unsorted().Scripts.Add(exported);
+    CurrentType().Scripts.Add(exporting);
+    CurrentType().Scripts.Add(exported);
 
     Workspace().SelectItem(batch, false, false);
     answer = QMessageBox::No;
@@ -455,7 +436,7 @@ TEST_F(MainWindowCommandsTest, ExportEventsRunTheBatchTypeScripts)
 TEST_F(MainWindowCommandsTest, ExportingScriptChoosesTheResultPath)
 {
     CBatch* batch = BatchWithPages(1);
-    Unsorted().ExportOptions.ToFolder.ShowBeforeExport = false;
+    CurrentType().ExportOptions.ToFolder.ShowBeforeExport = false;
     const QString custom = QDir(m_exportFolder).filePath(u"chosen"_s);
     ASSERT_TRUE(QDir().mkpath(custom));
     CBatchTypeScript exporting;
@@ -463,7 +444,7 @@ TEST_F(MainWindowCommandsTest, ExportingScriptChoosesTheResultPath)
     exporting.Event = ScriptEvent::OnBatchExporting;
     exporting.Language = ScriptLanguage::VBScript;
     exporting.Script = u"ScriptItems.Item(0).BatchInfo.ResultPath = \""_s + custom + u"\""_s;
-    Unsorted().Scripts.Add(exporting);
+    CurrentType().Scripts.Add(exporting);
     Workspace().SelectItem(batch, false, false);
     ASSERT_TRUE(Run(Command::ExportToFolder));
     EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
@@ -486,11 +467,11 @@ TEST_F(MainWindowCommandsTest, ScriptsRunFromTheListAndTheToolbar)
         s.Script = text;
         return s;
     };
-    Unsorted().Scripts.Add(script(u"Count"_s, u"MsgBox \"Count \" & Selection.Count"_s));
-    Unsorted().Scripts.Add(script(u"Hello"_s, u"MsgBox \"Hello\""_s));
-    Unsorted().ScriptToolbar.Buttons.Add({u"Hello"_s, -1});
-    Unsorted().ScriptToolbar.Buttons.Add({ScriptToolbarSeparator, -1});
-    Unsorted().ScriptToolbar.Buttons.Add({u"Count"_s, -1});
+    CurrentType().Scripts.Add(script(u"Count"_s, u"MsgBox \"Count \" & Selection.Count"_s));
+    CurrentType().Scripts.Add(script(u"Hello"_s, u"MsgBox \"Hello\""_s));
+    CurrentType().ScriptToolbar.Buttons.Add({u"Hello"_s, -1});
+    CurrentType().ScriptToolbar.Buttons.Add({ScriptToolbarSeparator, -1});
+    CurrentType().ScriptToolbar.Buttons.Add({u"Count"_s, -1});
     m_settings.LastScript = u"Hello"_s;
     Workspace().SelectItem(batch->First(), false, false);
 
@@ -530,8 +511,8 @@ TEST_F(MainWindowCommandsTest, FailedExportsAreRepeated)
     CBatch* batch = BatchWithPages(1);
     const QString target = Path(u"target"_s);
     WriteRegularFile(target);
-    Unsorted().ExportOptions.ToFolder.Path = target;
-    Unsorted().ExportOptions.ToFolder.ShowBeforeExport = false;
+    CurrentType().ExportOptions.ToFolder.Path = target;
+    CurrentType().ExportOptions.ToFolder.ShowBeforeExport = false;
     Workspace().SelectItem(batch, false, false);
     answer = QMessageBox::Abort;
     ASSERT_TRUE(Run(Command::ExportToFolder));

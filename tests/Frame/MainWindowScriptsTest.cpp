@@ -135,23 +135,23 @@ TEST_F(MainWindowScriptsTest, TheClosingScriptWorksAndOnlyItsNoKeepsTheWindowOpe
         SetEventScript(ScriptEvent::OnStationClosing, c.text, c.language);
         const QString first = Workspace().First()->GetName();
         m_frame->show();
-        shown.warnings.clear();
-        shown.informations.clear();
+        warnings.warnings.clear();
+        warnings.informations.clear();
         boxes.clear();
 
         EXPECT_EQ(m_frame->close(), c.closes);
         EXPECT_EQ(m_frame->isVisible(), !c.closes);
-        ASSERT_EQ(shown.warnings.size(), c.warnings.size()) << qPrintable(shown.warnings.join(u'\n'));
+        ASSERT_EQ(warnings.warnings.size(), c.warnings.size()) << qPrintable(warnings.warnings.join(u'\n'));
         for (qsizetype i = 0; i < c.warnings.size(); ++i)
-            EXPECT_TRUE(shown.warnings[i].contains(c.warnings[i])) << qPrintable(shown.warnings[i]);
-        EXPECT_EQ(shown.informations, c.informations);
+            EXPECT_TRUE(warnings.warnings[i].contains(c.warnings[i])) << qPrintable(warnings.warnings[i]);
+        EXPECT_EQ(warnings.informations, c.informations);
         EXPECT_EQ(boxes, QStringList());
         if (!c.closes) {
             // The window goes on as before: a script's failure is shown again.
-            shown.warnings.clear();
+            warnings.warnings.clear();
             ASSERT_TRUE(Run(Command::FirstScriptButton));
-            ASSERT_EQ(shown.warnings.size(), 1);
-            EXPECT_TRUE(shown.warnings[0].contains(u"Later failure"_s)) << qPrintable(shown.warnings[0]);
+            ASSERT_EQ(warnings.warnings.size(), 1);
+            EXPECT_TRUE(warnings.warnings[0].contains(u"Later failure"_s)) << qPrintable(warnings.warnings[0]);
         }
 
         // The window goes, its workspace written whole, and the next start reads what the script left.
@@ -258,7 +258,7 @@ TEST_F(MainWindowScriptsTest, WhatTheOperatorAsksWhileTheScriptRunsWaitsAndSaysW
         const int32_t batches = Workspace().GetBatchCount();
         const QString name = first->GetName();
         const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
-        shown.warnings.clear();
+        warnings.warnings.clear();
         boxes.clear();
         int said = 0;
         const QMetaObject::Connection saying =
@@ -290,7 +290,7 @@ TEST_F(MainWindowScriptsTest, WhatTheOperatorAsksWhileTheScriptRunsWaitsAndSaysW
         EXPECT_TRUE(*duringRun);
         EXPECT_EQ(said, 1);
         EXPECT_EQ(m_frame->statusBar()->currentMessage(), QString()) << "the script has ended";
-        EXPECT_EQ(shown.warnings, QStringList());
+        EXPECT_EQ(warnings.warnings, QStringList());
         EXPECT_EQ(boxes, c.asks ? QStringList{u"Look"_s} : QStringList());
         EXPECT_EQ(Workspace().GetBatchCount(), batches);
         EXPECT_EQ(first->RegistrationParameters[0].Value, QString());

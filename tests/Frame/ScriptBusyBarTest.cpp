@@ -1,6 +1,6 @@
 #include "Frame/ScriptBusyBar.h"
 
-#include "WindowTest.h"
+#include "ScriptWindowTest.h"
 
 #include "Dialogs/SelectScriptDlg.h"
 #include "Frame/BatchTreeFrame.h"
@@ -50,64 +50,26 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-// The main window with toolbar scripts of the current batch type.
-class ScriptBusyBarTest : public WindowTest
+// The main window with toolbar scripts of the current batch type; the script chosen to run is chosenScript.
+class ScriptBusyBarTest : public ScriptWindowTest
 {
 protected:
-    void BeforeSettingsLoad() override
-    {
-        RegisterScriptingSupportClasses();
-        CSetup<bool>(u"Shell/Frames"_s, u"RunBackgroundTasks"_s, false).Set(false);
-        // The test's bound: a script that the window fails to stop ends at its time-out, not never.
-        CSetup<int32_t>(u"Shell/Script"_s, u"DefaultScriptTimeout"_s, 0).Set(60000);
-    }
-
     void SetUp() override
     {
-        WindowTest::SetUp();
-        MakeFrame();
-        m_frame->SetDialogRunner([this](QDialog& dialog) {
-            if (const auto* box = qobject_cast<QMessageBox*>(&dialog))
-                boxes << box->text();
+        ScriptWindowTest::SetUp();
+        answerBox = [this](QDialog& dialog) {
             if (auto* choice = dynamic_cast<CSelectScriptDlg*>(&dialog)) {
                 choice->ScriptList()->setCurrentIndex(choice->ScriptList()->findText(chosenScript));
                 choice->accept();
             }
             return int(QDialog::Accepted);
-        });
+        };
     }
 
     void TearDown() override
     {
         SetScriptBusyAfter(kScriptBusyAfter);
-        m_frame.reset();
-        for (const CUnicodeString& name : {ScriptHostClass::ScriptingEnvironment, ScriptHostClass::ScriptUnit,
-                                           ScriptHostClass::Script, ScriptHostClass::ExportScriptModule})
-            UnregisterCreateObjectFunction(name);
-        WindowTest::TearDown();
-    }
-
-    // A toolbar button of the current batch type that runs the script text.
-    void AddButton(const QString& name, const QString& text, int32_t language = ScriptLanguage::VBScript)
-    {
-        CBatchType& type = *Workspace().BatchTypes.FindByUID({});
-        CBatchTypeScript script;
-        script.Name = name;
-        script.Language = language;
-        script.Script = text;
-        type.Scripts.Add(script);
-        type.ScriptToolbar.Buttons.Add({name, -1});
-    }
-
-    // The current batch type's script of the event.
-    void AddEventScript(int32_t event, const QString& text)
-    {
-        CBatchTypeScript script;
-        script.Name = u"Event %1"_s.arg(event);
-        script.Language = ScriptLanguage::VBScript;
-        script.Event = event;
-        script.Script = text;
-        Workspace().BatchTypes.FindByUID({})->Scripts.Add(script);
+        ScriptWindowTest::TearDown();
     }
 
     // Two toolbar buttons whose scripts run until the workspace's script property "tried" is set, then
@@ -176,8 +138,6 @@ protected:
     }
     static inline const QString kWaitForTheBar = u"Do Until ScriptProperties.Has(\"shown\")\nLoop\n"_s;
 
-    RecordingWarningSink warnings;
-    QStringList boxes;
     QString chosenScript;
 };
 } // namespace
@@ -314,7 +274,7 @@ TEST_F(ScriptBusyBarTest, WhatComesFromOutsideWhileTheBarIsUp)
     AddButton(u"Runs"_s, u"Do Until ScriptProperties.Has(\"tried\")\nLoop\n"
                          u"If ScriptProperties.Has(\"started\") Then\n  Batches(0).Name = \"Started during the run\"\n"
                          u"Else\n  Batches(0).Name = \"After the run\"\nEnd If"_s);
-    AddEventScript(ScriptEvent::OnStationStarted, u"ScriptProperties.Set \"started\", \"yes\""_s);
+    SetEventScript(ScriptEvent::OnStationStarted, u"ScriptProperties.Set \"started\", \"yes\""_s);
     ASSERT_TRUE(Run(Command::NewBatch));
     const int32_t batches = Workspace().GetBatchCount();
     const CUnicodeString endpoint = u"ScriptBusyBarTest."_s + QString::number(QCoreApplication::applicationPid());
@@ -569,7 +529,7 @@ TEST_F(ScriptBusyBarTest, CommandsThatChangeItemsDoNotStartWhileTheOperatorsScri
 TEST_F(ScriptBusyBarTest, ClosingTheWindowWhileAScriptRunsSaysWhyItStaysOpen)
 {
     AddButtonsThatRunUntilTried();
-    AddEventScript(ScriptEvent::OnStationStarted,
+    SetEventScript(ScriptEvent::OnStationStarted,
                    u"Do Until ScriptProperties.Has(\"tried\")\nLoop\nBatches(0).Name = \"After the event\""_s);
     ASSERT_TRUE(Run(Command::NewBatch));
     m_frame->show();

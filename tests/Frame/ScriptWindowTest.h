@@ -82,7 +82,7 @@ protected:
         CurrentType().ScriptToolbar.Buttons.Add({name, -1});
     }
 
-    RecordingWarningSink shown;
+    RecordingWarningSink warnings;
     QStringList boxes;
     std::function<int(QDialog&)> answerBox;
 };

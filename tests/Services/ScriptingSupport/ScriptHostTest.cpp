@@ -17,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +94,31 @@ protected:
                 .Table();
         return table;
     }
+};
+
+// While it lives, and when busy, the handler is the window's and the runs are polled soon after they start.
+class CPollingSoon
+{
+public:
+    CPollingSoon(IScriptBusyHandler& handler, bool busy) : m_busy(busy)
+    {
+        if (!m_busy)
+            return;
+        SetScriptBusyHandler(&handler);
+        SetScriptBusyAfter(std::chrono::milliseconds(10));
+    }
+    ~CPollingSoon()
+    {
+        if (!m_busy)
+            return;
+        SetScriptBusyHandler(nullptr);
+        SetScriptBusyAfter(kScriptBusyAfter);
+    }
+    CPollingSoon(const CPollingSoon&) = delete;
+    CPollingSoon& operator=(const CPollingSoon&) = delete;
+
+private:
+    bool m_busy;
 };
 
 class ScriptHostTest : public TempHomeTest
@@ -294,14 +318,7 @@ TEST_F(ScriptHostTest, NestedRunsEndingAroundTheDeadlineLeaveTheirOuterRunsSound
     const QString languages[] = {u"JavaScript"_s, u"VBScript"_s};
     for (const bool busy : {false, true}) {
         CQuietHandler handler;
-        if (busy) {
-            SetScriptBusyHandler(&handler);
-            SetScriptBusyAfter(std::chrono::milliseconds(10));
-        }
-        const auto quiet = qScopeGuard([] {
-            SetScriptBusyHandler(nullptr);
-            SetScriptBusyAfter(kScriptBusyAfter);
-        });
+        const CPollingSoon polling(handler, busy);
         space = environment.GetSpace(busy ? u"Busy"_s : u"Quiet"_s);
         for (int i = 0; i < 12; ++i) {
             const int time = 100 + int(random() % 100);
@@ -412,14 +429,7 @@ TEST_F(ScriptHostTest, AWaitEndsWhenItsRunIsStopped)
     const QString texts[] = {u"Wait();\nCount = 1;"_s, u"Wait\nCount = 1"_s};
     for (const bool busy : {false, true}) {
         CCountingHandler handler;
-        if (busy) {
-            SetScriptBusyHandler(&handler);
-            SetScriptBusyAfter(std::chrono::milliseconds(10));
-        }
-        const auto quiet = qScopeGuard([] {
-            SetScriptBusyHandler(nullptr);
-            SetScriptBusyAfter(kScriptBusyAfter);
-        });
+        const CPollingSoon polling(handler, busy);
         space = environment.GetSpace(busy ? u"Busy"_s : u"Quiet"_s);
         for (int i = 0; i < 16; ++i) {
             const size_t language = random() % 2;
