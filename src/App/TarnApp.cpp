@@ -357,13 +357,16 @@ void CTarnApp::ExportBatch(CBatch& batch, ExportCommand command, bool skipOption
     m_mainFrame->ExportBatch(&batch, CommandOf(command), skipOptions);
 }
 
-bool CTarnApp::CloseMainWindow()
+bool CTarnApp::MayCloseMainWindow()
 {
-    return m_mainFrame && m_mainFrame->close();
+    return m_mainFrame && m_mainFrame->MayClose();
 }
 
 void CTarnApp::QuitApplication()
 {
+    if (m_mainFrame)
+        m_mainFrame->CancelRunningWork();
+    m_exitRequested = true;
     QCoreApplication::exit(0);
 }
 

@@ -114,9 +114,9 @@ public:
     void SetBatchTypesLocked(bool locked) override;
     // The main window's batch-type list and script toolbar follow.
     void OnBatchTypesChanged() override;
-    bool IsMainWindowAlive() const override { return m_mainFrame != nullptr; }
+    bool IsMainWindowAlive() const override { return m_mainFrame != nullptr && !m_exitRequested; }
     void RunIdleProcessing() override;
-    bool CloseMainWindow() override;
+    bool MayCloseMainWindow() override;
     void QuitApplication() override;
     bool IsScanning() const override;
     // A scan into the main window's workspace with its current batch type, its pages processed for the

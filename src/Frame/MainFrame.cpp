@@ -60,10 +60,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <initializer_list>
 #include <span>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -128,7 +130,8 @@ CMainFrame::CMainFrame()
     m_commands->SetRouter([this](int32_t id) { return RouteEditCommand(id); });
     ConnectHandlers();
     // Before the workspace makes any script engine: engines poll only where the bar is there to show.
-    new CScriptBusyBar(this);
+    auto* busyBar = new CScriptBusyBar(this);
+    connect(busyBar, &CScriptBusyBar::PollEnded, this, &CMainFrame::ReleaseHeldWork);
 }
 
 CMainFrame::~CMainFrame()
@@ -521,6 +524,9 @@ void CMainFrame::UpdateCommands()
         m_commands->Update(state);
         UpdateRoutedEditCommands();
         ForgetScriptWait();
+        // What the operator typed while a script ran is stored once it has ended.
+        if (m_regParamsFrame && m_regParamsFrame->GetPanel().HasHeldValues() && MayChangeItems())
+            m_regParamsFrame->GetPanel().StoreHeldValues();
         if (m_exportEngine && m_exportEngine->HasPendingDeletions() && !m_deletionsPosted && MayChangeItems()) {
             m_deletionsPosted = true;
             QTimer::singleShot(0, this, [this] {
@@ -534,6 +540,7 @@ void CMainFrame::UpdateCommands()
                 }
             });
         }
+        RunHeldScan();
         if (!m_waitingResumes.IsEmpty() && MayChangeItems()) {
             for (const int32_t taskId : m_waitingResumes)
                 PostResumeRequest(taskId);
@@ -615,12 +622,20 @@ bool CMainFrame::event(QEvent* event)
         const auto* message = static_cast<CRegisteredMessageEvent*>(event);
         // Not in the middle of a script's poll: it comes again after it.
         if (ScriptBusyPollInProgress())
-            PostRegisteredMessage(this, type, message->WParam(), message->LParam());
+            m_heldMessages.push_back({type, message->WParam(), message->LParam()});
         else
             OnRegisteredMessage(type, message->WParam(), message->LParam());
         return true;
     }
     return QMainWindow::event(event);
+}
+
+void CMainFrame::ReleaseHeldWork()
+{
+    for (const CHeldMessage& message : std::exchange(m_heldMessages, {}))
+        PostRegisteredMessage(this, message.type, message.wParam, message.lParam);
+    if (std::exchange(m_idleHeld, false))
+        PostIdleWakeUp();
 }
 
 void CMainFrame::OnRegisteredMessage(QEvent::Type type, quintptr wParam, qintptr lParam)
@@ -651,6 +666,12 @@ void CMainFrame::OnRegisteredMessage(QEvent::Type type, quintptr wParam, qintptr
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window system's close request reaches the window's handle first: once the window answers one, Qt
+    // takes a second for done and would take the window away while it goes on.
+    if (event->type() == QEvent::Close && watched == static_cast<QObject*>(windowHandle()) && RefusesCloseNow()) {
+        event->ignore();
+        return true;
+    }
     // The scale menu opens above its button, at the bottom of the window.
     if (event->type() == QEvent::Show && m_scaleControl && watched == m_scaleControl->menu()) {
         auto* menu = static_cast<QMenu*>(watched);
@@ -818,38 +839,6 @@ void CMainFrame::StoreLayout()
     }
     settings.ToolbarPositions = m_viewBands;
     settings.ShowScanExportToolBar = !m_mainToolBar->isHidden();
-}
-
-void CMainFrame::closeEvent(QCloseEvent* event)
-{
-    // The operator's close request waits for the scripts that run; a script may close the window itself.
-    if (event->spontaneous() && ((m_commands && m_commands->IsRunningScripts()) || ScriptRunsInProgress())) {
-        event->ignore();
-        Warning(Messages::Text(u"MSG_PY_CLOSE_WHILE_SCRIPT_RUNS"_s));
-        return;
-    }
-    // The closing script and the last save find what was typed last.
-    CommitPendingEdits();
-    try {
-        CancelScanning();
-        if (m_exportEngine)
-            m_exportEngine->CancelRunningExport();
-        if (m_workspace) {
-            // The batch type's closing script may keep the window open.
-            if (!m_workspace->RequestClose()) {
-                event->ignore();
-                return;
-            }
-        }
-    } catch (const CException& error) {
-        Warning(error);
-    }
-    try {
-        StoreLayout();
-    } catch (const CException& error) {
-        Warning(error);
-    }
-    event->accept();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CActiveBatchFrame;
 class CBatchTreeFrame;
@@ -101,6 +102,11 @@ public:
     void ShowTipPanel();
     void HideTipPanel();
     bool IsBusyFlagSet() const { return m_busy; }
+    // Whether the window may close, as a script's Exit asks: the closing script answers, and nothing else
+    // changes.
+    bool MayClose();
+    // The scan and the export in place that run are cancelled, as when the window closes.
+    void CancelRunningWork();
 
     // Runs a modal dialog of the commands and gives its result (exec by default); tests answer the dialogs
     // through it without a modal loop.
@@ -244,6 +250,9 @@ private:
     // What the operator or the automation asks outside the commands may change items now: the window is not
     // busy, nothing that changes items runs, and no script's poll serves the window's events.
     bool MayChangeItems();
+    // A close request is refused while scripts run (the window says why) and while the window answers an
+    // earlier one.
+    bool RefusesCloseNow();
 
     // The commands of each area, in the files named after them.
     void RegisterScanCommands(CCommandRegistry& commands);
@@ -257,6 +266,10 @@ private:
     void RunScanCommand(int32_t mode);
     // The part of scanning with a named scanner that may show windows, run after the caller was answered.
     void ContinueScanWithScanner(const CUnicodeString& scannerName);
+    // A scan asked for by the automation while a script runs waits until no script runs: the idle pass then
+    // carries out the last one asked for.
+    bool MustHoldScan();
+    void RunHeldScan();
     // Exporting.
     void OnExport(int32_t command);
     void OnCancelExport();
@@ -322,6 +335,8 @@ private:
     void ToggleBatchListPane();
     // The registered messages of the helper and the start-up.
     void OnRegisteredMessage(QEvent::Type type, quintptr wParam, qintptr lParam);
+    // What came during a script's poll is posted again once the poll is over.
+    void ReleaseHeldWork();
     bool HandleTab(bool forward);
     // Enter in a value field of the registration panel: the next field, else the next item to fill in.
     bool HandleRegParamsEnter();
@@ -379,10 +394,22 @@ private:
     bool m_busy = false;
     bool m_scanFailureShown = false;
     bool m_idlePending = false;
+    // The registered messages and the idle wake-up that came during a script's poll: they wait here rather than
+    // in the event queue, where a box opened inside the poll would take them again and again.
+    struct CHeldMessage
+    {
+        QEvent::Type type;
+        quintptr wParam;
+        qintptr lParam;
+    };
+    std::vector<CHeldMessage> m_heldMessages;
+    bool m_idleHeld = false;
+    std::optional<CUnicodeString> m_heldScan;
     bool m_waitCursor = false;
     bool m_updatingCommands = false;
     bool m_deletionsPosted = false;
     bool m_routingWheel = false;
+    bool m_answeringClose = false;
     // The clipboard: the empty data the window put there to own it, and whether it holds files.
     const class QMimeData* m_ownClipboardData = nullptr;
     bool m_clipboardHasFiles = false;

@@ -87,6 +87,8 @@ void CMainFrame::CommitRegParamsPane()
 {
     if (IsRegParamsPaneOpen())
         m_regParamsFrame->GetPanel().CommitValue({});
+    if (m_regParamsFrame)
+        m_regParamsFrame->GetPanel().StoreHeldValues();
 }
 
 bool CMainFrame::CommitPendingEdits()

@@ -19,6 +19,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -103,8 +105,12 @@ bool CMainFrame::ScanWithScanner(const CUnicodeString& scannerName)
     // (the scan, the choice of a source) runs once the answer has gone.
     if (!m_workspace)
         return false;
-    if (QApplication::activeModalWidget() || ScriptBusyPollInProgress())
+    if (QApplication::activeModalWidget())
         return true;
+    if (MustHoldScan()) {
+        m_heldScan = scannerName;
+        return true;
+    }
     CScanSupport& scanSupport = GetScanSupport();
     if (scanSupport.IsScanning() || scanSupport.HasPendingImages())
         return true;
@@ -142,10 +148,33 @@ void CMainFrame::ReportScanFailure(const CUnicodeString& text)
     });
 }
 
+bool CMainFrame::MustHoldScan()
+{
+    return ScriptRunsInProgress() || ScriptBusyPollInProgress();
+}
+
+void CMainFrame::RunHeldScan()
+{
+    if (!m_heldScan || MustHoldScan() || !MayChangeItems() || QApplication::activeModalWidget())
+        return;
+    QTimer::singleShot(0, this, [this, scannerName = *std::exchange(m_heldScan, std::nullopt)] {
+        try {
+            ScanWithScanner(scannerName);
+        } catch (const CException& error) {
+            Warning(error);
+        }
+    });
+}
+
 void CMainFrame::ContinueScanWithScanner(const CUnicodeString& scannerName)
 {
-    if (!m_workspace || !MayChangeItems())
+    if (!m_workspace)
         return;
+    // Something began between the answer and now: the scan waits for its end.
+    if (MustHoldScan() || !MayChangeItems()) {
+        m_heldScan = scannerName;
+        return;
+    }
     CScanSupport& scanSupport = GetScanSupport();
     if (scanSupport.IsScanning() || scanSupport.HasPendingImages())
         return;

@@ -19,7 +19,7 @@ void CMainFrame::PostIdleWakeUp()
         m_idlePending = false;
         // Not in the middle of a script's poll: it comes again after it.
         if (ScriptBusyPollInProgress())
-            PostIdleWakeUp();
+            m_idleHeld = true;
         else
             OnIdle();
     });

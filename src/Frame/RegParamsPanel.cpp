@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace RegParamsPanelLayout;
@@ -49,9 +51,13 @@ void CommitField(CRegParamsPanel* panel, const CUnicodeString& name)
 template <class Control>
 CRegParamField<Control>::CRegParamField(CRegParamsPanel* panel, int32_t index, const CUnicodeString& name,
                                         QWidget* parent)
-    : Control(parent), m_panel(panel), m_index(index), m_name(name)
+    : Control(parent), CRegParamFieldState(index, name), m_panel(panel)
 {
     PY_ASSERT(panel);
+    if constexpr (std::is_same_v<Control, QLineEdit>)
+        QObject::connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
+    else
+        QObject::connect(this, &QComboBox::activated, this, [this] { m_typed = true; });
 }
 
 template <class Control>
@@ -131,6 +137,7 @@ void CRegParamsPanel::Rebuild(bool force)
     int32_t focusedField = sameKind ? GetFocusedFieldIndex() : -1;
     const bool hadFocus = PanelHasFocus() || GetFocusedFieldIndex() >= 0;
     setUpdatesEnabled(false);
+    HoldTypedTexts();
     Clear();
     m_shownItem = item;
 
@@ -175,6 +182,7 @@ void CRegParamsPanel::Rebuild(bool force)
                 list->setCurrentIndex(std::max(FindRegParamEntry(entries, param.Value), 0));
                 control = list;
             }
+            ShowHeldValue(control, param.Name);
             control->setFont(m_valueFont);
             control->setGeometry(rect);
             control->setEnabled(!param.IsReadOnly);
@@ -228,12 +236,12 @@ void CRegParamsPanel::CommitValue(const CUnicodeString& name)
         return;
     const CRegistrationParams& params = RegParamsOf(*m_shownItem);
     const int32_t index = name.isEmpty() ? GetFocusedFieldIndex() : IndexOfRegistrationParam(params, name);
-    if (index < 0 || index >= GetFieldCount())
+    if (index < 0 || index >= GetFieldCount() || index >= params.GetSize())
         return;
-    QWidget* control = GetField(index);
-    const CUnicodeString text = qobject_cast<QComboBox*>(control) ? static_cast<QComboBox*>(control)->currentText()
-                                                                  : static_cast<QLineEdit*>(control)->text();
+    const CUnicodeString text = TextOf(GetField(index));
+    const CUnicodeString parameter = params[index].Name;
     if (m_workspace.IsCallbackChangingItems() && ChangesRegParamValue(*m_shownItem, index, text)) {
+        HoldValue(*m_shownItem, parameter, text);
         if (OnValueWaits)
             OnValueWaits();
         return;
@@ -247,9 +255,89 @@ void CRegParamsPanel::CommitValue(const CUnicodeString& name)
         throw;
     }
     m_committing = false;
+    ForgetHeldValue(*m_shownItem, parameter);
     // On the disk at once, as after a command: no later command is needed to keep it.
     if (stored)
         m_workspace.Save();
+}
+
+void CRegParamsPanel::StoreHeldValues()
+{
+    if (m_heldValues.empty() || m_committing || m_workspace.IsCallbackChangingItems())
+        return;
+    m_committing = true;
+    const auto committed = qScopeGuard([this] { m_committing = false; });
+    bool stored = false;
+    for (const CHeldValue& held : std::exchange(m_heldValues, {})) {
+        CWorkspaceItem* item = m_workspace.FindItem(held.item);
+        const int32_t index = item ? IndexOfRegistrationParam(RegParamsOf(*item), held.name) : -1;
+        if (index < 0)
+            continue;
+        try {
+            stored = CommitRegParamValue(*item, index, held.text) || stored;
+            ForgetHeldValue(*item, held.name);
+        } catch (const CException& error) {
+            Warning(error);
+        }
+    }
+    if (stored)
+        m_workspace.Save();
+}
+
+void CRegParamsPanel::HoldValue(const CWorkspaceItem& item, const CUnicodeString& name, const CUnicodeString& text)
+{
+    ForgetHeldValue(item, name);
+    m_heldValues.push_back({item.GetItemKey(), name, text});
+}
+
+void CRegParamsPanel::ForgetHeldValue(const CWorkspaceItem& item, const CUnicodeString& name)
+{
+    const CWorkspaceItemKey key = item.GetItemKey();
+    std::erase_if(m_heldValues, [&](const CHeldValue& held) { return held.item == key && held.name == name; });
+    if (&item != m_shownItem)
+        return;
+    for (QWidget* control : m_valueControls) {
+        auto* field = dynamic_cast<CRegParamFieldState*>(control);
+        if (field->GetName() == name)
+            field->SetTyped(false);
+    }
+}
+
+void CRegParamsPanel::HoldTypedTexts()
+{
+    if (!m_shownItem)
+        return;
+    for (const QWidget* control : m_valueControls) {
+        const auto* field = dynamic_cast<const CRegParamFieldState*>(control);
+        const int32_t index = IndexOfRegistrationParam(RegParamsOf(*m_shownItem), field->GetName());
+        const CUnicodeString text = TextOf(control);
+        if (field->IsTyped() && index >= 0 && ChangesRegParamValue(*m_shownItem, index, text))
+            HoldValue(*m_shownItem, field->GetName(), text);
+    }
+}
+
+void CRegParamsPanel::ShowHeldValue(QWidget* control, const CUnicodeString& name)
+{
+    const CWorkspaceItemKey key = m_shownItem->GetItemKey();
+    const auto held = std::find_if(m_heldValues.begin(), m_heldValues.end(),
+                                   [&](const CHeldValue& value) { return value.item == key && value.name == name; });
+    if (held == m_heldValues.end())
+        return;
+    if (auto* list = qobject_cast<QComboBox*>(control)) {
+        list->setCurrentIndex(std::max(list->findText(held->text), 0));
+    } else {
+        auto* edit = static_cast<QLineEdit*>(control);
+        edit->setText(held->text);
+        edit->setCursorPosition(0);
+    }
+    dynamic_cast<CRegParamFieldState*>(control)->SetTyped(true);
+}
+
+CUnicodeString CRegParamsPanel::TextOf(const QWidget* control)
+{
+    if (const auto* list = qobject_cast<const QComboBox*>(control))
+        return list->currentText();
+    return static_cast<const QLineEdit*>(control)->text();
 }
 
 void CRegParamsPanel::ShowComment(int32_t index)

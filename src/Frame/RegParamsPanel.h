@@ -15,10 +15,28 @@ class CWorkspace;
 class QLabel;
 class QPlainTextEdit;
 
+// What a value field of the panel knows of its parameter, whatever its control.
+class CRegParamFieldState
+{
+public:
+    CRegParamFieldState(int32_t index, const CUnicodeString& name) : m_index(index), m_name(name) {}
+    virtual ~CRegParamFieldState() = default;
+
+    const CUnicodeString& GetName() const { return m_name; }
+    // The operator changed the text since the field was filled (or the field shows a text typed earlier).
+    bool IsTyped() const { return m_typed; }
+    void SetTyped(bool typed) { m_typed = typed; }
+
+protected:
+    int32_t m_index;
+    CUnicodeString m_name;
+    bool m_typed = false;
+};
+
 // A value field of the panel: shows its parameter's comment while it has the focus and stores its text
 // when it loses the focus (not when its own list or context menu opens).
 template <class Control>
-class CRegParamField : public Control
+class CRegParamField : public Control, public CRegParamFieldState
 {
 public:
     CRegParamField(CRegParamsPanel* panel, int32_t index, const CUnicodeString& name, QWidget* parent);
@@ -29,8 +47,6 @@ protected:
 
 private:
     CRegParamsPanel* m_panel;
-    int32_t m_index;
-    CUnicodeString m_name;
 };
 
 // The value field of a free-text parameter.
@@ -65,6 +81,10 @@ public:
     // is not stored, since it would join their undo step: the field keeps its text and OnValueWaits says why.
     void CommitValue(const CUnicodeString& name);
     std::function<void()> OnValueWaits;
+    // Stores the values typed and not stored yet (see CHeldValue), unless a command or a script still changes
+    // items; those of items that are gone are dropped.
+    void StoreHeldValues();
+    bool HasHeldValues() const { return !m_heldValues.empty(); }
     void ShowComment(int32_t index);
     int32_t GetFocusedFieldIndex() const;
     // The focused field when it is an edit box, else null.
@@ -84,6 +104,24 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // A value that the operator typed for a parameter of an item and that is not stored yet: it was refused
+    // while a command or a script changed items, or the panel was made again while it was being typed. It shows
+    // in its field whenever the item is shown, until it is stored.
+    struct CHeldValue
+    {
+        CWorkspaceItemKey item;
+        CUnicodeString name;
+        CUnicodeString text;
+    };
+    void HoldValue(const CWorkspaceItem& item, const CUnicodeString& name, const CUnicodeString& text);
+    // The value is stored: nothing of it waits any more, and its field shows what the item holds.
+    void ForgetHeldValue(const CWorkspaceItem& item, const CUnicodeString& name);
+    // The fields' texts that the operator typed and that differ from the shown item's values are held.
+    void HoldTypedTexts();
+    // The field shows the text held for the shown item's parameter, if any.
+    void ShowHeldValue(QWidget* control, const CUnicodeString& name);
+    static CUnicodeString TextOf(const QWidget* control);
+
     bool PanelHasFocus() const;
     void ScrollIntoView(QWidget* control);
     void LayOutWidths();
@@ -100,6 +138,7 @@ private:
     bool m_committing = false;
     bool m_keepItemValues = false;
     bool m_rebuildPosted = false;
+    std::vector<CHeldValue> m_heldValues;
 };
 
 // The tabs over the panel: the batch's values (tab 0) and the document's (tab 1).

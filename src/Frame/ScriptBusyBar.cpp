@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QWindow>
@@ -40,21 +41,48 @@ void CScriptBusyBar::WhileBusy()
         raise();
         emit Shown();
     }
-    // Every event but the timers' (the idle pass and what it starts): the paints, the input, which reaches only
-    // this window, a close request, which the main window refuses, and these, on every event dispatcher:
+    if (m_flashSteps > 0) {
+        --m_flashSteps;
+        ShowFlash(m_flashSteps % 2 == 1);
+    }
+    // The poll serves every event of the window's thread but the timers (the idle pass and the views' timers):
+    // - paints, and the operator's input only for this window: the input for the others is kept from them, and
+    //   this window comes to the front and flashes; a close request, which the main window refuses, saying why;
     // - a termination signal, which stops the scripts and ends the program;
     // - a later start of the program, which is answered and brings the window to the front;
-    // - a call of the automation interface, which is answered at once and starts no scan while the poll runs;
-    // - the background helper's notices and the scanner's pages, which wait: the main window holds its
-    //   registered messages and its wake-ups until the poll is over, and a scan session only queues its pages;
-    // - previews for the views, and the start-up's file check, which weighs its findings against the tree as
-    //   it is, as it would during the script's Wait.
+    // - a call of the automation interface, which is answered at once; a scan asked for is carried out once no
+    //   script runs;
+    // - calls posted to the window's thread: the pictures of the thumbnail loaders, the start-up's file check
+    //   (which weighs its findings against the tree as it is now), a scan failure to report, the page view's
+    //   and the registration pane's own follow-ups; the main window's wake-ups and registered messages (the
+    //   background helper's notices, the start) are kept aside by the main window and posted again when the
+    //   poll has ended, and a scan session only queues the scanner's pages meanwhile.
+    // A box that one of them opens runs an event loop of its own, timers included, until it is closed.
     QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+    emit PollEnded();
 }
 
 void CScriptBusyBar::BusyEnded()
 {
+    m_flashSteps = 0;
+    ShowFlash(false);
     hide();
+}
+
+void CScriptBusyBar::Alert()
+{
+    raise();
+    activateWindow();
+    // On now, then off, on and off again at the next polls.
+    m_flashSteps = 3;
+    ShowFlash(true);
+    emit Alerted();
+}
+
+void CScriptBusyBar::ShowFlash(bool on)
+{
+    setBackgroundRole(on ? QPalette::Highlight : QPalette::Window);
+    m_text->setForegroundRole(on ? QPalette::HighlightedText : QPalette::WindowText);
 }
 
 void CScriptBusyBar::showEvent(QShowEvent* event)
@@ -71,8 +99,11 @@ void CScriptBusyBar::hideEvent(QHideEvent* event)
 
 bool CScriptBusyBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (IsInputElsewhere(watched, event))
+    if (IsInputElsewhere(watched, event)) {
+        if (IsAttempt(event))
+            Alert();
         return true;
+    }
     if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible())
         Place();
     return QDialog::eventFilter(watched, event);
@@ -100,6 +131,35 @@ bool CScriptBusyBar::IsInputElsewhere(const QObject* receiver, const QEvent* eve
         return receiver != windowHandle();
     // Shortcuts of actions and of the other windows.
     return true;
+}
+
+bool CScriptBusyBar::IsAttempt(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+    // A key that is a shortcut of an action comes as that, not as a key press.
+    case QEvent::Shortcut:
+        return true;
+    case QEvent::KeyPress: {
+        // A chord is one attempt: its modifier keys alone are none.
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+            return false;
+        default:
+            return !key->isAutoRepeat();
+        }
+    }
+    default:
+        return false;
+    }
 }
 
 void CScriptBusyBar::Place()

@@ -10,8 +10,9 @@ class QPushButton;
 // The small window over the main window while a script has run for a while on the window's thread: it
 // tells that a script is running and stops it on the operator's word, as the script's time-out would.
 // While it shows, the scripts' polls serve the window's events, and the program's other windows take no input,
-// as under a modal window, until the script has ended or a box opens over it; a close request still reaches
-// the main window, which says why it stays open. It keeps its place on the window when the window moves or
+// as under a modal window, until the script has ended or a box opens over it: a click or a key meant for them
+// brings the bar to the front and makes it flash. A close request still reaches the main window, which says
+// why it stays open. It keeps its place on the window when the window moves or
 // changes its size, and like any tool window of the main window it goes behind other programs' windows with it.
 class CScriptBusyBar : public QDialog, public IScriptBusyHandler
 {
@@ -29,6 +30,10 @@ public:
 signals:
     // The window appeared for a running script.
     void Shown();
+    // A poll has served the window's events (what it held can be posted again).
+    void PollEnded();
+    // The operator's click or key for another window was kept from it: this one came to the front and flashed.
+    void Alerted();
 
 protected:
     void reject() override {}
@@ -40,8 +45,15 @@ private:
     void Place();
     // Whether the event is the operator's input for another window than this one, which it keeps from them.
     bool IsInputElsewhere(const QObject* receiver, const QEvent* event) const;
+    // Whether the input is the start of one attempt (a press, not its release or a move).
+    static bool IsAttempt(const QEvent* event);
+    // Comes to the front and flashes, as a desktop does for a window that keeps the input of the others.
+    void Alert();
+    void ShowFlash(bool on);
 
     QWidget* m_window;
     QLabel* m_text;
     QPushButton* m_stop;
+    // The steps of the flash still to show, one a poll.
+    int m_flashSteps = 0;
 };

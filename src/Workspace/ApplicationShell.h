@@ -40,14 +40,14 @@ public:
 
     // What scripts start through the main window. Without one nothing is scanned or exported and the
     // window cannot close.
-    // False once the main window is gone (a script waiting lets the operator close it).
+    // False once the main window is gone (a script waiting lets the operator close it) or the application ends.
     virtual bool IsMainWindowAlive() const { return true; }
     // Runs what the main window does when its event loop goes idle (command states, toolbars).
     virtual void RunIdleProcessing() {}
-    // Closes the main window as the operator does (its checks and the closing event script may keep it
-    // open); true when it closed.
-    virtual bool CloseMainWindow() { return false; }
-    // Ends the application when control returns to its event loop.
+    // Whether the main window may close: its closing checks and the closing event script answer, and nothing
+    // else changes (the window stays, what runs goes on, the script objects stay open).
+    virtual bool MayCloseMainWindow() { return false; }
+    // Ends the application when control returns to its event loop; a scan or an export that runs is cancelled.
     virtual void QuitApplication() {}
     virtual bool IsScanning() const { return false; }
     // Scans into the workspace with the current batch type, as the operator's scan command does.

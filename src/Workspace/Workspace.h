@@ -90,6 +90,9 @@ public:
     // it says is shown. False when the script said no (its Result): the window stays open and the workspace
     // is not closing. A closing script that ends with an error has not said no.
     bool RequestClose();
+    // Whether the window may close, as a script's Exit asks: the "OnStationClosing" script runs as above, and
+    // nothing else changes, whatever it answers.
+    bool MayClose();
     // Runs the script that the batch type of the first item (or the current type) has for the event
     // (ScriptEvent); true when none ran or it succeeded. Nothing runs while undo replays or when the
     // setting "DisableEventScripts" was set at the first event. With report, a failing script raises its
@@ -468,6 +471,8 @@ private:
     // Made at the first script run.
     std::unique_ptr<CWorkspaceScriptSpace> m_scriptSpace;
     bool m_closing = false;
+    // The closing script runs to answer whether the window may close.
+    bool m_askingToClose = false;
     bool m_pageSizeWarningsGiven = false;
     int32_t m_importsRunning = 0;
     // "DisableEventScripts" as read at the first event of the run.

@@ -53,6 +53,8 @@
 
 #include <csignal>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 const QStringList FullStartup{"SingleInstance",
@@ -921,4 +923,82 @@ TEST_F(TarnAppTest, ExitStopsTheScriptThatWaits)
     EXPECT_TRUE(message.contains(Text("ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"))) << message.toStdString();
     EXPECT_TRUE(app.IsExitRequested());
     app.ExitInstance();
+}
+
+// A script's Exit asks whether the window may close as the window's close request does, by the closing script,
+// in either language: when it says no, Exit answers false and nothing else happens (the calling script goes on
+// with an object that works, nothing is cancelled, the program goes on); when it may close, Exit answers true,
+// every later call on the object fails, and the program ends.
+TEST_F(TarnAppTest, AScriptsExitAsksAndARefusedExitChangesNothing)
+{
+    constexpr int32_t VB = ScriptLanguage::VBScript;
+    constexpr int32_t JS = ScriptLanguage::JavaScript;
+    const QString says = u"Result.Succeeded = False\nResult.ErrorMessage = \"Export first.\""_s;
+    const struct
+    {
+        const char* what;
+        int32_t language;
+        QString closing;
+        bool exits;
+        QString shown;
+    } cases[] = {
+        {"says no", VB, u"Result.Succeeded = False"_s, false, Text("MSG_PY_CLOSING_SCRIPT_KEEPS_WINDOW_OPEN")},
+        {"reads the workspace and says why not", VB, u"n = Batches(0).Name\n"_s + says, false, u"Export first."_s},
+        {"allows", VB, u"n = Batches.Count"_s, true, {}},
+        {"says no in JScript", JS, u"Result.Succeeded = false;"_s, false,
+         Text("MSG_PY_CLOSING_SCRIPT_KEEPS_WINDOW_OPEN")},
+        {"reads the workspace and says why not in JScript", JS,
+         u"var n = Batches.Item(0).Name; Result.Succeeded = false; Result.ErrorMessage = 'Export first.';"_s, false,
+         u"Export first."_s},
+        {"allows in JScript", JS, u"var n = Batches.Count;"_s, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        warningBox.warnings.clear();
+        warningBox.informations.clear();
+        CApplicationServices services(warningBox);
+        CTarnApp app(services, Environment());
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.GetMainFrame();
+        CWorkspace& workspace = *frame.GetWorkspace();
+        frame.UpdateCommands();
+        ASSERT_TRUE(frame.GetCommands().Run(Command::NewBatch));
+        static_cast<CBatch*>(workspace.First())->SetName(u"Mail"_s, {});
+        CBatchTypeScript closing;
+        closing.Name = u"Closing"_s;
+        closing.Language = c.language;
+        closing.Event = ScriptEvent::OnStationClosing;
+        closing.Script = c.closing;
+        // In place of the closing script that the row before left in the workspace.
+        CBatchTypeScripts& scripts = workspace.BatchTypes.FindByUID(workspace.GetCurrentBatchTypeUID())->Scripts;
+        for (int32_t i = scripts.GetSize() - 1; i > 0; --i) {
+            if (scripts[i].Event == ScriptEvent::OnStationClosing)
+                scripts.DeleteAt(i);
+        }
+        scripts.Add(closing);
+
+        CBatchTypeScript caller;
+        caller.Name = u"Leaves"_s;
+        caller.Language = c.language;
+        // Exit is a word of VBScript's own: its scripts name the member in brackets.
+        caller.Script = c.language == VB ? u"ok = [Exit]()\nBatches(0).Name = \"after \" & ok"_s
+                                         : u"var ok = Exit(); Batches.Item(0).Name = 'after ' + ok;"_s;
+        CUnicodeString message;
+        const bool succeeded = workspace.RunScript(caller, CBatchTypeScript(), 0, {}, {}, true, message);
+
+        EXPECT_EQ(app.IsExitRequested(), c.exits);
+        EXPECT_EQ(workspace.IsClosing(), c.exits);
+        EXPECT_TRUE(frame.isVisible());
+        if (c.exits) {
+            EXPECT_FALSE(succeeded);
+            EXPECT_TRUE(message.contains(Text("ERR_PY_OBJECT_DELETED"))) << message.toStdString();
+            EXPECT_EQ(workspace.First()->GetName(), u"Mail"_s);
+            EXPECT_EQ(warningBox.warnings, QStringList());
+        } else {
+            EXPECT_TRUE(succeeded) << message.toStdString();
+            EXPECT_EQ(workspace.First()->GetName(), c.language == VB ? u"after False"_s : u"after false"_s);
+            EXPECT_EQ(warningBox.warnings, QStringList{c.shown});
+        }
+        app.ExitInstance();
+    }
 }

@@ -2,6 +2,7 @@
 #include "Frame/BatchTreeView.h"
 #include "Frame/MainFrame.h"
 #include "Frame/RegParamsPanel.h"
+#include "Frame/ScriptBusyBar.h"
 
 #include "ScriptWindowTest.h"
 
@@ -74,7 +75,7 @@ TEST_F(MainWindowScriptsTest, TheClosingScriptWorksAndOnlyItsNoKeepsTheWindowOpe
     ASSERT_TRUE(Run(Command::NewBatch));
     static_cast<CBatch*>(Workspace().First())->SetName(u"Mail"_s, {});
     static_cast<CBatch*>(Workspace().Last())->SetName(u"Fax"_s, {});
-    const QString notDefined = Messages::Text(u"MSG_PY_SCRIPT_ERROR_NOT_DEFINED"_s);
+    const QString keepsOpen = Messages::Text(u"MSG_PY_CLOSING_SCRIPT_KEEPS_WINDOW_OPEN"_s);
     constexpr int32_t VB = ScriptLanguage::VBScript;
     constexpr int32_t JS = ScriptLanguage::JavaScript;
     const struct
@@ -99,7 +100,7 @@ TEST_F(MainWindowScriptsTest, TheClosingScriptWorksAndOnlyItsNoKeepsTheWindowOpe
          {u"2 batches, then Fax"_s},
          {}},
         {"renames a batch", VB, u"Batches(0).Name = \"Closed\""_s, true, {}, {}, u"Closed"_s},
-        {"says no", VB, u"n = Batches.Count\nResult.Succeeded = False"_s, false, {notDefined}, {}, {}},
+        {"says no", VB, u"n = Batches.Count\nResult.Succeeded = False"_s, false, {keepsOpen}, {}, {}},
         {"says no and why",
          VB,
          u"Result.Succeeded = False\nResult.ErrorMessage = \"Export the batches first.\""_s,
@@ -121,7 +122,7 @@ TEST_F(MainWindowScriptsTest, TheClosingScriptWorksAndOnlyItsNoKeepsTheWindowOpe
          {},
          {},
          {}},
-        {"says no in JScript", JS, u"Result.Succeeded = false;"_s, false, {notDefined}, {}, {}},
+        {"says no in JScript", JS, u"Result.Succeeded = false;"_s, false, {keepsOpen}, {}, {}},
         {"ends with an error in JScript",
          JS,
          u"var n = Batches.Count; throw new Error('No archive');"_s,
@@ -166,7 +167,8 @@ TEST_F(MainWindowScriptsTest, TheClosingScriptWorksAndOnlyItsNoKeepsTheWindowOpe
 // What the operator asks while the operator's script runs (waiting in Wait, or showing a MsgBox that takes the
 // focus) does not join the script's undo step: the commands that change items, a rename, files dropped, a
 // registration value, Item Properties and Take Rescan Task wait for the script's end, and the status bar says
-// why, once, until the script ends. The run stays one undo step, which Undo takes back whole.
+// why, once, until the script ends. The run stays one undo step, which Undo takes back whole; a value typed
+// meanwhile is stored once the script has ended, as a step of its own.
 TEST_F(MainWindowScriptsTest, WhatTheOperatorAsksWhileTheScriptRunsWaitsAndSaysWhy)
 {
     m_settings.RescanTaskServer = u"http://127.0.0.1:9/Service"_s;
@@ -208,6 +210,7 @@ TEST_F(MainWindowScriptsTest, WhatTheOperatorAsksWhileTheScriptRunsWaitsAndSaysW
         const char* what;
         bool asks;
         std::function<void()> attempt;
+        bool typesValue = false;
     } cases[] = {
         {"New Batch from the menu", false, [&] { m_frame->GetCommands().Action(Command::NewBatch)->trigger(); }},
         {"Ctrl+B", false,
@@ -246,8 +249,9 @@ TEST_F(MainWindowScriptsTest, WhatTheOperatorAsksWhileTheScriptRunsWaitsAndSaysW
          [&] {
              typeValue();
              Tree().setFocus();
-         }},
-        {"a registration value being typed as the script's MsgBox opens", true, typeValue},
+         },
+         true},
+        {"a registration value being typed as the script's MsgBox opens", true, typeValue, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,6 +261,7 @@ TEST_F(MainWindowScriptsTest, WhatTheOperatorAsksWhileTheScriptRunsWaitsAndSaysW
         Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"tried"_s); });
         const int32_t batches = Workspace().GetBatchCount();
         const QString name = first->GetName();
+        const QString value = first->RegistrationParameters[0].Value;
         const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
         warnings.warnings.clear();
         boxes.clear();
@@ -293,12 +298,99 @@ TEST_F(MainWindowScriptsTest, WhatTheOperatorAsksWhileTheScriptRunsWaitsAndSaysW
         EXPECT_EQ(warnings.warnings, QStringList());
         EXPECT_EQ(boxes, c.asks ? QStringList{u"Look"_s} : QStringList());
         EXPECT_EQ(Workspace().GetBatchCount(), batches);
-        EXPECT_EQ(first->RegistrationParameters[0].Value, QString());
         EXPECT_EQ(first->GetName(), c.asks ? u"After the box"_s : u"After the wait"_s);
-        EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups + 1);
         Tree().setFocus();
+        if (c.typesValue) {
+            EXPECT_EQ(first->RegistrationParameters[0].Value, u"ACME"_s);
+            EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups + 2);
+            ASSERT_TRUE(Run(Command::EditUndo));
+            EXPECT_EQ(first->RegistrationParameters[0].Value, value);
+        }
+        EXPECT_EQ(first->RegistrationParameters[0].Value, value);
+        EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups + 1);
         ASSERT_TRUE(Run(Command::EditUndo));
         EXPECT_EQ(first->GetName(), name);
         EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups);
+    }
+}
+
+// A value typed in the registration pane while the operator's script runs is never lost: it stays in its field
+// when the script changes the shown batch (its name, another of its values) and the pane is made again, also
+// when the script runs on long enough for its Stop bar to come up, and it is stored once the script has ended,
+// as a step of its own, or when the operator leaves the field after the end.
+TEST_F(MainWindowScriptsTest, AValueTypedWhileTheScriptRunsIsStoredAfterIt)
+{
+    const QString untilTried = u"Do Until ScriptProperties.Has(\"tried\")\n  Wait 10\nLoop\n"_s;
+    const QString changesTheBatch =
+        u"Batches(0).Name = \"Renamed\"\nBatches(0).BatchInfo.RegistrationProperties.Item(1).Value = \"North\""_s;
+    AddButton(u"Waits"_s, untilTried);
+    AddButton(u"Changes the batch"_s, untilTried + changesTheBatch);
+    // Without a Wait the bar comes up after a while, and takes the input of the window meanwhile.
+    AddButton(u"Runs on until its bar is up"_s,
+              untilTried + u"Do Until ScriptProperties.Has(\"shown\")\nLoop\n"_s + changesTheBatch);
+    auto* bar = m_frame->findChild<CScriptBusyBar*>();
+    ASSERT_NE(bar, nullptr);
+    QObject::connect(bar, &CScriptBusyBar::Shown, bar,
+                     [this] { Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"shown"_s, u"yes"_s); }); });
+    ASSERT_TRUE(Run(Command::NewBatch));
+    auto* batch = static_cast<CBatch*>(Workspace().First());
+    m_frame->ShowRegParams(false);
+    m_frame->resize(1000, 700);
+    m_frame->show();
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+
+    const struct
+    {
+        const char* what;
+        int32_t button;
+        std::function<void()> afterTyping;
+        bool changed;
+    } cases[] = {
+        {"typed, still in its field when the script ends", 0, [] {}, false},
+        {"typed, then Enter", 0, [&] { QTest::keyClick(Panel().GetField(0), Qt::Key_Return); }, false},
+        {"typed, then the script changes the batch", 1, [] {}, true},
+        {"typed, then the Stop bar comes up and the script changes the batch", 2, [] {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        batch->RegistrationParameters.Change([](auto& v) {
+            v.FreeBuffer();
+            v.Add(MakeRegParam("Customer"));
+            v.Add(MakeRegParam("Region"));
+        });
+        batch->SetName(u"Mail"_s, {});
+        Workspace().SelectItem(batch, false, false);
+        Panel().Rebuild(true);
+        ASSERT_EQ(Panel().GetFieldCount(), 2);
+        Workspace().CustomProperties.Change([](auto& p) {
+            p.Delete(u"tried"_s);
+            p.Delete(u"shown"_s);
+        });
+        const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
+        warnings.warnings.clear();
+        QMetaObject::invokeMethod(
+            m_frame.get(),
+            [&] {
+                Panel().FocusField(0);
+                QTest::keyClicks(Panel().GetField(0), u"ACME"_s);
+                c.afterTyping();
+                Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
+            },
+            Qt::QueuedConnection);
+        ASSERT_TRUE(Run(Command::FirstScriptButton + c.button));
+
+        EXPECT_EQ(warnings.warnings, QStringList());
+        EXPECT_EQ(batch->GetName(), c.changed ? u"Renamed"_s : u"Mail"_s);
+        EXPECT_EQ(batch->RegistrationParameters[1].Value, c.changed ? u"North"_s : QString());
+        // The operator leaves the field: the value is stored now if it was not yet.
+        Tree().setFocus();
+        m_frame->UpdateCommands();
+        EXPECT_EQ(batch->RegistrationParameters[0].Value, u"ACME"_s);
+        // The script's step, when it changed anything, and the value's.
+        EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups + (c.changed ? 2 : 1));
+        ASSERT_TRUE(Run(Command::EditUndo));
+        EXPECT_EQ(batch->RegistrationParameters[0].Value, QString());
+        EXPECT_EQ(batch->GetName(), c.changed ? u"Renamed"_s : u"Mail"_s);
     }
 }

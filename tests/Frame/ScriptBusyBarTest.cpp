@@ -13,12 +13,16 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/SetupBase.h"
+#include "Platform/Scanner/ScannerClasses.h"
+#include "ScanSupport/ScanSupport.h"
 #include "Services/Options/ExportOptions.h"
 #include "Services/Process/RegisteredMessages.h"
 #include "Services/ScriptingSupport/ScriptingEnvironment.h"
 #include "Services/Settings/Setup.h"
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/SaneTestDevice.h"
+#include "Support/SmallScanSettings.h"
 #include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/BatchTypes/BatchTypeScript.h"
 #include "Workspace/Items/Batch.h"
@@ -44,6 +48,8 @@
 #include <iterator>
 #include <optional>
 #include <thread>
+
+#include <time.h>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -266,9 +272,8 @@ TEST_F(ScriptBusyBarTest, ALongWaitShowsTheStopBarAndStopEndsIt)
 }
 
 // While a script's Stop bar is up, what reaches the window from outside is served or held: a later start of
-// the program is answered during the run; a call of the automation interface is answered at once and starts
-// nothing; a registered message (the one that runs the station's start script) waits until the script has
-// ended.
+// the program is answered during the run; a registered message (the one that runs the station's start script)
+// waits until the script has ended.
 TEST_F(ScriptBusyBarTest, WhatComesFromOutsideWhileTheBarIsUp)
 {
     AddButton(u"Runs"_s, u"Do Until ScriptProperties.Has(\"tried\")\nLoop\n"
@@ -284,7 +289,7 @@ TEST_F(ScriptBusyBarTest, WhatComesFromOutsideWhileTheBarIsUp)
     ASSERT_TRUE(instance.Acquire([&](const QStringList&) { handedOverDuringTheRun = running; }));
     m_frame->show();
 
-    std::optional<bool> automationAnswer;
+    bool attempted = false;
     std::atomic<bool> handOverAnswered{false};
     std::atomic<bool> handOverTaken{false};
     std::thread laterStart;
@@ -297,11 +302,10 @@ TEST_F(ScriptBusyBarTest, WhatComesFromOutsideWhileTheBarIsUp)
         Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
     };
     const auto attempt = [&] {
-        if (automationAnswer)
+        if (std::exchange(attempted, true))
             return;
         running = true;
         PostRegisteredMessage(m_frame.get(), WM_QUORV_PELLARY_STARTUP);
-        automationAnswer = m_frame->ScanWithScanner(u"No such scanner"_s);
         laterStart = std::thread([&] {
             handOverTaken = CSingleInstance::HandOver(endpoint, {u"-later"_s}, 60000);
             handOverAnswered = true;
@@ -315,7 +319,7 @@ TEST_F(ScriptBusyBarTest, WhatComesFromOutsideWhileTheBarIsUp)
     if (HasFatalFailure())
         return;
 
-    EXPECT_EQ(automationAnswer, std::optional<bool>(true));
+    EXPECT_TRUE(attempted);
     EXPECT_TRUE(handOverTaken);
     EXPECT_TRUE(handedOverDuringTheRun);
     EXPECT_EQ(Workspace().First()->GetName(), u"After the run"_s);
@@ -575,6 +579,134 @@ TEST_F(ScriptBusyBarTest, ClosingTheWindowWhileAScriptRunsSaysWhyItStaysOpen)
     }
 }
 
+// A close request from the window system that comes while the closing script runs (waiting in Wait, or with its
+// Stop bar up) is refused as any close during a script is, and the window stays, as the closing script then
+// answers; the next close request, which the closing script allows, closes it.
+TEST_F(ScriptBusyBarTest, ACloseWhileTheClosingScriptRunsIsRefused)
+{
+    ASSERT_TRUE(Run(Command::NewBatch));
+    m_frame->show();
+    const auto closeFromTheWindowSystem = [this] {
+        return QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            m_frame->windowHandle());
+    };
+    for (const bool barUp : {false, true}) {
+        SCOPED_TRACE(barUp ? "bar up" : "in Wait");
+        SetEventScript(ScriptEvent::OnStationClosing,
+                       u"Do Until ScriptProperties.Has(\"tried\")\n  Wait 10\nLoop\nResult.Succeeded = False"_s);
+        Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"tried"_s); });
+        warnings.warnings.clear();
+        std::optional<bool> second;
+        const auto attempt = [&] {
+            if (second)
+                return;
+            second = closeFromTheWindowSystem();
+            Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
+        };
+        std::optional<bool> first;
+        RunAttemptingWhileTheScriptRuns(barUp, attempt, [&] { first = closeFromTheWindowSystem(); });
+        if (HasFatalFailure())
+            return;
+
+        EXPECT_EQ(second, std::optional<bool>(false));
+        EXPECT_EQ(first, std::optional<bool>(false));
+        EXPECT_TRUE(m_frame->isVisible());
+        ASSERT_NE(m_frame->windowHandle(), nullptr);
+        EXPECT_NE(m_frame->windowHandle()->handle(), nullptr) << "the window system still has the window";
+        EXPECT_EQ(warnings.warnings, (QStringList{Messages::Text(u"MSG_PY_CLOSE_WHILE_SCRIPT_RUNS"_s),
+                                                  Messages::Text(u"MSG_PY_CLOSING_SCRIPT_KEEPS_WINDOW_OPEN"_s)}));
+    }
+    SetEventScript(ScriptEvent::OnStationClosing, u"n = Batches.Count"_s);
+    EXPECT_TRUE(closeFromTheWindowSystem());
+    EXPECT_FALSE(m_frame->isVisible());
+}
+
+namespace
+{
+// The processor time the calling thread has used.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+} // namespace
+
+// A box that opens inside a script's poll (as the warning that the window stays open does) waits for the
+// operator without using the processor while the main window holds a registered message and a wake-up of its
+// idle pass: they wait aside until the poll is over, and the message is served once the script has ended.
+TEST_F(ScriptBusyBarTest, ABoxOpenedInsideAPollWaitsWithoutSpinning)
+{
+    AddButton(u"Runs"_s, u"Do Until ScriptProperties.Has(\"tried\")\nLoop\n"_s);
+    SetEventScript(ScriptEvent::OnStationStarted, u"ScriptProperties.Set \"started\", \"yes\""_s);
+    m_frame->show();
+    std::optional<double> used;
+    const auto attempt = [&] {
+        if (used)
+            return;
+        PostRegisteredMessage(m_frame.get(), WM_QUORV_PELLARY_STARTUP);
+        m_frame->PostIdleWakeUp();
+        QMessageBox box(QMessageBox::Warning, u"Box"_s, u"Up for a second."_s, QMessageBox::Ok, m_frame.get());
+        QTimer::singleShot(1000, &box, &QDialog::accept);
+        const double before = ThreadSeconds();
+        box.exec();
+        used = ThreadSeconds() - before;
+        Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
+    };
+    RunAttemptingWhileTheScriptRuns(true, attempt, [this] { ASSERT_TRUE(Run(Command::FirstScriptButton)); });
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_TRUE(used.has_value());
+    EXPECT_LT(*used, 0.3) << "seconds of the processor while the box was up for one";
+    QString started;
+    QTRY_VERIFY_WITH_TIMEOUT(Workspace().CustomProperties->Lookup(u"started"_s, started), 60000);
+    EXPECT_EQ(warnings.warnings, QStringList());
+}
+
+// While the Stop bar is up, a click or a key meant for the main window does nothing there: the bar comes to the
+// front and flashes, once for each click or key; moving the mouse or letting a key go does not.
+TEST_F(ScriptBusyBarTest, AClickOrKeyForTheWindowBringsTheBarForward)
+{
+    AddButton(u"Runs"_s, u"Do Until ScriptProperties.Has(\"tried\")\nLoop\nBatches(0).Name = \"After the bar\""_s);
+    ASSERT_TRUE(Run(Command::NewBatch));
+    m_frame->resize(800, 600);
+    m_frame->show();
+    auto* bar = m_frame->findChild<CScriptBusyBar*>();
+    ASSERT_NE(bar, nullptr);
+    int alerted = 0;
+    QObject::connect(bar, &CScriptBusyBar::Alerted, bar, [&] { ++alerted; });
+    QList<int> alertsAfter;
+    bool flashing = false;
+    bool attempted = false;
+    const auto attempt = [&] {
+        if (std::exchange(attempted, true))
+            return;
+        QWidget* tree = m_frame->GetBatchTreeFrame();
+        QTest::mouseMove(tree, QPoint(20, 20));
+        alertsAfter << alerted;
+        QTest::mouseClick(tree, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        alertsAfter << alerted;
+        flashing = bar->backgroundRole() == QPalette::Highlight;
+        QTest::keyClick(tree, Qt::Key_Delete);
+        alertsAfter << alerted;
+        QTest::keyClick(tree, Qt::Key_B, Qt::ControlModifier);
+        alertsAfter << alerted;
+        Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
+    };
+    const int32_t batches = Workspace().GetBatchCount();
+    RunAttemptingWhileTheScriptRuns(true, attempt, [this] { ASSERT_TRUE(Run(Command::FirstScriptButton)); });
+    if (HasFatalFailure())
+        return;
+
+    EXPECT_EQ(alertsAfter, (QList<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(flashing);
+    EXPECT_EQ(bar->backgroundRole(), QPalette::Window) << "the flash is over with the script";
+    EXPECT_EQ(Workspace().GetBatchCount(), batches);
+    EXPECT_EQ(Workspace().First()->GetName(), u"After the bar"_s);
+    EXPECT_EQ(warnings.warnings, QStringList());
+}
+
 // The Stop bar stays where it was put on the main window, centred near its bottom edge, when the window is
 // moved or changes its size while the script runs; it is the window's own tool window, never one kept above
 // every other program's.
@@ -782,5 +914,78 @@ TEST_F(ScriptBusyBarTest, TheOperatorsOwnChangesWaitWhileTheOperatorsScriptRuns)
         EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups + 1);
         ASSERT_TRUE(Run(Command::EditUndo));
         EXPECT_EQ(Layout(Workspace()), before);
+    }
+}
+
+namespace
+{
+// The same window with the scanning service and the SANE test device, as the start-up leaves them.
+class ScriptBusyBarScanTest : public ScriptBusyBarTest
+{
+protected:
+    void BeforeSettingsLoad() override
+    {
+        ScriptBusyBarTest::BeforeSettingsLoad();
+        SaneTestDevice::UseTreeSaneConfiguration();
+        Imbrel::RegisterScannerClasses();
+        WriteSmallScanSettings(SaneTestDevice::DeviceName);
+    }
+
+    void SetUp() override
+    {
+        ScriptBusyBarTest::SetUp();
+        m_scanSupport = std::make_unique<CScanSupport>(m_frame.get());
+        SetScanSupport(m_scanSupport.get());
+    }
+
+    void TearDown() override
+    {
+        SetScanSupport(nullptr);
+        m_scanSupport.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ScriptBusyBarTest::TearDown();
+    }
+
+    int32_t PageCount() const
+    {
+        int32_t pages = 0;
+        for (CWorkspaceItem* batch = Workspace().First(); batch; batch = batch->Next())
+            pages += static_cast<CBatch*>(batch)->GetPageCount();
+        return pages;
+    }
+
+    std::unique_ptr<CScanSupport> m_scanSupport;
+};
+} // namespace
+
+// A scan that the automation asks for while a script runs (its Stop bar up, or waiting in Wait) is answered at
+// once and waits for the script: nothing is scanned while it runs, and the page comes once it has ended.
+TEST_F(ScriptBusyBarScanTest, AnAutomationScanDuringAScriptIsCarriedOutAfterIt)
+{
+    AddButtonsThatRunUntilTried();
+    ASSERT_TRUE(Run(Command::NewBatch));
+    for (const bool barUp : {false, true}) {
+        SCOPED_TRACE(barUp ? "bar up" : "in Wait");
+        Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"tried"_s); });
+        const int32_t pages = PageCount();
+        std::optional<bool> answer;
+        const auto attempt = [&] {
+            if (answer)
+                return;
+            answer = m_frame->ScanWithScanner(SaneTestDevice::DeviceName);
+            Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
+        };
+        RunAttemptingWhileTheScriptRuns(barUp, attempt);
+        if (HasFatalFailure())
+            return;
+
+        EXPECT_EQ(answer, std::optional<bool>(true));
+        EXPECT_EQ(PageCount(), pages) << "nothing is scanned during the script";
+        SaneTestDevice::KeepTestBackendLoaded();
+        SaneTestDevice::WaitUntil([&] {
+            return PageCount() == pages + 1 && !m_scanSupport->IsScanning() && !m_scanSupport->HasPendingImages();
+        });
+        EXPECT_EQ(PageCount(), pages + 1);
+        EXPECT_EQ(warnings.warnings, QStringList());
     }
 }

@@ -20,7 +20,7 @@ public:
 
     bool IsMainWindowAlive() const override { return mainWindowAlive; }
     void RunIdleProcessing() override { ++idleRuns; }
-    bool CloseMainWindow() override { return mayClose; }
+    bool MayCloseMainWindow() override { return mayClose; }
     void QuitApplication() override { ++quits; }
     bool IsScanning() const override { return scanning; }
     void ScanWithCurrentBatchType() override

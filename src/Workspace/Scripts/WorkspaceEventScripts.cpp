@@ -74,10 +74,20 @@ bool CWorkspace::RunEventScript(int32_t event, const CUnicodeString& info, const
 bool CWorkspace::RequestClose()
 {
     CloseScriptObjects();
-    if (!RunEventScript(ScriptEvent::OnStationClosing, {}, {}, false))
+    if (!MayClose())
         return false;
     m_closing = true;
     return true;
+}
+
+bool CWorkspace::MayClose()
+{
+    // The closing script's own Exit asks while it is being asked: no.
+    if (m_askingToClose)
+        return false;
+    m_askingToClose = true;
+    const auto asked = qScopeGuard([this] { m_askingToClose = false; });
+    return RunEventScript(ScriptEvent::OnStationClosing, {}, {}, false);
 }
 
 bool CWorkspace::RunScript(const CBatchTypeScript& script, const CBatchTypeScript& globalModule, int32_t event,
@@ -111,7 +121,12 @@ bool CWorkspace::RunScript(const CBatchTypeScript& script, const CBatchTypeScrip
     }
 
     if (!m_closing && !silent && (!succeeded || !message.isEmpty())) {
-        const CUnicodeString text = message.isEmpty() ? Messages::Text(u"MSG_PY_SCRIPT_ERROR_NOT_DEFINED"_s) : message;
+        // The closing script that says no without a reason has not failed: it keeps the window open.
+        const bool keepsOpen = !succeeded && !raised && event == ScriptEvent::OnStationClosing;
+        const CUnicodeString text = !message.isEmpty()
+                                        ? message
+                                        : Messages::Text(keepsOpen ? u"MSG_PY_CLOSING_SCRIPT_KEEPS_WINDOW_OPEN"_s
+                                                                   : u"MSG_PY_SCRIPT_ERROR_NOT_DEFINED"_s);
         if (succeeded)
             Information(text);
         else

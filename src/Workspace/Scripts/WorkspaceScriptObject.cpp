@@ -327,13 +327,13 @@ void CWorkspaceScriptObject::Wait(int32_t milliseconds)
     // script runs, as any long run does; when its run is stopped, the wait ends and the engine ends the run.
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!ContinueScriptWait())
+            return;
         if (HasApplicationShell()) {
             GetApplicationShell().RunIdleProcessing();
             if (!GetApplicationShell().IsMainWindowAlive())
                 GenerateCheck(u"ERR_PY_OBJECT_DELETED"_s);
         }
-        if (!ContinueScriptWait())
-            return;
         QThread::msleep(10);
         if (uint32_t(timer.elapsed()) >= uint32_t(milliseconds))
             return;
@@ -344,7 +344,8 @@ bool CWorkspaceScriptObject::Exit()
 {
     CheckOpen();
     CheckNoDrag();
-    if (!HasApplicationShell() || !GetApplicationShell().CloseMainWindow())
+    // Asked as the window's close request asks, but nothing changes unless the answer is yes.
+    if (!HasApplicationShell() || !GetApplicationShell().MayCloseMainWindow())
         return false;
     m_workspace.SetClosing();
     GetApplicationShell().QuitApplication();

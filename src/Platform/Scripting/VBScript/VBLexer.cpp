@@ -236,6 +236,7 @@ private:
         CVBToken& token = Push(VBToken::Name, text, start);
         token.key = text.toLower();
         token.joined = start > 0 && m_code[start - 1] == u'.';
+        token.escaped = true;
     }
 
     void Operator()

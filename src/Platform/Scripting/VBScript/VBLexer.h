@@ -23,6 +23,8 @@ struct CVBToken
     int column = 0;
     // Names: written right after a '.'; operators: written right after the token before, with no blank.
     bool joined = false;
+    // A name written in brackets ([Exit]): never a word of the language, whatever it spells.
+    bool escaped = false;
 };
 
 // Splits code into tokens: names are compared without case, comments (' and Rem) and line continuations

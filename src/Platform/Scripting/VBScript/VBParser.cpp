@@ -92,7 +92,7 @@ private:
     bool At(VBToken type) const { return Peek().type == type; }
     bool IsWordAt(int ahead, const QString& key) const
     {
-        return Peek(ahead).type == VBToken::Name && Peek(ahead).key == key;
+        return Peek(ahead).type == VBToken::Name && !Peek(ahead).escaped && Peek(ahead).key == key;
     }
     bool IsWord(const QString& key) const { return IsWordAt(0, key); }
     bool IsOp(const QString& op) const { return Peek().type == VBToken::Operator && Peek().text == op; }
@@ -144,6 +144,9 @@ private:
         Fail(u"Expected end of statement"_s);
     }
 
+    // The word of the language that the token is, if any: its key, unless it was written in brackets.
+    static QString WordOf(const CVBToken& token) { return token.escaped ? QString() : token.key; }
+
     // Names that cannot name a variable.
     static bool IsReserved(const QString& key)
     {
@@ -160,7 +163,7 @@ private:
 
     const CVBToken& ExpectName()
     {
-        if (!At(VBToken::Name) || IsReserved(Peek().key))
+        if (!At(VBToken::Name) || IsReserved(WordOf(Peek())))
             Fail(u"Expected identifier"_s);
         return Next();
     }
@@ -234,7 +237,7 @@ private:
         const CVBToken& token = Peek();
         for (const auto& [text, op] : ops) {
             if ((token.type == VBToken::Operator && token.text == text) ||
-                (token.type == VBToken::Name && token.key == text))
+                (token.type == VBToken::Name && WordOf(token) == text))
                 return op;
         }
         return VBOp::None;
@@ -388,7 +391,7 @@ private:
             return ParseMemberName(nullptr);
         if (token.type != VBToken::Name)
             Fail(u"Expected expression"_s);
-        const QString& key = token.key;
+        const QString key = WordOf(token);
         auto literal = [&](const CVariant& value) {
             Next();
             auto expr = MakeExpr(VBExprKind::Literal, token);
@@ -468,7 +471,7 @@ private:
         const CVBToken& token = Peek();
         if (token.type != VBToken::Name && !IsOp(u"."_s))
             Fail(u"Expected statement"_s);
-        const QString key = token.key;
+        const QString key = WordOf(token);
         if (key == u"dim"_s) {
             ParseDimList(block, VBStmtKind::Dim, Next());
         } else if (key == u"redim"_s) {

@@ -326,3 +326,15 @@ TEST(VBScriptSemantics, JScriptCalledFromAScriptRunsAsFromTheHost)
               u"42 500"_s);
     rig.site->items.remove(u"JS"_s);
 }
+
+// A name in brackets names a variable, a procedure or a member even where it spells a word of the language, as
+// a host's member Exit must be written.
+TEST(VBScriptSemantics, ANameInBracketsIsNeverAWordOfTheLanguage)
+{
+    RunSnippets({
+        {"Dim [End], [my value]\n[End] = 1\n[my value] = [End] + 1\nOut.Log [my value]", "2"},
+        {"Function [Exit]()\n  [Exit] = \"left\"\nEnd Function\nOut.Log [Exit]()", "left"},
+        {"If [True] = Empty Then Out.Log \"a variable\"", "a variable"},
+        {"Exit = 1", "!Syntax error (line 1, pos 6)"},
+    });
+}
