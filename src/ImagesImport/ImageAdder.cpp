@@ -225,7 +225,8 @@ TFailure CImageAdder::OnFailure(const CUnicodeString& path, const CUnicodeString
     if (answer == AbortRetryIgnore::Retry)
         return Retry;
     if (answer != AbortRetryIgnore::Abort && (m_mode == ImageAdderMode::Replace || m_doneCount < m_total)) {
-        ReportProgress();
+        if (!m_grouped)
+            ReportProgress();
         return SkipPage;
     }
     StopScanning();

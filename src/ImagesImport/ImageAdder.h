@@ -68,10 +68,11 @@ public:
     // Adds the files in order, then saves the workspace file. move: the files are the adder's to remove;
     // the workspace is saved after each group of files (at most kMostFilesPerSave files or
     // kMostMillisecondsPerSave), so that a crash costs at most the group being added, whose files are then
-    // still in place; each file is removed once all its pages are in the saved workspace, never when one of
-    // them failed and never when it changed after it was taken in (it is then imported again by a later
-    // call). The progress then counts the files saved. Nothing happens once the adder is cancelled or for an
-    // empty list.
+    // still in place; each file is removed once its pages are in the saved workspace (a page that could not
+    // be read and was ignored counts as done), never when it changed after it was taken in (it is then
+    // imported again by a later call). A file that the call stops inside (abort, cancel) stays, and a later
+    // call goes on from its first page not added. The progress then counts the files saved. Nothing happens
+    // once the adder is cancelled or for an empty list.
     void AddFiles(const CArray<CUnicodeString>& files, bool move);
     static constexpr int32_t kMostFilesPerSave = 500;
     static constexpr int64_t kMostMillisecondsPerSave = 1000;

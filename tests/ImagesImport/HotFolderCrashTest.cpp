@@ -1,7 +1,9 @@
 // An import that moves the files of a hot folder into the workspace in groups (one save per group, then the
-// group's files removed) is killed (SIGKILL) at random moments; after each kill the workspace is read
-// again: every page whose save had finished is there, every file is in the workspace or still in the hot
-// folder, and no file came in twice.
+// group's files removed) is killed (SIGKILL) at random moments, while saves of other changes come now and
+// then in the middle of a file; after each kill the workspace is read again: every page whose save had
+// finished is there, every page of a file that can be read is in the workspace or its file is still in the
+// hot folder, and no page came in twice. Some files hold several pages, one of them that cannot be read,
+// which the operator gives up.
 
 #include "ImagesImport/ImageAdderTestSupport.h"
 #include "Support/KilledChild.h"
@@ -10,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMap>
 #include <QProcess>
 #include <QSet>
 
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <random>
 #include <thread>
+#include <utility>
 
 using namespace ImageAdderTest;
 using namespace Qt::StringLiterals;
@@ -26,6 +30,8 @@ namespace
 {
 constexpr char kChildHome[] = "PELLARY_TEST_HOT_FOLDER_HOME";
 constexpr int kFiles = 100;
+// Every fifth file holds three pages, and every other of those a damaged second one.
+constexpr int kEveryMultipage = 5;
 constexpr int kKills = 10;
 
 CSeparationOptions BatchEveryThreePages()
@@ -38,7 +44,8 @@ CSeparationOptions BatchEveryThreePages()
 
 // Run by KilledImportsLoseNoPage in a second process: imports the hot folder of that test's home, moving
 // the files, a few at a time so that the groups end often, and prints the count of pages it saved each time
-// a group's save has finished.
+// a group's save has finished. Now and then a page is followed by a save, as of a value the operator stored;
+// a page that cannot be read is given up.
 TEST(HotFolderCrashChild, ImportsTheHotFolder)
 {
     const QString home = qEnvironmentVariable(kChildHome);
@@ -60,6 +67,11 @@ TEST(HotFolderCrashChild, ImportsTheHotFolder)
         std::fflush(stdout);
     };
     std::mt19937 random(names.size());
+    pages.onPump = [&](int32_t) {
+        if (std::uniform_int_distribution<int>(0, 3)(random) == 0)
+            workspace.Save();
+    };
+    pages.answers = QList<int32_t>(kFiles, AbortRetryIgnore::Ignore);
     for (qsizetype first = 0; first < names.size();) {
         CArray<CUnicodeString> files;
         const qsizetype count = std::uniform_int_distribution<qsizetype>(1, 5)(random);
@@ -73,21 +85,31 @@ TEST(HotFolderCrashChild, ImportsTheHotFolder)
 class HotFolderCrashTest : public CImageAdderTest
 {
 protected:
-    // The source file names of the pages of the workspace as the next start reads it.
+    // The pages of the workspace as the next start reads it, by source file and page.
     QStringList SavedPages()
     {
         workspace = std::make_unique<CWorkspace>(&scanCallback);
         workspace->Open();
         workspace->FinishFileChecks();
         QStringList names;
-        for (const CPage* page : Pages())
-            names << page->SourceInfo->SourceFile;
+        int singles = 0;
+        QSet<int32_t> raws;
+        for (const CPage* page : Pages()) {
+            names << PageName(page->SourceInfo->SourceFile, page->SourceInfo->SourceFilePageIndex);
+            if (page->RawId == -1)
+                ++singles;
+            else
+                raws.insert(page->RawId);
+        }
         workspace->Close();
         workspace.reset();
         // The page files of a group cut by the kill, which no page names, were kept aside by the start.
-        EXPECT_EQ(QDir(GetApplicationDataPath()).entryList({u"*.tif"_s}, QDir::Files).size(), names.size());
+        EXPECT_EQ(QDir(GetApplicationDataPath()).entryList({u"*.tif"_s}, QDir::Files).size(), singles);
+        EXPECT_EQ(QDir(GetApplicationDataPath() + u"/Raw"_s).entryList(QDir::Files).size(), raws.size());
         return names;
     }
+
+    static QString PageName(const QString& file, int32_t index) { return file + u':' + QString::number(index); }
 
     QStringList HotFiles() const { return QDir(Path(u"hot"_s)).entryList(QDir::Files, QDir::Name); }
 
@@ -100,20 +122,34 @@ protected:
 TEST_F(HotFolderCrashTest, KilledImportsLoseNoPage)
 {
     CPixPtr page = TextPage(600, 800, 100);
-    QStringList all;
+    // The pages that can be read, by file.
+    QMap<QString, QStringList> all;
     for (int i = 1; i <= kFiles; ++i) {
         const QString name = QStringLiteral("%1.tif").arg(i, 2, 10, QLatin1Char('0'));
-        WriteImageFile(Path(u"hot/"_s + name), {page.get()});
-        all << name;
+        const QString path = Path(u"hot/"_s + name);
+        if (i % kEveryMultipage != 0) {
+            WriteImageFile(path, {page.get()});
+            all[name] << PageName(name, 0);
+            continue;
+        }
+        WriteGrayPages(path, 3);
+        const bool damaged = i % (2 * kEveryMultipage) == 0;
+        if (damaged)
+            DamagePage(path, 1, TPageDamage::Truncated);
+        for (int index = 0; index < 3; ++index) {
+            if (!damaged || index != 1)
+                all[name] << PageName(name, index);
+        }
     }
     // The child holds the workspace alone.
     workspace.reset();
 
     const auto expectWhole = [&](const QStringList& now) {
-        EXPECT_EQ(QSet<QString>(now.begin(), now.end()).size(), now.size()) << "a file came in twice";
+        EXPECT_EQ(QSet<QString>(now.begin(), now.end()).size(), now.size()) << "a page came in twice";
         const QStringList hot = HotFiles();
-        for (const QString& name : all)
-            EXPECT_TRUE(now.contains(name) || hot.contains(name)) << name.toStdString() << " was lost";
+        for (auto file = all.cbegin(); file != all.cend(); ++file)
+            for (const QString& name : file.value())
+                EXPECT_TRUE(now.contains(name) || hot.contains(file.key())) << name.toStdString() << " was lost";
     };
     std::mt19937 random(46);
     QStringList saved;
@@ -134,7 +170,10 @@ TEST_F(HotFolderCrashTest, KilledImportsLoseNoPage)
     RunChild(-1, {});
     const QStringList last = SavedPages();
     EXPECT_TRUE(HotFiles().isEmpty());
-    EXPECT_EQ(last.size(), all.size());
+    qsizetype pages = 0;
+    for (const QStringList& names : std::as_const(all))
+        pages += names.size();
+    EXPECT_EQ(last.size(), pages);
     expectWhole(last);
 }
 } // namespace

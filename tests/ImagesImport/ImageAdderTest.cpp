@@ -1,5 +1,6 @@
 #include "ImagesImport/FailingBarcodeReader.h"
 #include "ImagesImport/ImageAdderTestSupport.h"
+#include "ImagesImport/ImageFiles.h"
 #include "Platform/Barcode/BarcodeTypes.h"
 #include "Platform/Objects/DiskStepWatch.h"
 #include "Platform/Objects/Messages.h"
@@ -547,9 +548,179 @@ TEST_F(CImageAdderTest, FailingPagesOfAMultipageFile)
         }
         EXPECT_EQ(workspace->GetRawImageIDs().GetReferences(pages[0]->RawId), pages.size());
         EXPECT_EQ(workspace->GetPageIDs().GetCount(), pages.size());
-        // The original is removed only when every page of it is in the workspace.
-        EXPECT_EQ(QFile::exists(path), pages.size() != 3);
-        EXPECT_EQ(adder->GetMovedFiles().Has(path), pages.size() == 3);
+        // The original is removed once the pass went over all its pages; one that the pass stopped inside
+        // stays for the next pass.
+        const bool stopped = c.answer == AbortRetryIgnore::Abort;
+        EXPECT_EQ(QFile::exists(path), stopped);
+        EXPECT_EQ(adder->GetMovedFiles().Has(path), !stopped);
+        Restart();
+    }
+}
+
+// A multipage file of a hot folder with a page that cannot be read, that page ignored: the file is taken in
+// once. Its readable pages are added, the operator is asked once, the original goes once its pages are
+// saved, and the raw file holds the whole file as it was taken; the next pass finds nothing to add.
+TEST_F(CImageAdderTest, DamagedMultipageFileOfAHotFolderIsTakenInOnce)
+{
+    const struct
+    {
+        const char* name;
+        TPageDamage damage;
+    } damages[] = {
+        {"truncated", TPageDamage::Truncated},
+        {"with flipped bytes", TPageDamage::FlippedBytes},
+        {"with a bad offset", TPageDamage::BadOffset},
+    };
+    const struct
+    {
+        const char* name;
+        int pages;
+        int damaged;
+        bool deskew;
+        const char* added;
+    } files[] = {
+        {"the second of two", 2, 1, false, "multi:0"},
+        {"the middle one of three", 3, 1, false, "multi:0 multi:2"},
+        {"the first of three", 3, 0, false, "multi:1 multi:2"},
+        {"the second of two, pages cleaned up", 2, 1, true, "multi"},
+    };
+    // What a pass of a scan from the folder hands to the adder.
+    const auto folderFiles = [this] {
+        CArray<CUnicodeString> masks;
+        GetReadableFileMasks(masks);
+        CArray<CUnicodeString> listed;
+        ListImageFiles(listed, Path(u"in"_s), masks);
+        RemoveUnreadableFiles(listed);
+        return listed;
+    };
+    for (const auto& d : damages)
+        for (const auto& f : files) {
+            SCOPED_TRACE(d.name);
+            SCOPED_TRACE(f.name);
+            const QString path = Path(u"in/multi.tif"_s);
+            WriteGrayPages(path, f.pages);
+            DamagePage(path, f.damaged, d.damage);
+            const QByteArray taken = ReadFile(path);
+            ASSERT_EQ(folderFiles().GetSize(), 1);
+            CImageProcessingOptions processing;
+            processing.Deskew = f.deskew;
+            pageCallback.answers = {AbortRetryIgnore::Ignore, AbortRetryIgnore::Ignore};
+
+            for (int pass = 0; pass < 2; ++pass)
+                MakeAdder({}, processing).AddFiles(folderFiles(), true);
+
+            EXPECT_EQ(pageCallback.questions.size(), 1);
+            EXPECT_TRUE(pageCallback.questions.value(0).contains(path))
+                << pageCallback.questions.value(0).toStdString();
+            EXPECT_FALSE(QFile::exists(path));
+            // What the next start reads.
+            adder.reset();
+            workspace = std::make_unique<CWorkspace>(&scanCallback);
+            workspace->Open();
+            QStringList added;
+            for (CPage* page : Pages()) {
+                added << PageText(page);
+                if (!f.deskew) {
+                    EXPECT_EQ(ReadFile(PageFile(page->RawId, PageFileRaw)), taken);
+                }
+            }
+            EXPECT_EQ(added.join(u' ').toStdString(), f.added);
+            EXPECT_EQ(workspace->GetPageIDs().GetCount(), added.size());
+            EXPECT_FALSE(SavedWorkspace().contains(u"PendingMoves"_s));
+            Restart();
+        }
+}
+
+// A pass that stops inside a file to move (Abort, a cancel, a crash after a save) leaves the file in place,
+// and the next pass goes on from the first page, or the half of a split page, that it did not take: every
+// page once, and the file goes then. A file changed since is imported anew.
+TEST_F(CImageAdderTest, AFileLeftInsideIsGoneOnFromWhatWasNotTaken)
+{
+    const struct
+    {
+        const char* name;
+        // The pages of the file: 'p' text, 'A' of A3 size (split), 'd' damaged.
+        const char* pages;
+        QList<int32_t> answers;
+        // The first pass is cancelled at this pump; 0: never.
+        int cancelAt;
+        // The first pass saves at this pump and the process ends at once; 0: never.
+        int crashAt;
+        bool changed;
+        const char* added;
+        int questions;
+    } cases[] = {
+        {"aborted at a damaged page, ignored by the next pass",
+         "pdp",
+         {AbortRetryIgnore::Abort, AbortRetryIgnore::Ignore},
+         0,
+         0,
+         false,
+         "multi:0 multi:2",
+         2},
+        {"cancelled after its first page", "ppp", {}, 1, 0, false, "multi:0 multi:1 multi:2", 0},
+        {"a crash after a save inside it", "ppp", {}, 0, 2, false, "multi:0 multi:1 multi:2", 0},
+        {"changed after it was left", "ppp", {}, 1, 0, true, "multi:0 multi:0 multi:1 multi:2", 0},
+        {"cancelled between the halves of a page", "pAp", {}, 2, 0, false, "multi:0 multi:1 multi:1 multi:2", 0},
+        {"a single image cancelled between its halves", "A", {}, 1, 0, false, "multi multi", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSetup<bool>(u"Shell/Batch"_s, u"SplitA3Page"_s, false).Set(true);
+        const QString path = Path(u"in/multi.tif"_s);
+        const QByteArray pages = QByteArray(c.pages).replace('d', 'p');
+        WriteGrayPages(path, pages);
+        if (const qsizetype damaged = QByteArray(c.pages).indexOf('d'); damaged >= 0)
+            DamagePage(path, int(damaged), TPageDamage::FlippedBytes);
+        pageCallback.answers = c.answers;
+        if (c.crashAt > 0) {
+            workspace.reset();
+            EXPECT_EXIT(
+                {
+                    workspace = std::make_unique<CWorkspace>(&scanCallback);
+                    workspace->Open();
+                    pageCallback.onPump = [&](int32_t pumps) {
+                        if (pumps == c.crashAt) {
+                            workspace->Save();
+                            std::_Exit(0);
+                        }
+                    };
+                    MakeAdder().AddFiles({path}, true);
+                    std::_Exit(1);
+                },
+                ::testing::ExitedWithCode(0), "");
+            workspace = std::make_unique<CWorkspace>(&scanCallback);
+            workspace->Open();
+        } else {
+            pageCallback.onPump = [&](int32_t pumps) {
+                if (pumps == c.cancelAt)
+                    adder->Cancel();
+            };
+            MakeAdder().AddFiles({path}, true);
+        }
+        pageCallback.onPump = nullptr;
+        ASSERT_TRUE(QFile::exists(path));
+        if (c.changed)
+            WriteGrayPages(path, int(pages.size()));
+
+        MakeAdder().AddFiles({path}, true);
+
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(pageCallback.questions.size(), c.questions);
+        adder.reset();
+        workspace = std::make_unique<CWorkspace>(&scanCallback);
+        workspace->Open();
+        QStringList added;
+        for (CPage* page : Pages()) {
+            added << PageText(page);
+            // A half cut from a single image keeps no copy of the whole image.
+            if (Exists(page->Id, PageFileProcessed)) {
+                EXPECT_FALSE(Exists(page->Id, PageFileImage));
+            }
+        }
+        EXPECT_EQ(added.join(u' ').toStdString(), c.added);
+        EXPECT_EQ(workspace->GetPageIDs().GetCount(), added.size());
+        EXPECT_FALSE(SavedWorkspace().contains(u"PendingMoves"_s));
         Restart();
     }
 }

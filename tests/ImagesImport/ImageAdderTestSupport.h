@@ -3,6 +3,7 @@
 #include "ImagesImport/ImageAdder.h"
 #include "ImagesImport/PageProcessCallback.h"
 #include "Platform/Image/ImageErrors.h"
+#include "Platform/Image/TiffStructure.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Services/Settings/Setup.h"
@@ -11,12 +12,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtEndian>
 
-#include <tiffio.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // A workspace, its main window faked, and image files written into a source folder for the image adder.
 namespace ImageAdderTest
@@ -76,39 +78,76 @@ public:
     int32_t cancelRequests = 0;
 };
 
-// Overwrites the compressed data of one page of a TIFF file (ZIP pages, as gray pages are written) with
-// noise, so that the file and its other pages still open but that page fails to decode.
-inline void DamagePage(const QString& path, int page)
+// Ways to damage one page of a TIFF file so that the file and its other pages still open but that page
+// fails to decode.
+enum class TPageDamage
 {
-    const QByteArray name = QFile::encodeName(path);
-    TIFF* tiff = TIFFOpen(name.constData(), "r");
-    ASSERT_TRUE(tiff && TIFFSetDirectory(tiff, tdir_t(page)));
-    uint64_t* offsets = nullptr;
-    uint64_t* counts = nullptr;
-    ASSERT_TRUE(TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) &&
-                TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &counts));
-    const qint64 offset = qint64(offsets[0]);
-    QByteArray noise(qsizetype(counts[0]), 0);
-    TIFFClose(tiff);
-    uint32_t seed = 7;
-    for (char& byte : noise)
-        byte = char((seed = seed * 1103515245 + 12345) >> 16);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.seek(offset));
-    file.write(noise);
+    // Its compressed data overwritten with noise.
+    Noise,
+    // The first bytes of its compressed data inverted.
+    FlippedBytes,
+    // Its data said to lie beyond the end of the file.
+    BadOffset,
+    // Its data moved to the end of the file, which is then cut in the middle of it.
+    Truncated
+};
+
+// Damages one page of a TIFF file of one strip per page (ZIP pages, as gray pages are written).
+inline void DamagePage(const QString& path, int page, TPageDamage damage = TPageDamage::Noise)
+{
+    QByteArray bytes = ReadFile(path);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const Image::CTiffStructure tiff(data, size_t(bytes.size()));
+    const QList<uint64_t> directories = tiff.Directories();
+    ASSERT_LT(page, directories.size());
+    const std::optional<Image::CTiffStructure::CEntry> offsets = tiff.Find(directories[page], 273);
+    const std::optional<Image::CTiffStructure::CEntry> counts = tiff.Find(directories[page], 279);
+    ASSERT_TRUE(offsets && counts && offsets->Count == 1 && offsets->Type == 4);
+    const auto offset = qsizetype(*tiff.Number(*offsets));
+    const auto count = qsizetype(*tiff.Number(*counts));
+    const auto setOffset = [&](qsizetype value) {
+        const auto little = qToLittleEndian(uint32_t(value));
+        bytes.replace(qsizetype(offsets->Offset), sizeof little, reinterpret_cast<const char*>(&little), sizeof little);
+    };
+    switch (damage) {
+    case TPageDamage::Noise: {
+        uint32_t seed = 7;
+        for (qsizetype i = 0; i < count; ++i)
+            bytes[offset + i] = char((seed = seed * 1103515245 + 12345) >> 16);
+        break;
+    }
+    case TPageDamage::FlippedBytes:
+        for (qsizetype i = 0; i < std::min<qsizetype>(count, 16); ++i)
+            bytes[offset + i] = char(~bytes[offset + i]);
+        break;
+    case TPageDamage::BadOffset:
+        setOffset(bytes.size() + 4096);
+        break;
+    case TPageDamage::Truncated:
+        setOffset(bytes.size());
+        bytes += bytes.mid(offset, count / 2);
+        break;
+    }
+    WriteFile(path, bytes);
 }
 
-// Gray pages with a line of text, written as one TIFF file.
-inline void WriteGrayPages(const QString& path, int count)
+// Gray pages with a line of text, written as one TIFF file: for each kind a page of 6 by 8 inches, or for
+// 'A' one of A3 size in landscape.
+inline void WriteGrayPages(const QString& path, const QByteArray& kinds)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    for (int i = 0; i < count; ++i) {
-        CPixPtr page = WhitePage(600, 800, 100);
+    for (int i = 0; i < kinds.size(); ++i) {
+        CPixPtr page = kinds[i] == 'A' ? WhitePage(1654, 1169, 100) : WhitePage(600, 800, 100);
         AddText(page.get(), 50, 100 + 100 * i, "Invoice 2024");
         ASSERT_EQ(pixWriteTiff(QFile::encodeName(path).constData(), InGray(page.get()).get(), IFF_TIFF_ZIP,
                                i == 0 ? "w" : "a"),
                   0);
     }
+}
+
+inline void WriteGrayPages(const QString& path, int count)
+{
+    WriteGrayPages(path, QByteArray(count, 'p'));
 }
 
 // A page with a line of text: not empty, no barcode.

@@ -86,7 +86,8 @@ struct CImageFilePipeline::CFile
     int32_t HalvesAdded = 0;
     int32_t PageId = -1;
     bool PlacingFailed = false;
-    bool AnyFailed = false;
+    // A page of the file went into the workspace, in this pass or in an earlier one that stopped inside it.
+    bool TakenIn = false;
 };
 
 CImageFilePipeline::CImageFilePipeline(CWorkspace& workspace, IImageFilePageSink& sink, bool followLinks,
@@ -102,11 +103,19 @@ CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& p
                                                          const Image::CImageInfo& knownPage)
 {
     COutcome outcome;
-    if (transfer == TTransfer::Move && CompleteEarlierMove(path)) {
-        outcome.Complete = true;
-        return outcome;
-    }
     CFile file(path, transfer, knownPage);
+    if (file.Moves()) {
+        if (const std::optional<CPendingMoves::CRecord> earlier = EarlierMove(path)) {
+            if (earlier->NextPage == -1) {
+                m_originals.Add(*earlier);
+                return outcome;
+            }
+            file.Index = earlier->NextPage;
+            file.HalvesAdded = earlier->HalvesTaken;
+            file.Digest = earlier->Digest;
+            file.TakenIn = true;
+        }
+    }
     const auto end = qScopeGuard([&] {
         GiveBack(file);
         if (file.RawId != -1)
@@ -130,9 +139,8 @@ CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& p
         }
 
         if (!error) {
-            // The record of a file to move goes into the workspace with its last page, in the same save.
-            if (file.Moves() && !file.AnyFailed && file.Index >= file.PageCount)
-                m_workspace.AddPendingMove({path, file.Source->GetIdentity(), file.Digest});
+            file.TakenIn = true;
+            NoteTakenIn(file);
             if (delivery == AddedAndStop) {
                 outcome.Go = false;
                 break;
@@ -146,7 +154,6 @@ CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& p
             ReadAgain(file);
             continue;
         }
-        file.AnyFailed = true;
         GiveBack(file);
         if (answer == Raise)
             std::rethrow_exception(error);
@@ -156,27 +163,26 @@ CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& p
         }
         if (answer == SkipFile || !file.Source || file.PlacingFailed)
             break;
+        // The page is given up: it counts as taken.
         ++file.Index;
         file.HalvesAdded = 0;
+        NoteTakenIn(file);
     }
     outcome.PageCount = file.PageCount;
-    outcome.Complete = !file.AnyFailed && file.PageCount > 0 && file.Index >= file.PageCount;
-    if (file.Moves() && outcome.Complete)
-        m_originals.Add({path, file.Source->GetIdentity(), file.Digest});
+    if (file.Moves() && file.TakenIn && file.Source && file.Index >= file.PageCount)
+        m_originals.Add(TakenInRecord(file));
     return outcome;
 }
 
-bool CImageFilePipeline::CompleteEarlierMove(const CUnicodeString& path)
+std::optional<CPendingMoves::CRecord> CImageFilePipeline::EarlierMove(const CUnicodeString& path)
 {
     const CPendingMoves::CRecord* record = m_workspace.PendingMoves.Find(path);
     if (!record)
-        return false;
-    if (IsUnchanged(*record) && m_workspace.HasPageFromFile(path)) {
-        m_originals.Add(*record);
-        return true;
-    }
+        return std::nullopt;
+    if (IsUnchanged(*record) && m_workspace.HasPageFromFile(path))
+        return *record;
     m_workspace.ForgetPendingMove(path);
-    return false;
+    return std::nullopt;
 }
 
 bool CImageFilePipeline::IsUnchanged(const CPendingMoves::CRecord& original) const
@@ -184,6 +190,18 @@ bool CImageFilePipeline::IsUnchanged(const CPendingMoves::CRecord& original) con
     CFileIdentity identity;
     return GetFileIdentity(original.Path, m_followLinks, identity) && identity == original.Identity &&
            !original.Digest.isEmpty() && GetFileDigest(original.Path) == original.Digest;
+}
+
+CPendingMoves::CRecord CImageFilePipeline::TakenInRecord(const CFile& file)
+{
+    const bool left = file.Index < file.PageCount;
+    return {file.Path, file.Source->GetIdentity(), file.Digest, left ? file.Index : -1, left ? file.HalvesAdded : 0};
+}
+
+void CImageFilePipeline::NoteTakenIn(const CFile& file)
+{
+    if (file.Moves() && file.TakenIn)
+        m_workspace.AddPendingMove(TakenInRecord(file));
 }
 
 // Opens the file, or, after a retry, its copy in the workspace.
@@ -245,7 +263,7 @@ TDelivery CImageFilePipeline::DeliverNext(CFile& file)
 
     // A single image's copy stays only as the image of a page that took it unchanged; the halves of a
     // split page are cut from the image in memory.
-    if (!file.MultiPage && converted && first)
+    if (!file.MultiPage && converted && page.PageId == file.CopyId)
         RemoveFileIgnoreErrors(GetWorkspaceItemFilePath(file.CopyId, PageFileImage));
     if (split && first) {
         file.HalvesAdded = 1;

@@ -29,10 +29,13 @@ class CWorkspace;
 //   set aside for what was not added are given back. A retry reads the file again: its copy in the
 //   workspace once that is placed.
 // Originals handed over to be moved are removed by RemoveOriginals, only once the caller has saved their
-// pages, and only when they are still the files that were copied. Until then the workspace records them as
-// pending moves (CPendingMoves), so that a crash in between does not make their pages twice. Files that are
-// the workspace's own already (the pages a scanner wrote into the application-data folder) are not copied:
-// they are renamed into place.
+// pages, and only when they are still the files that were copied. A file is taken in once one of its pages
+// went into the workspace: its copy there is the whole file, and it is removed once the pass went over all
+// its pages (each added, left out by the sink, or given up by the operator). The workspace records it as a
+// pending move (CPendingMoves) with each page that goes in, so that neither a crash before the removal nor
+// a pass that stopped inside the file (the next one goes on from the first page not taken) makes its pages
+// twice. Files that are the workspace's own already (the pages a scanner wrote into the application-data
+// folder) are not copied: they are renamed into place.
 class CImageFilePipeline
 {
 public:
@@ -61,11 +64,9 @@ public:
         int32_t PageCount = 1;
         // False when the sink stopped: no further file.
         bool Go = true;
-        // Every page of the file went to the sink.
-        bool Complete = false;
     };
-    // Move: once complete, the file is the pipeline's to remove (RemoveOriginals). A file that an earlier
-    // pass took in whole but did not remove is not read again: it is complete and goes to RemoveOriginals.
+    // Move: once every page is taken, the file is the pipeline's to remove (RemoveOriginals). Of a file that
+    // an earlier pass took in and did not remove, only the pages it did not take are read, if any.
     // knownPage: the page of a single-image file that this program has just written (a scanner's page), when
     // known; the file is then not read back unless the page's pixels are needed.
     COutcome AddFile(const CUnicodeString& path, TTransfer transfer, const Image::CImageInfo& knownPage = {});
@@ -86,10 +87,13 @@ private:
     void PlaceFile(CFile& file);
     void ReadAgain(CFile& file);
     void GiveBack(CFile& file);
-    // A file to move that an earlier pass took in whole and did not get to remove (a crash came between):
-    // when it is unchanged since and a page of the workspace names it as its source, it is handed on
-    // for removal and true is returned; otherwise it is forgotten, to be imported anew.
-    bool CompleteEarlierMove(const CUnicodeString& path);
+    // The record of a file to move that an earlier pass took in and did not remove (a crash came between, or
+    // the pass stopped inside the file), when the file is unchanged since and a page of the workspace names
+    // it as its source; otherwise the record is forgotten, and the file is imported anew.
+    std::optional<CPendingMoves::CRecord> EarlierMove(const CUnicodeString& path);
+    static CPendingMoves::CRecord TakenInRecord(const CFile& file);
+    // The record of a file to move, once taken in, goes into the workspace with each of its pages.
+    void NoteTakenIn(const CFile& file);
     bool IsUnchanged(const CPendingMoves::CRecord& original) const;
 
     CWorkspace& m_workspace;

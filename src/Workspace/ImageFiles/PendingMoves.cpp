@@ -2,6 +2,10 @@
 
 #include "Platform/Objects/FileSystem.h"
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
+
 using namespace Qt::StringLiterals;
 
 void CPendingMoves::Add(const CRecord& record)
@@ -56,6 +60,10 @@ void CPendingMoves::Serialize(CXmlElement root, bool reading)
             SetXmlAttribute(file, u"Size"_s, QString::number(record.Identity.Size));
             SetXmlAttribute(file, u"Modified"_s, QString::number(record.Identity.ModifiedNanoseconds));
             SetXmlAttribute(file, u"Digest"_s, QString::fromLatin1(record.Digest.toHex()));
+            if (record.NextPage != -1)
+                SetXmlAttribute(file, u"NextPage"_s, QString::number(record.NextPage));
+            if (record.HalvesTaken != 0)
+                SetXmlAttribute(file, u"Halves"_s, QString::number(record.HalvesTaken));
         }
         return;
     }
@@ -65,18 +73,23 @@ void CPendingMoves::Serialize(CXmlElement root, bool reading)
     if (!list)
         return;
     for (CXmlElement file : list.children("File")) {
-        const auto text = [&file](const CUnicodeString& name) {
-            return GetXmlAttribute(file, name).value_or(CUnicodeString());
+        // An attribute that is left out reads as the value given.
+        const auto text = [&file](const CUnicodeString& name, const CUnicodeString& absent = {}) {
+            return GetXmlAttribute(file, name).value_or(absent);
         };
         CRecord record;
-        bool valid[4] = {};
+        bool valid[6] = {};
         record.Path = text(u"Path"_s);
         record.Identity.Device = text(u"Device"_s).toULongLong(&valid[0]);
         record.Identity.Inode = text(u"Inode"_s).toULongLong(&valid[1]);
         record.Identity.Size = text(u"Size"_s).toLongLong(&valid[2]);
         record.Identity.ModifiedNanoseconds = text(u"Modified"_s).toLongLong(&valid[3]);
         record.Digest = QByteArray::fromHex(text(u"Digest"_s).toLatin1());
-        if (!record.Path.isEmpty() && !record.Digest.isEmpty() && valid[0] && valid[1] && valid[2] && valid[3])
+        record.NextPage = text(u"NextPage"_s, u"-1"_s).toInt(&valid[4]);
+        record.HalvesTaken = text(u"Halves"_s, u"0"_s).toInt(&valid[5]);
+        const bool read = std::all_of(std::begin(valid), std::end(valid), std::identity()) && record.NextPage >= -1 &&
+                          (record.HalvesTaken == 0 || record.HalvesTaken == 1);
+        if (read && !record.Path.isEmpty() && !record.Digest.isEmpty())
             Add(record);
     }
 }

@@ -7,10 +7,14 @@
 
 #include <QByteArray>
 
-// The originals that an import which moves its files has taken in whole and still has to remove. They are
-// part of the workspace file: a file is recorded together with its last page, in the same save, and
-// forgotten once it is removed or found changed. So after a crash in between, the next pass can tell the
-// file it took in from a new one and complete the move instead of importing the file again.
+#include <cstdint>
+
+// The originals that an import which moves its files has taken in and still has to remove, and those that a
+// pass stopped inside (Abort, cancel) after some of their pages went in. They are part of the workspace
+// file: a file's record goes into the workspace with each of its pages, in the same save, and is forgotten
+// once the file is removed or found changed. So after a crash, or after a pass that stopped inside a file,
+// the next pass can tell the file it took in from a new one: it completes the move, or goes on from the
+// first page not taken, instead of importing the file again.
 class CPendingMoves
 {
 public:
@@ -20,6 +24,11 @@ public:
         CFileIdentity Identity;
         // GetFileDigest of the content that was copied in: a file is unchanged only with this content.
         QByteArray Digest;
+        // The first page not taken yet; -1 once every page is (added, left out by the separation rules, or
+        // given up by the operator), when the file is to be removed.
+        int32_t NextPage = -1;
+        // 1 when that page is split in two and its first half is taken.
+        int32_t HalvesTaken = 0;
     };
 
     // Replaces a record of the same path.
@@ -30,8 +39,9 @@ public:
     // Forgets the records whose files are gone; false when none was.
     bool ForgetMissingFiles();
 
-    // The element "PendingMoves" of the workspace file, with one "File" per record; written only when there
-    // is a record. Records that cannot be read, or have no digest, are skipped (their files are imported anew).
+    // The element "PendingMoves" of the workspace file, with one "File" per record ("NextPage" and "Halves"
+    // only while pages are left); written only when there is a record. Records that cannot be read, or have
+    // no digest, are skipped (their files are imported anew).
     void Serialize(CXmlElement root, bool reading);
 
 private:
