@@ -9,26 +9,30 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
+#include <QResizeEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
 namespace
 {
-// A message box as it showed, laid out and on the screen: its title, its width and the width its title bar
-// needs to show the title whole.
+// A message box as it showed: its title, the narrowest width it took from the moment it showed (a window
+// manager may have placed it meanwhile, and the width it took last is then no longer the one on the screen) and
+// the width its title bar needs to show the title whole.
 struct CShownBox
 {
     QString title;
-    int width = 0;
+    int narrowest = 0;
     int needed = 0;
 };
 
-// Each message box that shows while it lives is measured from its own event loop, once it is shown, and then
-// closed unanswered.
+// Each message box that shows while it lives is followed from its showing and measured from its own event loop,
+// once it is shown; it is then closed unanswered.
 class CShownBoxes : public QObject
 {
 public:
@@ -40,17 +44,26 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (auto* box = qobject_cast<QMessageBox*>(watched); box && event->type() == QEvent::Show) {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (!box)
+            return false;
+        if (event->type() == QEvent::Show) {
+            m_narrowest = std::numeric_limits<int>::max();
             QMetaObject::invokeMethod(
                 box,
                 [this, box] {
-                    shown << CShownBox{box->windowTitle(), box->width(), TitleBarWidth(*box)};
+                    shown << CShownBox{box->windowTitle(), std::min(m_narrowest, box->width()), TitleBarWidth(*box)};
                     box->reject();
                 },
                 Qt::QueuedConnection);
+        } else if (event->type() == QEvent::Resize && box->isVisible()) {
+            m_narrowest = std::min(m_narrowest, static_cast<QResizeEvent*>(event)->size().width());
         }
         return false;
     }
+
+private:
+    int m_narrowest = 0;
 };
 
 // The main window with the program's name set as the start-up sets it, and the box widths the program keeps.
@@ -77,7 +90,7 @@ private:
 };
 } // namespace
 
-// Every kind of message box shows its title whole, however short its text.
+// Every kind of message box shows its title whole, however short its text, and is never narrower on the screen.
 TEST_F(MessageBoxTitlesTest, EveryBoxIsWideEnoughForItsTitle)
 {
     CWarningBox warningBox(m_frame.get());
@@ -107,6 +120,6 @@ TEST_F(MessageBoxTitlesTest, EveryBoxIsWideEnoughForItsTitle)
         ASSERT_EQ(boxes.shown.size(), 1);
         const CShownBox& shown = boxes.shown[0];
         EXPECT_EQ(shown.title, c.title);
-        EXPECT_GE(shown.width, shown.needed) << qPrintable(shown.title);
+        EXPECT_GE(shown.narrowest, shown.needed) << qPrintable(shown.title);
     }
 }

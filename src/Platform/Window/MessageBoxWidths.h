@@ -4,7 +4,7 @@
 
 // While it lives, every message box of the program is wide enough for its title bar to show the title whole
 // (TitleBarWidth), however short its text: a warning, an information, a question, a script's box. A message
-// box fixes its size to its text as it shows and each time it lays itself out again; it is widened there.
+// box fixes its size to its contents as it shows and each time it lays itself out again.
 class CMessageBoxWidths : public QObject
 {
 public:
