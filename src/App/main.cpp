@@ -1,5 +1,6 @@
 #include "App/ApplicationServices.h"
 #include "App/TarnApp.h"
+#include "Platform/Window/MessageBoxWidths.h"
 #include "Platform/Window/WarningBox.h"
 #include "Services/Process/HeapReserve.h"
 #include "Services/Process/ProgramEntry.h"
@@ -12,6 +13,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellary"));
 
+    CMessageBoxWidths boxWidths;
     // The warning box and the services outlive the application's main routine, so that an error escaping
     // it is shown.
     CWarningBox warningBox;

@@ -2,32 +2,12 @@
 
 #include "Platform/Window/WindowTitleWidth.h"
 
-#include <QEvent>
 #include <QInputDialog>
 #include <QLayout>
 #include <QMessageBox>
 
-#include <algorithm>
-
 namespace
 {
-// A script's message box shows its title whole: the box fixes its width to its text each time it lays itself
-// out (as it shows, and after), and is widened then as far as its title needs.
-class CScriptMessageBox : public QMessageBox
-{
-public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    bool event(QEvent* event) override
-    {
-        const bool handled = QMessageBox::event(event);
-        if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
-            setFixedWidth(std::max(width(), TitleBarWidth(*this)));
-        return handled;
-    }
-};
-
 // The answers of MsgBox by button.
 struct CButtonAnswer
 {
@@ -75,7 +55,7 @@ QMessageBox::Icon IconOf(int32_t code)
 
 int32_t CScriptDialogs::MessageBox(const CUnicodeString& text, int32_t buttons, const CUnicodeString& title)
 {
-    CScriptMessageBox box(IconOf(buttons), title, text, ButtonsOf(buttons), m_parent);
+    QMessageBox box(IconOf(buttons), title, text, ButtonsOf(buttons), m_parent);
     const int result = m_run(box);
     for (const CButtonAnswer& entry : Answers)
         if (entry.button == result)

@@ -25,8 +25,6 @@
 
 #include <QMessageBox>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace
@@ -153,12 +151,9 @@ void CMainFrame::OnExport(int32_t command)
     m_workspace->GetSelection(selection);
 
     bool leaveExported = false;
-    const bool anyExported = std::any_of(selection.begin(), selection.end(), [](const CWorkspaceItem* item) {
-        return static_cast<const CBatch*>(item)->GetExportStage() == ExportStage::Complete;
-    });
-    if (anyExported && !CSetup<bool>(SettingsSectionShell, SettingSkipExportWarnings, false).Get()) {
-        QMessageBox question(QMessageBox::Warning, windowTitle(),
-                             Messages::Text(u"MSG_PY_EXPORT_ALREADY_EXPORTED_BATCHES"_s),
+    const CUnicodeString exportAgain = GetExportAgainQuestion(selection);
+    if (!exportAgain.isEmpty() && !CSetup<bool>(SettingsSectionShell, SettingSkipExportWarnings, false).Get()) {
+        QMessageBox question(QMessageBox::Warning, windowTitle(), exportAgain,
                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
         question.setDefaultButton(QMessageBox::No);
         const int answer = RunDialog(question);

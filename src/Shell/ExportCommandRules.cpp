@@ -1,6 +1,7 @@
 #include "Shell/ExportCommandRules.h"
 
 #include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/Messages.h"
 #include "Services/Options/ExportOptions.h"
 #include "Shell/CommandTable.h"
 #include "Workspace/BatchTypes/BatchType.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <iterator>
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -97,6 +100,18 @@ bool IsExportCommandEnabled(const CWorkspace& workspace, int32_t command, bool e
         if (item->IsSelected() && may(static_cast<const CBatch*>(item)))
             return true;
     return false;
+}
+
+CUnicodeString GetExportAgainQuestion(const CWorkspaceItemArray& batches)
+{
+    const bool anyExported = std::any_of(batches.begin(), batches.end(), [](const CWorkspaceItem* item) {
+        return static_cast<const CBatch*>(item)->GetExportStage() == ExportStage::Complete;
+    });
+    if (!anyExported)
+        return {};
+    if (batches.GetSize() == 1)
+        return Messages::Format(u"MSG_PY_EXPORT_ALREADY_EXPORTED_BATCH"_s, {batches[0]->GetName()});
+    return Messages::Text(u"MSG_PY_EXPORT_ALREADY_EXPORTED_BATCHES"_s);
 }
 
 TExportStep DecideExportEntry(const CBatch& batch, bool leaveExported)

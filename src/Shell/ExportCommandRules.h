@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Objects/UnicodeString.h"
+#include "Workspace/Items/WorkspaceItem.h"
 
 #include <cstdint>
 
@@ -49,6 +50,10 @@ enum class TExportStep
     // To the export dispatch.
     Export,
 };
+
+// The question asked before the batches of an export run go when any of them was exported already, once for
+// all of them: it speaks of the batch by its name when it is the only one; empty when none was exported.
+CUnicodeString GetExportAgainQuestion(const CWorkspaceItemArray& batches);
 
 // The step before the required values are checked: Deselect, or Export to go on.
 TExportStep DecideExportEntry(const CBatch& batch, bool leaveExported);

@@ -58,12 +58,15 @@ CUnicodeString KeepFileAndJournalAside(const CUnicodeString& path, bool fileRead
         CopyFileKeepWritable(aside, path);
     else if (fileFound)
         MoveFileSafe(aside, path);
-    if (FileSystem::Exists(journal))
+    const bool journalFound = FileSystem::Exists(journal);
+    if (journalFound)
         MoveFileSafe(journalAside, journal);
     if (!fileFound)
         return Messages::Format(u"MSG_PY_WORKSPACE_JOURNAL_KEPT_WITHOUT_FILE"_s, {journalAside});
     if (fileRead)
         return Messages::Format(u"MSG_PY_WORKSPACE_JOURNAL_KEPT_ASIDE"_s, {journalAside, aside});
+    if (journalFound)
+        return Messages::Format(u"MSG_PY_WORKSPACE_KEPT_ASIDE_WITH_JOURNAL"_s, {aside, journalAside});
     return Messages::Format(u"MSG_PY_WORKSPACE_KEPT_ASIDE"_s, {aside});
 }
 } // namespace

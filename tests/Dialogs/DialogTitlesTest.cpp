@@ -3,6 +3,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Window/DialogDismisser.h"
+#include "Platform/Window/MessageBoxWidths.h"
 #include "ScriptEditor/ScriptEditor.h"
 #include "Services/ScriptingSupport/Script.h"
 #include "Services/ScriptingSupport/ScriptingEnvironment.h"
@@ -63,7 +64,7 @@ protected:
     }
 };
 
-// The program's name after the titles, as the workstation sets it.
+// The program's name after the titles, as the workstation sets it, and the message box widths it keeps.
 class DialogTitlesTest : public TempHomeTest
 {
 protected:
@@ -98,6 +99,7 @@ protected:
     }
 
     CAppSettings settings;
+    CMessageBoxWidths boxWidths;
 
 private:
     QString m_programName;

@@ -233,7 +233,8 @@ TEST_F(MainWindowCommandsTest, CancelledOptionsExportNothing)
 }
 
 // With an exported batch among the selected ones the operator is asked once: No exports the others only,
-// Cancel nothing at all; with "SkipExportWarnings" no question is asked.
+// Cancel nothing at all; the question names the batch when it is the only one selected; with
+// "SkipExportWarnings" no question is asked.
 TEST_F(MainWindowCommandsTest, ExportedBatchesAreExportedAgainOnlyWhenTheOperatorSaysSo)
 {
     CBatch* done = BatchWithPages(1);
@@ -260,6 +261,14 @@ TEST_F(MainWindowCommandsTest, ExportedBatchesAreExportedAgainOnlyWhenTheOperato
     EXPECT_EQ(dialogs, QStringList{question});
     EXPECT_EQ(fresh->GetExportStage(), ExportStage::Complete);
     EXPECT_FALSE(done->IsSelected()) << "left out and deselected";
+    EXPECT_EQ(ExportedFiles().filter(done->GetName()).size(), 0);
+
+    // Of the one batch selected, the question speaks by its name.
+    dialogs.clear();
+    Workspace().SelectItem(done, false, false);
+    ASSERT_TRUE(Run(Command::ExportToFolder));
+    EXPECT_EQ(dialogs,
+              QStringList{u"box: "_s + Messages::Format(u"MSG_PY_EXPORT_ALREADY_EXPORTED_BATCH"_s, {done->GetName()})});
     EXPECT_EQ(ExportedFiles().filter(done->GetName()).size(), 0);
 
     dialogs.clear();

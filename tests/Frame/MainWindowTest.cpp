@@ -14,6 +14,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Shell/CommandTable.h"
 #include "Shell/CommandTexts.h"
+#include "Shell/ContextMenuTable.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SmallFileSystem.h"
 #include "Workspace/BatchTypes/BatchType.h"
@@ -28,6 +29,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -79,6 +81,47 @@ void PressKey(QWidget* widget, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
+}
+
+// The letter after the one "&" of a menu entry's text ("&&" is an ampersand); none when there is no "&" or more
+// than one.
+QChar AccessKey(const QString& text)
+{
+    QChar key;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[++i] == u'&')
+            continue;
+        if (!key.isNull())
+            return {};
+        key = text[i].toLower();
+    }
+    return key;
+}
+
+// Each shown entry of a menu has an access key, and no other entry of the menu has the same; so within each
+// menu inside it.
+void ExpectAccessKeysOfTheirOwn(const QString& menu, const QList<QAction*>& entries)
+{
+    QMap<QChar, QString> taken;
+    int32_t shown = 0;
+    for (const QAction* entry : entries) {
+        if (entry->isSeparator() || !entry->isVisible())
+            continue;
+        ++shown;
+        const QChar key = AccessKey(entry->text());
+        EXPECT_FALSE(key.isNull()) << qPrintable(menu) << ": " << qPrintable(entry->text()) << " has no access key";
+        if (key.isNull())
+            continue;
+        EXPECT_FALSE(taken.contains(key))
+            << qPrintable(menu) << ": " << qPrintable(entry->text()) << " and " << qPrintable(taken.value(key))
+            << " share the access key " << qPrintable(key);
+        taken.insert(key, entry->text());
+        if (const QMenu* inner = entry->menu())
+            ExpectAccessKeysOfTheirOwn(inner->title(), inner->actions());
+    }
+    EXPECT_GT(shown, 0) << qPrintable(menu);
 }
 
 void CollectActions(const QWidget* widget, QSet<int32_t>& ids)
@@ -173,6 +216,30 @@ TEST_F(MainWindowTest, EveryCommandIsReachable)
         if (IsScriptButtonCommand(entry.id) || entry.id == Command::BatchTypeList)
             continue;
         EXPECT_EQ(shown.contains(entry.id), !IsHiddenCommand(entry.id)) << entry.id;
+    }
+}
+
+// The letter of an entry opens it at once: within the menu bar and each of its menus, the drop-down menus and
+// the context menus, every entry has an access key that no other entry of its menu has.
+TEST_F(MainWindowTest, EveryMenuEntryHasAnAccessKeyOfItsOwn)
+{
+    CreateFrame();
+    ExpectAccessKeysOfTheirOwn(u"the menu bar"_s, m_frame->menuBar()->actions());
+    int32_t dropDowns = 0;
+    for (const QToolButton* button : m_frame->findChildren<QToolButton*>()) {
+        if (!button->menu() || button->objectName().startsWith(u"qt_"_s))
+            continue;
+        ++dropDowns;
+        // A drop-down is filled as it opens.
+        emit button->menu()->aboutToShow();
+        ExpectAccessKeysOfTheirOwn(button->text() + u" drop-down"_s, button->menu()->actions());
+    }
+    EXPECT_EQ(dropDowns, 3) << "the scan and export buttons', the scale's";
+    for (const int32_t selection : {0, 1, 2, 3}) {
+        const char* name = ContextMenus::MenuOfSelection(selection, true);
+        const std::unique_ptr<QMenu> menu = m_frame->MakeContextMenu(name);
+        ASSERT_TRUE(menu) << name;
+        ExpectAccessKeysOfTheirOwn(QString::fromLatin1(name), menu->actions());
     }
 }
 

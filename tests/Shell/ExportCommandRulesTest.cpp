@@ -1,5 +1,6 @@
 #include "Shell/ExportCommandRules.h"
 
+#include "Platform/Objects/Messages.h"
 #include "Services/Options/ExportOptions.h"
 #include "Shell/CommandTable.h"
 #include "Shell/WorkspaceCommandState.h"
@@ -190,6 +191,35 @@ TEST_F(ExportCommandRulesTest, ExportRunStepsTable)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(DecideExportRoute(*c.batch, c.command, c.locked, workspace->BatchTypes), c.route);
     }
+}
+
+// Batches exported already are exported again only when the operator says so: the question speaks of the one
+// batch by its name, else of some of the selected batches; it is not asked when none was exported.
+TEST_F(ExportCommandRulesTest, TheExportAgainQuestionSpeaksOfTheBatchesSelected)
+{
+    const auto [plain, own, empty, exporting, exported, task] = Batches();
+    const QString some = Messages::Text(u"MSG_PY_EXPORT_ALREADY_EXPORTED_BATCHES"_s);
+    const struct
+    {
+        const char* what;
+        std::initializer_list<CBatch*> batches;
+        QString question;
+    } cases[] = {
+        {"one batch exported",
+         {exported},
+         Messages::Format(u"MSG_PY_EXPORT_ALREADY_EXPORTED_BATCH"_s, {exported->GetName()})},
+        {"one batch not exported", {plain}, {}},
+        {"an exported batch among others", {plain, exported, own}, some},
+        {"none exported", {plain, own, exporting, task}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CWorkspaceItemArray batches;
+        for (CBatch* batch : c.batches)
+            batches.Add(batch);
+        EXPECT_EQ(GetExportAgainQuestion(batches), c.question);
+    }
+    EXPECT_TRUE(GetExportAgainQuestion(CWorkspaceItemArray()).isEmpty());
 }
 
 TEST_F(ExportCommandRulesTest, TheOwnerTypeDecidesTheDefaultDestination)

@@ -243,6 +243,53 @@ TEST_F(WorkspaceJournalDamageTest, AFileChangedUnderItsJournalIsKeptAndToldAndAJ
         EXPECT_FALSE(QFile::exists(SetAsideJournalFile()));
     }
 }
+// An unreadable workspace file is kept aside with its journal, wherever the journal lies, and the warning names
+// each file that was kept: the journal only when there was one.
+TEST_F(WorkspaceJournalDamageTest, AnUnreadableFileIsKeptWithItsJournalAndTheWarningNamesBoth)
+{
+    SaveThreeTimes();
+    const QByteArray damaged = file.left(file.size() / 2);
+    const struct
+    {
+        const char* name;
+        bool withJournal;
+        bool setAside;
+    } cases[] = {
+        {"with its journal", true, false},
+        {"with its journal set aside by a whole write", true, true},
+        {"without a journal", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        WriteFile(WorkspaceFile(), damaged);
+        if (c.withJournal)
+            WriteFile(c.setAside ? SetAsideJournalFile() : JournalFile(), journal);
+        RecordingWarningSink warnings;
+        Open();
+        CloseWorkspace();
+
+        const QMap<QString, QByteArray> kept = FilesBesideTheWorkspaceFile();
+        const QString keptFile = kept.key(damaged);
+        ASSERT_FALSE(keptFile.isEmpty()) << QStringList(kept.keys()).join(u", "_s).toStdString();
+        ASSERT_EQ(warnings.warnings.size(), 1) << warnings.warnings.join(u'\n').toStdString();
+        const QString warning = warnings.warnings.first();
+        EXPECT_TRUE(warning.contains(Messages::Text(u"ERR_PY_WORKSPACE_CORRUPTED"_s))) << warning.toStdString();
+        EXPECT_TRUE(warning.contains(u'"' + keptFile + u'"')) << warning.toStdString();
+        if (c.withJournal) {
+            const QString keptJournal = kept.key(journal);
+            ASSERT_FALSE(keptJournal.isEmpty()) << QStringList(kept.keys()).join(u", "_s).toStdString();
+            EXPECT_TRUE(QFileInfo(keptJournal).fileName().contains(u"damaged"_s)) << keptJournal.toStdString();
+            EXPECT_TRUE(warning.contains(u'"' + keptJournal + u'"')) << warning.toStdString();
+            EXPECT_TRUE(LogText().contains(keptJournal)) << LogText().toStdString();
+        } else {
+            EXPECT_EQ(kept.size(), 1) << QStringList(kept.keys()).join(u", "_s).toStdString();
+            EXPECT_FALSE(warning.contains(u"journal"_s)) << warning.toStdString();
+        }
+    }
+}
+
 // A journal whose workspace file is gone holds changes that cannot be read without the file: it is kept
 // where no save removes it, never dropped, the operator and the log are told, and no page file goes. A
 // later start that finds another such journal keeps it beside the first.
