@@ -3,6 +3,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Window/DataExchange.h"
+#include "Platform/Window/WindowTitleWidth.h"
 #include "Shell/PageImageCommands.h"
 
 #include <QComboBox>
@@ -34,6 +35,7 @@ CChangeResolutionDlg::CChangeResolutionDlg(QWidget* parent, int32_t* resolution)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    FitWidthToTitle(*this);
     CDataExchange::UpdateData(this, false, [this](CDataExchange& exchange) { Exchange(exchange); });
 }
 

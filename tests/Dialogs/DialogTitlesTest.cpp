@@ -1,3 +1,4 @@
+#include "Dialogs/ChangeResolutionDlg.h"
 #include "Dialogs/ScriptDialogs.h"
 #include "Dialogs/SelectScriptDlg.h"
 #include "Platform/Objects/Messages.h"
@@ -121,6 +122,11 @@ TEST_F(DialogTitlesTest, ShortDialogsShowTheirTitlesWhole)
          [&] { CSelectScriptDlg(nullptr, names, 0, u"MSG_PY_ADD_SCRIPT_BUTTON_TITLE"_s).exec(); }},
         {Messages::Text(u"MSG_PY_CHECK_CODE_TITLE"_s), [] { CheckScript(u"var a = 1;"_s); }},
         {Messages::Text(u"MSG_PY_CHECK_CODE_FAILED_TITLE"_s), [] { CheckScript(u"var = ;"_s); }},
+        {Messages::Text(u"MSG_PY_CHANGE_RESOLUTION_TITLE"_s),
+         [] {
+             int32_t resolution = 300;
+             CChangeResolutionDlg(nullptr, &resolution).exec();
+         }},
     };
     CDialogDismisser dismisser;
     for (const auto& c : cases) {
