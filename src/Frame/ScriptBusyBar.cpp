@@ -16,6 +16,7 @@ CScriptBusyBar::CScriptBusyBar(QWidget* window)
       m_text(new QLabel(Messages::Text(u"MSG_PY_SCRIPT_RUNNING"_s), this)),
       m_stop(new QPushButton(Messages::Text(u"MSG_PY_SCRIPT_STOP"_s), this))
 {
+    setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(m_text, 1);
     layout->addWidget(m_stop);
@@ -42,8 +43,9 @@ void CScriptBusyBar::WhileBusy()
         emit Shown();
     }
     if (m_flashSteps > 0) {
-        --m_flashSteps;
-        ShowFlash(m_flashSteps % 2 == 1);
+        // Two polls on, two off, two on, then off, from the last step back.
+        static constexpr bool kFlashOn[] = {false, true, true, false, false, true};
+        ShowFlash(kFlashOn[--m_flashSteps]);
     }
     // The poll serves every event of the window's thread but the timers (the idle pass and the views' timers):
     // - paints, and the operator's input only for this window: the input for the others is kept from them, and
@@ -73,8 +75,7 @@ void CScriptBusyBar::Alert()
 {
     raise();
     activateWindow();
-    // On now, then off, on and off again at the next polls.
-    m_flashSteps = 3;
+    m_flashSteps = 6;
     ShowFlash(true);
     emit Alerted();
 }
@@ -83,6 +84,9 @@ void CScriptBusyBar::ShowFlash(bool on)
 {
     setBackgroundRole(on ? QPalette::Highlight : QPalette::Window);
     m_text->setForegroundRole(on ? QPalette::HighlightedText : QPalette::WindowText);
+    // At once: the next poll may already change it again.
+    if (isVisible())
+        repaint();
 }
 
 void CScriptBusyBar::showEvent(QShowEvent* event)

@@ -54,6 +54,6 @@ private:
     QWidget* m_window;
     QLabel* m_text;
     QPushButton* m_stop;
-    // The steps of the flash still to show, one a poll.
+    // The steps of the flash still to show, one a poll, from the bar's coming forward on.
     int m_flashSteps = 0;
 };
