@@ -8,6 +8,7 @@
 #include "Dialogs/SelectScanSourceDlg.h"
 #include "Shell/CommandTable.h"
 
+#include "WindowScanning.h"
 #include "WindowTest.h"
 
 #include "Platform/Objects/Messages.h"
@@ -49,37 +50,23 @@ namespace
 class MainFrameTest : public WindowTest
 {
 protected:
-    void BeforeSettingsLoad() override
-    {
-        SaneTestDevice::UseTreeSaneConfiguration();
-        Imbrel::RegisterScannerClasses();
-        WriteSmallScanSettings(SaneTestDevice::DeviceName);
-    }
+    void BeforeSettingsLoad() override { CWindowScanning::Prepare(); }
 
     void SetUp() override
     {
         WindowTest::SetUp();
         m_frame = std::make_unique<CMainFrame>();
         m_frame->OpenWorkspace();
-        m_scanSupport = std::make_unique<CScanSupport>(m_frame.get());
-        SetScanSupport(m_scanSupport.get());
+        m_scanSupport = m_scanning.Start(*m_frame);
     }
 
     void TearDown() override
     {
-        SetScanSupport(nullptr);
-        m_scanSupport.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_scanning.Stop();
         WindowTest::TearDown();
     }
 
-    int32_t PageCount() const
-    {
-        int32_t pages = 0;
-        for (CWorkspaceItem* batch = m_frame->GetWorkspace()->First(); batch; batch = batch->Next())
-            pages += static_cast<CBatch*>(batch)->GetPageCount();
-        return pages;
-    }
+    int32_t PageCount() const { return CWindowScanning::PageCount(*m_frame->GetWorkspace()); }
 
     static int SavedPageCount() { return int(SavedWorkspaceText().count(u"Type=\"Page\"")); }
 
@@ -107,7 +94,8 @@ protected:
         return batch;
     }
 
-    std::unique_ptr<CScanSupport> m_scanSupport;
+    CWindowScanning m_scanning;
+    CScanSupport* m_scanSupport = nullptr;
 };
 } // namespace
 

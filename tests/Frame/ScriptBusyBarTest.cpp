@@ -1,6 +1,7 @@
 #include "Frame/ScriptBusyBar.h"
 
 #include "ScriptWindowTest.h"
+#include "WindowScanning.h"
 
 #include "Dialogs/SelectScriptDlg.h"
 #include "Frame/BatchTreeFrame.h"
@@ -13,16 +14,12 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/SetupBase.h"
-#include "Platform/Scanner/ScannerClasses.h"
-#include "ScanSupport/ScanSupport.h"
 #include "Services/Options/ExportOptions.h"
 #include "Services/Process/RegisteredMessages.h"
 #include "Services/ScriptingSupport/ScriptingEnvironment.h"
 #include "Services/Settings/Setup.h"
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
-#include "Support/SaneTestDevice.h"
-#include "Support/SmallScanSettings.h"
 #include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/BatchTypes/BatchTypeScript.h"
 #include "Workspace/Items/Batch.h"
@@ -926,35 +923,25 @@ protected:
     void BeforeSettingsLoad() override
     {
         ScriptBusyBarTest::BeforeSettingsLoad();
-        SaneTestDevice::UseTreeSaneConfiguration();
-        Imbrel::RegisterScannerClasses();
-        WriteSmallScanSettings(SaneTestDevice::DeviceName);
+        CWindowScanning::Prepare();
     }
 
     void SetUp() override
     {
         ScriptBusyBarTest::SetUp();
-        m_scanSupport = std::make_unique<CScanSupport>(m_frame.get());
-        SetScanSupport(m_scanSupport.get());
+        m_scanSupport = m_scanning.Start(*m_frame);
     }
 
     void TearDown() override
     {
-        SetScanSupport(nullptr);
-        m_scanSupport.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_scanning.Stop();
         ScriptBusyBarTest::TearDown();
     }
 
-    int32_t PageCount() const
-    {
-        int32_t pages = 0;
-        for (CWorkspaceItem* batch = Workspace().First(); batch; batch = batch->Next())
-            pages += static_cast<CBatch*>(batch)->GetPageCount();
-        return pages;
-    }
+    int32_t PageCount() const { return CWindowScanning::PageCount(Workspace()); }
 
-    std::unique_ptr<CScanSupport> m_scanSupport;
+    CWindowScanning m_scanning;
+    CScanSupport* m_scanSupport = nullptr;
 };
 } // namespace
 
