@@ -342,7 +342,8 @@ TEST(TerminationSignalsTest, BurstsWhileLibrariesResetTheSignalsInTheirThreads)
     const bool burstSent = SpinUntil([&] { return sent.load(); }, 5 * 60 * 1000);
     sender.join();
     ASSERT_TRUE(burstSent);
-    EXPECT_GT(heard.numbers.size(), 0);
+    // The burst may be over before the loop took any of it.
+    EXPECT_TRUE(SpinUntil([&] { return !heard.numbers.isEmpty(); }));
     ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
     EXPECT_TRUE(SpinUntil([&] { return heard.numbers.contains(SIGHUP); }));
     EXPECT_FALSE(heard.offThread);
