@@ -1,5 +1,6 @@
 #include "Services/Process/TerminationSignals.h"
 
+#include "Platform/Objects/ThreadHandover.h"
 #include "Support/SpinUntil.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,19 @@ struct CHeard
 };
 
 std::atomic<int> g_previousHandlerHeard{0};
+
+// Sends a signal of a burst from another thread: to the process, which any thread that lets it through takes.
+// Under ThreadSanitizer to the sending thread itself, which takes it at once: the sanitizer delivers a signal that
+// comes to a thread outside its intercepted calls later, and one more that comes while it delivers those leaves
+// the thread with every signal blocked (it keeps one saved mask per thread), so that a later signal is lost.
+void SendInBurst(int signal)
+{
+#ifdef PELLARY_TSAN_BUILD
+    ::pthread_kill(::pthread_self(), signal);
+#else
+    ::kill(::getpid(), signal);
+#endif
+}
 
 void PreviousHandler(int signal)
 {
@@ -233,6 +247,20 @@ TEST(TerminationSignalsTest, AForkedCopyEndsBySignalsAsBefore)
     EXPECT_EQ(heard.numbers, QList<int>{SIGHUP});
 }
 
+// Thousands of signals that come while the event loop does not run lose none: the signals of each kind that came
+// meanwhile become one call, and the last signal sent is heard as well.
+TEST(TerminationSignalsTest, BurstsWhileTheLoopDoesNotRunLoseNoSignal)
+{
+    CHeard heard;
+    CTerminationSignals catcher(heard.Handler());
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(::kill(::getpid(), i % 2 ? SIGTERM : SIGINT), 0);
+    ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
+    EXPECT_TRUE(SpinUntil([&] { return heard.numbers.contains(SIGHUP); }));
+    EXPECT_EQ(heard.numbers, (QList<int>{SIGTERM, SIGINT, SIGHUP}));
+    EXPECT_FALSE(heard.offThread);
+}
+
 // Signals sent from another thread at random moments, while the handler sometimes runs a nested event loop
 // of its own: every call is on the loop's thread and names a signal that was sent, and the last one sent is
 // heard once.
@@ -252,11 +280,11 @@ TEST(TerminationSignalsTest, BurstsFromAnotherThreadWithNestedLoops)
     std::thread sender([&sent] {
         std::mt19937 random(4711);
         for (int i = 0; i < 3000; ++i) {
-            ::kill(::getpid(), random() % 2 ? SIGTERM : SIGINT);
+            SendInBurst(random() % 2 ? SIGTERM : SIGINT);
             if (random() % 16 == 0)
                 std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
         }
-        ::kill(::getpid(), SIGHUP);
+        SendInBurst(SIGHUP);
         sent = true;
     });
     const bool heardLast = SpinUntil([&] { return sent && heard.numbers.contains(SIGHUP); }, 5 * 60 * 1000);
@@ -270,8 +298,9 @@ TEST(TerminationSignalsTest, BurstsFromAnotherThreadWithNestedLoops)
 }
 
 // Threads of libraries that keep resetting the termination signals to their default, with masks that let only
-// their signal through, while signals come in bursts from another thread: none ends the process, every call is
-// on the loop's thread and names a signal that was sent, and a signal sent after the burst is heard once.
+// their signal through, and now and then take it themselves, while signals come in bursts from another thread:
+// none ends the process, every call is on the loop's thread and names a signal that was sent, and a signal sent
+// after the burst is heard once.
 TEST(TerminationSignalsTest, BurstsWhileLibrariesResetTheSignalsInTheirThreads)
 {
     CHeard heard;
@@ -286,9 +315,11 @@ TEST(TerminationSignalsTest, BurstsWhileLibrariesResetTheSignalsInTheirThreads)
             ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
             struct sigaction action = {};
             action.sa_handler = SIG_DFL;
-            while (!stop) {
+            for (int turn = 1; !stop; ++turn) {
                 ::sigaction(signal, &action, nullptr);
                 ::signal(signal, SIG_DFL);
+                if (turn % 64 == 0)
+                    ::pthread_kill(::pthread_self(), signal);
                 std::this_thread::yield();
             }
         });
@@ -302,7 +333,7 @@ TEST(TerminationSignalsTest, BurstsWhileLibrariesResetTheSignalsInTheirThreads)
     std::thread sender([&sent] {
         std::mt19937 random(815);
         for (int i = 0; i < 3000; ++i) {
-            ::kill(::getpid(), random() % 2 ? SIGTERM : SIGINT);
+            SendInBurst(random() % 2 ? SIGTERM : SIGINT);
             if (random() % 16 == 0)
                 std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
         }
@@ -311,9 +342,8 @@ TEST(TerminationSignalsTest, BurstsWhileLibrariesResetTheSignalsInTheirThreads)
     const bool burstSent = SpinUntil([&] { return sent.load(); }, 5 * 60 * 1000);
     sender.join();
     ASSERT_TRUE(burstSent);
-    EXPECT_GT(heard.numbers.size(), 0);
-    // What the burst left in the socket (a full one drops further numbers) is taken before the last signal.
-    catcher.DeliverPending();
+    // The burst may be over before the loop took any of it.
+    EXPECT_TRUE(SpinUntil([&] { return !heard.numbers.isEmpty(); }));
     ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
     EXPECT_TRUE(SpinUntil([&] { return heard.numbers.contains(SIGHUP); }));
     EXPECT_FALSE(heard.offThread);

@@ -30,7 +30,9 @@ inline void TakeOver(const void* data)
 // A call queued to another thread (a queued QMetaObject::invokeMethod, a thread pool's start) that hands over
 // what the queuing thread did before: each copy or move of it hands over at its own address once it is made,
 // so that the copy the queue keeps, made last, covers it all; that copy takes over there before it runs or
-// goes, on the thread that runs or drops it.
+// goes, on the thread that runs or drops it. Once it ran, it hands back there what the call did: Qt keeps a
+// reference to a queued call on the queuing thread too, and when that one is the last, the call and what it
+// holds go there, after the thread that ran it used them.
 template <class F>
 class CHandedOver
 {
@@ -44,10 +46,17 @@ public:
     decltype(auto) operator()()
     {
         TakeOver(this);
+        const CHandBack handBack{this};
         return m_work();
     }
 
 private:
+    struct CHandBack
+    {
+        const void* at;
+        ~CHandBack() { HandOver(at); }
+    };
+
     F m_work;
 };
 

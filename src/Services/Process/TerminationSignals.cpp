@@ -15,6 +15,11 @@ namespace
 {
 std::atomic<int> g_writeEnd{-1};
 std::atomic<pid_t> g_owner{0};
+// The termination signals that came and that the event loop has not yet taken, one bit each (by their index in
+// TerminationSignals): however many come meanwhile, each is remembered, and the socket holds one byte that wakes
+// the loop while any is pending.
+std::atomic<unsigned> g_pending{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "the signal handler marks the signals without a lock");
 // The dispositions of the termination signals are the handling's own.
 std::atomic<bool> g_held{false};
 
@@ -62,9 +67,13 @@ void OnTerminationSignal(int signal)
         ::signal(signal, SIG_DFL);
         ::raise(signal);
     } else {
-        const auto number = static_cast<unsigned char>(signal);
-        // A full socket already holds a signal that the event loop has still to read.
-        [[maybe_unused]] const ssize_t written = ::write(g_writeEnd.load(), &number, 1);
+        const auto index =
+            std::find(TerminationSignals.begin(), TerminationSignals.end(), signal) - TerminationSignals.begin();
+        // Only the first of the signals pending writes: the loop takes the bytes before the signals.
+        if (g_pending.fetch_or(1u << index) == 0) {
+            const unsigned char wake = 0;
+            [[maybe_unused]] const ssize_t written = ::write(g_writeEnd.load(), &wake, 1);
+        }
     }
     errno = savedErrno;
 }
@@ -97,6 +106,7 @@ CTerminationSignals::CTerminationSignals(std::function<void(int signal)> handler
     m_readEnd = ends[0];
     m_writeEnd = ends[1];
     g_owner = ::getpid();
+    g_pending = 0;
     g_writeEnd = m_writeEnd;
     m_notifier = std::make_unique<QSocketNotifier>(m_readEnd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { DeliverPending(); });
@@ -123,10 +133,14 @@ CTerminationSignals::~CTerminationSignals()
 
 void CTerminationSignals::DeliverPending()
 {
-    unsigned char numbers[16];
-    ssize_t count;
-    while ((count = ::read(m_readEnd, numbers, sizeof numbers)) > 0) {
-        for (ssize_t i = 0; i < count; ++i)
-            m_handler(numbers[i]);
+    // A signal that comes after the socket was emptied writes to it again, so that the socket never holds more
+    // than a byte or two.
+    unsigned char wakes[16];
+    while (::read(m_readEnd, wakes, sizeof wakes) > 0) {
+    }
+    const unsigned pending = g_pending.exchange(0);
+    for (size_t i = 0; i < TerminationSignals.size(); ++i) {
+        if (pending & (1u << i))
+            m_handler(TerminationSignals[i]);
     }
 }

@@ -13,13 +13,15 @@ class QSocketNotifier;
 inline constexpr std::array<int, 3> TerminationSignals{SIGTERM, SIGINT, SIGHUP};
 
 // While it lives, the termination signals sent to this process do not end it: each becomes a call of the
-// handler on the thread that made the object, from its event loop, with the signal's number. The signal
-// handler itself only writes the number to a socket that a notifier of that thread watches, on whichever
-// thread takes the signal. Meanwhile the three dispositions stay the object's, whatever a library does in any
-// thread of the process: the process's sigaction and signal (defined here, in front of the C library's) tell
-// a caller that changes one of them that it succeeded and change nothing. A copy of the process made by fork
-// meanwhile is ended by these signals as before, and sets them as it likes. The handlers in place before come
-// back when it goes; one object at a time.
+// handler on the thread that made the object, from its event loop, with the signal's number; the signals of one
+// kind that come before the loop took the first become one call, as the system merges a signal already pending.
+// The signal handler itself only marks the signal pending and, for the first of those pending, writes a byte to
+// a socket that a notifier of that thread watches, on whichever thread takes the signal, so that no burst of
+// signals fills the socket and loses one. Meanwhile the three dispositions stay the object's, whatever a library
+// does in any thread of the process: the process's sigaction and signal (defined here, in front of the C
+// library's) tell a caller that changes one of them that it succeeded and change nothing. A copy of the process
+// made by fork meanwhile is ended by these signals as before, and sets them as it likes. The handlers in place
+// before come back when it goes; one object at a time.
 class CTerminationSignals : public QObject
 {
 public:

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -120,6 +121,17 @@ public:
 private:
     bool m_busy;
 };
+
+// Runs the attempt with its times scaled by 1, 2, 4, … while it says that its run was stopped before it got to
+// what it shows (a loaded machine may take any time to get there), until they are 256 times as long; the scale
+// of the last attempt.
+int ScaledUntilReached(const std::function<bool(int scale)>& attempt)
+{
+    int scale = 1;
+    while (!attempt(scale) && scale < 256)
+        scale *= 2;
+    return scale;
+}
 
 class ScriptHostTest : public TempHomeTest
 {
@@ -325,22 +337,28 @@ TEST_F(ScriptHostTest, NestedRunsEndingAroundTheDeadlineLeaveTheirOuterRunsSound
             const int spin = random() % 3 == 0 ? -1 : int(random() % (2 * time));
             const size_t outerLanguage = random() % 2;
             const size_t nestedLanguage = random() % 2;
+            QString error;
+            // The outer run stopped before its nested run started, or again at once after it was stopped, says
+            // nothing of the nested run.
+            const int scale = ScaledUntilReached([&](int scale) {
+                space->SetTimeout(time * scale);
+                probe->nested = space->CreateScript({});
+                probe->nested->SetLanguage(languages[nestedLanguage]);
+                probe->nested->SetText(nested[nestedLanguage].arg(spin < 0 ? spin : spin * scale));
+                // Compiled beforehand: a nested run's compiling counts against the outer run's time.
+                QStringList errors;
+                EXPECT_TRUE(probe->nested->Compile(errors)) << qPrintable(errors.join(u'\n'));
+                probe->count = 0;
+                probe->log.clear();
+                error = Run(outer[outerLanguage], u"Test"_s, languages[outerLanguage]);
+                return error != timeout || (!probe->log.isEmpty() && probe->log.last() != stopped);
+            });
             SCOPED_TRACE(
                 u"%1 in %2, time-out %3, spin %4, busy %5"_s.arg(languages[nestedLanguage], languages[outerLanguage])
-                    .arg(time)
-                    .arg(spin)
+                    .arg(time * scale)
+                    .arg(spin < 0 ? spin : spin * scale)
                     .arg(busy)
                     .toStdString());
-            space->SetTimeout(time);
-            probe->nested = space->CreateScript({});
-            probe->nested->SetLanguage(languages[nestedLanguage]);
-            probe->nested->SetText(nested[nestedLanguage].arg(spin));
-            // Compiled beforehand: a nested run's compiling counts against the outer run's time.
-            QStringList errors;
-            EXPECT_TRUE(probe->nested->Compile(errors)) << qPrintable(errors.join(u'\n'));
-            probe->count = 0;
-            probe->log.clear();
-            const QString error = Run(outer[outerLanguage], u"Test"_s, languages[outerLanguage]);
             if (!probe->log.isEmpty() && probe->log.last() == stopped) {
                 // Stopped, maybe after its last line: the outer run has the whole time-out again.
                 EXPECT_TRUE(probe->log.size() == 1 || probe->log == QStringList({ended, stopped}))
@@ -436,27 +454,32 @@ TEST_F(ScriptHostTest, AWaitEndsWhenItsRunIsStopped)
             const bool byOperator = random() % 2 == 0;
             const int time = byOperator ? 0 : 20 + int(random() % 200);
             const int stopAfter = int(random() % 60);
+            QString error;
+            // A deadline that stopped the run before it got to its Wait says nothing of the Wait.
+            const int scale = ScaledUntilReached([&](int scale) {
+                space->SetTimeout(time * scale);
+                probe->count = 0;
+                probe->log.clear();
+                std::thread stopper;
+                if (byOperator) {
+                    stopper = std::thread([this, stopAfter] {
+                        const QDeadlineTimer bound(std::chrono::minutes(2));
+                        while (!probe->waiting && !bound.hasExpired())
+                            std::this_thread::yield();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(stopAfter));
+                        StopScriptRuns();
+                    });
+                }
+                error = Run(texts[language], u"Test"_s, languages[language]);
+                if (stopper.joinable())
+                    stopper.join();
+                return !probe->log.isEmpty();
+            });
             SCOPED_TRACE(u"%1, %2 %3 ms, busy %4"_s.arg(languages[language])
                              .arg(byOperator ? u"stopped after"_s : u"time-out"_s)
-                             .arg(byOperator ? stopAfter : time)
+                             .arg(byOperator ? stopAfter : time * scale)
                              .arg(busy)
                              .toStdString());
-            space->SetTimeout(time);
-            probe->count = 0;
-            probe->log.clear();
-            std::thread stopper;
-            if (byOperator) {
-                stopper = std::thread([this, stopAfter] {
-                    const QDeadlineTimer bound(std::chrono::minutes(2));
-                    while (!probe->waiting && !bound.hasExpired())
-                        std::this_thread::yield();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(stopAfter));
-                    StopScriptRuns();
-                });
-            }
-            const QString error = Run(texts[language], u"Test"_s, languages[language]);
-            if (stopper.joinable())
-                stopper.join();
             EXPECT_EQ(error, byOperator ? stoppedByOperator : timeout);
             EXPECT_EQ(probe->log, QStringList{u"waited"_s});
             EXPECT_EQ(probe->count, 0);
