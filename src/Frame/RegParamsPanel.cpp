@@ -265,21 +265,27 @@ void CRegParamsPanel::StoreHeldValues()
 {
     if (m_heldValues.empty() || m_committing || m_workspace.IsCallbackChangingItems())
         return;
-    m_committing = true;
-    const auto committed = qScopeGuard([this] { m_committing = false; });
     bool stored = false;
-    for (const CHeldValue& held : std::exchange(m_heldValues, {})) {
-        CWorkspaceItem* item = m_workspace.FindItem(held.item);
-        const int32_t index = item ? IndexOfRegistrationParam(RegParamsOf(*item), held.name) : -1;
-        if (index < 0)
-            continue;
-        try {
-            stored = CommitRegParamValue(*item, index, held.text) || stored;
-            ForgetHeldValue(*item, held.name);
-        } catch (const CException& error) {
-            Warning(error);
+    QStringList refused;
+    {
+        m_committing = true;
+        const auto committed = qScopeGuard([this] { m_committing = false; });
+        for (const CHeldValue& held : std::exchange(m_heldValues, {})) {
+            CWorkspaceItem* item = m_workspace.FindItem(held.item);
+            const int32_t index = item ? IndexOfRegistrationParam(RegParamsOf(*item), held.name) : -1;
+            if (index < 0)
+                continue;
+            try {
+                stored = CommitRegParamValue(*item, index, held.text) || stored;
+                ForgetHeldValue(*item, held.name);
+            } catch (const CException& error) {
+                refused << error.GetMessage();
+            }
         }
     }
+    // Shown once nothing is being stored: a box's event loop must not find the panel in the middle of it.
+    for (const QString& text : std::as_const(refused))
+        Warning(text);
     if (stored)
         m_workspace.Save();
 }
