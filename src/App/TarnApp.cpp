@@ -175,13 +175,17 @@ bool CTarnApp::InitInstance()
 
 bool CTarnApp::CheckSingleInstance()
 {
-    if (m_singleInstance.Acquire([this](const QStringList&) {
-            if (m_mainFrame)
-                m_mainFrame->BringToFront();
-        }))
+    // One workstation per workspace too, whatever runtime folder a start was given.
+    if (m_singleInstance.Acquire(
+            [this](const QStringList&) {
+                if (m_mainFrame)
+                    m_mainFrame->BringToFront();
+            },
+            GetApplicationDataPath()))
         return true;
     m_otherInstanceRunning = true;
-    if (!CSingleInstance::HandOver(CSingleInstance::GetEndpointName(), m_environment.arguments, HandOverTimeoutMs))
+    if (!CSingleInstance::HandOverAt(m_singleInstance.GetRunningInstancePath(), m_environment.arguments,
+                                     HandOverTimeoutMs))
         Warning(Text("MSG_PY_INSTANCE_NOT_ANSWERING"));
     return false;
 }

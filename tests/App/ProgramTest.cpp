@@ -23,6 +23,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -204,6 +205,26 @@ TEST_F(ProgramTest, ScanWithScannerOverTheSessionBus)
     EXPECT_EQ(Run({QStringLiteral("/deinstall")}), 0);
     EXPECT_FALSE(QFile::exists(AutomationServer::GetActivationFilePath()));
     QDBusConnection::disconnectFromBus(QStringLiteral("program-test"));
+}
+
+// A start given another runtime folder than the running workstation's (the session bus may start the program
+// with an environment other than the session's) finds it through the data folder they share, hands over and
+// ends: one workstation runs on a workspace.
+TEST_F(ProgramTest, AStartWithAnotherRuntimeFolderHandsOverToTheRunningWorkstation)
+{
+    QProcess first;
+    ASSERT_TRUE(Start(first, {}));
+    ASSERT_TRUE(WaitFor([&] { return LogLines().contains(Messages::Text(QStringLiteral("MSG_PY_LOG_START_WORK"))); }));
+
+    const QString elsewhere = Path(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    QFile::setPermissions(elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QProcessEnvironment own = m_environment;
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), elsewhere);
+    EXPECT_EQ(Run({}), 0);
+    m_environment = own;
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(EndsAsExitDoes(first, SIGTERM));
 }
 
 // The automation interface answers every call at once, whatever the program then shows: an unknown scanner

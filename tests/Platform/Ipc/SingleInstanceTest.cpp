@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -17,11 +19,18 @@ const QString Endpoint = QStringLiteral("Test.Instance");
 class SingleInstanceTest : public TempHomeTest
 {
 protected:
-    // Starts a later start of the program with the arguments.
-    static void StartLater(QProcess& process, int timeoutMs, const QStringList& arguments)
+    // Starts a later start of the program with the arguments, holding the folder when one is given, in the
+    // runtime folder given (empty: this process's).
+    static void StartLater(QProcess& process, int timeoutMs, const QStringList& arguments, const QString& folder = {},
+                           const QString& runtime = {})
     {
         process.setProgram(QStringLiteral(PELLARY_INSTANCE_TEST_PEER));
-        process.setArguments(QStringList{Endpoint, QString::number(timeoutMs)} + arguments);
+        process.setArguments(QStringList{Endpoint, QString::number(timeoutMs), folder} + arguments);
+        if (!runtime.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+            process.setProcessEnvironment(environment);
+        }
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start();
         ASSERT_TRUE(process.waitForStarted());
@@ -87,4 +96,29 @@ TEST_F(SingleInstanceTest, BusyInstanceIsNotReached)
     EXPECT_EQ(later.exitCode(), 1);
     QCoreApplication::processEvents();
     EXPECT_FALSE(activated);
+}
+
+// A later start whose runtime folder is another (as a start by the session bus may be) does not find the running
+// instance's endpoint, but finds the instance through the folder they share: it hands its arguments over and
+// ends. Once the instance is gone, such a start is the instance itself.
+TEST_F(SingleInstanceTest, ALaterStartFromAnotherRuntimeFolderFindsTheInstanceThroughTheFolder)
+{
+    const QString folder = Path(QStringLiteral("data"));
+    const QString elsewhere = Path(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    QFile::setPermissions(elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    {
+        CSingleInstance instance(Endpoint);
+        QList<QStringList> received;
+        ASSERT_TRUE(instance.Acquire([&](const QStringList& arguments) { received.append(arguments); }, folder));
+        QProcess later;
+        StartLater(later, 60000, {QStringLiteral("x")}, folder, elsewhere);
+        RunUntilFinished(later);
+        EXPECT_EQ(later.exitCode(), 0);
+        EXPECT_EQ(received, QList<QStringList>{{QStringLiteral("x")}});
+    }
+    QProcess alone;
+    StartLater(alone, 60000, {}, folder, elsewhere);
+    RunUntilFinished(alone);
+    EXPECT_EQ(alone.exitCode(), 10);
 }
