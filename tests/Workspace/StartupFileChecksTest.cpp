@@ -2,6 +2,8 @@
 #include "Services/Settings/SharedDefs.h"
 #include "Services/Settings/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
+#include "Workspace/BatchTypes/ScriptToolbar.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -115,11 +117,12 @@ TEST_F(StartupFileChecksTest, WhatTheLookBehindTheWindowFindsIsReportedWhenItCom
 }
 
 // The workspace changes while the look runs: what it found is weighed against the workspace as it is when
-// the finding comes in. Nothing is reported of items that are gone or whose files came back, and no file
-// that an identifier handed out since names is moved: the first new identifier waits for the look, so the
-// stray file under it goes aside before the identifier is handed out.
+// the finding comes in. Nothing is reported of items that are gone or whose files came back. A new page
+// does not wait for the look: it passes over the free identifier of the stray file, which goes aside, and
+// its own file stays.
 TEST_F(StartupFileChecksTest, ChangesWhileTheLookRunsAreWeighedWhenItComesIn)
 {
+    QString newPageFile;
     const struct
     {
         const char* what;
@@ -130,14 +133,13 @@ TEST_F(StartupFileChecksTest, ChangesWhileTheLookRunsAreWeighedWhenItComesIn)
         {"nothing changes", [] {}, true, true},
         {"the page's file comes back", [] { WriteFile(GetWorkspaceItemFilePath(2, PageFileImage)); }, false, false},
         {"the batch of the page is deleted", [this] { workspace->DeleteBatch(Batch(u"Mail"_s), false); }, false, false},
-        {"a new page takes the first free identifier",
-         [this] {
+        {"a new page takes the first free identifier that names no file",
+         [&] {
              CPage* page = NewPage(Batch(u"Post"_s));
-             // The stray file under that identifier went aside first.
-             EXPECT_EQ(page->Id, 0);
-             EXPECT_FALSE(workspace->AreFileChecksPending());
-             EXPECT_FALSE(QFile::exists(Stray()));
-             WriteFile(Stray(), "new page");
+             EXPECT_TRUE(workspace->AreFileChecksPending());
+             EXPECT_EQ(page->Id, 4);
+             newPageFile = GetWorkspaceItemFilePath(page->Id, PageFileImage);
+             WriteFile(newPageFile, "new page");
          },
          true, true},
     };
@@ -145,6 +147,7 @@ TEST_F(StartupFileChecksTest, ChangesWhileTheLookRunsAreWeighedWhenItComesIn)
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
+        newPageFile.clear();
         RecordingWarningSink warnings;
         CWorkspace& ws = Start();
         c.change();
@@ -154,14 +157,79 @@ TEST_F(StartupFileChecksTest, ChangesWhileTheLookRunsAreWeighedWhenItComesIn)
         EXPECT_EQ(page && page->IsImageMissing, c.pageMarked);
         EXPECT_EQ(MissingWarnings(warnings).size(), c.missingReported ? 1 : 0)
             << warnings.warnings.join(u'\n').toStdString();
-        // The stray page went aside, and only it: a new page's file under its identifier stays.
+        // The stray page went aside, and only it: a new page's file stays.
         QString runFolder;
         const QStringList kept = KeptFileContents(runFolder);
         EXPECT_EQ(kept.count(u"stray page"_s), 1);
         EXPECT_FALSE(kept.contains(u"new page"_s));
-        EXPECT_EQ(QFile::exists(Stray()), ReadFile(Stray()) == "new page");
+        EXPECT_FALSE(QFile::exists(Stray()));
+        if (!newPageFile.isEmpty()) {
+            EXPECT_EQ(ReadFile(newPageFile), "new page");
+        }
         EXPECT_TRUE(QFile::exists(GetWorkspaceItemFilePath(3, PageFileImage)));
     }
+}
+
+// The look is held after it listed the files. Meanwhile an item of each file space takes an identifier
+// without waiting: it passes over the free identifier under which a stray file lies, which goes aside,
+// and its own file stays. So does a new page that takes the identifier of a page deleted meanwhile whose
+// plain image the look found superseded.
+TEST_F(StartupFileChecksTest, ItemsMadeWhileTheLookIsHeldKeepTheirFiles)
+{
+    const struct
+    {
+        const char* what;
+        std::function<int32_t()> allocate;
+        std::function<QString(int32_t)> file;
+    } cases[] = {
+        {"a page", [this] { return int32_t(NewPage(Batch(u"Post"_s))->Id); },
+         [](int32_t id) { return GetWorkspaceItemFilePath(id, PageFileImage); }},
+        {"a raw image", [this] { return workspace->AllocateRawImageID(1); },
+         [](int32_t id) { return GetWorkspaceItemFilePath(id, PageFileRaw); }},
+        {"an attachment", [this] { return workspace->AllocateAttachmentID(); }, GetAttachmentFilePath},
+        {"a scan profile", [this] { return workspace->AllocateScanProfileID(); },
+         [](int32_t id) { return GetScanProfilePath(id, 0); }},
+        {"a toolbar bitmap", [this] { return workspace->AllocateToolbarBitmapID(); },
+         [](int32_t id) { return GetScriptToolbarBitmapPath(id); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        WriteFile(c.file(0), "stray");
+        CFileCheckHold hold;
+        CWorkspace& ws = Start();
+        ASSERT_TRUE(hold.WaitUntilListed());
+        const int32_t id = c.allocate();
+        EXPECT_NE(id, 0);
+        WriteFile(c.file(id), "new");
+        hold.Release();
+
+        ASSERT_TRUE(WaitForFileChecks(ws));
+        QString runFolder;
+        EXPECT_TRUE(KeptFileContents(runFolder).contains(u"stray"_s));
+        EXPECT_FALSE(QFile::exists(c.file(0)));
+        EXPECT_EQ(ReadFile(c.file(id)), "new");
+    }
+
+    // Page 1 has a plain image beside its processed one; the batch goes, and a new page takes its identifier.
+    TearDown();
+    SetUp();
+    WriteFile(GetWorkspaceItemFilePath(1, PageFileImage), "superseded");
+    CFileCheckHold hold;
+    CWorkspace& ws = Start();
+    ASSERT_TRUE(hold.WaitUntilListed());
+    ws.DeleteBatch(Batch(u"Mail"_s), false);
+    ws.UndoStack.Clear();
+    EXPECT_FALSE(QFile::exists(GetWorkspaceItemFilePath(1, PageFileImage)));
+    ASSERT_EQ(int32_t(NewPage(Batch(u"Post"_s))->Id), 1);
+    WriteFile(GetWorkspaceItemFilePath(1, PageFileImage), "new plain");
+    WriteFile(GetWorkspaceItemFilePath(1, PageFileProcessed), "new processed");
+    hold.Release();
+
+    ASSERT_TRUE(WaitForFileChecks(ws));
+    EXPECT_EQ(ReadFile(GetWorkspaceItemFilePath(1, PageFileImage)), "new plain");
+    EXPECT_EQ(ReadFile(GetWorkspaceItemFilePath(1, PageFileProcessed)), "new processed");
 }
 
 // A workspace closed while the look runs stops it: nothing is reported and no file moves or goes.
