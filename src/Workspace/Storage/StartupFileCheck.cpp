@@ -51,8 +51,10 @@ void CStartupFileCheck::SetAfterListing(std::function<void()> hold)
 bool CStartupFileCheck::NamesFile(int32_t space, int32_t id) const
 {
     for (const CFolder& folder : m_input.Folders) {
-        if (folder.Space == space &&
-            FileSystem::Exists(FileSystem::MergePath(folder.Path, QString::number(id), folder.Extension)))
+        if (folder.Space != space)
+            continue;
+        const CUnicodeString path = FileSystem::MergePath(folder.Path, QString::number(id), folder.Extension);
+        if (FileSystem::Exists(path) && !FileSystem::IsFolder(path))
             return true;
     }
     return false;

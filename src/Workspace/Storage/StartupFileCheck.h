@@ -82,7 +82,8 @@ public:
     // The result has not been handed over yet.
     bool IsPending() const { return !m_handedOver; }
 
-    // Whether a file of the space's folders is named by the identifier, on the disk now.
+    // Whether a file of the space's folders (as the check lists them: no folder) is named by the identifier,
+    // on the disk now.
     bool NamesFile(int32_t space, int32_t id) const;
 
     // The identifier a file is named by, when its name is one.
