@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QMap>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <random>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -230,6 +233,49 @@ TEST_F(StartupFileChecksTest, ItemsMadeWhileTheLookIsHeldKeepTheirFiles)
     ASSERT_TRUE(WaitForFileChecks(ws));
     EXPECT_EQ(ReadFile(GetWorkspaceItemFilePath(1, PageFileImage)), "new plain");
     EXPECT_EQ(ReadFile(GetWorkspaceItemFilePath(1, PageFileProcessed)), "new processed");
+}
+
+// Pages and raw images are made at random moments around the look, which is not held: before it listed the
+// files, while it weighs nothing yet, and after it came in. Every stray file goes aside once, whole, and no
+// new item's file moves or changes.
+TEST_F(StartupFileChecksTest, ItemsMadeAtRandomMomentsAroundTheLookKeepTheirFiles)
+{
+    std::mt19937 random(76);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        TearDown();
+        SetUp();
+        QStringList strays{u"stray page"_s, u"stray attachment"_s};
+        for (int32_t id = 4; id < 8; ++id) {
+            for (const TPageFileKind kind : {PageFileImage, PageFileRaw}) {
+                const QString content = u"stray %1 %2"_s.arg(kind).arg(id);
+                WriteFile(GetWorkspaceItemFilePath(id, kind), content.toUtf8());
+                strays << content;
+            }
+        }
+        CWorkspace& ws = Start();
+        QMap<QString, QByteArray> made;
+        while (made.size() < 12) {
+            const bool raw = std::bernoulli_distribution(0.3)(random);
+            const int32_t id = raw ? ws.AllocateRawImageID(1) : int32_t(NewPage(Batch(u"Post"_s))->Id);
+            const QString path = GetWorkspaceItemFilePath(id, raw ? PageFileRaw : PageFileImage);
+            ASSERT_FALSE(made.contains(path));
+            made.insert(path, u"new %1"_s.arg(path).toUtf8());
+            WriteFile(path, made.value(path));
+            if (std::bernoulli_distribution(0.5)(random))
+                std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution(0, 2000)(random)));
+            QCoreApplication::processEvents();
+        }
+
+        ASSERT_TRUE(WaitForFileChecks(ws));
+        QString runFolder;
+        const QStringList kept = KeptFileContents(runFolder);
+        for (const QString& stray : strays)
+            EXPECT_EQ(kept.count(stray), 1) << stray.toStdString();
+        for (auto file = made.begin(); file != made.end(); ++file)
+            EXPECT_EQ(ReadFile(file.key()), file.value()) << file.key().toStdString();
+        EXPECT_EQ(kept.size(), strays.size()) << kept.join(u", "_s).toStdString();
+    }
 }
 
 // A workspace closed while the look runs stops it: nothing is reported and no file moves or goes.
