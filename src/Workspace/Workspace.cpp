@@ -422,7 +422,7 @@ void CWorkspace::Close()
     if (!m_opened)
         return;
     // As when the workspace goes: what the look at the page files found is left to the next start.
-    m_fileCheck.reset();
+    DropFileChecks();
     try {
         SaveOnClose();
     } catch (const CException& e) {

@@ -65,8 +65,9 @@ public:
     // no identifier uses, and makes the first batch when the current batch type asks for one.
     void Open();
     // The look at every page's files that Open starts runs on while the window shows; its findings are
-    // reported when they come in. FinishFileChecks waits for them and reports them now (every allocation of
-    // a file identifier does, so that no file found unused is handed to a new item).
+    // reported when they come in. FinishFileChecks waits for them and reports them now. Items made
+    // meanwhile keep their files: the identifiers handed out until the findings are weighed are noted, and
+    // free identifiers that name a file are passed over until then.
     void FinishFileChecks();
     bool AreFileChecksPending() const;
     // Writes the file when something changed or the file is missing. Failures raise; the changes then
@@ -393,6 +394,9 @@ private:
         FileSpaceCount
     };
     std::array<CIdentifierSpace*, FileSpaceCount> FileSpaces();
+    int32_t AllocateFileID(TFileSpace space, int32_t references);
+    // The check goes with what it found, unweighed; the identifiers handed out are no longer noted.
+    void DropFileChecks();
     // Whether the file of that space belongs to a batch that reading dropped and no item uses it now.
     bool IsFileOfDroppedBatch(int32_t space, const CUnicodeString& name);
     // After the first whole write of the file: the files of the batches that reading dropped and that no

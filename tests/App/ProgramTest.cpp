@@ -17,6 +17,7 @@
 #include "Support/SmallScanSettings.h"
 #include "Support/WithoutPermissionOverride.h"
 #include "Workspace/FakeBatchTypesHost.h"
+#include "Workspace/PageAnalysisTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
@@ -80,6 +82,19 @@ protected:
                                            AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
         message << scanner;
         return bus.call(message, QDBus::Block, 5 * 60 * 1000);
+    }
+
+    // Asks the running program to scan from the test device as soon as it answers (it says no until its window
+    // is there); whether it took the call.
+    bool ScanAsSoonAsItAnswers(QDBusConnection& bus, const QProcess& program)
+    {
+        const QDeadlineTimer bound(std::chrono::minutes(3));
+        while (!bound.hasExpired() && program.state() == QProcess::Running) {
+            const QDBusMessage reply = Call(bus, SaneTestDevice::DeviceName);
+            if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool())
+                return true;
+        }
+        return false;
     }
 
     // The pages the saved workspace file holds.
@@ -155,6 +170,25 @@ protected:
         list.Add(type, false);
         list.Save(GetDefaultBatchTypesPath(), nullptr, {}, true);
         CSetup<CUnicodeString>(SettingsSectionShell, SettingStartupBatchType, {}).Set(type->Name);
+    }
+
+    // The pages of the saved workspace whose pictures are missing: none of their processed, raw and own
+    // image files is there.
+    static QStringList SavedPagesWithoutPictures()
+    {
+        QStringList missing;
+        static const QRegularExpression page(QStringLiteral("<Item Type=\"Page\"([^>]*)>"));
+        static const QRegularExpression id(QStringLiteral(" Id=\"(\\d+)\""));
+        static const QRegularExpression rawId(QStringLiteral(" RawId=\"(\\d+)\""));
+        for (const QRegularExpressionMatch& item : page.globalMatch(SavedWorkspaceText())) {
+            const int32_t pageId = id.match(item.captured(1)).captured(1).toInt();
+            const QRegularExpressionMatch raw = rawId.match(item.captured(1));
+            if (!QFile::exists(GetWorkspaceItemFilePath(pageId, PageFileProcessed)) &&
+                !QFile::exists(GetWorkspaceItemFilePath(pageId, PageFileImage)) &&
+                !(raw.hasMatch() && QFile::exists(GetWorkspaceItemFilePath(raw.captured(1).toInt(), PageFileRaw))))
+                missing << QString::number(pageId);
+        }
+        return missing;
     }
 
     // Waits for the condition; the bound only keeps a broken program from hanging the test.
@@ -378,5 +412,76 @@ TEST_F(ProgramTest, TerminationSignalsStopTheScriptThatRuns)
         ASSERT_TRUE(Start(program, {}));
         ASSERT_TRUE(WaitFor([&] { return QFile::exists(running); }));
         EXPECT_TRUE(EndsAsExitDoes(program, c.signal));
+    }
+}
+
+// A run that imported pages is killed; the next start is asked at once over the bus to scan, and its look at
+// the files runs while the page comes in: the page keeps its picture, no file goes aside, and a further start
+// finds every page's picture. The scan source is chosen before the kill, or by the call itself (which then
+// takes a scanning profile's identifier too).
+TEST_F(ProgramTest, APageScannedAtOnceAfterAKilledRunKeepsItsPicture)
+{
+    using namespace PageAnalysisTest;
+    const CPixPtr page = WhitePage(200, 300);
+    const QString pages = Path(QStringLiteral("three.tif"));
+    WriteImageFile(pages, {page.get(), page.get(), page.get()});
+    const QString single = Path(QStringLiteral("single.tif"));
+    WriteImageFile(single, {page.get()});
+    // The station's start imports the files into a batch of their own, once.
+    const QString import =
+        QStringLiteral("if (Batches.Count == 0) { var b = AddBatch(null, 'Import', BatchTypes.Item(1));"
+                       "AddPages('%1', b); AddPages('%2', b); }")
+            .arg(pages, single);
+    const int imported = 4;
+
+    CPrivateSessionBus daemon;
+    const QString address = daemon.Start(m_environment);
+    ASSERT_FALSE(address.isEmpty());
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("program-test"));
+    ASSERT_TRUE(bus.isConnected());
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("program-test")); });
+    const auto registered = [&bus] {
+        return bus.interface()->isServiceRegistered(AutomationServer::ServiceName).value();
+    };
+    const auto scanned = [&](int pagesThen) { return WaitFor([&] { return SavedPageCount() == pagesThen; }); };
+    for (const bool chosenBefore : {true, false}) {
+        SCOPED_TRACE(chosenBefore ? "the scan source chosen before" : "the call chooses the scan source");
+        QDir(GetApplicationDataPath()).removeRecursively();
+        QFile::remove(GetLogFolderFilePath(LogFileName));
+        WriteStationStartScript(ScriptLanguage::JavaScript, import);
+        {
+            QProcess killed;
+            ASSERT_TRUE(Start(killed, address));
+            ASSERT_TRUE(WaitFor([&] { return SavedPageCount() == imported; })) << SavedPageCount();
+            if (chosenBefore) {
+                ASSERT_TRUE(ScanAsSoonAsItAnswers(bus, killed));
+                ASSERT_TRUE(scanned(imported + 1)) << SavedPageCount();
+            }
+            killed.kill();
+            ASSERT_TRUE(killed.waitForFinished());
+            ASSERT_TRUE(WaitFor([&] { return !registered(); }));
+        }
+        const int before = SavedPageCount();
+        {
+            QProcess program;
+            ASSERT_TRUE(Start(program, address));
+            ASSERT_TRUE(ScanAsSoonAsItAnswers(bus, program));
+            EXPECT_TRUE(scanned(before + 1)) << SavedPageCount();
+            EXPECT_TRUE(EndsAsExitDoes(program, SIGTERM));
+            ASSERT_TRUE(WaitFor([&] { return !registered(); }));
+        }
+        EXPECT_EQ(SavedPagesWithoutPictures(), QStringList());
+        {
+            QProcess next;
+            ASSERT_TRUE(Start(next, address));
+            ASSERT_TRUE(WaitFor(registered));
+            EXPECT_TRUE(EndsAsExitDoes(next, SIGTERM));
+            ASSERT_TRUE(WaitFor([&] { return !registered(); }));
+        }
+        EXPECT_EQ(SavedPageCount(), before + 1);
+        EXPECT_EQ(SavedPagesWithoutPictures(), QStringList());
+        const QString kept = Messages::Format(QStringLiteral("MSG_PY_UNUSED_FILES_KEPT"), {QStringLiteral("\x01")});
+        EXPECT_TRUE(LogLines().filter(kept.section(u'\x01', 0, 0)).isEmpty()) << qPrintable(LogLines().join(u'\n'));
+        EXPECT_FALSE(QFile::exists(FileSystem::MergePath(GetApplicationDataPath(), KeptFilesFolderName)));
     }
 }

@@ -12,6 +12,9 @@
 #include "ScanSupport/ScanProfiles.h"
 #include "ScanSupport/ScanSupportShell.h"
 #include "Services/Log/Log.h"
+#include "Services/ScriptingSupport/Script.h"
+#include "Services/ScriptingSupport/ScriptResult.h"
+#include "Services/ScriptingSupport/ScriptingEnvironment.h"
 #include "Services/Settings/Setup.h"
 #include "Services/Settings/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
@@ -19,11 +22,15 @@
 #include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/BatchTypes/BatchTypeFiles.h"
 #include "Workspace/Items/Page.h"
+#include "Workspace/PageAnalysisTestSupport.h"
+#include "Workspace/Scripts/WorkspaceScriptObject.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QImage>
 #include <QThread>
@@ -232,6 +239,29 @@ protected:
         EXPECT_EQ(PageCount(), pages);
         for (const CPage* page : Pages())
             EXPECT_TRUE(QFile::exists(GetWorkspaceItemFilePath(page->Id, PageFileImage))) << page->Id;
+    }
+
+    // Every file below the data folder but the workspace file, its journal and the batch types, by its path
+    // there, with a digest of its content.
+    static QMap<QString, QByteArray> FileDigests()
+    {
+        QMap<QString, QByteArray> digests;
+        const QDir data(GetApplicationDataPath());
+        for (QDirIterator it(data.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = data.relativeFilePath(it.next());
+            if (path.startsWith(WorkspaceFileName) || path.startsWith(QStringLiteral("BatchTypes")))
+                continue;
+            digests.insert(path, QCryptographicHash::hash(ReadFile(data.filePath(path)), QCryptographicHash::Sha256));
+        }
+        return digests;
+    }
+
+    // Whether a file of the page's picture is there: its processed image, its raw image or its own image.
+    static bool HasPicture(const CPage& page)
+    {
+        return QFile::exists(GetWorkspaceItemFilePath(page.Id, PageFileProcessed)) ||
+               (page.RawId != -1 && QFile::exists(GetWorkspaceItemFilePath(page.RawId, PageFileRaw))) ||
+               QFile::exists(GetWorkspaceItemFilePath(page.Id, PageFileImage));
     }
 
     static QString RawFolder() { return QDir(GetApplicationDataPath()).filePath(QStringLiteral("Raw")); }
@@ -707,4 +737,82 @@ TEST_F(ScanSupportTest, CancelledScanSaysSoUntilItEnds)
     EXPECT_FALSE(m_scanSupport->IsScanning());
     m_scanSupport->OnIdle();
     EXPECT_EQ(m_pages.texts.count(cancelling), 3);
+}
+
+// Started right after a start, while its look at the files is held after it listed them: a scan from the test
+// device, an import of a multi-page file and a script that adds pages, replaces a page's image and attaches a
+// file. When the look comes in, no file has moved or changed, every page has its picture, and the next start
+// finds the same.
+TEST_F(ScanSupportTest, PagesAddedWhileTheStartsFileCheckRunsKeepEveryFile)
+{
+    using namespace PageAnalysisTest;
+    const CPixPtr first = WhitePage(200, 300), second = WhitePage(210, 300), third = WhitePage(220, 300);
+    const QString pages = Path(QStringLiteral("three.tif"));
+    WriteImageFile(pages, {first.get(), second.get(), third.get()});
+    const QString single = Path(QStringLiteral("single.tif"));
+    WriteImageFile(single, {third.get(), first.get()});
+    const QString notes = Path(QStringLiteral("notes.txt"));
+    WriteFile(notes, "notes");
+    UseScanner(g_saneDevice);
+    WriteProfile(PSRC_Flatbed);
+    const auto scan = [this] {
+        Scan();
+        KeepTestBackendLoaded();
+        WaitForTheEnd();
+    };
+    const auto import = [&] {
+        CImageAdder adder(workspace.get(), {}, {}, &m_pages, ImageAdderMode::Append, {});
+        adder.AddFiles(CArray<CUnicodeString>{pages}, false);
+        adder.ReleaseHeldItems();
+    };
+    scan();
+    import();
+    ASSERT_EQ(PageCount(), 4);
+    const QMap<QString, QByteArray> before = FileDigests();
+
+    RecordingWarningSink warnings;
+    CFileCheckHold hold;
+    workspace->Close();
+    workspace = std::make_unique<CWorkspace>(&callback);
+    workspace->Open();
+    ASSERT_TRUE(hold.WaitUntilListed());
+    scan();
+    import();
+    {
+        CScriptingEnvironment environment;
+        const CPtr<IScript> script = environment.GetSpace(QStringLiteral("Main"))->CreateScript({});
+        script->SetLanguage(QStringLiteral("JScript"));
+        script->SetText(
+            QStringLiteral("var b = Batches.Item(0); var added = AddPages('%1', b, true);"
+                           "SetPageImage(added.Item(1), '%2', 1); b.Attachments.AddFromFile('notes', '%3');")
+                .arg(pages, single, notes));
+        const CPtr<CWorkspaceScriptObject> run = MakeObject<CWorkspaceScriptObject>(
+            *workspace, 0, CUnicodeString(), CWorkspaceItemArray(), nullptr, CUnicodeString());
+        script->Run(CPtr<IDispatch>(run.Get()), QStringLiteral("Add"));
+        EXPECT_TRUE(run->GetResult()->ErrorMessage.isEmpty()) << run->GetResult()->ErrorMessage.toStdString();
+    }
+    workspace->Save();
+    EXPECT_EQ(PageCount(), 11);
+    hold.Release();
+    ASSERT_TRUE(WaitForFileChecks(*workspace));
+
+    EXPECT_FALSE(QFile::exists(GetApplicationDataPath() + u'/' + KeptFilesFolderName));
+    const QMap<QString, QByteArray> after = FileDigests();
+    for (auto file = before.begin(); file != before.end(); ++file)
+        EXPECT_EQ(after.value(file.key()), file.value()) << file.key().toStdString();
+    for (const CPage* page : Pages())
+        EXPECT_TRUE(HasPicture(*page)) << int32_t(page->Id);
+    int32_t attachment = -1;
+    EXPECT_TRUE(workspace->First()->AttachmentIDs->Lookup(QStringLiteral("notes"), attachment));
+    EXPECT_EQ(ReadFile(GetAttachmentFilePath(attachment)), "notes");
+    EXPECT_TRUE(warnings.warnings.isEmpty()) << warnings.warnings.join(u'\n').toStdString();
+
+    Open();
+    EXPECT_EQ(PageCount(), 11);
+    for (const CPage* page : Pages())
+        EXPECT_TRUE(HasPicture(*page)) << int32_t(page->Id);
+    const QMap<QString, QByteArray> restarted = FileDigests();
+    for (auto file = after.begin(); file != after.end(); ++file)
+        EXPECT_EQ(restarted.value(file.key()), file.value()) << file.key().toStdString();
+    EXPECT_TRUE(warnings.warnings.isEmpty()) << warnings.warnings.join(u'\n').toStdString();
 }

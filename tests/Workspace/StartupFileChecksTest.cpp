@@ -2,15 +2,20 @@
 #include "Services/Settings/SharedDefs.h"
 #include "Services/Settings/WorkspaceFiles.h"
 #include "Support/RecordingWarningSink.h"
+#include "Workspace/BatchTypes/BatchTypeFiles.h"
+#include "Workspace/BatchTypes/ScriptToolbar.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QMap>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <random>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -115,11 +120,12 @@ TEST_F(StartupFileChecksTest, WhatTheLookBehindTheWindowFindsIsReportedWhenItCom
 }
 
 // The workspace changes while the look runs: what it found is weighed against the workspace as it is when
-// the finding comes in. Nothing is reported of items that are gone or whose files came back, and no file
-// that an identifier handed out since names is moved: the first new identifier waits for the look, so the
-// stray file under it goes aside before the identifier is handed out.
+// the finding comes in. Nothing is reported of items that are gone or whose files came back. A new page
+// does not wait for the look: it passes over the free identifier of the stray file, which goes aside, and
+// its own file stays.
 TEST_F(StartupFileChecksTest, ChangesWhileTheLookRunsAreWeighedWhenItComesIn)
 {
+    QString newPageFile;
     const struct
     {
         const char* what;
@@ -130,14 +136,13 @@ TEST_F(StartupFileChecksTest, ChangesWhileTheLookRunsAreWeighedWhenItComesIn)
         {"nothing changes", [] {}, true, true},
         {"the page's file comes back", [] { WriteFile(GetWorkspaceItemFilePath(2, PageFileImage)); }, false, false},
         {"the batch of the page is deleted", [this] { workspace->DeleteBatch(Batch(u"Mail"_s), false); }, false, false},
-        {"a new page takes the first free identifier",
-         [this] {
+        {"a new page takes the first free identifier that names no file",
+         [&] {
              CPage* page = NewPage(Batch(u"Post"_s));
-             // The stray file under that identifier went aside first.
-             EXPECT_EQ(page->Id, 0);
-             EXPECT_FALSE(workspace->AreFileChecksPending());
-             EXPECT_FALSE(QFile::exists(Stray()));
-             WriteFile(Stray(), "new page");
+             EXPECT_TRUE(workspace->AreFileChecksPending());
+             EXPECT_EQ(page->Id, 4);
+             newPageFile = GetWorkspaceItemFilePath(page->Id, PageFileImage);
+             WriteFile(newPageFile, "new page");
          },
          true, true},
     };
@@ -145,6 +150,7 @@ TEST_F(StartupFileChecksTest, ChangesWhileTheLookRunsAreWeighedWhenItComesIn)
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
+        newPageFile.clear();
         RecordingWarningSink warnings;
         CWorkspace& ws = Start();
         c.change();
@@ -154,13 +160,121 @@ TEST_F(StartupFileChecksTest, ChangesWhileTheLookRunsAreWeighedWhenItComesIn)
         EXPECT_EQ(page && page->IsImageMissing, c.pageMarked);
         EXPECT_EQ(MissingWarnings(warnings).size(), c.missingReported ? 1 : 0)
             << warnings.warnings.join(u'\n').toStdString();
-        // The stray page went aside, and only it: a new page's file under its identifier stays.
+        // The stray page went aside, and only it: a new page's file stays.
         QString runFolder;
         const QStringList kept = KeptFileContents(runFolder);
         EXPECT_EQ(kept.count(u"stray page"_s), 1);
         EXPECT_FALSE(kept.contains(u"new page"_s));
-        EXPECT_EQ(QFile::exists(Stray()), ReadFile(Stray()) == "new page");
+        EXPECT_FALSE(QFile::exists(Stray()));
+        if (!newPageFile.isEmpty()) {
+            EXPECT_EQ(ReadFile(newPageFile), "new page");
+        }
         EXPECT_TRUE(QFile::exists(GetWorkspaceItemFilePath(3, PageFileImage)));
+    }
+}
+
+// The look is held after it listed the files. Meanwhile an item of each file space takes an identifier
+// without waiting: it passes over the free identifier under which a stray file lies, which goes aside,
+// and its own file stays. So does a new page that takes the identifier of a page deleted meanwhile whose
+// plain image the look found superseded.
+TEST_F(StartupFileChecksTest, ItemsMadeWhileTheLookIsHeldKeepTheirFiles)
+{
+    const struct
+    {
+        const char* what;
+        std::function<int32_t()> allocate;
+        std::function<QString(int32_t)> file;
+    } cases[] = {
+        {"a page", [this] { return int32_t(NewPage(Batch(u"Post"_s))->Id); },
+         [](int32_t id) { return GetWorkspaceItemFilePath(id, PageFileImage); }},
+        {"a raw image", [this] { return workspace->AllocateRawImageID(1); },
+         [](int32_t id) { return GetWorkspaceItemFilePath(id, PageFileRaw); }},
+        {"an attachment", [this] { return workspace->AllocateAttachmentID(); }, GetAttachmentFilePath},
+        {"a scan profile", [this] { return workspace->AllocateScanProfileID(); },
+         [](int32_t id) { return GetScanProfilePath(id, 0); }},
+        {"a toolbar bitmap", [this] { return workspace->AllocateToolbarBitmapID(); },
+         [](int32_t id) { return GetScriptToolbarBitmapPath(id); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        WriteFile(c.file(0), "stray");
+        CFileCheckHold hold;
+        CWorkspace& ws = Start();
+        ASSERT_TRUE(hold.WaitUntilListed());
+        const int32_t id = c.allocate();
+        EXPECT_NE(id, 0);
+        WriteFile(c.file(id), "new");
+        hold.Release();
+
+        ASSERT_TRUE(WaitForFileChecks(ws));
+        QString runFolder;
+        EXPECT_TRUE(KeptFileContents(runFolder).contains(u"stray"_s));
+        EXPECT_FALSE(QFile::exists(c.file(0)));
+        EXPECT_EQ(ReadFile(c.file(id)), "new");
+    }
+
+    // Page 1 has a plain image beside its processed one; the batch goes, and a new page takes its identifier.
+    TearDown();
+    SetUp();
+    WriteFile(GetWorkspaceItemFilePath(1, PageFileImage), "superseded");
+    CFileCheckHold hold;
+    CWorkspace& ws = Start();
+    ASSERT_TRUE(hold.WaitUntilListed());
+    ws.DeleteBatch(Batch(u"Mail"_s), false);
+    ws.UndoStack.Clear();
+    EXPECT_FALSE(QFile::exists(GetWorkspaceItemFilePath(1, PageFileImage)));
+    ASSERT_EQ(int32_t(NewPage(Batch(u"Post"_s))->Id), 1);
+    WriteFile(GetWorkspaceItemFilePath(1, PageFileImage), "new plain");
+    WriteFile(GetWorkspaceItemFilePath(1, PageFileProcessed), "new processed");
+    hold.Release();
+
+    ASSERT_TRUE(WaitForFileChecks(ws));
+    EXPECT_EQ(ReadFile(GetWorkspaceItemFilePath(1, PageFileImage)), "new plain");
+    EXPECT_EQ(ReadFile(GetWorkspaceItemFilePath(1, PageFileProcessed)), "new processed");
+}
+
+// Pages and raw images are made at random moments around the look, which is not held: before it listed the
+// files, while it weighs nothing yet, and after it came in. Every stray file goes aside once, whole, and no
+// new item's file moves or changes.
+TEST_F(StartupFileChecksTest, ItemsMadeAtRandomMomentsAroundTheLookKeepTheirFiles)
+{
+    std::mt19937 random(76);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        TearDown();
+        SetUp();
+        QStringList strays{u"stray page"_s, u"stray attachment"_s};
+        for (int32_t id = 4; id < 8; ++id) {
+            for (const TPageFileKind kind : {PageFileImage, PageFileRaw}) {
+                const QString content = u"stray %1 %2"_s.arg(kind).arg(id);
+                WriteFile(GetWorkspaceItemFilePath(id, kind), content.toUtf8());
+                strays << content;
+            }
+        }
+        CWorkspace& ws = Start();
+        QMap<QString, QByteArray> made;
+        while (made.size() < 12) {
+            const bool raw = std::bernoulli_distribution(0.3)(random);
+            const int32_t id = raw ? ws.AllocateRawImageID(1) : int32_t(NewPage(Batch(u"Post"_s))->Id);
+            const QString path = GetWorkspaceItemFilePath(id, raw ? PageFileRaw : PageFileImage);
+            ASSERT_FALSE(made.contains(path));
+            made.insert(path, u"new %1"_s.arg(path).toUtf8());
+            WriteFile(path, made.value(path));
+            if (std::bernoulli_distribution(0.5)(random))
+                std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution(0, 2000)(random)));
+            QCoreApplication::processEvents();
+        }
+
+        ASSERT_TRUE(WaitForFileChecks(ws));
+        QString runFolder;
+        const QStringList kept = KeptFileContents(runFolder);
+        for (const QString& stray : strays)
+            EXPECT_EQ(kept.count(stray), 1) << stray.toStdString();
+        for (auto file = made.begin(); file != made.end(); ++file)
+            EXPECT_EQ(ReadFile(file.key()), file.value()) << file.key().toStdString();
+        EXPECT_EQ(kept.size(), strays.size()) << kept.join(u", "_s).toStdString();
     }
 }
 

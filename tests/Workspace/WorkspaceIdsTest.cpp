@@ -87,6 +87,44 @@ TEST(IdentifierSpaceTest, FullSpaceRefusesWithoutRegistering)
     EXPECT_EQ(space.Allocate(), 40000);
 }
 
+// What may not be taken is passed over as an identifier in use is, and the counter rests on what was handed
+// out. While noting, every identifier handed out is remembered until the noting ends; one registered by
+// reference is not handed out.
+TEST(IdentifierSpaceTest, AllocationPassesOverWhatMayNotBeTakenAndNotesWhatItHandsOut)
+{
+    CIdentifierSpace space;
+    space.AddReference(1);
+    const auto notThreeOrFour = [](int32_t id) { return id != 3 && id != 4; };
+    EXPECT_EQ(space.Allocate(1, notThreeOrFour), 0);
+    space.StartNoting();
+    EXPECT_EQ(space.Allocate(1, notThreeOrFour), 2);
+    EXPECT_EQ(space.Allocate(1, notThreeOrFour), 5);
+    EXPECT_EQ(space.GetCounter(), 5);
+    space.AddReference(7);
+    EXPECT_EQ(space.Allocate(), 6);
+    for (const int32_t id : {2, 5, 6})
+        EXPECT_TRUE(space.WasHandedOut(id)) << id;
+    for (const int32_t id : {0, 1, 3, 4, 7})
+        EXPECT_FALSE(space.WasHandedOut(id)) << id;
+    // A released identifier stays noted as handed out.
+    space.Unregister(5);
+    EXPECT_TRUE(space.WasHandedOut(5));
+    space.EndNoting();
+    EXPECT_FALSE(space.WasHandedOut(2));
+    EXPECT_EQ(space.Allocate(), 8);
+    EXPECT_FALSE(space.WasHandedOut(8));
+
+    // Nothing that may be taken: nothing is registered.
+    const int32_t count = space.GetCount();
+    try {
+        space.Allocate(1, [](int32_t) { return false; });
+        FAIL() << "no error";
+    } catch (const CCheckException& e) {
+        EXPECT_EQ(e.MessageId(), u"ERR_PY_MAX_PAGE_COUNT_REACHED"_s);
+    }
+    EXPECT_EQ(space.GetCount(), count);
+}
+
 TEST_F(WorkspaceTest, RawImageFileGoesWithItsLastReference)
 {
     CWorkspace& ws = Open();

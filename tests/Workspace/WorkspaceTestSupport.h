@@ -14,6 +14,7 @@
 #include "Workspace/Items/Document.h"
 #include "Workspace/Items/Page.h"
 #include "Workspace/Selection/BatchTreeModel.h"
+#include "Workspace/Storage/StartupFileCheck.h"
 #include "Workspace/Workspace.h"
 #include "Workspace/WorkspaceCallback.h"
 
@@ -26,8 +27,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 
 // Texts in failure messages as text.
@@ -73,6 +77,58 @@ inline bool WaitForFileChecks(const CWorkspace& workspace)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return !workspace.AreFileChecksPending();
 }
+
+// Holds each start's look at the files on its thread once it has listed the folders, until Release or the
+// end of the hold: what the test does meanwhile happens between the listing and the weighing of what the
+// look found.
+class CFileCheckHold
+{
+public:
+    CFileCheckHold()
+    {
+        CStartupFileCheck::SetAfterListing([state = m_state] { state->Hold(); });
+    }
+    ~CFileCheckHold()
+    {
+        CStartupFileCheck::SetAfterListing({});
+        Release();
+    }
+    CFileCheckHold(const CFileCheckHold&) = delete;
+    CFileCheckHold& operator=(const CFileCheckHold&) = delete;
+
+    // Waits until a look has listed the folders; false when none did within a generous time.
+    bool WaitUntilListed()
+    {
+        std::unique_lock lock(m_state->mutex);
+        return m_state->changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_state->listed; });
+    }
+    void Release()
+    {
+        {
+            const std::lock_guard lock(m_state->mutex);
+            m_state->released = true;
+        }
+        m_state->changed.notify_all();
+    }
+
+private:
+    // Shared with the looks that call it, which may outlive the hold.
+    struct CState
+    {
+        void Hold()
+        {
+            std::unique_lock lock(mutex);
+            listed = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return released; });
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool listed = false;
+        bool released = false;
+    };
+    std::shared_ptr<CState> m_state = std::make_shared<CState>();
+};
 
 // Records what the workspace tells the main window, as "Operation:item names" lines; with a batch tree, also
 // tells it to its entries, as the window does.

@@ -4,17 +4,31 @@
 
 using namespace Qt::StringLiterals;
 
-int32_t CIdentifierSpace::Allocate(int32_t references)
+int32_t CIdentifierSpace::Allocate(int32_t references, const std::function<bool(int32_t)>& mayTake)
 {
     PY_ASSERT(references >= 1);
     const int32_t start = m_counter;
-    while (IsUsed(m_counter)) {
+    while (IsUsed(m_counter) || (mayTake && !mayTake(m_counter))) {
         m_counter = m_counter >= MaxId ? 0 : m_counter + 1;
         if (m_counter == start)
             GenerateCheck(u"ERR_PY_MAX_PAGE_COUNT_REACHED"_s);
     }
     SetReferences(m_counter, references);
+    if (m_noting)
+        m_handedOut.insert(m_counter);
     return m_counter;
+}
+
+void CIdentifierSpace::StartNoting()
+{
+    m_noting = true;
+    m_handedOut.clear();
+}
+
+void CIdentifierSpace::EndNoting()
+{
+    m_noting = false;
+    m_handedOut.clear();
 }
 
 int32_t CIdentifierSpace::GetReferences(int32_t id) const

@@ -2,7 +2,10 @@
 
 #include "Platform/Objects/Map.h"
 
+#include <QSet>
+
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // One space of file identifiers (0 to 65535) with a wrapping counter and the identifiers in use, each
@@ -14,9 +17,9 @@ class CIdentifierSpace
 public:
     static constexpr int32_t MaxId = 0xFFFF;
 
-    // A free identifier, registered with the given references. All values in use:
-    // "ERR_PY_MAX_PAGE_COUNT_REACHED", and nothing is registered.
-    int32_t Allocate(int32_t references = 1);
+    // A free identifier that mayTake accepts (any free one without it), registered with the given
+    // references. None left: "ERR_PY_MAX_PAGE_COUNT_REACHED", and nothing is registered.
+    int32_t Allocate(int32_t references = 1, const std::function<bool(int32_t)>& mayTake = {});
     bool IsUsed(int32_t id) const { return GetReferences(id) > 0; }
     int32_t GetReferences(int32_t id) const;
     // One more reference; an identifier not yet in use is registered with one.
@@ -26,6 +29,12 @@ public:
     void Unregister(int32_t id);
     bool IsEmpty() const { return m_count == 0; }
     int32_t GetCount() const { return m_count; }
+
+    // The identifiers handed out from StartNoting on are remembered until EndNoting.
+    void StartNoting();
+    void EndNoting();
+    bool IsNoting() const { return m_noting; }
+    bool WasHandedOut(int32_t id) const { return m_handedOut.contains(id); }
 
     int32_t GetCounter() const { return m_counter; }
     // Outside 0 to MaxId is an internal error.
@@ -41,4 +50,6 @@ private:
     // registered. An identifier outside that range (read from a damaged file) is kept in the map.
     std::vector<int32_t> m_references;
     CMap<int32_t, int32_t> m_outside;
+    bool m_noting = false;
+    QSet<int32_t> m_handedOut;
 };

@@ -9,8 +9,14 @@
 
 using namespace Qt::StringLiterals;
 
+namespace
+{
+std::function<void()> g_afterListing;
+} // namespace
+
 CStartupFileCheck::CStartupFileCheck(CInput input, std::function<void(const CInput&, const CResult&)> done)
-    : m_input(std::move(input)), m_done(std::move(done)), m_receiver(std::make_unique<QObject>())
+    : m_input(std::move(input)), m_afterListing(g_afterListing), m_done(std::move(done)),
+      m_receiver(std::make_unique<QObject>())
 {
     m_thread = std::thread([this] { Run(); });
 }
@@ -35,6 +41,23 @@ void CStartupFileCheck::HandOver()
     if (m_thread.joinable())
         m_thread.join();
     m_done(m_input, m_result);
+}
+
+void CStartupFileCheck::SetAfterListing(std::function<void()> hold)
+{
+    g_afterListing = std::move(hold);
+}
+
+bool CStartupFileCheck::NamesFile(int32_t space, int32_t id) const
+{
+    for (const CFolder& folder : m_input.Folders) {
+        if (folder.Space != space)
+            continue;
+        const CUnicodeString path = FileSystem::MergePath(folder.Path, QString::number(id), folder.Extension);
+        if (FileSystem::Exists(path) && !FileSystem::IsFolder(path))
+            return true;
+    }
+    return false;
 }
 
 std::optional<int32_t> CStartupFileCheck::IdentifierOfFile(const CUnicodeString& name)
@@ -81,6 +104,8 @@ void CStartupFileCheck::Run()
                     m_result.Unused.push_back({int32_t(f), name});
             }
         }
+        if (m_afterListing && !m_stop)
+            m_afterListing();
         const auto has = [&present](int32_t folder, int32_t id) {
             return folder >= 0 && id >= 0 && id <= CIdentifierSpace::MaxId && present[size_t(folder)][size_t(id)];
         };

@@ -82,16 +82,23 @@ public:
     // The result has not been handed over yet.
     bool IsPending() const { return !m_handedOver; }
 
+    // Whether a file of the space's folders (as the check lists them: no folder) is named by the identifier,
+    // on the disk now.
+    bool NamesFile(int32_t space, int32_t id) const;
+
     // The identifier a file is named by, when its name is one.
     static std::optional<int32_t> IdentifierOfFile(const CUnicodeString& name);
     // The files of the folder with its extension; none when the folder cannot be listed.
     static QStringList ListFiles(const CFolder& folder);
+    // A test's hold: each check started while it is set calls it on its thread once the folders are listed.
+    static void SetAfterListing(std::function<void()> hold);
 
 private:
     void Run();
     void HandOver();
 
     const CInput m_input;
+    const std::function<void()> m_afterListing;
     CResult m_result;
     std::function<void(const CInput&, const CResult&)> m_done;
     std::atomic<bool> m_stop = false;

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -104,6 +105,10 @@ void CWorkspace::StartFileChecks(std::vector<CStartupFileCheck::CPageFiles> page
 
     input.Pages = std::move(pages);
 
+    // Items made while the check runs keep their files: what it found is weighed against the identifiers
+    // handed out from its start on as well.
+    for (CIdentifierSpace* space : FileSpaces())
+        space->StartNoting();
     // A file that could not be read may name any file: then all files stay, and their identifiers are kept
     // from being handed out again.
     const bool mayKeepAside = !m_workspaceFileUnreadable && !BatchTypes.HasLoadFailed();
@@ -111,6 +116,10 @@ void CWorkspace::StartFileChecks(std::vector<CStartupFileCheck::CPageFiles> page
         std::move(input),
         [this, mayKeepAside](const CStartupFileCheck::CInput& checked, const CStartupFileCheck::CResult& result) {
             const std::array<CIdentifierSpace*, FileSpaceCount> spaces = FileSpaces();
+            const auto weighed = qScopeGuard([&spaces] {
+                for (CIdentifierSpace* space : spaces)
+                    space->EndNoting();
+            });
             ReportPagesWithoutImages(result.MissingPages);
             if (mayKeepAside && !result.DamagedFilesFound) {
                 KeepUnusedFilesAside(checked, result, spaces.data());
@@ -122,6 +131,13 @@ void CWorkspace::StartFileChecks(std::vector<CStartupFileCheck::CPageFiles> page
                 }
             }
         });
+}
+
+void CWorkspace::DropFileChecks()
+{
+    m_fileCheck.reset();
+    for (CIdentifierSpace* space : FileSpaces())
+        space->EndNoting();
 }
 
 void CWorkspace::FinishFileChecks()
@@ -163,7 +179,8 @@ void CWorkspace::KeepUnusedFilesAside(const CStartupFileCheck::CInput& checked,
     // A file that nothing names may be the file of an item whose identifier was damaged in the workspace
     // file: nothing is deleted at start. The files are kept aside, where the operator can get them back;
     // a preview goes with its page's files, so that it is not shown for another page. Each file is judged
-    // again against the identifiers in use now.
+    // again against the identifiers in use now; a file named by an identifier handed out since the check
+    // began is an item's made meanwhile, and stays.
     CKeptFiles kept;
     const auto keep = [&](const CStartupFileCheck::CFile& file) {
         const CStartupFileCheck::CFolder& folder = checked.Folders[size_t(file.Folder)];
@@ -173,14 +190,19 @@ void CWorkspace::KeepUnusedFilesAside(const CStartupFileCheck::CInput& checked,
     for (const CStartupFileCheck::CFile& file : result.Superseded) {
         // The processed image supersedes the plain page image.
         const std::optional<int32_t> id = CStartupFileCheck::IdentifierOfFile(file.Name);
-        if (id && m_pageIDs.IsUsed(*id) && FileSystem::Exists(GetWorkspaceItemFilePath(*id, PageFileProcessed)))
+        if (id && m_pageIDs.IsUsed(*id) && !m_pageIDs.WasHandedOut(*id) &&
+            FileSystem::Exists(GetWorkspaceItemFilePath(*id, PageFileProcessed)))
             keep(file);
     }
     for (const CStartupFileCheck::CFile& file : result.Unused) {
         const int32_t spaceIndex = checked.Folders[size_t(file.Folder)].Space;
-        const CIdentifierSpace& space = *spaces[spaceIndex];
+        CIdentifierSpace& space = *spaces[spaceIndex];
         const std::optional<int32_t> id = CStartupFileCheck::IdentifierOfFile(file.Name);
-        if ((space.IsEmpty() || !id || !space.IsUsed(*id)) && !IsFileOfDroppedBatch(spaceIndex, file.Name))
+        if ((id && space.IsUsed(*id)) || IsFileOfDroppedBatch(spaceIndex, file.Name))
+            continue;
+        if (id && space.WasHandedOut(*id))
+            ReserveIdentifierOfFile(space, file.Name);
+        else
             keep(file);
     }
     if (kept.GetCount() > 0)

@@ -34,26 +34,10 @@ CUnicodeString ToolbarBitmapPath(int32_t id)
 // the look at the files, which keeps them aside.
 int32_t AllocateIDWithoutFiles(CIdentifierSpace& space, const std::function<QStringList(int32_t)>& filesOf)
 {
-    std::vector<int32_t> passed;
-    const auto release = [&] {
-        for (const int32_t id : passed)
-            space.Unregister(id);
-    };
-    try {
-        for (;;) {
-            const int32_t id = space.Allocate();
-            const QStringList files = filesOf(id);
-            if (std::none_of(files.begin(), files.end(),
-                             [](const QString& file) { return FileSystem::Exists(file); })) {
-                release();
-                return id;
-            }
-            passed.push_back(id);
-        }
-    } catch (...) {
-        release();
-        throw;
-    }
+    return space.Allocate(1, [&filesOf](int32_t id) {
+        const QStringList files = filesOf(id);
+        return std::none_of(files.begin(), files.end(), [](const QString& file) { return FileSystem::Exists(file); });
+    });
 }
 
 // Copies the files of the identifier that are there to a free identifier of the space that names no file;
@@ -180,16 +164,24 @@ CBatch* CWorkspace::FindBatchByPartlyExportTask(int32_t taskId) const
     return nullptr;
 }
 
+int32_t CWorkspace::AllocateFileID(TFileSpace space, int32_t references)
+{
+    CIdentifierSpace& ids = *FileSpaces()[space];
+    if (!ids.IsNoting())
+        return ids.Allocate(references);
+    // Until what the start's file check found is weighed, a free identifier that names a file may be one
+    // whose file the check keeps aside: it is passed over, and the new item's files are its own.
+    return ids.Allocate(references, [this, space](int32_t id) { return !m_fileCheck->NamesFile(space, id); });
+}
+
 int32_t CWorkspace::AllocatePageID()
 {
-    FinishFileChecks();
-    return m_pageIDs.Allocate();
+    return AllocateFileID(PageSpace, 1);
 }
 
 int32_t CWorkspace::AllocateRawImageID(int32_t references)
 {
-    FinishFileChecks();
-    return m_rawImageIDs.Allocate(references);
+    return AllocateFileID(RawImageSpace, references);
 }
 
 void CWorkspace::AddRawImageRef(int32_t rawId)
@@ -214,8 +206,7 @@ void CWorkspace::FreePageID(int32_t pageId)
 
 int32_t CWorkspace::AllocateScanProfileID()
 {
-    FinishFileChecks();
-    return m_scanProfileIDs.Allocate();
+    return AllocateFileID(ScanProfileSpace, 1);
 }
 
 void CWorkspace::FreeScanProfileID(int32_t id)
@@ -228,8 +219,7 @@ void CWorkspace::FreeScanProfileID(int32_t id)
 
 int32_t CWorkspace::AllocateToolbarBitmapID()
 {
-    FinishFileChecks();
-    return m_toolbarBitmapIDs.Allocate();
+    return AllocateFileID(ToolbarBitmapSpace, 1);
 }
 
 void CWorkspace::FreeToolbarBitmapID(int32_t id)
@@ -240,8 +230,7 @@ void CWorkspace::FreeToolbarBitmapID(int32_t id)
 
 int32_t CWorkspace::AllocateAttachmentID()
 {
-    FinishFileChecks();
-    return m_attachmentIDs.Allocate();
+    return AllocateFileID(AttachmentSpace, 1);
 }
 
 void CWorkspace::FreeAttachmentID(int32_t id)
