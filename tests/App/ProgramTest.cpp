@@ -84,6 +84,33 @@ protected:
         return bus.call(message, QDBus::Block, 5 * 60 * 1000);
     }
 
+    // A private session bus and the test's own connection to it, which goes with it.
+    class CTestBus
+    {
+    public:
+        ~CTestBus() { QDBusConnection::disconnectFromBus(Name()); }
+        // False when the bus could not be started or reached.
+        bool Start(const QProcessEnvironment& environment)
+        {
+            m_address = m_daemon.Start(environment);
+            if (m_address.isEmpty())
+                return false;
+            m_connection = QDBusConnection::connectToBus(m_address, Name());
+            return m_connection.isConnected();
+        }
+        const QString& Address() const { return m_address; }
+        QDBusConnection& Connection() { return m_connection; }
+        // Whether a workstation serves the automation interface on it.
+        bool IsServed() { return m_connection.interface()->isServiceRegistered(AutomationServer::ServiceName).value(); }
+
+    private:
+        static QString Name() { return QStringLiteral("program-test"); }
+
+        CPrivateSessionBus m_daemon;
+        QString m_address;
+        QDBusConnection m_connection{QString()};
+    };
+
     // Asks the running program to scan from the test device as soon as it answers (it says no until its window
     // is there); whether it took the call.
     bool ScanAsSoonAsItAnswers(QDBusConnection& bus, const QProcess& program)
@@ -213,12 +240,10 @@ TEST_F(ProgramTest, ScanWithScannerOverTheSessionBus)
     ASSERT_EQ(Run({QStringLiteral("--install")}), 0);
     ASSERT_TRUE(QFile::exists(AutomationServer::GetActivationFilePath()));
 
-    CPrivateSessionBus daemon;
-    const QString address = daemon.Start(m_environment);
-    ASSERT_FALSE(address.isEmpty());
-    m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("program-test"));
-    ASSERT_TRUE(bus.isConnected());
+    CTestBus daemon;
+    ASSERT_TRUE(daemon.Start(m_environment));
+    m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), daemon.Address());
+    QDBusConnection& bus = daemon.Connection();
 
     const QDBusMessage reply = Call(bus, SaneTestDevice::DeviceName);
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
@@ -234,11 +259,10 @@ TEST_F(ProgramTest, ScanWithScannerOverTheSessionBus)
     // With the workstation ended, Deinstall removes the activation file again.
     const qint64 first = std::exchange(m_programId, 0);
     ::kill(pid_t(first), SIGTERM);
-    EXPECT_TRUE(WaitFor([&] { return !bus.interface()->isServiceRegistered(AutomationServer::ServiceName).value(); }));
+    EXPECT_TRUE(WaitFor([&] { return !daemon.IsServed(); }));
     EXPECT_TRUE(WaitFor([&] { return HasEnded(first); }));
     EXPECT_EQ(Run({QStringLiteral("/deinstall")}), 0);
     EXPECT_FALSE(QFile::exists(AutomationServer::GetActivationFilePath()));
-    QDBusConnection::disconnectFromBus(QStringLiteral("program-test"));
 }
 
 // A start given another runtime folder than the running workstation's (the session bus may start the program
@@ -267,11 +291,9 @@ TEST_F(ProgramTest, AStartWithAnotherRuntimeFolderHandsOverToTheRunningWorkstati
 TEST_F(ProgramTest, AutomationAnswersAtOnce)
 {
     ASSERT_EQ(Run({QStringLiteral("--install")}), 0);
-    CPrivateSessionBus daemon;
-    const QString address = daemon.Start(m_environment);
-    ASSERT_FALSE(address.isEmpty());
-    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("program-test"));
-    ASSERT_TRUE(bus.isConnected());
+    CTestBus daemon;
+    ASSERT_TRUE(daemon.Start(m_environment));
+    QDBusConnection& bus = daemon.Connection();
 
     const QDBusMessage unknown = Call(bus, QStringLiteral("No such scanner"));
     ASSERT_EQ(unknown.type(), QDBusMessage::ReplyMessage) << qPrintable(unknown.errorMessage());
@@ -295,7 +317,6 @@ TEST_F(ProgramTest, AutomationAnswersAtOnce)
                  QDBus::Block, 5 * 60 * 1000);
     ASSERT_EQ(introspect.type(), QDBusMessage::ReplyMessage) << qPrintable(introspect.errorMessage());
     EXPECT_TRUE(introspect.arguments().value(0).toString().contains(QStringLiteral("ScanWithScanner")));
-    QDBusConnection::disconnectFromBus(QStringLiteral("program-test"));
 }
 
 // A session that ends, Ctrl+C in a terminal and a hang-up end the workstation as Exit does: the stop line is
@@ -353,12 +374,10 @@ TEST_F(ProgramTest, TerminationSignalsEndTheWorkstationAsExitDoes)
 // through), the workstation still catches each termination signal and ends as Exit does.
 TEST_F(ProgramTest, TerminationSignalsEndTheWorkstationAfterAScan)
 {
-    CPrivateSessionBus daemon;
-    const QString address = daemon.Start(m_environment);
-    ASSERT_FALSE(address.isEmpty());
-    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("program-test"));
-    ASSERT_TRUE(bus.isConnected());
-    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("program-test")); });
+    CTestBus daemon;
+    ASSERT_TRUE(daemon.Start(m_environment));
+    const QString address = daemon.Address();
+    QDBusConnection& bus = daemon.Connection();
     for (const int signal : TerminationSignals) {
         SCOPED_TRACE(::strsignal(signal));
         QFile::remove(GetTaskFilePath(0, true));
@@ -366,8 +385,7 @@ TEST_F(ProgramTest, TerminationSignalsEndTheWorkstationAfterAScan)
         const int pages = SavedPageCount();
         QProcess program;
         ASSERT_TRUE(Start(program, address));
-        ASSERT_TRUE(
-            WaitFor([&] { return bus.interface()->isServiceRegistered(AutomationServer::ServiceName).value(); }));
+        ASSERT_TRUE(WaitFor([&] { return daemon.IsServed(); }));
         const QDBusMessage reply = Call(bus, SaneTestDevice::DeviceName);
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
         EXPECT_TRUE(WaitFor([&] { return SavedPageCount() == pages + 1; })) << SavedPageCount();
@@ -375,8 +393,7 @@ TEST_F(ProgramTest, TerminationSignalsEndTheWorkstationAfterAScan)
         EXPECT_TRUE(Catches(program.processId(), signal));
         EXPECT_TRUE(EndsAsExitDoes(program, signal));
         // The name goes with the program before the next one takes it.
-        ASSERT_TRUE(
-            WaitFor([&] { return !bus.interface()->isServiceRegistered(AutomationServer::ServiceName).value(); }));
+        ASSERT_TRUE(WaitFor([&] { return !daemon.IsServed(); }));
     }
 }
 
@@ -434,15 +451,11 @@ TEST_F(ProgramTest, APageScannedAtOnceAfterAKilledRunKeepsItsPicture)
             .arg(pages, single);
     const int imported = 4;
 
-    CPrivateSessionBus daemon;
-    const QString address = daemon.Start(m_environment);
-    ASSERT_FALSE(address.isEmpty());
-    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("program-test"));
-    ASSERT_TRUE(bus.isConnected());
-    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("program-test")); });
-    const auto registered = [&bus] {
-        return bus.interface()->isServiceRegistered(AutomationServer::ServiceName).value();
-    };
+    CTestBus daemon;
+    ASSERT_TRUE(daemon.Start(m_environment));
+    const QString address = daemon.Address();
+    QDBusConnection& bus = daemon.Connection();
+    const auto registered = [&daemon] { return daemon.IsServed(); };
     const auto scanned = [&](int pagesThen) { return WaitFor([&] { return SavedPageCount() == pagesThen; }); };
     for (const bool chosenBefore : {true, false}) {
         SCOPED_TRACE(chosenBefore ? "the scan source chosen before" : "the call chooses the scan source");
