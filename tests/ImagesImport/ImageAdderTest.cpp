@@ -613,10 +613,7 @@ TEST_F(CImageAdderTest, DamagedMultipageFileOfAHotFolderIsTakenInOnce)
             EXPECT_TRUE(pageCallback.questions.value(0).contains(path))
                 << pageCallback.questions.value(0).toStdString();
             EXPECT_FALSE(QFile::exists(path));
-            // What the next start reads.
-            adder.reset();
-            workspace = std::make_unique<CWorkspace>(&scanCallback);
-            workspace->Open();
+            Reopen();
             QStringList added;
             for (CPage* page : Pages()) {
                 added << PageText(page);
@@ -677,8 +674,7 @@ TEST_F(CImageAdderTest, AFileLeftInsideIsGoneOnFromWhatWasNotTaken)
             workspace.reset();
             EXPECT_EXIT(
                 {
-                    workspace = std::make_unique<CWorkspace>(&scanCallback);
-                    workspace->Open();
+                    Reopen();
                     pageCallback.onPump = [&](int32_t pumps) {
                         if (pumps == c.crashAt) {
                             workspace->Save();
@@ -689,8 +685,7 @@ TEST_F(CImageAdderTest, AFileLeftInsideIsGoneOnFromWhatWasNotTaken)
                     std::_Exit(1);
                 },
                 ::testing::ExitedWithCode(0), "");
-            workspace = std::make_unique<CWorkspace>(&scanCallback);
-            workspace->Open();
+            Reopen();
         } else {
             pageCallback.onPump = [&](int32_t pumps) {
                 if (pumps == c.cancelAt)
@@ -707,9 +702,7 @@ TEST_F(CImageAdderTest, AFileLeftInsideIsGoneOnFromWhatWasNotTaken)
 
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_EQ(pageCallback.questions.size(), c.questions);
-        adder.reset();
-        workspace = std::make_unique<CWorkspace>(&scanCallback);
-        workspace->Open();
+        Reopen();
         QStringList added;
         for (CPage* page : Pages()) {
             added << PageText(page);
@@ -1167,8 +1160,7 @@ TEST_F(CImageAdderTest, AMoveCutByACrashIsCompletedByTheNextPass)
         workspace.reset();
         EXPECT_EXIT(
             {
-                workspace = std::make_unique<CWorkspace>(&scanCallback);
-                workspace->Open();
+                Reopen();
                 // Once the first file's page is saved, before the file is removed, the process ends at once.
                 pageCallback.onProgress = [](int32_t done) {
                     if (done == 1)
@@ -1181,8 +1173,7 @@ TEST_F(CImageAdderTest, AMoveCutByACrashIsCompletedByTheNextPass)
         ASSERT_TRUE(QFile::exists(files[0]));
         c.change(files[0]);
 
-        workspace = std::make_unique<CWorkspace>(&scanCallback);
-        workspace->Open();
+        Reopen();
         ASSERT_EQ(Tree(), u"[01]"_s);
         MakeAdder().AddFiles(files, true);
         QStringList pages;

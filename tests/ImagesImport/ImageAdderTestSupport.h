@@ -171,13 +171,20 @@ protected:
         pageCallback = CFakePageCallback();
         scanCallback.adder = nullptr;
         scanCallback.cancelRequests = 0;
-        workspace = std::make_unique<CWorkspace>(&scanCallback);
-        workspace->Open();
+        Reopen();
     }
     void TearDown() override
     {
         adder.reset();
         WorkspaceTest::TearDown();
+    }
+
+    // The workspace as the next start reads it; the adder goes with the workspace it added to.
+    void Reopen()
+    {
+        adder.reset();
+        workspace = std::make_unique<CWorkspace>(&scanCallback);
+        workspace->Open();
     }
 
     // A fresh home and workspace for the next case of a table.
