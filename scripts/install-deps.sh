@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-pyftpdlib dbus img2pdf curl
   imagemagick netpbm libopenjp2-tools libimage-exiftool-perl
+  xvfb openbox libx11-dev libxtst-dev
 )
 
 missing=()

@@ -17,6 +17,12 @@ CScriptBusyBar::CScriptBusyBar(QWidget* window)
       m_stop(new QPushButton(Messages::Text(u"MSG_PY_SCRIPT_STOP"_s), this))
 {
     setAutoFillBackground(true);
+    // The keyboard stays with the window the operator types in: the bar never takes it by itself, and its
+    // button is pressed by a click or by its access key once the operator has gone to the bar, never by a
+    // blank or Enter meant for a field.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    m_stop->setFocusPolicy(Qt::NoFocus);
+    m_stop->setAutoDefault(false);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(m_text, 1);
     layout->addWidget(m_stop);
@@ -74,7 +80,6 @@ void CScriptBusyBar::BusyEnded()
 void CScriptBusyBar::Alert()
 {
     raise();
-    activateWindow();
     m_flashSteps = 6;
     ShowFlash(true);
     emit Alerted();
@@ -103,9 +108,14 @@ void CScriptBusyBar::hideEvent(QHideEvent* event)
 
 bool CScriptBusyBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (IsInputElsewhere(watched, event)) {
+    if (IsInputElsewhere(watched, event) || IsKeyForTheBar(watched, event)) {
         if (IsAttempt(event))
             Alert();
+        return true;
+    }
+    // A button's access key presses it on a timer, and the polls serve no timers: at once here.
+    if (watched == m_stop && event->type() == QEvent::Shortcut && m_stop->isEnabled()) {
+        m_stop->click();
         return true;
     }
     if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible())
@@ -137,11 +147,22 @@ bool CScriptBusyBar::IsInputElsewhere(const QObject* receiver, const QEvent* eve
     return true;
 }
 
+bool CScriptBusyBar::IsKeyForTheBar(const QObject* receiver, const QEvent* event) const
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    if (!isVisible() || QApplication::activeModalWidget())
+        return false;
+    if (receiver->isWidgetType())
+        return static_cast<const QWidget*>(receiver)->window() == this;
+    return receiver == windowHandle();
+}
+
 bool CScriptBusyBar::IsAttempt(const QEvent* event)
 {
     switch (event->type()) {
+    // The second press of a double click comes as a press too, before the double click.
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
     // A key that is a shortcut of an action comes as that, not as a key press.

@@ -11,7 +11,8 @@ class QPushButton;
 // tells that a script is running and stops it on the operator's word, as the script's time-out would.
 // While it shows, the scripts' polls serve the window's events, and the program's other windows take no input,
 // as under a modal window, until the script has ended or a box opens over it: a click or a key meant for them
-// brings the bar to the front and makes it flash. A close request still reaches the main window, which says
+// brings the bar to the front and makes it flash, each time, and the keyboard stays where it was. The bar's
+// Stop is pressed only by a click or its access key. A close request still reaches the main window, which says
 // why it stays open. It keeps its place on the window when the window moves or
 // changes its size, and like any tool window of the main window it goes behind other programs' windows with it.
 class CScriptBusyBar : public QDialog, public IScriptBusyHandler
@@ -45,6 +46,9 @@ private:
     void Place();
     // Whether the event is the operator's input for another window than this one, which it keeps from them.
     bool IsInputElsewhere(const QObject* receiver, const QEvent* event) const;
+    // Whether the event is a key that reached this window other than as its button's access key: the operator
+    // went to the bar, but only a click or the access key stops the script.
+    bool IsKeyForTheBar(const QObject* receiver, const QEvent* event) const;
     // Whether the input is the start of one attempt (a press, not its release or a move).
     static bool IsAttempt(const QEvent* event);
     // Comes to the front and flashes, as a desktop does for a window that keeps the input of the others.
