@@ -385,7 +385,7 @@ void CMainFrame::CreatePanes()
     m_pageView->LoadInitialDocuments = [this](CBatch& batch) { LoadInitialDocumentsOfView(batch); };
     m_regParamsFrame = new CRegParamsFrame(*m_workspace, m_activeBatchFrame);
     m_regParamsFrame->OnClose = [this] { m_activeBatchFrame->OnCaptionClose(); };
-    m_regParamsFrame->GetPanel().OnValueWaits = [this] { SayWhyChangesWait(); };
+    m_regParamsFrame->GetPanel().OnValueWaits = [this] { SayValueIsKept(); };
     m_activeBatchFrame->Create(m_pageViewFrame, m_regParamsFrame, width());
     m_splitter->addWidget(m_activeBatchFrame);
     m_batchTreePane = m_treeView;

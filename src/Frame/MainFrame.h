@@ -243,9 +243,11 @@ private:
     CWorkspace& GetCommandWorkspace() override;
     void SetCommandBusy(bool busy) override { m_busy = busy; }
     bool IsCommandBusy() override { return IsBusy(); }
-    // While a script runs, the status bar says that what the operator asked (a command, a value, a drop)
-    // waits for its end; the idle pass takes the text away once no script runs (ForgetScriptWait).
+    // While a script runs, the status bar says that what the operator asked (a command, a drop) waits for its
+    // end, or that a value typed is kept and stored then; the idle pass takes the text away once no script runs
+    // (ForgetScriptWait).
     void SayWhyChangesWait() override;
+    void SayValueIsKept();
     void ForgetScriptWait();
     // What the operator or the automation asks outside the commands may change items now: the window is not
     // busy, nothing that changes items runs, and no script's poll serves the window's events.

@@ -105,10 +105,17 @@ void CMainFrame::SayWhyChangesWait()
         statusBar()->showMessage(Messages::Text(u"MSG_PY_WAIT_FOR_SCRIPT"_s));
 }
 
+void CMainFrame::SayValueIsKept()
+{
+    if (m_workspace && !m_workspace->GetScriptObjects().IsEmpty())
+        statusBar()->showMessage(Messages::Text(u"MSG_PY_VALUE_KEPT_FOR_SCRIPT"_s));
+}
+
 void CMainFrame::ForgetScriptWait()
 {
-    if (m_workspace->GetScriptObjects().IsEmpty() &&
-        statusBar()->currentMessage() == Messages::Text(u"MSG_PY_WAIT_FOR_SCRIPT"_s))
+    const QString said = statusBar()->currentMessage();
+    if (m_workspace->GetScriptObjects().IsEmpty() && (said == Messages::Text(u"MSG_PY_WAIT_FOR_SCRIPT"_s) ||
+                                                      said == Messages::Text(u"MSG_PY_VALUE_KEPT_FOR_SCRIPT"_s)))
         statusBar()->clearMessage();
 }
 

@@ -136,9 +136,13 @@ void CRegParamsPanel::Rebuild(bool force)
     const bool sameKind = item && m_shownItem && item->GetType() == m_shownItem->GetType();
     int32_t focusedField = sameKind ? GetFocusedFieldIndex() : -1;
     const bool hadFocus = PanelHasFocus() || GetFocusedFieldIndex() >= 0;
+    // The same item again (a page added, a script's change): the operator goes on typing where they were.
+    const std::optional<CFieldInUse> fieldInUse = item && item == m_shownItem ? TakeFieldInUse() : std::nullopt;
     setUpdatesEnabled(false);
-    HoldTypedTexts();
+    HoldTypedTexts(fieldInUse ? fieldInUse->name : CUnicodeString());
+    m_keepFieldInUse = fieldInUse.has_value();
     Clear();
+    m_keepFieldInUse = false;
     m_shownItem = item;
 
     const int32_t rowWidth = RowWidth(viewport()->width());
@@ -195,7 +199,7 @@ void CRegParamsPanel::Rebuild(bool force)
         window->show();
     m_content->resize(viewport()->width(), ScrollHeight(int32_t(m_valueControls.size())));
     setUpdatesEnabled(true);
-    if (hadFocus) {
+    if (hadFocus && !(fieldInUse && RestoreFieldInUse(*fieldInUse))) {
         if (focusedField >= 0 && focusedField < GetFieldCount() && GetField(focusedField)->isEnabled())
             FocusField(focusedField);
         else
@@ -213,6 +217,8 @@ void CRegParamsPanel::OnItemsRemoved(const CWorkspaceItemArray& items)
     };
     if (!m_shownItem || std::none_of(items.begin(), items.end(), holdsShownItem))
         return;
+    // Whatever was typed for it is named once it is known that it cannot be stored (a move keeps the item).
+    HoldTypedTexts();
     m_shownItem = nullptr;
     Clear();
     m_content->resize(viewport()->width(), Margin + LineHeight + SeparatorHeight);
@@ -232,7 +238,7 @@ void CRegParamsPanel::OnItemsChanged(const CWorkspaceItemArray& items)
 
 void CRegParamsPanel::CommitValue(const CUnicodeString& name)
 {
-    if (!m_shownItem || m_isClearing || m_keepItemValues)
+    if (!m_shownItem || m_isClearing || m_keepItemValues || m_keepFieldInUse)
         return;
     const CRegistrationParams& params = RegParamsOf(*m_shownItem);
     const int32_t index = name.isEmpty() ? GetFocusedFieldIndex() : IndexOfRegistrationParam(params, name);
@@ -271,10 +277,14 @@ void CRegParamsPanel::StoreHeldValues()
         m_committing = true;
         const auto committed = qScopeGuard([this] { m_committing = false; });
         for (const CHeldValue& held : std::exchange(m_heldValues, {})) {
-            CWorkspaceItem* item = m_workspace.FindItem(held.item);
+            CWorkspaceItem* item = FindHeldItem(held);
             const int32_t index = item ? IndexOfRegistrationParam(RegParamsOf(*item), held.name) : -1;
-            if (index < 0)
+            if (index < 0) {
+                refused << Messages::Format(item ? u"MSG_PY_KEPT_VALUE_PARAMETER_GONE"_s
+                                                 : u"MSG_PY_KEPT_VALUE_ITEM_GONE"_s,
+                                            {held.text.trimmed(), held.name, held.caption});
                 continue;
+            }
             try {
                 stored = CommitRegParamValue(*item, index, held.text) || stored;
                 ForgetHeldValue(*item, held.name);
@@ -290,16 +300,31 @@ void CRegParamsPanel::StoreHeldValues()
         m_workspace.Save();
 }
 
+bool CRegParamsPanel::CHeldValue::IsFor(const CWorkspaceItem& other) const
+{
+    // A document keeps its identifier when a script moves it to another batch.
+    if (other.GetType() == ItemType::Document)
+        return item.GetType() == ItemType::Document && item.DocumentId == other.GetId();
+    return item == other.GetItemKey();
+}
+
+CWorkspaceItem* CRegParamsPanel::FindHeldItem(const CHeldValue& held) const
+{
+    if (held.item.GetType() != ItemType::Document)
+        return m_workspace.FindItem(held.item);
+    CWorkspaceItem* item = m_workspace.FindItem(held.item, true);
+    return item && item->GetType() == ItemType::Document ? item : nullptr;
+}
+
 void CRegParamsPanel::HoldValue(const CWorkspaceItem& item, const CUnicodeString& name, const CUnicodeString& text)
 {
     ForgetHeldValue(item, name);
-    m_heldValues.push_back({item.GetItemKey(), name, text});
+    m_heldValues.push_back({item.GetItemKey(), item.GetCaption(), name, text});
 }
 
 void CRegParamsPanel::ForgetHeldValue(const CWorkspaceItem& item, const CUnicodeString& name)
 {
-    const CWorkspaceItemKey key = item.GetItemKey();
-    std::erase_if(m_heldValues, [&](const CHeldValue& held) { return held.item == key && held.name == name; });
+    std::erase_if(m_heldValues, [&](const CHeldValue& held) { return held.IsFor(item) && held.name == name; });
     if (&item != m_shownItem)
         return;
     for (QWidget* control : m_valueControls) {
@@ -309,12 +334,14 @@ void CRegParamsPanel::ForgetHeldValue(const CWorkspaceItem& item, const CUnicode
     }
 }
 
-void CRegParamsPanel::HoldTypedTexts()
+void CRegParamsPanel::HoldTypedTexts(const CUnicodeString& fieldInUse)
 {
     if (!m_shownItem)
         return;
     for (const QWidget* control : m_valueControls) {
         const auto* field = dynamic_cast<const CRegParamFieldState*>(control);
+        if (!fieldInUse.isEmpty() && field->GetName() == fieldInUse)
+            continue;
         const int32_t index = IndexOfRegistrationParam(RegParamsOf(*m_shownItem), field->GetName());
         const CUnicodeString text = TextOf(control);
         if (field->IsTyped() && index >= 0 && ChangesRegParamValue(*m_shownItem, index, text))
@@ -324,9 +351,9 @@ void CRegParamsPanel::HoldTypedTexts()
 
 void CRegParamsPanel::ShowHeldValue(QWidget* control, const CUnicodeString& name)
 {
-    const CWorkspaceItemKey key = m_shownItem->GetItemKey();
-    const auto held = std::find_if(m_heldValues.begin(), m_heldValues.end(),
-                                   [&](const CHeldValue& value) { return value.item == key && value.name == name; });
+    const auto held = std::find_if(m_heldValues.begin(), m_heldValues.end(), [&](const CHeldValue& value) {
+        return value.IsFor(*m_shownItem) && value.name == name;
+    });
     if (held == m_heldValues.end())
         return;
     if (auto* list = qobject_cast<QComboBox*>(control)) {
@@ -337,6 +364,63 @@ void CRegParamsPanel::ShowHeldValue(QWidget* control, const CUnicodeString& name
         edit->setCursorPosition(0);
     }
     dynamic_cast<CRegParamFieldState*>(control)->SetTyped(true);
+}
+
+std::optional<CRegParamsPanel::CFieldInUse> CRegParamsPanel::TakeFieldInUse() const
+{
+    const int32_t index = GetFocusedFieldIndex();
+    if (index < 0)
+        return std::nullopt;
+    const QWidget* control = GetField(index);
+    CFieldInUse field;
+    field.name = dynamic_cast<const CRegParamFieldState*>(control)->GetName();
+    field.text = TextOf(control);
+    field.typed = dynamic_cast<const CRegParamFieldState*>(control)->IsTyped();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
+        field.cursor = edit->cursorPosition();
+        if (edit->hasSelectedText()) {
+            field.selectionStart = edit->selectionStart();
+            field.selectionLength = edit->selectionLength();
+        }
+    }
+    return field;
+}
+
+bool CRegParamsPanel::RestoreFieldInUse(const CFieldInUse& field)
+{
+    const auto found = std::find_if(m_valueControls.begin(), m_valueControls.end(), [&](QWidget* control) {
+        return dynamic_cast<CRegParamFieldState*>(control)->GetName() == field.name;
+    });
+    if (found == m_valueControls.end() || !(*found)->isEnabled()) {
+        if (field.typed)
+            HoldValue(*m_shownItem, field.name, field.text);
+        return false;
+    }
+    QWidget* control = *found;
+    if (field.typed) {
+        if (auto* list = qobject_cast<QComboBox*>(control))
+            list->setCurrentIndex(std::max(list->findText(field.text), 0));
+        else
+            static_cast<QLineEdit*>(control)->setText(field.text);
+        dynamic_cast<CRegParamFieldState*>(control)->SetTyped(true);
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        const int length = int(edit->text().size());
+        if (field.selectionStart >= 0 && field.selectionStart + field.selectionLength <= length) {
+            // The cursor stays at the end of the selection the operator made, at its start or its end.
+            const bool cursorAtStart = field.cursor == field.selectionStart;
+            if (cursorAtStart)
+                edit->setSelection(field.selectionStart + field.selectionLength, -field.selectionLength);
+            else
+                edit->setSelection(field.selectionStart, field.selectionLength);
+        } else {
+            edit->setCursorPosition(std::min(field.cursor, length));
+        }
+    }
+    // Not as Tab enters a field, which selects its whole text for the next key to replace.
+    control->setFocus(Qt::OtherFocusReason);
+    ScrollIntoView(control);
+    return true;
 }
 
 CUnicodeString CRegParamsPanel::TextOf(const QWidget* control)

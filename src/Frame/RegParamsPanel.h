@@ -8,6 +8,7 @@
 #include <QTabBar>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CRegParamsPanel;
@@ -65,7 +66,9 @@ public:
 
 // The scrolling panel with one caption and one value field per registration parameter of the current batch
 // or document (the tab decides which). A value is stored when its field loses the focus, as an undoable
-// change; the panel keeps no values of its own and is rebuilt when the item or its values change.
+// change; the panel keeps no values of its own and is rebuilt when the item or its values change. Made again
+// for the same item, it shows the field the operator is in as it was left (text, cursor, selection), and stores
+// nothing of it until the operator leaves the field.
 class CRegParamsPanel : public QScrollArea
 {
 public:
@@ -78,11 +81,12 @@ public:
     void OnItemsChanged(const CWorkspaceItemArray& items);
     // Stores the text of the field of the parameter named (empty: the focused field) into the shown item and
     // saves the workspace when the value changed. While a command or a script changes items, a changed value
-    // is not stored, since it would join their undo step: the field keeps its text and OnValueWaits says why.
+    // is not stored, since it would join their undo step: it is held and stored once they have ended, the field
+    // keeps its text, and OnValueWaits tells the operator so.
     void CommitValue(const CUnicodeString& name);
     std::function<void()> OnValueWaits;
     // Stores the values typed and not stored yet (see CHeldValue), unless a command or a script still changes
-    // items; those of items that are gone are dropped.
+    // items; those whose item or parameter is gone are named in a warning.
     void StoreHeldValues();
     bool HasHeldValues() const { return !m_heldValues.empty(); }
     void ShowComment(int32_t index);
@@ -104,22 +108,41 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    // A value that the operator typed for a parameter of an item and that is not stored yet: it was refused
-    // while a command or a script changed items, or the panel was made again while it was being typed. It shows
-    // in its field whenever the item is shown, until it is stored.
+    // A value that the operator typed for a parameter of an item and that is not stored yet: the operator left
+    // its field while a command or a script changed items, or the panel was made again while it was being typed
+    // in a field the operator was not in. It shows in its field whenever the item is shown (wherever a script
+    // moved it), until it is stored; one that cannot be stored any more is named in a warning.
     struct CHeldValue
     {
         CWorkspaceItemKey item;
+        CUnicodeString caption;
         CUnicodeString name;
         CUnicodeString text;
+        bool IsFor(const CWorkspaceItem& other) const;
+    };
+    // The field the operator is in, as it is left: the panel made again for the same item shows it the same.
+    struct CFieldInUse
+    {
+        CUnicodeString name;
+        CUnicodeString text;
+        bool typed = false;
+        int cursor = 0;
+        int selectionStart = -1;
+        int selectionLength = 0;
     };
     void HoldValue(const CWorkspaceItem& item, const CUnicodeString& name, const CUnicodeString& text);
     // The value is stored: nothing of it waits any more, and its field shows what the item holds.
     void ForgetHeldValue(const CWorkspaceItem& item, const CUnicodeString& name);
-    // The fields' texts that the operator typed and that differ from the shown item's values are held.
-    void HoldTypedTexts();
+    // The fields' texts that the operator typed and that differ from the shown item's values are held, but for
+    // the field named (the one the operator is in, which the panel keeps as it is).
+    void HoldTypedTexts(const CUnicodeString& fieldInUse = {});
     // The field shows the text held for the shown item's parameter, if any.
     void ShowHeldValue(QWidget* control, const CUnicodeString& name);
+    CWorkspaceItem* FindHeldItem(const CHeldValue& held) const;
+    std::optional<CFieldInUse> TakeFieldInUse() const;
+    // Gives the field back its text, cursor and selection and the focus; false when the item has no such field
+    // any more or it cannot be entered: a text typed there is then held (and named if it cannot be stored).
+    bool RestoreFieldInUse(const CFieldInUse& field);
     static CUnicodeString TextOf(const QWidget* control);
 
     bool PanelHasFocus() const;
@@ -137,6 +160,7 @@ private:
     bool m_isClearing = false;
     bool m_committing = false;
     bool m_keepItemValues = false;
+    bool m_keepFieldInUse = false;
     bool m_rebuildPosted = false;
     std::vector<CHeldValue> m_heldValues;
 };

@@ -14,6 +14,8 @@
 #include "Shell/CommandTable.h"
 #include "Support/RegistrationParamMaker.h"
 #include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/Workspace.h"
 
 #include <QAction>
@@ -265,10 +267,12 @@ TEST_F(MainWindowScriptsTest, WhatTheOperatorAsksWhileTheScriptRunsWaitsAndSaysW
         const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
         warnings.warnings.clear();
         boxes.clear();
+        // A value is kept for the script's end; the other requests are to be made again.
+        const QString why = c.typesValue ? Messages::Text(u"MSG_PY_VALUE_KEPT_FOR_SCRIPT"_s) : WaitText();
         int said = 0;
         const QMetaObject::Connection saying =
             QObject::connect(m_frame->statusBar(), &QStatusBar::messageChanged, m_frame.get(),
-                             [&](const QString& text) { said += text == WaitText() ? 1 : 0; });
+                             [&](const QString& text) { said += text == why ? 1 : 0; });
         std::optional<bool> duringRun;
         QMetaObject::invokeMethod(
             m_frame.get(),
@@ -392,5 +396,85 @@ TEST_F(MainWindowScriptsTest, AValueTypedWhileTheScriptRunsIsStoredAfterIt)
         ASSERT_TRUE(Run(Command::EditUndo));
         EXPECT_EQ(batch->RegistrationParameters[0].Value, QString());
         EXPECT_EQ(batch->GetName(), c.changed ? u"Renamed"_s : u"Mail"_s);
+    }
+}
+
+// A value the operator typed for a document and left while the operator's script runs is kept for that
+// document: it is stored there after the script, also when the script moved the document into another batch.
+// When the script deleted the document or its value, the warning names what was typed and for what.
+TEST_F(MainWindowScriptsTest, AValueKeptForTheScriptFollowsItsDocumentOrIsNamed)
+{
+    m_frame->resize(1000, 700);
+    m_frame->show();
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    m_frame->ShowRegParams(true);
+
+    const struct
+    {
+        const char* what;
+        QString scriptEnd;
+        bool kept;
+        const char* warning;
+    } cases[] = {
+        {"the script changes nothing more", {}, true, nullptr},
+        {"the script moves the document into another batch", u"Batches(0).Children(0).Move Batches(1)"_s, true,
+         nullptr},
+        {"the script deletes the document", u"DeleteItem Batches(0).Children(0)"_s, false,
+         "MSG_PY_KEPT_VALUE_ITEM_GONE"},
+        {"the script deletes the value",
+         u"Batches(0).Children(0).DocumentInfo.RegistrationProperties.Delete \"Sender\""_s, false,
+         "MSG_PY_KEPT_VALUE_PARAMETER_GONE"},
+    };
+    for (const auto& c : cases)
+        AddButton(QString::fromLatin1(c.what),
+                  u"Do Until ScriptProperties.Has(\"tried\")\n  Wait 10\nLoop\n"_s + c.scriptEnd);
+    for (int32_t button = 0; const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"tried"_s); });
+        CWorkspaceItemArray batches;
+        for (CWorkspaceItem* batch = Workspace().First(); batch; batch = batch->Next())
+            batches.Add(batch);
+        if (!batches.IsEmpty())
+            Workspace().DeleteBatches(batches, false);
+        ASSERT_TRUE(Run(Command::NewBatch));
+        ASSERT_TRUE(Run(Command::NewBatch));
+        auto* first = static_cast<CBatch*>(Workspace().First());
+        CDocument* document = first->AddDocument(first, true, true, {}, 2, nullptr, u"Letter"_s, {}, -1, {}, {});
+        document->RegistrationParameters.Change([](auto& v) { v.Add(MakeRegParam("Sender")); });
+        first->AddPage(document, true, -1, 0, Workspace().AllocatePageID(), CPageSourceInfo(), -1, -1, true);
+        const int32_t documentId = document->GetId();
+        const QString caption = document->GetCaption();
+        Workspace().SelectItem(document, false, false);
+        Panel().Rebuild(true);
+        ASSERT_EQ(Panel().GetShownItem(), document);
+        const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
+        warnings.warnings.clear();
+        QString said;
+        QMetaObject::invokeMethod(
+            m_frame.get(),
+            [&] {
+                Panel().FocusField(0);
+                QTest::keyClicks(Panel().GetField(0), u"ACME"_s);
+                m_frame->GetBatchTreeFrame()->GetTreeView().setFocus();
+                said = m_frame->statusBar()->currentMessage();
+                Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
+            },
+            Qt::QueuedConnection);
+        ASSERT_TRUE(Run(Command::FirstScriptButton + button++));
+
+        EXPECT_EQ(said, Messages::Text(u"MSG_PY_VALUE_KEPT_FOR_SCRIPT"_s));
+        EXPECT_EQ(m_frame->statusBar()->currentMessage(), QString()) << "the script has ended";
+        CWorkspaceItem* found = Workspace().FindItem({first->GetId(), documentId, -1}, true);
+        if (c.kept) {
+            ASSERT_NE(found, nullptr);
+            ASSERT_EQ(found->GetType(), ItemType::Document);
+            EXPECT_EQ(static_cast<CDocument*>(found)->RegistrationParameters[0].Value, u"ACME"_s);
+            EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups + (c.scriptEnd.isEmpty() ? 1 : 2));
+            EXPECT_EQ(warnings.warnings, QStringList());
+        } else {
+            EXPECT_EQ(warnings.warnings,
+                      QStringList{Messages::Format(QString::fromLatin1(c.warning), {u"ACME"_s, u"Sender"_s, caption})});
+        }
     }
 }
