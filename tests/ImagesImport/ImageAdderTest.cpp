@@ -10,6 +10,8 @@
 #include "Support/RecordingWarningSink.h"
 #include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/BatchTypes/BatchTypeScript.h"
+#include "Workspace/EditsTestSupport.h"
+#include "Workspace/Items/Batch.h"
 
 #include <gtest/gtest.h>
 
@@ -711,6 +713,93 @@ TEST_F(CImageAdderTest, AFileLeftInsideIsGoneOnFromWhatWasNotTaken)
                 EXPECT_FALSE(Exists(page->Id, PageFileImage));
             }
         }
+        EXPECT_EQ(added.join(u' ').toStdString(), c.added);
+        EXPECT_EQ(workspace->GetPageIDs().GetCount(), added.size());
+        EXPECT_FALSE(SavedWorkspace().contains(u"PendingMoves"_s));
+        Restart();
+    }
+}
+
+// A page of a file to move goes in while its event scripts run, and one may wait while another save is made
+// (a background export's result is handled). That save holds the page with its file's record, or neither:
+// what it leaves to a crash, and a page refused after it, make every page once at the next pass.
+TEST_F(CImageAdderTest, ASaveWhileAPageGoesInHoldsItWithItsRecord)
+{
+    const struct
+    {
+        const char* name;
+        // The pages of the file: 'p' text, 'A' of A3 size (split).
+        const char* pages;
+        // The save comes in the script of this event at its run of this number (from 0). Each page, or half,
+        // goes into a document of its own, made before it.
+        int32_t event;
+        int run;
+        // The process ends at the save; else the page's add is refused after it (its batch goes into an
+        // export) and the operator aborts the pass.
+        bool crash;
+        const char* added;
+    } cases[] = {
+        {"the first page is in", "ppp", ScriptEvent::OnPageAdded, 0, true, "multi:0 multi:1 multi:2"},
+        {"a middle page is in", "ppp", ScriptEvent::OnPageAdded, 1, true, "multi:0 multi:1 multi:2"},
+        {"the last page is in", "ppp", ScriptEvent::OnPageAdded, 2, true, "multi:0 multi:1 multi:2"},
+        {"the first half of a split page is in", "pAp", ScriptEvent::OnPageAdded, 1, true,
+         "multi:0 multi:1 multi:1 multi:2"},
+        {"the second half of a split page is in", "pAp", ScriptEvent::OnPageAdded, 2, true,
+         "multi:0 multi:1 multi:1 multi:2"},
+        {"a middle page is not in yet", "ppp", ScriptEvent::OnDocumentCreated, 1, true, "multi:0 multi:1 multi:2"},
+        {"the first page is refused after", "ppp", ScriptEvent::OnDocumentCreated, 0, false, "multi:0 multi:1 multi:2"},
+        {"a middle page is refused after", "ppp", ScriptEvent::OnDocumentCreated, 1, false, "multi:0 multi:1 multi:2"},
+    };
+    const CSeparationOptions options = Separation([](auto& o) {
+        o.DocSeparationType = DocSeparation::EveryNPages;
+        o.PagesInDocCount = 1;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSetup<bool>(u"Shell/Batch"_s, u"SplitA3Page"_s, false).Set(true);
+        const QString path = Path(u"in/multi.tif"_s);
+        WriteGrayPages(path, QByteArray(c.pages));
+        CFakeEventScripts scripts;
+        int runs = 0;
+        CBatch* exporting = nullptr;
+        scripts.action = [&](int32_t event, const CWorkspaceItemArray& items) {
+            if (event != c.event || runs++ != c.run)
+                return;
+            // The script waits, and the result of a background export is handled meanwhile, which saves.
+            workspace->Save();
+            if (c.crash)
+                std::_Exit(0);
+            exporting = items[0]->GetBatch();
+            exporting->SetExportStage(ExportStage::Process);
+        };
+        if (c.crash) {
+            workspace.reset();
+            EXPECT_EXIT(
+                {
+                    Reopen();
+                    MakeAdder(options).AddFiles({path}, true);
+                    std::_Exit(1);
+                },
+                ::testing::ExitedWithCode(0), "");
+            Reopen();
+        } else {
+            MakeAdder(options).AddFiles({path}, true);
+            ASSERT_TRUE(exporting);
+            ASSERT_EQ(pageCallback.questions.size(), 1);
+            EXPECT_TRUE(pageCallback.questions[0].contains(Messages::Text(u"ERR_PY_MODIFY_EXPORTING_BATCH"_s)))
+                << pageCallback.questions[0].toStdString();
+            exporting->SetExportStage(ExportStage::Before);
+        }
+        scripts.action = nullptr;
+        ASSERT_TRUE(QFile::exists(path));
+
+        MakeAdder(options).AddFiles({path}, true);
+
+        EXPECT_FALSE(QFile::exists(path));
+        Reopen();
+        QStringList added;
+        for (CPage* page : Pages())
+            added << PageText(page);
         EXPECT_EQ(added.join(u' ').toStdString(), c.added);
         EXPECT_EQ(workspace->GetPageIDs().GetCount(), added.size());
         EXPECT_FALSE(SavedWorkspace().contains(u"PendingMoves"_s));

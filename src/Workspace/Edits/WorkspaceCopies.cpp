@@ -112,15 +112,6 @@ private:
     int32_t m_done = 0;
 };
 
-CPage* FindPageWithId(const CBatch& batch, int32_t id)
-{
-    for (CPage* page = batch.GetFirstPage(); page; page = batch.GetNextPage(page)) {
-        if (page->Id == id)
-            return page;
-    }
-    return nullptr;
-}
-
 enum class TPageCopyOutcome
 {
     Copied,
@@ -170,7 +161,7 @@ void CWorkspace::InsertPages(const CWorkspaceItemArray& items, CWorkspaceItem*& 
                                           -1, false);
                 } catch (const CException& e) {
                     // A failure after the page went in: the page keeps its files and is not made again.
-                    made = FindPageWithId(*batch, image.Id);
+                    made = batch->FindPageWithId(image.Id);
                     if (!made)
                         throw;
                     Warning(e);

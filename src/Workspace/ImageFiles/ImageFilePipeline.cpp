@@ -139,8 +139,6 @@ CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& p
         }
 
         if (!error) {
-            file.TakenIn = true;
-            NoteTakenIn(file);
             if (delivery == AddedAndStop) {
                 outcome.Go = false;
                 break;
@@ -170,7 +168,7 @@ CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& p
     }
     outcome.PageCount = file.PageCount;
     if (file.Moves() && file.TakenIn && file.Source && file.Index >= file.PageCount)
-        m_originals.Add(TakenInRecord(file));
+        m_originals.Add(TakenInRecord(file, file.Index, file.HalvesAdded));
     return outcome;
 }
 
@@ -192,16 +190,16 @@ bool CImageFilePipeline::IsUnchanged(const CPendingMoves::CRecord& original) con
            !original.Digest.isEmpty() && GetFileDigest(original.Path) == original.Digest;
 }
 
-CPendingMoves::CRecord CImageFilePipeline::TakenInRecord(const CFile& file)
+CPendingMoves::CRecord CImageFilePipeline::TakenInRecord(const CFile& file, int32_t nextPage, int32_t halvesTaken)
 {
-    const bool left = file.Index < file.PageCount;
-    return {file.Path, file.Source->GetIdentity(), file.Digest, left ? file.Index : -1, left ? file.HalvesAdded : 0};
+    const bool left = nextPage < file.PageCount;
+    return {file.Path, file.Source->GetIdentity(), file.Digest, left ? nextPage : -1, left ? halvesTaken : 0};
 }
 
 void CImageFilePipeline::NoteTakenIn(const CFile& file)
 {
     if (file.Moves() && file.TakenIn)
-        m_workspace.AddPendingMove(TakenInRecord(file));
+        m_workspace.AddPendingMove(TakenInRecord(file, file.Index, file.HalvesAdded));
 }
 
 // Opens the file, or, after a retry, its copy in the workspace.
@@ -254,6 +252,18 @@ TDelivery CImageFilePipeline::DeliverNext(CFile& file)
         page.Processed = stored;
     }
 
+    // Where the file stands once this page, or half, is taken.
+    const int32_t nextIndex = split && first ? file.Index : file.Index + 1;
+    const int32_t nextHalves = split && first ? 1 : 0;
+    // The page goes in inside the delivery, where a save may come (the page's event scripts may wait while
+    // others save): such a save holds the record as it stands with the page once the page is in. Only a
+    // moving import has a record; an import of copies that a script runs meanwhile leaves it alone.
+    if (file.Moves())
+        m_workspace.PendingMoves.BeginHandOver(TakenInRecord(file, nextIndex, nextHalves), page.PageId);
+    const auto handedOver = qScopeGuard([&] {
+        if (file.Moves())
+            m_workspace.PendingMoves.EndHandOver();
+    });
     const TDelivery delivery = m_sink.DeliverPage(page);
     if (delivery == Dropped)
         m_workspace.FreePageID(page.PageId);
@@ -265,12 +275,10 @@ TDelivery CImageFilePipeline::DeliverNext(CFile& file)
     // split page are cut from the image in memory.
     if (!file.MultiPage && converted && page.PageId == file.CopyId)
         RemoveFileIgnoreErrors(GetWorkspaceItemFilePath(file.CopyId, PageFileImage));
-    if (split && first) {
-        file.HalvesAdded = 1;
-    } else {
-        ++file.Index;
-        file.HalvesAdded = 0;
-    }
+    file.Index = nextIndex;
+    file.HalvesAdded = nextHalves;
+    file.TakenIn = true;
+    NoteTakenIn(file);
     return delivery;
 }
 

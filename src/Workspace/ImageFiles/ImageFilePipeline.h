@@ -34,8 +34,11 @@ class CWorkspace;
 // its pages (each added, left out by the sink, or given up by the operator). The workspace records it as a
 // pending move (CPendingMoves) with each page that goes in, so that neither a crash before the removal nor
 // a pass that stopped inside the file (the next one goes on from the first page not taken) makes its pages
-// twice. Files that are the workspace's own already (the pages a scanner wrote into the application-data
-// folder) are not copied: they are renamed into place.
+// twice. While a page is handed to the sink, the record as it stands with that page is held aside for it: a
+// save made meanwhile (an event script of the page may wait while others save) holds the record with the
+// page once the page is in the workspace, and the record before it otherwise, as when the delivery fails.
+// Files that are the workspace's own already (the pages a scanner wrote into the application-data folder)
+// are not copied: they are renamed into place.
 class CImageFilePipeline
 {
 public:
@@ -91,7 +94,8 @@ private:
     // the pass stopped inside the file), when the file is unchanged since and a page of the workspace names
     // it as its source; otherwise the record is forgotten, and the file is imported anew.
     std::optional<CPendingMoves::CRecord> EarlierMove(const CUnicodeString& path);
-    static CPendingMoves::CRecord TakenInRecord(const CFile& file);
+    // The record of a file to move taken in up to the page (and half) given.
+    static CPendingMoves::CRecord TakenInRecord(const CFile& file, int32_t nextPage, int32_t halvesTaken);
     // The record of a file to move, once taken in, goes into the workspace with each of its pages.
     void NoteTakenIn(const CFile& file);
     bool IsUnchanged(const CPendingMoves::CRecord& original) const;

@@ -46,13 +46,19 @@ bool CPendingMoves::ForgetMissingFiles()
     return forgot;
 }
 
-void CPendingMoves::Serialize(CXmlElement root, bool reading)
+void CPendingMoves::BeginHandOver(const CRecord& record, int32_t pageId)
+{
+    m_handOver = CHandOver{record, pageId};
+}
+
+void CPendingMoves::Serialize(CXmlElement root, bool reading, const std::function<bool(int32_t pageId)>& hasPage)
 {
     if (!reading) {
-        if (m_records.IsEmpty())
+        const CRecord* handedOver = m_handOver && hasPage(m_handOver->PageId) ? &m_handOver->Record : nullptr;
+        if (m_records.IsEmpty() && !handedOver)
             return;
         const CXmlElement list = GetOrCreateChildElement(root, false, u"PendingMoves"_s);
-        for (const CRecord& record : m_records) {
+        const auto write = [&list](const CRecord& record) {
             const CXmlElement file = GetOrCreateChildElement(list, false, u"File"_s);
             SetXmlAttribute(file, u"Path"_s, record.Path);
             SetXmlAttribute(file, u"Device"_s, QString::number(record.Identity.Device));
@@ -64,7 +70,13 @@ void CPendingMoves::Serialize(CXmlElement root, bool reading)
                 SetXmlAttribute(file, u"NextPage"_s, QString::number(record.NextPage));
             if (record.HalvesTaken != 0)
                 SetXmlAttribute(file, u"Halves"_s, QString::number(record.HalvesTaken));
+        };
+        for (const CRecord& record : m_records) {
+            if (!handedOver || record.Path != handedOver->Path)
+                write(record);
         }
+        if (handedOver)
+            write(*handedOver);
         return;
     }
 

@@ -8,13 +8,17 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 // The originals that an import which moves its files has taken in and still has to remove, and those that a
 // pass stopped inside (Abort, cancel) after some of their pages went in. They are part of the workspace
 // file: a file's record goes into the workspace with each of its pages, in the same save, and is forgotten
 // once the file is removed or found changed. So after a crash, or after a pass that stopped inside a file,
 // the next pass can tell the file it took in from a new one: it completes the move, or goes on from the
-// first page not taken, instead of importing the file again.
+// first page not taken, instead of importing the file again. While a page is handed on to go into the
+// workspace (which runs event scripts, and a save may come meanwhile), the record it brings is held aside:
+// a save writes it only once that page is in the workspace, so that it holds both or neither.
 class CPendingMoves
 {
 public:
@@ -39,11 +43,24 @@ public:
     // Forgets the records whose files are gone; false when none was.
     bool ForgetMissingFiles();
 
+    // The record of the file once the page with the page identifier is taken; until EndHandOver it stands for
+    // the file's record in what is written whenever hasPage (see Serialize) finds that page.
+    void BeginHandOver(const CRecord& record, int32_t pageId);
+    void EndHandOver() { m_handOver.reset(); }
+
     // The element "PendingMoves" of the workspace file, with one "File" per record ("NextPage" and "Halves"
     // only while pages are left); written only when there is a record. Records that cannot be read, or have
-    // no digest, are skipped (their files are imported anew).
-    void Serialize(CXmlElement root, bool reading);
+    // no digest, are skipped (their files are imported anew). hasPage: whether a page with the page
+    // identifier is in the workspace (when written).
+    void Serialize(CXmlElement root, bool reading, const std::function<bool(int32_t pageId)>& hasPage);
 
 private:
+    struct CHandOver
+    {
+        CRecord Record;
+        int32_t PageId;
+    };
+
     CArray<CRecord> m_records;
+    std::optional<CHandOver> m_handOver;
 };

@@ -57,6 +57,15 @@ bool CWorkspace::HasPageFromFile(const CUnicodeString& path) const
     return false;
 }
 
+bool CWorkspace::HasPageWithId(int32_t pageId) const
+{
+    for (CWorkspaceItem* child = First(); child; child = child->Next()) {
+        if (CheckedCast<CBatch>(child)->FindPageWithId(pageId))
+            return true;
+    }
+    return false;
+}
+
 void CWorkspace::AddPendingMove(const CPendingMoves::CRecord& record)
 {
     PendingMoves.Add(record);

@@ -124,6 +124,8 @@ public:
     void UnregisterItem(CWorkspaceItem* item);
     CPage* FindPage(int32_t itemId) const;
     CDocument* FindDocument(int32_t itemId) const;
+    // The page whose files the identifier names (CPage::Id); null when none. Walks the pages.
+    CPage* FindPageWithId(int32_t id) const;
     // A registered document's name changed from oldName.
     void OnDocumentRenamed(const CDocument* document, const CUnicodeString& oldName);
 

@@ -185,6 +185,15 @@ CPage* CBatch::FindPage(int32_t itemId) const
     return page;
 }
 
+CPage* CBatch::FindPageWithId(int32_t id) const
+{
+    for (CPage* page = GetFirstPage(); page; page = GetNextPage(page)) {
+        if (page->Id == id)
+            return page;
+    }
+    return nullptr;
+}
+
 CDocument* CBatch::FindDocument(int32_t itemId) const
 {
     CDocument* document = nullptr;

@@ -53,14 +53,6 @@ CArray<CPtr<Image::IImage>> SplitImage(const Image::IImage& image, int32_t kind,
     return {services->ApplyModification(image, *ImageModification(first)),
             services->ApplyModification(image, *ImageModification(second))};
 }
-bool BatchHasPageWithId(const CBatch& batch, int32_t id)
-{
-    for (const CPage* page = batch.GetFirstPage(); page; page = batch.GetNextPage(const_cast<CPage*>(page))) {
-        if (page->Id == id)
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 CPtr<Image::IImage> ApplyTransformation(const Image::IImage& source, int32_t kind, const CPageTransformParams& params)
@@ -176,7 +168,7 @@ void CPage::Transform(int32_t kind, const CPageTransformParams& params, bool qui
             }
         } catch (...) {
             // An identifier that no page took goes at once, with what was written of its file.
-            if (!BatchHasPageWithId(*GetBatch(), newId))
+            if (!GetBatch()->FindPageWithId(newId))
                 workspace.FreePageID(newId);
             throw;
         }
