@@ -176,12 +176,13 @@ bool CTarnApp::InitInstance()
 bool CTarnApp::CheckSingleInstance()
 {
     // One workstation per workspace too, whatever runtime folder a start was given.
+    const CUnicodeString data = GetApplicationDataPath();
     if (m_singleInstance.Acquire(
             [this](const QStringList&) {
                 if (m_mainFrame)
                     m_mainFrame->BringToFront();
             },
-            GetApplicationDataPath()))
+            data, HandOverTimeoutMs))
         return true;
     m_otherInstanceRunning = true;
     if (!CSingleInstance::HandOverAt(m_singleInstance.GetRunningInstancePath(), m_environment.arguments,
