@@ -185,8 +185,10 @@ bool CTarnApp::CheckSingleInstance()
             data, HandOverTimeoutMs))
         return true;
     m_otherInstanceRunning = true;
-    if (!CSingleInstance::HandOverAt(m_singleInstance.GetRunningInstancePath(), m_environment.arguments,
-                                     HandOverTimeoutMs))
+    const CUnicodeString& runningAt = m_singleInstance.GetRunningInstancePath();
+    if (runningAt.isEmpty())
+        Warning(Messages::Format(u"MSG_PY_INSTANCE_NOT_NOTED"_s, {CSingleInstance::GetNotePath(data)}));
+    else if (!CSingleInstance::HandOverAt(runningAt, m_environment.arguments, HandOverTimeoutMs))
         Warning(Text("MSG_PY_INSTANCE_NOT_ANSWERING"));
     return false;
 }
