@@ -176,16 +176,19 @@ bool CTarnApp::InitInstance()
 bool CTarnApp::CheckSingleInstance()
 {
     // One workstation per workspace too, whatever runtime folder a start was given.
+    const CUnicodeString data = GetApplicationDataPath();
     if (m_singleInstance.Acquire(
             [this](const QStringList&) {
                 if (m_mainFrame)
                     m_mainFrame->BringToFront();
             },
-            GetApplicationDataPath()))
+            data, HandOverTimeoutMs))
         return true;
     m_otherInstanceRunning = true;
-    if (!CSingleInstance::HandOverAt(m_singleInstance.GetRunningInstancePath(), m_environment.arguments,
-                                     HandOverTimeoutMs))
+    const CUnicodeString& runningAt = m_singleInstance.GetRunningInstancePath();
+    if (runningAt.isEmpty())
+        Warning(Messages::Format(u"MSG_PY_INSTANCE_NOT_NOTED"_s, {CSingleInstance::GetNotePath(data)}));
+    else if (!CSingleInstance::HandOverAt(runningAt, m_environment.arguments, HandOverTimeoutMs))
         Warning(Text("MSG_PY_INSTANCE_NOT_ANSWERING"));
     return false;
 }

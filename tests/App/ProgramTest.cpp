@@ -218,6 +218,15 @@ protected:
         return missing;
     }
 
+    // A runtime folder of the test's own, as a start by the session bus may be given.
+    QString RuntimeFolder(const QString& name) const
+    {
+        const QString folder = Path(name);
+        EXPECT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return folder;
+    }
+
     // Waits for the condition; the bound only keeps a broken program from hanging the test.
     static bool WaitFor(const std::function<bool()>& condition)
     {
@@ -274,15 +283,45 @@ TEST_F(ProgramTest, AStartWithAnotherRuntimeFolderHandsOverToTheRunningWorkstati
     ASSERT_TRUE(Start(first, {}));
     ASSERT_TRUE(WaitFor([&] { return LogLines().contains(Messages::Text(QStringLiteral("MSG_PY_LOG_START_WORK"))); }));
 
-    const QString elsewhere = Path(QStringLiteral("elsewhere"));
-    ASSERT_TRUE(QDir().mkpath(elsewhere));
-    QFile::setPermissions(elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QProcessEnvironment own = m_environment;
-    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), elsewhere);
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder(QStringLiteral("elsewhere")));
     EXPECT_EQ(Run({}), 0);
     m_environment = own;
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_TRUE(EndsAsExitDoes(first, SIGTERM));
+}
+
+// Two starts at one moment from runtime folders of their own (as an operator's start and one by the session bus
+// may come), again over the data folder the pair before left: one workstation runs, and the other hands over to
+// it and ends.
+TEST_F(ProgramTest, OfTwoStartsAtOneMomentOneWorkstationRunsAndTheOtherHandsOver)
+{
+    for (int pair = 0; pair < 5; ++pair) {
+        SCOPED_TRACE(pair);
+        QFile::remove(GetLogFolderFilePath(LogFileName));
+        QProcess starts[2];
+        for (int i = 0; i < 2; ++i) {
+            QProcessEnvironment environment = m_environment;
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder(QStringLiteral("run-%1").arg(i)));
+            starts[i].setProcessEnvironment(environment);
+            starts[i].setProcessChannelMode(QProcess::ForwardedChannels);
+        }
+        for (QProcess& start : starts)
+            start.start(QStringLiteral(PELLARY_PATH), {});
+        for (QProcess& start : starts)
+            ASSERT_TRUE(start.waitForStarted());
+        ASSERT_TRUE(WaitFor(
+            [&] { return starts[0].state() == QProcess::NotRunning || starts[1].state() == QProcess::NotRunning; }));
+        const bool firstEnded = starts[0].state() == QProcess::NotRunning;
+        QProcess& handedOver = starts[firstEnded ? 0 : 1];
+        QProcess& running = starts[firstEnded ? 1 : 0];
+        EXPECT_EQ(handedOver.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(handedOver.exitCode(), 0);
+        ASSERT_EQ(running.state(), QProcess::Running);
+        ASSERT_TRUE(
+            WaitFor([&] { return LogLines().contains(Messages::Text(QStringLiteral("MSG_PY_LOG_START_WORK"))); }));
+        EXPECT_TRUE(EndsAsExitDoes(running, SIGTERM));
+    }
 }
 
 // The automation interface answers every call at once, whatever the program then shows: an unknown scanner

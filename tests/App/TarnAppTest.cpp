@@ -727,6 +727,23 @@ TEST_F(TarnAppTest, ReadOnlyDataFolderEndsTheStartWithOneWord)
     }
 }
 
+// A start that finds the data folder held by a workstation that cannot note where it serves (a folder lies at the
+// note's name) does not run beside it, and names the file that keeps it from reaching the running one.
+TEST_F(TarnAppTest, AStartThatCannotFindWhereTheDataFoldersHolderServesNamesTheNote)
+{
+    const QString data = GetApplicationDataPath();
+    const QString note = CSingleInstance::GetNotePath(data);
+    ASSERT_TRUE(QDir().mkpath(note));
+    CSingleInstance holder(QStringLiteral("Test.Holder"));
+    ASSERT_TRUE(holder.Acquire({}, data, 60000));
+    CApplicationServices services(warningBox);
+    CTarnApp app(services, Environment());
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(steps, QStringList{QStringLiteral("SingleInstance")});
+    EXPECT_EQ(warningBox.warnings, QStringList{Messages::Format(QStringLiteral("MSG_PY_INSTANCE_NOT_NOTED"), {note})});
+    app.ExitInstance();
+}
+
 // Damaged settings are put aside and reported, and the workstation starts with its defaults.
 TEST_F(TarnAppTest, DamagedSettingsAreKeptAside)
 {

@@ -11,7 +11,10 @@
 // can reach or block it); a later start finds it served, hands its arguments to the running program, which
 // comes to the front, and ends. The program's data folder is held as well, and notes where the program serves:
 // a start whose runtime folder is another (the session bus may start the program with an environment other than
-// the session's) would otherwise run a second program over the same workspace.
+// the session's) would otherwise run a second program over the same workspace. The folder itself is locked, so
+// that nothing lying at the note's name lets a second program in; the note is written whole under a name of its
+// own and renamed into place, and stays locked while its program lives, so that a later start never takes a
+// note half written or left by a program that is gone for the running one's.
 class CSingleInstance
 {
 public:
@@ -24,10 +27,16 @@ public:
 
     // True when this process is now the one instance; from then on each later start's arguments reach the
     // handler, from the event loop. False when another instance serves the endpoint, or holds the folder when
-    // one is given; GetRunningInstancePath then tells where it serves. A folder that cannot be written is not
-    // held (the start says so when it needs it).
-    bool Acquire(TActivate onActivate, const CUnicodeString& folder = {});
+    // one is given; GetRunningInstancePath then tells where it serves. The holder of the folder may be just
+    // starting: its note is waited for up to the time given, and the path is empty when none came (the holder is
+    // stopped, or cannot note in the folder: GetNotePath's name is a folder, or the folder cannot be written).
+    // A folder that cannot be opened or locked is not held (the start says so when it needs it).
+    bool Acquire(TActivate onActivate);
+    bool Acquire(TActivate onActivate, const CUnicodeString& folder, int32_t noteTimeoutMs);
     const CUnicodeString& GetRunningInstancePath() const { return m_runningAt; }
+
+    // Where the holder of the folder notes where it serves.
+    static CUnicodeString GetNotePath(const CUnicodeString& folder);
 
     // A later start: hands the arguments to the running instance at the endpoint, or at the path where it serves.
     // False when it did not take them within the time given (it may be busy or just starting).
@@ -38,11 +47,13 @@ public:
     static CUnicodeString GetEndpointName();
 
 private:
-    // Holds the folder's instance file and notes this instance's path in it; false when another holds it.
-    bool HoldFolder(const CUnicodeString& folder);
+    // Holds the folder and notes this instance's path there; false when another holds it.
+    bool HoldFolder(const CUnicodeString& folder, int32_t noteTimeoutMs);
 
     CUnicodeString m_endpoint;
     CUnicodeString m_runningAt;
     TarnNet::CServer m_server;
-    int m_folderFile = -1;
+    // The held folder, and the published note, each locked while this instance lives.
+    int m_folder = -1;
+    int m_note = -1;
 };
