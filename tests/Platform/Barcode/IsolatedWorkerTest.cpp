@@ -3,6 +3,7 @@
 // takes nothing over from its owner and does not outlive it.
 #include "Platform/Barcode/IsolatedWorker.h"
 #include "Platform/Objects/Exceptions.h"
+#include "Support/ScaledUntilReached.h"
 
 #include <gtest/gtest.h>
 
@@ -286,39 +287,48 @@ TEST(IsolatedWorkerTest, AWorkerStuckInACallDiesWithItsOwner)
 }
 
 // Threads call at once, some ending while the others go on; a few calls end their worker or never return.
-// Every call is answered rightly or fails as it should.
+// Every call is answered rightly or fails as it should. The deadline is short, since each call that never
+// returns waits for it all; a call that should be answered and that it ended shows nothing of that.
 TEST(IsolatedWorkerTest, CallsFromThreadsThatComeAndGoAreAllServed)
 {
-    CIsolatedWorker worker("test", Program, std::chrono::seconds(1));
-    std::atomic<int> wrong{0};
-    for (unsigned round = 0; round < 4; ++round) {
-        std::vector<std::thread> threads;
-        for (unsigned t = 0; t < 3; ++t)
-            threads.emplace_back([&worker, &wrong, seed = round * 3 + t] {
-                std::mt19937 random(seed);
-                const unsigned calls = 2 + random() % 10;
-                for (unsigned i = 0; i < calls; ++i) {
-                    const unsigned pick = random() % 32;
-                    if (pick < 3) {
-                        const std::string outcome = Outcome(worker, pick == 2 ? "hang" : "abort");
-                        wrong += outcome.rfind("failed: ", 0) != 0;
-                        continue;
+    std::atomic<int> late{0}; // calls of the last attempt that should have been answered and that the deadline ended
+    const int scale = ScaledUntilReached([&late](int scale) {
+        CIsolatedWorker worker("test", Program, std::chrono::seconds(scale));
+        late = 0;
+        const auto served = [&late](const std::string& outcome, const std::string& expected) {
+            if (outcome == expected)
+                return;
+            if (outcome.find("(test did not answer within ") != std::string::npos)
+                ++late;
+            else
+                ADD_FAILURE() << outcome;
+        };
+        for (unsigned round = 0; round < 4; ++round) {
+            std::vector<std::thread> threads;
+            for (unsigned t = 0; t < 3; ++t)
+                threads.emplace_back([&worker, &served, seed = round * 3 + t] {
+                    std::mt19937 random(seed);
+                    const unsigned calls = 2 + random() % 10;
+                    for (unsigned i = 0; i < calls; ++i) {
+                        const unsigned pick = random() % 32;
+                        if (pick < 3) {
+                            const std::string outcome = Outcome(worker, pick == 2 ? "hang" : "abort");
+                            EXPECT_TRUE(outcome.starts_with("failed: ")) << outcome;
+                            continue;
+                        }
+                        std::vector<uint8_t> page(random() % (3 << 20));
+                        for (size_t b = 0; b < page.size(); b += 4096)
+                            page[b] = uint8_t(random());
+                        served(Outcome(worker, "sum", page), Sum(page));
                     }
-                    std::vector<uint8_t> page(random() % (3 << 20));
-                    for (size_t b = 0; b < page.size(); b += 4096)
-                        page[b] = uint8_t(random());
-                    const std::string outcome = Outcome(worker, "sum", page);
-                    if (outcome != Sum(page)) {
-                        ++wrong;
-                        ADD_FAILURE() << outcome;
-                    }
-                }
-            });
-        for (auto& thread : threads)
-            thread.join();
-    }
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(worker.Run("after"), "after");
+                });
+            for (auto& thread : threads)
+                thread.join();
+        }
+        served(Outcome(worker, "after"), "after");
+        return late == 0;
+    });
+    EXPECT_EQ(late, 0) << "with a deadline of " << scale << " s";
 }
 
 // Threads call at once while workers die at random moments, between calls or in the middle of one, and

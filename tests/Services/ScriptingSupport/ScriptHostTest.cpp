@@ -13,6 +13,7 @@
 #include "Services/ScriptingSupport/ScriptingEnvironment.h"
 #include "Services/Settings/Setup.h"
 #include "Support/RecordingScriptDialogs.h"
+#include "Support/ScaledUntilReached.h"
 #include "Support/TempHomeTest.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
 #include <random>
 #include <thread>
 
@@ -121,17 +121,6 @@ public:
 private:
     bool m_busy;
 };
-
-// Runs the attempt with its times scaled by 1, 2, 4, … while it says that its run was stopped before it got to
-// what it shows (a loaded machine may take any time to get there), until they are 256 times as long; the scale
-// of the last attempt.
-int ScaledUntilReached(const std::function<bool(int scale)>& attempt)
-{
-    int scale = 1;
-    while (!attempt(scale) && scale < 256)
-        scale *= 2;
-    return scale;
-}
 
 class ScriptHostTest : public TempHomeTest
 {

@@ -1,9 +1,11 @@
-// A thread queues a call to the main thread, handed over as the program's own queued calls are. "before": the
-// call reads a plain value that the thread wrote before it queued the call, which is no race. "after": the
-// thread writes it after, which is one that a ThreadSanitizer build must report with the suppressions of the
-// threaded tests, though the read runs inside Qt's delivery of the call. "back": the call writes a value it
-// holds, and Qt's reference to the call on the queuing thread is the last to go, after the main thread ran it,
-// so that the value goes on the queuing thread, which is no race either.
+// A thread queues a call to the main thread, handed over as the program's own queued calls are. "before": the call
+// reads a plain value that the thread wrote before it queued the call, which is no race. "after": the thread writes it
+// after, which is one that a ThreadSanitizer build must report with the suppressions of the threaded tests, though the
+// read runs inside Qt's delivery of the call. The read waits until the thread has written: a call that the main thread
+// ran before the thread's queuing returned would otherwise go on the thread, and its going there orders the read before
+// the write, which leaves no race to report. "back": the call writes a value it holds, and Qt's reference to the call
+// on the queuing thread is the last to go, after the main thread ran it, so that the value goes on the queuing thread,
+// which is no race either.
 #include "Platform/Objects/ThreadHandover.h"
 
 #include <QAbstractEventDispatcher>
@@ -30,6 +32,14 @@ enum Step
 std::atomic<int> g_step{Queuing};
 std::thread::id g_mainThread;
 std::atomic<bool> g_wentOnQueuingThread{false};
+// Whether the thread wrote g_raced, through a relaxed atomic too.
+std::atomic<bool> g_written{false};
+
+void Write()
+{
+    g_raced = 1;
+    g_written.store(true, std::memory_order_relaxed);
+}
 
 // The main thread's event dispatcher in "back": Qt wakes it on the queuing thread once the call is in the
 // queue and before it lets go of its reference there, and it waits there until the main thread ran the call.
@@ -100,15 +110,17 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     QObject receiver;
     const auto read = [] {
+        while (!g_written.load(std::memory_order_relaxed))
+            std::this_thread::yield();
         std::printf("read %d\n", g_raced);
         QCoreApplication::quit();
     };
     std::thread poster([&receiver, &read, after] {
         if (!after)
-            g_raced = 1;
+            Write();
         QMetaObject::invokeMethod(&receiver, HandedOver(read), Qt::QueuedConnection);
         if (after)
-            g_raced = 1;
+            Write();
     });
     const int code = application.exec();
     poster.join();
