@@ -1,5 +1,7 @@
 #include "Platform/Scanner/SaneWorker.h"
 
+#include "Platform/Scanner/BackendThreads.h"
+
 #include <QString>
 
 #include <condition_variable>
@@ -151,6 +153,7 @@ void CSaneWorker::Post(std::function<void()> task)
 void CSaneWorker::Run(const std::shared_ptr<CState>& state)
 {
     s_current = state.get();
+    CBackendThreads::NameWorker();
     std::unique_lock<std::mutex> session = AsCall([] {
         LoadThreadEndSupport();
         return std::unique_lock(g_saneSession);

@@ -24,6 +24,9 @@ namespace Imbrel
 // "ERR_SCANNER_NOT_RESPONDING" (or "ERR_SCANNER_SERVICE_NOT_RESPONDING" when no device is named). The worker
 // carries on once the call returns; a worker let go while it is stuck ends on its own then, and the next
 // worker starts SANE only after that.
+//
+// The worker's thread has a name of its own, which the threads that backends start from it take on
+// (CBackendThreads).
 class CSaneWorker
 {
 public:
