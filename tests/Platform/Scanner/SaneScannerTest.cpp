@@ -641,8 +641,8 @@ TEST_F(SaneScannerTest, CloseSilencesEveryScanNotYetEnded)
 
 // A device that stops answering in the middle of a scan: at the answer deadline the receiver hears the error
 // naming the device and the one end, with the pages before kept. Until the device answers again the source
-// is busy and says why, and waits on the worker give up; then the stopped scan leaves nothing behind and the
-// source scans again.
+// is busy, and waits on the worker give up at once, saying that scanning needs a restart unless it answers;
+// then the stopped scan leaves nothing behind and the source scans again.
 TEST_F(SaneScannerTest, DeviceThatStopsAnsweringEndsTheScanWithTheMessage)
 {
     struct CCase
@@ -677,9 +677,9 @@ TEST_F(SaneScannerTest, DeviceThatStopsAnsweringEndsTheScanWithTheMessage)
             EXPECT_EQ(m_source->GetState(), SS_Busy);
             CRecordingCallback second;
             EXPECT_EQ(MessageIdOf([&] { m_source->Scan(settings.Get(), m_folder, &second, 0); }),
-                      QStringLiteral("ERR_SCANNER_NOT_RESPONDING"));
+                      QStringLiteral("ERR_SCANNER_STILL_NOT_RESPONDING"));
             EXPECT_EQ(MessageIdOf([&] { m_manager->GetSources(SK_Twain); }),
-                      QStringLiteral("ERR_SCANNER_SERVICE_NOT_RESPONDING"));
+                      QStringLiteral("ERR_SCANNER_SERVICE_STILL_NOT_RESPONDING"));
         }
         device.Answer();
         WaitUntil([&] { return m_source->GetState() == SS_Idle; });
@@ -698,8 +698,9 @@ TEST_F(SaneScannerTest, DeviceThatStopsAnsweringEndsTheScanWithTheMessage)
 }
 
 // Every wait on a worker stuck in a call gives up at the deadline, naming the device: reading what a device
-// offers, preparing a scan, closing. A worker let go while stuck does not hold up its last user, and SANE
-// starts afresh only once the stuck call has returned.
+// offers, preparing a scan, closing; those that find it stuck already say that scanning needs a restart unless
+// it answers. A worker let go while stuck does not hold up its last user, and SANE starts afresh only once the
+// stuck call has returned: a start meanwhile says the same.
 TEST_F(SaneScannerTest, WaitsOnAStuckWorkerGiveUpAtTheDeadline)
 {
     CPtr<IScanSource> unopened = m_manager->GetSources(SK_Twain).at(1);
@@ -709,10 +710,11 @@ TEST_F(SaneScannerTest, WaitsOnAStuckWorkerGiveUpAtTheDeadline)
         const AnswerDeadline deadline(std::chrono::seconds(1));
         device.HoldWorker(*CSaneWorker::Acquire());
         EXPECT_EQ(MessageIdOf([&] { unopened->GetCapabilities(); }), QStringLiteral("ERR_SCANNER_NOT_RESPONDING"));
-        EXPECT_EQ(MessageIdOf([&] { unopened->GetDefaultSettings(); }), QStringLiteral("ERR_SCANNER_NOT_RESPONDING"));
+        EXPECT_EQ(MessageIdOf([&] { unopened->GetDefaultSettings(); }),
+                  QStringLiteral("ERR_SCANNER_STILL_NOT_RESPONDING"));
         CRecordingCallback callback;
         EXPECT_EQ(MessageIdOf([&] { m_source->Scan(settings.Get(), m_folder, &callback, 0); }),
-                  QStringLiteral("ERR_SCANNER_NOT_RESPONDING"));
+                  QStringLiteral("ERR_SCANNER_STILL_NOT_RESPONDING"));
         EXPECT_EQ(m_source->GetState(), SS_Idle) << "nothing was started";
         m_source->Close();
 
@@ -721,7 +723,7 @@ TEST_F(SaneScannerTest, WaitsOnAStuckWorkerGiveUpAtTheDeadline)
         m_manager.Release();
         CPtr<IImbrel> manager = CreateObject<IImbrel>(QStringLiteral("Imbrl.Imbrel"));
         EXPECT_EQ(MessageIdOf([&] { manager->Initialize({SK_Twain}, nullptr, 0); }),
-                  QStringLiteral("ERR_SCANNER_SERVICE_NOT_RESPONDING"));
+                  QStringLiteral("ERR_SCANNER_SERVICE_STILL_NOT_RESPONDING"));
     }
     device.Answer();
     StartScanners();
