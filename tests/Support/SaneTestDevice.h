@@ -210,9 +210,10 @@ inline constexpr CDeviceErrorCase DeviceErrorCases[] = {
 // The first two: the failures in the middle of a batch.
 inline constexpr std::span<const CDeviceErrorCase> MidBatchDeviceErrorCases{DeviceErrorCases, 2};
 
-// The test backend loses its picture buffer when its reader thread is stopped in the middle of a page,
-// which it may do at the end of any page. SANE unloads the backend when it ends; kept loaded, the leak
-// checker can still tell the backend by its library (see __lsan_default_suppressions below).
+// The test backend loses its picture buffer when its reader thread is stopped in the middle of a page, as
+// when a scan cancels a page after a device error or at the stop read limit. SANE unloads the backend when it
+// ends; kept loaded, the leak checker can still tell the backend by its library (see the
+// __lsan_default_suppressions of the test programs).
 inline void KeepTestBackendLoaded()
 {
     dl_iterate_phdr(

@@ -74,7 +74,7 @@ void CSaneSource::Scan(IScanSettings* settings, const CUnicodeString& folder, IS
     PY_ASSERT(settings && callback && !folder.isEmpty());
     if (GetState() == SS_Busy) {
         if (m_worker->TimeUntilStalled() <= CSaneWorker::TDuration::zero())
-            CSaneWorker::ThrowNotAnswering(m_name);
+            CSaneWorker::ThrowNotAnswering(m_name, CSaneWorker::TStall::Lasting);
         GenerateCheck(QStringLiteral("ERR_SCANNER_BUSY"), m_name);
     }
     if (!QFileInfo(folder).isDir())

@@ -21,7 +21,8 @@ class CScanRun;
 // A SANE device as a TWAIN-kind scan source. It is used from one thread (the one with the event loop
 // that receives the scan reports); the device itself is opened on first need and touched only on the
 // SANE worker. A scan whose device stops answering ends at the worker's answer deadline with
-// "ERR_SCANNER_NOT_RESPONDING"; the source stays busy until the device answers again.
+// "ERR_SCANNER_NOT_RESPONDING"; the source stays busy until the device answers again, and a scan asked for
+// meanwhile is refused with "ERR_SCANNER_STILL_NOT_RESPONDING".
 class CSaneSource : public IScanSource
 {
 public:

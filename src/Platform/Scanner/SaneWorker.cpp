@@ -1,5 +1,7 @@
 #include "Platform/Scanner/SaneWorker.h"
 
+#include "Platform/Scanner/BackendThreads.h"
+
 #include <QString>
 
 #include <condition_variable>
@@ -55,6 +57,8 @@ struct CSaneWorker::CState
     // The worker's own: calls within calls, and whether sane_init succeeded.
     int CallDepth = 0;
     bool SaneStarted = false;
+    // The worker holds g_saneSession: it no longer waits for an earlier worker let go while stuck.
+    std::atomic<bool> HasSession{false};
 };
 
 thread_local CSaneWorker::CState* CSaneWorker::s_current = nullptr;
@@ -71,6 +75,13 @@ public:
             SANE_Status status = SANE_STATUS_GOOD;
             try {
                 status = worker->Call([] { return StartSane(); });
+            } catch (const CCheckException&) {
+                // SANE stays with the earlier worker while its call lasts.
+                const bool earlierStuck = !worker->m_state->HasSession;
+                delete worker;
+                if (earlierStuck)
+                    throw NotAnsweringError({}, TStall::Lasting);
+                throw;
             } catch (...) {
                 delete worker;
                 throw;
@@ -151,9 +162,12 @@ void CSaneWorker::Post(std::function<void()> task)
 void CSaneWorker::Run(const std::shared_ptr<CState>& state)
 {
     s_current = state.get();
-    std::unique_lock<std::mutex> session = AsCall([] {
+    CBackendThreads::NameWorker();
+    std::unique_lock<std::mutex> session = AsCall([&state] {
         LoadThreadEndSupport();
-        return std::unique_lock(g_saneSession);
+        std::unique_lock lock(g_saneSession);
+        state->HasSession = true;
+        return lock;
     });
     for (;;) {
         std::function<void()> task;
@@ -206,8 +220,13 @@ bool CSaneWorker::WaitForAnswer(const std::function<bool(TDuration)>& waitFor) c
     }
 }
 
-CCheckException CSaneWorker::NotAnsweringError(const CUnicodeString& deviceName)
+CCheckException CSaneWorker::NotAnsweringError(const CUnicodeString& deviceName, TStall stall)
 {
+    if (stall == TStall::Lasting) {
+        if (deviceName.isEmpty())
+            return CCheckException(QStringLiteral("ERR_SCANNER_SERVICE_STILL_NOT_RESPONDING"));
+        return CCheckException(QStringLiteral("ERR_SCANNER_STILL_NOT_RESPONDING"), {deviceName});
+    }
     const CUnicodeString seconds =
         QString::number(std::max<int64_t>(std::chrono::ceil<std::chrono::seconds>(AnswerDeadline()).count(), 1));
     if (deviceName.isEmpty())
@@ -215,9 +234,9 @@ CCheckException CSaneWorker::NotAnsweringError(const CUnicodeString& deviceName)
     return CCheckException(QStringLiteral("ERR_SCANNER_NOT_RESPONDING"), {deviceName, seconds});
 }
 
-void CSaneWorker::ThrowNotAnswering(const CUnicodeString& deviceName)
+void CSaneWorker::ThrowNotAnswering(const CUnicodeString& deviceName, TStall stall)
 {
-    throw NotAnsweringError(deviceName);
+    throw NotAnsweringError(deviceName, stall);
 }
 
 CSaneWorker::CCallScope::CCallScope()

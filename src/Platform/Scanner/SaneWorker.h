@@ -21,9 +21,15 @@ namespace Imbrel
 //
 // A device that stops answering keeps the worker inside one SANE call. Nobody waits for the worker while it
 // has been inside one call for longer than the answer deadline: such a wait gives up with
-// "ERR_SCANNER_NOT_RESPONDING" (or "ERR_SCANNER_SERVICE_NOT_RESPONDING" when no device is named). The worker
+// "ERR_SCANNER_NOT_RESPONDING" (or "ERR_SCANNER_SERVICE_NOT_RESPONDING" when no device is named), and one
+// that finds the worker stuck already tells that scanning needs a restart of the program unless the device
+// answers again ("ERR_SCANNER_STILL_NOT_RESPONDING", "ERR_SCANNER_SERVICE_STILL_NOT_RESPONDING"). The worker
 // carries on once the call returns; a worker let go while it is stuck ends on its own then, and the next
-// worker starts SANE only after that.
+// worker starts SANE only after that: a start that gives up meanwhile tells what a wait that finds the worker
+// stuck tells.
+//
+// The worker's thread has a name of its own, which the threads that backends start from it take on
+// (CBackendThreads).
 class CSaneWorker
 {
 public:
@@ -52,6 +58,7 @@ public:
         auto task = std::make_shared<std::packaged_task<TResult()>>(std::forward<Function>(function));
         auto givenUp = std::make_shared<std::atomic<bool>>(false);
         std::future<TResult> result = task->get_future();
+        const TStall stall = TimeUntilStalled() <= TDuration::zero() ? TStall::Lasting : TStall::Began;
         Post([task, givenUp] {
             if (!givenUp->load())
                 AsCall(*task);
@@ -59,7 +66,7 @@ public:
         if (!WaitForAnswer(
                 [&result](TDuration limit) { return result.wait_for(limit) == std::future_status::ready; })) {
             givenUp->store(true);
-            ThrowNotAnswering(deviceName);
+            ThrowNotAnswering(deviceName, stall);
         }
         return result.get();
     }
@@ -73,9 +80,16 @@ public:
     // once it does. The whole deadline when the worker is in no call.
     TDuration TimeUntilStalled() const;
 
+    // Whether a device stopped answering while it was waited for, or had stopped before and still does not
+    // answer.
+    enum class TStall
+    {
+        Began,
+        Lasting,
+    };
     // The error of a device (or, without a name, of the SANE service) that does not answer.
-    static CCheckException NotAnsweringError(const CUnicodeString& deviceName);
-    [[noreturn]] static void ThrowNotAnswering(const CUnicodeString& deviceName);
+    static CCheckException NotAnsweringError(const CUnicodeString& deviceName, TStall stall = TStall::Began);
+    [[noreturn]] static void ThrowNotAnswering(const CUnicodeString& deviceName, TStall stall = TStall::Began);
 
     // On the worker: runs the function as one SANE call (or what stands for the device in tests), for the
     // waits on the worker.

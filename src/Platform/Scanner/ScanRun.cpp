@@ -15,12 +15,28 @@ namespace Imbrel
 namespace
 {
 constexpr SANE_Int g_readChunk = 256 * 1024;
+
+// A reader thread ends within microseconds of its last data; this leaves room for a busy machine.
+constexpr std::chrono::seconds g_pageThreadsEndLimit(1);
+
+std::atomic<int64_t> g_stopReadLimitMs{std::chrono::milliseconds(std::chrono::seconds(30)).count()};
 } // namespace
 
 CScanRun::CScanRun(CSaneDevice& device, const CScanPlan& plan, const CUnicodeString& folder, CCallbackRelay& relay,
                    TPageHook pageHook)
-    : m_device(device), m_plan(plan), m_folder(folder), m_relay(relay), m_pageHook(std::move(pageHook))
+    : m_device(device), m_plan(plan), m_folder(folder), m_relay(relay), m_pageHook(std::move(pageHook)),
+      m_chunk(size_t(g_readChunk))
 {
+}
+
+std::chrono::milliseconds CScanRun::StopReadLimit()
+{
+    return std::chrono::milliseconds(g_stopReadLimitMs.load());
+}
+
+void CScanRun::SetStopReadLimit(std::chrono::milliseconds limit)
+{
+    g_stopReadLimitMs.store(limit.count());
 }
 
 void CScanRun::Execute()
@@ -33,7 +49,11 @@ void CScanRun::Execute()
     } catch (const std::bad_alloc&) {
         error = CMemoryException().Clone();
     }
+    // A page that an error of ours cut short.
+    if (m_pageOpen)
+        DropRestOfPage();
     // Ends the batch of frames, also after the last page and after errors.
+    LetPageThreadsEnd();
     CSaneWorker::AsCall([this] { sane_cancel(m_device.Handle()); });
     if (error)
         m_relay.PostError(*error);
@@ -59,7 +79,11 @@ void CScanRun::ScanPages()
         const SANE_Status status = CSaneWorker::AsCall([this, page] {
             if (m_pageHook)
                 m_pageHook(m_device, page, TPageStage::Starting);
-            return sane_start(m_device.Handle());
+            const CBackendThreads before = m_watchPageThreads ? CBackendThreads::Running() : CBackendThreads();
+            const SANE_Status started = sane_start(m_device.Handle());
+            if (started == SANE_STATUS_GOOD && m_watchPageThreads)
+                m_pageThreads = CBackendThreads::Running().StartedSince(before);
+            return started;
         });
         // An emptied feeder ends a run that has pages; at the first page it is the operator's to know.
         if (status == SANE_STATUS_NO_DOCS && m_plan.Feeder && page > 0)
@@ -68,6 +92,8 @@ void CScanRun::ScanPages()
             return;
         if (status != SANE_STATUS_GOOD)
             ThrowStatus(status);
+        m_pageOpen = true;
+        m_pageBytesLeft = -1;
         m_relay.PostPageStarted();
         if (m_pageHook)
             CSaneWorker::AsCall([this, page] { m_pageHook(m_device, page, TPageStage::Started); });
@@ -90,6 +116,8 @@ bool CScanRun::ReadPage()
     if (const SANE_Status status = CSaneWorker::AsCall([&] { return sane_get_parameters(handle, &parameters); });
         status != SANE_STATUS_GOOD)
         ThrowStatus(status);
+    if (parameters.lines > 0 && parameters.bytes_per_line > 0)
+        m_pageBytesLeft = int64_t(parameters.lines) * parameters.bytes_per_line;
     const bool grey = parameters.format == SANE_FRAME_GRAY;
     const bool colour = parameters.format == SANE_FRAME_RGB;
     const int depth = parameters.depth;
@@ -110,7 +138,6 @@ bool CScanRun::ReadPage()
     if (lineBytes < writer.RowBytes() * (depth == 16 ? 2 : 1))
         GenerateCheck(QStringLiteral("ERR_SCANNER_UNSUPPORTED_FORMAT"), m_device.Name());
 
-    std::vector<uint8_t> chunk(static_cast<size_t>(g_readChunk));
     std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
     std::vector<uint8_t> row(static_cast<size_t>(writer.RowBytes()));
     size_t filled = 0;
@@ -128,26 +155,20 @@ bool CScanRun::ReadPage()
         writer.WriteRow(row.data());
     };
 
-    // Stop takes effect once the page's data flows. Backends that read in a thread of their own (SANE's
-    // reader threads) end it with an asynchronous cancel; one cancelled while it is still starting can stop
-    // inside the memory allocator and leave it locked for the whole process.
-    bool dataArrived = false;
     for (;;) {
-        if (dataArrived && IsStopRequested()) {
-            CSaneWorker::AsCall([handle] { sane_cancel(handle); });
+        if (IsStopRequested()) {
+            DropRestOfPage();
             return false;
         }
         SANE_Int length = 0;
-        const SANE_Status status =
-            CSaneWorker::AsCall([&] { return sane_read(handle, chunk.data(), g_readChunk, &length); });
+        const SANE_Status status = ReadPageData(length);
         if (status == SANE_STATUS_EOF)
             break;
         if (status == SANE_STATUS_CANCELLED && IsStopRequested())
             return false;
         if (status != SANE_STATUS_GOOD)
             ThrowStatus(status);
-        dataArrived = dataArrived || length > 0;
-        uint8_t* data = chunk.data();
+        uint8_t* data = m_chunk.data();
         size_t left = size_t(std::max<SANE_Int>(length, 0));
         while (left > 0) {
             // Whole lines are written straight from the chunk.
@@ -174,6 +195,40 @@ bool CScanRun::ReadPage()
     const int32_t rows = writer.Rows();
     m_relay.PostImageReady(writer.Finish(), {parameters.pixels_per_line, rows, m_plan.Resolution, m_plan.Resolution});
     return true;
+}
+
+SANE_Status CScanRun::ReadPageData(SANE_Int& length)
+{
+    // The last byte is read only once the page's threads had their moment: the backend may end them as it
+    // hands it over.
+    SANE_Int most = g_readChunk;
+    if (m_pageBytesLeft > 1 && !m_pageThreads.IsEmpty())
+        most = SANE_Int(std::min<int64_t>(most, m_pageBytesLeft - 1));
+    else if (m_pageBytesLeft >= 0 && !m_pageThreads.IsEmpty() && !LetPageThreadsEnd())
+        m_watchPageThreads = false;
+    const SANE_Status status =
+        CSaneWorker::AsCall([&] { return sane_read(m_device.Handle(), m_chunk.data(), most, &length); });
+    if (status != SANE_STATUS_GOOD)
+        m_pageOpen = false;
+    else if (m_pageBytesLeft > 0)
+        m_pageBytesLeft = std::max<int64_t>(m_pageBytesLeft - std::max<SANE_Int>(length, 0), 0);
+    return status;
+}
+
+void CScanRun::DropRestOfPage()
+{
+    const auto until = std::chrono::steady_clock::now() + StopReadLimit();
+    while (m_pageOpen && std::chrono::steady_clock::now() < until) {
+        SANE_Int length = 0;
+        ReadPageData(length);
+    }
+}
+
+bool CScanRun::LetPageThreadsEnd()
+{
+    const bool ended = m_pageThreads.WaitForEnd(g_pageThreadsEndLimit);
+    m_pageThreads = {};
+    return ended;
 }
 
 bool CScanRun::Pause(int32_t seconds)

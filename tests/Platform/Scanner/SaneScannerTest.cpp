@@ -3,6 +3,7 @@
 #include "Platform/Scanner/Imbrel.h"
 #include "Platform/Scanner/SaneDevice.h"
 #include "Platform/Scanner/SaneWorker.h"
+#include "Platform/Scanner/ScanRun.h"
 #include "Platform/Scanner/ScannerClasses.h"
 #include "ScannerTestSupport.h"
 #include "Support/RecordingWarningSink.h"
@@ -59,6 +60,8 @@ public:
     {
         Check();
         ++pagesStarted;
+        if (onPageStarted)
+            onPageStarted();
     }
     void OnScanFinished() override
     {
@@ -83,6 +86,7 @@ public:
     int ends = 0;
     bool onOtherThread = false;
     std::function<void()> onImage;
+    std::function<void()> onPageStarted;
     std::function<void()> onEnd;
 
 private:
@@ -392,6 +396,32 @@ TEST_F(SaneScannerTest, StopStillGivesOneEnd)
     m_source->Stop();
 }
 
+// A stopped page is read to its end before the scan ends, which a page that goes on and on does not reach: at
+// the stop read limit the page is cancelled, and the scan ends as a stopped one.
+TEST_F(SaneScannerTest, StoppedPageThatGoesOnIsCancelledAtTheLimit)
+{
+    struct CStopReadLimit
+    {
+        const std::chrono::milliseconds previous = CScanRun::StopReadLimit();
+        CStopReadLimit() { CScanRun::SetStopReadLimit(std::chrono::milliseconds(200)); }
+        ~CStopReadLimit() { CScanRun::SetStopReadLimit(previous); }
+    } limit;
+    // Some 90 million bytes, handed over one by one.
+    SetPageHook([](CSaneDevice& device, int32_t, TPageStage stage) {
+        if (stage == TPageStage::Starting)
+            SetDeviceOption(device.Handle(), "read-limit", "true");
+    });
+    CPtr<IScanSettings> settings = SmallScan();
+    settings->GetSourceSettings()->SetResolution(1200);
+    settings->GetSourceSettings()->SetPaperSizeCode(PS_Maximum);
+    CRecordingCallback callback;
+    callback.onPageStarted = [&] { m_source->Stop(); };
+    Scan(settings.Get(), callback);
+    EXPECT_EQ(callback.pagesStarted, 1);
+    EXPECT_TRUE(callback.errors.isEmpty()) << callback.errorTexts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(FilesInFolder().isEmpty());
+}
+
 // A device failure at a sheet of the feeder: the pages before it are kept and reported, the failing page
 // leaves nothing behind, and the error names the device and comes before the one end.
 TEST_F(SaneScannerTest, DeviceErrorsReachTheCallbackWithEarlierPagesKept)
@@ -432,6 +462,30 @@ TEST_F(SaneScannerTest, ErrorIsShownWhenTheReceiverDoesNotTakeIt)
     EXPECT_EQ(callback.ends, 1);
     ASSERT_EQ(warnings.warnings.size(), 1);
     EXPECT_TRUE(warnings.warnings.first().contains(QStringLiteral("jammed")));
+}
+
+// Colour sent in three frames, one a channel, cannot be stored: the scan ends with the error naming the device
+// and no page, and the source scans again.
+TEST_F(SaneScannerTest, ColourInThreeFramesIsRefused)
+{
+    SetPageHook([](CSaneDevice& device, int32_t, TPageStage stage) {
+        if (stage == TPageStage::Starting)
+            SetDeviceOption(device.Handle(), "three-pass", "true");
+    });
+    CPtr<IScanSettings> settings = SmallScan();
+    settings->GetSourceSettings()->SetColourMode(CM_Colour);
+    CRecordingCallback callback;
+    Scan(settings.Get(), callback);
+    EXPECT_EQ(callback.errors, QStringList{QStringLiteral("ERR_SCANNER_UNSUPPORTED_FORMAT")});
+    ASSERT_EQ(callback.errorTexts.size(), 1);
+    EXPECT_TRUE(callback.errorTexts.first().contains(g_deviceName));
+    EXPECT_TRUE(FilesInFolder().isEmpty());
+
+    SetPageHook({});
+    CRecordingCallback next;
+    Scan(SmallScan().Get(), next);
+    EXPECT_TRUE(next.errors.isEmpty()) << next.errorTexts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(next.files.size(), 1);
 }
 
 // A setting the device cannot honour is refused when the scan is asked for, naming the setting; nothing
@@ -587,8 +641,8 @@ TEST_F(SaneScannerTest, CloseSilencesEveryScanNotYetEnded)
 
 // A device that stops answering in the middle of a scan: at the answer deadline the receiver hears the error
 // naming the device and the one end, with the pages before kept. Until the device answers again the source
-// is busy and says why, and waits on the worker give up; then the stopped scan leaves nothing behind and the
-// source scans again.
+// is busy, and waits on the worker give up at once, saying that scanning needs a restart unless it answers;
+// then the stopped scan leaves nothing behind and the source scans again.
 TEST_F(SaneScannerTest, DeviceThatStopsAnsweringEndsTheScanWithTheMessage)
 {
     struct CCase
@@ -623,9 +677,9 @@ TEST_F(SaneScannerTest, DeviceThatStopsAnsweringEndsTheScanWithTheMessage)
             EXPECT_EQ(m_source->GetState(), SS_Busy);
             CRecordingCallback second;
             EXPECT_EQ(MessageIdOf([&] { m_source->Scan(settings.Get(), m_folder, &second, 0); }),
-                      QStringLiteral("ERR_SCANNER_NOT_RESPONDING"));
+                      QStringLiteral("ERR_SCANNER_STILL_NOT_RESPONDING"));
             EXPECT_EQ(MessageIdOf([&] { m_manager->GetSources(SK_Twain); }),
-                      QStringLiteral("ERR_SCANNER_SERVICE_NOT_RESPONDING"));
+                      QStringLiteral("ERR_SCANNER_SERVICE_STILL_NOT_RESPONDING"));
         }
         device.Answer();
         WaitUntil([&] { return m_source->GetState() == SS_Idle; });
@@ -644,8 +698,9 @@ TEST_F(SaneScannerTest, DeviceThatStopsAnsweringEndsTheScanWithTheMessage)
 }
 
 // Every wait on a worker stuck in a call gives up at the deadline, naming the device: reading what a device
-// offers, preparing a scan, closing. A worker let go while stuck does not hold up its last user, and SANE
-// starts afresh only once the stuck call has returned.
+// offers, preparing a scan, closing; those that find it stuck already say that scanning needs a restart unless
+// it answers. A worker let go while stuck does not hold up its last user, and SANE starts afresh only once the
+// stuck call has returned: a start meanwhile says the same.
 TEST_F(SaneScannerTest, WaitsOnAStuckWorkerGiveUpAtTheDeadline)
 {
     CPtr<IScanSource> unopened = m_manager->GetSources(SK_Twain).at(1);
@@ -655,10 +710,11 @@ TEST_F(SaneScannerTest, WaitsOnAStuckWorkerGiveUpAtTheDeadline)
         const AnswerDeadline deadline(std::chrono::seconds(1));
         device.HoldWorker(*CSaneWorker::Acquire());
         EXPECT_EQ(MessageIdOf([&] { unopened->GetCapabilities(); }), QStringLiteral("ERR_SCANNER_NOT_RESPONDING"));
-        EXPECT_EQ(MessageIdOf([&] { unopened->GetDefaultSettings(); }), QStringLiteral("ERR_SCANNER_NOT_RESPONDING"));
+        EXPECT_EQ(MessageIdOf([&] { unopened->GetDefaultSettings(); }),
+                  QStringLiteral("ERR_SCANNER_STILL_NOT_RESPONDING"));
         CRecordingCallback callback;
         EXPECT_EQ(MessageIdOf([&] { m_source->Scan(settings.Get(), m_folder, &callback, 0); }),
-                  QStringLiteral("ERR_SCANNER_NOT_RESPONDING"));
+                  QStringLiteral("ERR_SCANNER_STILL_NOT_RESPONDING"));
         EXPECT_EQ(m_source->GetState(), SS_Idle) << "nothing was started";
         m_source->Close();
 
@@ -667,7 +723,7 @@ TEST_F(SaneScannerTest, WaitsOnAStuckWorkerGiveUpAtTheDeadline)
         m_manager.Release();
         CPtr<IImbrel> manager = CreateObject<IImbrel>(QStringLiteral("Imbrl.Imbrel"));
         EXPECT_EQ(MessageIdOf([&] { manager->Initialize({SK_Twain}, nullptr, 0); }),
-                  QStringLiteral("ERR_SCANNER_SERVICE_NOT_RESPONDING"));
+                  QStringLiteral("ERR_SCANNER_SERVICE_STILL_NOT_RESPONDING"));
     }
     device.Answer();
     StartScanners();
@@ -770,4 +826,64 @@ TEST_F(SaneScannerTest, AnswersAroundTheDeadlineStillGiveOneEnd)
         for (const QString& path : FilesInFolder())
             QFile::remove(path);
     }
+}
+
+// Stops and closes at random moments of feeder scans, whose pages fit into the backend's pipe or do not: each
+// scan ends once (a closed one is silent), without an error, and leaves exactly the pages it reported; the
+// source scans again afterwards.
+TEST_F(SaneScannerTest, StopsAtRandomMomentsEndEachScanCleanly)
+{
+    enum class TStop
+    {
+        AfterAWhile,
+        AtAPage,
+        Close,
+    };
+    std::mt19937 random(testing::UnitTest::GetInstance()->random_seed());
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        // A full feeder each time.
+        StartScanners();
+        CPtr<IScanSettings> settings = SmallScan(PSRC_Feeder, true);
+        if (random() % 2) {
+            // Three inches square at 100 dpi: more than the pipe holds.
+            settings->GetSourceSettings()->SetResolution(100);
+            settings->GetSourceSettings()->SetArea({0, 0, 3000, 3000});
+        }
+        const auto stop = TStop(random() % 3);
+        const int stopPage = int(random() % 4);
+        CRecordingCallback callback;
+        bool closed = false;
+        auto act = [&] {
+            if (stop == TStop::Close) {
+                m_source->Close();
+                closed = true;
+            } else {
+                m_source->Stop();
+            }
+        };
+        callback.onPageStarted = [&] {
+            if (stop == TStop::AtAPage && callback.pagesStarted == stopPage + 1)
+                act();
+        };
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (stop != TStop::AtAPage)
+                act();
+        });
+        m_source->Scan(settings.Get(), m_folder, &callback, 0);
+        timer.start(std::chrono::milliseconds(random() % 40));
+        WaitUntil([&] { return closed || callback.ends > 0; });
+        EXPECT_TRUE(closed || callback.ends == 1);
+        EXPECT_TRUE(callback.errors.isEmpty()) << callback.errorTexts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(m_source->GetState(), SS_Idle);
+        ExpectFolderHoldsExactly(callback.files);
+        for (const QString& path : FilesInFolder())
+            QFile::remove(path);
+    }
+    CRecordingCallback next;
+    Scan(SmallScan().Get(), next);
+    EXPECT_TRUE(next.errors.isEmpty()) << next.errorTexts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(next.files.size(), 1);
 }
