@@ -372,10 +372,11 @@ std::optional<CRegParamsPanel::CFieldInUse> CRegParamsPanel::TakeFieldInUse() co
     if (index < 0)
         return std::nullopt;
     const QWidget* control = GetField(index);
+    const auto* state = dynamic_cast<const CRegParamFieldState*>(control);
     CFieldInUse field;
-    field.name = dynamic_cast<const CRegParamFieldState*>(control)->GetName();
+    field.name = state->GetName();
     field.text = TextOf(control);
-    field.typed = dynamic_cast<const CRegParamFieldState*>(control)->IsTyped();
+    field.typed = state->IsTyped();
     if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
         field.cursor = edit->cursorPosition();
         if (edit->hasSelectedText()) {
