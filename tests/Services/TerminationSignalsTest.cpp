@@ -4,6 +4,7 @@
 #include "Support/SpinUntil.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -184,6 +185,25 @@ TEST(TerminationSignalsTest, ALibraryCannotTakeTheSignalsOver)
         EXPECT_EQ(DispositionOf(c.signal), SIG_IGN);
         ::signal(c.signal, previous);
     }
+}
+
+// Children started through QProcess (vfork semantics: the child resets signals on the parent's memory) before the
+// handling was ever installed in this process, and while it is: the parent goes on and each child runs.
+TEST(TerminationSignalsTest, ChildrenStartedWithVforkBeforeAndDuringTheHandlingRun)
+{
+    const auto startChildren = [] {
+        for (int i = 0; i < 20; ++i) {
+            QProcess child;
+            child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 7")});
+            ASSERT_TRUE(child.waitForFinished(60000)) << child.errorString().toStdString();
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(child.exitCode(), 7);
+        }
+    };
+    startChildren();
+    CHeard heard;
+    CTerminationSignals catcher(heard.Handler());
+    startChildren();
 }
 
 // A copy of the process made by fork sets the termination signals' dispositions as it likes.

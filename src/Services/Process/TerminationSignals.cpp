@@ -26,30 +26,31 @@ std::atomic<bool> g_held{false};
 using SigactionFunction = int (*)(int, const struct sigaction*, struct sigaction*);
 using SignalFunction = sighandler_t (*)(int, sighandler_t);
 
-// The definitions after the program's own: the C library's, or those of a sanitizer in front of it. Found
-// before the handling is installed, so that the signal handler never looks them up.
-std::atomic<SigactionFunction> g_nextSigaction{nullptr};
-std::atomic<SignalFunction> g_nextSignal{nullptr};
+// The definitions after the program's own: the C library's, or those of a sanitizer in front of it. They are
+// found when the program is loaded, before any of its own code runs: the definitions below are called in the
+// child of a vfork (QProcess starts its children so, and the child resets signals) and in signal handlers, where
+// a look-up through the dynamic loader would run on the parent's memory or under the loader's lock.
+SigactionFunction g_nextSigaction = nullptr;
+SignalFunction g_nextSignal = nullptr;
 
-template <class Function>
-Function Next(std::atomic<Function>& next, const char* name)
+void FindNextDefinitions()
 {
-    Function found = next.load();
-    if (!found) {
-        found = reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
-        next.store(found);
-    }
-    return found;
+    g_nextSigaction = reinterpret_cast<SigactionFunction>(::dlsym(RTLD_NEXT, "sigaction"));
+    g_nextSignal = reinterpret_cast<SignalFunction>(::dlsym(RTLD_NEXT, "signal"));
 }
+
+// The program's initializers that run first, before those of the libraries it loaded: no library can start a
+// child or set a signal before the look-up.
+[[gnu::section(".preinit_array"), gnu::used]] void (*const g_findNextDefinitions)() = FindNextDefinitions;
 
 SigactionFunction NextSigaction()
 {
-    return Next(g_nextSigaction, "sigaction");
+    return g_nextSigaction;
 }
 
 SignalFunction NextSignal()
 {
-    return Next(g_nextSignal, "signal");
+    return g_nextSignal;
 }
 
 bool IsHeld(int signal)
@@ -99,7 +100,7 @@ extern "C" sighandler_t signal(int signal, sighandler_t handler) noexcept
 CTerminationSignals::CTerminationSignals(std::function<void(int signal)> handler) : m_handler(std::move(handler))
 {
     PY_ASSERT(g_writeEnd.load() < 0);
-    NextSignal();
+    PY_ASSERT(NextSigaction() && NextSignal());
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0)
         PY_INTERNAL_ERROR();
