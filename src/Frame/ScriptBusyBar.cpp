@@ -1,10 +1,12 @@
 #include "Frame/ScriptBusyBar.h"
 
 #include "Platform/Objects/Messages.h"
+#include "Platform/Window/DisplayTime.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QWindow>
@@ -12,10 +14,12 @@
 using namespace Qt::StringLiterals;
 
 CScriptBusyBar::CScriptBusyBar(QWidget* window)
-    : QDialog(window, Qt::Tool | Qt::FramelessWindowHint), m_window(window),
-      m_text(new QLabel(Messages::Text(u"MSG_PY_SCRIPT_RUNNING"_s), this)),
+    : QDialog(window, Qt::Tool | Qt::FramelessWindowHint), m_window(window), m_text(new QLabel(this)),
       m_stop(new QPushButton(Messages::Text(u"MSG_PY_SCRIPT_STOP"_s), this))
 {
+    m_text->setText(Messages::Text(u"MSG_PY_SCRIPT_RUNNING"_s) + u' ' +
+                    Messages::Format(u"MSG_PY_SCRIPT_STOP_KEY"_s,
+                                     {QKeySequence::mnemonic(m_stop->text()).toString(QKeySequence::NativeText)}));
     setAutoFillBackground(true);
     // The keyboard stays with the window the operator types in: the bar never takes it by itself, and its
     // button is pressed by a click or by its access key once the operator has gone to the bar, never by a
@@ -46,6 +50,7 @@ void CScriptBusyBar::WhileBusy()
         Place();
         show();
         raise();
+        m_shownAt = DisplayTimeNow(*windowHandle());
         emit Shown();
     }
     if (m_flashSteps > 0) {
@@ -54,8 +59,10 @@ void CScriptBusyBar::WhileBusy()
         ShowFlash(kFlashOn[--m_flashSteps]);
     }
     // The poll serves every event of the window's thread but the timers (the idle pass and the views' timers):
-    // - paints, and the operator's input only for this window: the input for the others is kept from them, and
-    //   this window comes to the front and flashes; a close request, which the main window refuses, saying why;
+    // - paints, and the operator's input only for this window and the Stop key: the input for the others is kept
+    //   from them, and this window comes to the front and flashes, but what was given before this window
+    //   appeared reaches where it was given, as during a script's Wait; a close request, which the main window
+    //   refuses, saying why;
     // - a termination signal, which stops the scripts and ends the program;
     // - a later start of the program, which is answered and brings the window to the front;
     // - a call of the automation interface, which is answered at once; a scan asked for is carried out once no
@@ -103,24 +110,56 @@ void CScriptBusyBar::showEvent(QShowEvent* event)
 void CScriptBusyBar::hideEvent(QHideEvent* event)
 {
     qApp->removeEventFilter(this);
+    m_shownAt.reset();
     QDialog::hideEvent(event);
 }
 
 bool CScriptBusyBar::eventFilter(QObject* watched, QEvent* event)
 {
+    if (IsGivenBeforeTheBar(event))
+        return QDialog::eventFilter(watched, event);
+    if (IsStopKey(event)) {
+        // A button's access key presses it on a timer, and the polls serve no timers: at once here.
+        if (m_stop->isEnabled())
+            m_stop->click();
+        return true;
+    }
     if (IsInputElsewhere(watched, event) || IsKeyForTheBar(watched, event)) {
         if (IsAttempt(event))
             Alert();
         return true;
     }
-    // A button's access key presses it on a timer, and the polls serve no timers: at once here.
-    if (watched == m_stop && event->type() == QEvent::Shortcut && m_stop->isEnabled()) {
-        m_stop->click();
-        return true;
-    }
     if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible())
         Place();
     return QDialog::eventFilter(watched, event);
+}
+
+bool CScriptBusyBar::IsGivenBeforeTheBar(const QEvent* event)
+{
+    if (!m_shownAt)
+        return false;
+    // A key is offered as a shortcut override first, then comes as a shortcut or as a key press.
+    if (event->type() == QEvent::Shortcut)
+        return m_keyGivenBefore;
+    if (!event->isInputEvent())
+        return false;
+    const bool before = GivenBefore(*static_cast<const QInputEvent*>(event), *m_shownAt);
+    if (event->type() == QEvent::ShortcutOverride)
+        m_keyGivenBefore = before;
+    return before;
+}
+
+bool CScriptBusyBar::IsStopKey(const QEvent* event) const
+{
+    if (!isVisible() || QApplication::activeModalWidget())
+        return false;
+    const QKeySequence stopKey = QKeySequence::mnemonic(m_stop->text());
+    if (event->type() == QEvent::Shortcut)
+        return static_cast<const QShortcutEvent*>(event)->key() == stopKey;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return QKeySequence(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()))) == stopKey;
 }
 
 bool CScriptBusyBar::IsInputElsewhere(const QObject* receiver, const QEvent* event) const

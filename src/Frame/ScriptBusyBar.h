@@ -4,6 +4,9 @@
 
 #include <QDialog>
 
+#include <cstdint>
+#include <optional>
+
 class QLabel;
 class QPushButton;
 
@@ -11,8 +14,10 @@ class QPushButton;
 // tells that a script is running and stops it on the operator's word, as the script's time-out would.
 // While it shows, the scripts' polls serve the window's events, and the program's other windows take no input,
 // as under a modal window, until the script has ended or a box opens over it: a click or a key meant for them
-// brings the bar to the front and makes it flash, each time, and the keyboard stays where it was. The bar's
-// Stop is pressed only by a click or its access key. A close request still reaches the main window, which says
+// brings the bar to the front and makes it flash, each time, and the keyboard stays where it was. Input the
+// operator gave before the bar appeared (typed while the script kept the window busy) still reaches where it was
+// given. The bar's Stop is pressed only by a click or its access key, which works from the main window too (the
+// bar says so): it is no text a field could take. A close request still reaches the main window, which says
 // why it stays open. It keeps its place on the window when the window moves or
 // changes its size, and like any tool window of the main window it goes behind other programs' windows with it.
 class CScriptBusyBar : public QDialog, public IScriptBusyHandler
@@ -44,6 +49,11 @@ protected:
 
 private:
     void Place();
+    // Whether the event is input the operator gave before the bar was shown, which is no attempt on a blocked
+    // window.
+    bool IsGivenBeforeTheBar(const QEvent* event);
+    // Whether the event is the Stop button's access key, in whichever window the keyboard is.
+    bool IsStopKey(const QEvent* event) const;
     // Whether the event is the operator's input for another window than this one, which it keeps from them.
     bool IsInputElsewhere(const QObject* receiver, const QEvent* event) const;
     // Whether the event is a key that reached this window other than as its button's access key: the operator
@@ -58,6 +68,10 @@ private:
     QWidget* m_window;
     QLabel* m_text;
     QPushButton* m_stop;
+    // The display's time when the bar was shown, where the platform tells it.
+    std::optional<uint32_t> m_shownAt;
+    // Whether the key being handled was given before the bar was shown (a shortcut event does not carry its time).
+    bool m_keyGivenBefore = false;
     // The steps of the flash still to show, one a poll, from the bar's coming forward on.
     int m_flashSteps = 0;
 };

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -245,4 +250,140 @@ TEST_F(StopBarKeysTest, AtTheBarOnlyItsAccessKeyStopsTheScript)
     EXPECT_EQ(ran, std::optional<bool>(true));
     EXPECT_EQ(m_batch->GetName(), name) << "the script ran to its end";
     EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"_s)});
+}
+
+// The operator is in the main window (a field, or the batch tree) when the Stop bar comes up: the bar names its
+// access key, and that key stops the script from there, while the same letter typed as text, small or capital,
+// only makes the bar flash. The keyboard stays where it was.
+TEST_F(StopBarKeysTest, TheAccessKeyStopsTheScriptFromTheMainWindow)
+{
+    AddButton(u"Waits"_s, u"Do Until ScriptProperties.Has(\"tried\")\n  Wait 10\nLoop\n"
+                          u"Batches(0).Name = \"After the wait\""_s);
+    SetScriptBusyAfter(std::chrono::milliseconds(50));
+    // Where the operator clicks: the widget, and the point of the screen.
+    const struct
+    {
+        const char* where;
+        std::function<std::pair<QWidget*, QPoint>()> place;
+    } rows[] = {
+        {"a field",
+         [this] {
+             QWidget* field = Panel().GetField(0);
+             return std::pair{field, field->mapToGlobal(field->rect().center())};
+         }},
+        // The batch's row, beside its name, which a click there would start to rename.
+        {"the batch tree",
+         [this] {
+             auto* tree = m_frame->findChild<CBatchTreeView*>();
+             const QRect row = tree->visualRect(tree->model()->index(0, 0));
+             return std::pair<QWidget*, QPoint>{
+                 tree, tree->viewport()->mapToGlobal(QPoint(tree->viewport()->width() - 8, row.center().y()))};
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.where);
+        const QString name = m_batch->GetName();
+        warnings.warnings.clear();
+        CDesktopOperator op(m_frame.get());
+        std::optional<bool> ran;
+        QString barText;
+        QList<bool> lettersFlashed;
+        bool stoppedByTheKey = false;
+        bool keyboardStayed = false;
+        op.Start([&](CDesktopOperator& op) {
+            const auto [widget, point] = op.OnWindow(row.place);
+            op.Input().Click(point);
+            if (!op.WaitUntil([&] { return QApplication::focusWidget() == widget; }))
+                return;
+            op.Post([&] { ran = Run(Command::FirstScriptButton); });
+            if (!op.WaitUntil([&] { return Bar().isVisible(); }))
+                return;
+            barText = op.OnWindow([this] { return Bar().findChild<QLabel*>()->text(); });
+            for (const QString& letter : {u"s"_s, u"S"_s}) {
+                const int before = op.OnWindow([this] { return m_alerts; });
+                op.Input().Type(letter);
+                op.WaitUntil([&] { return m_alerts > before || !ScriptRuns(); });
+                lettersFlashed << op.OnWindow([&] { return m_alerts == before + 1 && ScriptRuns(); });
+            }
+            const int before = op.OnWindow([this] { return m_alerts; });
+            op.Input().Press("s", {"Alt_L"});
+            op.WaitUntil([&] { return ran.has_value() || m_alerts > before; });
+            stoppedByTheKey = op.OnWindow([&] { return ran.has_value(); });
+            // Ends the script if the key did not.
+            op.OnWindow([&] { SetScriptProperty(u"tried"_s); });
+            op.WaitUntil([&] { return ran.has_value(); });
+            keyboardStayed = op.OnWindow([&] { return QApplication::focusWidget() == widget; });
+            op.OnWindow([this] { Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"tried"_s); }); });
+        });
+        ASSERT_TRUE(op.WaitDone());
+
+        EXPECT_TRUE(barText.contains(u"Alt+S"_s)) << barText.toStdString();
+        EXPECT_EQ(lettersFlashed, (QList<bool>{true, true}));
+        EXPECT_TRUE(stoppedByTheKey);
+        EXPECT_EQ(ran, std::optional<bool>(true));
+        EXPECT_EQ(m_batch->GetName(), name) << "the script ran to its end";
+        EXPECT_EQ(warnings.warnings, QStringList{Messages::Text(u"ERR_PY_SCRIPT_STOPPED_BY_OPERATOR"_s)});
+        EXPECT_TRUE(keyboardStayed);
+        EXPECT_EQ(FieldText(0), QString());
+    }
+}
+
+// A script that keeps the window busy without a Wait: the keys the operator typed into a field before the Stop bar
+// came up reach the field once the bar's polls serve the window, as during a Wait, and are stored when the
+// operator leaves the field. A key typed after the bar came up only makes it flash, as ever.
+TEST_F(StopBarKeysTest, KeysTypedBeforeTheBarOfABusyScriptReachTheField)
+{
+    AddButton(u"Loops"_s, u"Do Until ScriptProperties.Has(\"tried\")\nLoop\nBatches(0).Name = \"After the loop\""_s);
+    // The bar comes up after the usual time, long after the operator has typed.
+    SetScriptBusyAfter(kScriptBusyAfter);
+    std::atomic<bool> started{false};
+    std::atomic<bool> shown{false};
+    QString textAtShow;
+    QObject::connect(&Bar(), &CScriptBusyBar::Shown, &Bar(), [&] {
+        textAtShow = FieldText(0);
+        shown = true;
+    });
+    CDesktopOperator op(m_frame.get());
+    std::optional<bool> ran;
+    bool typedBeforeTheBar = false;
+    QString reached;
+    int alertsForTheTyped = -1;
+    bool laterKeyFlashed = false;
+    bool left = false;
+    op.Start([&](CDesktopOperator& op) {
+        if (!ClickField(op, *this, 0))
+            return;
+        op.Post([&] {
+            started = true;
+            ran = Run(Command::FirstScriptButton);
+        });
+        // The window's thread runs the script and answers nothing until the bar is up: the operator types on.
+        while (!started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        op.Input().Type(u"ABC"_s);
+        typedBeforeTheBar = !shown;
+        if (!op.WaitUntil([&] { return Bar().isVisible(); }))
+            return;
+        op.WaitUntil([&] { return FieldText(0) == u"ABC"_s || m_alerts >= 3; });
+        reached = op.OnWindow([this] { return FieldText(0); });
+        alertsForTheTyped = op.OnWindow([this] { return m_alerts; });
+        op.Input().Type(u"D"_s);
+        laterKeyFlashed = op.WaitUntil([&] { return m_alerts > alertsForTheTyped; });
+        op.OnWindow([&] { SetScriptProperty(u"tried"_s); });
+        op.WaitUntil([&] { return ran.has_value(); });
+        op.Input().Press("Tab");
+        left = op.WaitUntil([&] { return !FieldHasFocus(0); });
+    });
+    ASSERT_TRUE(op.WaitDone());
+
+    ASSERT_TRUE(typedBeforeTheBar) << "the bar came up before the operator had typed";
+    EXPECT_EQ(textAtShow, QString()) << "the keys reached the field before the bar";
+    EXPECT_EQ(reached, u"ABC"_s);
+    EXPECT_EQ(alertsForTheTyped, 0);
+    EXPECT_TRUE(laterKeyFlashed);
+    EXPECT_EQ(ran, std::optional<bool>(true));
+    EXPECT_EQ(m_batch->GetName(), u"After the loop"_s);
+    EXPECT_TRUE(left);
+    EXPECT_EQ(m_batch->RegistrationParameters[0].Value, u"ABC"_s);
+    EXPECT_EQ(warnings.warnings, QStringList());
 }
