@@ -275,7 +275,9 @@ TEST_F(RegParamsTypingTest, BackFromAnotherWindowTheKeysGoToTheFieldLeft)
 
         EXPECT_TRUE(madeAgain) << "the pane was not made again";
         EXPECT_TRUE(back);
-        ASSERT_TRUE(inField) << "the keyboard is in " << focus.toStdString();
+        EXPECT_TRUE(inField) << "the keyboard is in " << focus.toStdString();
+        if (!inField)
+            continue;
         EXPECT_EQ(textOnReturn, row.textOnReturn);
         EXPECT_TRUE(typed);
         EXPECT_TRUE(left);
