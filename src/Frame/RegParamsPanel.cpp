@@ -109,9 +109,15 @@ QLabel* CRegParamsPanel::GetTitle() const
     return m_staticWindows.empty() ? nullptr : qobject_cast<QLabel*>(m_staticWindows.front());
 }
 
+QWidget* CRegParamsPanel::WindowFocusWidget() const
+{
+    // Not the application's focus widget, which is another window's while that one is active.
+    return window()->focusWidget();
+}
+
 bool CRegParamsPanel::PanelHasFocus() const
 {
-    const QWidget* focus = QApplication::focusWidget();
+    const QWidget* focus = WindowFocusWidget();
     return focus == this || focus == viewport() || focus == m_content;
 }
 
@@ -133,13 +139,20 @@ void CRegParamsPanel::Rebuild(bool force)
     CWorkspaceItem* item = ChooseRegParamsItem(m_workspace, GetAppSettings().ShowDocumentRegParams);
     if (item == m_shownItem && !force)
         return;
+    // The workspace takes the selection from items before it says that they leave the tree.
+    if (m_shownItem && item != m_shownItem && m_workspace.IsLeavingTree(*m_shownItem))
+        LetShownItemGo();
     const bool sameKind = item && m_shownItem && item->GetType() == m_shownItem->GetType();
     int32_t focusedField = sameKind ? GetFocusedFieldIndex() : -1;
     const bool hadFocus = PanelHasFocus() || GetFocusedFieldIndex() >= 0;
-    // The same item again (a page added, a script's change): the operator goes on typing where they were.
-    const std::optional<CFieldInUse> fieldInUse = item && item == m_shownItem ? TakeFieldInUse() : std::nullopt;
+    // The same item again (a page added, a script's change, a move): the operator goes on typing where they were.
+    std::optional<CFieldInUse> fieldInUse;
+    if (item && item == m_shownItem)
+        fieldInUse = TakeFieldInUse();
+    else if (item && m_fieldOfLeavingItem && m_fieldOfLeavingItem->value.IsFor(*item))
+        fieldInUse = std::exchange(m_fieldOfLeavingItem, std::nullopt);
     setUpdatesEnabled(false);
-    HoldTypedTexts(fieldInUse ? fieldInUse->name : CUnicodeString());
+    HoldTypedTexts(fieldInUse ? fieldInUse->value.name : CUnicodeString());
     m_keepFieldInUse = fieldInUse.has_value();
     Clear();
     m_keepFieldInUse = false;
@@ -217,12 +230,18 @@ void CRegParamsPanel::OnItemsRemoved(const CWorkspaceItemArray& items)
     };
     if (!m_shownItem || std::none_of(items.begin(), items.end(), holdsShownItem))
         return;
-    // Whatever was typed for it is named once it is known that it cannot be stored (a move keeps the item).
-    HoldTypedTexts();
-    m_shownItem = nullptr;
-    Clear();
+    LetShownItemGo();
     m_content->resize(viewport()->width(), Margin + LineHeight + SeparatorHeight);
     viewport()->update();
+}
+
+void CRegParamsPanel::LetShownItemGo()
+{
+    m_fieldOfLeavingItem = TakeFieldInUse();
+    // The other fields' texts are named once it is known that they cannot be stored (a move keeps the item).
+    HoldTypedTexts(m_fieldOfLeavingItem ? m_fieldOfLeavingItem->value.name : CUnicodeString());
+    m_shownItem = nullptr;
+    Clear();
 }
 
 void CRegParamsPanel::OnItemsChanged(const CWorkspaceItemArray& items)
@@ -269,8 +288,16 @@ void CRegParamsPanel::CommitValue(const CUnicodeString& name)
 
 void CRegParamsPanel::StoreHeldValues()
 {
-    if (m_heldValues.empty() || m_committing || m_workspace.IsCallbackChangingItems())
+    if (!HasHeldValues() || m_committing || m_workspace.IsCallbackChangingItems())
         return;
+    // The item that left the tree while the operator was in its field is not shown again.
+    if (const std::optional<CFieldInUse> left = std::exchange(m_fieldOfLeavingItem, std::nullopt);
+        left && left->typed) {
+        std::erase_if(m_heldValues, [&](const CHeldValue& held) {
+            return held.item == left->value.item && held.name == left->value.name;
+        });
+        m_heldValues.push_back(left->value);
+    }
     bool stored = false;
     QStringList refused;
     {
@@ -279,9 +306,10 @@ void CRegParamsPanel::StoreHeldValues()
         for (const CHeldValue& held : std::exchange(m_heldValues, {})) {
             CWorkspaceItem* item = FindHeldItem(held);
             const int32_t index = item ? IndexOfRegistrationParam(RegParamsOf(*item), held.name) : -1;
-            if (index < 0) {
-                refused << Messages::Format(item ? u"MSG_PY_KEPT_VALUE_PARAMETER_GONE"_s
-                                                 : u"MSG_PY_KEPT_VALUE_ITEM_GONE"_s,
+            if (index < 0 || RegParamsOf(*item)[index].IsReadOnly) {
+                refused << Messages::Format(!item       ? u"MSG_PY_KEPT_VALUE_ITEM_GONE"_s
+                                            : index < 0 ? u"MSG_PY_KEPT_VALUE_PARAMETER_GONE"_s
+                                                        : u"MSG_PY_KEPT_VALUE_PARAMETER_READ_ONLY"_s,
                                             {held.text.trimmed(), held.name, held.caption});
                 continue;
             }
@@ -374,8 +402,7 @@ std::optional<CRegParamsPanel::CFieldInUse> CRegParamsPanel::TakeFieldInUse() co
     const QWidget* control = GetField(index);
     const auto* state = dynamic_cast<const CRegParamFieldState*>(control);
     CFieldInUse field;
-    field.name = state->GetName();
-    field.text = TextOf(control);
+    field.value = {m_shownItem->GetItemKey(), m_shownItem->GetCaption(), state->GetName(), TextOf(control)};
     field.typed = state->IsTyped();
     if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
         field.cursor = edit->cursorPosition();
@@ -390,19 +417,19 @@ std::optional<CRegParamsPanel::CFieldInUse> CRegParamsPanel::TakeFieldInUse() co
 bool CRegParamsPanel::RestoreFieldInUse(const CFieldInUse& field)
 {
     const auto found = std::find_if(m_valueControls.begin(), m_valueControls.end(), [&](QWidget* control) {
-        return dynamic_cast<CRegParamFieldState*>(control)->GetName() == field.name;
+        return dynamic_cast<CRegParamFieldState*>(control)->GetName() == field.value.name;
     });
     if (found == m_valueControls.end() || !(*found)->isEnabled()) {
         if (field.typed)
-            HoldValue(*m_shownItem, field.name, field.text);
+            HoldValue(*m_shownItem, field.value.name, field.value.text);
         return false;
     }
     QWidget* control = *found;
     if (field.typed) {
         if (auto* list = qobject_cast<QComboBox*>(control))
-            list->setCurrentIndex(std::max(list->findText(field.text), 0));
+            list->setCurrentIndex(std::max(list->findText(field.value.text), 0));
         else
-            static_cast<QLineEdit*>(control)->setText(field.text);
+            static_cast<QLineEdit*>(control)->setText(field.value.text);
         dynamic_cast<CRegParamFieldState*>(control)->SetTyped(true);
     }
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
@@ -441,7 +468,7 @@ void CRegParamsPanel::ShowComment(int32_t index)
 
 int32_t CRegParamsPanel::GetFocusedFieldIndex() const
 {
-    const QWidget* focus = QApplication::focusWidget();
+    const QWidget* focus = WindowFocusWidget();
     for (size_t i = 0; i < m_valueControls.size(); ++i)
         if (focus && (focus == m_valueControls[i] || m_valueControls[i]->isAncestorOf(focus)))
             return int32_t(i);

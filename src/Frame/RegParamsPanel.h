@@ -77,6 +77,7 @@ public:
 
     // Shows the current item's parameters; unless forced, nothing happens while it stays the same item.
     void Rebuild(bool force);
+    // The shown item leaves the tree: see LetShownItemGo.
     void OnItemsRemoved(const CWorkspaceItemArray& items);
     void OnItemsChanged(const CWorkspaceItemArray& items);
     // Stores the text of the field of the parameter named (empty: the focused field) into the shown item and
@@ -86,9 +87,9 @@ public:
     void CommitValue(const CUnicodeString& name);
     std::function<void()> OnValueWaits;
     // Stores the values typed and not stored yet (see CHeldValue), unless a command or a script still changes
-    // items; those whose item or parameter is gone are named in a warning.
+    // items; those whose item or parameter is gone, or whose parameter became read-only, are named in a warning.
     void StoreHeldValues();
-    bool HasHeldValues() const { return !m_heldValues.empty(); }
+    bool HasHeldValues() const { return !m_heldValues.empty() || m_fieldOfLeavingItem; }
     void ShowComment(int32_t index);
     int32_t GetFocusedFieldIndex() const;
     // The focused field when it is an edit box, else null.
@@ -123,8 +124,8 @@ private:
     // The field the operator is in, as it is left: the panel made again for the same item shows it the same.
     struct CFieldInUse
     {
-        CUnicodeString name;
-        CUnicodeString text;
+        // Its item, parameter and text.
+        CHeldValue value;
         bool typed = false;
         int cursor = 0;
         int selectionStart = -1;
@@ -144,7 +145,12 @@ private:
     // any more or it cannot be entered: a text typed there is then held (and named if it cannot be stored).
     bool RestoreFieldInUse(const CFieldInUse& field);
     static CUnicodeString TextOf(const QWidget* control);
+    // The shown item leaves the tree (deleted, or moved and put back): the panel shows no item, the field the
+    // operator is in waits for the item to be shown again, and nothing of it is stored meanwhile.
+    void LetShownItemGo();
 
+    // The widget that has the keyboard in the panel's window, or gets it back when the window is active again.
+    QWidget* WindowFocusWidget() const;
     bool PanelHasFocus() const;
     void ScrollIntoView(QWidget* control);
     void LayOutWidths();
@@ -163,6 +169,9 @@ private:
     bool m_keepFieldInUse = false;
     bool m_rebuildPosted = false;
     std::vector<CHeldValue> m_heldValues;
+    // The field the operator was in when the shown item left the tree: a move shows the item again, with the
+    // field as it was left; otherwise what was typed there is held once the command or script has ended.
+    std::optional<CFieldInUse> m_fieldOfLeavingItem;
 };
 
 // The tabs over the panel: the batch's values (tab 0) and the document's (tab 1).

@@ -64,6 +64,8 @@ bool CommitRegParamValue(CWorkspaceItem& item, int32_t index, const CUnicodeStri
 {
     if (!ChangesRegParamValue(item, index, text))
         return false;
+    if (const CRegistrationParam& param = RegParamsOf(item)[index]; param.IsReadOnly)
+        GenerateCheck(u"ERR_PY_REG_PARAM_READ_ONLY"_s, param.Name);
     const CUnicodeString value = StoredRegParamText(text);
     CBatch* batch = item.GetBatch();
     batch->CheckNotExporting();

@@ -21,7 +21,7 @@ const CRegistrationParams& RegParamsOf(const CWorkspaceItem& item);
 bool ChangesRegParamValue(const CWorkspaceItem& item, int32_t index, const CUnicodeString& text);
 // Stores a value typed for the item's parameter at index, trimmed. Nothing is recorded when the trimmed
 // text equals the stored value. A batch's change is one undo group with its rename from the name schema;
-// a document's is one undo event. True when the value changed.
+// a document's is one undo event; a read-only parameter's is refused. True when the value changed.
 bool CommitRegParamValue(CWorkspaceItem& item, int32_t index, const CUnicodeString& text);
 
 // The row after (forward) or before the row whose parameter is not read-only, wrapping around; -1 when the

@@ -223,6 +223,9 @@ public:
     // selection and clipboard marks; the focus never stays on them.
     void OnItemsRemoving(const CWorkspaceItemArray& items, bool keepSelection);
     void OnItemRemoving(CWorkspaceItem* item, bool keepSelection);
+    // While the items are told that they leave the tree (the selection changes first): whether the item is one
+    // of them or below one. A move puts them back after that.
+    bool IsLeavingTree(const CWorkspaceItem& item) const;
     // After an item left the tree, before it is destroyed.
     void OnItemDeleted(CWorkspaceItem* item);
     // The page view redraws the page.
@@ -451,6 +454,7 @@ private:
     CWorkspaceItemArray m_pendingSelected;
     CWorkspaceItemArray m_pendingDeselected;
     CWorkspaceItem* m_rememberedItem = nullptr;
+    const CWorkspaceItemArray* m_itemsLeaving = nullptr;
     bool m_rememberedToggle = false;
     bool m_dragInProgress = false;
     int32_t m_clipboardMarkCount = 0;

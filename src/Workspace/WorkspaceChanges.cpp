@@ -6,7 +6,10 @@
 #include "Workspace/Scripts/ScriptWorkspace.h"
 #include "Workspace/WorkspaceCallback.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <utility>
 
 void CWorkspace::OnItemsAdded(const CWorkspaceItemArray& items)
 {
@@ -123,6 +126,8 @@ void CWorkspace::OnItemsRemoving(const CWorkspaceItemArray& items, bool keepSele
 {
     PY_ASSERT(!items.IsEmpty());
     ForgetFirstSelected();
+    const CWorkspaceItemArray* outer = std::exchange(m_itemsLeaving, &items);
+    const auto told = qScopeGuard([this, outer] { m_itemsLeaving = outer; });
     if (!keepSelection) {
         for (CWorkspaceItem* item : items) {
             ClearClipboardMarksInSubtree(item);
@@ -142,6 +147,13 @@ void CWorkspace::OnItemsRemoving(const CWorkspaceItemArray& items, bool keepSele
     }
     if (m_callback)
         m_callback->OnItemsRemoving(items);
+}
+
+bool CWorkspace::IsLeavingTree(const CWorkspaceItem& item) const
+{
+    return m_itemsLeaving &&
+           std::any_of(m_itemsLeaving->begin(), m_itemsLeaving->end(),
+                       [&item](const CWorkspaceItem* leaving) { return IsAtOrBelow(&item, leaving); });
 }
 
 void CWorkspace::OnItemRemoving(CWorkspaceItem* item, bool keepSelection)

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -17,16 +18,18 @@
 // The operator at the desktop: the steps run on a thread of their own beside the window's thread, as a person
 // works beside the program, and give their input through the display. They learn what the window shows only
 // through OnWindow, which runs on the window's thread (served there by the event loop, a script's polls
-// included), and they wait for what they expect with WaitUntil, never for a fixed time.
+// included), and they wait for what they expect with WaitUntil, never for a fixed time. Steps that have not
+// ended when the window's thread stops waiting for them (WaitDone's bound, or the operator going away with
+// the failing test) are ended at their next look at the window, and what they asked of it is dropped.
 class CDesktopOperator
 {
 public:
-    explicit CDesktopOperator(QObject* window) : m_window(window) {}
-    ~CDesktopOperator()
+    // Made on the window's thread.
+    explicit CDesktopOperator(const QObject* window) : m_calls(std::make_unique<QObject>())
     {
-        if (m_thread.joinable())
-            m_thread.join();
+        Q_ASSERT(window->thread() == m_calls->thread());
     }
+    ~CDesktopOperator() { End(); }
 
     // The bound of every wait: it only keeps a broken program from hanging the test.
     static constexpr std::chrono::minutes kBound{3};
@@ -37,23 +40,27 @@ public:
             CDesktopInput input;
             m_input = &input;
             m_connected = input.IsConnected();
-            if (m_connected)
-                steps(*this);
+            try {
+                if (m_connected)
+                    steps(*this);
+            } catch (const CEnded&) {
+                m_connected = false;
+            }
             m_input = nullptr;
             m_done = true;
         });
     }
 
     // On the window's thread: serves its events until the steps have ended; false when they did not end in time
-    // or could not reach the display.
+    // (they are ended) or could not reach the display.
     bool WaitDone()
     {
         const QDeadlineTimer bound(kBound);
         while (!m_done && !bound.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (m_done && m_thread.joinable())
-            m_thread.join();
-        return m_done && m_connected;
+        const bool done = m_done;
+        End();
+        return done && m_connected;
     }
 
     CDesktopInput& Input() { return *m_input; }
@@ -66,7 +73,7 @@ public:
         std::promise<Result> result;
         std::future<Result> future = result.get_future();
         QMetaObject::invokeMethod(
-            m_window,
+            m_calls.get(),
             [&] {
                 if constexpr (std::is_void_v<Result>) {
                     function();
@@ -76,15 +83,21 @@ public:
                 }
             },
             Qt::QueuedConnection);
-        if (future.wait_for(kBound) != std::future_status::ready)
-            std::abort();
+        const auto bound = std::chrono::steady_clock::now() + kBound;
+        while (future.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            ThrowIfEnded();
+            // The window's thread neither serves the call nor has ended the steps: it hangs.
+            if (std::chrono::steady_clock::now() > bound)
+                std::abort();
+        }
         return future.get();
     }
 
     // Asks the window's thread to run the function and goes on without waiting for it (a command, a script).
     void Post(std::function<void()> function)
     {
-        QMetaObject::invokeMethod(m_window, std::move(function), Qt::QueuedConnection);
+        ThrowIfEnded();
+        QMetaObject::invokeMethod(m_calls.get(), std::move(function), Qt::QueuedConnection);
     }
 
     // Looks at the window until the condition holds; false when it did not within the bound.
@@ -100,9 +113,33 @@ public:
     }
 
 private:
-    QObject* m_window;
+    // Unwinds the steps of an operator that the window's thread no longer waits for.
+    struct CEnded
+    {
+    };
+
+    void ThrowIfEnded() const
+    {
+        if (m_ended)
+            throw CEnded();
+    }
+
+    // On the window's thread, which serves no call meanwhile: the steps end at their next look at the window,
+    // and the calls they left waiting, which point into their stack, go unserved with the object they were
+    // posted to.
+    void End()
+    {
+        m_ended = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        m_calls = std::make_unique<QObject>();
+    }
+
+    // What the steps ask of the window's thread is posted to this object of that thread.
+    std::unique_ptr<QObject> m_calls;
     std::thread m_thread;
     CDesktopInput* m_input = nullptr;
     std::atomic<bool> m_done{false};
     std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_ended{false};
 };

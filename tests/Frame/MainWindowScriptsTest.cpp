@@ -401,7 +401,8 @@ TEST_F(MainWindowScriptsTest, AValueTypedWhileTheScriptRunsIsStoredAfterIt)
 
 // A value the operator typed for a document and left while the operator's script runs is kept for that
 // document: it is stored there after the script, also when the script moved the document into another batch.
-// When the script deleted the document or its value, the warning names what was typed and for what.
+// When the script deleted the document or its value, or made the value read-only, the warning names what was
+// typed and for what.
 TEST_F(MainWindowScriptsTest, AValueKeptForTheScriptFollowsItsDocumentOrIsNamed)
 {
     m_frame->resize(1000, 700);
@@ -425,6 +426,9 @@ TEST_F(MainWindowScriptsTest, AValueKeptForTheScriptFollowsItsDocumentOrIsNamed)
         {"the script deletes the value",
          u"Batches(0).Children(0).DocumentInfo.RegistrationProperties.Delete \"Sender\""_s, false,
          "MSG_PY_KEPT_VALUE_PARAMETER_GONE"},
+        {"the script makes the value read-only",
+         u"Batches(0).Children(0).DocumentInfo.RegistrationProperties.Item(0).IsReadOnly = True"_s, false,
+         "MSG_PY_KEPT_VALUE_PARAMETER_READ_ONLY"},
     };
     for (const auto& c : cases)
         AddButton(QString::fromLatin1(c.what),
