@@ -50,6 +50,19 @@ protected:
     CRegParamsPanel& Panel() const { return m_frame->GetRegParamsFrame()->GetPanel(); }
     CBatchTreeView& Tree() const { return m_frame->GetBatchTreeFrame()->GetTreeView(); }
 
+    // The batch named "Mail" with the empty values "Customer" and "Region", selected and shown in the pane.
+    void ShowMailBatch(CBatch& batch)
+    {
+        batch.RegistrationParameters.Change([](auto& v) {
+            v.FreeBuffer();
+            v.Add(MakeRegParam("Customer"));
+            v.Add(MakeRegParam("Region"));
+        });
+        batch.SetName(u"Mail"_s, {});
+        Workspace().SelectItem(&batch, false, false);
+        Panel().Rebuild(true);
+    }
+
     // Read when asked: the catalogue is not there yet while statics are made.
     static QString WaitText() { return Messages::Text(u"MSG_PY_WAIT_FOR_SCRIPT"_s); }
 };
@@ -358,14 +371,7 @@ TEST_F(MainWindowScriptsTest, AValueTypedWhileTheScriptRunsIsStoredAfterIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        batch->RegistrationParameters.Change([](auto& v) {
-            v.FreeBuffer();
-            v.Add(MakeRegParam("Customer"));
-            v.Add(MakeRegParam("Region"));
-        });
-        batch->SetName(u"Mail"_s, {});
-        Workspace().SelectItem(batch, false, false);
-        Panel().Rebuild(true);
+        ShowMailBatch(*batch);
         ASSERT_EQ(Panel().GetFieldCount(), 2);
         Workspace().CustomProperties.Change([](auto& p) {
             p.Delete(u"tried"_s);
@@ -396,6 +402,51 @@ TEST_F(MainWindowScriptsTest, AValueTypedWhileTheScriptRunsIsStoredAfterIt)
         ASSERT_TRUE(Run(Command::EditUndo));
         EXPECT_EQ(batch->RegistrationParameters[0].Value, QString());
         EXPECT_EQ(batch->GetName(), c.changed ? u"Renamed"_s : u"Mail"_s);
+    }
+}
+
+// A toolbar script renames the shown batch and sets one of its values; the operator then types a value and
+// leaves its field. Undo takes back the typed value, the next Undo the whole run, its value with its name, and
+// Redo brings back each step again.
+TEST_F(MainWindowScriptsTest, TheValueAScriptSetGoesWithTheRunsUndoStep)
+{
+    AddButton(
+        u"Changes the batch"_s,
+        u"Batches(0).Name = \"Renamed\"\nBatches(0).BatchInfo.RegistrationProperties.Item(1).Value = \"North\""_s);
+    ASSERT_TRUE(Run(Command::NewBatch));
+    auto* batch = static_cast<CBatch*>(Workspace().First());
+    m_frame->ShowRegParams(false);
+    m_frame->show();
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    ShowMailBatch(*batch);
+    ASSERT_EQ(Panel().GetFieldCount(), 2);
+    const auto state = [batch] {
+        return QStringList{batch->GetName(), batch->RegistrationParameters[0].Value,
+                           batch->RegistrationParameters[1].Value};
+    };
+    const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
+
+    ASSERT_TRUE(Run(Command::FirstScriptButton));
+    EXPECT_EQ(warnings.warnings, QStringList());
+    Panel().FocusField(0);
+    QTest::keyClicks(Panel().GetField(0), u"ACME"_s);
+    Tree().setFocus();
+    const QStringList steps[] = {
+        {u"Mail"_s, QString(), QString()},
+        {u"Renamed"_s, QString(), u"North"_s},
+        {u"Renamed"_s, u"ACME"_s, u"North"_s},
+    };
+    EXPECT_EQ(state(), steps[2]);
+    EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups + 2);
+    for (int32_t step = 1; step >= 0; --step) {
+        ASSERT_TRUE(Run(Command::EditUndo));
+        EXPECT_EQ(state(), steps[step]) << "undone down to step " << step;
+    }
+    EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups);
+    for (int32_t step = 1; step <= 2; ++step) {
+        ASSERT_TRUE(Run(Command::EditRedo));
+        EXPECT_EQ(state(), steps[step]) << "redone up to step " << step;
     }
 }
 

@@ -74,7 +74,10 @@ TEST_F(ScriptWorkspaceItemsTest, MembersValuesAndErrors)
         });
     EXPECT_EQ(batch->GetName(), u"Post"_s);
     EXPECT_EQ(letter->CustomProperties->Get(u"k"_s), u"v"_s);
-    // The rename is one undo step.
+    // Outside a command's group each change is one undo step: the script property, the document's name, then
+    // the batch's rename.
+    workspace->UndoStack.Undo();
+    EXPECT_FALSE(letter->CustomProperties->Has(u"k"_s));
     workspace->UndoStack.Undo();
     workspace->UndoStack.Undo();
     EXPECT_EQ(batch->GetName(), u"Mail"_s);

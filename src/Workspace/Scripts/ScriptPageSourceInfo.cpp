@@ -1,6 +1,7 @@
 #include "Workspace/Scripts/ScriptPageSourceInfo.h"
 
 #include "Platform/Objects/Exceptions.h"
+#include "Workspace/Edits/ItemValueEvent.h"
 #include "Workspace/Items/Page.h"
 #include "Workspace/Scripts/ScriptArguments.h"
 #include "Workspace/Workspace.h"
@@ -21,8 +22,7 @@ const CPageSourceInfo& CScriptPageSourceInfo::Info() const
 void CScriptPageSourceInfo::Change(const std::function<void(CPageSourceInfo&)>& change)
 {
     Info();
-    m_page->SourceInfo.Change(change);
-    m_page->GetWorkspace().OnItemModified(m_page);
+    ChangeItemValue(*m_page, &CPage::SourceInfo, change, true);
 }
 
 const CMemberTable& CScriptPageSourceInfo::MemberTable()
