@@ -413,7 +413,7 @@ bool CWorkspace::Serialize(CXmlElement element, bool reading, bool forExport)
         XmlSerializeString(element, false, tag, u"Tag"_s);
     }
     if (!forExport)
-        PendingMoves.Serialize(element, reading, [this](int32_t pageId) { return HasPageWithId(pageId); });
+        PendingMoves.Serialize(element, reading, [this](int32_t pageItemId) { return HasPageItem(pageItemId); });
     return true;
 }
 

@@ -144,8 +144,8 @@ public:
     CBatch* FindBatchByPartlyExportTask(int32_t taskId) const;
     // Whether a page of any batch names the file as its source.
     bool HasPageFromFile(const CUnicodeString& path) const;
-    // Whether a page of any batch has the page identifier.
-    bool HasPageWithId(int32_t pageId) const;
+    // Whether a page of any batch has the item identifier.
+    bool HasPageItem(int32_t pageItemId) const;
     // The record of files to move that are taken in and still to remove; the changes mark the workspace
     // as modified.
     void AddPendingMove(const CPendingMoves::CRecord& record);
