@@ -119,13 +119,19 @@ void CMainFrame::OnSelectionChanged(const CWorkspaceItemArray& items, bool updat
         m_pageViewFrame->SetComments(comments.task, comments.document);
         m_regParamsFrame->GetPanel().Rebuild(false);
     }
-    const int32_t kind = items[0]->GetType();
-    if (PageViewShowsBatchOf(items[0])) {
-        if (kind == ItemType::Page)
-            m_pageView->OnPagesSelectionChanged(items);
-        else if (kind == ItemType::Document)
-            m_pageView->OnDocumentsSelectionChanged(items);
+    // A selection that a move spread over several batches is told as one: the page view hears of the items
+    // of the batch it shows.
+    CWorkspaceItemArray shown;
+    for (CWorkspaceItem* item : items) {
+        if (PageViewShowsBatchOf(item))
+            shown.Add(item);
     }
+    if (shown.IsEmpty())
+        return;
+    if (const int32_t kind = shown[0]->GetType(); kind == ItemType::Page)
+        m_pageView->OnPagesSelectionChanged(shown);
+    else if (kind == ItemType::Document)
+        m_pageView->OnDocumentsSelectionChanged(shown);
 }
 
 void CMainFrame::ShowPage(CPage* page)

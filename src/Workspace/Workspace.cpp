@@ -19,7 +19,9 @@
 #include "Workspace/Storage/PreviousVersion.h"
 #include "Workspace/WorkspaceCallback.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +29,8 @@ namespace
 {
 // How long the files that a start kept aside stay there.
 constexpr int32_t kDaysToKeepFiles = 30;
+
+std::function<void()> g_afterFileRead;
 
 CUnicodeString WorkspaceFilePath()
 {
@@ -221,6 +225,12 @@ bool CWorkspace::ReadWorkspaceFile(const CUnicodeString& path)
             if (PreviousVersionFound != PreviousVersion::None)
                 ResetPreviousVersionExports(*this);
         }
+        // What the start makes of the items read fails as a damaged file does: the file is kept, not
+        // emptied by the next save, and no file it names goes.
+        RebuildSelection();
+        ActivateSelectedBatch();
+        if (g_afterFileRead)
+            g_afterFileRead();
     } catch (const CException& e) {
         succeeded = false;
         DeleteAllBatches();
@@ -232,17 +242,25 @@ bool CWorkspace::ReadWorkspaceFile(const CUnicodeString& path)
     }
 
     RemoveFileIgnoreErrors(GetTaskFilePath(0, true));
-    RebuildSelection();
-    if (GetSelectionCount() > 0) {
-        CWorkspaceItemArray selection;
-        GetSelection(selection);
-        const bool useIndex =
-            m_selectionType == ItemType::Batch && m_activeBatchIndex >= 0 && m_activeBatchIndex < GetSelectionCount();
-        CBatch* batch = selection[useIndex ? m_activeBatchIndex : 0]->GetBatch();
-        SetActiveBatch(batch);
-        m_currentBatchTypeUID = batch->GetTypeUID(false);
-    }
     return succeeded;
+}
+
+void CWorkspace::ActivateSelectedBatch()
+{
+    if (GetSelectionCount() == 0)
+        return;
+    CWorkspaceItemArray selection;
+    GetSelection(selection);
+    const bool useIndex =
+        m_selectionType == ItemType::Batch && m_activeBatchIndex >= 0 && m_activeBatchIndex < GetSelectionCount();
+    CBatch* batch = selection[useIndex ? m_activeBatchIndex : 0]->GetBatch();
+    SetActiveBatch(batch);
+    m_currentBatchTypeUID = batch->GetTypeUID(false);
+}
+
+void CWorkspace::SetAfterFileRead(std::function<void()> fail)
+{
+    g_afterFileRead = std::move(fail);
 }
 
 void CWorkspace::KeepUnreadableFileAside(const CUnicodeString& path, const CUnicodeString& reason)
@@ -299,27 +317,6 @@ void CWorkspace::DeleteAllBatches()
     ForgetFirstSelected();
     m_batchesByID.FreeAll();
     DeleteChildren();
-}
-
-void CWorkspace::RebuildSelection()
-{
-    m_selectedItems.clear();
-    m_selectionType = 0;
-    for (CWorkspaceItem* item = First(); item;) {
-        if (item->IsSelected()) {
-            m_selectedItems.insert(item);
-            if (m_selectionType == 0)
-                m_selectionType = item->GetType();
-        }
-        if (item->HasChildren()) {
-            item = item->First();
-            continue;
-        }
-        while (item != this && !item->Next())
-            item = item->Parent();
-        item = item != this ? item->Next() : nullptr;
-    }
-    ForgetFirstSelected();
 }
 
 void CWorkspace::CreateFirstBatch()
@@ -413,7 +410,7 @@ bool CWorkspace::Serialize(CXmlElement element, bool reading, bool forExport)
         XmlSerializeString(element, false, tag, u"Tag"_s);
     }
     if (!forExport)
-        PendingMoves.Serialize(element, reading, [this](int32_t pageId) { return HasPageWithId(pageId); });
+        PendingMoves.Serialize(element, reading, [this](int32_t pageItemId) { return HasPageItem(pageItemId); });
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <QSet>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -78,6 +79,9 @@ public:
     // so that the caller may say so and try again; a workspace destroyed open is released without it.
     void Close();
     IWorkspaceCallback* GetCallback() const { return m_callback; }
+    // A test's failure: each start while it is set calls it once the workspace file is read, where it may
+    // raise.
+    static void SetAfterFileRead(std::function<void()> fail);
 
     // Script objects that hear about changes of the tree.
     void RegisterScriptObject(CScriptWorkspace* object);
@@ -144,8 +148,8 @@ public:
     CBatch* FindBatchByPartlyExportTask(int32_t taskId) const;
     // Whether a page of any batch names the file as its source.
     bool HasPageFromFile(const CUnicodeString& path) const;
-    // Whether a page of any batch has the page identifier.
-    bool HasPageWithId(int32_t pageId) const;
+    // Whether a page of any batch has the item identifier.
+    bool HasPageItem(int32_t pageItemId) const;
     // The record of files to move that are taken in and still to remove; the changes mark the workspace
     // as modified.
     void AddPendingMove(const CPendingMoves::CRecord& record);
@@ -325,7 +329,8 @@ private:
     // markItems: the items themselves get modified marks.
     void ReportItemsModified(const CWorkspaceItemArray& items, bool markItems);
     void LoadWorkspaceFile();
-    // False when the file could not be read; it is then kept aside.
+    // False when the file could not be read, or what the start makes of the items read failed; the file is
+    // then kept aside.
     bool ReadWorkspaceFile(const CUnicodeString& path);
     void KeepUnreadableFileAside(const CUnicodeString& path, const CUnicodeString& reason);
     // Keeps a damaged journal, with a copy of the file it follows, where the next save cannot remove it.
@@ -334,7 +339,10 @@ private:
     static void WarnAndLog(const CUnicodeString& text);
     void EnsureUnsortedBatchType();
     void DeleteAllBatches();
+    // The selection as the items read are marked, without the marks the selection rules forbid (logged).
     void RebuildSelection();
+    // The batch of the selection, or the one the file names among the selected batches, becomes active.
+    void ActivateSelectedBatch();
     void CreateFirstBatch();
     // Writes the workspace file whole; the journal starts again after it.
     void WriteFile();

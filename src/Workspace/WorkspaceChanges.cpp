@@ -3,6 +3,7 @@
 #include "Platform/Objects/CheckedCast.h"
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/Scripts/ScriptWorkspace.h"
 #include "Workspace/WorkspaceCallback.h"
 
@@ -22,6 +23,10 @@ void CWorkspace::OnItemsAdded(const CWorkspaceItemArray& items)
     });
     if (carriesSelection)
         ForgetFirstSelected();
+    for (CWorkspaceItem* item : items) {
+        if (item->GetType() == ItemType::Page)
+            PendingMoves.NotePageIn(CheckedCast<CPage>(item)->Id, item->GetId());
+    }
     for (CScriptWorkspace* object : m_scriptObjects) {
         for (CWorkspaceItem* item : items)
             object->OnItemAdded(item);

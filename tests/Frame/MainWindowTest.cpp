@@ -10,8 +10,12 @@
 
 #include "WindowTest.h"
 
+#include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/Messages.h"
+#include "Services/Settings/AppFolders.h"
+#include "Services/Settings/SharedDefs.h"
+#include "Services/Settings/WorkspaceFiles.h"
 #include "Shell/CommandTable.h"
 #include "Shell/CommandTexts.h"
 #include "Shell/ContextMenuTable.h"
@@ -19,6 +23,7 @@
 #include "Support/SmallFileSystem.h"
 #include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/Items/Batch.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/Workspace.h"
 
 #include <QAction>
@@ -330,6 +335,45 @@ TEST_F(MainWindowTest, DroppedFilesBecomePages)
     // Only folders: nothing is added.
     EXPECT_FALSE(m_frame->AddDroppedFiles({Path(u"folder.png"_s)}));
     EXPECT_EQ(ActiveBatch()->GetPageCount(), 2);
+}
+
+// The window opens over any selection marks the workspace file holds (those that cannot stand together are
+// dropped as it is read), and the page view follows a selection that a move spread over two batches: it
+// hears of the items of the batch it shows.
+TEST_F(MainWindowTest, TheWindowFollowsAnySelectionTheWorkspaceHolds)
+{
+    QFile file(FileSystem::MergePath(GetApplicationDataPath(), WorkspaceFileName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<Workspace><Items>
+<Item Type="Batch"><Name>A</Name><Items><Item Type="Page" Id="1"/><Item Type="Page" Id="2" Selected="true"/></Items></Item>
+<Item Type="Batch"><Name>B</Name><Items><Item Type="Page" Id="3" Selected="true"/></Items></Item></Items></Workspace>)");
+    file.close();
+    for (int32_t id = 1; id <= 3; ++id)
+        ASSERT_TRUE(QFile::copy(WriteImage(QString::number(id) + u".png"_s, 10 * id),
+                                GetWorkspaceItemFilePath(id, PageFileImage)));
+    CreateFrame();
+    m_frame->show();
+    CWorkspace& workspace = Workspace();
+    CBatch* a = CheckedCast<CBatch>(workspace.First());
+    CBatch* b = CheckedCast<CBatch>(a->Next());
+    CPage* p1 = a->GetFirstPage();
+    CPage* p2 = a->GetLastPage();
+    EXPECT_TRUE(p2->IsSelected());
+    EXPECT_FALSE(b->GetFirstPage()->IsSelected());
+    EXPECT_EQ(workspace.GetSelectionCount(), 1);
+    CPageView* view = m_frame->GetPageViewFrame()->GetPageView();
+    EXPECT_EQ(view->GetBatch(), a);
+
+    workspace.SelectItem(p1, true, false);
+    ASSERT_TRUE(workspace.MoveItems({p2}, b->GetFirstPage(), false, true));
+    ASSERT_EQ(workspace.GetSelectionCount(), 2);
+    ASSERT_EQ(p2->GetBatch(), b);
+    workspace.SetActiveBatch(a);
+    ASSERT_EQ(view->GetBatch(), a);
+    workspace.ClearSelection();
+    EXPECT_EQ(workspace.GetSelectionCount(), 0);
+    workspace.SelectItem(p1, false, false);
+    EXPECT_TRUE(p1->IsSelected());
 }
 
 // Escape cancels a pending cut and leaves copy marks.

@@ -12,6 +12,7 @@
 #include "Workspace/BatchTypes/BatchTypeScript.h"
 #include "Workspace/EditsTestSupport.h"
 #include "Workspace/Items/Batch.h"
+#include "Workspace/PageImages/PageTransformParams.h"
 
 #include <gtest/gtest.h>
 
@@ -738,6 +739,8 @@ TEST_F(CImageAdderTest, ASaveWhileAPageGoesInHoldsItWithItsRecord)
         // export) and the operator aborts the pass.
         bool crash;
         const char* added;
+        // The page-added script turns the page before the save, which gives it a file of its own.
+        bool turn = false;
     } cases[] = {
         {"the first page is in", "ppp", ScriptEvent::OnPageAdded, 0, true, "multi:0 multi:1 multi:2"},
         {"a middle page is in", "ppp", ScriptEvent::OnPageAdded, 1, true, "multi:0 multi:1 multi:2"},
@@ -746,6 +749,7 @@ TEST_F(CImageAdderTest, ASaveWhileAPageGoesInHoldsItWithItsRecord)
          "multi:0 multi:1 multi:1 multi:2"},
         {"the second half of a split page is in", "pAp", ScriptEvent::OnPageAdded, 2, true,
          "multi:0 multi:1 multi:1 multi:2"},
+        {"a middle page is in, turned", "ppp", ScriptEvent::OnPageAdded, 1, true, "multi:0 multi:1 multi:2", true},
         {"a middle page is not in yet", "ppp", ScriptEvent::OnDocumentCreated, 1, true, "multi:0 multi:1 multi:2"},
         {"the first page is refused after", "ppp", ScriptEvent::OnDocumentCreated, 0, false, "multi:0 multi:1 multi:2"},
         {"a middle page is refused after", "ppp", ScriptEvent::OnDocumentCreated, 1, false, "multi:0 multi:1 multi:2"},
@@ -765,6 +769,11 @@ TEST_F(CImageAdderTest, ASaveWhileAPageGoesInHoldsItWithItsRecord)
         scripts.action = [&](int32_t event, const CWorkspaceItemArray& items) {
             if (event != c.event || runs++ != c.run)
                 return;
+            if (c.turn) {
+                CPageTransformParams params;
+                params.Angle = 90;
+                CheckedCast<CPage>(items[0])->Transform(PageTransformKind::Rotate, params, false);
+            }
             // The script waits, and the result of a background export is handled meanwhile, which saves.
             workspace->Save();
             if (c.crash)

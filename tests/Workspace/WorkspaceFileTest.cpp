@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -419,6 +421,98 @@ TEST_F(WorkspaceTest, UnreadableWorkspaceFileIsKeptAsideAndCostsNoPage)
 
         ws.Save();
         workspace.reset();
+    }
+}
+
+// Selection marks that cannot stand together (a hand-edited or damaged file) cost nothing: the first mark in
+// the tree decides, the marks the selection rules forbid are dropped and logged, and every item, page file
+// and the file's content stays. A failure once the file is read is taken as a damaged file: the file is
+// kept aside, not emptied by the next save, and no page file goes.
+TEST_F(WorkspaceTest, SelectionMarksThatCannotStandTogetherCostNothing)
+{
+    // Batch A holds document D with pages 1 and 2, batch B page 3, and R is a rescan task's batch. The marks
+    // are named by the items: "A", "D", "1", "2", "3", "R".
+    const auto file = [](const QStringList& marks) {
+        const auto mark = [&marks](const char* item) {
+            return marks.contains(QString::fromLatin1(item)) ? QByteArray(R"( Selected="true")") : QByteArray();
+        };
+        return "<Workspace><Items><Item Type=\"Batch\"" + mark("A") + "><Name>A</Name><Items><Item Type=\"Document\"" +
+               mark("D") +
+               "><Name>D</Name><Items>"
+               "<Item Type=\"Page\" Id=\"1\"" +
+               mark("1") + "/><Item Type=\"Page\" Id=\"2\"" + mark("2") +
+               "/></Items></Item></Items></Item><Item Type=\"Batch\"" + mark("B") +
+               "><Name>B</Name><Items><Item Type=\"Page\" Id=\"3\"" + mark("3") +
+               "/></Items></Item><Item Type=\"Batch\" QVTaskID=\"4\"" + mark("R") +
+               "><Name>R</Name></Item></Items></Workspace>";
+    };
+    const struct
+    {
+        const char* name;
+        QStringList marks;
+        // What stays selected, and the active batch; nothing when the start fails after the read.
+        QStringList selected;
+        const char* active;
+        bool failAfterRead = false;
+    } cases[] = {
+        {"a batch and a page of another batch", {u"A"_s, u"3"_s}, {u"A"_s}, "A"},
+        {"a page and a later batch", {u"1"_s, u"B"_s}, {u"1"_s}, "A"},
+        {"pages of two batches", {u"2"_s, u"3"_s}, {u"2"_s}, "A"},
+        {"every item", {u"A"_s, u"D"_s, u"1"_s, u"2"_s, u"B"_s, u"3"_s, u"R"_s}, {u"A"_s, u"B"_s, u"R"_s}, "A"},
+        {"a document and a page of another batch", {u"D"_s, u"3"_s}, {u"D"_s}, "A"},
+        {"pages of one batch", {u"1"_s, u"2"_s}, {u"1"_s, u"2"_s}, "A"},
+        {"a failure after the read", {u"1"_s}, {}, "", true},
+    };
+    const QString aside = WorkspaceFile() + u".damaged"_s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray written = file(c.marks);
+        WriteFile(WorkspaceFile(), written);
+        for (int32_t id = 1; id <= 3; ++id)
+            WriteFile(GetWorkspaceItemFilePath(id, PageFileImage), QByteArray::number(id));
+        CWorkspace::SetAfterFileRead([&c] {
+            if (c.failAfterRead)
+                GenerateCheck(u"ERR_PY_WORKSPACE_CORRUPTED"_s);
+        });
+        const auto noFailure = qScopeGuard([] { CWorkspace::SetAfterFileRead({}); });
+        RecordingWarningSink warnings;
+        CWorkspace& ws = Open();
+
+        if (c.failAfterRead) {
+            EXPECT_EQ(ReadFile(aside), written);
+            ASSERT_EQ(warnings.warnings.size(), 1);
+            EXPECT_TRUE(warnings.warnings[0].contains(aside));
+        } else {
+            EXPECT_TRUE(warnings.warnings.isEmpty()) << warnings.warnings.join(u'\n').toStdString();
+            QStringList selected;
+            for (CWorkspaceItem* child = ws.First(); child; child = child->Next()) {
+                const CBatch* batch = CheckedCast<CBatch>(child);
+                for (CWorkspaceItem* item = child; item; item = batch->GetNextItem(item)) {
+                    if (item->IsSelected())
+                        selected << (item->GetType() == ItemType::Page ? QString::number(CheckedCast<CPage>(item)->Id)
+                                                                       : item->GetName());
+                }
+            }
+            EXPECT_EQ(selected, c.selected);
+            CWorkspaceItemArray selection;
+            ws.GetSelection(selection);
+            EXPECT_EQ(selection.GetSize(), c.selected.size());
+            ASSERT_TRUE(ws.GetActiveBatch());
+            EXPECT_EQ(ws.GetActiveBatch()->GetName(), QString::fromLatin1(c.active));
+            const qsizetype dropped = c.marks.size() - c.selected.size();
+            EXPECT_EQ(LogText().contains(
+                          Messages::Format(u"MSG_PY_LOG_SELECTION_MARKS_DROPPED"_s, {QString::number(dropped)})),
+                      dropped > 0);
+            ws.Close();
+            const QString saved = SavedWorkspaceText();
+            for (const char* page : {R"(Id="1")", R"(Id="2")", R"(Id="3")"})
+                EXPECT_TRUE(saved.contains(QString::fromLatin1(page))) << saved.toStdString();
+        }
+        for (int32_t id = 1; id <= 3; ++id)
+            EXPECT_EQ(ReadFile(GetWorkspaceItemFilePath(id, PageFileImage)), QByteArray::number(id));
+        workspace.reset();
+        QFile::remove(aside);
+        QFile::remove(GetLogFolderFilePath(u"log.txt"_s));
     }
 }
 

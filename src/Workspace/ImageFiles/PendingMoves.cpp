@@ -51,10 +51,18 @@ void CPendingMoves::BeginHandOver(const CRecord& record, int32_t pageId)
     m_handOver = CHandOver{record, pageId};
 }
 
-void CPendingMoves::Serialize(CXmlElement root, bool reading, const std::function<bool(int32_t pageId)>& hasPage)
+void CPendingMoves::NotePageIn(int32_t pageId, int32_t pageItemId)
+{
+    if (m_handOver && m_handOver->PageItemId == -1 && m_handOver->PageId == pageId)
+        m_handOver->PageItemId = pageItemId;
+}
+
+void CPendingMoves::Serialize(CXmlElement root, bool reading, const std::function<bool(int32_t pageItemId)>& hasPage)
 {
     if (!reading) {
-        const CRecord* handedOver = m_handOver && hasPage(m_handOver->PageId) ? &m_handOver->Record : nullptr;
+        const CRecord* handedOver = m_handOver && m_handOver->PageItemId != -1 && hasPage(m_handOver->PageItemId)
+                                        ? &m_handOver->Record
+                                        : nullptr;
         if (m_records.IsEmpty() && !handedOver)
             return;
         const CXmlElement list = GetOrCreateChildElement(root, false, u"PendingMoves"_s);

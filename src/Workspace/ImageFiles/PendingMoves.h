@@ -43,22 +43,27 @@ public:
     // Forgets the records whose files are gone; false when none was.
     bool ForgetMissingFiles();
 
-    // The record of the file once the page with the page identifier is taken; until EndHandOver it stands for
-    // the file's record in what is written whenever hasPage (see Serialize) finds that page.
+    // The record of the file once the page with the page identifier is taken. The page that comes into the
+    // workspace with that identifier (NotePageIn) carries it: until EndHandOver the record stands for the
+    // file's record in what is written whenever hasPage (see Serialize) finds that page, whatever becomes of
+    // its identifier meanwhile (a page-added script may turn the page, which gives it a new one).
     void BeginHandOver(const CRecord& record, int32_t pageId);
+    void NotePageIn(int32_t pageId, int32_t pageItemId);
     void EndHandOver() { m_handOver.reset(); }
 
     // The element "PendingMoves" of the workspace file, with one "File" per record ("NextPage" and "Halves"
     // only while pages are left); written only when there is a record. Records that cannot be read, or have
-    // no digest, are skipped (their files are imported anew). hasPage: whether a page with the page
+    // no digest, are skipped (their files are imported anew). hasPage: whether the page with the item
     // identifier is in the workspace (when written).
-    void Serialize(CXmlElement root, bool reading, const std::function<bool(int32_t pageId)>& hasPage);
+    void Serialize(CXmlElement root, bool reading, const std::function<bool(int32_t pageItemId)>& hasPage);
 
 private:
     struct CHandOver
     {
         CRecord Record;
         int32_t PageId;
+        // The page that came in with the page identifier; -1 until it did.
+        int32_t PageItemId = -1;
     };
 
     CArray<CRecord> m_records;

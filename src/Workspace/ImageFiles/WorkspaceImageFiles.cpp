@@ -57,10 +57,10 @@ bool CWorkspace::HasPageFromFile(const CUnicodeString& path) const
     return false;
 }
 
-bool CWorkspace::HasPageWithId(int32_t pageId) const
+bool CWorkspace::HasPageItem(int32_t pageItemId) const
 {
     for (CWorkspaceItem* child = First(); child; child = child->Next()) {
-        if (CheckedCast<CBatch>(child)->FindPageWithId(pageId))
+        if (CheckedCast<CBatch>(child)->FindPage(pageItemId))
             return true;
     }
     return false;

@@ -1,6 +1,8 @@
 #include "Workspace/Workspace.h"
 
 #include "Platform/Objects/CheckedCast.h"
+#include "Platform/Objects/Messages.h"
+#include "Services/Log/Log.h"
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
 #include "Workspace/Items/Page.h"
@@ -9,6 +11,8 @@
 #include <QHash>
 
 #include <utility>
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -46,6 +50,14 @@ CWorkspaceItem* FirstInTree(CWorkspaceItem* a, CWorkspaceItem* b)
             return a;
     }
     return b;
+}
+
+// Whether the item may be selected together with the first selected item, as far as the items tell: of one
+// kind, and documents and pages of one batch. Which batches go together is a matter of the batch list.
+bool MayBeSelectedWith(const CWorkspaceItem* first, const CWorkspaceItem* item)
+{
+    return item->GetType() == first->GetType() &&
+           (item->GetType() == ItemType::Batch || item->GetBatch() == first->GetBatch());
 }
 
 // Clears a flag when it leaves the scope, also by an exception.
@@ -100,6 +112,38 @@ bool CWorkspace::SortSelectionByPlace(CWorkspaceItemArray& items) const
         return batchOfA != batchOfB ? batchOfA < batchOfB : IndexInBatch(a) < IndexInBatch(b);
     });
     return true;
+}
+
+void CWorkspace::RebuildSelection()
+{
+    // The marks as the file holds them: the first one in tree order decides what the others may be, as the
+    // first item selected does when the operator selects (CanSelect).
+    m_selectedItems.clear();
+    m_selectionType = 0;
+    const CWorkspaceItem* first = nullptr;
+    int32_t dropped = 0;
+    for (CWorkspaceItem* item = First(); item;) {
+        if (item->IsSelected() && first && !MayBeSelectedWith(first, item)) {
+            item->SetSelected(false);
+            ++dropped;
+        } else if (item->IsSelected()) {
+            first = first ? first : item;
+            m_selectedItems.insert(item);
+        }
+        if (item->HasChildren()) {
+            item = item->First();
+            continue;
+        }
+        while (item != this && !item->Next())
+            item = item->Parent();
+        item = item != this ? item->Next() : nullptr;
+    }
+    m_selectionType = first ? first->GetType() : 0;
+    ForgetFirstSelected();
+    if (dropped > 0) {
+        WriteLogRecord(Messages::Format(u"MSG_PY_LOG_SELECTION_MARKS_DROPPED"_s, {QString::number(dropped)}), {}, true,
+                       false);
+    }
 }
 
 void CWorkspace::NotifySelectionChanged(const CWorkspaceItemArray& items, bool final)
