@@ -66,6 +66,7 @@ public:
     void ShowProgress(int32_t, int32_t) override {}
     void ShowText(const CUnicodeString&) override {}
     void Hide() override {}
+    void ShowNote(const CUnicodeString&) override {}
     int32_t AskOnError(const CUnicodeString& text) override
     {
         std::fprintf(stderr, "page failed: %s\n", qPrintable(text));

@@ -198,6 +198,7 @@ public:
     void ShowProgress(int32_t done, int32_t remaining) override;
     void ShowText(const CUnicodeString& text) override;
     void Hide() override;
+    void ShowNote(const CUnicodeString& text) override;
     int32_t AskOnError(const CUnicodeString& text) override { return AskOnError(text, false); }
     void PumpMessages() override;
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStatusBar>
 
 void CMainFrame::ShowProgress(int32_t done, int32_t remaining)
 {
@@ -22,6 +23,11 @@ void CMainFrame::Hide()
 {
     if (m_progress)
         m_progress->Hide();
+}
+
+void CMainFrame::ShowNote(const CUnicodeString& text)
+{
+    statusBar()->showMessage(text);
 }
 
 void CMainFrame::PumpMessages()

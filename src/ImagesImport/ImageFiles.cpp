@@ -4,6 +4,7 @@
 #include "Platform/Objects/Exceptions.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/HashTable.h"
+#include "Platform/Objects/Messages.h"
 #include "Services/Settings/WorkspaceFiles.h"
 #include "Workspace/PageImages/PageImageLibrary.h"
 
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -57,35 +59,77 @@ void GetReadableFileMasks(CArray<CUnicodeString>& masks)
     masks = readableMasks;
 }
 
-void ListImageFiles(CArray<CUnicodeString>& files, const CUnicodeString& folder, const CArray<CUnicodeString>& masks)
+void ListImageFiles(CArray<CUnicodeString>& files, const CUnicodeString& folder, const CArray<CUnicodeString>& masks,
+                    CArray<CUnicodeString>* passedOver)
 {
     files.SetSize(0);
     if (masks.IsEmpty() || !FileSystem::IsFolder(folder))
         return;
     CHashTable<CUnicodeString> listed;
     for (const CUnicodeString& mask : masks) {
-        for (const QString& name : FileSystem::ListFiles(folder, mask)) {
+        for (const QString& name : FileSystem::ListEntries(folder, mask)) {
             if (listed.Has(name))
                 continue;
-            const CUnicodeString path = FileSystem::MergePath(folder, name);
-            if (!IsRegularFile(path))
-                continue;
-            files.Add(path);
             listed.Add(name);
+            const CUnicodeString path = FileSystem::MergePath(folder, name);
+            if (IsRegularFile(path))
+                files.Add(path);
+            else if (passedOver)
+                passedOver->Add(path);
         }
     }
 }
 
-void RemoveUnreadableFiles(CArray<CUnicodeString>& files)
+void RemoveUnreadableFiles(CArray<CUnicodeString>& files, CArray<CUnicodeString>* passedOver)
 {
     if (files.IsEmpty())
         return;
     const CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
-    for (int32_t i = files.GetSize() - 1; i >= 0; --i) {
-        const CUnicodeString& path = files[i];
-        if (!IsRegularFile(path) || !IsReadable(path) || services->GetFileKind(path) == Image::FK_NotImage)
-            files.DeleteAt(i);
+    CArray<CUnicodeString> kept;
+    for (const CUnicodeString& path : std::as_const(files)) {
+        if (IsRegularFile(path) && IsReadable(path) && services->GetFileKind(path) != Image::FK_NotImage)
+            kept.Add(path);
+        else if (passedOver)
+            passedOver->Add(path);
     }
+    files = std::move(kept);
+}
+
+QStringList CPassedOverFiles::Tell(const CArray<CUnicodeString>& passedOver)
+{
+    const CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
+    QHash<QString, CState> told;
+    QStringList texts;
+    for (const CUnicodeString& path : passedOver) {
+        struct stat info
+        {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            continue;
+        const CState state{uint64_t(info.st_dev), uint64_t(info.st_ino), uint32_t(info.st_mode), int64_t(info.st_size),
+                           int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+        if (m_told.value(path) == state) {
+            told.insert(path, state);
+            continue;
+        }
+        CUnicodeString why;
+        if (!S_ISREG(info.st_mode)) {
+            why = Messages::Format(u"ERR_PY_NOT_IMAGE_FILE"_s, {path});
+        } else {
+            // The library's own account of the file (reading a pipe put in its place meanwhile never waits).
+            try {
+                services->OpenImageFile(path, 0);
+                // It has become an image since: the next pass takes it.
+                continue;
+            } catch (const CException& e) {
+                why = e.GetMessage();
+            }
+        }
+        told.insert(path, state);
+        texts << Messages::Format(u"MSG_PY_FOLDER_FILE_LEFT"_s, {why});
+    }
+    m_told = std::move(told);
+    return texts;
 }
 
 void RemoveFilesStillBeingWritten(CArray<CUnicodeString>& files, const QDateTime& now)

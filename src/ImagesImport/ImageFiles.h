@@ -4,10 +4,15 @@
 #include "Platform/Objects/UnicodeString.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QStringList>
+
+#include <cstdint>
 
 // Which image files of a folder a scan from a folder takes, and in which order. The scan support calls
-// GetReadableFileMasks, ListImageFiles, RemoveUnreadableFiles and SortImageFiles in that order and hands
-// the list to the image adder.
+// GetReadableFileMasks, ListImageFiles, (for a hot folder) RemoveFilesStillBeingWritten,
+// RemoveUnreadableFiles and SortImageFiles in that order, hands the list to the image adder and tells the
+// operator of the files passed over (CPassedOverFiles).
 
 // "*.<extension>" for every extension of every format the image library reads, in the library's order of
 // formats. Built once per process (again while it is empty).
@@ -15,12 +20,38 @@ void GetReadableFileMasks(CArray<CUnicodeString>& masks);
 
 // Replaces files with the paths of the folder's files that match a mask (without regard to case), in the
 // order of the masks; a file matching several masks is listed once, at its first. Only regular files are
-// listed: symbolic links, folders and special files are skipped. A missing folder gives no files.
-void ListImageFiles(CArray<CUnicodeString>& files, const CUnicodeString& folder, const CArray<CUnicodeString>& masks);
+// listed: symbolic links, folders and special files are skipped, and added to passedOver when it is given.
+// A missing folder gives no files.
+void ListImageFiles(CArray<CUnicodeString>& files, const CUnicodeString& folder, const CArray<CUnicodeString>& masks,
+                    CArray<CUnicodeString>* passedOver = nullptr);
 
 // Removes the paths that cannot be imported: no longer a regular file, not readable by this user, or not
-// an image the library can read. The others keep their order.
-void RemoveUnreadableFiles(CArray<CUnicodeString>& files);
+// an image the library can read; they are added to passedOver when it is given. The others keep their order.
+void RemoveUnreadableFiles(CArray<CUnicodeString>& files, CArray<CUnicodeString>* passedOver = nullptr);
+
+// The entries of a folder that its passes leave in it although their names are those of image files, each
+// told to the operator once: again only once it changed (another kind, size, time or file under its name)
+// or after a pass that did not leave it.
+class CPassedOverFiles
+{
+public:
+    // The files that this pass left (ListImageFiles, RemoveUnreadableFiles): for each one not told yet, a
+    // text that names it and says why it stays. A path that no longer names anything is passed over.
+    QStringList Tell(const CArray<CUnicodeString>& passedOver);
+
+private:
+    struct CState
+    {
+        uint64_t Device = 0;
+        uint64_t Inode = 0;
+        uint32_t Mode = 0;
+        int64_t Size = 0;
+        int64_t ModifiedNanoseconds = 0;
+
+        friend bool operator==(const CState&, const CState&) = default;
+    };
+    QHash<QString, CState> m_told;
+};
 
 // Whether the path names a regular file itself: links, folders, devices, pipes and sockets are never
 // opened as images.

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // What page processing (the image adder) tells the main window and asks of it. The main window forwards
-// the progress to its status bar and shows the question as a message box; tests fake it.
+// the progress and notes to its status bar and shows the question as a message box; tests fake it.
 class IPageProcessCallback
 {
 public:
@@ -16,6 +16,9 @@ public:
     // Replaces the progress by a text.
     virtual void ShowText(const CUnicodeString& text) = 0;
     virtual void Hide() = 0;
+    // Leaves a note for the operator in the status bar after the work (the next work or a command's help
+    // text replaces it).
+    virtual void ShowNote(const CUnicodeString& text) = 0;
     // Shows the failure with Abort, Retry and Ignore; returns the answer (AbortRetryIgnore, Workspace/
     // WorkspaceCallback.h). Any other answer counts as Ignore.
     virtual int32_t AskOnError(const CUnicodeString& text) = 0;

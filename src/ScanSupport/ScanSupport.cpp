@@ -11,6 +11,7 @@
 #include "ScanSupport/IScanDialog.h"
 #include "ScanSupport/ScanProfiles.h"
 #include "ScanSupport/ScanSupportShell.h"
+#include "Services/Log/Log.h"
 #include "Services/Settings/AppFolders.h"
 #include "Services/Settings/Setup.h"
 #include "Services/Settings/WorkspaceFiles.h"
@@ -235,16 +236,25 @@ void CScanSupport::ScanFromFolder(const CUnicodeString& folder, bool removeLoade
     CArray<CUnicodeString> masks;
     GetReadableFileMasks(masks);
     CArray<CUnicodeString> files;
-    ListImageFiles(files, folder, masks);
-    RemoveUnreadableFiles(files);
-    // Files that are moved out of the folder may still be being written into it; those wait.
+    CArray<CUnicodeString> passedOver;
+    ListImageFiles(files, folder, masks, &passedOver);
+    // Files that are moved out of the folder may still be being written into it; those wait, and are not
+    // judged before they are whole.
     if (removeLoadedFiles)
         RemoveFilesStillBeingWritten(files, m_clock());
+    RemoveUnreadableFiles(files, &passedOver);
     SortImageFiles(files);
+    const QStringList left = m_passedOver.Tell(passedOver);
+    for (const QString& text : left)
+        WriteLogRecord(text, {}, true, true);
     if (m_shell)
         m_shell->RunIdle();
     m_imageAdder->AddFiles(files, removeLoadedFiles);
     Hide();
+    if (m_callback && !left.isEmpty())
+        m_callback->ShowNote(left.size() == 1
+                                 ? left.first()
+                                 : Messages::Format(u"MSG_PY_FOLDER_FILES_LEFT"_s, {QString::number(left.size())}));
     m_scanning = false;
     FinishImageAdder();
     m_imageAdder.reset();

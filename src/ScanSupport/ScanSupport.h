@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImagesImport/ImageFiles.h"
 #include "ImagesImport/ScannedFile.h"
 #include "Platform/Objects/Array.h"
 #include "Platform/Objects/Object.h"
@@ -76,7 +77,9 @@ public:
 
     // Scans into the workspace with the scan-source options of its current batch type; mode is the image
     // adder's (ImageAdderMode). Returns once a real scanner has started, or once the virtual scanner's files
-    // are added. Refusals raise after the run has been undone; a scan already running is left alone.
+    // are added. Refusals raise after the run has been undone; a scan already running is left alone. The
+    // virtual scanner tells each file of its folder that it leaves there (CPassedOverFiles) once, in the log,
+    // and notes them in the status bar; a file it cannot add is put to the operator as the adder does.
     void Scan(CWorkspace* workspace, IPageProcessCallback* callback, int32_t mode);
     // Asks the running scan to stop.
     void CancelScan();
@@ -107,6 +110,8 @@ private:
     bool m_cancelled = false;
     IPageProcessCallback* m_callback = nullptr;
     CWorkspace* m_workspace = nullptr;
+    // The files that scans from a folder leave in it, told once each.
+    CPassedOverFiles m_passedOver;
 };
 
 // A scan of a real scanner: queues the files that the scanner reports and hands them to the image adder

@@ -489,9 +489,9 @@ TEST_F(CImageAdderTest, RetryAfterAFailedCopyOrCleanupAddsThePageOnce)
         CImageProcessingOptions processing;
         processing.Deskew = deskew;
         if (deskew) {
-            // The page cannot be decoded for the cleanup until the operator mends the copy.
+            // The page cannot be decoded for the cleanup until the operator mends the file.
             DamagePage(path, 0);
-            pageCallback.onQuestion = [&] { OverwriteWorkspaceFiles({}, u"*.tif"_s, good); };
+            pageCallback.onQuestion = [&] { WriteFile(path, good); };
         } else {
             // A folder stands where the copy should go until the operator removes it.
             const int32_t blocked = workspace->AllocatePageID();
@@ -587,15 +587,6 @@ TEST_F(CImageAdderTest, DamagedMultipageFileOfAHotFolderIsTakenInOnce)
         {"the first of three", 3, 0, false, "multi:1 multi:2"},
         {"the second of two, pages cleaned up", 2, 1, true, "multi"},
     };
-    // What a pass of a scan from the folder hands to the adder.
-    const auto folderFiles = [this] {
-        CArray<CUnicodeString> masks;
-        GetReadableFileMasks(masks);
-        CArray<CUnicodeString> listed;
-        ListImageFiles(listed, Path(u"in"_s), masks);
-        RemoveUnreadableFiles(listed);
-        return listed;
-    };
     for (const auto& d : damages)
         for (const auto& f : files) {
             SCOPED_TRACE(d.name);
@@ -604,13 +595,13 @@ TEST_F(CImageAdderTest, DamagedMultipageFileOfAHotFolderIsTakenInOnce)
             WriteGrayPages(path, f.pages);
             DamagePage(path, f.damaged, d.damage);
             const QByteArray taken = ReadFile(path);
-            ASSERT_EQ(folderFiles().GetSize(), 1);
+            ASSERT_EQ(FolderFiles().GetSize(), 1);
             CImageProcessingOptions processing;
             processing.Deskew = f.deskew;
             pageCallback.answers = {AbortRetryIgnore::Ignore, AbortRetryIgnore::Ignore};
 
             for (int pass = 0; pass < 2; ++pass)
-                MakeAdder({}, processing).AddFiles(folderFiles(), true);
+                MakeAdder({}, processing).AddFiles(FolderFiles(), true);
 
             EXPECT_EQ(pageCallback.questions.size(), 1);
             EXPECT_TRUE(pageCallback.questions.value(0).contains(path))
@@ -1158,6 +1149,79 @@ TEST_F(CImageAdderTest, CutJpegFileIsPutToTheOperator)
         EXPECT_EQ(workspace->GetPageIDs().GetCount(), pages.size());
         Restart();
     }
+}
+
+// A single image whose header reads but whose pixels do not is read before it becomes a page, and fails as a
+// cut JPEG file does: the operator is asked, by the name of the file in the folder, at each pass; nothing of
+// it goes into the workspace and it stays where it is. The good files beside it go in once, whole.
+TEST_F(CImageAdderTest, DamagedSingleImageFailsAloneByItsOwnName)
+{
+    const auto tiff = [](std::function<void(const QString&)> damage) {
+        return [damage](const QString& path) {
+            WriteGrayPages(path, 1);
+            damage(path);
+        };
+    };
+    const auto png = [](std::function<QByteArray(const QByteArray&)> damage) {
+        return [damage](const QString& path) {
+            ASSERT_EQ(
+                pixWrite(QFile::encodeName(path).constData(), InGray(TextPage(600, 800, 100).get()).get(), IFF_PNG), 0);
+            WriteFile(path, damage(ReadFile(path)));
+        };
+    };
+    const struct
+    {
+        const char* name;
+        const char* file;
+        std::function<void(const QString&)> write;
+    } damages[] = {
+        {"a TIFF of an unknown compression", "02.tif",
+         tiff([](const QString& path) { SetTiffEntry(path, 259, 34999); })},
+        {"a TIFF of 3 bits a sample", "02.tif", tiff([](const QString& path) { SetTiffEntry(path, 258, 3); })},
+        {"a TIFF of 7 samples a pixel", "02.tif", tiff([](const QString& path) { SetTiffEntry(path, 277, 7); })},
+        {"a TIFF whose strip lies past its end", "02.tif",
+         tiff([](const QString& path) { DamagePage(path, 0, TPageDamage::BadOffset); })},
+        {"a TIFF of a huge strip byte count", "02.tif",
+         tiff([](const QString& path) { SetTiffEntry(path, 279, 0x7fffffff); })},
+        {"a PNG with a wrong checksum", "02.png", png(WithBadPngChecksum)},
+        {"a PNG cut in half", "02.png", png([](const QByteArray& bytes) { return bytes.left(bytes.size() / 2); })},
+    };
+    for (const auto& d : damages)
+        for (const bool move : {false, true}) {
+            SCOPED_TRACE(d.name);
+            SCOPED_TRACE(move ? "moved" : "copied");
+            CArray<CUnicodeString> files = TextFiles(3);
+            ASSERT_TRUE(QFile::remove(files[1]));
+            const QString damaged = Path(u"in/"_s + QString::fromUtf8(d.file));
+            d.write(damaged);
+            const QByteArray damagedBytes = ReadFile(damaged);
+            const QByteArray good = ReadFile(files[0]);
+            ASSERT_EQ(FolderFiles().GetSize(), 3) << "the damaged file is taken as an image";
+            // A moving import meets the file again at the next pass.
+            const int passes = move ? 2 : 1;
+            pageCallback.answers = QList<int32_t>(passes, AbortRetryIgnore::Ignore);
+
+            for (int pass = 0; pass < passes; ++pass)
+                MakeAdder().AddFiles(FolderFiles(), move);
+
+            ASSERT_EQ(pageCallback.questions.size(), passes);
+            for (const QString& question : std::as_const(pageCallback.questions)) {
+                EXPECT_TRUE(question.contains(damaged)) << question.toStdString();
+                EXPECT_FALSE(question.contains(GetApplicationDataPath())) << question.toStdString();
+            }
+            EXPECT_EQ(ReadFile(damaged), damagedBytes);
+            EXPECT_EQ(QFile::exists(files[0]), !move);
+            EXPECT_EQ(QFile::exists(files[2]), !move);
+            Reopen();
+            EXPECT_EQ(Tree(), u"[01 03]"_s);
+            for (const CPage* page : Pages())
+                EXPECT_EQ(ReadFile(PageFile(page->Id, PageFileImage)), good);
+            EXPECT_EQ(workspace->GetPageIDs().GetCount(), 2);
+            const QString pageFolder = QFileInfo(PageFile(1, PageFileImage)).absolutePath();
+            EXPECT_EQ(QDir(pageFolder).entryList({u"*."_s + GetWorkspaceItemFileExtension(PageFileImage)}).size(), 2);
+            EXPECT_FALSE(SavedWorkspace().contains(u"PendingMoves"_s));
+            Restart();
+        }
 }
 
 // Files that are moved are saved by groups: while a group is being added none of its pages is in the

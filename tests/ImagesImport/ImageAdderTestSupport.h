@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ImagesImport/ImageAdder.h"
+#include "ImagesImport/ImageFiles.h"
 #include "ImagesImport/PageProcessCallback.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/TiffStructure.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/FileSystem.h"
 #include "Services/Settings/Setup.h"
+#include "Support/DamagedImageFiles.h"
 #include "Workspace/PageAnalysisTestSupport.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
@@ -39,6 +41,7 @@ public:
     }
     void ShowText(const CUnicodeString& text) override { progress << text; }
     void Hide() override { ++hides; }
+    void ShowNote(const CUnicodeString& text) override { progress << text; }
     int32_t AskOnError(const CUnicodeString& text) override
     {
         questions << text;
@@ -223,6 +226,17 @@ protected:
         const QString path = Path(u"in/"_s + name);
         WriteFile(path, bytes);
         return path;
+    }
+
+    // What a pass of a scan from the source folder hands to the adder.
+    CArray<CUnicodeString> FolderFiles() const
+    {
+        CArray<CUnicodeString> masks;
+        GetReadableFileMasks(masks);
+        CArray<CUnicodeString> listed;
+        ListImageFiles(listed, Path(u"in"_s), masks);
+        RemoveUnreadableFiles(listed);
+        return listed;
     }
 
     // Single-page text files "01.tif", "02.tif" … in the source folder.

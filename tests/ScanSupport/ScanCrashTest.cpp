@@ -54,6 +54,7 @@ public:
     }
     void ShowText(const CUnicodeString&) override {}
     void Hide() override {}
+    void ShowNote(const CUnicodeString&) override {}
     int32_t AskOnError(const CUnicodeString& text) override
     {
         ADD_FAILURE() << text.toStdString();

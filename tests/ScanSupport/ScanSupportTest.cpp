@@ -4,6 +4,7 @@
 #include "ImagesImport/ImageAdder.h"
 #include "ImagesImport/PageProcessCallback.h"
 #include "Platform/Image/ImageClasses.h"
+#include "Platform/Image/ImageErrors.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Scanner/SaneDevice.h"
@@ -17,6 +18,7 @@
 #include "Services/ScriptingSupport/ScriptingEnvironment.h"
 #include "Services/Settings/Setup.h"
 #include "Services/Settings/WorkspaceFiles.h"
+#include "Support/DamagedImageFiles.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/SaneTestDevice.h"
 #include "Workspace/BatchTypes/BatchType.h"
@@ -86,6 +88,7 @@ public:
     void ShowProgress(int32_t, int32_t) override {}
     void ShowText(const CUnicodeString& text) override { texts.append(text); }
     void Hide() override { ++hides; }
+    void ShowNote(const CUnicodeString& text) override { notes.append(text); }
     int32_t AskOnError(const CUnicodeString& text) override
     {
         questions.append(text);
@@ -101,6 +104,7 @@ public:
     }
 
     QStringList texts;
+    QStringList notes;
     QStringList questions;
     int hides = 0;
     std::function<void()> onPump;
@@ -719,6 +723,99 @@ TEST_F(ScanSupportTest, HotFolderLeavesFilesStillBeingWrittenForTheNextPass)
     Scan();
     EXPECT_EQ(PageCount(), 3);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("copied.png")});
+}
+
+// Entries of a scanned folder that bear the name of an image file but are no image that can be added stay
+// in the folder, and each is told once, in the log and the status bar, however many passes meet it: again
+// only once it changed. No pipe holds a pass, and the image beside them goes in as it would alone.
+TEST_F(ScanSupportTest, EntriesOfAFolderThatAreNoImagesAreToldOnce)
+{
+    const auto write = [](const QByteArray& bytes) { return [bytes](const QString& path) { WriteFile(path, bytes); }; };
+    QByteArray noise(4096, '\0');
+    uint32_t seed = 11;
+    for (char& byte : noise)
+        byte = char((seed = seed * 1103515245 + 12345) >> 16);
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString&)> make;
+    } entries[] = {
+        {"empty.tif", write({})},
+        {"header-only.tif", write(QByteArray("II*\0", 4))},
+        {"cut-directory.tif", write(QByteArray("II*\0\x08\0\0\0\x0c\0\x00\x01", 12))},
+        {"noise.jpg", write(noise)},
+        {"letter.tif", write("Dear customer,\nthank you for your letter.\n")},
+        {"document.jpg", write("%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n")},
+        {"huge.tif",
+         [](const QString& path) {
+             const auto page = PageAnalysisTest::WhitePage(60, 80, 100);
+             PageAnalysisTest::WriteImageFile(path, {page.get()});
+             SetTiffEntry(path, 256, 200000);
+             SetTiffEntry(path, 257, 200000);
+         }},
+        {"oversized.png",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(Image::kMaxImageFileBytes + 1));
+         }},
+        {"folder.tif", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }},
+        {"pipe.tif", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"dangling.jpg",
+         [](const QString& path) { ASSERT_EQ(::symlink("gone.jpg", QFile::encodeName(path).constData()), 0); }},
+    };
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "moved" : "copied");
+        RestartScanSupport();
+        m_pages = {};
+        const QString folder = Path(move ? QStringLiteral("hot") : QStringLiteral("copied"));
+        QDir().mkpath(folder);
+        CBatchType& batchType = UseScanner(folder, ScanSourceType::VirtualScan);
+        batchType.ScanSource.RemoveLoadedFiles = move;
+        QStringList paths;
+        for (const auto& entry : entries) {
+            paths << QDir(folder).filePath(QString::fromLatin1(entry.name));
+            entry.make(paths.last());
+        }
+        const QString good = QDir(folder).filePath(QStringLiteral("good.png"));
+        QImage image(40, 30, QImage::Format_Grayscale8);
+        image.fill(200);
+        ASSERT_TRUE(image.save(good));
+        const int before = PageCount();
+        // The times each entry is named in the log.
+        const auto told = [&] {
+            const QString log = LogText();
+            QList<int> counts;
+            for (const QString& path : std::as_const(paths))
+                counts << int(log.count(path));
+            return counts;
+        };
+
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            Scan();
+            EXPECT_FALSE(m_scanSupport->IsScanning());
+            // A folder whose files are copied gives its image at every pass.
+            EXPECT_EQ(PageCount(), before + (move ? 1 : pass + 1));
+            EXPECT_EQ(QFile::exists(good), !move);
+            EXPECT_EQ(told(), QList<int>(paths.size(), 1));
+            EXPECT_TRUE(m_pages.questions.isEmpty()) << m_pages.questions.join(u'\n').toStdString();
+            EXPECT_EQ(m_pages.notes, QStringList{Messages::Format(QStringLiteral("MSG_PY_FOLDER_FILES_LEFT"),
+                                                                  {QString::number(paths.size())})});
+        }
+        for (const QString& path : std::as_const(paths))
+            EXPECT_TRUE(QFileInfo(path).exists() || QFileInfo(path).isSymLink()) << path.toStdString();
+        EXPECT_FALSE(LogText().contains(good));
+
+        // Another letter under the same name is told again, and alone.
+        const qsizetype letter = paths.indexOf(QDir(folder).filePath(QStringLiteral("letter.tif")));
+        WriteFile(paths[letter], "Dear customer,\nyour order has been sent.\n");
+        Scan();
+        QList<int> again(paths.size(), 1);
+        again[letter] = 2;
+        EXPECT_EQ(told(), again);
+        ASSERT_EQ(m_pages.notes.size(), 2);
+        EXPECT_TRUE(m_pages.notes[1].contains(paths[letter])) << m_pages.notes[1].toStdString();
+    }
 }
 
 // Cancel asks the scanner to stop; until its end arrives every idle pass shows the cancel text again.

@@ -23,9 +23,10 @@ namespace Image
 {
 QByteArray ReadImageFileBytes(const CUnicodeString& path)
 {
+    // Without waiting: a pipe put under the name would otherwise hold the open until a writer comes.
     int fd;
     do {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         ThrowSystemFileError(errno, path);
@@ -38,6 +39,10 @@ QByteArray ReadImageFileBytes(const CUnicodeString& path)
         fail(errno);
     if (S_ISDIR(status.st_mode))
         fail(EISDIR);
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        ThrowImageFileError(path, QStringLiteral("ERR_IMAGE_NOT_A_FILE"));
+    }
     if (status.st_size > kMaxImageFileBytes) {
         ::close(fd);
         ThrowImageFileError(path, QStringLiteral("ERR_IMAGE_FILE_TOO_LARGE"),

@@ -11,8 +11,9 @@
 
 namespace Image
 {
-// The bytes of an image file, read in one go into a buffer of its size; a file that cannot be read or is
-// larger than the readers take raises a file error naming it.
+// The bytes of an image file, read in one go into a buffer of its size; a file that cannot be read, is no
+// regular file (a pipe is never waited for) or is larger than the readers take raises a file error naming
+// it.
 QByteArray ReadImageFileBytes(const CUnicodeString& path);
 
 // An image file read into memory: its format by content, its pages, their headers (without decoding)

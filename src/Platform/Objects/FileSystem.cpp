@@ -259,7 +259,9 @@ void CreateFolder(const CUnicodeString& path)
     }
 }
 
-QStringList ListFiles(const CUnicodeString& folder, const CUnicodeString& mask)
+namespace
+{
+QStringList ListNames(const CUnicodeString& folder, const CUnicodeString& mask, bool filesOnly)
 {
     const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(mask),
                                      QRegularExpression::CaseInsensitiveOption);
@@ -283,11 +285,22 @@ QStringList ListFiles(const CUnicodeString& folder, const CUnicodeString& mask)
         struct stat info
         {
         };
-        if (::fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
+        if (!filesOnly || (::fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)))
             names.append(name);
     }
     names.sort();
     return names;
+}
+} // namespace
+
+QStringList ListFiles(const CUnicodeString& folder, const CUnicodeString& mask)
+{
+    return ListNames(folder, mask, true);
+}
+
+QStringList ListEntries(const CUnicodeString& folder, const CUnicodeString& mask)
+{
+    return ListNames(folder, mask, false);
 }
 
 int64_t GetFreeDiskSpace(const CUnicodeString& path)

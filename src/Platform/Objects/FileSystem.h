@@ -43,6 +43,8 @@ void CreateFolder(const CUnicodeString& path);
 // The names (without folder) of the files in the folder that match the mask ("*.tif", "scan??.*"),
 // compared without regard to case, sorted. Folders are not listed.
 QStringList ListFiles(const CUnicodeString& folder, const CUnicodeString& mask);
+// The same for every entry of the folder whatever it is: files, folders, links (even dangling ones), pipes.
+QStringList ListEntries(const CUnicodeString& folder, const CUnicodeString& mask);
 
 // Bytes available to this user on the file system holding the path.
 int64_t GetFreeDiskSpace(const CUnicodeString& path);

@@ -224,17 +224,17 @@ void CImageFilePipeline::OpenFile(CFile& file)
 TDelivery CImageFilePipeline::DeliverNext(CFile& file)
 {
     const int32_t index = file.MultiPage ? file.Index : 0;
-    if (!file.MultiPage && file.CopyId == -1)
+    const bool placed = file.MultiPage ? file.RawId != -1 : file.CopyId != -1;
+    CPtr<Image::IImage> image;
+    if (file.HalvesAdded == 0 && !file.IsKnown() && (m_readEveryPage || !placed)) {
+        // Decoded before anything refers to it: a page that cannot be read fails by itself, and a file whose
+        // first page cannot be read is neither placed nor taken.
+        image = file.Pages->GetPage(index);
+    }
+    if (!placed)
         PlaceFile(file);
     if (file.PageId == -1)
         file.PageId = m_workspace.AllocatePageID();
-    CPtr<Image::IImage> image;
-    if (file.MultiPage && file.HalvesAdded == 0 && (m_readEveryPage || file.RawId == -1)) {
-        // Decoded before anything refers to it: a page that cannot be read fails by itself.
-        image = file.Pages->GetPage(index);
-    }
-    if (file.MultiPage && file.RawId == -1)
-        PlaceFile(file);
 
     CImageFilePage page{file.MultiPage ? file.RawId : -1, index, file.PageId, file.Path, index, {}};
     bool landscape = false;

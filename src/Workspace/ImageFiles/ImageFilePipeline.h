@@ -22,9 +22,11 @@ class CWorkspace;
 //   page, a multipage file as one raw file that its pages share. The copy is the workspace's own (never a
 //   second name of the original), so nothing that writes the original later reaches a page. The raw image
 //   is held by the pipeline while the file is added and gains one reference per page that refers to it;
-// - each page is read (every page, or only the first when the pages of a multipage file are taken on
-//   trust), split into two halves when "Shell/Batch" "SplitA3Page" is on and it is of A3 size, or cleaned
-//   up by the sink, and handed to the sink;
+// - each page is read before anything refers to it (every page, or only the first when the pages of a
+//   multipage file are taken on trust; a page this program has just written is not read back), so that a
+//   file whose first page cannot be read is neither copied nor taken. It is split into two halves when
+//   "Shell/Batch" "SplitA3Page" is on and it is of A3 size, or cleaned up by the sink, from the image read
+//   (never decoded twice), and handed to the sink;
 // - a failure is put to the sink, which answers how to go on (ImageFilePage::TFailure); the identifiers
 //   set aside for what was not added are given back. A retry reads the file again: its copy in the
 //   workspace once that is placed.
@@ -55,7 +57,7 @@ public:
     };
 
     // followLinks: see CImageFileSource. readEveryPage: every page of a multipage file is decoded before it
-    // is handed on, so that a damaged page fails by itself; else only the first one.
+    // is handed on, so that a damaged page fails by itself; else only the first one (a single image's).
     CImageFilePipeline(CWorkspace& workspace, IImageFilePageSink& sink, bool followLinks, bool readEveryPage);
     CImageFilePipeline(const CImageFilePipeline&) = delete;
     CImageFilePipeline& operator=(const CImageFilePipeline&) = delete;

@@ -6,6 +6,13 @@
 #include "Platform/Objects/ObjectFactory.h"
 #include "Support/TempHomeTest.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <random>
 
 using namespace Image;
@@ -187,6 +194,33 @@ TEST_F(BadInputTest, HugeSizesInHeadersAreRefusedBeforeDecoding)
                                                     {QString::fromLatin1(c.width), QString::fromLatin1(c.height)})))
             << qPrintable(error);
         EXPECT_EQ(services->GetFileKind(Path(QStringLiteral("input"))), FK_NotImage);
+    }
+}
+
+// A folder, a pipe or a device under a name is no image, and reading it never waits: a pipe would hold an
+// open until a writer comes.
+TEST_F(BadInputTest, EntriesThatAreNoFilesAreRefusedAtOnce)
+{
+    const QString folder = Path(QStringLiteral("folder.tif"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pipe = Path(QStringLiteral("pipe.tif"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {folder, pipe, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EXIT(
+            {
+                // Ends the child if it waits.
+                ::alarm(20);
+                const bool notImage = services->GetFileKind(path) == FK_NotImage;
+                bool refused = false;
+                try {
+                    services->OpenImageFile(path, 0);
+                } catch (const CFileException& e) {
+                    refused = e.GetMessage().contains(path);
+                }
+                std::_Exit(notImage && refused ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
     }
 }
 
