@@ -610,6 +610,14 @@ TEST_F(ProgramTest, ProgramsStartedByATestEndWithIt)
 
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished());
-    for (const qint64 id : std::as_const(started))
-        EXPECT_TRUE(WaitFor([id] { return HasEnded(id); })) << "process " << id << " lives on";
+    const auto living = [&] {
+        QList<qint64> ids;
+        for (const qint64 id : std::as_const(started)) {
+            if (!HasEnded(id))
+                ids << id;
+        }
+        return ids;
+    };
+    WaitFor([&] { return living().isEmpty(); });
+    EXPECT_EQ(living(), QList<qint64>()) << "of the workstation, the shell and its program";
 }
