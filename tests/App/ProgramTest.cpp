@@ -15,6 +15,7 @@
 #include "Support/SaneTestDevice.h"
 #include "Support/SavedWorkspace.h"
 #include "Support/SmallScanSettings.h"
+#include "Support/TestChildren.h"
 #include "Support/WithoutPermissionOverride.h"
 #include "Workspace/FakeBatchTypesHost.h"
 #include "Workspace/PageAnalysisTestSupport.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -41,6 +43,9 @@
 // test's own, scanning from SANE's test device.
 namespace
 {
+// The home of ProgramsStartedByATestEndWithIt, given to the second test program it starts.
+constexpr char ChildHome[] = "PELLARY_TEST_CHILDREN_HOME";
+
 class ProgramTest : public FrameTest
 {
 protected:
@@ -68,6 +73,7 @@ protected:
         QProcess program;
         program.setProcessEnvironment(m_environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
+        EndWithTheTest(program);
         program.start(QStringLiteral(PELLARY_PATH), arguments);
         EXPECT_TRUE(program.waitForStarted());
         EXPECT_TRUE(program.waitForFinished(5 * 60 * 1000));
@@ -155,6 +161,7 @@ protected:
             environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
+        EndWithTheTest(program);
         program.start(QStringLiteral(PELLARY_PATH), {});
         return program.waitForStarted();
     }
@@ -305,6 +312,7 @@ TEST_F(ProgramTest, OfTwoStartsAtOneMomentOneWorkstationRunsAndTheOtherHandsOver
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder(QStringLiteral("run-%1").arg(i)));
             starts[i].setProcessEnvironment(environment);
             starts[i].setProcessChannelMode(QProcess::ForwardedChannels);
+            EndWithTheTest(starts[i]);
         }
         for (QProcess& start : starts)
             start.start(QStringLiteral(PELLARY_PATH), {});
@@ -394,7 +402,7 @@ TEST_F(ProgramTest, TerminationSignalsEndTheWorkstationAsExitDoes)
         QProcess program;
         program.setProcessEnvironment(m_environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.setChildProcessModifier(DropPermissionOverrideForProgram);
+        EndWithTheTest(program, DropPermissionOverrideForProgram);
         program.start(QStringLiteral(PELLARY_PATH), {});
         ASSERT_TRUE(program.waitForStarted());
         // Up: its start saved the workspace, or says that the data folder cannot be written to.
@@ -536,4 +544,80 @@ TEST_F(ProgramTest, APageScannedAtOnceAfterAKilledRunKeepsItsPicture)
         EXPECT_TRUE(LogLines().filter(kept.section(u'\x01', 0, 0)).isEmpty()) << qPrintable(LogLines().join(u'\n'));
         EXPECT_FALSE(QFile::exists(FileSystem::MergePath(GetApplicationDataPath(), KeptFilesFolderName)));
     }
+}
+
+// Run by ProgramsStartedByATestEndWithIt in a second test program: starts the workstation in that test's home
+// and a shell that starts a program of its own, prints the three process ids and waits until it is killed.
+TEST(ProgramChildTest, StartsTheWorkstationAndWaits)
+{
+    const QString home = qEnvironmentVariable(ChildHome);
+    if (home.isEmpty())
+        GTEST_SKIP() << "run as the child of ProgramsStartedByATestEndWithIt";
+    PointProcessHomeAt(home);
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    EndWithTheTest(program);
+    program.start(QStringLiteral(PELLARY_PATH), {});
+    QProcess shell;
+    EndWithTheTest(shell);
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 600 & echo $!; wait")});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(shell.waitForStarted());
+    const QDeadlineTimer bound(std::chrono::minutes(1));
+    while (!shell.canReadLine() && !bound.hasExpired())
+        shell.waitForReadyRead(1000);
+    std::printf("started %lld %lld %lld\n", program.processId(), shell.processId(), shell.readLine().toLongLong());
+    std::fflush(stdout);
+    while (std::fgetc(stdin) != EOF) {
+    }
+}
+
+// A test program that ends while the programs it started run (killed here, as by a crash or by ctest at its
+// time limit) takes them with it, and what they started: the workstation, a shell and the shell's own program.
+TEST_F(ProgramTest, ProgramsStartedByATestEndWithIt)
+{
+    QProcessEnvironment environment = m_environment;
+    environment.insert(QString::fromLatin1(ChildHome), Root());
+    // The second test program's own temporary home lies in this test's too.
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("tmp"))));
+    environment.insert(QStringLiteral("TMPDIR"), Path(QStringLiteral("tmp")));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    EndWithTheTest(child);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ProgramChildTest.StartsTheWorkstationAndWaits")});
+    ASSERT_TRUE(child.waitForStarted());
+    QList<qint64> started;
+    const auto leftovers = qScopeGuard([&] {
+        for (const qint64 id : std::as_const(started))
+            ::kill(pid_t(id), SIGKILL);
+    });
+    const QDeadlineTimer bound(std::chrono::minutes(3));
+    while (started.isEmpty() && child.state() == QProcess::Running && !bound.hasExpired()) {
+        child.waitForReadyRead(1000);
+        while (child.canReadLine()) {
+            const QList<QByteArray> words = child.readLine().trimmed().split(' ');
+            if (words.value(0) == "started") {
+                for (const QByteArray& word : words.mid(1))
+                    started << word.toLongLong();
+            }
+        }
+    }
+    ASSERT_EQ(started.size(), 3);
+    ASSERT_EQ(started.count(0), 0) << "a program did not start";
+    ASSERT_TRUE(WaitFor([&] { return LogLines().contains(Messages::Text(QStringLiteral("MSG_PY_LOG_START_WORK"))); }));
+
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+    const auto living = [&] {
+        QList<qint64> ids;
+        for (const qint64 id : std::as_const(started)) {
+            if (!HasEnded(id))
+                ids << id;
+        }
+        return ids;
+    };
+    WaitFor([&] { return living().isEmpty(); });
+    EXPECT_EQ(living(), QList<qint64>()) << "of the workstation, the shell and its program";
 }

@@ -1,5 +1,6 @@
 #include "Services/Process/RegisteredMessages.h"
 #include "Platform/Objects/Exceptions.h"
+#include "Support/TestChildren.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -81,6 +82,7 @@ TEST(RegisteredMessagesTest, SameTypesInASecondProcess)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
+    EndWithTheTest(child);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=RegisteredMessagesTest.ChildPrintsItsTypes")});
     ASSERT_TRUE(child.waitForFinished(60000));

@@ -14,6 +14,7 @@
 #include "Services/Soap/WebServiceClient.h"
 #include "Support/CaptureServerTest.h"
 #include "Support/RecordingWarningSink.h"
+#include "Support/TestChildren.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -179,6 +180,7 @@ TEST_F(ServerSessionTest, AnotherInstanceJoinsTheSameSession)
     Server().TakeRequests();
     QProcess peer;
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    EndWithTheTest(peer);
     peer.start(QStringLiteral(PELLARY_SESSION_TEST_PEER), {Server().Root()});
     ASSERT_TRUE(peer.waitForStarted(30000));
     QByteArray line;

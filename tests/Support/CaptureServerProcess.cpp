@@ -1,6 +1,7 @@
 #include "Support/CaptureServerProcess.h"
 
 #include "Platform/Net/HttpClient.h"
+#include "Support/TestChildren.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -9,6 +10,7 @@
 bool CCaptureServerProcess::Start(int port)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    EndWithTheTest(m_process);
     m_process.start(QStringLiteral("python3"),
                     {QStringLiteral(PELLARY_SOURCE_DIR "/tests/Support/CaptureTestServer.py"), QString::number(port)});
     if (!m_process.waitForStarted(30000))

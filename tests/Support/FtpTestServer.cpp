@@ -1,5 +1,7 @@
 #include "Support/FtpTestServer.h"
 
+#include "Support/TestChildren.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 
@@ -14,6 +16,7 @@ CFtpTestServer::CFtpTestServer(const QString& root, const QString& sourceDir) : 
     QDir().mkpath(UserFolder());
     QDir().mkpath(AnonymousFolder());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    EndWithTheTest(m_process);
     m_process.start(QStringLiteral("/usr/bin/python3"),
                     {sourceDir + QStringLiteral("/tests/Support/FtpTestServer.py"), root});
     if (!m_process.waitForStarted(StartTimeoutMs)) {

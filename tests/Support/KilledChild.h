@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/TestChildren.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -24,6 +26,7 @@ inline int RunKilledChild(const QString& testFilter, const char* homeVariable, c
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(homeVariable), home);
     child.setProcessEnvironment(environment);
+    EndWithTheTest(child);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + testFilter});
     EXPECT_TRUE(child.waitForStarted(60000));
     const QDeadlineTimer bound(std::chrono::minutes(3));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/TestChildren.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 
@@ -27,6 +29,8 @@ public:
         m_daemon.setArguments(
             {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
+        // The programs it starts on demand stay in the daemon's group.
+        EndWithTheTest(m_daemon);
         m_daemon.start();
         if (!m_daemon.waitForStarted())
             return {};

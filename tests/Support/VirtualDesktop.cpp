@@ -1,5 +1,7 @@
 #include "Support/VirtualDesktop.h"
 
+#include "Support/TestChildren.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -11,7 +13,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,13 +24,12 @@ constexpr auto kStartBound = std::chrono::seconds(60);
 // descriptor the program inherits (-1: none).
 pid_t Spawn(const std::vector<std::string>& arguments, int keepOpen)
 {
-    const pid_t parent = ::getpid();
+    const pid_t group = TestChildrenGroup();
     const pid_t child = ::fork();
     if (child != 0)
         return child;
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent)
-        ::_exit(127);
+    if (group > 0)
+        ::setpgid(0, group);
     if (keepOpen >= 0)
         ::fcntl(keepOpen, F_SETFD, 0);
     const int quiet = ::open("/dev/null", O_WRONLY);

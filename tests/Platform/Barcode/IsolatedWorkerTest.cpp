@@ -4,6 +4,7 @@
 #include "Platform/Barcode/IsolatedWorker.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Support/ScaledUntilReached.h"
+#include "Support/TestChildren.h"
 
 #include <gtest/gtest.h>
 
@@ -263,10 +264,16 @@ TEST(IsolatedWorkerTest, AWorkerStuckInACallDiesWithItsOwner)
     posix_spawn_file_actions_t files;
     ::posix_spawn_file_actions_init(&files);
     ::posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
+    // The owner hangs until it is killed, and its worker until the owner is gone.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setpgroup(&attributes, TestChildrenGroup());
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     char owner[] = "owner";
     char* arguments[] = {const_cast<char*>(Program), owner, nullptr};
     pid_t ownerId = 0;
-    ASSERT_EQ(::posix_spawn(&ownerId, Program, &files, nullptr, arguments, environ), 0);
+    ASSERT_EQ(::posix_spawn(&ownerId, Program, &files, &attributes, arguments, environ), 0);
+    ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&files);
     ::close(out[1]);
 

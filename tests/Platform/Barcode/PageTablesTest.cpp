@@ -5,6 +5,7 @@
 #include "FoundBarcodeText.h"
 
 #include "Platform/Barcode/BarcodeSearch.h"
+#include "Support/TestChildren.h"
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
@@ -259,6 +260,7 @@ std::set<std::string> ZbarimgValues(const QString& path)
     if (zbarimg.isEmpty())
         return {};
     QProcess process;
+    EndWithTheTest(process);
     process.start(zbarimg, {QStringLiteral("-q"), QStringLiteral("--raw"), QStringLiteral("--nodbus"), path});
     EXPECT_TRUE(process.waitForFinished(120000));
     std::set<std::string> values;

@@ -6,6 +6,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Support/TempHomeTest.h"
+#include "Support/TestChildren.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -140,6 +141,7 @@ protected:
             .replace(QStringLiteral("%tmp"), QStringLiteral("%dir/case.tmp"))
             .replace(QStringLiteral("%dir"), Root());
         QProcess shell;
+        EndWithTheTest(shell);
         shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
         // An upper bound for a hung tool, not a pause: the wait ends when the tool does.
         const bool finished = shell.waitForFinished(120000);

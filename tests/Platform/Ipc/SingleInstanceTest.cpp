@@ -1,6 +1,7 @@
 #include "Platform/Ipc/SingleInstance.h"
 
 #include "Support/TempHomeTest.h"
+#include "Support/TestChildren.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -42,6 +43,7 @@ protected:
             process.setProcessEnvironment(environment);
         }
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        EndWithTheTest(process);
         process.start();
         ASSERT_TRUE(process.waitForStarted());
         if (!held)
