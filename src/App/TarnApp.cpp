@@ -52,6 +52,8 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -184,11 +186,23 @@ bool CTarnApp::CheckSingleInstance()
             },
             data, HandOverTimeoutMs))
         return true;
+    if (const auto& failure = m_singleInstance.GetLockFailure()) {
+        // A folder that nothing can be created in is refused with its own message a few steps on, before
+        // anything is written.
+        if (!failure->notAFile && !FileSystem::CanCreateFilesIn(data))
+            return true;
+        Warning(failure->notAFile ? Messages::Format(u"MSG_PY_INSTANCE_LOCK_NOT_A_FILE"_s, {failure->path})
+                                  : Messages::Format(u"MSG_PY_INSTANCE_NOT_LOCKED"_s,
+                                                     {failure->path, AnsiToUnicode(std::strerror(failure->error))}));
+        return false;
+    }
     m_otherInstanceRunning = true;
     const CUnicodeString& runningAt = m_singleInstance.GetRunningInstancePath();
-    if (runningAt.isEmpty())
-        Warning(Messages::Format(u"MSG_PY_INSTANCE_NOT_NOTED"_s, {CSingleInstance::GetNotePath(data)}));
-    else if (!CSingleInstance::HandOverAt(runningAt, m_environment.arguments, HandOverTimeoutMs))
+    if (runningAt.isEmpty()) {
+        const CUnicodeString& inTheWay = m_singleInstance.GetNoteInTheWay();
+        Warning(Messages::Format(u"MSG_PY_INSTANCE_NOT_NOTED"_s,
+                                 {inTheWay.isEmpty() ? CSingleInstance::GetNotePath(data) : inTheWay}));
+    } else if (!CSingleInstance::HandOverAt(runningAt, m_environment.arguments, HandOverTimeoutMs))
         Warning(Text("MSG_PY_INSTANCE_NOT_ANSWERING"));
     return false;
 }
@@ -419,10 +433,13 @@ bool CTarnApp::CreateApplicationDataFolders()
     folders.append(FileSystem::MergePath(appData, u"https"_s));
     if (!FileSystem::IsFolder(appData))
         FileSystem::CreateFolder(appData);
-    // Nothing could be saved there, from the start-up's own saves on: said once, before anything fails, and
-    // the workstation closes.
-    if (!FileSystem::CanCreateFilesIn(appData)) {
-        const CUnicodeString text = Messages::Format(u"MSG_PY_DATA_FOLDER_READ_ONLY"_s, {appData});
+    // Nothing could be saved there, from the start-up's own saves on, or found again: said once, before anything
+    // fails, and the workstation closes.
+    const char* refusal = !FileSystem::CanCreateFilesIn(appData) ? "MSG_PY_DATA_FOLDER_READ_ONLY"
+                          : !FileSystem::CanListFolder(appData)  ? "MSG_PY_DATA_FOLDER_NOT_READABLE"
+                                                                 : nullptr;
+    if (refusal) {
+        const CUnicodeString text = Messages::Format(QString::fromLatin1(refusal), {appData});
         WriteLogRecord(text, {}, true, true);
         Warning(text);
         return false;

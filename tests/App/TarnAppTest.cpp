@@ -51,7 +51,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -666,22 +668,30 @@ TEST_F(TarnAppTest, StartupLoginIsAskedWhenTheSettingsSaySo)
     }
 }
 
-// A data folder that cannot be written to is named at the start, before any save can fail, with the word
-// that the workstation closes: nothing else is said, and the workspace and batch types found there are left
-// as they are. A writable one is not mentioned.
+// A data folder that cannot be written to, or can be written to but not read, is named at the start, before
+// any save can fail, with the word that the workstation closes: nothing else is said, and the workspace and batch
+// types found there are left as they are. A writable one is not mentioned.
 TEST_F(TarnAppTest, ReadOnlyDataFolderEndsTheStartWithOneWord)
 {
     const QString data = GetApplicationDataPath();
     const QString workspaceFile = FileSystem::MergePath(data, WorkspaceFileName);
+    constexpr QFile::Permissions ReadOnly = QFile::ReadOwner | QFile::ExeOwner;
+    constexpr QFile::Permissions WriteOnly =
+        QFile::WriteOwner | QFile::ExeOwner | QFile::WriteGroup | QFile::ExeGroup | QFile::WriteOther | QFile::ExeOther;
     const struct
     {
         const char* name;
         bool readOnly;
         bool earlierStart;
+        // The folder's mode, and what is said of it.
+        QFile::Permissions mode = ReadOnly;
+        const char* said = "MSG_PY_DATA_FOLDER_READ_ONLY";
     } cases[] = {
         {"writable", false, false},
         {"read-only after an earlier start", true, true},
         {"read-only, never started", true, false},
+        {"written but not read, after an earlier start", true, true, WriteOnly, "MSG_PY_DATA_FOLDER_NOT_READABLE"},
+        {"written but not read, never started", true, false, WriteOnly, "MSG_PY_DATA_FOLDER_NOT_READABLE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -698,7 +708,7 @@ TEST_F(TarnAppTest, ReadOnlyDataFolderEndsTheStartWithOneWord)
         if (QFile file(workspaceFile); file.open(QIODevice::ReadOnly))
             workspaceBefore = file.readAll();
         if (c.readOnly) {
-            ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
+            ASSERT_TRUE(QFile::setPermissions(data, c.mode));
         }
         const auto writable = qScopeGuard(
             [&data] { QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
@@ -714,7 +724,7 @@ TEST_F(TarnAppTest, ReadOnlyDataFolderEndsTheStartWithOneWord)
             }
             app.ExitInstance();
         }
-        const QString said = Messages::Format(QStringLiteral("MSG_PY_DATA_FOLDER_READ_ONLY"), {data});
+        const QString said = Messages::Format(QString::fromLatin1(c.said), {data});
         EXPECT_EQ(warningBox.warnings, c.readOnly ? QStringList{said} : QStringList())
             << qPrintable(warningBox.warnings.join(u'\n'));
         EXPECT_EQ(LogLines().contains(said), c.readOnly);
@@ -728,20 +738,75 @@ TEST_F(TarnAppTest, ReadOnlyDataFolderEndsTheStartWithOneWord)
 }
 
 // A start that finds the data folder held by a workstation that cannot note where it serves (a folder lies at the
-// note's name) does not run beside it, and names the file that keeps it from reaching the running one.
+// note's name, or a folder that holds something at the name the note is drafted under) does not run beside it, and
+// names the file that keeps it from reaching the running one, at once.
 TEST_F(TarnAppTest, AStartThatCannotFindWhereTheDataFoldersHolderServesNamesTheNote)
 {
     const QString data = GetApplicationDataPath();
     const QString note = CSingleInstance::GetNotePath(data);
-    ASSERT_TRUE(QDir().mkpath(note));
-    CSingleInstance holder(QStringLiteral("Test.Holder"));
-    ASSERT_TRUE(holder.Acquire({}, data, 60000));
-    CApplicationServices services(warningBox);
-    CTarnApp app(services, Environment());
-    EXPECT_FALSE(app.InitInstance());
-    EXPECT_EQ(steps, QStringList{QStringLiteral("SingleInstance")});
-    EXPECT_EQ(warningBox.warnings, QStringList{Messages::Format(QStringLiteral("MSG_PY_INSTANCE_NOT_NOTED"), {note})});
-    app.ExitInstance();
+    for (const QString& inTheWay : {note, note + QStringLiteral(".new")}) {
+        SCOPED_TRACE(inTheWay.toStdString());
+        QDir(data).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(inTheWay));
+        QFile kept(QDir(inTheWay).filePath(QStringLiteral("kept")));
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        CSingleInstance holder(QStringLiteral("Test.Holder"));
+        ASSERT_TRUE(holder.Acquire({}, data, 60000));
+        warningBox.warnings.clear();
+        steps.clear();
+        CApplicationServices services(warningBox);
+        CTarnApp app(services, Environment());
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(steps, QStringList{QStringLiteral("SingleInstance")});
+        EXPECT_EQ(warningBox.warnings,
+                  QStringList{Messages::Format(QStringLiteral("MSG_PY_INSTANCE_NOT_NOTED"), {inTheWay})});
+        app.ExitInstance();
+    }
+}
+
+// A start that cannot lock the data folder, though no workstation holds it, does not run unguarded: it names
+// the lock file, and what keeps it from being locked.
+TEST_F(TarnAppTest, AStartThatCannotLockTheDataFolderSaysSoAndEnds)
+{
+    const QString data = GetApplicationDataPath();
+    const QString lock = CSingleInstance::GetLockPath(data);
+    const struct
+    {
+        const char* name;
+        // A folder lies at the lock file's name, or the lock file cannot be written.
+        bool folder;
+        QString said;
+    } cases[] = {
+        {"a folder at its name", true, Messages::Format(QStringLiteral("MSG_PY_INSTANCE_LOCK_NOT_A_FILE"), {lock})},
+        {"a file that cannot be written", false,
+         Messages::Format(QStringLiteral("MSG_PY_INSTANCE_NOT_LOCKED"),
+                          {lock, QString::fromUtf8(std::strerror(EACCES))})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(data).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(data));
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(lock));
+        } else {
+            QFile file(lock);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.setPermissions(QFile::ReadOwner));
+        }
+        warningBox.warnings.clear();
+        steps.clear();
+        {
+            CWithoutPermissionOverride asAnyUser;
+            CApplicationServices services(warningBox);
+            CTarnApp app(services, Environment());
+            EXPECT_FALSE(app.InitInstance());
+            app.ExitInstance();
+        }
+        EXPECT_EQ(steps, QStringList{QStringLiteral("SingleInstance")});
+        EXPECT_EQ(warningBox.warnings, QStringList{c.said});
+        EXPECT_FALSE(QFileInfo::exists(FileSystem::MergePath(data, WorkspaceFileName)));
+    }
 }
 
 // Damaged settings are put aside and reported, and the workstation starts with its defaults.

@@ -329,6 +329,15 @@ bool CanCreateFilesIn(const CUnicodeString& folder)
     return probe.open();
 }
 
+bool CanListFolder(const CUnicodeString& folder)
+{
+    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 void SetReadOnly(const CUnicodeString& path, bool readOnly)
 {
     const QByteArray native = Native(path);

@@ -54,6 +54,8 @@ bool IsReadOnly(const CUnicodeString& path);
 // Whether this process can create files in the folder now, whatever the reason it cannot (permissions, a
 // read-only file system): a file is made there and removed at once.
 bool CanCreateFilesIn(const CUnicodeString& folder);
+// Whether this process can list the folder now: it is opened as a listing does.
+bool CanListFolder(const CUnicodeString& folder);
 void SetReadOnly(const CUnicodeString& path, bool readOnly);
 
 // Throws CFileException for a failed system call: the errno, the path and the system's text of the errno.

@@ -5,6 +5,7 @@
 #include "Platform/Scanner/PageFileWriter.h"
 #include "Platform/Scanner/SaneWorker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -49,10 +50,11 @@ void CScanRun::Execute()
     } catch (const std::bad_alloc&) {
         error = CMemoryException().Clone();
     }
-    // A page that an error of ours cut short.
+    // A page that an error of ours cut short; a stopped one was dropped already.
     if (m_pageOpen)
         DropRestOfPage();
-    // Ends the batch of frames, also after the last page and after errors.
+    // Ends the batch of frames, also after the last page and after errors. A page still open here met its drop
+    // deadline with its reader busy, and is cancelled at once.
     LetPageThreadsEnd();
     CSaneWorker::AsCall([this] { sane_cancel(m_device.Handle()); });
     if (error)
@@ -94,6 +96,7 @@ void CScanRun::ScanPages()
             ThrowStatus(status);
         m_pageOpen = true;
         m_pageBytesLeft = -1;
+        m_dropUntil.reset();
         m_relay.PostPageStarted();
         if (m_pageHook)
             CSaneWorker::AsCall([this, page] { m_pageHook(m_device, page, TPageStage::Started); });
@@ -217,8 +220,9 @@ SANE_Status CScanRun::ReadPageData(SANE_Int& length)
 
 void CScanRun::DropRestOfPage()
 {
-    const auto until = std::chrono::steady_clock::now() + StopReadLimit();
-    while (m_pageOpen && std::chrono::steady_clock::now() < until) {
+    if (!m_dropUntil)
+        m_dropUntil = std::chrono::steady_clock::now() + StopReadLimit();
+    while (m_pageOpen && std::chrono::steady_clock::now() < *m_dropUntil) {
         SANE_Int length = 0;
         ReadPageData(length);
     }
@@ -226,7 +230,12 @@ void CScanRun::DropRestOfPage()
 
 bool CScanRun::LetPageThreadsEnd()
 {
-    const bool ended = m_pageThreads.WaitForEnd(g_pageThreadsEndLimit);
+    std::chrono::milliseconds limit = g_pageThreadsEndLimit;
+    if (m_dropUntil) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*m_dropUntil - std::chrono::steady_clock::now());
+        limit = std::clamp(left, std::chrono::milliseconds::zero(), limit);
+    }
+    const bool ended = m_pageThreads.WaitForEnd(limit);
     m_pageThreads = {};
     return ended;
 }

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace Imbrel
@@ -22,8 +23,10 @@ class CCallbackRelay;
 // Many backends read a page in a thread of their own and end it by asynchronous cancellation when the page
 // ends or is cancelled; a reader caught that way inside the memory allocator leaves it locked for the whole
 // process (and loses its buffer). So a page is not cancelled while its data still come: a page cut short is
-// read to its end, for up to the stop read limit, and before the page's last data are read or the page is
-// cancelled, the backend's threads of the page get a moment to end on their own.
+// read to its end, and before the page's last data are read or the page is cancelled, the backend's threads of
+// the page get a moment to end on their own. Both come under one deadline, the stop read limit from the moment
+// the page is cut short: a page that has not ended by then is cancelled with its reader at work, so a stopped
+// page is cancelled within the limit and one read of the backend's.
 class CScanRun
 {
 public:
@@ -39,7 +42,8 @@ public:
     // The worker is done with the device; the end report may still be on its way.
     bool IsDone() const { return m_done.load(); }
 
-    // How long a page cut short is still read before it is cancelled: 30 seconds. For all runs, at once.
+    // How long a page cut short is still read, and its threads waited for, before it is cancelled: 30 seconds.
+    // For all runs, at once.
     static std::chrono::milliseconds StopReadLimit();
     static void SetStopReadLimit(std::chrono::milliseconds limit);
 
@@ -49,9 +53,10 @@ private:
     bool ReadPage();
     // Reads the next data of the started page into the chunk; any status but good ends the page's data.
     SANE_Status ReadPageData(SANE_Int& length);
-    // Reads the rest of the started page and drops it, up to the stop read limit.
+    // Reads the rest of the started page and drops it, until the page's drop deadline.
     void DropRestOfPage();
-    // Waits a moment for the backend's threads of the page to end; whether they did.
+    // Waits a moment, never past the page's drop deadline, for the backend's threads of the page to end; whether
+    // they did.
     bool LetPageThreadsEnd();
     // False when Stop ended the pause.
     bool Pause(int32_t seconds);
@@ -74,6 +79,8 @@ private:
     bool m_pageOpen = false;
     // The bytes of the started page not read yet; negative when the device does not tell the page's length.
     int64_t m_pageBytesLeft = -1;
+    // Once the started page is cut short: the moment by which it is cancelled, whether it has ended or not.
+    std::optional<std::chrono::steady_clock::time_point> m_dropUntil;
     // The threads the backend started with the page, until they were waited for.
     CBackendThreads m_pageThreads;
     // Off once the threads of a page did not end on their own by its last data: the backend keeps them

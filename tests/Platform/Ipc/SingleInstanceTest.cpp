@@ -2,6 +2,7 @@
 
 #include "Support/TempHomeTest.h"
 #include "Support/TestChildren.h"
+#include "Support/WithoutPermissionOverride.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -9,10 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <map>
@@ -168,10 +174,11 @@ enum class TNoteKind
     LinkToAFileOutside,
     DanglingLink,
     Folder,
+    FilledFolder,
     Pipe,
 };
 
-// Lays the kind at the note's name; the links point into the folder outside.
+// Lays the kind at the name; the links point into the folder outside.
 void LayNote(TNoteKind kind, const QString& note, const QString& outside)
 {
     QFile::remove(note);
@@ -194,10 +201,26 @@ void LayNote(TNoteKind kind, const QString& note, const QString& outside)
     case TNoteKind::Folder:
         ASSERT_TRUE(QDir().mkpath(note));
         break;
+    case TNoteKind::FilledFolder: {
+        ASSERT_TRUE(QDir().mkpath(note));
+        QFile file(QDir(note).filePath(QStringLiteral("kept")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        break;
+    }
     case TNoteKind::Pipe:
         ASSERT_EQ(::mkfifo(QFile::encodeName(note).constData(), 0600), 0);
         break;
     }
+}
+
+// The instance's folder, and a folder outside it with the file that the links point to.
+void MakeFolders(const QString& folder, const QString& outside)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    QFile target(QDir(outside).filePath(QStringLiteral("target")));
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("kept");
 }
 
 // Every entry of the folder, hidden ones too, with the contents of its files.
@@ -214,25 +237,35 @@ std::map<std::string, std::string> Contents(const QString& folder)
 } // namespace
 
 // Whatever lies at the name of the folder's note (a stale or foreign file, a link to a file outside the folder,
-// a link to nothing, a folder, a pipe), before the instance starts or put there while it runs: a second start
-// from another runtime folder never runs beside the instance, nothing outside the folder changes, and the
-// second start hands over whenever the instance could note where it serves. Once the instance is gone, a start
-// takes the folder over, whatever lies there.
+// a link to nothing, a folder, a pipe) or at the name of its draft, before the instance starts or put there while
+// it runs: a second start from another runtime folder never runs beside the instance, nothing outside the folder
+// changes, and the second start hands over whenever the instance could note where it serves. A draft is cleared
+// whatever it is but a folder that holds something; a folder in the way is found at once, without waiting for a
+// note. Once the instance is gone, a start takes the folder over, whatever lies there.
 TEST_F(SingleInstanceTest, WhateverLiesAtTheNoteNoSecondInstanceRunsAndNothingOutsideChanges)
 {
     const struct
     {
         const char* name;
         TNoteKind kind;
+        // Laid at the draft's name, not at the note's.
+        bool atDraft;
         // Whether the instance can note where it serves over the kind.
         bool noted;
+        // Whether a start still reaches the instance when the kind is put there while the instance runs.
+        bool reachedMeanwhile;
     } cases[] = {
-        {"missing", TNoteKind::Missing, true},
-        {"garbage", TNoteKind::Garbage, true},
-        {"link to a file outside", TNoteKind::LinkToAFileOutside, true},
-        {"dangling link", TNoteKind::DanglingLink, true},
-        {"folder", TNoteKind::Folder, false},
-        {"pipe", TNoteKind::Pipe, true},
+        {"missing", TNoteKind::Missing, false, true, false},
+        {"garbage", TNoteKind::Garbage, false, true, false},
+        {"link to a file outside", TNoteKind::LinkToAFileOutside, false, true, false},
+        {"dangling link", TNoteKind::DanglingLink, false, true, false},
+        {"folder", TNoteKind::Folder, false, false, false},
+        {"pipe", TNoteKind::Pipe, false, true, false},
+        {"garbage draft", TNoteKind::Garbage, true, true, true},
+        {"draft linked to a file outside", TNoteKind::LinkToAFileOutside, true, true, true},
+        {"pipe as draft", TNoteKind::Pipe, true, true, true},
+        {"folder as draft", TNoteKind::Folder, true, true, true},
+        {"filled folder as draft", TNoteKind::FilledFolder, true, false, false},
     };
     const QString elsewhere = RuntimeFolder(QStringLiteral("elsewhere"));
     int index = 0;
@@ -240,34 +273,33 @@ TEST_F(SingleInstanceTest, WhateverLiesAtTheNoteNoSecondInstanceRunsAndNothingOu
         SCOPED_TRACE(c.name);
         const QString folder = Path(QStringLiteral("data-%1").arg(index));
         const QString outside = Path(QStringLiteral("outside-%1").arg(index++));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(QDir().mkpath(outside));
-        {
-            QFile target(QDir(outside).filePath(QStringLiteral("target")));
-            ASSERT_TRUE(target.open(QIODevice::WriteOnly));
-            target.write("kept");
-        }
+        ASSERT_NO_FATAL_FAILURE(MakeFolders(folder, outside));
         const std::map<std::string, std::string> outsideBefore = Contents(outside);
         const QString note = CSingleInstance::GetNotePath(folder);
-        LayNote(c.kind, note, outside);
+        const QString laidAt = c.atDraft ? note + QStringLiteral(".new") : note;
+        LayNote(c.kind, laidAt, outside);
         {
             CSingleInstance instance(Endpoint);
             QList<QStringList> received;
             ASSERT_TRUE(
                 instance.Acquire([&](const QStringList& arguments) { received.append(arguments); }, folder, 60000));
+            if (c.atDraft) {
+                EXPECT_EQ(QFileInfo::exists(laidAt), c.kind == TNoteKind::FilledFolder);
+            }
             QProcess later;
             StartLater(later, 60000, {QStringLiteral("x")}, folder, elsewhere);
             RunUntilFinished(later);
             EXPECT_EQ(later.exitCode(), c.noted ? 0 : 2);
             EXPECT_EQ(received, c.noted ? QList<QStringList>{{QStringLiteral("x")}} : QList<QStringList>());
 
-            // Put there while the instance runs, the kind tells a later start nothing; it waits for a note in vain.
-            LayNote(c.kind, note, outside);
+            // Put at the note's name while the instance runs, the kind tells a later start nothing; it waits for a
+            // note in vain. A draft put there meanwhile leaves the note as it is.
+            LayNote(c.kind, laidAt, outside);
             QProcess meanwhile;
-            StartLater(meanwhile, 300, {QStringLiteral("y")}, folder, elsewhere);
+            StartLater(meanwhile, c.reachedMeanwhile ? 60000 : 300, {QStringLiteral("y")}, folder, elsewhere);
             RunUntilFinished(meanwhile);
-            EXPECT_EQ(meanwhile.exitCode(), 2);
-            EXPECT_EQ(received.size(), c.noted ? 1 : 0);
+            EXPECT_EQ(meanwhile.exitCode(), c.reachedMeanwhile ? 0 : 2);
+            EXPECT_EQ(received.size(), (c.noted ? 1 : 0) + (c.reachedMeanwhile ? 1 : 0));
         }
         QProcess alone;
         StartLater(alone, 60000, {}, folder, elsewhere);
@@ -275,6 +307,90 @@ TEST_F(SingleInstanceTest, WhateverLiesAtTheNoteNoSecondInstanceRunsAndNothingOu
         EXPECT_EQ(alone.exitCode(), 10);
         EXPECT_EQ(Contents(outside), outsideBefore);
     }
+}
+
+// Whatever other than a file of its own lies at the name of the folder's lock file (a link to a file outside the
+// folder, a link to nothing, a folder, a pipe), or a lock file that cannot be opened for writing: no start runs
+// unguarded over the folder, each names the lock file and why it was not taken, at once, and nothing outside the
+// folder changes. Once the lock file is a file of its own again, a start holds the folder.
+TEST_F(SingleInstanceTest, WhateverLiesAtTheLockFileNoStartRunsUnguarded)
+{
+    const struct
+    {
+        const char* name;
+        TNoteKind kind;
+        // The lock file is a file that this user may not write.
+        bool unwritable;
+    } cases[] = {
+        {"link to a file outside", TNoteKind::LinkToAFileOutside, false},
+        {"dangling link", TNoteKind::DanglingLink, false},
+        {"folder", TNoteKind::Folder, false},
+        {"filled folder", TNoteKind::FilledFolder, false},
+        {"pipe", TNoteKind::Pipe, false},
+        {"file that cannot be written", TNoteKind::Garbage, true},
+    };
+    const QString elsewhere = RuntimeFolder(QStringLiteral("elsewhere"));
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = Path(QStringLiteral("data-%1").arg(index));
+        const QString outside = Path(QStringLiteral("outside-%1").arg(index++));
+        ASSERT_NO_FATAL_FAILURE(MakeFolders(folder, outside));
+        const std::map<std::string, std::string> outsideBefore = Contents(outside);
+        const QString lock = CSingleInstance::GetLockPath(folder);
+        LayNote(c.kind, lock, outside);
+        if (c.unwritable) {
+            ASSERT_TRUE(QFile::setPermissions(lock, QFile::ReadOwner));
+        }
+        {
+            CWithoutPermissionOverride asAnyUser;
+            CSingleInstance instance(Endpoint);
+            EXPECT_FALSE(instance.Acquire({}, folder, 60000));
+            ASSERT_TRUE(instance.GetLockFailure());
+            EXPECT_EQ(instance.GetLockFailure()->path, lock);
+            EXPECT_EQ(instance.GetLockFailure()->notAFile, !c.unwritable);
+            if (c.unwritable) {
+                EXPECT_EQ(instance.GetLockFailure()->error, EACCES);
+            }
+            EXPECT_TRUE(instance.GetRunningInstancePath().isEmpty());
+        }
+        // A start from another runtime folder, too; the superuser's program would write the file all the same.
+        if (!c.unwritable) {
+            QProcess later;
+            StartLater(later, 60000, {}, folder, elsewhere);
+            RunUntilFinished(later);
+            EXPECT_EQ(later.exitCode(), 3);
+        }
+        EXPECT_EQ(Contents(outside), outsideBefore);
+
+        QFile::remove(lock);
+        QDir(lock).removeRecursively();
+        CSingleInstance instance(Endpoint);
+        EXPECT_TRUE(instance.Acquire({}, folder, 60000));
+    }
+}
+
+// A folder that can be written but not read is held all the same: a second start finds the holder through its
+// note and never runs beside it.
+TEST_F(SingleInstanceTest, AFolderThatCannotBeReadIsHeld)
+{
+    const QString folder = Path(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::WriteOwner | QFile::ExeOwner | QFile::WriteGroup |
+                                                  QFile::ExeGroup | QFile::WriteOther | QFile::ExeOther));
+    const auto readable = qScopeGuard(
+        [&folder] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    CWithoutPermissionOverride asAnyUser;
+    const int listing = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing >= 0)
+        ::close(listing);
+    ASSERT_LT(listing, 0) << "this process reads the folder all the same";
+    CSingleInstance holder(Endpoint);
+    ASSERT_TRUE(holder.Acquire({}, folder, 60000));
+    CSingleInstance second(QStringLiteral("Test.Second"));
+    EXPECT_FALSE(second.Acquire({}, folder, 60000));
+    EXPECT_FALSE(second.GetLockFailure());
+    EXPECT_EQ(second.GetRunningInstancePath(), holder.GetRunningInstancePath());
 }
 
 // Two starts at one moment from runtime folders of their own, over one folder, again and again: one becomes the

@@ -397,13 +397,16 @@ TEST_F(SaneScannerTest, StopStillGivesOneEnd)
 }
 
 // A stopped page is read to its end before the scan ends, which a page that goes on and on does not reach: at
-// the stop read limit the page is cancelled, and the scan ends as a stopped one.
+// the stop read limit the page is cancelled, and the scan ends as a stopped one. The limit holds for the whole
+// of the page's end, its reading and the wait for its reader: the end comes before twice the limit, which
+// leaves the limit itself as the margin for the last read, the cancel and the report.
 TEST_F(SaneScannerTest, StoppedPageThatGoesOnIsCancelledAtTheLimit)
 {
+    constexpr std::chrono::milliseconds Limit(2000);
     struct CStopReadLimit
     {
         const std::chrono::milliseconds previous = CScanRun::StopReadLimit();
-        CStopReadLimit() { CScanRun::SetStopReadLimit(std::chrono::milliseconds(200)); }
+        CStopReadLimit() { CScanRun::SetStopReadLimit(Limit); }
         ~CStopReadLimit() { CScanRun::SetStopReadLimit(previous); }
     } limit;
     // Some 90 million bytes, handed over one by one.
@@ -415,11 +418,20 @@ TEST_F(SaneScannerTest, StoppedPageThatGoesOnIsCancelledAtTheLimit)
     settings->GetSourceSettings()->SetResolution(1200);
     settings->GetSourceSettings()->SetPaperSizeCode(PS_Maximum);
     CRecordingCallback callback;
-    callback.onPageStarted = [&] { m_source->Stop(); };
+    std::chrono::steady_clock::time_point stoppedAt;
+    std::chrono::steady_clock::time_point endedAt;
+    callback.onPageStarted = [&] {
+        stoppedAt = std::chrono::steady_clock::now();
+        m_source->Stop();
+    };
+    callback.onEnd = [&] { endedAt = std::chrono::steady_clock::now(); };
     Scan(settings.Get(), callback);
     EXPECT_EQ(callback.pagesStarted, 1);
     EXPECT_TRUE(callback.errors.isEmpty()) << callback.errorTexts.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(FilesInFolder().isEmpty());
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - stoppedAt);
+    EXPECT_GE(took, Limit);
+    EXPECT_LT(took, 2 * Limit);
 }
 
 // A device failure at a sheet of the feeder: the pages before it are kept and reported, the failing page

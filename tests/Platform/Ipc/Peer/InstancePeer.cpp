@@ -3,7 +3,7 @@
 // (empty: none), how many later starts it serves when it became the instance, then the arguments to hand over.
 // It starts once its standard input has a line or is closed, so that a test can start several at one moment.
 // Exit codes: 0 handed over, 1 the running instance did not take them, 2 the folder's holder did not note where
-// it serves, 10 no instance was running (this one became it, and served the starts it was to serve), 11 it
+// it serves, 3 the folder could not be locked though nobody held it, 10 no instance was running (this one became it, and served the starts it was to serve), 11 it
 // became the instance but not all the starts it was to serve came within the time.
 
 #include "Platform/Ipc/SingleInstance.h"
@@ -39,6 +39,8 @@ int main(int argc, char* argv[])
         QTimer::singleShot(timeoutMs, &app, [&] { app.exit(11); });
         return app.exec();
     }
+    if (instance.GetLockFailure())
+        return 3;
     if (instance.GetRunningInstancePath().isEmpty())
         return 2;
     return CSingleInstance::HandOverAt(instance.GetRunningInstancePath(), arguments, timeoutMs) ? 0 : 1;
