@@ -11,7 +11,7 @@ threaded=(
   "test_Services_ScriptingSupport Services/ScriptingSupport:ScriptHostTest\." # the watchdog
   "test_Services Services:TerminationSignalsTest\.Bursts"                    # the termination signals
   "test_PageView_Model PageView/Model:ThumbnailImageStorageTest\."           # the thumbnail loaders
-  "test_Platform_Scanner Platform/Scanner:SaneScannerTest\."                  # the SANE worker
+  "test_Platform_Scanner Platform/Scanner:(SaneScannerTest|SaneWorkerCallTest)\." # the SANE worker
   "test_Platform_Objects Platform/Objects:(SafeFileWriteTest|JobThreadTest)\." # sync helpers, job thread
   "test_Platform_Barcode Platform/Barcode:IsolatedWorkerTest\."               # the barcode worker
   "test_Services Services:HeapGiveBackThreadTest\."                          # the heap's give-back

@@ -55,13 +55,15 @@ public:
     {
         PY_ASSERT(!IsCurrentThread());
         using TResult = std::invoke_result_t<Function>;
-        auto task = std::make_shared<std::packaged_task<TResult()>>(std::forward<Function>(function));
+        // The call ends before its result is given: whoever has the result finds the worker out of it.
+        auto task = std::make_shared<std::packaged_task<TResult()>>(
+            [function = std::forward<Function>(function)]() mutable { return AsCall(function); });
         auto givenUp = std::make_shared<std::atomic<bool>>(false);
         std::future<TResult> result = task->get_future();
         const TStall stall = TimeUntilStalled() <= TDuration::zero() ? TStall::Lasting : TStall::Began;
         Post([task, givenUp] {
             if (!givenUp->load())
-                AsCall(*task);
+                (*task)();
         });
         if (!WaitForAnswer(
                 [&result](TDuration limit) { return result.wait_for(limit) == std::future_status::ready; })) {

@@ -55,51 +55,73 @@ bool Exists(pid_t pid)
     return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH);
 }
 
+// The deadline ends the hangs soon; a case that it ended although the worker should have answered or ended
+// otherwise shows nothing of the case, and the cases are tried again with a longer deadline.
 TEST(IsolatedWorkerTest, GivesBackTheAnswerOrFailsWhenTheWorkerEndsOrDoesNotAnswer)
 {
-    CIsolatedWorker worker("reading in the test", Program, std::chrono::seconds(2));
-    const struct
-    {
-        const char* Request;
-        std::string Expected; // the answer, or what the failure says
-        bool Fails;
-    } cases[] = {
-        {"EAN13 4006381333931", "EAN13 4006381333931", false},
-        {"", "", false},
-        {"large", std::string(3 * 1024 * 1024 + 7, 'x'), false},
-        {"abort", "reading in the test ended with signal 6", true},
-        {"after abort", "after abort", false},
-        {"killed", "reading in the test ended with signal 9", true},
-        {"exception", "reading in the test ended with signal 6", true},
-        {"hang", "reading in the test did not answer within 2 s and was ended", true},
-        {"after a hang", "after a hang", false},
-        {"hang", "reading in the test did not answer within 2 s and was ended", true},
-        {"killed", "reading in the test ended with signal 9", true},
-        {"after three ends", "after three ends", false},
-        {"abort", "reading in the test ended with signal 6", true},
-        // The worker's requests are "ready" (1) and the one of the case (2).
-        {"another", "reading in the test answered request 3 when asked request 2 and was ended", true},
-        {"announce 1099511627776", "reading in the test announced an answer of 1099511627776 bytes and was ended",
-         true},
-        {"announce 67108865", "reading in the test announced an answer of 67108865 bytes and was ended", true},
-        {"announce 18446744073709551615",
-         "reading in the test announced an answer of 18446744073709551615 bytes and was ended", true},
-        {"after wrong answers", "after wrong answers", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Request);
-        ASSERT_EQ(Outcome(worker, "ready"), "ready");
-        const pid_t asked = worker.WorkerId();
-        const std::string outcome = Outcome(worker, c.Request);
-        if (!c.Fails) {
-            EXPECT_TRUE(outcome == c.Expected) << outcome.size() << " bytes";
-            EXPECT_EQ(worker.WorkerId(), asked) << "the worker goes on";
-            continue;
+    int late = 0; // answers of the last attempt that the deadline ended
+    const int scale = ScaledUntilReached([&late](int scale) {
+        const int seconds = 2 * scale;
+        CIsolatedWorker worker("reading in the test", Program, std::chrono::seconds(seconds));
+        const std::string hang = "reading in the test did not answer within " + std::to_string(seconds) + " s";
+        const struct
+        {
+            const char* Request;
+            std::string Expected; // the answer, or what the failure says
+            bool Fails;
+        } cases[] = {
+            {"EAN13 4006381333931", "EAN13 4006381333931", false},
+            {"", "", false},
+            {"large", std::string(3 * 1024 * 1024 + 7, 'x'), false},
+            {"abort", "reading in the test ended with signal 6", true},
+            {"after abort", "after abort", false},
+            {"killed", "reading in the test ended with signal 9", true},
+            {"exception", "reading in the test ended with signal 6", true},
+            {"hang", hang + " and was ended", true},
+            {"after a hang", "after a hang", false},
+            {"hang", hang + " and was ended", true},
+            {"killed", "reading in the test ended with signal 9", true},
+            {"after three ends", "after three ends", false},
+            {"abort", "reading in the test ended with signal 6", true},
+            // The worker's requests are "ready" (1) and the one of the case (2).
+            {"another", "reading in the test answered request 3 when asked request 2 and was ended", true},
+            {"announce 1099511627776", "reading in the test announced an answer of 1099511627776 bytes and was ended",
+             true},
+            {"announce 67108865", "reading in the test announced an answer of 67108865 bytes and was ended", true},
+            {"announce 18446744073709551615",
+             "reading in the test announced an answer of 18446744073709551615 bytes and was ended", true},
+            {"after wrong answers", "after wrong answers", false},
+        };
+        late = 0;
+        // Whether the deadline ended what should have been answered or have failed otherwise: the attempt then
+        // shows nothing more. Any other outcome than the expected one fails the test.
+        const auto endedLate = [&late, &hang](const std::string& outcome, const std::string& expected, bool fails) {
+            if (fails ? outcome.find(expected) != std::string::npos : outcome == expected)
+                return false;
+            if (outcome.find(hang) != std::string::npos) {
+                ++late;
+                return true;
+            }
+            ADD_FAILURE() << outcome.substr(0, 200) << " (" << outcome.size() << " bytes)";
+            return false;
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Request);
+            if (endedLate(Outcome(worker, "ready"), "ready", false))
+                return false;
+            const pid_t asked = worker.WorkerId();
+            if (endedLate(Outcome(worker, c.Request), c.Expected, c.Fails))
+                return false;
+            if (c.Fails) {
+                EXPECT_EQ(worker.WorkerId(), 0);
+                EXPECT_FALSE(Exists(asked)) << "the worker is ended and reaped";
+            } else {
+                EXPECT_EQ(worker.WorkerId(), asked) << "the worker goes on";
+            }
         }
-        EXPECT_NE(outcome.find(c.Expected), std::string::npos) << outcome;
-        EXPECT_EQ(worker.WorkerId(), 0);
-        EXPECT_FALSE(Exists(asked)) << "the worker is ended and reaped";
-    }
+        return true;
+    });
+    EXPECT_EQ(late, 0) << "with a deadline of " << 2 * scale << " s";
 }
 
 // The worker sends its answer a second time: the next call gets its own answer or fails, never that one.

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -43,6 +45,8 @@ public:
     int32_t count = 0;
     QStringList log;
     CPtr<IScript> nested;
+    // When RunNested last started the nested script.
+    std::optional<std::chrono::steady_clock::time_point> nestedStarted;
     // A Wait is in progress.
     std::atomic<bool> waiting{false};
 
@@ -63,6 +67,7 @@ protected:
                 .Method(u"Fail"_s, 3, {}, [](CProbe&, Args) -> CVariant { GenerateCheck(u"ERR_PY_OBJECT_DELETED"_s); })
                 .Method(u"RunNested"_s, 4, {},
                         [](CProbe& self, Args) {
+                            self.nestedStarted = std::chrono::steady_clock::now();
                             self.nested->Run(CPtr<IDispatch>(&self), u"Inner"_s);
                             return CVariant();
                         })
@@ -222,9 +227,9 @@ TEST_F(ScriptHostTest, TheTimeOutStopsEndlessLoopsAndTheSpaceGoesOn)
 // time-out however long the outer one ran, and the outer one's time counts from the nested run's start.
 TEST_F(ScriptHostTest, ANestedRunArmsTheSharedDeadlineAgain)
 {
-    space->SetTimeout(1000);
     const QString timeout = Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s);
-    const QString spin = u"var end = Date.now() + %1; while (Date.now() < end) {}"_s;
+    // Milliseconds, times the scale of the attempt.
+    const QString spin = u"var end = Date.now() + %1 * SCALE; while (Date.now() < end) {}"_s;
     const struct
     {
         QString what;
@@ -239,10 +244,23 @@ TEST_F(ScriptHostTest, ANestedRunArmsTheSharedDeadlineAgain)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.what));
-        probe->nested = space->CreateScript({});
-        probe->nested->SetText(c.nested + u" Count = 1;"_s);
-        probe->count = 0;
-        const QString error = Run(c.outer);
+        QString error;
+        // A run stopped before the nested run started, or no sooner than the whole time-out after it started,
+        // was held up by the machine rather than by a deadline that was not armed again.
+        const int scale = ScaledUntilReached([&](int scale) {
+            const std::chrono::milliseconds time(1000 * scale);
+            space->SetTimeout(int32_t(time.count()));
+            const QString factor = QString::number(scale);
+            probe->nested = space->CreateScript({});
+            probe->nested->SetText(QString(c.nested).replace(u"SCALE"_s, factor) + u" Count = 1;"_s);
+            probe->count = 0;
+            probe->nestedStarted.reset();
+            error = Run(QString(c.outer).replace(u"SCALE"_s, factor));
+            const auto ended = std::chrono::steady_clock::now();
+            return !c.error.isEmpty() || !error.contains(timeout) ||
+                   (probe->nestedStarted && ended - *probe->nestedStarted < time);
+        });
+        SCOPED_TRACE(u"time-out %1 ms"_s.arg(1000 * scale).toStdString());
         if (c.error.isEmpty()) {
             EXPECT_EQ(error, QString());
         } else {
@@ -545,20 +563,31 @@ TEST_F(ScriptHostTest, AModulesOwnCodeHasTheExportTimeOutOnlyWhenSilent)
 
 TEST_F(ScriptHostTest, HostileScriptsEndInErrorsAndTheHostGoesOn)
 {
-    // Only a bound: the sanitized build on a loaded machine takes seconds for the long string.
-    space->SetTimeout(30000);
-    EXPECT_TRUE(Run(u"function f(n) { return f(n + 1) + 1; } f(0);"_s).contains(u"RangeError"_s));
+    // The time-out is only a bound, against a script that the host does not end: the sanitized build on a
+    // loaded machine may take longer than any given time for the long string, and a run that the time-out
+    // stopped is tried again with a longer one.
+    const QString timeout = Messages::Text(u"ERR_PY_SCRIPT_TIMEOUT"_s);
+    const auto bounded = [&](const QString& text) {
+        QString error;
+        ScaledUntilReached([&](int scale) {
+            space->SetTimeout(30000 * scale);
+            error = Run(text);
+            return !error.contains(timeout);
+        });
+        return error;
+    };
+    EXPECT_TRUE(bounded(u"function f(n) { return f(n + 1) + 1; } f(0);"_s).contains(u"RangeError"_s));
     EXPECT_EQ(
-        Run(u"var s = 'x'; while (s.length < (1 << 25)) s += s;\nLog(s);"_s),
+        bounded(u"var s = 'x'; while (s.length < (1 << 25)) s += s;\nLog(s);"_s),
         u"Test: "_s +
             Messages::Format(u"ERR_PY_SCRIPT_VALUE_TOO_LARGE"_s, {QString::number(CJScriptEngine::kMaxValueLength)}) +
             u" (line 2)"_s);
     // Scripts that call each other without end are stopped at the nesting limit.
     probe->nested = space->CreateScript({});
     probe->nested->SetText(u"RunNested();"_s);
-    EXPECT_TRUE(Run(u"RunNested();"_s).contains(Messages::Text(u"ERR_PY_SCRIPT_NESTED_TOO_DEEP"_s)));
+    EXPECT_TRUE(bounded(u"RunNested();"_s).contains(Messages::Text(u"ERR_PY_SCRIPT_NESTED_TOO_DEEP"_s)));
     EXPECT_TRUE(probe->log.isEmpty());
-    EXPECT_EQ(Run(u"Log('still');"_s), QString());
+    EXPECT_EQ(bounded(u"Log('still');"_s), QString());
 }
 
 TEST_F(ScriptHostTest, CompilingChecksWithoutRunningAndUnknownLanguagesAreRefused)
