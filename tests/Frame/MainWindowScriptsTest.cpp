@@ -9,10 +9,12 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Window/DialogDismisser.h"
+#include "Services/Process/RegisteredMessages.h"
 #include "Services/Settings/AppFolders.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Shell/CommandTable.h"
 #include "Support/RegistrationParamMaker.h"
+#include "Support/SavedWorkspace.h"
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
 #include "Workspace/Items/Page.h"
@@ -406,9 +408,9 @@ TEST_F(MainWindowScriptsTest, AValueTypedWhileTheScriptRunsIsStoredAfterIt)
 }
 
 // A toolbar script renames the shown batch and sets one of its values; the operator then types a value and
-// leaves its field. Undo takes back the typed value, the next Undo the whole run, its value with its name, and
-// Redo brings back each step again.
-TEST_F(MainWindowScriptsTest, TheValueAScriptSetGoesWithTheRunsUndoStep)
+// leaves its field. Undo takes back the typed value, the next Undo the run's rename and leaves the value the
+// script set; Redo brings back each step again.
+TEST_F(MainWindowScriptsTest, TheRunsUndoStepTakesBackItsRenameAndLeavesTheValueItSet)
 {
     AddButton(
         u"Changes the batch"_s,
@@ -433,7 +435,7 @@ TEST_F(MainWindowScriptsTest, TheValueAScriptSetGoesWithTheRunsUndoStep)
     QTest::keyClicks(Panel().GetField(0), u"ACME"_s);
     Tree().setFocus();
     const QStringList steps[] = {
-        {u"Mail"_s, QString(), QString()},
+        {u"Mail"_s, QString(), u"North"_s},
         {u"Renamed"_s, QString(), u"North"_s},
         {u"Renamed"_s, u"ACME"_s, u"North"_s},
     };
@@ -448,6 +450,37 @@ TEST_F(MainWindowScriptsTest, TheValueAScriptSetGoesWithTheRunsUndoStep)
         ASSERT_TRUE(Run(Command::EditRedo));
         EXPECT_EQ(state(), steps[step]) << "redone up to step " << step;
     }
+}
+
+// The station's start-up script sets values of a batch forty times after the operator renamed it: Undo then
+// still takes back the operator's rename, and the values stay as the script left them, in the workspace file
+// too.
+TEST_F(MainWindowScriptsTest, AStartUpScriptThatSetsValuesLeavesTheOperatorsRenameToUndo)
+{
+    SetEventScript(ScriptEvent::OnStationStarted,
+                   u"Set B = Batches(0)\nSet P = B.BatchInfo.RegistrationProperties\nFor i = 1 To 20\n"
+                   u"  P.Item(1).Value = \"North \" & i\n  B.ScriptProperties.Set \"Started\", \"round \" & i\nNext"_s);
+    ASSERT_TRUE(Run(Command::NewBatch));
+    auto* batch = static_cast<CBatch*>(Workspace().First());
+    ShowMailBatch(*batch);
+    Tree().FinishRename(batch, u"Post"_s);
+    ASSERT_EQ(batch->GetName(), u"Post"_s);
+    const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
+
+    PostRegisteredMessage(m_frame.get(), WM_QUORV_PELLARY_STARTUP);
+    QCoreApplication::sendPostedEvents(m_frame.get(), WM_QUORV_PELLARY_STARTUP);
+    EXPECT_EQ(warnings.warnings, QStringList());
+    EXPECT_EQ(batch->RegistrationParameters[1].Value, u"North 20"_s);
+    EXPECT_EQ(batch->CustomProperties->Get(u"Started"_s), u"round 20"_s);
+    EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups);
+    const QString saved = SavedWorkspaceText();
+    EXPECT_TRUE(saved.contains(u"North 20"_s));
+    EXPECT_TRUE(saved.contains(u"round 20"_s));
+
+    ASSERT_TRUE(Run(Command::EditUndo));
+    EXPECT_EQ(batch->GetName(), u"Mail"_s);
+    EXPECT_EQ(batch->RegistrationParameters[1].Value, u"North 20"_s);
+    EXPECT_EQ(batch->CustomProperties->Get(u"Started"_s), u"round 20"_s);
 }
 
 // A value the operator typed for a document and left while the operator's script runs is kept for that
