@@ -185,7 +185,7 @@ TEST_F(RegParamsTypingTest, AFieldKeepsWhatIsTypedWhenThePaneIsMadeAgain)
             op.Input().Press("Tab");
             left = op.WaitUntil([&] { return !FieldHasFocus(0); });
         });
-        ASSERT_TRUE(op.WaitDone());
+        ASSERT_TRUE(op.WaitDone()) << op.Failure();
 
         EXPECT_TRUE(madeAgain) << "the pane was not made again";
         EXPECT_EQ(valueAfterTheChange, QString()) << "a value half typed was stored";
@@ -271,7 +271,7 @@ TEST_F(RegParamsTypingTest, BackFromAnotherWindowTheKeysGoToTheFieldLeft)
             op.Input().Press("Tab");
             left = op.WaitUntil([&] { return !FieldHasFocus(1); });
         });
-        ASSERT_TRUE(op.WaitDone());
+        ASSERT_TRUE(op.WaitDone()) << op.Failure();
 
         EXPECT_TRUE(madeAgain) << "the pane was not made again";
         EXPECT_TRUE(back);
@@ -347,7 +347,7 @@ TEST_F(RegParamsTypingTest, ADocumentAScriptMovesKeepsTheFieldInUse)
         op.Input().Press("Tab");
         left = op.WaitUntil([&] { return !FieldHasFocus(1); });
     });
-    ASSERT_TRUE(op.WaitDone());
+    ASSERT_TRUE(op.WaitDone()) << op.Failure();
 
     ASSERT_EQ(ran, true);
     EXPECT_EQ(document->GetBatch(), second);
@@ -391,7 +391,7 @@ TEST_F(RegParamsTypingTest, AValueKeptForAScriptThatMadeItsParameterReadOnlyIsNa
         });
         op.WaitUntil([&] { return ran.has_value(); });
     });
-    ASSERT_TRUE(op.WaitDone());
+    ASSERT_TRUE(op.WaitDone()) << op.Failure();
 
     ASSERT_EQ(ran, true);
     EXPECT_TRUE(left);
