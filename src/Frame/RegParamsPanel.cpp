@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -71,8 +72,16 @@ template <class Control>
 void CRegParamField<Control>::focusOutEvent(QFocusEvent* event)
 {
     Control::focusOutEvent(event);
-    if (event->reason() != Qt::PopupFocusReason)
+    switch (event->reason()) {
+    case Qt::PopupFocusReason:
+        break;
+    case Qt::MenuBarFocusReason:
+        m_panel->OnKeyboardToMenuBar(this, m_name);
+        break;
+    default:
         CommitField(m_panel, m_name);
+        break;
+    }
 }
 
 template class CRegParamField<QLineEdit>;
@@ -95,13 +104,15 @@ CRegParamsPanel::CRegParamsPanel(CWorkspace& workspace, QPlainTextEdit* commentB
     title->setGeometry(Margin, Margin, RowWidth(width()), LineHeight);
     m_staticWindows.push_back(title);
     m_content->resize(viewport()->width(), Margin + LineHeight + Margin);
+    connect(qApp, &QApplication::focusChanged, this, &CRegParamsPanel::OnFocusChanged);
 }
 
 CRegParamsPanel::~CRegParamsPanel()
 {
-    // The fields go with the panel: nothing is stored any more.
+    // The fields go with the panel: nothing is stored any more, and their focus changes are no more the panel's.
     m_shownItem = nullptr;
     m_isClearing = true;
+    disconnect(qApp, &QApplication::focusChanged, this, &CRegParamsPanel::OnFocusChanged);
 }
 
 QLabel* CRegParamsPanel::GetTitle() const
@@ -143,8 +154,8 @@ void CRegParamsPanel::Rebuild(bool force)
     if (m_shownItem && item != m_shownItem && m_workspace.IsLeavingTree(*m_shownItem))
         LetShownItemGo();
     const bool sameKind = item && m_shownItem && item->GetType() == m_shownItem->GetType();
-    int32_t focusedField = sameKind ? GetFocusedFieldIndex() : -1;
-    const bool hadFocus = PanelHasFocus() || GetFocusedFieldIndex() >= 0;
+    int32_t focusedField = sameKind ? GetFieldInUseIndex() : -1;
+    const bool hadFocus = PanelHasFocus() || GetFieldInUseIndex() >= 0 || m_fieldOfMenuBar;
     // The same item again (a page added, a script's change, a move): the operator goes on typing where they were.
     std::optional<CFieldInUse> fieldInUse;
     if (item && item == m_shownItem)
@@ -212,8 +223,26 @@ void CRegParamsPanel::Rebuild(bool force)
         window->show();
     m_content->resize(viewport()->width(), ScrollHeight(int32_t(m_valueControls.size())));
     setUpdatesEnabled(true);
-    if (hadFocus && !(fieldInUse && RestoreFieldInUse(*fieldInUse))) {
-        if (focusedField >= 0 && focusedField < GetFieldCount() && GetField(focusedField)->isEnabled())
+    if (!hadFocus)
+        return;
+    QWidget* restored = fieldInUse ? RestoreFieldInUse(*fieldInUse) : nullptr;
+    QWidget* sameField = focusedField >= 0 && focusedField < GetFieldCount() && GetField(focusedField)->isEnabled()
+                             ? GetField(focusedField)
+                             : nullptr;
+    if (m_fieldOfMenuBar) {
+        // The field waits for the menu bar to give the keyboard back; the first enabled one when the item has none
+        // of the operator's.
+        QWidget* waiting = restored ? restored : sameField;
+        if (!waiting) {
+            const auto enabled = std::find_if(m_valueControls.begin(), m_valueControls.end(),
+                                              [](const QWidget* control) { return control->isEnabled(); });
+            waiting = enabled != m_valueControls.end() ? *enabled : nullptr;
+        }
+        m_fieldOfMenuBar = waiting ? dynamic_cast<const CRegParamFieldState*>(waiting)->GetName() : CUnicodeString();
+        if (waiting && m_keyboardReturn)
+            m_keyboardReturn->setFocusProxy(waiting);
+    } else if (!restored) {
+        if (sameField)
             FocusField(focusedField);
         else
             MoveFocus(false);
@@ -260,7 +289,7 @@ void CRegParamsPanel::CommitValue(const CUnicodeString& name)
     if (!m_shownItem || m_isClearing || m_keepItemValues || m_keepFieldInUse)
         return;
     const CRegistrationParams& params = RegParamsOf(*m_shownItem);
-    const int32_t index = name.isEmpty() ? GetFocusedFieldIndex() : IndexOfRegistrationParam(params, name);
+    const int32_t index = name.isEmpty() ? GetFieldInUseIndex() : IndexOfRegistrationParam(params, name);
     if (index < 0 || index >= GetFieldCount() || index >= params.GetSize())
         return;
     const CUnicodeString text = TextOf(GetField(index));
@@ -396,7 +425,7 @@ void CRegParamsPanel::ShowHeldValue(QWidget* control, const CUnicodeString& name
 
 std::optional<CRegParamsPanel::CFieldInUse> CRegParamsPanel::TakeFieldInUse() const
 {
-    const int32_t index = GetFocusedFieldIndex();
+    const int32_t index = GetFieldInUseIndex();
     if (index < 0)
         return std::nullopt;
     const QWidget* control = GetField(index);
@@ -414,17 +443,14 @@ std::optional<CRegParamsPanel::CFieldInUse> CRegParamsPanel::TakeFieldInUse() co
     return field;
 }
 
-bool CRegParamsPanel::RestoreFieldInUse(const CFieldInUse& field)
+QWidget* CRegParamsPanel::RestoreFieldInUse(const CFieldInUse& field)
 {
-    const auto found = std::find_if(m_valueControls.begin(), m_valueControls.end(), [&](QWidget* control) {
-        return dynamic_cast<CRegParamFieldState*>(control)->GetName() == field.value.name;
-    });
-    if (found == m_valueControls.end() || !(*found)->isEnabled()) {
+    QWidget* control = FindField(field.value.name);
+    if (!control || !control->isEnabled()) {
         if (field.typed)
             HoldValue(*m_shownItem, field.value.name, field.value.text);
-        return false;
+        return nullptr;
     }
-    QWidget* control = *found;
     if (field.typed) {
         if (auto* list = qobject_cast<QComboBox*>(control))
             list->setCurrentIndex(std::max(list->findText(field.value.text), 0));
@@ -445,10 +471,54 @@ bool CRegParamsPanel::RestoreFieldInUse(const CFieldInUse& field)
             edit->setCursorPosition(std::min(field.cursor, length));
         }
     }
-    // Not as Tab enters a field, which selects its whole text for the next key to replace.
-    control->setFocus(Qt::OtherFocusReason);
     ScrollIntoView(control);
-    return true;
+    // Not as Tab enters a field, which selects its whole text for the next key to replace.
+    if (!m_fieldOfMenuBar)
+        control->setFocus(Qt::OtherFocusReason);
+    return control;
+}
+
+QWidget* CRegParamsPanel::FindField(const CUnicodeString& name) const
+{
+    const auto found = std::find_if(m_valueControls.begin(), m_valueControls.end(), [&](const QWidget* control) {
+        return dynamic_cast<const CRegParamFieldState*>(control)->GetName() == name;
+    });
+    return found != m_valueControls.end() ? *found : nullptr;
+}
+
+int32_t CRegParamsPanel::GetFieldInUseIndex() const
+{
+    const int32_t focused = GetFocusedFieldIndex();
+    if (focused >= 0 || !m_fieldOfMenuBar)
+        return focused;
+    const auto found = std::find(m_valueControls.begin(), m_valueControls.end(), FindField(*m_fieldOfMenuBar));
+    return found != m_valueControls.end() ? int32_t(found - m_valueControls.begin()) : -1;
+}
+
+void CRegParamsPanel::OnKeyboardToMenuBar(QWidget* field, const CUnicodeString& name)
+{
+    ForgetKeyboardReturn();
+    m_fieldOfMenuBar = name;
+    m_keyboardReturn = field;
+}
+
+void CRegParamsPanel::ForgetKeyboardReturn()
+{
+    if (QWidget* standIn = m_keyboardReturn.data();
+        standIn && std::find(m_valueControls.begin(), m_valueControls.end(), standIn) == m_valueControls.end())
+        standIn->deleteLater();
+    m_keyboardReturn.clear();
+}
+
+void CRegParamsPanel::OnFocusChanged(QWidget* old, QWidget* now)
+{
+    if (!m_fieldOfMenuBar || !qobject_cast<QMenuBar*>(old) || !now || now->window() != window())
+        return;
+    const QWidget* field = FindField(*std::exchange(m_fieldOfMenuBar, std::nullopt));
+    ForgetKeyboardReturn();
+    // The keyboard went from the menu bar elsewhere in the window: the operator left the field.
+    if (field && now != field && !field->isAncestorOf(now))
+        CommitField(this, dynamic_cast<const CRegParamFieldState*>(field)->GetName());
 }
 
 CUnicodeString CRegParamsPanel::TextOf(const QWidget* control)
@@ -554,9 +624,16 @@ void CRegParamsPanel::Clear()
     for (QWidget* window : m_staticWindows)
         delete window;
     m_staticWindows.clear();
-    for (QWidget* control : m_valueControls)
-        delete control;
+    for (QWidget* control : m_valueControls) {
+        if (control == m_keyboardReturn)
+            control->hide();
+        else
+            delete control;
+    }
     m_valueControls.clear();
+    // Until a field takes the place of the one the menu bar gives the keyboard back to, the panel takes it.
+    if (m_keyboardReturn)
+        m_keyboardReturn->setFocusProxy(this);
     m_isClearing = false;
 }
 
