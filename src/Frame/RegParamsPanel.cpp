@@ -38,6 +38,28 @@ QFont PanelFont(int pixels)
     return font;
 }
 
+// The entries of a parameter's list: a blank, then its possible values.
+CArray<CUnicodeString> ListEntries(const CRegistrationParam& param)
+{
+    CArray<CUnicodeString> entries;
+    entries.Add(u" "_s);
+    for (const CUnicodeString& value : param.PossibleValues)
+        entries.Add(value);
+    return entries;
+}
+
+// The field shows the parameter's value.
+void ShowParamValue(QWidget* control, const CRegistrationParam& param)
+{
+    if (auto* list = qobject_cast<QComboBox*>(control)) {
+        list->setCurrentIndex(std::max(FindRegParamEntry(ListEntries(param), param.Value), 0));
+    } else {
+        auto* edit = static_cast<QLineEdit*>(control);
+        edit->setText(param.Value);
+        edit->setCursorPosition(0);
+    }
+}
+
 // A value field stores its text when it loses the focus; a refusal is shown and the field keeps its text.
 void CommitField(CRegParamsPanel* panel, const CUnicodeString& name)
 {
@@ -195,21 +217,15 @@ void CRegParamsPanel::Rebuild(bool force)
             if (param.Type == RegistrationParamType::Text) {
                 auto* edit = new CRegParamEditBox(this, i, param.Name, m_content);
                 edit->setMaxLength(MaxRegistrationValueLength);
-                edit->setText(param.Value);
-                edit->setCursorPosition(0);
                 control = edit;
             } else {
                 auto* list = new CRegParamComboBox(this, i, param.Name, m_content);
                 list->setMaxVisibleItems(10);
-                CArray<CUnicodeString> entries;
-                entries.Add(u" "_s);
-                for (const CUnicodeString& value : param.PossibleValues)
-                    entries.Add(value);
-                for (const CUnicodeString& entry : entries)
+                for (const CUnicodeString& entry : ListEntries(param))
                     list->addItem(entry);
-                list->setCurrentIndex(std::max(FindRegParamEntry(entries, param.Value), 0));
                 control = list;
             }
+            ShowParamValue(control, param);
             ShowHeldValue(control, param.Name);
             control->setFont(m_valueFont);
             control->setGeometry(rect);
@@ -266,6 +282,7 @@ void CRegParamsPanel::OnItemsRemoved(const CWorkspaceItemArray& items)
 
 void CRegParamsPanel::LetShownItemGo()
 {
+    HoldFieldOfLeavingItem();
     m_fieldOfLeavingItem = TakeFieldInUse();
     // The other fields' texts are named once it is known that they cannot be stored (a move keeps the item).
     HoldTypedTexts(m_fieldOfLeavingItem ? m_fieldOfLeavingItem->value.name : CUnicodeString());
@@ -320,13 +337,7 @@ void CRegParamsPanel::StoreHeldValues()
     if (!HasHeldValues() || m_committing || m_workspace.IsCallbackChangingItems())
         return;
     // The item that left the tree while the operator was in its field is not shown again.
-    if (const std::optional<CFieldInUse> left = std::exchange(m_fieldOfLeavingItem, std::nullopt);
-        left && left->typed) {
-        std::erase_if(m_heldValues, [&](const CHeldValue& held) {
-            return held.item == left->value.item && held.name == left->value.name;
-        });
-        m_heldValues.push_back(left->value);
-    }
+    HoldFieldOfLeavingItem();
     bool stored = false;
     QStringList refused;
     {
@@ -340,14 +351,18 @@ void CRegParamsPanel::StoreHeldValues()
                                             : index < 0 ? u"MSG_PY_KEPT_VALUE_PARAMETER_GONE"_s
                                                         : u"MSG_PY_KEPT_VALUE_PARAMETER_READ_ONLY"_s,
                                             {held.text.trimmed(), held.name, held.caption});
-                continue;
+            } else {
+                try {
+                    stored = CommitRegParamValue(*item, index, held.text) || stored;
+                    ForgetHeldValue(*item, held.name);
+                    continue;
+                } catch (const CException& error) {
+                    refused << error.GetMessage();
+                }
             }
-            try {
-                stored = CommitRegParamValue(*item, index, held.text) || stored;
-                ForgetHeldValue(*item, held.name);
-            } catch (const CException& error) {
-                refused << error.GetMessage();
-            }
+            // Named once: the field no longer shows it, and it is not held again when the item is shown no more.
+            if (m_shownItem && held.IsFor(*m_shownItem))
+                ShowStoredValue(held.name);
         }
     }
     // Shown once nothing is being stored: a box's event loop must not find the panel in the middle of it.
@@ -484,6 +499,29 @@ QWidget* CRegParamsPanel::FindField(const CUnicodeString& name) const
         return dynamic_cast<const CRegParamFieldState*>(control)->GetName() == name;
     });
     return found != m_valueControls.end() ? *found : nullptr;
+}
+
+void CRegParamsPanel::HoldFieldOfLeavingItem()
+{
+    const std::optional<CFieldInUse> left = std::exchange(m_fieldOfLeavingItem, std::nullopt);
+    if (!left || !left->typed)
+        return;
+    std::erase_if(m_heldValues, [&](const CHeldValue& held) {
+        return held.item == left->value.item && held.name == left->value.name;
+    });
+    m_heldValues.push_back(left->value);
+}
+
+void CRegParamsPanel::ShowStoredValue(const CUnicodeString& name)
+{
+    QWidget* control = FindField(name);
+    const int32_t inUse = GetFieldInUseIndex();
+    const CRegistrationParams& params = RegParamsOf(*m_shownItem);
+    const int32_t index = IndexOfRegistrationParam(params, name);
+    if (!control || (inUse >= 0 && GetField(inUse) == control) || index < 0)
+        return;
+    ShowParamValue(control, params[index]);
+    dynamic_cast<CRegParamFieldState*>(control)->SetTyped(false);
 }
 
 int32_t CRegParamsPanel::GetFieldInUseIndex() const

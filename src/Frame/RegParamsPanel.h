@@ -147,6 +147,9 @@ private:
     // The field shows the text held for the shown item's parameter, if any.
     void ShowHeldValue(QWidget* control, const CUnicodeString& name);
     CWorkspaceItem* FindHeldItem(const CHeldValue& held) const;
+    // A held value that was named, since it cannot be stored: its field shows what the shown item holds, unless the
+    // operator is typing there.
+    void ShowStoredValue(const CUnicodeString& name);
     // The field the operator is in: the focused one, or the one whose keyboard the menu bar holds; -1 for none.
     int32_t GetFieldInUseIndex() const;
     QWidget* FindField(const CUnicodeString& name) const;
@@ -155,6 +158,8 @@ private:
     // null when the item has no such field any more or it cannot be entered: a text typed there is then held (and
     // named if it cannot be stored).
     QWidget* RestoreFieldInUse(const CFieldInUse& field);
+    // The field of the item that left the tree while the operator was in it waits with the other held values.
+    void HoldFieldOfLeavingItem();
     void OnFocusChanged(QWidget* old, QWidget* now);
     // The menu bar gives no keyboard back to the panel any more: a field kept only for that goes.
     void ForgetKeyboardReturn();
@@ -184,7 +189,8 @@ private:
     bool m_rebuildPosted = false;
     std::vector<CHeldValue> m_heldValues;
     // The field the operator was in when the shown item left the tree: a move shows the item again, with the
-    // field as it was left; otherwise what was typed there is held once the command or script has ended.
+    // field as it was left; otherwise what was typed there is held once the command or script has ended, or once
+    // another shown item leaves.
     std::optional<CFieldInUse> m_fieldOfLeavingItem;
     // While the window's menu bar holds the keyboard that it took from a field: the parameter of the field that
     // takes it back (empty when the item now shown has none).
