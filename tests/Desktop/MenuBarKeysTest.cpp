@@ -152,7 +152,7 @@ TEST_F(MenuBarKeysTest, AfterAMenuOfTheKeyboardTheKeysGoOnInTheField)
             op.Input().Press("Tab");
             left = op.WaitUntil([&] { return !FieldHasFocus(0); });
         });
-        ASSERT_TRUE(op.WaitDone());
+        ASSERT_TRUE(op.WaitDone()) << op.Failure();
 
         EXPECT_TRUE(menuOpened);
         EXPECT_TRUE(madeAgain) << "the pane was not made again";
