@@ -86,7 +86,7 @@ protected:
             start(op);
             if (!op.WaitUntil([] { return ShownBox() != nullptr; }))
                 return;
-            const QDeadlineTimer bound(std::chrono::seconds(20));
+            const QDeadlineTimer bound(CVirtualDesktop::StepBound());
             while ((seen = op.OnWindow([] { return ShownBox() ? ShownAsPainted(*ShownBox()) : 0.0; })) < 0.97 &&
                    !bound.hasExpired())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -98,7 +98,7 @@ protected:
             op.Input().Click(ignore);
             op.WaitUntil([this] { return !ScriptRuns() && !GetScanSupport().IsScanning(); });
         });
-        EXPECT_TRUE(op.WaitDone());
+        EXPECT_TRUE(op.WaitDone()) << op.Failure();
         return {seen, question};
     }
 
