@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 threaded=(
   "test_Platform_Scripting Platform/Scripting:ScriptThreadTest\."             # the script thread
   "test_Services_ScriptingSupport Services/ScriptingSupport:ScriptHostTest\." # the watchdog
-  "test_Services Services:TerminationSignalsTest\.Bursts"                    # the termination signals
+  "test_Services Services:TerminationSignalsTest\.Bursts"                    # the termination signals, their look-up
   "test_PageView_Model PageView/Model:ThumbnailImageStorageTest\."           # the thumbnail loaders
   "test_Platform_Scanner Platform/Scanner:(SaneScannerTest|SaneWorkerCallTest)\." # the SANE worker
   "test_Platform_Objects Platform/Objects:(SafeFileWriteTest|JobThreadTest)\." # sync helpers, job thread

@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -35,6 +36,28 @@ QFont PanelFont(int pixels)
     QFont font = QApplication::font();
     font.setPixelSize(pixels);
     return font;
+}
+
+// The entries of a parameter's list: a blank, then its possible values.
+CArray<CUnicodeString> ListEntries(const CRegistrationParam& param)
+{
+    CArray<CUnicodeString> entries;
+    entries.Add(u" "_s);
+    for (const CUnicodeString& value : param.PossibleValues)
+        entries.Add(value);
+    return entries;
+}
+
+// The field shows the parameter's value.
+void ShowParamValue(QWidget* control, const CRegistrationParam& param)
+{
+    if (auto* list = qobject_cast<QComboBox*>(control)) {
+        list->setCurrentIndex(std::max(FindRegParamEntry(ListEntries(param), param.Value), 0));
+    } else {
+        auto* edit = static_cast<QLineEdit*>(control);
+        edit->setText(param.Value);
+        edit->setCursorPosition(0);
+    }
 }
 
 // A value field stores its text when it loses the focus; a refusal is shown and the field keeps its text.
@@ -71,8 +94,16 @@ template <class Control>
 void CRegParamField<Control>::focusOutEvent(QFocusEvent* event)
 {
     Control::focusOutEvent(event);
-    if (event->reason() != Qt::PopupFocusReason)
+    switch (event->reason()) {
+    case Qt::PopupFocusReason:
+        break;
+    case Qt::MenuBarFocusReason:
+        m_panel->OnKeyboardToMenuBar(this, m_name);
+        break;
+    default:
         CommitField(m_panel, m_name);
+        break;
+    }
 }
 
 template class CRegParamField<QLineEdit>;
@@ -95,13 +126,15 @@ CRegParamsPanel::CRegParamsPanel(CWorkspace& workspace, QPlainTextEdit* commentB
     title->setGeometry(Margin, Margin, RowWidth(width()), LineHeight);
     m_staticWindows.push_back(title);
     m_content->resize(viewport()->width(), Margin + LineHeight + Margin);
+    connect(qApp, &QApplication::focusChanged, this, &CRegParamsPanel::OnFocusChanged);
 }
 
 CRegParamsPanel::~CRegParamsPanel()
 {
-    // The fields go with the panel: nothing is stored any more.
+    // The fields go with the panel: nothing is stored any more, and their focus changes are no more the panel's.
     m_shownItem = nullptr;
     m_isClearing = true;
+    disconnect(qApp, &QApplication::focusChanged, this, &CRegParamsPanel::OnFocusChanged);
 }
 
 QLabel* CRegParamsPanel::GetTitle() const
@@ -143,8 +176,8 @@ void CRegParamsPanel::Rebuild(bool force)
     if (m_shownItem && item != m_shownItem && m_workspace.IsLeavingTree(*m_shownItem))
         LetShownItemGo();
     const bool sameKind = item && m_shownItem && item->GetType() == m_shownItem->GetType();
-    int32_t focusedField = sameKind ? GetFocusedFieldIndex() : -1;
-    const bool hadFocus = PanelHasFocus() || GetFocusedFieldIndex() >= 0;
+    int32_t focusedField = sameKind ? GetFieldInUseIndex() : -1;
+    const bool hadFocus = PanelHasFocus() || GetFieldInUseIndex() >= 0 || m_fieldOfMenuBar;
     // The same item again (a page added, a script's change, a move): the operator goes on typing where they were.
     std::optional<CFieldInUse> fieldInUse;
     if (item && item == m_shownItem)
@@ -184,21 +217,15 @@ void CRegParamsPanel::Rebuild(bool force)
             if (param.Type == RegistrationParamType::Text) {
                 auto* edit = new CRegParamEditBox(this, i, param.Name, m_content);
                 edit->setMaxLength(MaxRegistrationValueLength);
-                edit->setText(param.Value);
-                edit->setCursorPosition(0);
                 control = edit;
             } else {
                 auto* list = new CRegParamComboBox(this, i, param.Name, m_content);
                 list->setMaxVisibleItems(10);
-                CArray<CUnicodeString> entries;
-                entries.Add(u" "_s);
-                for (const CUnicodeString& value : param.PossibleValues)
-                    entries.Add(value);
-                for (const CUnicodeString& entry : entries)
+                for (const CUnicodeString& entry : ListEntries(param))
                     list->addItem(entry);
-                list->setCurrentIndex(std::max(FindRegParamEntry(entries, param.Value), 0));
                 control = list;
             }
+            ShowParamValue(control, param);
             ShowHeldValue(control, param.Name);
             control->setFont(m_valueFont);
             control->setGeometry(rect);
@@ -212,8 +239,26 @@ void CRegParamsPanel::Rebuild(bool force)
         window->show();
     m_content->resize(viewport()->width(), ScrollHeight(int32_t(m_valueControls.size())));
     setUpdatesEnabled(true);
-    if (hadFocus && !(fieldInUse && RestoreFieldInUse(*fieldInUse))) {
-        if (focusedField >= 0 && focusedField < GetFieldCount() && GetField(focusedField)->isEnabled())
+    if (!hadFocus)
+        return;
+    QWidget* restored = fieldInUse ? RestoreFieldInUse(*fieldInUse) : nullptr;
+    QWidget* sameField = focusedField >= 0 && focusedField < GetFieldCount() && GetField(focusedField)->isEnabled()
+                             ? GetField(focusedField)
+                             : nullptr;
+    if (m_fieldOfMenuBar) {
+        // The field waits for the menu bar to give the keyboard back; the first enabled one when the item has none
+        // of the operator's.
+        QWidget* waiting = restored ? restored : sameField;
+        if (!waiting) {
+            const auto enabled = std::find_if(m_valueControls.begin(), m_valueControls.end(),
+                                              [](const QWidget* control) { return control->isEnabled(); });
+            waiting = enabled != m_valueControls.end() ? *enabled : nullptr;
+        }
+        m_fieldOfMenuBar = waiting ? dynamic_cast<const CRegParamFieldState*>(waiting)->GetName() : CUnicodeString();
+        if (waiting && m_keyboardReturn)
+            m_keyboardReturn->setFocusProxy(waiting);
+    } else if (!restored) {
+        if (sameField)
             FocusField(focusedField);
         else
             MoveFocus(false);
@@ -237,6 +282,7 @@ void CRegParamsPanel::OnItemsRemoved(const CWorkspaceItemArray& items)
 
 void CRegParamsPanel::LetShownItemGo()
 {
+    HoldFieldOfLeavingItem();
     m_fieldOfLeavingItem = TakeFieldInUse();
     // The other fields' texts are named once it is known that they cannot be stored (a move keeps the item).
     HoldTypedTexts(m_fieldOfLeavingItem ? m_fieldOfLeavingItem->value.name : CUnicodeString());
@@ -260,7 +306,7 @@ void CRegParamsPanel::CommitValue(const CUnicodeString& name)
     if (!m_shownItem || m_isClearing || m_keepItemValues || m_keepFieldInUse)
         return;
     const CRegistrationParams& params = RegParamsOf(*m_shownItem);
-    const int32_t index = name.isEmpty() ? GetFocusedFieldIndex() : IndexOfRegistrationParam(params, name);
+    const int32_t index = name.isEmpty() ? GetFieldInUseIndex() : IndexOfRegistrationParam(params, name);
     if (index < 0 || index >= GetFieldCount() || index >= params.GetSize())
         return;
     const CUnicodeString text = TextOf(GetField(index));
@@ -291,13 +337,7 @@ void CRegParamsPanel::StoreHeldValues()
     if (!HasHeldValues() || m_committing || m_workspace.IsCallbackChangingItems())
         return;
     // The item that left the tree while the operator was in its field is not shown again.
-    if (const std::optional<CFieldInUse> left = std::exchange(m_fieldOfLeavingItem, std::nullopt);
-        left && left->typed) {
-        std::erase_if(m_heldValues, [&](const CHeldValue& held) {
-            return held.item == left->value.item && held.name == left->value.name;
-        });
-        m_heldValues.push_back(left->value);
-    }
+    HoldFieldOfLeavingItem();
     bool stored = false;
     QStringList refused;
     {
@@ -311,14 +351,18 @@ void CRegParamsPanel::StoreHeldValues()
                                             : index < 0 ? u"MSG_PY_KEPT_VALUE_PARAMETER_GONE"_s
                                                         : u"MSG_PY_KEPT_VALUE_PARAMETER_READ_ONLY"_s,
                                             {held.text.trimmed(), held.name, held.caption});
-                continue;
+            } else {
+                try {
+                    stored = CommitRegParamValue(*item, index, held.text) || stored;
+                    ForgetHeldValue(*item, held.name);
+                    continue;
+                } catch (const CException& error) {
+                    refused << error.GetMessage();
+                }
             }
-            try {
-                stored = CommitRegParamValue(*item, index, held.text) || stored;
-                ForgetHeldValue(*item, held.name);
-            } catch (const CException& error) {
-                refused << error.GetMessage();
-            }
+            // Named once: the field no longer shows it, and it is not held again when the item is shown no more.
+            if (m_shownItem && held.IsFor(*m_shownItem))
+                ShowStoredValue(held.name);
         }
     }
     // Shown once nothing is being stored: a box's event loop must not find the panel in the middle of it.
@@ -396,7 +440,7 @@ void CRegParamsPanel::ShowHeldValue(QWidget* control, const CUnicodeString& name
 
 std::optional<CRegParamsPanel::CFieldInUse> CRegParamsPanel::TakeFieldInUse() const
 {
-    const int32_t index = GetFocusedFieldIndex();
+    const int32_t index = GetFieldInUseIndex();
     if (index < 0)
         return std::nullopt;
     const QWidget* control = GetField(index);
@@ -414,17 +458,14 @@ std::optional<CRegParamsPanel::CFieldInUse> CRegParamsPanel::TakeFieldInUse() co
     return field;
 }
 
-bool CRegParamsPanel::RestoreFieldInUse(const CFieldInUse& field)
+QWidget* CRegParamsPanel::RestoreFieldInUse(const CFieldInUse& field)
 {
-    const auto found = std::find_if(m_valueControls.begin(), m_valueControls.end(), [&](QWidget* control) {
-        return dynamic_cast<CRegParamFieldState*>(control)->GetName() == field.value.name;
-    });
-    if (found == m_valueControls.end() || !(*found)->isEnabled()) {
+    QWidget* control = FindField(field.value.name);
+    if (!control || !control->isEnabled()) {
         if (field.typed)
             HoldValue(*m_shownItem, field.value.name, field.value.text);
-        return false;
+        return nullptr;
     }
-    QWidget* control = *found;
     if (field.typed) {
         if (auto* list = qobject_cast<QComboBox*>(control))
             list->setCurrentIndex(std::max(list->findText(field.value.text), 0));
@@ -445,10 +486,77 @@ bool CRegParamsPanel::RestoreFieldInUse(const CFieldInUse& field)
             edit->setCursorPosition(std::min(field.cursor, length));
         }
     }
-    // Not as Tab enters a field, which selects its whole text for the next key to replace.
-    control->setFocus(Qt::OtherFocusReason);
     ScrollIntoView(control);
-    return true;
+    // Not as Tab enters a field, which selects its whole text for the next key to replace.
+    if (!m_fieldOfMenuBar)
+        control->setFocus(Qt::OtherFocusReason);
+    return control;
+}
+
+QWidget* CRegParamsPanel::FindField(const CUnicodeString& name) const
+{
+    const auto found = std::find_if(m_valueControls.begin(), m_valueControls.end(), [&](const QWidget* control) {
+        return dynamic_cast<const CRegParamFieldState*>(control)->GetName() == name;
+    });
+    return found != m_valueControls.end() ? *found : nullptr;
+}
+
+void CRegParamsPanel::HoldFieldOfLeavingItem()
+{
+    const std::optional<CFieldInUse> left = std::exchange(m_fieldOfLeavingItem, std::nullopt);
+    if (!left || !left->typed)
+        return;
+    std::erase_if(m_heldValues, [&](const CHeldValue& held) {
+        return held.item == left->value.item && held.name == left->value.name;
+    });
+    m_heldValues.push_back(left->value);
+}
+
+void CRegParamsPanel::ShowStoredValue(const CUnicodeString& name)
+{
+    QWidget* control = FindField(name);
+    const int32_t inUse = GetFieldInUseIndex();
+    const CRegistrationParams& params = RegParamsOf(*m_shownItem);
+    const int32_t index = IndexOfRegistrationParam(params, name);
+    if (!control || (inUse >= 0 && GetField(inUse) == control) || index < 0)
+        return;
+    ShowParamValue(control, params[index]);
+    dynamic_cast<CRegParamFieldState*>(control)->SetTyped(false);
+}
+
+int32_t CRegParamsPanel::GetFieldInUseIndex() const
+{
+    const int32_t focused = GetFocusedFieldIndex();
+    if (focused >= 0 || !m_fieldOfMenuBar)
+        return focused;
+    const auto found = std::find(m_valueControls.begin(), m_valueControls.end(), FindField(*m_fieldOfMenuBar));
+    return found != m_valueControls.end() ? int32_t(found - m_valueControls.begin()) : -1;
+}
+
+void CRegParamsPanel::OnKeyboardToMenuBar(QWidget* field, const CUnicodeString& name)
+{
+    ForgetKeyboardReturn();
+    m_fieldOfMenuBar = name;
+    m_keyboardReturn = field;
+}
+
+void CRegParamsPanel::ForgetKeyboardReturn()
+{
+    if (QWidget* standIn = m_keyboardReturn.data();
+        standIn && std::find(m_valueControls.begin(), m_valueControls.end(), standIn) == m_valueControls.end())
+        standIn->deleteLater();
+    m_keyboardReturn.clear();
+}
+
+void CRegParamsPanel::OnFocusChanged(QWidget* old, QWidget* now)
+{
+    if (!m_fieldOfMenuBar || !qobject_cast<QMenuBar*>(old) || !now || now->window() != window())
+        return;
+    const QWidget* field = FindField(*std::exchange(m_fieldOfMenuBar, std::nullopt));
+    ForgetKeyboardReturn();
+    // The keyboard went from the menu bar elsewhere in the window: the operator left the field.
+    if (field && now != field && !field->isAncestorOf(now))
+        CommitField(this, dynamic_cast<const CRegParamFieldState*>(field)->GetName());
 }
 
 CUnicodeString CRegParamsPanel::TextOf(const QWidget* control)
@@ -554,9 +662,16 @@ void CRegParamsPanel::Clear()
     for (QWidget* window : m_staticWindows)
         delete window;
     m_staticWindows.clear();
-    for (QWidget* control : m_valueControls)
-        delete control;
+    for (QWidget* control : m_valueControls) {
+        if (control == m_keyboardReturn)
+            control->hide();
+        else
+            delete control;
+    }
     m_valueControls.clear();
+    // Until a field takes the place of the one the menu bar gives the keyboard back to, the panel takes it.
+    if (m_keyboardReturn)
+        m_keyboardReturn->setFocusProxy(this);
     m_isClearing = false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTabBar>
 
@@ -35,7 +36,8 @@ protected:
 };
 
 // A value field of the panel: shows its parameter's comment while it has the focus and stores its text
-// when it loses the focus (not when its own list or context menu opens).
+// when it loses the focus, but not when a menu takes the keyboard for a while (its own list or context menu, or
+// the window's menu bar opened from the keyboard), which gives it back to the field.
 template <class Control>
 class CRegParamField : public Control, public CRegParamFieldState
 {
@@ -92,6 +94,11 @@ public:
     bool HasHeldValues() const { return !m_heldValues.empty() || m_fieldOfLeavingItem; }
     void ShowComment(int32_t index);
     int32_t GetFocusedFieldIndex() const;
+    // The window's menu bar takes the keyboard from the field of the parameter, for the operator to walk its menus
+    // from the keyboard: the field stays the one the operator is in (a command chosen there stores its value
+    // first, as for a menu opened with the mouse), until the keyboard comes back to it or goes elsewhere, which
+    // stores the value as leaving the field does.
+    void OnKeyboardToMenuBar(QWidget* field, const CUnicodeString& name);
     // The focused field when it is an edit box, else null.
     QLineEdit* GetFocusedEdit() const;
     // Tab over the enabled fields: true when the focus moved (or went to the panel itself).
@@ -140,10 +147,22 @@ private:
     // The field shows the text held for the shown item's parameter, if any.
     void ShowHeldValue(QWidget* control, const CUnicodeString& name);
     CWorkspaceItem* FindHeldItem(const CHeldValue& held) const;
+    // A held value that was named, since it cannot be stored: its field shows what the shown item holds, unless the
+    // operator is typing there.
+    void ShowStoredValue(const CUnicodeString& name);
+    // The field the operator is in: the focused one, or the one whose keyboard the menu bar holds; -1 for none.
+    int32_t GetFieldInUseIndex() const;
+    QWidget* FindField(const CUnicodeString& name) const;
     std::optional<CFieldInUse> TakeFieldInUse() const;
-    // Gives the field back its text, cursor and selection and the focus; false when the item has no such field
-    // any more or it cannot be entered: a text typed there is then held (and named if it cannot be stored).
-    bool RestoreFieldInUse(const CFieldInUse& field);
+    // Gives the field back its text, cursor and selection, and the focus unless the menu bar holds the keyboard;
+    // null when the item has no such field any more or it cannot be entered: a text typed there is then held (and
+    // named if it cannot be stored).
+    QWidget* RestoreFieldInUse(const CFieldInUse& field);
+    // The field of the item that left the tree while the operator was in it waits with the other held values.
+    void HoldFieldOfLeavingItem();
+    void OnFocusChanged(QWidget* old, QWidget* now);
+    // The menu bar gives no keyboard back to the panel any more: a field kept only for that goes.
+    void ForgetKeyboardReturn();
     static CUnicodeString TextOf(const QWidget* control);
     // The shown item leaves the tree (deleted, or moved and put back): the panel shows no item, the field the
     // operator is in waits for the item to be shown again, and nothing of it is stored meanwhile.
@@ -170,8 +189,15 @@ private:
     bool m_rebuildPosted = false;
     std::vector<CHeldValue> m_heldValues;
     // The field the operator was in when the shown item left the tree: a move shows the item again, with the
-    // field as it was left; otherwise what was typed there is held once the command or script has ended.
+    // field as it was left; otherwise what was typed there is held once the command or script has ended, or once
+    // another shown item leaves.
     std::optional<CFieldInUse> m_fieldOfLeavingItem;
+    // While the window's menu bar holds the keyboard that it took from a field: the parameter of the field that
+    // takes it back (empty when the item now shown has none).
+    std::optional<CUnicodeString> m_fieldOfMenuBar;
+    // The field the menu bar gives the keyboard back to. When the panel is made again meanwhile it stays, hidden,
+    // and hands the keyboard on to the field that takes its place (its focus proxy), or to the panel.
+    QPointer<QWidget> m_keyboardReturn;
 };
 
 // The tabs over the panel: the batch's values (tab 0) and the document's (tab 1).

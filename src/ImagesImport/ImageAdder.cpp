@@ -2,6 +2,7 @@
 
 #include "ImagesImport/BarcodeSeparation.h"
 #include "ImagesImport/EmptyPageDetection.h"
+#include "ImagesImport/ImageFiles.h"
 #include "ImagesImport/PageProcessCallback.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Exceptions.h"
@@ -229,7 +230,9 @@ bool CImageAdder::AfterPage()
 
 TFailure CImageAdder::OnFailure(const CUnicodeString& path, const CUnicodeString& failure)
 {
-    const int32_t answer = AskOnError(Messages::Format(u"MSG_PY_FAIL_IMAGE_LOADING"_s, {path, failure}));
+    const CUnicodeString question = Messages::Format(u"MSG_PY_FAIL_IMAGE_LOADING"_s, {path, failure});
+    const auto ask = [&] { return AskOnError(question); };
+    const int32_t answer = m_passedOver ? m_passedOver->Answer(path, question, ask) : ask();
     if (answer == AbortRetryIgnore::Retry)
         return Retry;
     if (answer != AbortRetryIgnore::Abort && (m_mode == ImageAdderMode::Replace || m_doneCount < m_total)) {

@@ -20,6 +20,7 @@
 
 class CBatch;
 class CPage;
+class CPassedOverFiles;
 class CWorkspace;
 class CWorkspaceItem;
 class IPageProcessCallback;
@@ -81,6 +82,10 @@ public:
     // files to move: each becomes its page's file by a rename, never by a copy, and the progress counts the
     // files saved. A file that did not become a page is left where it was.
     void AddScannedFiles(const CArray<CScannedFile>& files);
+
+    // A pass over a folder: the failures of its files are answered through what earlier passes left there
+    // (CPassedOverFiles::Answer), which notes the damaged images let go. Null: every failure is asked.
+    void SetFolderMemory(CPassedOverFiles* passedOver) { m_passedOver = passedOver; }
 
     // Stops the scan before the next file or page; the pages added so far stay.
     void Cancel() { m_cancelled = true; }
@@ -145,4 +150,5 @@ private:
     CWorkspaceItemPtrArray m_heldItems;
     CArray<CWorkspaceItemKey> m_pageReferences;
     CHashTable<CUnicodeString> m_movedFiles;
+    CPassedOverFiles* m_passedOver = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Services/Settings/WorkspaceFiles.h"
 #include "Workspace/PageImages/PageImageLibrary.h"
+#include "Workspace/WorkspaceCallback.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -95,25 +96,50 @@ void RemoveUnreadableFiles(CArray<CUnicodeString>& files, CArray<CUnicodeString>
     files = std::move(kept);
 }
 
-QStringList CPassedOverFiles::Tell(const CArray<CUnicodeString>& passedOver)
+std::optional<CPassedOverFiles::CState> CPassedOverFiles::StateOf(const CUnicodeString& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return CState{uint64_t(info.st_dev), uint64_t(info.st_ino), uint32_t(info.st_mode), int64_t(info.st_size),
+                  int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+int32_t CPassedOverFiles::Answer(const CUnicodeString& path, const CUnicodeString& question,
+                                 const std::function<int32_t()>& ask)
+{
+    const std::optional<CState> state = StateOf(path);
+    const CEntry earlier = m_told.value(path);
+    const bool left = state && earlier.Ignored && earlier.State == *state;
+    const int32_t answer = left ? int32_t(AbortRetryIgnore::Ignore) : ask();
+    if (state && answer != AbortRetryIgnore::Abort && answer != AbortRetryIgnore::Retry) {
+        const auto noted = std::find_if(m_ignored.cbegin(), m_ignored.cend(),
+                                        [&](const QPair<QString, CEntry>& image) { return image.first == path; });
+        if (noted == m_ignored.cend())
+            m_ignored.append({path, CEntry{*state, true, question}});
+    }
+    return answer;
+}
+
+QStringList CPassedOverFiles::Tell(const CArray<CUnicodeString>& passedOver,
+                                   const CHashTable<CUnicodeString>& filesWithPages)
 {
     const CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
-    QHash<QString, CState> told;
+    QHash<QString, CEntry> told;
     QStringList texts;
     for (const CUnicodeString& path : passedOver) {
-        struct stat info
-        {
-        };
-        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        const std::optional<CState> state = StateOf(path);
+        if (!state)
             continue;
-        const CState state{uint64_t(info.st_dev), uint64_t(info.st_ino), uint32_t(info.st_mode), int64_t(info.st_size),
-                           int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
-        if (m_told.value(path) == state) {
-            told.insert(path, state);
+        if (const auto earlier = m_told.constFind(path);
+            earlier != m_told.cend() && !earlier->Ignored && earlier->State == *state) {
+            told.insert(path, *earlier);
             continue;
         }
         CUnicodeString why;
-        if (!S_ISREG(info.st_mode)) {
+        if (!S_ISREG(state->Mode)) {
             why = Messages::Format(u"ERR_PY_NOT_IMAGE_FILE"_s, {path});
         } else {
             // The library's own account of the file (reading a pipe put in its place meanwhile never waits).
@@ -125,8 +151,24 @@ QStringList CPassedOverFiles::Tell(const CArray<CUnicodeString>& passedOver)
                 why = e.GetMessage();
             }
         }
-        told.insert(path, state);
+        told.insert(path, CEntry{*state, false, {}});
         texts << Messages::Format(u"MSG_PY_FOLDER_FILE_LEFT"_s, {why});
+    }
+    // A damaged image is noted as it was when it failed: one changed since is put to the operator again.
+    for (const auto& [path, image] : std::as_const(m_ignored)) {
+        if (!StateOf(path))
+            continue;
+        const auto earlier = m_told.constFind(path);
+        const bool toldBefore = earlier != m_told.cend() && earlier->Ignored && earlier->State == image.State;
+        told.insert(path, image);
+        if (!toldBefore && !filesWithPages.Has(path))
+            texts << Messages::Format(u"MSG_PY_FOLDER_FILE_LEFT"_s, {image.Question});
+    }
+    m_ignored.clear();
+    // An answer that this pass did not come to holds while its file is unchanged.
+    for (auto earlier = m_told.cbegin(); earlier != m_told.cend(); ++earlier) {
+        if (earlier->Ignored && !told.contains(earlier.key()) && StateOf(earlier.key()) == earlier->State)
+            told.insert(earlier.key(), *earlier);
     }
     m_told = std::move(told);
     return texts;

@@ -18,6 +18,7 @@
 #include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/BatchTypes/BatchTypeFiles.h"
 #include "Workspace/BatchTypes/ScanSourceOptions.h"
+#include "Workspace/Items/Page.h"
 #include "Workspace/Scripts/EventScriptRunner.h"
 #include "Workspace/Workspace.h"
 
@@ -244,21 +245,39 @@ void CScanSupport::ScanFromFolder(const CUnicodeString& folder, bool removeLoade
         RemoveFilesStillBeingWritten(files, m_clock());
     RemoveUnreadableFiles(files, &passedOver);
     SortImageFiles(files);
-    const QStringList left = m_passedOver.Tell(passedOver);
-    for (const QString& text : left)
-        WriteLogRecord(text, {}, true, true);
     if (m_shell)
         m_shell->RunIdle();
-    m_imageAdder->AddFiles(files, removeLoadedFiles);
+    m_imageAdder->SetFolderMemory(&m_passedOver);
+    try {
+        m_imageAdder->AddFiles(files, removeLoadedFiles);
+    } catch (...) {
+        TellLeftFiles(passedOver);
+        throw;
+    }
     Hide();
-    if (m_callback && !left.isEmpty())
-        m_callback->ShowNote(left.size() == 1
-                                 ? left.first()
-                                 : Messages::Format(u"MSG_PY_FOLDER_FILES_LEFT"_s, {QString::number(left.size())}));
+    TellLeftFiles(passedOver);
     m_scanning = false;
     FinishImageAdder();
     m_imageAdder.reset();
     PostIdleWakeUp();
+}
+
+void CScanSupport::TellLeftFiles(const CArray<CUnicodeString>& passedOver)
+{
+    PY_ASSERT(m_imageAdder && m_workspace);
+    // A damaged image answered Ignore stays in the folder unless pages of it went in all the same.
+    CHashTable<CUnicodeString> filesWithPages;
+    for (const CWorkspaceItemKey& key : m_imageAdder->GetPageReferences()) {
+        if (const auto* page = dynamic_cast<const CPage*>(m_workspace->FindItem(key)))
+            filesWithPages.Add(page->SourceInfo->SourcePath + page->SourceInfo->SourceFile);
+    }
+    const QStringList left = m_passedOver.Tell(passedOver, filesWithPages);
+    for (const QString& text : left)
+        WriteLogRecord(text, {}, true, true);
+    if (m_callback && !left.isEmpty())
+        m_callback->ShowNote(left.size() == 1
+                                 ? left.first()
+                                 : Messages::Format(u"MSG_PY_FOLDER_FILES_LEFT"_s, {QString::number(left.size())}));
 }
 
 void CScanSupport::ScanWithScanner(int32_t profileId, int32_t sourceType, const CUnicodeString& sourceName,

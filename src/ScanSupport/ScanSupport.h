@@ -78,8 +78,9 @@ public:
     // Scans into the workspace with the scan-source options of its current batch type; mode is the image
     // adder's (ImageAdderMode). Returns once a real scanner has started, or once the virtual scanner's files
     // are added. Refusals raise after the run has been undone; a scan already running is left alone. The
-    // virtual scanner tells each file of its folder that it leaves there (CPassedOverFiles) once, in the log,
-    // and notes them in the status bar; a file it cannot add is put to the operator as the adder does.
+    // virtual scanner puts a damaged image to the operator as the adder does, once: an unchanged one that an
+    // earlier pass left (Ignore) is left again without asking. It tells each file of its folder that it
+    // leaves there (no image, or a damaged image let go) once, in the log, and notes them in the status bar.
     void Scan(CWorkspace* workspace, IPageProcessCallback* callback, int32_t mode);
     // Asks the running scan to stop.
     void CancelScan();
@@ -89,6 +90,9 @@ public:
 private:
     void InitComponent();
     void ScanFromFolder(const CUnicodeString& folder, bool removeLoadedFiles);
+    // Logs the files that the pass over the folder leaves there, each once (CPassedOverFiles), and notes
+    // them in the status bar.
+    void TellLeftFiles(const CArray<CUnicodeString>& passedOver);
     void ScanWithScanner(int32_t profileId, int32_t sourceType, const CUnicodeString& sourceName, int32_t uiType,
                          bool showOptionsBeforeScanning);
     void AbandonRun();
@@ -110,7 +114,7 @@ private:
     bool m_cancelled = false;
     IPageProcessCallback* m_callback = nullptr;
     CWorkspace* m_workspace = nullptr;
-    // The files that scans from a folder leave in it, told once each.
+    // The files that scans from a folder leave in it, told once each, and the answers about damaged images.
     CPassedOverFiles m_passedOver;
 };
 

@@ -176,6 +176,9 @@ public:
     // A batch that reading drops (its export is complete): its files go with it once the workspace file
     // no longer names it, unless an item that stays uses them.
     void NoteDroppedBatch(const CBatch& batch);
+    // An item whose selection mark reading took as none (a value other than a true or false one): counted for
+    // the start's log.
+    void NoteOddSelectionMark() { ++m_oddSelectionMarks; }
 
     // Names. CheckItemName gives the reason of a refusal in message.
     static bool CheckItemName(CUnicodeString name, bool isBatch, CUnicodeString& message);
@@ -339,7 +342,8 @@ private:
     static void WarnAndLog(const CUnicodeString& text);
     void EnsureUnsortedBatchType();
     void DeleteAllBatches();
-    // The selection as the items read are marked, without the marks the selection rules forbid (logged).
+    // The selection as the items read are marked, without the marks the selection rules forbid (logged); the
+    // marks that reading took as none are logged too.
     void RebuildSelection();
     // The batch of the selection, or the one the file names among the selected batches, becomes active.
     void ActivateSelectedBatch();
@@ -455,6 +459,8 @@ private:
     // The items whose selection mark is set, so that selection work follows the selection, not the tree.
     QSet<CWorkspaceItem*> m_selectedItems;
     int32_t m_selectionType = 0;
+    // The selection marks of the file being read that were taken as none.
+    int32_t m_oddSelectionMarks = 0;
     CWorkspaceItem* m_focusItem = nullptr;
     // The first selected document or page; null when not known.
     mutable CWorkspaceItem* m_firstSelected = nullptr;

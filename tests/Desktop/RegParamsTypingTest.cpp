@@ -185,7 +185,7 @@ TEST_F(RegParamsTypingTest, AFieldKeepsWhatIsTypedWhenThePaneIsMadeAgain)
             op.Input().Press("Tab");
             left = op.WaitUntil([&] { return !FieldHasFocus(0); });
         });
-        ASSERT_TRUE(op.WaitDone());
+        ASSERT_TRUE(op.WaitDone()) << op.Failure();
 
         EXPECT_TRUE(madeAgain) << "the pane was not made again";
         EXPECT_EQ(valueAfterTheChange, QString()) << "a value half typed was stored";
@@ -271,7 +271,7 @@ TEST_F(RegParamsTypingTest, BackFromAnotherWindowTheKeysGoToTheFieldLeft)
             op.Input().Press("Tab");
             left = op.WaitUntil([&] { return !FieldHasFocus(1); });
         });
-        ASSERT_TRUE(op.WaitDone());
+        ASSERT_TRUE(op.WaitDone()) << op.Failure();
 
         EXPECT_TRUE(madeAgain) << "the pane was not made again";
         EXPECT_TRUE(back);
@@ -347,7 +347,7 @@ TEST_F(RegParamsTypingTest, ADocumentAScriptMovesKeepsTheFieldInUse)
         op.Input().Press("Tab");
         left = op.WaitUntil([&] { return !FieldHasFocus(1); });
     });
-    ASSERT_TRUE(op.WaitDone());
+    ASSERT_TRUE(op.WaitDone()) << op.Failure();
 
     ASSERT_EQ(ran, true);
     EXPECT_EQ(document->GetBatch(), second);
@@ -365,23 +365,35 @@ TEST_F(RegParamsTypingTest, ADocumentAScriptMovesKeepsTheFieldInUse)
     EXPECT_EQ(warnings.warnings, QStringList());
 }
 
-// The operator types a value and leaves the field while a script runs, so the value waits for the script's end;
-// the script makes its parameter read-only meanwhile. Nothing is stored, and the warning names what was typed.
-TEST_F(RegParamsTypingTest, AValueKeptForAScriptThatMadeItsParameterReadOnlyIsNamed)
+// The operator types over a value and leaves the field while a script runs, so the value waits for the script's
+// end; the script makes its parameter read-only meanwhile. Nothing is stored, the warning names what was typed, and
+// from then on the greyed field shows the value stored: showing another item and coming back names it no more.
+TEST_F(RegParamsTypingTest, AValueKeptForAScriptThatMadeItsParameterReadOnlyIsNamedOnce)
 {
     AddButton(u"Locks"_s, u"Do Until ScriptProperties.Has(\"typed\")\n  Wait 10\nLoop\n"
                           u"Batches(0).BatchInfo.RegistrationProperties.Item(0).IsReadOnly = True"_s);
     SetScriptBusyAfter(std::chrono::minutes(10));
+    m_batch->RegistrationParameters.Change([](auto& values) { values[0].Value = u"ACME Corp"_s; });
+    Panel().Rebuild(true);
     const QString caption = m_batch->GetCaption();
     std::optional<bool> ran;
     bool left = false;
     QString said;
+    QString shownAfterTheScript;
+    QStringList warnedAfterTheScript;
+    QString shownBackFromAnotherItem;
     CDesktopOperator op(m_frame.get());
     op.Start([&](CDesktopOperator& op) {
         if (!ClickField(op, *this, 0))
             return;
         op.Post([&] { ran = Run(Command::FirstScriptButton); });
-        if (!op.WaitUntil([&] { return ScriptRuns(); }) || !TypeIntoField(op, *this, 0, u"ACME"_s))
+        if (!op.WaitUntil([&] { return ScriptRuns(); }))
+            return;
+        // Over the whole text.
+        op.Input().Press("End");
+        op.Input().Press("Home", {"Shift_L"});
+        if (!op.WaitUntil([&] { return static_cast<QLineEdit*>(Panel().GetField(0))->hasSelectedText(); }) ||
+            !TypeIntoField(op, *this, 0, u"ZZZ"_s))
             return;
         op.Input().Press("Tab");
         left = op.WaitUntil([&] { return !FieldHasFocus(0); });
@@ -389,15 +401,29 @@ TEST_F(RegParamsTypingTest, AValueKeptForAScriptThatMadeItsParameterReadOnlyIsNa
             said = m_frame->statusBar()->currentMessage();
             SetScriptProperty(u"typed"_s);
         });
-        op.WaitUntil([&] { return ran.has_value(); });
+        if (!op.WaitUntil([&] { return ran.has_value(); }))
+            return;
+        op.OnWindow([&] {
+            shownAfterTheScript = FieldText(0);
+            warnedAfterTheScript = warnings.warnings;
+            // Another batch is shown, then this one again, each time with the window's idle pass.
+            Run(Command::NewBatch);
+            Workspace().SelectItem(m_batch, false, false);
+            m_frame->UpdateCommands();
+            shownBackFromAnotherItem = FieldText(0);
+        });
     });
-    ASSERT_TRUE(op.WaitDone());
+    ASSERT_TRUE(op.WaitDone()) << op.Failure();
 
     ASSERT_EQ(ran, true);
     EXPECT_TRUE(left);
     EXPECT_EQ(said, Messages::Text(u"MSG_PY_VALUE_KEPT_FOR_SCRIPT"_s));
     EXPECT_TRUE(m_batch->RegistrationParameters[0].IsReadOnly);
-    EXPECT_EQ(m_batch->RegistrationParameters[0].Value, QString());
-    EXPECT_EQ(warnings.warnings, QStringList{Messages::Format(u"MSG_PY_KEPT_VALUE_PARAMETER_READ_ONLY"_s,
-                                                              {u"ACME"_s, u"Customer"_s, caption})});
+    EXPECT_EQ(m_batch->RegistrationParameters[0].Value, u"ACME Corp"_s);
+    const QStringList named{
+        Messages::Format(u"MSG_PY_KEPT_VALUE_PARAMETER_READ_ONLY"_s, {u"ZZZ"_s, u"Customer"_s, caption})};
+    EXPECT_EQ(warnedAfterTheScript, named);
+    EXPECT_EQ(shownAfterTheScript, u"ACME Corp"_s);
+    EXPECT_EQ(shownBackFromAnotherItem, u"ACME Corp"_s);
+    EXPECT_EQ(warnings.warnings, named);
 }

@@ -120,7 +120,7 @@ TEST_F(StopBarKeysTest, KeysMeantForTheWindowNeverStopTheOperatorsScript)
         op.WaitUntil([&] { return ran.has_value(); });
         typedAfter = TypeIntoField(op, *this, 0, u"ok"_s);
     });
-    ASSERT_TRUE(op.WaitDone());
+    ASSERT_TRUE(op.WaitDone()) << op.Failure();
 
     ExpectEachAttemptFlashedAndChangedNothing(attempts);
     EXPECT_EQ(ran, std::optional<bool>(true));
@@ -151,7 +151,7 @@ TEST_F(StopBarKeysTest, KeysTypedWhileTheClosingScriptWaitsLetItAnswer)
         op.OnWindow([&] { SetScriptProperty(u"tried"_s); });
         answered = op.WaitUntil([&] { return !ScriptRuns() && !warnings.warnings.isEmpty(); });
     });
-    ASSERT_TRUE(op.WaitDone());
+    ASSERT_TRUE(op.WaitDone()) << op.Failure();
 
     ExpectEachAttemptFlashedAndChangedNothing(attempts);
     EXPECT_TRUE(answered);
@@ -200,7 +200,7 @@ TEST_F(StopBarKeysTest, TypingOnAsTheBarComesUpLetsTheScriptEnd)
         op.Input().Press("Tab");
         left = op.WaitUntil([&] { return !FieldHasFocus(0); });
     });
-    ASSERT_TRUE(op.WaitDone());
+    ASSERT_TRUE(op.WaitDone()) << op.Failure();
 
     EXPECT_EQ(ran, std::optional<bool>(true));
     EXPECT_EQ(m_batch->GetName(), u"Renamed"_s) << "the script was stopped";
@@ -243,7 +243,7 @@ TEST_F(StopBarKeysTest, AtTheBarOnlyItsAccessKeyStopsTheScript)
         op.Input().Press("s", {"Alt_L"});
         op.WaitUntil([&] { return ran.has_value(); });
     });
-    ASSERT_TRUE(op.WaitDone());
+    ASSERT_TRUE(op.WaitDone()) << op.Failure();
 
     EXPECT_TRUE(wentToTheBar);
     EXPECT_EQ(flashedAndRuns, (QList<bool>{true, true}));
@@ -315,7 +315,7 @@ TEST_F(StopBarKeysTest, TheAccessKeyStopsTheScriptFromTheMainWindow)
             keyboardStayed = op.OnWindow([&] { return QApplication::focusWidget() == widget; });
             op.OnWindow([this] { Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"tried"_s); }); });
         });
-        ASSERT_TRUE(op.WaitDone());
+        ASSERT_TRUE(op.WaitDone()) << op.Failure();
 
         EXPECT_TRUE(barText.contains(u"Alt+S"_s)) << barText.toStdString();
         EXPECT_EQ(lettersFlashed, (QList<bool>{true, true}));
@@ -374,7 +374,7 @@ TEST_F(StopBarKeysTest, KeysTypedBeforeTheBarOfABusyScriptReachTheField)
         op.Input().Press("Tab");
         left = op.WaitUntil([&] { return !FieldHasFocus(0); });
     });
-    ASSERT_TRUE(op.WaitDone());
+    ASSERT_TRUE(op.WaitDone()) << op.Failure();
 
     ASSERT_TRUE(typedBeforeTheBar) << "the bar came up before the operator had typed";
     EXPECT_EQ(textAtShow, QString()) << "the keys reached the field before the bar";

@@ -18,6 +18,7 @@
 #include "Support/SaneTestDevice.h"
 #include "Support/SavedWorkspace.h"
 #include "Support/SmallScanSettings.h"
+#include "Support/TestFiles.h"
 #include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/BatchTypes/ScanSourceOptions.h"
 #include "Workspace/Items/Batch.h"
@@ -28,10 +29,15 @@
 #include <QPushButton>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QMessageBox>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <optional>
@@ -46,6 +52,48 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace
 {
+// The window's automation service on a session bus of the test's own, and another program's connection to it.
+class CAutomationBus
+{
+public:
+    explicit CAutomationBus(CMainFrame& frame) : m_frame(frame) {}
+    ~CAutomationBus()
+    {
+        m_server.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("frame-server"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("frame-client"));
+    }
+
+    // False, with the reason, when the bus or the service did not come up.
+    bool Start(CUnicodeString& reason)
+    {
+        const QString address = m_bus.Start();
+        if (address.isEmpty()) {
+            reason = QStringLiteral("no session bus");
+            return false;
+        }
+        m_server.emplace(m_frame);
+        m_client = QDBusConnection::connectToBus(address, QStringLiteral("frame-client"));
+        return m_server->Register(QDBusConnection::connectToBus(address, QStringLiteral("frame-server")), reason);
+    }
+
+    // The answer to the request to scan with the scanner, as its caller gets it.
+    QDBusMessage ScanWithScanner(const QString& scanner)
+    {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
+                                           AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
+        call << scanner;
+        return m_client.call(call, QDBus::BlockWithGui, 60000);
+    }
+
+private:
+    CMainFrame& m_frame;
+    CPrivateSessionBus m_bus;
+    std::optional<CAutomationServer> m_server;
+    QDBusConnection m_client{QString()};
+};
+
 // The main window with its workspace and the scanning service, as the start-up leaves them.
 class MainFrameTest : public WindowTest
 {
@@ -341,45 +389,111 @@ TEST_F(MainFrameTest, FailedScanRequestsOverTheBusAreShownToTheOperator)
     workspace.BatchTypes.FindByUID(workspace.GetCurrentBatchTypeUID())->Separation.BatchSeparationType =
         BatchSeparation::Never;
 
-    CPrivateSessionBus bus;
-    const QString address = bus.Start();
-    ASSERT_FALSE(address.isEmpty());
-    QDBusConnection serverBus = QDBusConnection::connectToBus(address, QStringLiteral("frame-server"));
-    QDBusConnection clientBus = QDBusConnection::connectToBus(address, QStringLiteral("frame-client"));
+    CAutomationBus bus(*m_frame);
+    CUnicodeString reason;
+    ASSERT_TRUE(bus.Start(reason)) << qPrintable(reason);
+    const struct
     {
-        CAutomationServer server(*m_frame);
-        CUnicodeString reason;
-        ASSERT_TRUE(server.Register(serverBus, reason)) << qPrintable(reason);
-        const struct
-        {
-            const char* what;
-            std::function<void()> arrange;
-            QString name;
-            QString text;
-        } cases[] = {
-            {"the active batch is being exported", [&] { batch->SetExportStage(ExportStage::Process); },
-             SaneTestDevice::DeviceName, Messages::Text(QStringLiteral("ERR_PY_MODIFY_EXPORTING_BATCH"))},
-            {"the name is too long", [&] { batch->SetExportStage(ExportStage::Before); },
-             QString(CPellaryAutoObj::MaxScannerNameLength + 1, u'x'),
-             Messages::Format(QStringLiteral("ERR_PY_AUTOMATION_NAME_TOO_LONG"),
-                              {QString::number(CPellaryAutoObj::MaxScannerNameLength)})},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.what);
-            c.arrange();
-            warnings.warnings.clear();
-            QDBusMessage call =
-                QDBusMessage::createMethodCall(AutomationServer::ServiceName, AutomationServer::ObjectPath,
-                                               AutomationServer::InterfaceName, QStringLiteral("ScanWithScanner"));
-            call << c.name;
-            const QDBusMessage reply = clientBus.call(call, QDBus::BlockWithGui, 60000);
-            ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
-            EXPECT_EQ(reply.errorMessage(), c.text);
-            SaneTestDevice::WaitUntil([&] { return !warnings.warnings.isEmpty(); });
-            EXPECT_EQ(warnings.warnings, QStringList{c.text});
-            EXPECT_FALSE(m_scanSupport->IsScanning());
-        }
+        const char* what;
+        std::function<void()> arrange;
+        QString name;
+        QString text;
+    } cases[] = {
+        {"the active batch is being exported", [&] { batch->SetExportStage(ExportStage::Process); },
+         SaneTestDevice::DeviceName, Messages::Text(QStringLiteral("ERR_PY_MODIFY_EXPORTING_BATCH"))},
+        {"the name is too long", [&] { batch->SetExportStage(ExportStage::Before); },
+         QString(CPellaryAutoObj::MaxScannerNameLength + 1, u'x'),
+         Messages::Format(QStringLiteral("ERR_PY_AUTOMATION_NAME_TOO_LONG"),
+                          {QString::number(CPellaryAutoObj::MaxScannerNameLength)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        warnings.warnings.clear();
+        const QDBusMessage reply = bus.ScanWithScanner(c.name);
+        ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(reply.errorMessage(), c.text);
+        SaneTestDevice::WaitUntil([&] { return !warnings.warnings.isEmpty(); });
+        EXPECT_EQ(warnings.warnings, QStringList{c.text});
+        EXPECT_FALSE(m_scanSupport->IsScanning());
     }
-    QDBusConnection::disconnectFromBus(QStringLiteral("frame-server"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("frame-client"));
+}
+
+// A pass over a folder that another program asks for over the bus takes the road of every scan: the source
+// dialog, then the folder, whose files are moved in. A damaged image there is put to the operator once; later
+// requests over the unchanged folder leave it without asking anyone, the status bar tells it as left once,
+// and it is asked again once it changed. It never leaves the folder.
+TEST_F(MainFrameTest, DamagedImageOfAFolderScannedOverTheBusIsAskedOnce)
+{
+    RecordingWarningSink warnings;
+    m_frame->Create();
+    CWorkspace& workspace = *m_frame->GetWorkspace();
+    CBatchType* batchType = workspace.BatchTypes.FindByUID(workspace.GetCurrentBatchTypeUID());
+    ASSERT_TRUE(batchType);
+    const QString folder = Path(QStringLiteral("hot"));
+    QDir().mkpath(folder);
+    batchType->ScanSource.SourceType = ScanSourceType::VirtualScan;
+    batchType->ScanSource.SourceName = folder;
+    batchType->ScanSource.RemoveLoadedFiles = true;
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = QDir(folder).filePath(name);
+        WriteFile(path, bytes);
+        // Left alone long enough to be taken from a hot folder.
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite) &&
+                    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
+        return path;
+    };
+    QImage image(200, 150, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&encoded, "PNG"));
+    const QString good = write(QStringLiteral("a.png"), encoded.data());
+    const QByteArray cut = encoded.data().left(encoded.data().size() / 2);
+    const QString damaged = write(QStringLiteral("b.png"), cut);
+
+    int sourceDialogs = 0;
+    QStringList questions;
+    m_frame->SetDialogRunner([&](QDialog& dialog) {
+        if (auto* sources = dynamic_cast<CSelectScanSourceDlg*>(&dialog)) {
+            ++sourceDialogs;
+            sources->accept();
+            return sources->result();
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            questions << box->text();
+            return int(QMessageBox::Ignore);
+        }
+        return int(QDialog::Rejected);
+    });
+
+    CAutomationBus bus(*m_frame);
+    CUnicodeString reason;
+    ASSERT_TRUE(bus.Start(reason)) << qPrintable(reason);
+    const auto pass = [&] {
+        const int before = sourceDialogs;
+        const QDBusMessage reply = bus.ScanWithScanner(QStringLiteral("Folder"));
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+        SaneTestDevice::WaitUntil([&] { return sourceDialogs > before && !m_scanSupport->IsScanning(); });
+        ASSERT_EQ(sourceDialogs, before + 1);
+    };
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        pass();
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_TRUE(questions[0].contains(damaged)) << qPrintable(questions[0]);
+        EXPECT_EQ(PageCount(), 1);
+        // Told once, by the pass that left it.
+        EXPECT_EQ(m_frame->statusBar()->currentMessage(),
+                  i == 1 ? Messages::Format(QStringLiteral("MSG_PY_FOLDER_FILE_LEFT"), {questions[0]}) : QString());
+    }
+    EXPECT_FALSE(QFile::exists(good));
+    EXPECT_EQ(ReadFile(damaged), cut);
+
+    write(QStringLiteral("b.png"), cut.left(cut.size() / 2));
+    pass();
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_TRUE(QFile::exists(damaged));
+    EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
 }

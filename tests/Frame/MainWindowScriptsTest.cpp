@@ -9,10 +9,12 @@
 #include "Platform/Objects/FileSystem.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Window/DialogDismisser.h"
+#include "Services/Process/RegisteredMessages.h"
 #include "Services/Settings/AppFolders.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Shell/CommandTable.h"
 #include "Support/RegistrationParamMaker.h"
+#include "Support/SavedWorkspace.h"
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
 #include "Workspace/Items/Page.h"
@@ -33,6 +35,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 using namespace Qt::StringLiterals;
 
@@ -61,6 +64,45 @@ protected:
         batch.SetName(u"Mail"_s, {});
         Workspace().SelectItem(&batch, false, false);
         Panel().Rebuild(true);
+    }
+
+    // The workspace holds two new batches in place of those it had; the first holds the letters, documents of one
+    // page each with the empty value "Sender", in their order, and the pane shows the first letter.
+    void StartWithLetters(std::span<CDocument*> letters)
+    {
+        CWorkspaceItemArray batches;
+        for (CWorkspaceItem* batch = Workspace().First(); batch; batch = batch->Next())
+            batches.Add(batch);
+        if (!batches.IsEmpty())
+            Workspace().DeleteBatches(batches, false);
+        ASSERT_TRUE(Run(Command::NewBatch));
+        ASSERT_TRUE(Run(Command::NewBatch));
+        auto* first = static_cast<CBatch*>(Workspace().First());
+        for (CWorkspaceItem* place = first; CDocument * &letter : letters) {
+            letter = first->AddDocument(place, place == first, true, {}, 2, nullptr, u"Letter"_s, {}, -1, {}, {});
+            letter->RegistrationParameters.Change([](auto& v) { v.Add(MakeRegParam("Sender")); });
+            first->AddPage(letter, true, -1, 0, Workspace().AllocatePageID(), CPageSourceInfo(), -1, -1, true);
+            place = letter;
+        }
+        Workspace().SelectItem(letters[0], false, false);
+        Panel().Rebuild(true);
+        ASSERT_EQ(Panel().GetShownItem(), letters[0]);
+    }
+
+    // Runs the script of the button; while it waits for the script property "tried", the operator types "ACME" into
+    // the pane's first field and does what afterTyping says, then "tried" is set. False when the command did not run.
+    bool RunWhileTheOperatorTypes(int32_t button, const std::function<void()>& afterTyping)
+    {
+        QMetaObject::invokeMethod(
+            m_frame.get(),
+            [&] {
+                Panel().FocusField(0);
+                QTest::keyClicks(Panel().GetField(0), u"ACME"_s);
+                afterTyping();
+                Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
+            },
+            Qt::QueuedConnection);
+        return Run(Command::FirstScriptButton + button);
     }
 
     // Read when asked: the catalogue is not there yet while statics are made.
@@ -379,16 +421,7 @@ TEST_F(MainWindowScriptsTest, AValueTypedWhileTheScriptRunsIsStoredAfterIt)
         });
         const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
         warnings.warnings.clear();
-        QMetaObject::invokeMethod(
-            m_frame.get(),
-            [&] {
-                Panel().FocusField(0);
-                QTest::keyClicks(Panel().GetField(0), u"ACME"_s);
-                c.afterTyping();
-                Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
-            },
-            Qt::QueuedConnection);
-        ASSERT_TRUE(Run(Command::FirstScriptButton + c.button));
+        ASSERT_TRUE(RunWhileTheOperatorTypes(c.button, c.afterTyping));
 
         EXPECT_EQ(warnings.warnings, QStringList());
         EXPECT_EQ(batch->GetName(), c.changed ? u"Renamed"_s : u"Mail"_s);
@@ -406,9 +439,9 @@ TEST_F(MainWindowScriptsTest, AValueTypedWhileTheScriptRunsIsStoredAfterIt)
 }
 
 // A toolbar script renames the shown batch and sets one of its values; the operator then types a value and
-// leaves its field. Undo takes back the typed value, the next Undo the whole run, its value with its name, and
-// Redo brings back each step again.
-TEST_F(MainWindowScriptsTest, TheValueAScriptSetGoesWithTheRunsUndoStep)
+// leaves its field. Undo takes back the typed value, the next Undo the run's rename and leaves the value the
+// script set; Redo brings back each step again.
+TEST_F(MainWindowScriptsTest, TheRunsUndoStepTakesBackItsRenameAndLeavesTheValueItSet)
 {
     AddButton(
         u"Changes the batch"_s,
@@ -433,7 +466,7 @@ TEST_F(MainWindowScriptsTest, TheValueAScriptSetGoesWithTheRunsUndoStep)
     QTest::keyClicks(Panel().GetField(0), u"ACME"_s);
     Tree().setFocus();
     const QStringList steps[] = {
-        {u"Mail"_s, QString(), QString()},
+        {u"Mail"_s, QString(), u"North"_s},
         {u"Renamed"_s, QString(), u"North"_s},
         {u"Renamed"_s, u"ACME"_s, u"North"_s},
     };
@@ -448,6 +481,37 @@ TEST_F(MainWindowScriptsTest, TheValueAScriptSetGoesWithTheRunsUndoStep)
         ASSERT_TRUE(Run(Command::EditRedo));
         EXPECT_EQ(state(), steps[step]) << "redone up to step " << step;
     }
+}
+
+// The station's start-up script sets values of a batch forty times after the operator renamed it: Undo then
+// still takes back the operator's rename, and the values stay as the script left them, in the workspace file
+// too.
+TEST_F(MainWindowScriptsTest, AStartUpScriptThatSetsValuesLeavesTheOperatorsRenameToUndo)
+{
+    SetEventScript(ScriptEvent::OnStationStarted,
+                   u"Set B = Batches(0)\nSet P = B.BatchInfo.RegistrationProperties\nFor i = 1 To 20\n"
+                   u"  P.Item(1).Value = \"North \" & i\n  B.ScriptProperties.Set \"Started\", \"round \" & i\nNext"_s);
+    ASSERT_TRUE(Run(Command::NewBatch));
+    auto* batch = static_cast<CBatch*>(Workspace().First());
+    ShowMailBatch(*batch);
+    Tree().FinishRename(batch, u"Post"_s);
+    ASSERT_EQ(batch->GetName(), u"Post"_s);
+    const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
+
+    PostRegisteredMessage(m_frame.get(), WM_QUORV_PELLARY_STARTUP);
+    QCoreApplication::sendPostedEvents(m_frame.get(), WM_QUORV_PELLARY_STARTUP);
+    EXPECT_EQ(warnings.warnings, QStringList());
+    EXPECT_EQ(batch->RegistrationParameters[1].Value, u"North 20"_s);
+    EXPECT_EQ(batch->CustomProperties->Get(u"Started"_s), u"round 20"_s);
+    EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups);
+    const QString saved = SavedWorkspaceText();
+    EXPECT_TRUE(saved.contains(u"North 20"_s));
+    EXPECT_TRUE(saved.contains(u"round 20"_s));
+
+    ASSERT_TRUE(Run(Command::EditUndo));
+    EXPECT_EQ(batch->GetName(), u"Mail"_s);
+    EXPECT_EQ(batch->RegistrationParameters[1].Value, u"North 20"_s);
+    EXPECT_EQ(batch->CustomProperties->Get(u"Started"_s), u"round 20"_s);
 }
 
 // A value the operator typed for a document and left while the operator's script runs is kept for that
@@ -487,36 +551,18 @@ TEST_F(MainWindowScriptsTest, AValueKeptForTheScriptFollowsItsDocumentOrIsNamed)
     for (int32_t button = 0; const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"tried"_s); });
-        CWorkspaceItemArray batches;
-        for (CWorkspaceItem* batch = Workspace().First(); batch; batch = batch->Next())
-            batches.Add(batch);
-        if (!batches.IsEmpty())
-            Workspace().DeleteBatches(batches, false);
-        ASSERT_TRUE(Run(Command::NewBatch));
-        ASSERT_TRUE(Run(Command::NewBatch));
+        CDocument* document = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartWithLetters({&document, 1}));
         auto* first = static_cast<CBatch*>(Workspace().First());
-        CDocument* document = first->AddDocument(first, true, true, {}, 2, nullptr, u"Letter"_s, {}, -1, {}, {});
-        document->RegistrationParameters.Change([](auto& v) { v.Add(MakeRegParam("Sender")); });
-        first->AddPage(document, true, -1, 0, Workspace().AllocatePageID(), CPageSourceInfo(), -1, -1, true);
         const int32_t documentId = document->GetId();
         const QString caption = document->GetCaption();
-        Workspace().SelectItem(document, false, false);
-        Panel().Rebuild(true);
-        ASSERT_EQ(Panel().GetShownItem(), document);
         const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
         warnings.warnings.clear();
         QString said;
-        QMetaObject::invokeMethod(
-            m_frame.get(),
-            [&] {
-                Panel().FocusField(0);
-                QTest::keyClicks(Panel().GetField(0), u"ACME"_s);
-                m_frame->GetBatchTreeFrame()->GetTreeView().setFocus();
-                said = m_frame->statusBar()->currentMessage();
-                Workspace().CustomProperties.Change([](auto& p) { p.SetAt(u"tried"_s, u"yes"_s); });
-            },
-            Qt::QueuedConnection);
-        ASSERT_TRUE(Run(Command::FirstScriptButton + button++));
+        ASSERT_TRUE(RunWhileTheOperatorTypes(button++, [&] {
+            m_frame->GetBatchTreeFrame()->GetTreeView().setFocus();
+            said = m_frame->statusBar()->currentMessage();
+        }));
 
         EXPECT_EQ(said, Messages::Text(u"MSG_PY_VALUE_KEPT_FOR_SCRIPT"_s));
         EXPECT_EQ(m_frame->statusBar()->currentMessage(), QString()) << "the script has ended";
@@ -530,6 +576,57 @@ TEST_F(MainWindowScriptsTest, AValueKeptForTheScriptFollowsItsDocumentOrIsNamed)
         } else {
             EXPECT_EQ(warnings.warnings,
                       QStringList{Messages::Format(QString::fromLatin1(c.warning), {u"ACME"_s, u"Sender"_s, caption})});
+        }
+    }
+}
+
+// The operator is typing in a field of the shown document when the script takes that document out of the tree;
+// the script then shows another document and takes it out too, before what was typed could be stored. What was
+// typed for the first document is not lost: it is stored there when the document is still in the workspace, else
+// the warning names it.
+TEST_F(MainWindowScriptsTest, WhatWasTypedForTwoDocumentsThatLeaveIsStoredOrNamed)
+{
+    m_frame->resize(1000, 700);
+    m_frame->show();
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    m_frame->ShowRegParams(true);
+    const QString showsTheSecondAndDeletesIt =
+        u"\nClearSelection\nBatches(0).Children(0).IsSelected = True\nDeleteItem Batches(0).Children(0)"_s;
+    const struct
+    {
+        const char* what;
+        QString takesTheFirstOut;
+        bool kept;
+    } cases[] = {
+        {"the first is deleted", u"DeleteItem Batches(0).Children(0)"_s, false},
+        {"the first is moved into another batch", u"Batches(0).Children(0).Move Batches(1)"_s, true},
+    };
+    for (const auto& c : cases)
+        AddButton(QString::fromLatin1(c.what), u"Do Until ScriptProperties.Has(\"tried\")\n  Wait 10\nLoop\n"_s +
+                                                   c.takesTheFirstOut + showsTheSecondAndDeletesIt);
+    for (int32_t button = 0; const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace().CustomProperties.Change([](auto& p) { p.Delete(u"tried"_s); });
+        CDocument* letters[2] = {};
+        ASSERT_NO_FATAL_FAILURE(StartWithLetters(letters));
+        auto* first = static_cast<CBatch*>(Workspace().First());
+        const int32_t documentId = letters[0]->GetId();
+        const QString caption = letters[0]->GetCaption();
+        warnings.warnings.clear();
+        // The operator stays in the field.
+        ASSERT_TRUE(RunWhileTheOperatorTypes(button++, [] {}));
+
+        CWorkspaceItem* found = Workspace().FindItem({first->GetId(), documentId, -1}, true);
+        if (c.kept) {
+            ASSERT_NE(found, nullptr);
+            ASSERT_EQ(found->GetType(), ItemType::Document);
+            EXPECT_EQ(static_cast<CDocument*>(found)->RegistrationParameters[0].Value, u"ACME"_s);
+            EXPECT_EQ(warnings.warnings, QStringList());
+        } else {
+            EXPECT_TRUE(!found || found->GetType() != ItemType::Document);
+            EXPECT_EQ(warnings.warnings, QStringList{Messages::Format(u"MSG_PY_KEPT_VALUE_ITEM_GONE"_s,
+                                                                      {u"ACME"_s, u"Sender"_s, caption})});
         }
     }
 }

@@ -28,6 +28,7 @@
 #include "Workspace/Scripts/WorkspaceScriptObject.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -94,7 +95,7 @@ public:
         questions.append(text);
         if (onQuestion)
             onQuestion();
-        return AbortRetryIgnore::Ignore;
+        return answer ? answer(text) : int32_t(AbortRetryIgnore::Ignore);
     }
     void PumpMessages() override
     {
@@ -109,6 +110,8 @@ public:
     int hides = 0;
     std::function<void()> onPump;
     std::function<void()> onQuestion;
+    // The operator's answer to a question; Ignore when not set.
+    std::function<int32_t(const QString& question)> answer;
 };
 
 // The rows as "name/type/own/native" texts, for comparison and failure messages.
@@ -816,6 +819,250 @@ TEST_F(ScanSupportTest, EntriesOfAFolderThatAreNoImagesAreToldOnce)
         ASSERT_EQ(m_pages.notes.size(), 2);
         EXPECT_TRUE(m_pages.notes[1].contains(paths[letter])) << m_pages.notes[1].toStdString();
     }
+}
+
+namespace
+{
+// An image file of a scanned folder, written whole and then damaged where a reader looks.
+struct CDamagedImage
+{
+    QString path;
+    QByteArray whole;
+    QByteArray damaged;
+};
+
+// A picture of noise, which its encodings cannot squeeze: a cut file lacks most of its pixels.
+QImage NoisePicture()
+{
+    QImage picture(160, 120, QImage::Format_RGB32);
+    uint32_t seed = 5;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, QRgb((seed = seed * 1103515245 + 12345) >> 8));
+    return picture;
+}
+
+QByteArray Encoded(const QImage& picture, const char* format)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(picture.save(&buffer, format));
+    return buffer.data();
+}
+
+// Writes the damaged image "<name>.<extension>" of a kind (cycling through cut JPEG files, TIFF files of an
+// unknown compression, PNG files with a wrong checksum and PNG files cut in half) into the folder.
+CDamagedImage WriteDamagedImage(const QString& folder, const QString& name, int kind)
+{
+    const QImage picture = NoisePicture();
+    CDamagedImage image;
+    switch (kind % 4) {
+    case 0:
+        image.path = QDir(folder).filePath(name + QStringLiteral(".jpg"));
+        image.whole = Encoded(picture, "JPG");
+        image.damaged = image.whole.left(image.whole.size() / 2);
+        break;
+    case 1: {
+        image.path = QDir(folder).filePath(name + QStringLiteral(".tif"));
+        const auto page = PageAnalysisTest::WhitePage(60, 80, 100);
+        PageAnalysisTest::WriteImageFile(image.path, {page.get()});
+        image.whole = ReadFile(image.path);
+        SetTiffEntry(image.path, 259, 34999);
+        image.damaged = ReadFile(image.path);
+        break;
+    }
+    case 2:
+        image.path = QDir(folder).filePath(name + QStringLiteral(".png"));
+        image.whole = Encoded(picture, "PNG");
+        image.damaged = WithBadPngChecksum(image.whole);
+        break;
+    default:
+        image.path = QDir(folder).filePath(name + QStringLiteral(".png"));
+        image.whole = Encoded(picture, "PNG");
+        image.damaged = image.whole.left(image.whole.size() / 2);
+        break;
+    }
+    WriteFile(image.path, image.damaged);
+    return image;
+}
+
+// What the operator answers in a table of passes over damaged images.
+namespace Answers
+{
+int32_t Ignore(const QStringList&)
+{
+    return AbortRetryIgnore::Ignore;
+}
+int32_t Abort(const QStringList&)
+{
+    return AbortRetryIgnore::Abort;
+}
+// Retry, and Ignore when the file failed again.
+int32_t RetryThenIgnore(const QStringList& asked)
+{
+    return asked.size() >= 2 && asked[asked.size() - 2] == asked.last() ? AbortRetryIgnore::Ignore
+                                                                        : AbortRetryIgnore::Retry;
+}
+} // namespace Answers
+} // namespace
+
+// Ten damaged images in a folder scanned again and again, whose files are copied or moved. However the
+// operator answers, nothing leaves the folder but what was added:
+// - Ignore: each image is put to the operator once over three passes over the unchanged folder, is left like
+//   the entries that are no image (told once in the log, counted in the note of its pass), and is asked again
+//   only once it changed; a pass that stops before it keeps the answer;
+// - Retry reads the file again at once: asked again while it fails, added once it was mended meanwhile;
+// - Abort ends the pass, and the file is asked again at the next one.
+TEST_F(ScanSupportTest, DamagedImagesOfAFolderAreAskedOnce)
+{
+    constexpr int kDamaged = 10;
+    const struct
+    {
+        const char* name;
+        std::function<int32_t(const QStringList& asked)> answer;
+        // The file is mended while the operator is asked.
+        bool mend;
+        // The questions of each of three passes over the unchanged folder.
+        QList<int> questions;
+        // The entries of the folder told as left by the first pass.
+        int told;
+    } rows[] = {
+        {"Ignore", Answers::Ignore, false, {kDamaged, 0, 0}, kDamaged + 1},
+        {"Retry, then Ignore", Answers::RetryThenIgnore, false, {2 * kDamaged, 0, 0}, kDamaged + 1},
+        {"Retry once mended", Answers::RetryThenIgnore, true, {kDamaged, 0, 0}, 1},
+        {"Abort", Answers::Abort, false, {1, 1, 1}, 1},
+    };
+    for (int r = 0; r < int(std::size(rows)); ++r)
+        for (const bool move : {false, true}) {
+            const auto& row = rows[r];
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(move ? "moved" : "copied");
+            RestartScanSupport();
+            m_pages = {};
+            const QString folder = Path(QStringLiteral("%1-%2").arg(r).arg(move ? u"hot" : u"copied"));
+            QDir().mkpath(folder);
+            CBatchType& batchType = UseScanner(folder, ScanSourceType::VirtualScan);
+            batchType.ScanSource.RemoveLoadedFiles = move;
+            QStringList good;
+            for (const QString& name : {QStringLiteral("a1.png"), QStringLiteral("a2.png")}) {
+                good << QDir(folder).filePath(name);
+                WriteFile(good.last(), Encoded(NoisePicture(), "PNG"));
+            }
+            const QString letter = QDir(folder).filePath(QStringLiteral("letter.tif"));
+            WriteFile(letter, "Dear customer,\nthank you for your letter.\n");
+            QList<CDamagedImage> damaged;
+            for (int i = 0; i < kDamaged; ++i)
+                damaged << WriteDamagedImage(folder, QStringLiteral("d%1").arg(i + 1, 2, 10, QLatin1Char('0')), i);
+            // The questions before the running pass.
+            qsizetype asked = 0;
+            m_pages.answer = [&](const QString& question) {
+                if (row.mend) {
+                    for (const CDamagedImage& image : std::as_const(damaged))
+                        if (question.contains(image.path))
+                            WriteFile(image.path, image.whole);
+                }
+                return row.answer(m_pages.questions.mid(asked));
+            };
+            const int before = PageCount();
+            const int perPass = int(good.size()) + (row.mend ? kDamaged : 0);
+            // The times the entry is told in the log as left, by the question put about it.
+            const auto toldAsLeft = [&](const CDamagedImage& image) {
+                QStringList asked = m_pages.questions.filter(image.path);
+                asked.removeDuplicates();
+                int told = 0;
+                for (const QString& question : std::as_const(asked))
+                    told +=
+                        int(LogText().count(Messages::Format(QStringLiteral("MSG_PY_FOLDER_FILE_LEFT"), {question})));
+                return told;
+            };
+
+            for (int pass = 1; pass <= 3; ++pass) {
+                SCOPED_TRACE(pass);
+                asked = m_pages.questions.size();
+                Scan();
+                EXPECT_FALSE(m_scanSupport->IsScanning());
+                EXPECT_EQ(m_pages.questions.size() - asked, row.questions[pass - 1])
+                    << m_pages.questions.mid(asked).join(u'\n').toStdString();
+                EXPECT_EQ(PageCount() - before, move ? perPass : pass * perPass);
+                ASSERT_EQ(m_pages.notes.size(), 1) << m_pages.notes.join(u'\n').toStdString();
+                if (row.told > 1) {
+                    EXPECT_EQ(m_pages.notes[0], Messages::Format(QStringLiteral("MSG_PY_FOLDER_FILES_LEFT"),
+                                                                 {QString::number(row.told)}));
+                } else {
+                    EXPECT_TRUE(m_pages.notes[0].contains(letter)) << m_pages.notes[0].toStdString();
+                }
+            }
+            for (const QString& path : std::as_const(good))
+                EXPECT_EQ(QFile::exists(path), !move) << path.toStdString();
+            EXPECT_TRUE(QFile::exists(letter));
+            for (const CDamagedImage& image : std::as_const(damaged)) {
+                SCOPED_TRACE(image.path.toStdString());
+                const bool left = row.told > 1;
+                EXPECT_EQ(toldAsLeft(image), left ? 1 : 0);
+                if (row.mend && move) {
+                    EXPECT_FALSE(QFile::exists(image.path));
+                } else {
+                    EXPECT_EQ(ReadFile(image.path), row.mend ? image.whole : image.damaged);
+                }
+            }
+            if (row.told <= 1)
+                continue;
+
+            // Damaged otherwise, the image is asked again, alone, and told again.
+            const CDamagedImage& changed = damaged[2];
+            WriteFile(changed.path, changed.whole.left(changed.whole.size() / 3));
+            asked = m_pages.questions.size();
+            Scan();
+            const QStringList again = m_pages.questions.mid(asked);
+            ASSERT_EQ(again.size(), row.questions[0] / kDamaged) << again.join(u'\n').toStdString();
+            EXPECT_TRUE(again[0].contains(changed.path)) << again[0].toStdString();
+            ASSERT_EQ(m_pages.notes.size(), 2);
+            EXPECT_EQ(m_pages.notes[1], Messages::Format(QStringLiteral("MSG_PY_FOLDER_FILE_LEFT"), {again.last()}));
+
+            // A pass that an image before them stops keeps the answers about the others; the image that stopped
+            // it is asked again by the next pass.
+            const CDamagedImage stopping = WriteDamagedImage(folder, QStringLiteral("c"), 3);
+            const auto answer =
+                std::exchange(m_pages.answer, [](const QString&) { return int32_t(AbortRetryIgnore::Abort); });
+            asked = m_pages.questions.size();
+            Scan();
+            EXPECT_EQ(m_pages.questions.mid(asked).filter(stopping.path).size(), 1);
+            EXPECT_EQ(m_pages.questions.size() - asked, 1);
+            m_pages.answer = answer;
+            asked = m_pages.questions.size();
+            Scan();
+            EXPECT_EQ(m_pages.questions.mid(asked).filter(stopping.path).size(), m_pages.questions.size() - asked);
+            EXPECT_EQ(m_pages.questions.size() - asked, row.questions[0] / kDamaged);
+            for (const CDamagedImage& image : std::as_const(damaged))
+                EXPECT_TRUE(QFile::exists(image.path)) << image.path.toStdString();
+        }
+}
+
+// A multipage file of a folder whose files are copied, one page of it damaged: its other pages go in at every
+// pass, the damaged page is asked once, and the file is never told as left.
+TEST_F(ScanSupportTest, AMultipageFileWithADamagedPageIsAskedOnceAndNotToldAsLeft)
+{
+    const QString folder = Path(QStringLiteral("copied"));
+    QDir().mkpath(folder);
+    UseScanner(folder, ScanSourceType::VirtualScan);
+    const QString path = QDir(folder).filePath(QStringLiteral("multi.tif"));
+    const auto first = PageAnalysisTest::WhitePage(60, 80, 100), second = PageAnalysisTest::WhitePage(70, 80, 100),
+               third = PageAnalysisTest::WhitePage(80, 80, 100);
+    PageAnalysisTest::WriteImageFile(path, {first.get(), second.get(), third.get()});
+    SetTiffEntry(path, 259, 34999, 1);
+    const QByteArray written = ReadFile(path);
+
+    for (int pass = 1; pass <= 3; ++pass) {
+        SCOPED_TRACE(pass);
+        Scan();
+        EXPECT_EQ(PageCount(), 2 * pass);
+        ASSERT_EQ(m_pages.questions.size(), 1);
+        EXPECT_TRUE(m_pages.questions[0].contains(path)) << m_pages.questions[0].toStdString();
+    }
+    EXPECT_TRUE(m_pages.notes.isEmpty()) << m_pages.notes.join(u'\n').toStdString();
+    EXPECT_FALSE(
+        LogText().contains(Messages::Format(QStringLiteral("MSG_PY_FOLDER_FILE_LEFT"), {m_pages.questions[0]})));
+    EXPECT_EQ(ReadFile(path), written);
 }
 
 // Cancel asks the scanner to stop; until its end arrives every idle pass shows the cancel text again.

@@ -1,8 +1,6 @@
 #include "Services/Process/HeapGiveBackThread.h"
 #include "Services/Process/HeapReserve.h"
 
-#include "Support/SpinUntil.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,9 +36,16 @@ struct CGiveBacks
     int mostAtOnce = 0;
     bool ranOnAsker = false;
     std::thread::id asker = std::this_thread::get_id();
-    // With a clock, each give-back takes the next stamp of it when it starts, and runs a while of random length.
+    // The give-back's function is gone: neither the owner nor the thread holds it.
+    bool gone = false;
+    // With a clock, each give-back takes the next stamp of it when it starts, and runs until a random number of
+    // further requests came (none to two) or no asker can make one: its askers ask, and count the requests made,
+    // the askers of the round and those that wait for a give-back or are done.
     std::atomic<int>* clock = nullptr;
     int latestStart = 0;
+    int requests = 0;
+    int askers = 0;
+    int askersIdle = 0;
 
     void Run()
     {
@@ -48,19 +53,45 @@ struct CGiveBacks
         ++started;
         mostAtOnce = std::max(mostAtOnce, ++running);
         ranOnAsker = ranOnAsker || std::this_thread::get_id() == asker;
-        int spins = 0;
+        int until = requests;
         if (clock) {
             latestStart = ++*clock;
-            spins = int(std::minstd_rand(unsigned(latestStart))() % 400);
+            until += int(std::minstd_rand(unsigned(latestStart))() % 3);
         }
         changed.notify_all();
-        changed.wait_for(lock, kBound, [this] { return gateOpen; });
-        lock.unlock();
-        for (; spins > 0; --spins)
-            std::this_thread::yield();
-        lock.lock();
+        changed.wait_for(lock, kBound,
+                         [this, until] { return gateOpen && (requests >= until || askersIdle == askers); });
         --running;
         ++ended;
+        changed.notify_all();
+    }
+
+    // How many give-backs started or ended so far.
+    int Events()
+    {
+        const std::lock_guard lock(mutex);
+        return started + ended;
+    }
+
+    // An asker made a request after the events counted before; when it waits, it goes on once a give-back
+    // started or ended since then. The request makes sure that one does: it starts one, or one runs that ends.
+    void NoteRequest(bool wait, int eventsBefore)
+    {
+        std::unique_lock lock(mutex);
+        ++requests;
+        changed.notify_all();
+        if (!wait)
+            return;
+        ++askersIdle;
+        changed.notify_all();
+        changed.wait_for(lock, kBound, [this, eventsBefore] { return started + ended != eventsBefore; });
+        --askersIdle;
+    }
+
+    void NoteAskerDone()
+    {
+        const std::lock_guard lock(mutex);
+        ++askersIdle;
         changed.notify_all();
     }
 
@@ -77,6 +108,12 @@ struct CGiveBacks
         return {started, ended};
     }
 
+    bool Gone()
+    {
+        const std::lock_guard lock(mutex);
+        return gone;
+    }
+
     void Open()
     {
         const std::lock_guard lock(mutex);
@@ -85,13 +122,14 @@ struct CGiveBacks
     }
 };
 
-// A give-back over the record; `alive` expires once the give-back's function is gone, that is once neither
-// the owner nor the thread holds it.
-std::function<void()> GiveBackOver(const std::shared_ptr<CGiveBacks>& giveBacks, std::weak_ptr<void>* alive = nullptr)
+// A give-back over the record, which notes when the function is gone.
+std::function<void()> GiveBackOver(const std::shared_ptr<CGiveBacks>& giveBacks)
 {
-    auto token = std::make_shared<int>(0);
-    if (alive)
-        *alive = token;
+    const std::shared_ptr<void> token(nullptr, [giveBacks](void*) {
+        const std::lock_guard lock(giveBacks->mutex);
+        giveBacks->gone = true;
+        giveBacks->changed.notify_all();
+    });
     return [giveBacks, token] { giveBacks->Run(); };
 }
 
@@ -146,17 +184,16 @@ TEST(HeapGiveBackThreadTest, RequestsWhileOneRunsMakeOneMoreAfterIt)
 TEST(HeapGiveBackThreadTest, GoingAwayLeavesTheRunningGiveBackAndDropsTheWaitingOne)
 {
     const auto giveBacks = HeldGiveBacks();
-    std::weak_ptr<void> alive;
     {
-        CHeapGiveBackThread thread(GiveBackOver(giveBacks, &alive));
+        CHeapGiveBackThread thread(GiveBackOver(giveBacks));
         thread.Request();
         ASSERT_TRUE(giveBacks->WaitFor([&] { return giveBacks->started == 1; }));
         thread.Request();
     }
     EXPECT_EQ(giveBacks->StartedAndEnded(), std::pair(1, 0));
-    EXPECT_FALSE(alive.expired());
+    EXPECT_FALSE(giveBacks->Gone());
     giveBacks->Open();
-    EXPECT_TRUE(SpinUntil([&] { return alive.expired(); }));
+    EXPECT_TRUE(giveBacks->WaitFor([&] { return giveBacks->gone; }));
     EXPECT_EQ(giveBacks->StartedAndEnded(), std::pair(1, 1));
 }
 
@@ -199,8 +236,10 @@ TEST(HeapGiveBackThreadTest, TheProgramEndsWhileAGiveBackRuns)
 }
 
 // Several threads ask at random moments while give-backs of random lengths run; some owners go away in the
-// middle. Never two give-backs at once, and once the asking is over and the owner waited, the latest
-// give-back began after the latest request.
+// middle. The moments and the lengths are events, not times: after a request an asker goes on at once or waits
+// for the next give-back to start or end, and a give-back runs until a random number of further requests came.
+// Never two give-backs at once, and once the asking is over and the owner waited, the latest give-back began
+// after the latest request.
 TEST(HeapGiveBackThreadTest, RandomRequestsFromSeveralThreads)
 {
     constexpr int kRounds = 150;
@@ -211,23 +250,24 @@ TEST(HeapGiveBackThreadTest, RandomRequestsFromSeveralThreads)
         std::atomic<int> clock{0};
         const auto giveBacks = std::make_shared<CGiveBacks>();
         giveBacks->clock = &clock;
-        std::weak_ptr<void> alive;
-        auto thread = std::make_unique<CHeapGiveBackThread>(GiveBackOver(giveBacks, &alive));
+        giveBacks->askers = kAskers;
+        auto thread = std::make_unique<CHeapGiveBackThread>(GiveBackOver(giveBacks));
         std::atomic<int> latestRequest{0};
         std::vector<std::thread> askers;
         for (int i = 0; i < kAskers; ++i)
-            askers.emplace_back([&thread, &clock, &latestRequest, seed = seeds()] {
+            askers.emplace_back([&thread, &giveBacks, &clock, &latestRequest, seed = seeds()] {
                 std::mt19937 random(seed);
                 const int requests = int(random() % 20);
                 for (int r = 0; r < requests; ++r) {
-                    for (int spin = int(random() % 200); spin > 0; --spin)
-                        std::this_thread::yield();
+                    const int eventsBefore = giveBacks->Events();
                     const int stamp = ++clock;
                     thread->Request();
                     int latest = latestRequest;
                     while (stamp > latest && !latestRequest.compare_exchange_weak(latest, stamp)) {
                     }
+                    giveBacks->NoteRequest(random() % 2 == 0, eventsBefore);
                 }
+                giveBacks->NoteAskerDone();
             });
         for (std::thread& asker : askers)
             asker.join();
@@ -235,7 +275,7 @@ TEST(HeapGiveBackThreadTest, RandomRequestsFromSeveralThreads)
         if (goAway) {
             thread.reset();
             // Nothing of the round may outlive it: the stamps are the round's.
-            ASSERT_TRUE(SpinUntil([&] { return alive.expired(); }));
+            ASSERT_TRUE(giveBacks->WaitFor([&] { return giveBacks->gone; }));
         } else {
             thread->WaitUntilIdle();
             const std::lock_guard lock(giveBacks->mutex);

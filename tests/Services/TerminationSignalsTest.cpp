@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <dlfcn.h>
+#include <functional>
 #include <optional>
 #include <pthread.h>
 #include <random>
@@ -185,6 +186,89 @@ TEST(TerminationSignalsTest, ALibraryCannotTakeTheSignalsOver)
         EXPECT_EQ(DispositionOf(c.signal), SIG_IGN);
         ::signal(c.signal, previous);
     }
+}
+
+// A call of the process's sigaction or signal that comes before the load-time look-up of the C library's (from an
+// initializer that runs before the program's, or in a program linked statically) looks it up then: each call
+// does what it would have done after the look-up, with the handling installed and without.
+TEST(TerminationSignalsTest, CallsBeforeTheLoadTimeLookUpFindTheLibrarysDefinitions)
+{
+    // The tests after it start children with vfork semantics, which must find the definitions looked up.
+    const auto foundAgain = qScopeGuard([] { CTerminationSignals::LookUpNextDefinitions(); });
+    const auto viaSigaction = [](int signal, sighandler_t handler) {
+        struct sigaction action = {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        struct sigaction previous = {};
+        return ::sigaction(signal, &action, &previous) == 0 ? previous.sa_handler : SIG_ERR;
+    };
+    const auto viaSignal = [](int signal, sighandler_t handler) { return ::signal(signal, handler); };
+    const struct
+    {
+        const char* name;
+        std::function<sighandler_t(int, sighandler_t)> set;
+        int signal;
+        bool held;
+    } cases[] = {
+        {"sigaction of another signal", viaSigaction, SIGUSR1, false},
+        {"signal of another signal", viaSignal, SIGUSR1, false},
+        {"sigaction of SIGTERM without the handling", viaSigaction, SIGTERM, false},
+        {"sigaction of SIGTERM while it is held", viaSigaction, SIGTERM, true},
+        {"signal of SIGHUP while it is held", viaSignal, SIGHUP, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHeard heard;
+        std::optional<CTerminationSignals> catcher;
+        if (c.held)
+            catcher.emplace(heard.Handler());
+        const sighandler_t before = DispositionOf(c.signal);
+
+        CTerminationSignals::ForgetNextDefinitions();
+        EXPECT_EQ(c.set(c.signal, SIG_IGN), before);
+        EXPECT_EQ(DispositionOf(c.signal), c.held ? before : SIG_IGN);
+        CTerminationSignals::ForgetNextDefinitions();
+        EXPECT_EQ(c.set(c.signal, before), c.held ? before : SIG_IGN);
+        EXPECT_EQ(DispositionOf(c.signal), before);
+        if (c.held) {
+            ASSERT_EQ(::kill(::getpid(), c.signal), 0);
+            EXPECT_TRUE(SpinUntil([&] { return !heard.numbers.isEmpty(); }));
+            EXPECT_EQ(heard.numbers, QList<int>{c.signal});
+        }
+    }
+}
+
+// Threads that set and ask for dispositions while the definitions are forgotten again and again: every call finds
+// them, and none goes through a definition half found.
+TEST(TerminationSignalsTest, BurstsOfCallsWhileTheDefinitionsAreLookedUpAgain)
+{
+    const auto foundAgain = qScopeGuard([] { CTerminationSignals::LookUpNextDefinitions(); });
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::atomic<int> calls{0};
+    ASSERT_NE(::signal(SIGUSR2, SIG_IGN), SIG_ERR);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; ++i) {
+        callers.emplace_back([i, &stop, &failures, &calls] {
+            for (int turn = 0; !stop || turn < 100; ++turn) {
+                const bool ok =
+                    (i + turn) % 2 ? ::signal(SIGUSR2, SIG_IGN) == SIG_IGN : DispositionOf(SIGUSR2) == SIG_IGN;
+                failures += ok ? 0 : 1;
+                ++calls;
+            }
+        });
+    }
+    std::mt19937 random(2024);
+    while (calls < 20000) {
+        CTerminationSignals::ForgetNextDefinitions();
+        for (int spin = int(random() % 64); spin > 0; --spin)
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    stop = true;
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(failures, 0);
+    ::signal(SIGUSR2, SIG_DFL);
 }
 
 // Children started through QProcess (vfork semantics: the child resets signals on the parent's memory) before the

@@ -4,6 +4,7 @@
 #include "Support/TestFiles.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtEndian>
 
@@ -15,13 +16,15 @@
 // Image files made by a writer of their format and then damaged where a reader looks, for the tests of
 // what becomes of them.
 
-// Sets an entry of the first directory of a TIFF file as libtiff writes it (classic, little-endian) whose
-// one value lies in the entry itself: a SHORT value when it fits, else a LONG one.
-inline void SetTiffEntry(const QString& path, uint16_t tag, uint32_t value)
+// Sets an entry of a directory (the first one unless told) of a TIFF file as libtiff writes it (classic,
+// little-endian) whose one value lies in the entry itself: a SHORT value when it fits, else a LONG one.
+inline void SetTiffEntry(const QString& path, uint16_t tag, uint32_t value, int directory = 0)
 {
     QByteArray bytes = ReadFile(path);
     const Image::CTiffStructure tiff(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
-    const std::optional<Image::CTiffStructure::CEntry> entry = tiff.Find(tiff.Directories().value(0), tag);
+    const QList<uint64_t> directories = tiff.Directories();
+    ASSERT_LT(directory, directories.size());
+    const std::optional<Image::CTiffStructure::CEntry> entry = tiff.Find(directories[directory], tag);
     ASSERT_TRUE(entry && entry->Count == 1 && (entry->Type == 3 || entry->Type == 4)) << tag;
     const auto put = [&](qsizetype at, auto number) {
         const auto little = qToLittleEndian(number);

@@ -5,6 +5,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -19,6 +21,13 @@
 namespace
 {
 constexpr auto kStartBound = std::chrono::seconds(60);
+constexpr auto kLeastStepBound = std::chrono::seconds(10);
+constexpr int kStepsPerStart = 10;
+
+// The desktop started, for the operator's steps.
+std::atomic<CVirtualDesktop*> g_started{nullptr};
+std::atomic<pid_t> g_manager{-1};
+std::atomic<int64_t> g_stepBound{0};
 
 // Starts the program with the arguments; it is ended with the test program if that ends first. keepOpen is a
 // descriptor the program inherits (-1: none).
@@ -55,12 +64,33 @@ void End(pid_t& process)
 
 CVirtualDesktop::~CVirtualDesktop()
 {
+    if (g_started == this) {
+        g_started = nullptr;
+        g_manager = -1;
+    }
     End(m_manager);
     End(m_server);
 }
 
+std::chrono::milliseconds CVirtualDesktop::StepBound()
+{
+    const std::chrono::milliseconds bound(g_stepBound.load());
+    return std::max<std::chrono::milliseconds>(bound, kLeastStepBound);
+}
+
+bool CVirtualDesktop::IsWindowManagerRunning()
+{
+    const pid_t manager = g_manager;
+    if (manager <= 0)
+        return true;
+    // Not reaped here: the desktop's end waits for it.
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(manager), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 bool CVirtualDesktop::Start(QString& error)
 {
+    const auto started = std::chrono::steady_clock::now();
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) {
         error = QStringLiteral("no pipe for the display's number");
@@ -88,18 +118,103 @@ bool CVirtualDesktop::Start(QString& error)
         error = QStringLiteral("Xvfb did not start (is the package xvfb installed?)");
         return false;
     }
-    const QByteArray display = ":" + QByteArray::fromStdString(number).trimmed();
-    qputenv("DISPLAY", display);
+    m_display = ":" + QByteArray::fromStdString(number).trimmed();
+    qputenv("DISPLAY", m_display);
+    if (!StartWindowManager(bound, error))
+        return false;
+    m_startTime = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    g_started = this;
+    g_stepBound = (m_startTime * kStepsPerStart).count();
+    return true;
+}
+
+bool CVirtualDesktop::StartWindowManager(std::chrono::steady_clock::time_point bound, QString& error)
+{
     m_manager = Spawn({"openbox", "--sm-disable"}, -1);
-    while (!HasWindowManager(display)) {
+    while (!HasWindowManager(m_display)) {
         int status = 0;
         if (std::chrono::steady_clock::now() > bound || ::waitpid(m_manager, &status, WNOHANG) == m_manager) {
-            error = QStringLiteral("openbox did not start on %1").arg(QString::fromLatin1(display));
+            error = QStringLiteral("openbox did not start on %1").arg(QString::fromLatin1(m_display));
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // openbox announces itself early in its start, before it takes care of the windows shown: one shown before
+    // that is never managed, and is left without the focus a desktop gives.
+    if (!ManagesWindows(m_display, bound)) {
+        error = QStringLiteral("openbox on %1 does not manage windows").arg(QString::fromLatin1(m_display));
+        return false;
+    }
+    g_manager = m_manager;
     return true;
+}
+
+CVirtualDesktop* CVirtualDesktop::Started()
+{
+    return g_started;
+}
+
+void CVirtualDesktop::EndWindowManager()
+{
+    End(m_manager);
+}
+
+bool CVirtualDesktop::RestartWindowManager(QString& error)
+{
+    EndWindowManager();
+    return StartWindowManager(std::chrono::steady_clock::now() + kStartBound, error);
+}
+
+namespace
+{
+// Whether the window lies in a frame of the window manager's rather than right on the screen.
+bool IsInAFrame(Display* connection, Window window)
+{
+    Window treeRoot = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(connection, window, &treeRoot, &parent, &children, &count) && children)
+        XFree(children);
+    return parent != 0 && parent != DefaultRootWindow(connection);
+}
+} // namespace
+
+bool CVirtualDesktop::IsManaged(unsigned long window)
+{
+    Display* connection = XOpenDisplay(nullptr);
+    if (!connection)
+        return false;
+    const bool managed = IsInAFrame(connection, window);
+    XCloseDisplay(connection);
+    return managed;
+}
+
+bool CVirtualDesktop::ManagesWindows(const QByteArray& display, std::chrono::steady_clock::time_point bound)
+{
+    Display* connection = XOpenDisplay(display.constData());
+    if (!connection)
+        return false;
+    const Window root = DefaultRootWindow(connection);
+    bool managed = false;
+    // A window shown while openbox starts, before it takes the showing of windows over, is never taken care of:
+    // each probe that is not soon is replaced by a new one.
+    while (!managed && std::chrono::steady_clock::now() < bound) {
+        const Window probe = XCreateSimpleWindow(connection, root, 0, 0, 10, 10, 0, 0, 0);
+        XSelectInput(connection, probe, StructureNotifyMask);
+        XMapWindow(connection, probe);
+        XSync(connection, False);
+        const auto replaced = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (!managed && std::chrono::steady_clock::now() < std::min(replaced, bound)) {
+            managed = IsInAFrame(connection, probe);
+            if (!managed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        XDestroyWindow(connection, probe);
+        XSync(connection, False);
+    }
+    XCloseDisplay(connection);
+    return managed;
 }
 
 bool CVirtualDesktop::HasWindowManager(const QByteArray& display)

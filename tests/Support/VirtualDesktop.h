@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <chrono>
 
 #include <sys/types.h>
 
 // A display of the test program's own with a window manager on it, as the operator's desktop is: an X server
 // in memory (Xvfb) and openbox, which gives the focus to the window clicked and to new windows as a desktop
-// does. Start sets DISPLAY for the program; both processes end with the object, or with the program.
+// does. Start sets DISPLAY for the program and returns once the window manager manages windows; both
+// processes end with the object, or with the program. One desktop at a time.
 class CVirtualDesktop
 {
 public:
@@ -18,10 +22,32 @@ public:
     // False, with the reason in error, when the display or its window manager did not come up.
     bool Start(QString& error);
 
+    // Of the desktop started: how long a step of the operator may take before it counts as failed. Ten times
+    // what the desktop took to come up, so that it grows with the load of the machine, and at least ten
+    // seconds.
+    static std::chrono::milliseconds StepBound();
+    // Whether the window manager of the desktop started still runs (true without one).
+    static bool IsWindowManagerRunning();
+
+    // Whether the window manager took the window (an X window's id) under its care.
+    static bool IsManaged(unsigned long window);
+
+    // The desktop started; null before.
+    static CVirtualDesktop* Started();
+    // Ends the window manager, as when it fails under the program; RestartWindowManager brings it back.
+    void EndWindowManager();
+    bool RestartWindowManager(QString& error);
+
 private:
     // Whether a window manager has announced itself on the display.
     static bool HasWindowManager(const QByteArray& display);
+    // Whether the window manager took a window of ours under its care (put it into a frame of its own): then
+    // it has ended its start and handles windows as they come.
+    static bool ManagesWindows(const QByteArray& display, std::chrono::steady_clock::time_point bound);
+    bool StartWindowManager(std::chrono::steady_clock::time_point bound, QString& error);
 
+    QByteArray m_display;
     pid_t m_server = -1;
     pid_t m_manager = -1;
+    std::chrono::milliseconds m_startTime{0};
 };

@@ -138,11 +138,7 @@ TEST_F(ScriptInfoObjectsTest, PageInfoAndSourceInfo)
             {u"JScript"_s, B + u"P1.PageInfo.SourceInfo.FilePageIndex = 7"_s, u"undefined"_s},
         });
     EXPECT_TRUE(first->Modified);
-    // Each change is a step of its own here, outside a command's group.
-    workspace->UndoStack.Undo();
-    EXPECT_EQ(first->SourceInfo->SourceFilePageIndex, -5);
-    workspace->UndoStack.Redo();
-    EXPECT_EQ(first->SourceInfo->SourceFilePageIndex, 7);
+    EXPECT_FALSE(workspace->UndoStack.CanUndo());
     workspace->Save();
     Open();
     RunCases(NewRun(), {{u"JScript"_s, B + u"var S = P1.PageInfo.SourceInfo; r = S.Path + S.File + S.FilePageIndex"_s,

@@ -117,14 +117,14 @@ TEST_F(ScriptRegistrationPropertiesTest, ValuesRenameABatchNamedAfterThemAndReac
     EXPECT_TRUE(read->RegistrationParameters[0].PossibleValues.IsEqual({u"C"_s}));
 }
 
-TEST_F(ScriptRegistrationPropertiesTest, TheValueIsUndoneWithTheRename)
+TEST_F(ScriptRegistrationPropertiesTest, OnlyTheRenameIsUndone)
 {
     RunCases(NewRun(), {{u"JScript"_s, P + u"P.Item(0).value = 'B'"_s, u"undefined"_s}});
     EXPECT_EQ(batch->GetName(), u"Post B"_s);
     ASSERT_EQ(workspace->UndoStack.GetUndoGroupCount(), 1);
     workspace->UndoStack.Undo();
     EXPECT_EQ(batch->GetName(), u"Post A"_s);
-    EXPECT_EQ(Values(), (QStringList{u"Client=A"_s, u"Ref=R1"_s}));
+    EXPECT_EQ(Values(), (QStringList{u"Client=B"_s, u"Ref=R1"_s}));
     workspace->UndoStack.Redo();
     EXPECT_EQ(batch->GetName(), u"Post B"_s);
     EXPECT_EQ(Values(), (QStringList{u"Client=B"_s, u"Ref=R1"_s}));

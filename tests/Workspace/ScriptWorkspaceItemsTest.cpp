@@ -74,13 +74,12 @@ TEST_F(ScriptWorkspaceItemsTest, MembersValuesAndErrors)
         });
     EXPECT_EQ(batch->GetName(), u"Post"_s);
     EXPECT_EQ(letter->CustomProperties->Get(u"k"_s), u"v"_s);
-    // Outside a command's group each change is one undo step: the script property, the document's name, then
-    // the batch's rename.
-    workspace->UndoStack.Undo();
-    EXPECT_FALSE(letter->CustomProperties->Has(u"k"_s));
+    // Outside a command's group each rename is one undo step, the document's and then the batch's; the script
+    // property is none and stays.
     workspace->UndoStack.Undo();
     workspace->UndoStack.Undo();
     EXPECT_EQ(batch->GetName(), u"Mail"_s);
+    EXPECT_EQ(letter->CustomProperties->Get(u"k"_s), u"v"_s);
 }
 
 TEST_F(ScriptWorkspaceItemsTest, TheCacheGivesOneWrapperPerItemAndFollowsMoves)

@@ -135,6 +135,41 @@ CRegistrationParam Param(const CUnicodeString& name, const CUnicodeString& value
     param.IsRequired = true;
     return param;
 }
+
+// A workspace file of batch A, which holds document D with pages 1 and 2, batch B with page 3, and R, a rescan
+// task's batch. The marks give the items, by these names, the value of their selection mark.
+QByteArray SelectionMarkedFile(const QHash<QString, QByteArray>& marks)
+{
+    const auto mark = [&marks](const char* item) {
+        const auto value = marks.find(QString::fromLatin1(item));
+        return value != marks.end() ? " Selected=\"" + *value + '"' : QByteArray();
+    };
+    return "<Workspace><Items><Item Type=\"Batch\"" + mark("A") + "><Name>A</Name><Items><Item Type=\"Document\"" +
+           mark("D") +
+           "><Name>D</Name><Items>"
+           "<Item Type=\"Page\" Id=\"1\"" +
+           mark("1") + "/><Item Type=\"Page\" Id=\"2\"" + mark("2") +
+           "/></Items></Item></Items></Item><Item Type=\"Batch\"" + mark("B") +
+           "><Name>B</Name><Items><Item Type=\"Page\" Id=\"3\"" + mark("3") +
+           "/></Items></Item><Item Type=\"Batch\" QVTaskID=\"4\"" + mark("R") +
+           "><Name>R</Name></Item></Items></Workspace>";
+}
+
+// The items of the workspace in tree order, by the names SelectionMarkedFile gives them; only the selected ones
+// when asked.
+QStringList ItemNamesInTree(const CWorkspace& ws, bool selectedOnly)
+{
+    QStringList names;
+    for (CWorkspaceItem* child = ws.First(); child; child = child->Next()) {
+        const CBatch* batch = CheckedCast<CBatch>(child);
+        for (CWorkspaceItem* item = child; item; item = batch->GetNextItem(item)) {
+            if (!selectedOnly || item->IsSelected())
+                names << (item->GetType() == ItemType::Page ? QString::number(CheckedCast<CPage>(item)->Id)
+                                                            : item->GetName());
+        }
+    }
+    return names;
+}
 } // namespace
 
 TEST_F(WorkspaceTest, WorkspaceReadsBackFieldByField)
@@ -430,21 +465,12 @@ TEST_F(WorkspaceTest, UnreadableWorkspaceFileIsKeptAsideAndCostsNoPage)
 // kept aside, not emptied by the next save, and no page file goes.
 TEST_F(WorkspaceTest, SelectionMarksThatCannotStandTogetherCostNothing)
 {
-    // Batch A holds document D with pages 1 and 2, batch B page 3, and R is a rescan task's batch. The marks
-    // are named by the items: "A", "D", "1", "2", "3", "R".
+    // The marks are named by the items of SelectionMarkedFile: "A", "D", "1", "2", "3", "R".
     const auto file = [](const QStringList& marks) {
-        const auto mark = [&marks](const char* item) {
-            return marks.contains(QString::fromLatin1(item)) ? QByteArray(R"( Selected="true")") : QByteArray();
-        };
-        return "<Workspace><Items><Item Type=\"Batch\"" + mark("A") + "><Name>A</Name><Items><Item Type=\"Document\"" +
-               mark("D") +
-               "><Name>D</Name><Items>"
-               "<Item Type=\"Page\" Id=\"1\"" +
-               mark("1") + "/><Item Type=\"Page\" Id=\"2\"" + mark("2") +
-               "/></Items></Item></Items></Item><Item Type=\"Batch\"" + mark("B") +
-               "><Name>B</Name><Items><Item Type=\"Page\" Id=\"3\"" + mark("3") +
-               "/></Items></Item><Item Type=\"Batch\" QVTaskID=\"4\"" + mark("R") +
-               "><Name>R</Name></Item></Items></Workspace>";
+        QHash<QString, QByteArray> values;
+        for (const QString& mark : marks)
+            values.insert(mark, "true");
+        return SelectionMarkedFile(values);
     };
     const struct
     {
@@ -484,16 +510,7 @@ TEST_F(WorkspaceTest, SelectionMarksThatCannotStandTogetherCostNothing)
             EXPECT_TRUE(warnings.warnings[0].contains(aside));
         } else {
             EXPECT_TRUE(warnings.warnings.isEmpty()) << warnings.warnings.join(u'\n').toStdString();
-            QStringList selected;
-            for (CWorkspaceItem* child = ws.First(); child; child = child->Next()) {
-                const CBatch* batch = CheckedCast<CBatch>(child);
-                for (CWorkspaceItem* item = child; item; item = batch->GetNextItem(item)) {
-                    if (item->IsSelected())
-                        selected << (item->GetType() == ItemType::Page ? QString::number(CheckedCast<CPage>(item)->Id)
-                                                                       : item->GetName());
-                }
-            }
-            EXPECT_EQ(selected, c.selected);
+            EXPECT_EQ(ItemNamesInTree(ws, true), c.selected);
             CWorkspaceItemArray selection;
             ws.GetSelection(selection);
             EXPECT_EQ(selection.GetSize(), c.selected.size());
@@ -512,6 +529,76 @@ TEST_F(WorkspaceTest, SelectionMarksThatCannotStandTogetherCostNothing)
             EXPECT_EQ(ReadFile(GetWorkspaceItemFilePath(id, PageFileImage)), QByteArray::number(id));
         workspace.reset();
         QFile::remove(aside);
+        QFile::remove(GetLogFolderFilePath(u"log.txt"_s));
+    }
+}
+
+// A selection mark of a value that this system never writes (a hand-edited file) costs nothing either: the item
+// is read as not selected, one log line counts such marks, and every batch, document and page opens with the
+// rest of the file; the next save writes the item without the mark. True and false values read as before, also
+// beside marks that cannot stand together.
+TEST_F(WorkspaceTest, OddSelectionMarksAreReadAsNotSelected)
+{
+    const struct
+    {
+        const char* name;
+        QHash<QString, QByteArray> marks;
+        QStringList selected;
+        int odd;
+        int dropped = 0;
+    } cases[] = {
+        {"a batch marked yes", {{u"A"_s, "yes"}}, {}, 1},
+        {"a document marked with an empty value", {{u"D"_s, ""}}, {}, 1},
+        {"a page marked 2 beside a selected page", {{u"1"_s, "2"}, {u"2"_s, "true"}}, {u"2"_s}, 1},
+        {"every item marked oddly",
+         {{u"A"_s, "yes"},
+          {u"D"_s, "2"},
+          {u"1"_s, ""},
+          {u"2"_s, "on"},
+          {u"B"_s, " true"},
+          {u"3"_s, "-1"},
+          {u"R"_s, "Y"}},
+         {},
+         7},
+        {"an odd mark beside marks that cannot stand together",
+         {{u"A"_s, "yes"}, {u"2"_s, "true"}, {u"3"_s, "true"}},
+         {u"2"_s},
+         1,
+         1},
+        {"true and false values as before", {{u"A"_s, "TRUE"}, {u"B"_s, "1"}, {u"R"_s, "false"}}, {u"A"_s, u"B"_s}, 0},
+    };
+    const QStringList everyItem{u"A"_s, u"D"_s, u"1"_s, u"2"_s, u"B"_s, u"3"_s, u"R"_s};
+    const QString aside = WorkspaceFile() + u".damaged"_s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(WorkspaceFile(), SelectionMarkedFile(c.marks));
+        for (int32_t id = 1; id <= 3; ++id)
+            WriteFile(GetWorkspaceItemFilePath(id, PageFileImage), QByteArray::number(id));
+        RecordingWarningSink warnings;
+        CWorkspace& ws = Open();
+
+        EXPECT_TRUE(warnings.warnings.isEmpty()) << warnings.warnings.join(u'\n').toStdString();
+        EXPECT_FALSE(QFile::exists(aside));
+        EXPECT_EQ(ItemNamesInTree(ws, false), everyItem);
+        EXPECT_EQ(ItemNamesInTree(ws, true), c.selected);
+        CWorkspaceItemArray selection;
+        ws.GetSelection(selection);
+        EXPECT_EQ(selection.GetSize(), c.selected.size());
+        const QString log = LogText();
+        EXPECT_EQ(log.count(Messages::Format(u"MSG_PY_LOG_SELECTION_MARKS_ODD"_s, {QString::number(c.odd)})),
+                  c.odd > 0 ? 1 : 0)
+            << log.toStdString();
+        EXPECT_EQ(log.contains(Messages::Format(u"MSG_PY_LOG_SELECTION_MARKS_DROPPED"_s, {QString::number(c.dropped)})),
+                  c.dropped > 0);
+
+        ws.Close();
+        const QString saved = SavedWorkspaceText();
+        EXPECT_EQ(saved.count(u" Selected=\""_s), c.selected.size()) << saved.toStdString();
+        for (const char* page : {R"(Id="1")", R"(Id="2")", R"(Id="3")"})
+            EXPECT_TRUE(saved.contains(QString::fromLatin1(page))) << saved.toStdString();
+        for (int32_t id = 1; id <= 3; ++id)
+            EXPECT_EQ(ReadFile(GetWorkspaceItemFilePath(id, PageFileImage)), QByteArray::number(id));
+        workspace.reset();
         QFile::remove(GetLogFolderFilePath(u"log.txt"_s));
     }
 }

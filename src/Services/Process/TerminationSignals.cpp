@@ -30,28 +30,42 @@ using SignalFunction = sighandler_t (*)(int, sighandler_t);
 // found when the program is loaded, before any of its own code runs: the definitions below are called in the
 // child of a vfork (QProcess starts its children so, and the child resets signals) and in signal handlers, where
 // a look-up through the dynamic loader would run on the parent's memory or under the loader's lock.
-SigactionFunction g_nextSigaction = nullptr;
-SignalFunction g_nextSignal = nullptr;
+std::atomic<SigactionFunction> g_nextSigaction{nullptr};
+std::atomic<SignalFunction> g_nextSignal{nullptr};
+
+// A call that comes before the look-up ran (from a pre-initializer placed before it, or in a program linked
+// statically) looks the definition up itself: it comes in the process's own start, where no child shares the
+// process's memory yet. Null when there is none to find.
+template <class Function>
+Function NextDefinition(std::atomic<Function>& found, const char* name)
+{
+    Function next = found.load();
+    if (!next) {
+        next = reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+        found = next;
+    }
+    return next;
+}
+
+SigactionFunction NextSigaction()
+{
+    return NextDefinition(g_nextSigaction, "sigaction");
+}
+
+SignalFunction NextSignal()
+{
+    return NextDefinition(g_nextSignal, "signal");
+}
 
 void FindNextDefinitions()
 {
-    g_nextSigaction = reinterpret_cast<SigactionFunction>(::dlsym(RTLD_NEXT, "sigaction"));
-    g_nextSignal = reinterpret_cast<SignalFunction>(::dlsym(RTLD_NEXT, "signal"));
+    NextSigaction();
+    NextSignal();
 }
 
 // The program's initializers that run first, before those of the libraries it loaded: no library can start a
 // child or set a signal before the look-up.
 [[gnu::section(".preinit_array"), gnu::used]] void (*const g_findNextDefinitions)() = FindNextDefinitions;
-
-SigactionFunction NextSigaction()
-{
-    return g_nextSigaction;
-}
-
-SignalFunction NextSignal()
-{
-    return g_nextSignal;
-}
 
 bool IsHeld(int signal)
 {
@@ -84,17 +98,40 @@ void OnTerminationSignal(int signal)
 // loads (the program exports them): while the handling is installed, a change of the disposition of a
 // termination signal in this process succeeds and changes nothing, as SANE's test backend resets SIGTERM to
 // its default in the reader thread of each scan. Other signals, queries and forked copies pass through.
+// A process without a definition after its own fails the call as one without the function would.
 extern "C" int sigaction(int signal, const struct sigaction* action, struct sigaction* previous) noexcept
 {
-    return NextSigaction()(signal, IsHeld(signal) ? nullptr : action, previous);
+    const SigactionFunction next = NextSigaction();
+    if (!next) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return next(signal, IsHeld(signal) ? nullptr : action, previous);
 }
 
 extern "C" sighandler_t signal(int signal, sighandler_t handler) noexcept
 {
-    if (!IsHeld(signal))
-        return NextSignal()(signal, handler);
+    if (!IsHeld(signal)) {
+        const SignalFunction next = NextSignal();
+        if (!next) {
+            errno = ENOSYS;
+            return SIG_ERR;
+        }
+        return next(signal, handler);
+    }
     struct sigaction current = {};
-    return NextSigaction()(signal, nullptr, &current) == 0 ? current.sa_handler : SIG_ERR;
+    return ::sigaction(signal, nullptr, &current) == 0 ? current.sa_handler : SIG_ERR;
+}
+
+void CTerminationSignals::ForgetNextDefinitions()
+{
+    g_nextSigaction = nullptr;
+    g_nextSignal = nullptr;
+}
+
+void CTerminationSignals::LookUpNextDefinitions()
+{
+    FindNextDefinitions();
 }
 
 CTerminationSignals::CTerminationSignals(std::function<void(int signal)> handler) : m_handler(std::move(handler))

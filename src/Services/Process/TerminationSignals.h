@@ -32,6 +32,11 @@ public:
 
     // Calls the handler now for the signals that came and that the event loop has not yet taken.
     void DeliverPending();
+    // A test's way back to the process's start before the load-time look-up: the process's sigaction and signal
+    // forget the C library's definitions, and the next call of either looks them up again. LookUpNextDefinitions
+    // finds them as the program's load does.
+    static void ForgetNextDefinitions();
+    static void LookUpNextDefinitions();
 
     std::function<void(int)> m_handler;
     int m_readEnd = -1;

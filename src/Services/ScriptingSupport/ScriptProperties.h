@@ -4,7 +4,6 @@
 #include "Services/ScriptingSupport/DispatchImpl.h"
 
 #include <functional>
-#include <utility>
 
 // A script's view of the named text properties of a workspace item. Changes go straight into the item's
 // map; keys are compared with case. Once marked deleted (its item left the tree) every member fails with
@@ -13,14 +12,11 @@ class CScriptProperties : public CDispatchImpl
 {
 public:
     using CMapType = CMap<CUnicodeString, CUnicodeString>;
-    using CChange = std::function<void(const std::function<void(CMapType&)>&)>;
 
     explicit CScriptProperties(CMapType& map)
-        : CScriptProperties(map, [&map](const std::function<void(CMapType&)>& edit) { edit(map); })
+        : m_map(&map), m_change([&map](const std::function<void(CMapType&)>& edit) { edit(map); })
     {
     }
-    // A map that is read directly and changed only through change(edit).
-    CScriptProperties(const CMapType& map, CChange change) : m_map(&map), m_change(std::move(change)) {}
     // A map that is read through Get and changed through Change(edit), as an item's values are.
     template <class Value>
     requires requires(Value& value)
@@ -28,7 +24,7 @@ public:
         value.Change([](CMapType&) {});
     }
     explicit CScriptProperties(Value& value)
-        : CScriptProperties(value.Get(), [&value](const std::function<void(CMapType&)>& edit) { value.Change(edit); })
+        : m_map(&value.Get()), m_change([&value](const std::function<void(CMapType&)>& edit) { value.Change(edit); })
     {
     }
 
@@ -58,6 +54,6 @@ private:
     void CheckPresent(const CUnicodeString& name) const;
 
     const CMapType* m_map;
-    CChange m_change;
+    std::function<void(const std::function<void(CMapType&)>&)> m_change;
     bool m_deleted = false;
 };

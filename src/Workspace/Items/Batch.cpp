@@ -73,7 +73,7 @@ bool CBatch::Serialize(CXmlElement element, bool reading, bool forExport)
     if (due(m_priority != ItemPriority::Normal))
         SerializeEnumValue(element, reading, m_priority, "Priority", PriorityNames);
     if (local && due(m_selected))
-        SerializeBoolAttribute(element, reading, m_selected, "Selected");
+        SerializeSelectedMark(element, reading, m_selected);
     if (local && due(m_exportStage != ExportStage::Before))
         SerializeEnumValue(element, reading, m_exportStage, "ExportStage", ExportStageNames);
     if (local && due(!ExportResult->isEmpty()))

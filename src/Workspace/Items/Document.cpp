@@ -77,7 +77,7 @@ bool CDocument::Serialize(CXmlElement element, bool reading, bool forExport)
     if (local && due(GetBatch()->QVTaskID != -1 && QVDocumentID != -1 && m_rescanConfirmed))
         SerializeBoolAttribute(element, reading, m_rescanConfirmed, "RescanConfirmed");
     if (local && due(m_selected))
-        SerializeBoolAttribute(element, reading, m_selected, "Selected");
+        SerializeSelectedMark(element, reading, m_selected);
     if (local && due(!Comment->isEmpty()))
         XmlSerializeString(element, reading, Comment.Stored(), "Comment");
     if (local && due(!TemplateName->isEmpty()))

@@ -105,7 +105,7 @@ bool CPage::Serialize(CXmlElement element, bool reading, bool forExport)
         if (due(qvPageVersion != -1))
             XmlSerializeId(element, reading, qvPageVersion, "QVPageVersion");
         if (due(m_selected))
-            SerializeBoolAttribute(element, reading, m_selected, "Selected");
+            SerializeSelectedMark(element, reading, m_selected);
         if (due(!m_exportedByTasks.IsEmpty())) {
             CUnicodeString text = IndexSetToString(m_exportedByTasks);
             if (SerializeStringAttribute(element, reading, text, "ExportedByTasks") && reading)

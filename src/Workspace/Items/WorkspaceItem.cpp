@@ -99,6 +99,23 @@ void CWorkspaceItem::SerializeOwnPart(CXmlElement element, bool reading)
         WriteLoadedAttachments();
 }
 
+void CWorkspaceItem::SerializeSelectedMark(CXmlElement element, bool reading, bool& selected)
+{
+    if (!reading) {
+        SerializeBoolAttribute(element, false, selected, "Selected");
+        return;
+    }
+    const std::optional<CUnicodeString> text = GetXmlAttribute(element, "Selected");
+    if (!text)
+        return;
+    const std::optional<bool> value = ValueText::ToBool(*text);
+    selected = value.value_or(false);
+    if (!value) {
+        Modified = true;
+        GetWorkspace().NoteOddSelectionMark();
+    }
+}
+
 CWorkspaceItem::~CWorkspaceItem()
 {
     DeleteChildren();

@@ -131,6 +131,10 @@ public:
 protected:
     // The part of Serialize that is the item's own, without its children.
     void SerializeOwnPart(CXmlElement element, bool reading);
+    // The item's selection mark. Reading takes a value other than a true or false one (a hand-edited file) as no
+    // mark: the item is marked modified, so that the next save writes it without one, and the workspace counts
+    // it for the start's log.
+    void SerializeSelectedMark(CXmlElement element, bool reading, bool& selected);
     // Writes the child as an "Item" element appended to the "Items" element. Without its children, an
     // empty "Items" element stands where they go.
     static CXmlElement WriteChild(CXmlElement items, CWorkspaceItem* child, bool forExport, bool withChildren = true);

@@ -1,7 +1,6 @@
 #include "Workspace/Scripts/ScriptPageSourceInfo.h"
 
 #include "Platform/Objects/Exceptions.h"
-#include "Workspace/Edits/ItemValueEvent.h"
 #include "Workspace/Items/Page.h"
 #include "Workspace/Scripts/ScriptArguments.h"
 #include "Workspace/Workspace.h"
@@ -22,7 +21,8 @@ const CPageSourceInfo& CScriptPageSourceInfo::Info() const
 void CScriptPageSourceInfo::Change(const std::function<void(CPageSourceInfo&)>& change)
 {
     Info();
-    ChangeItemValue(*m_page, &CPage::SourceInfo, change, true);
+    m_page->SourceInfo.Change(change);
+    m_page->GetWorkspace().OnItemModified(m_page);
 }
 
 const CMemberTable& CScriptPageSourceInfo::MemberTable()

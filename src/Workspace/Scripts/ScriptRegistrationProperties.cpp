@@ -3,8 +3,6 @@
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Services/ScriptingSupport/EnumVariant.h"
-#include "Workspace/Edits/BatchEvents.h"
-#include "Workspace/Edits/DocumentEvents.h"
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
 #include "Workspace/Items/ItemNames.h"
@@ -12,8 +10,6 @@
 #include "Workspace/Workspace.h"
 
 #include <QHash>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -47,14 +43,6 @@ void ChangeParamsOf(CWorkspaceItem& owner, const std::function<void(CRegistratio
     else
         CheckedCast<CDocument>(&owner)->RegistrationParameters.Change(change);
 }
-
-// The event that puts the owner's present parameters back, as the window's editors record it.
-std::unique_ptr<CUndoEvent> ParamsEventOf(CWorkspaceItem& owner)
-{
-    if (owner.GetType() == ItemType::Batch)
-        return std::make_unique<CBatchChangeRegParamsEvent>(CheckedCast<CBatch>(&owner));
-    return std::make_unique<CDocumentChangeRegParamsEvent>(CheckedCast<CDocument>(&owner));
-}
 } // namespace
 
 void CScriptRegistrationProperties::Change(CWorkspaceItem& owner,
@@ -62,23 +50,17 @@ void CScriptRegistrationProperties::Change(CWorkspaceItem& owner,
 {
     CBatch* batch = owner.GetBatch();
     batch->CheckNotExporting();
-    CWorkspace& workspace = owner.GetWorkspace();
-    // One step with the rename, inside the group of the script's run.
-    CUndoGroupGuard group(workspace.UndoStack);
-    // Recorded once the change went through: a refused one leaves neither parameters nor a step behind.
-    std::unique_ptr<CUndoEvent> event = ParamsEventOf(owner);
     const CRegistrationParams before = ParamsOf(owner);
     ChangeParamsOf(owner, change);
     if (renames && &owner == batch && !batch->GetNameSchema().isEmpty()) {
         try {
-            workspace.MakeUniqueName(batch);
+            batch->GetWorkspace().MakeUniqueName(batch);
         } catch (...) {
             batch->RegistrationParameters = before;
             throw;
         }
     }
-    workspace.UndoStack.AddEvent(event.release());
-    workspace.OnItemModified(&owner);
+    owner.GetWorkspace().OnItemModified(&owner);
 }
 
 void CScriptRegistrationProperties::Resync()

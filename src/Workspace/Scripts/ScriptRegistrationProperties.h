@@ -20,8 +20,7 @@ public:
     static const CRegistrationParams& ParamsOf(const CWorkspaceItem& owner);
     // Makes a script's change of the owner's parameters: refused while the owner's batch is being
     // exported; then the change, the renaming of a batch named after its values (when renames) and the
-    // report to the workspace, recorded for undo as the window's editors record them. A refused rename
-    // takes the change back before the error goes on.
+    // report to the workspace. A refused rename takes the change back before the error goes on.
     static void Change(CWorkspaceItem& owner, const std::function<void(CRegistrationParams&)>& change, bool renames);
 
     // Binds the property objects to the owner's present parameters again: objects whose parameter is

@@ -3,7 +3,6 @@
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/Exceptions.h"
 #include "Workspace/ApplicationShell.h"
-#include "Workspace/Edits/ItemValueEvent.h"
 #include "Workspace/Edits/UndoStack.h"
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
@@ -35,11 +34,8 @@ CScriptWorkspaceItem::CScriptWorkspaceItem(CWorkspaceItem* item, CWorkspaceScrip
     default:
         PY_ASSERT(false);
     }
-    // What a script sets goes with the next save, and with the undo step of the script's run.
-    m_scriptProperties = MakeObject<CScriptProperties>(
-        item->CustomProperties.Get(), [item](const std::function<void(CScriptProperties::CMapType&)>& edit) {
-            ChangeItemValue(*item, &CWorkspaceItem::CustomProperties, edit, false);
-        });
+    // What a script sets goes with the next save.
+    m_scriptProperties = MakeObject<CScriptProperties>(item->CustomProperties);
     m_attachments = MakeObject<CAttachments>(item);
 }
 

@@ -144,6 +144,8 @@ void CWorkspace::RebuildSelection()
         WriteLogRecord(Messages::Format(u"MSG_PY_LOG_SELECTION_MARKS_DROPPED"_s, {QString::number(dropped)}), {}, true,
                        false);
     }
+    if (const int32_t odd = std::exchange(m_oddSelectionMarks, 0); odd > 0)
+        WriteLogRecord(Messages::Format(u"MSG_PY_LOG_SELECTION_MARKS_ODD"_s, {QString::number(odd)}), {}, true, false);
 }
 
 void CWorkspace::NotifySelectionChanged(const CWorkspaceItemArray& items, bool final)
