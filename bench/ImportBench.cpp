@@ -1,18 +1,21 @@
-// Imports a folder of 500 single-page A4 files at 300 dots per inch (half TIFF G4 text pages, half JPEG
-// colour pages) through the image adder into a batch type that starts a batch every 10 pages, and compares
-// it with its peer doing the same work with the same durability: cp of the same files into an empty folder
+// Imports a folder of 500 single-page A4 files at 300 dots per inch as an office scanner writes them (a third
+// each: black-and-white text with scanner specks in TIFF G4, about 100 KB; gray and colour paper pages in JPEG,
+// about 1.5 MB) through the image adder into a batch type that starts a batch every 10 pages, and compares it
+// with its peer doing the same work with the same durability: cp of the same files into an empty folder
 // followed by one `sync -f` over them, which puts the copies' data and the folder's entries on the disk as
-// the import's save does for the pages' files (goal: within 3 times). The same files moved out of a hot
-// folder are imported in the same rounds. Preparing each run (emptying its folders and putting what the run
-// before wrote on the disk) is not timed. Prints the median and range of each, and the pages per second of
-// the imports, and that of one import with deskew on. Before them, the resident memory before, at the peak
-// and after an import of the 500 files into an open workspace (goal: at most 50 MB kept).
+// the import's save does for the pages' files (goal: within 3 times). Beside it, the least that checking
+// every file costs: each decoded in full by libtiff or libjpeg alone, one after the other in one thread, and
+// how many times the import decoded each page (goal: once). The same files moved out of a hot folder are
+// imported in the same rounds. Preparing each run (emptying its folders and putting what the run before
+// wrote on the disk) is not timed. Prints the median and range of each, and the pages per second of the
+// imports, and that of one import with deskew on. Before them, the resident memory before, at the peak and
+// after an import of the 500 files into an open workspace (goal: at most 50 MB kept).
 // Two rows compare the work per page with Leptonica and zbar doing the same alone, in turns over several
 // rounds: the import of skewed pages with deskew on against Leptonica reading, deskewing and writing each
 // page; and, for ten pages of which every other one is a Code 128 separator sheet, the whole import
 // separated into documents by the sheets against the same whole import without separation, whose
 // difference (what separation costs) is set against Leptonica reading each page and zbar alone searching
-// it.
+// it; the separated import too decodes each page once.
 
 #include "BenchHome.h"
 #include "BenchServices.h"
@@ -26,17 +29,21 @@
 #include "Platform/Image/ImageClasses.h"
 #include "Platform/Objects/CheckedCast.h"
 #include "Platform/Objects/FileSystem.h"
+#include "RealisticScans.h"
 #include "ResidentMemory.h"
 #include "SeparatorSheet.h"
 #include "Services/Settings/AppFolders.h"
 #include "Services/Settings/SharedDefs.h"
 #include "Services/Settings/WorkspaceFiles.h"
+#include "Support/DecodeCount.h"
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
 #include "Workspace/Workspace.h"
 #include "ZBarAlone.h"
 
+#include <jpeglib.h>
 #include <leptonica/allheaders.h>
+#include <tiffio.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,7 +53,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -99,6 +108,43 @@ Pix* MakeColourPage(uint32_t seed)
     return pix;
 }
 
+// Decodes every file in full with libtiff or libjpeg alone, one after the other in this thread: the least that
+// reading every byte of the pages costs.
+void DecodeAlone(const QStringList& files)
+{
+    std::vector<uint8_t> buffer;
+    for (const QString& path : files) {
+        const QByteArray name = QFile::encodeName(path);
+        if (path.endsWith(u".jpg"_s)) {
+            FILE* file = std::fopen(name.constData(), "rb");
+            if (!file)
+                Fail("cannot open a JPEG file");
+            jpeg_decompress_struct info{};
+            jpeg_error_mgr errors{};
+            info.err = jpeg_std_error(&errors);
+            jpeg_create_decompress(&info);
+            jpeg_stdio_src(&info, file);
+            jpeg_read_header(&info, TRUE);
+            jpeg_start_decompress(&info);
+            buffer.resize(size_t(info.output_width) * size_t(info.output_components));
+            JSAMPROW row = buffer.data();
+            while (info.output_scanline < info.output_height)
+                jpeg_read_scanlines(&info, &row, 1);
+            jpeg_finish_decompress(&info);
+            jpeg_destroy_decompress(&info);
+            std::fclose(file);
+        } else {
+            TIFF* tiff = TIFFOpen(name.constData(), "r");
+            if (!tiff)
+                Fail("cannot open a TIFF file");
+            buffer.resize(size_t(TIFFStripSize(tiff)));
+            for (uint32_t strip = 0; strip < TIFFNumberOfStrips(tiff); ++strip)
+                if (TIFFReadEncodedStrip(tiff, strip, buffer.data(), tmsize_t(buffer.size())) < 0)
+                    Fail("cannot decode a TIFF file");
+            TIFFClose(tiff);
+        }
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -110,10 +156,37 @@ int main(int argc, char** argv)
     FormAnalyzer::RegisterFormsClasses();
     VexaBarcodes::RegisterBarcodeClasses();
 
-    // A few distinct pages, copied to 500 files named as a scanner names them.
+    // A few distinct pages of each kind, copied to 500 files named as a scanner names them.
     const QString folder = home.filePath(u"scans"_s);
     QDir().mkpath(folder);
     QStringList distinct;
+    for (int i = 0; i < kDistinctPages; ++i) {
+        for (const RealisticScans::TKind kind :
+             {RealisticScans::TextG4, RealisticScans::GrayJpeg, RealisticScans::ColourJpeg}) {
+            const QString page = home.filePath(
+                u"page%1-%2.%3"_s.arg(int(kind)).arg(i).arg(QString::fromLatin1(RealisticScans::Extension(kind))));
+            RealisticScans::WritePage(kind, 100u + uint32_t(i) * 7u + uint32_t(kind), page);
+            distinct << page;
+        }
+    }
+    qint64 kindBytes[3] = {};
+    for (const QString& page : distinct)
+        kindBytes[QFileInfo(page).fileName().mid(4, 1).toInt()] += QFileInfo(page).size();
+    std::printf("pages of %.0f KB (G4 text), %.0f KB (gray JPEG), %.0f KB (colour JPEG) on average\n",
+                double(kindBytes[0]) / kDistinctPages / 1024, double(kindBytes[1]) / kDistinctPages / 1024,
+                double(kindBytes[2]) / kDistinctPages / 1024);
+    qint64 bytes = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString source = distinct[i % distinct.size()];
+        const QString target = folder + u"/scan%1.%2"_s.arg(i + 1).arg(QFileInfo(source).suffix());
+        if (!QFile::copy(source, target))
+            Fail("cannot prepare the scan folder");
+        bytes += QFileInfo(target).size();
+    }
+    std::printf("%d files of %.1f MB in all: %d kinds of A4 pages at 300 dpi (G4 text, gray JPEG, colour JPEG)\n",
+                kFiles, double(bytes) / 1e6, 3);
+    // Skewed text and colour pages for the deskew row.
+    QStringList skewedPages;
     for (int i = 0; i < kDistinctPages; ++i) {
         Pix* text = MakeTextPage(100u + uint32_t(i));
         const QString tiff = home.filePath(u"text%1.tif"_s.arg(i));
@@ -125,14 +198,7 @@ int main(int argc, char** argv)
         if (pixWriteJpeg(QFile::encodeName(jpeg).constData(), colour, 85, 0) != 0)
             Fail("cannot write a JPEG page");
         pixDestroy(&colour);
-        distinct << tiff << jpeg;
-    }
-    for (int i = 0; i < kFiles; ++i) {
-        const QString source = distinct[i % distinct.size()];
-        const QString target =
-            folder + u"/scan%1.%2"_s.arg(i + 1).arg(source.endsWith(u".tif"_s) ? u"tif"_s : u"jpg"_s);
-        if (!QFile::copy(source, target))
-            Fail("cannot prepare the scan folder");
+        skewedPages << tiff << jpeg;
     }
 
     CArray<CUnicodeString> masks;
@@ -183,6 +249,14 @@ int main(int argc, char** argv)
     const auto import = [&](bool deskew, const CArray<CUnicodeString>& files, bool move) {
         importWith(separation, deskew, files, move, kFiles / 10);
     };
+    // With "profile", three imports of the files alone, for a profiler.
+    if (argc > 1 && std::strcmp(argv[1], "profile") == 0) {
+        for (int run = 0; run < 3; ++run) {
+            emptyDataFolder();
+            std::printf("import: %.0f ms\n", BestMilliseconds([&] { import(false, files, false); }, 1));
+        }
+        return 0;
+    }
 
     // The same files moved out of a hot folder: the workspace is saved after each group of files and each
     // file is removed once its page is saved. Filling the folder is not timed.
@@ -223,12 +297,21 @@ int main(int argc, char** argv)
         return MeasureResident([&] { addFiles(workspace, separation, false, files, false, kFiles / 10); });
     });
 
-    const std::vector<CTimeSpread> times = AlternatingRounds(3, {timePlain, timeCopy, timeMoved});
+    const auto timeDecodeAlone = [&] { return BestMilliseconds([&] { DecodeAlone(copied); }, 1); };
+    emptyDataFolder();
+    DecodeCount::Reset();
+    import(false, files, false);
+    const double decodesPerPage = double(DecodeCount::Get()) / kFiles;
+
+    const std::vector<CTimeSpread> times = AlternatingRounds(5, {timePlain, timeCopy, timeMoved, timeDecodeAlone});
     emptyDataFolder();
     const double deskewed = BestMilliseconds([&] { import(true, files, false); }, 1);
 
     PrintResidentRow("import of 500 files", importMemory, kMemoryRounds, kMostKeptMegabytes);
     PrintPairedSpreads("import without deskew", times[0], "cp + sync -f of the same files", times[1], 1, "ms", 3.0);
+    PrintPairedSpreads("import without deskew", times[0], "libtiff or libjpeg alone decoding each file in one thread",
+                       times[3], 1, "ms", 0);
+    std::printf("decodes per page in the import: %.2f (goal: 1)\n", decodesPerPage);
     std::printf("import without deskew, files moved (saved by groups): %s ms\n", SpreadText(times[2], 1, 1).c_str());
     std::printf("pages per second (medians): import %.1f, files moved %.1f; with deskew (one run): %.1f\n",
                 kFiles * 1000.0 / times[0].Median(), kFiles * 1000.0 / times[2].Median(), kFiles * 1000.0 / deskewed);
@@ -236,7 +319,7 @@ int main(int argc, char** argv)
     // The skewed pages, one file each, imported with deskew on; Leptonica finds the skew of each page from
     // its text and turns it as the import does, and writes it as the import keeps it (TIFF, G4 or ZIP).
     CArray<CUnicodeString> skewed;
-    for (const QString& path : distinct)
+    for (const QString& path : skewedPages)
         skewed.Add(path);
     const QByteArray written = QFile::encodeName(home.filePath(u"leptonica.tif"_s));
     const auto leptonicaDeskew = [&] {
@@ -302,6 +385,10 @@ int main(int argc, char** argv)
         return BestMilliseconds([&] { documents = importWith(options, false, sheets, false, 1); }, 1);
     };
     QStringList unseparated;
+    emptyDataFolder();
+    DecodeCount::Reset();
+    importWith(byBarcode, false, sheets, false, 1);
+    const double separatedDecodesPerPage = double(DecodeCount::Get()) / sheets.GetSize();
     const std::vector<CTimeSpread> separated =
         AlternatingRounds(7, {[&] { return timeSheetsImport(byBarcode, ours); },
                               [&] { return timeSheetsImport(CSeparationOptions(), unseparated); },
@@ -320,5 +407,6 @@ int main(int argc, char** argv)
                 "alone: %s ms per page; ratio %.2f (goal <= 2.00: %s) [%zu rounds]\n",
                 cost, SpreadText(separated[2], pages).c_str(), cost / alone, cost / alone <= 2.0 ? "met" : "missed",
                 separated[0].Runs.size());
+    std::printf("decodes per page in the import separated by barcode: %.2f (goal: 1)\n", separatedDecodesPerPage);
     return 0;
 }

@@ -1,16 +1,20 @@
 // Times the operator's "add image files" in the real main window (shown off screen): a fresh workspace with
-// one batch, the batch selected, the command given and the open dialog answered with N small one-page G4
-// TIFF files, the import running with everything the window does per page (the batch tree, the page view
-// and its thumbnails, the progress in the status bar, the selection of each added page) and its save at
-// the end. The time runs from the dialog's answer to the command's end and the events it left behind;
-// then the tree, the page view and the status bar are checked to show every page. Prints the milliseconds
-// per page at 1,000 files (best of three) and at 10,000 (once), and the ratio of the two (goal: at most
-// 1.3: an import into the window costs as much per page at the end of a large batch as at its start).
-// Given a count, it runs one import of that many files alone, for a profiler.
+// one batch, the batch selected, the command given and the open dialog answered with the files, the import
+// running with everything the window does per page (the batch tree, the page view and its thumbnails' previews,
+// the progress in the status bar, the selection of each added page) and its save at the end. The time runs
+// from the dialog's answer to the command's end and the events it left behind; then the tree, the page view
+// and the status bar are checked to show every page.
+// First, on pages as an office scanner writes them (A4 at 300 dpi: G4 text, gray and colour JPEG), the window's
+// import against the same adding of files to a batch of a workspace without a window, in turns, per page
+// (goal: at most 1.3 times), and how many times each decoded a page (goal: once). Then, on small one-page G4
+// TIFF files, the milliseconds per page at 1,000 files (best of three) and at 10,000 (once), and the ratio of
+// the two (goal: at most 1.3: an import into the window costs as much per page at the end of a large batch as
+// at its start). Given a count, it runs one import of that many small files alone, for a profiler.
 
 #include "BenchHome.h"
 #include "BenchServices.h"
 #include "BenchSupport.h"
+#include "BestTime.h"
 #include "Dialogs/PageProcessProgress.h"
 #include "Frame/BatchTreeFrame.h"
 #include "Frame/BatchTreeView.h"
@@ -18,11 +22,14 @@
 #include "PageView/PageView.h"
 #include "PageView/PageViewFrame.h"
 #include "Platform/Image/ImageClasses.h"
+#include "RealisticScans.h"
 #include "Services/Settings/AppSettings.h"
 #include "Shell/CommandTable.h"
 #include "SmallG4Page.h"
+#include "Support/DecodeCount.h"
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Page.h"
+#include "Workspace/PageImages/PagePreviews.h"
 #include "Workspace/Workspace.h"
 
 #include <QApplication>
@@ -49,8 +56,38 @@ namespace
 constexpr int kSmall = 1000;
 constexpr int kLarge = 10000;
 constexpr int kSmallRepeats = 3;
+constexpr int kRealistic = 150;
+constexpr int kRealisticRounds = 3;
 
 using TClock = std::chrono::steady_clock;
+
+// Milliseconds per page for adding the files to a batch of a workspace without a window, in a home of its own.
+double HeadlessImportPerPage(const QString& folder, const QStringList& names)
+{
+    const CBenchHome home;
+    Image::RegisterImageClasses();
+    CAppSettings settings;
+    settings.Load();
+    SetAppSettings(&settings);
+    double perPage = 0;
+    {
+        CWorkspace workspace(nullptr);
+        workspace.Open();
+        CBatch* batch = workspace.AddBatch(nullptr, workspace.AllocateBatchItemID(), workspace.GetCurrentBatchTypeUID(),
+                                           -1, false, {}, nullptr, {}, {}, nullptr, nullptr, true);
+        CArray<CUnicodeString> files;
+        for (const QString& name : names)
+            files.Add(QDir(folder).filePath(name));
+        const auto start = TClock::now();
+        workspace.AddImageFiles(files, batch, true);
+        perPage = std::chrono::duration<double, std::milli>(TClock::now() - start).count() / names.size();
+        if (batch->GetPageCount() != names.size())
+            Fail("the import without the window did not add every page");
+        workspace.Close();
+    }
+    SetAppSettings(nullptr);
+    return perPage;
+}
 
 // Milliseconds per page for adding the first count files of the folder through the window's command, in a
 // home of its own.
@@ -142,6 +179,46 @@ int main(int argc, char* argv[])
                     WindowImportPerPage(folder, names, only));
         return 0;
     }
+    // Pages as a scanner writes them, a few distinct ones of each kind copied under many names.
+    const QString scans = home.filePath(u"scans"_s);
+    QDir().mkpath(scans);
+    QStringList distinct;
+    for (int i = 0; i < 2; ++i)
+        for (const RealisticScans::TKind kind :
+             {RealisticScans::TextG4, RealisticScans::GrayJpeg, RealisticScans::ColourJpeg}) {
+            distinct << home.filePath(
+                u"page%1-%2.%3"_s.arg(int(kind)).arg(i).arg(QString::fromLatin1(RealisticScans::Extension(kind))));
+            RealisticScans::WritePage(kind, 40u + uint32_t(i) * 3u + uint32_t(kind), distinct.last());
+        }
+    QStringList scanNames;
+    for (int i = 0; i < kRealistic; ++i) {
+        const QString source = distinct[i % distinct.size()];
+        scanNames << u"scan%1.%2"_s.arg(i + 1, 4, 10, QChar(u'0')).arg(QFileInfo(source).suffix());
+        if (!QFile::copy(source, QDir(scans).filePath(scanNames.last())))
+            Fail("cannot prepare the scans");
+    }
+    double windowDecodes = 0;
+    double headlessDecodes = 0;
+    const std::vector<CTimeSpread> realistic =
+        AlternatingRounds(kRealisticRounds, {[&] {
+                                                 DecodeCount::Reset();
+                                                 const double perPage =
+                                                     WindowImportPerPage(scans, scanNames, kRealistic);
+                                                 windowDecodes = double(DecodeCount::Get()) / kRealistic;
+                                                 return perPage;
+                                             },
+                                             [&] {
+                                                 DecodeCount::Reset();
+                                                 const double perPage = HeadlessImportPerPage(scans, scanNames);
+                                                 headlessDecodes = double(DecodeCount::Get()) / kRealistic;
+                                                 return perPage;
+                                             }});
+    PrintPairedSpreads("window import of scanned A4 pages", realistic[0], "the same import without the window",
+                       realistic[1], 1, "ms per page", 1.3);
+    std::printf("decodes per page: window import %.2f, without the window %.2f (goal: 1)\n", windowDecodes,
+                headlessDecodes);
+    std::fflush(stdout);
+
     double small = 1e300;
     for (int run = 0; run < kSmallRepeats; ++run)
         small = std::min(small, WindowImportPerPage(folder, names, kSmall));

@@ -15,7 +15,7 @@ threaded=(
   "test_Platform_Objects Platform/Objects:(SafeFileWriteTest|JobThreadTest)\." # sync helpers, job thread
   "test_Platform_Barcode Platform/Barcode:IsolatedWorkerTest\."               # the barcode worker
   "test_Services Services:HeapGiveBackThreadTest\."                          # the heap's give-back
-  "test_Workspace Workspace:StartupFileChecksTest\."                          # the start's file check
+  "test_Workspace Workspace:(StartupFileChecksTest|ImageFileReadAheadTest)\." # the start's file check, the read-ahead
   "test_ScanSupport ScanSupport:ScanSupportTest\.PagesAddedWhileTheStartsFileCheck" # pages during the check
   # A race in a queued call is still reported with tests/tsan.supp, and a handed-over call is none, wherever it goes.
   "pellary_queued_call_race ThreadSanitizer:"

@@ -175,6 +175,7 @@ public:
     int32_t AskOnError(CUnicodeString text, bool networkError) override;
     bool AskYesNo(const CUnicodeString& text) override;
     bool DrainBeforeNextImageFile() override;
+    bool ShowsPagePreviews() const override { return true; }
     void OnItemExportStateChanged(int32_t taskId, int32_t index, bool exported) override;
     void UpdateViews() override;
     bool IsBusy() override;

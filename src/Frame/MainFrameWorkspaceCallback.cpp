@@ -165,10 +165,8 @@ void CMainFrame::OnBatchCountChanged()
 
 void CMainFrame::UpdateViews()
 {
-    if (m_pageView)
-        m_pageView->viewport()->repaint();
-    if (m_treeView)
-        m_treeView->viewport()->repaint();
+    // As a window's update does: what the views have to paint anew is painted at once, and only that.
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
 int32_t CMainFrame::AskOnError(CUnicodeString text, bool)

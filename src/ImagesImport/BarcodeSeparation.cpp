@@ -15,9 +15,9 @@
 using namespace Qt::StringLiterals;
 
 bool FindPageBarcode(int32_t rawId, int32_t pageIndex, int32_t pageImageId, uint32_t barcodeTypes, CUnicodeString& text,
-                     const Image::IImage* processed)
+                     const CPageImageAtHand& atHand)
 {
-    const CPtr<Image::IImage> image = OpenPageImageForAnalysis(rawId, pageIndex, pageImageId, processed);
+    const CPtr<Image::IImage> image = OpenPageImageForAnalysis(rawId, pageIndex, pageImageId, atHand);
     if (!image) {
         text.clear();
         return false;

@@ -2,6 +2,7 @@
 
 #include "Platform/Image/Image.h"
 #include "Platform/Objects/UnicodeString.h"
+#include "Workspace/PageImages/PageAnalysis.h"
 
 #include <cstdint>
 
@@ -13,10 +14,10 @@
 // letter case, or empty when there is none. A page without an image has no barcode.
 // A search that fails counts as finding nothing and is written to the log; when only the decoding libraries
 // failed, what the own decoders found counts (CLibraryReadingFailure), and that is logged too. The analysis
-// classes that cannot be made, and an image file that cannot be read, raise their exceptions. `processed`: the
-// image just written to the page's processed image file, searched instead of reading that file again.
+// classes that cannot be made, and an image file that cannot be read, raise their exceptions. An image of the
+// page at hand is searched instead of reading its file again.
 bool FindPageBarcode(int32_t rawId, int32_t pageIndex, int32_t pageImageId, uint32_t barcodeTypes, CUnicodeString& text,
-                     const Image::IImage* processed = nullptr);
+                     const CPageImageAtHand& atHand = {});
 
 // Whether the text matches the pattern, without regard to letter case: "?" stands for exactly one
 // character, "*" for any run of characters. Where the pattern ends in a literal text, the occurrences of

@@ -40,9 +40,9 @@ bool Decide(FormAnalyzer::IFormAnalyzer& analyzer, Image::IImage* image, const C
 } // namespace
 
 bool IsEmptyPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId, const CEmptyPageDetectionOptions& options,
-                 const Image::IImage* processed)
+                 const CPageImageAtHand& atHand)
 {
-    const CPtr<Image::IImage> image = OpenPageImageForAnalysis(rawId, pageIndex, pageImageId, processed);
+    const CPtr<Image::IImage> image = OpenPageImageForAnalysis(rawId, pageIndex, pageImageId, atHand);
     if (!image)
         return false;
     const CPtr<FormAnalyzer::IFormAnalyzer> analyzer =

@@ -141,6 +141,12 @@ void CImageAdder::AddFiles(const CArray<CScannedFile>& files, CImageFilePipeline
 
     const CWorkspace::CImportScope import(*m_workspace);
     CImageFilePipeline pipeline(*m_workspace, *this, false, true);
+    // A page a scanner has just written is not read back.
+    CArray<CUnicodeString> unknown;
+    for (const CScannedFile& file : files)
+        if (file.Page.Width <= 0 || file.Page.Height <= 0)
+            unknown.Add(file.Path);
+    pipeline.ReadAhead(unknown, transfer);
     // Files to move or handed over are saved in groups: one durable save for the pages of many files (their
     // files and folders synced together before it), and only then are the files to move removed. A crash
     // before the save leaves the files to move in place, to be imported by the next pass, and costs the
@@ -155,7 +161,8 @@ void CImageAdder::AddFiles(const CArray<CScannedFile>& files, CImageFilePipeline
         groupFiles = 0;
     };
     for (const CScannedFile& file : files) {
-        if (m_cancelled)
+        // A program that is asked to end keeps what was added and leaves the other files where they are.
+        if (m_cancelled || m_workspace->IsClosing())
             break;
         if (groupFiles++ == 0)
             groupTime.start();
@@ -186,8 +193,9 @@ TDelivery CImageAdder::DeliverPage(const CImageFilePage& page)
         m_sourcePageIndex = page.SourceIndex;
     }
     if (m_mode != ImageAdderMode::Replace)
-        return AddPage(page.RawId, page.RawId == -1 ? 0 : page.RawIndex, page.PageId, page.Processed.Get()) ? Added
-                                                                                                            : Dropped;
+        return AddPage(page.RawId, page.RawId == -1 ? 0 : page.RawIndex, page.PageId, {page.Processed, page.Decoded})
+                   ? Added
+                   : Dropped;
 
     PY_ASSERT(!m_selectedPages.IsEmpty());
     CPage* replaced = CheckedCast<CPage>(m_selectedPages[0]);
@@ -217,7 +225,7 @@ bool CImageAdder::AfterPage()
         if (!m_grouped)
             ReportProgress();
     }
-    return !m_cancelled;
+    return !m_cancelled && !m_workspace->IsClosing();
 }
 
 TFailure CImageAdder::OnFailure(const CUnicodeString& path, const CUnicodeString& failure)
@@ -236,7 +244,7 @@ TFailure CImageAdder::OnFailure(const CUnicodeString& path, const CUnicodeString
     return Stop;
 }
 
-bool CImageAdder::AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId, const Image::IImage* processed)
+bool CImageAdder::AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId, const CPageImageAtHand& image)
 {
     CUndoGroupGuard group(m_workspace->UndoStack);
     const CSeparationOptions& options = m_separationOptions;
@@ -246,11 +254,11 @@ bool CImageAdder::AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId,
     if (m_mode == ImageAdderMode::Append && options.DocSeparationType == DocSeparation::Event) {
         if (options.DocSeparationEvent == DocSeparationOn::Local) {
             foundBarcode = options.BarcodeValue;
-            separator = FindPageBarcode(rawId, pageIndex, pageImageId, options.BarcodeType, foundBarcode, processed);
+            separator = FindPageBarcode(rawId, pageIndex, pageImageId, options.BarcodeType, foundBarcode, image);
             if (!separator)
                 foundBarcode.clear();
         } else if (options.DocSeparationEvent == DocSeparationOn::Remote) {
-            separator = IsEmptyPage(rawId, pageIndex, pageImageId, options.EmptyPageDetection, processed);
+            separator = IsEmptyPage(rawId, pageIndex, pageImageId, options.EmptyPageDetection, image);
         }
     }
 
@@ -424,6 +432,14 @@ bool CImageAdder::ProcessesPages() const
 {
     const CImageProcessingOptions& options = m_imageProcessingOptions;
     return options.Despeckle || options.Deskew || options.RotateImages || options.ConvertToBW;
+}
+
+bool CImageAdder::NeedsPagePixels() const
+{
+    const CSeparationOptions& options = m_separationOptions;
+    return m_mode == ImageAdderMode::Append && options.DocSeparationType == DocSeparation::Event &&
+           (options.DocSeparationEvent == DocSeparationOn::Local ||
+            options.DocSeparationEvent == DocSeparationOn::Remote);
 }
 
 CPtr<Image::IImage> CImageAdder::ProcessPage(const Image::IImage& image)

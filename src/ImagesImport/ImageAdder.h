@@ -14,6 +14,7 @@
 #include "Workspace/ImageFiles/ImageFilePipeline.h"
 #include "Workspace/Items/WorkspaceItemKey.h"
 #include "Workspace/Items/WorkspaceItemPtrArray.h"
+#include "Workspace/PageImages/PageAnalysis.h"
 
 #include <cstdint>
 
@@ -105,12 +106,13 @@ private:
     bool AfterPage() override;
     ImageFilePage::TFailure OnFailure(const CUnicodeString& path, const CUnicodeString& failure) override;
     bool ProcessesPages() const override;
+    bool NeedsPagePixels() const override;
     CPtr<Image::IImage> ProcessPage(const Image::IImage& image) override;
 
     void AddFiles(const CArray<CScannedFile>& files, CImageFilePipeline::TTransfer transfer);
     // Separation, batch and document creation and the page item, in one undo group; false when the page
     // was not added.
-    bool AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId, const Image::IImage* processed);
+    bool AddPage(int32_t rawId, int32_t pageIndex, int32_t pageImageId, const CPageImageAtHand& image);
     bool NeedNewBatch() const;
     bool NeedNewDocument(bool separator) const;
     bool IsRestrictedRescanBatch(const CWorkspaceItem* item) const;

@@ -59,4 +59,7 @@ public:
     virtual bool DrainBeforeNextImageFile() { return false; }
     // A question with Yes and No; true for Yes.
     virtual bool AskYesNo(const CUnicodeString& /*text*/) { return false; }
+    // Whether the pages are shown by their previews: an import then makes the previews of the pages it adds
+    // from the decoding that checks them.
+    virtual bool ShowsPagePreviews() const { return false; }
 };

@@ -9,6 +9,7 @@
 #include "Frame/AboutDialog.h"
 #include "Frame/MainFrame.h"
 #include "Frame/RegParamsPanel.h"
+#include "Platform/Image/PixPtr.h"
 #include "Platform/Objects/Messages.h"
 #include "Platform/Objects/ObjectFactory.h"
 #include "Platform/Objects/SetupBase.h"
@@ -23,6 +24,7 @@
 #include "Shell/CommandTable.h"
 #include "Support/RecordingWarningSink.h"
 #include "Support/RegistrationParamMaker.h"
+#include "Support/SavedWorkspace.h"
 #include "Support/WithoutPermissionOverride.h"
 #include "Workspace/BatchTypes/BatchType.h"
 #include "Workspace/BatchTypes/BatchTypeFiles.h"
@@ -34,6 +36,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +54,7 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
 
 #include <cerrno>
 #include <csignal>
@@ -1083,4 +1088,83 @@ TEST_F(TarnAppTest, AScriptsExitAsksAndARefusedExitChangesNothing)
         }
         app.ExitInstance();
     }
+}
+
+// A termination signal during a long import from a hot folder ends the import between files and the program as
+// Exit does: the pages imported are saved, their files taken from the folder, and every other file stays
+// there, so that nothing is lost and nothing comes twice.
+TEST_F(TarnAppTest, ATerminationSignalEndsAnImportBetweenFiles)
+{
+    constexpr int kFiles = 300;
+    const QString folder = Path(u"hot"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        Image::CPixPtr pix(pixCreate(200, 300, 1));
+        pixSetResolution(pix.get(), 300, 300);
+        const QString first = folder + u"/scan0001.tif"_s;
+        ASSERT_EQ(pixWriteTiff(QFile::encodeName(first).constData(), pix.get(), IFF_TIFF_G4, "w"), 0);
+        for (int i = 2; i <= kFiles; ++i)
+            ASSERT_TRUE(QFile::copy(first, folder + u"/scan%1.tif"_s.arg(i, 4, 10, QChar(u'0'))));
+        // Written a while ago: the hot folder takes them at once.
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+            QFile written(file.filePath());
+            ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(
+                written.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        }
+    }
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before = {};
+    ASSERT_EQ(::sigaction(SIGTERM, &ignore, &before), 0);
+    const auto restore = qScopeGuard([&] { ::sigaction(SIGTERM, &before, nullptr); });
+    QPointer<CMainFrame> frame;
+    CStartupEnvironment environment = Environment();
+    environment.mainWindowChanged = [&frame](QWidget* window) { frame = dynamic_cast<CMainFrame*>(window); };
+    // Served while the import pumps the events between its pages.
+    QTimer watch;
+    int32_t pagesAtSignal = -1;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        CBatch* batch = frame ? frame->GetWorkspace()->GetActiveBatch() : nullptr;
+        if (pagesAtSignal < 0 && batch && batch->GetPageCount() >= 5) {
+            pagesAtSignal = batch->GetPageCount();
+            ::kill(::getpid(), SIGTERM);
+        }
+    });
+    const auto operate = [&] {
+        ASSERT_TRUE(frame);
+        CWorkspace& workspace = *frame->GetWorkspace();
+        CBatchType& type = *workspace.BatchTypes.FindByUID(workspace.GetCurrentBatchTypeUID());
+        type.ScanSource.SourceType = ScanSourceType::VirtualScan;
+        type.ScanSource.SourceName = folder;
+        type.ScanSource.RemoveLoadedFiles = true;
+        watch.start(0);
+        GetScanSupport().Scan(&workspace, frame, 0);
+    };
+    environment.stepObserver = [&](const char* step) {
+        steps.append(QString::fromLatin1(step));
+        if (qstrcmp(step, "StartupMessage") == 0)
+            QTimer::singleShot(0, operate);
+    };
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    bound.start(std::chrono::minutes(2));
+    steps.clear();
+    int code = -1;
+    {
+        CApplicationServices services(warningBox);
+        code = RunApplication(services, std::move(environment));
+    }
+    bound.stop();
+    watch.stop();
+    EXPECT_EQ(code, 0);
+    ASSERT_GE(pagesAtSignal, 5);
+    EXPECT_EQ(steps.mid(steps.size() - FullExit.size()), FullExit);
+    const int saved = int(SavedWorkspaceText().count(u"Type=\"Page\""));
+    const int left = int(QDir(folder).entryList(QDir::Files).size());
+    EXPECT_EQ(saved + left, kFiles) << saved << " saved, " << left << " left";
+    EXPECT_GE(saved, pagesAtSignal);
+    // The import went on for at most a few files after the signal came.
+    EXPECT_GT(left, kFiles / 2);
 }

@@ -18,8 +18,9 @@ CPtr<IImage> PreviewImage(CPixPtr preview, const CImageInfo& page)
 class CFileDocument final : public IImageDocument
 {
 public:
-    CFileDocument(const CUnicodeString& path, bool singleImage)
-        : m_reader(path), m_pageCount(singleImage ? std::min(m_reader.PageCount(), 1) : m_reader.PageCount())
+    CFileDocument(CImageFileReader reader, bool singleImage)
+        : m_reader(std::move(reader)),
+          m_pageCount(singleImage ? std::min(m_reader.PageCount(), 1) : m_reader.PageCount())
     {
     }
 
@@ -98,9 +99,19 @@ private:
 };
 } // namespace
 
+CImageFileBytes ReadImageFile(const CUnicodeString& path)
+{
+    return CImageFileReader::ReadFile(path);
+}
+
 CPtr<IImageDocument> OpenImageDocument(const CUnicodeString& path, bool singleImage)
 {
-    return MakeObject<CFileDocument>(path, singleImage);
+    return MakeObject<CFileDocument>(CImageFileReader(path), singleImage);
+}
+
+CPtr<IImageDocument> OpenImageDocument(const CUnicodeString& name, const CImageFileBytes& bytes, bool singleImage)
+{
+    return MakeObject<CFileDocument>(CImageFileReader(name, bytes), singleImage);
 }
 
 CPtr<IImageDocument> OpenKnownImageDocument(const CUnicodeString& path, const CImageInfo& page)

@@ -4,7 +4,9 @@
 #include "Platform/Objects/Object.h"
 #include "Platform/Objects/UnicodeString.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace Image
 {
@@ -24,8 +26,21 @@ public:
     virtual CPtr<IImage> GetPreview(int32_t page, int32_t width, int32_t height) const = 0;
 };
 
+// The bytes of an image file read once into memory of their own (ReadImageFile): a document made from them
+// reads its pages there, and whoever holds them may write or hash them knowing they are what was read.
+struct CImageFileBytes
+{
+    std::shared_ptr<const uint8_t> Data;
+    size_t Size = 0;
+};
+// The file's bytes; raises as OpenImageDocument for a file that cannot be read, is no regular file or is
+// too large.
+CImageFileBytes ReadImageFile(const CUnicodeString& path);
+
 // The document of an image file; with `singleImage` only its first page.
 CPtr<IImageDocument> OpenImageDocument(const CUnicodeString& path, bool singleImage);
+// The same of a file's bytes read already; `name` stands for the file in errors.
+CPtr<IImageDocument> OpenImageDocument(const CUnicodeString& name, const CImageFileBytes& bytes, bool singleImage);
 // The document of a single-image file whose page is known already (a page this program has just written):
 // the file is read only when the page's pixels are asked for.
 CPtr<IImageDocument> OpenKnownImageDocument(const CUnicodeString& path, const CImageInfo& page);

@@ -5,6 +5,7 @@
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/Jpeg2kCodec.h"
 #include "Platform/Image/JpegCodec.h"
+#include "Platform/Image/PixMemory.h"
 #include "Platform/Image/PixOperations.h"
 #include "Platform/Image/PngCodec.h"
 #include "Platform/Image/PnmCodec.h"
@@ -14,14 +15,34 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Image
 {
-QByteArray ReadImageFileBytes(const CUnicodeString& path)
+namespace
+{
+// Memory for the bytes of a file: from a megabyte on mapped on its own (MapPageMemory), so that the heap of a
+// thread that reads page files does not keep their room once they go.
+std::shared_ptr<uint8_t> FileMemory(size_t size)
+{
+    constexpr size_t kPageSized = size_t(1) << 20;
+    if (size < kPageSized)
+        return std::shared_ptr<uint8_t>(new uint8_t[std::max<size_t>(size, 1)], std::default_delete<uint8_t[]>());
+    size_t length = 0;
+    auto* memory = static_cast<uint8_t*>(MapPageMemory(size, length));
+    if (!memory)
+        ThrowMemoryException();
+    return std::shared_ptr<uint8_t>(memory, [length](uint8_t* mapped) { UnmapPageMemory(mapped, length); });
+}
+
+// Reads the whole file into memory that `allocate` gives for its size; the bytes read.
+template <class TAllocate>
+size_t ReadWholeFile(const CUnicodeString& path, TAllocate allocate)
 {
     // Without waiting: a pipe put under the name would otherwise hold the open until a writer comes.
     int fd;
@@ -49,30 +70,69 @@ QByteArray ReadImageFileBytes(const CUnicodeString& path)
                             {QString::number(kMaxImageFileBytes >> 20)});
     }
     // One read into a buffer of the file's size: much faster than a growing buffer for page scans.
-    QByteArray content(qsizetype(status.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < content.size()) {
-        const ssize_t read = ::read(fd, content.data() + done, size_t(content.size() - done));
+    const size_t size = size_t(status.st_size);
+    uint8_t* buffer = nullptr;
+    try {
+        buffer = allocate(size);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t read = ::read(fd, buffer + done, size - done);
         if (read < 0 && errno == EINTR)
             continue;
         if (read < 0)
             fail(errno);
         if (read == 0)
             break;
-        done += read;
+        done += size_t(read);
     }
     ::close(fd);
-    content.truncate(done);
+    return done;
+}
+} // namespace
+
+QByteArray ReadImageFileBytes(const CUnicodeString& path)
+{
+    QByteArray content;
+    const size_t read = ReadWholeFile(path, [&content](size_t size) {
+        content = QByteArray(qsizetype(size), Qt::Uninitialized);
+        return reinterpret_cast<uint8_t*>(content.data());
+    });
+    content.truncate(qsizetype(read));
     return content;
 }
 
-CImageFileReader::CImageFileReader(const CUnicodeString& path) : m_path(path), m_content(ReadImageFileBytes(path))
+CImageFileBytes CImageFileReader::ReadFile(const CUnicodeString& path)
+{
+    std::shared_ptr<uint8_t> memory;
+    CImageFileBytes bytes;
+    bytes.Size = ReadWholeFile(path, [&memory](size_t size) {
+        memory = FileMemory(size);
+        return memory.get();
+    });
+    bytes.Data = std::move(memory);
+    return bytes;
+}
+
+CImageFileReader::CImageFileReader(const CUnicodeString& path) : m_path(path), m_bytes(ReadFile(path))
 {
     Examine();
 }
 
-CImageFileReader::CImageFileReader(const CUnicodeString& name, QByteArray content)
-    : m_path(name), m_content(std::move(content))
+CImageFileReader::CImageFileReader(const CUnicodeString& name, QByteArray content) : m_path(name)
+{
+    m_bytes.Size = size_t(content.size());
+    const auto* data = reinterpret_cast<const uint8_t*>(content.constData());
+    // The array goes with the last reference to its bytes.
+    m_bytes.Data = std::shared_ptr<const uint8_t>(data, [content = std::move(content)](const uint8_t*) {});
+    Examine();
+}
+
+CImageFileReader::CImageFileReader(const CUnicodeString& name, const CImageFileBytes& bytes)
+    : m_path(name), m_bytes(bytes)
 {
     Examine();
 }

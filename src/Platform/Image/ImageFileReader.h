@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Image/FormatHeaders.h"
+#include "Platform/Image/ImageDocument.h"
 #include "Platform/Image/ImageErrors.h"
 #include "Platform/Image/ImageFileFormat.h"
 #include "Platform/Image/PcxCodec.h"
@@ -8,6 +9,8 @@
 
 #include <QByteArray>
 #include <QList>
+
+#include <memory>
 
 namespace Image
 {
@@ -26,6 +29,10 @@ public:
     explicit CImageFileReader(const CUnicodeString& path);
     // The same for a file's content that is already in memory; `name` stands for the file in errors.
     CImageFileReader(const CUnicodeString& name, QByteArray content);
+    CImageFileReader(const CUnicodeString& name, const CImageFileBytes& bytes);
+
+    // The file's bytes as the reader reads them, in memory of their own.
+    static CImageFileBytes ReadFile(const CUnicodeString& path);
 
     TFileFormat Format() const { return m_format; }
     int32_t PageCount() const { return m_pageCount; }
@@ -41,11 +48,12 @@ private:
     CPageHeader Header(int32_t page) const;
     CPixPtr Decode(int32_t page) const;
     [[noreturn]] void Fail(const CImageDataError& error) const;
-    const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(m_content.constData()); }
-    size_t Size() const { return size_t(m_content.size()); }
+    const uint8_t* Data() const { return m_bytes.Data.get(); }
+    size_t Size() const { return m_bytes.Size; }
 
     CUnicodeString m_path;
-    QByteArray m_content;
+    // The file's bytes, read once.
+    CImageFileBytes m_bytes;
     TFileFormat m_format = FF_Unknown;
     int32_t m_pageCount = 0;
     QList<CByteRange> m_dcxPages;

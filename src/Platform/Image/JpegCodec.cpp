@@ -198,15 +198,27 @@ bool JpegDataIsComplete(const uint8_t* data, size_t size)
     return size >= 4 && data[0] == 0xff && data[1] == 0xd8 && EndsWithImageEnd(data + 2, size - 2);
 }
 
+namespace
+{
+// Padding beyond a few kilobytes is not a writer's.
+constexpr qint64 kPaddedTail = 4096;
+} // namespace
+
 bool JpegFileIsComplete(const CUnicodeString& path)
 {
-    // Padding beyond a few kilobytes is not a writer's.
-    constexpr qint64 kTail = 4096;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.read(2) != QByteArray("\xff\xd8", 2) ||
-        !file.seek(std::max<qint64>(2, file.size() - kTail)))
+        !file.seek(std::max<qint64>(2, file.size() - kPaddedTail)))
         return false;
-    const QByteArray tail = file.read(kTail);
+    const QByteArray tail = file.read(kPaddedTail);
     return EndsWithImageEnd(reinterpret_cast<const uint8_t*>(tail.constData()), size_t(tail.size()));
+}
+
+bool JpegFileBytesAreComplete(const uint8_t* data, size_t size)
+{
+    if (size < 2 || data[0] != 0xff || data[1] != 0xd8)
+        return false;
+    const size_t tail = std::max<size_t>(2, size > size_t(kPaddedTail) ? size - size_t(kPaddedTail) : 0);
+    return EndsWithImageEnd(data + tail, size - tail);
 }
 } // namespace Image

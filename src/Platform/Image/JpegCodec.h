@@ -24,4 +24,6 @@ CPixPtr DecodeJpeg(const uint8_t* data, size_t size, int32_t reduction);
 bool JpegDataIsComplete(const uint8_t* data, size_t size);
 // The same for a file, reading only its end; false when it cannot be read.
 bool JpegFileIsComplete(const CUnicodeString& path);
+// The same test as JpegFileIsComplete of a file's bytes in memory.
+bool JpegFileBytesAreComplete(const uint8_t* data, size_t size);
 } // namespace Image

@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <sys/mman.h>
 #include <unordered_map>
+#include <vector>
 
 namespace Image
 {
@@ -14,17 +16,54 @@ namespace
 constexpr size_t kPageSized = size_t(1) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
 
+// A little more than a window of colour pages of A4 at 300 dpi.
+constexpr size_t kMostKeptBytes = size_t(320) << 20;
+
+struct CBlock
+{
+    void* Memory;
+    size_t Length;
+};
+
 // The mapped blocks and their lengths; what is not among them came from the heap (before the memory was
-// installed, or small).
+// installed, or small). The blocks kept for reuse, while anyone wants them.
 std::mutex g_mutex;
 std::unordered_map<void*, size_t>* g_mapped = nullptr;
+std::vector<CBlock>* g_kept = nullptr;
+size_t g_keptBytes = 0;
+int g_reusers = 0;
+
+size_t MappedLength(size_t size)
+{
+    return (size + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+// Under the lock: a kept block of the length, taken out of the kept ones.
+void* TakeKept(size_t length)
+{
+    for (auto block = g_kept->begin(); block != g_kept->end(); ++block) {
+        if (block->Length == length) {
+            void* memory = block->Memory;
+            g_kept->erase(block);
+            g_keptBytes -= length;
+            return memory;
+        }
+    }
+    return nullptr;
+}
 
 void* Allocate(size_t size)
 {
     if (size < kPageSized)
         return std::malloc(size);
-    size_t length = 0;
-    void* memory = MapPageMemory(size, length);
+    size_t length = MappedLength(size);
+    void* memory = nullptr;
+    {
+        const std::lock_guard lock(g_mutex);
+        memory = TakeKept(length);
+    }
+    if (!memory)
+        memory = MapPageMemory(size, length);
     if (!memory)
         return nullptr;
     try {
@@ -45,6 +84,14 @@ void Release(void* data)
         if (const auto found = g_mapped->find(data); found != g_mapped->end()) {
             length = found->second;
             g_mapped->erase(found);
+            if (g_reusers > 0 && g_keptBytes + length <= kMostKeptBytes) {
+                try {
+                    g_kept->push_back({data, length});
+                    g_keptBytes += length;
+                    return;
+                } catch (const std::bad_alloc&) {
+                }
+            }
         }
     }
     if (length)
@@ -54,9 +101,35 @@ void Release(void* data)
 }
 } // namespace
 
+CPixMemoryReuse::CPixMemoryReuse()
+{
+    const std::lock_guard lock(g_mutex);
+    ++g_reusers;
+}
+
+CPixMemoryReuse::~CPixMemoryReuse()
+{
+    std::vector<CBlock> kept;
+    {
+        const std::lock_guard lock(g_mutex);
+        if (--g_reusers > 0 || !g_kept)
+            return;
+        kept.swap(*g_kept);
+        g_keptBytes = 0;
+    }
+    for (const CBlock& block : kept)
+        UnmapPageMemory(block.Memory, block.Length);
+}
+
+size_t CPixMemoryReuse::KeptBytes()
+{
+    const std::lock_guard lock(g_mutex);
+    return g_keptBytes;
+}
+
 void* MapPageMemory(size_t size, size_t& length)
 {
-    length = (size + kHugePage - 1) / kHugePage * kHugePage;
+    length = MappedLength(size);
     void* memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         return nullptr;
@@ -75,6 +148,7 @@ void UsePageSizedPixMemory()
     std::call_once(once, [] {
         // Kept for the life of the process: pix may outlive every static object.
         g_mapped = new std::unordered_map<void*, size_t>();
+        g_kept = new std::vector<CBlock>();
         setPixMemoryManager(Allocate, Release);
     });
 }

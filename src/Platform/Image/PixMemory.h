@@ -15,4 +15,19 @@ void UnmapPageMemory(void* memory, size_t length);
 // Makes Leptonica take pixel data from a megabyte on from MapPageMemory, and give it back at once when its
 // pix goes; smaller data stays on the heap. Installed once; later calls do nothing.
 void UsePageSizedPixMemory();
+
+// While one lives (on any thread), the page-sized memory of pix that go is kept, up to a bound, for the next
+// pix of the same size, which then needs no fresh memory from the system (whose pages it would clear and fault
+// in): for work that decodes page after page. When the last one goes, what is kept is given back.
+class CPixMemoryReuse
+{
+public:
+    CPixMemoryReuse();
+    ~CPixMemoryReuse();
+    CPixMemoryReuse(const CPixMemoryReuse&) = delete;
+    CPixMemoryReuse& operator=(const CPixMemoryReuse&) = delete;
+
+    // The memory kept now, in bytes.
+    static size_t KeptBytes();
+};
 } // namespace Image

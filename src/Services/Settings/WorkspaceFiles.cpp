@@ -1,7 +1,9 @@
 #include "Services/Settings/WorkspaceFiles.h"
 
 #include "Platform/Objects/Exceptions.h"
+#include "Platform/Objects/File.h"
 #include "Platform/Objects/FileSystem.h"
+#include "Platform/Objects/SafeFileWrite.h"
 #include "Platform/Objects/TempFile.h"
 #include "Platform/Objects/Warning.h"
 #include "Services/Settings/AppFolders.h"
@@ -148,6 +150,14 @@ void CopyFileKeepWritable(const CUnicodeString& destination, const CUnicodeStrin
 {
     ClearReadOnlyAttribute(destination);
     FileSystem::CopyFile(destination, source);
+    ClearReadOnlyAttribute(destination);
+}
+
+void WriteCopyKeepWritable(const CUnicodeString& destination, const void* content, size_t size, unsigned permissions)
+{
+    ClearReadOnlyAttribute(destination);
+    FileSystem::WriteFileWhole(
+        destination, [&](CFile& file) { file.Write(content, int64_t(size)); }, permissions);
     ClearReadOnlyAttribute(destination);
 }
 

@@ -41,6 +41,8 @@ void IndexSetFromString(const CUnicodeString& text, CHashTable<int32_t>& set);
 void ClearReadOnlyAttribute(const CUnicodeString& path);
 // Copies the source over the destination; the destination ends writable. A failed copy raises.
 void CopyFileKeepWritable(const CUnicodeString& destination, const CUnicodeString& source);
+// The same with a file's content read already, which the destination gets with the permissions given.
+void WriteCopyKeepWritable(const CUnicodeString& destination, const void* content, size_t size, unsigned permissions);
 // Moves the source over the destination, replacing it; the destination ends writable. A failure raises
 // and leaves an existing destination as it was.
 void MoveFileSafe(const CUnicodeString& destination, const CUnicodeString& source);

@@ -41,6 +41,11 @@ TDelivery CImageFileAdder::DeliverPage(const CImageFilePage& page)
     return Added;
 }
 
+bool CImageFileAdder::AfterPage()
+{
+    return !ScriptStopped() && !m_workspace.IsClosing();
+}
+
 TFailure CImageFileAdder::OnFailure(const CUnicodeString& path, const CUnicodeString& failure)
 {
     if (!m_interactive)

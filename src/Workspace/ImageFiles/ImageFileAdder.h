@@ -26,6 +26,11 @@ public:
     CImageFileAdder& operator=(const CImageFileAdder&) = delete;
     ~CImageFileAdder() override;
 
+    // The files that AddFile is about to be given, in order (CImageFilePipeline::ReadAhead).
+    void ReadAhead(const CArray<CUnicodeString>& paths)
+    {
+        m_pipeline.ReadAhead(paths, CImageFilePipeline::TTransfer::Copy);
+    }
     CImageFilePipeline::COutcome AddFile(const CUnicodeString& path)
     {
         return m_pipeline.AddFile(path, CImageFilePipeline::TTransfer::Copy);
@@ -38,7 +43,7 @@ public:
 
 private:
     ImageFilePage::TDelivery DeliverPage(const CImageFilePage& page) override;
-    bool AfterPage() override { return !ScriptStopped(); }
+    bool AfterPage() override;
     ImageFilePage::TFailure OnFailure(const CUnicodeString& path, const CUnicodeString& failure) override;
     bool ProcessesPages() const override { return false; }
     CPtr<Image::IImage> ProcessPage(const Image::IImage& image) override;

@@ -8,7 +8,9 @@
 // A page made from an image file, ready to go into the workspace: a page of a raw file (RawId and
 // RawIndex), or a page with its own image (RawId -1, RawIndex 0) in the page image file or the processed
 // image file of PageId. SourcePath and SourceIndex say where it came from. Processed is the image just
-// written to the processed image file, if one was; that file holds exactly its pixels.
+// written to the processed image file, if one was; that file holds exactly its pixels. Decoded is the page as
+// decoded from its file, when its pixels were wanted (IImageFilePageSink::NeedsPagePixels) and it was not
+// processed: it stands for the page's file, which need not be read again.
 struct CImageFilePage
 {
     int32_t RawId = -1;
@@ -17,6 +19,7 @@ struct CImageFilePage
     CUnicodeString SourcePath;
     int32_t SourceIndex = 0;
     CPtr<Image::IImage> Processed;
+    CPtr<Image::IImage> Decoded;
 };
 
 namespace ImageFilePage
@@ -64,6 +67,8 @@ public:
     virtual ImageFilePage::TFailure OnFailure(const CUnicodeString& path, const CUnicodeString& failure) = 0;
     // Whether each page's image is cleaned up before it is stored (ProcessPage), or pages are added as read.
     virtual bool ProcessesPages() const = 0;
+    // Whether each page's pixels are looked at as it is delivered (CImageFilePage::Decoded).
+    virtual bool NeedsPagePixels() const { return false; }
     // The page's image as it is to be stored.
     virtual CPtr<Image::IImage> ProcessPage(const Image::IImage& image) = 0;
 };

@@ -9,6 +9,7 @@
 #include "Services/Settings/WorkspaceFiles.h"
 #include "Workspace/PageImages/PageImageLibrary.h"
 #include "Workspace/Workspace.h"
+#include "Workspace/WorkspaceCallback.h"
 
 #include <QScopeGuard>
 
@@ -88,6 +89,12 @@ struct CImageFilePipeline::CFile
     bool PlacingFailed = false;
     // A page of the file went into the workspace, in this pass or in an earlier one that stopped inside it.
     bool TakenIn = false;
+    // The file as read ahead; after a retry it is read here.
+    std::shared_ptr<CImageFileReadAhead::CFile> Ahead;
+    bool ReadHere = false;
+    // The page being added as decoded at full size, while it is needed: the halves of a split page are cut
+    // from it.
+    CPtr<Image::IImage> Image;
 };
 
 CImageFilePipeline::CImageFilePipeline(CWorkspace& workspace, IImageFilePageSink& sink, bool followLinks,
@@ -98,6 +105,29 @@ CImageFilePipeline::CImageFilePipeline(CWorkspace& workspace, IImageFilePageSink
 }
 
 CImageFilePipeline::~CImageFilePipeline() = default;
+
+CImageFileReadAhead::CPlan CImageFilePipeline::Plan() const
+{
+    CImageFileReadAhead::CPlan plan;
+    plan.FollowLinks = m_followLinks;
+    plan.EveryPage = m_readEveryPage;
+    plan.FullPages = m_sink.ProcessesPages() || m_sink.NeedsPagePixels();
+    plan.SplitA3 = m_splitA3;
+    // A page that is cleaned up is shown as it is stored.
+    const IWorkspaceCallback* callback = m_workspace.GetCallback();
+    plan.Previews = callback && callback->ShowsPagePreviews() && !m_sink.ProcessesPages();
+    return plan;
+}
+
+void CImageFilePipeline::ReadAhead(const CArray<CUnicodeString>& paths, TTransfer transfer)
+{
+    m_readAhead.reset();
+    if (paths.IsEmpty())
+        return;
+    CImageFileReadAhead::CPlan plan = Plan();
+    plan.Digests = transfer == TTransfer::Move;
+    m_readAhead = std::make_unique<CImageFileReadAhead>(plan, paths);
+}
 
 CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& path, TTransfer transfer,
                                                          const Image::CImageInfo& knownPage)
@@ -153,6 +183,7 @@ CImageFilePipeline::COutcome CImageFilePipeline::AddFile(const CUnicodeString& p
             continue;
         }
         GiveBack(file);
+        file.Image = nullptr;
         if (answer == Raise)
             std::rethrow_exception(error);
         if (answer == Stop) {
@@ -208,8 +239,10 @@ void CImageFilePipeline::OpenFile(CFile& file)
     if (!file.Source) {
         if (file.IsKnown())
             file.Source.emplace(file.Path, file.KnownPage);
+        else if (m_readAhead && !file.ReadHere && (file.Ahead = m_readAhead->TakeFile(file.Path)))
+            file.Source.emplace(m_readAhead->TakeSource(*file.Ahead));
         else
-            file.Source.emplace(*m_services, file.Path, m_followLinks);
+            file.Source.emplace(file.Path, m_followLinks);
         file.Pages = file.Source->GetDocument();
         file.MultiPage = file.Source->IsMultiPage();
         file.PageCount = file.Source->GetPageCount();
@@ -220,37 +253,70 @@ void CImageFilePipeline::OpenFile(CFile& file)
     }
 }
 
+CPtr<Image::IImage> CImageFilePipeline::ReadPage(CFile& file, int32_t index, PagePreviews::CPreviewFiles& previews)
+{
+    std::optional<CImageFileReadAhead::CPage> page;
+    if (file.Ahead && !file.ReadHere)
+        page = m_readAhead->TakePage(*file.Ahead, index);
+    if (!page)
+        page = CImageFileReadAhead::ReadPage(Plan(), *file.Pages, index);
+    if (page->Error)
+        std::rethrow_exception(page->Error);
+    previews = std::move(page->Previews);
+    return page->Image;
+}
+
 // One page, or one half of a split page, read, placed and handed to the sink.
 TDelivery CImageFilePipeline::DeliverNext(CFile& file)
 {
     const int32_t index = file.MultiPage ? file.Index : 0;
     const bool placed = file.MultiPage ? file.RawId != -1 : file.CopyId != -1;
-    CPtr<Image::IImage> image;
+    // The previews go with the page only once it is in the workspace: its identifier may be handed out again.
+    PagePreviews::CPreviewFiles previews;
+    int32_t previewsOf = -1;
+    const auto dropPreviews = qScopeGuard([&] {
+        PagePreviews::RemovePreviewFiles(previews);
+        if (previewsOf != -1) {
+            RemoveFileIgnoreErrors(GetWorkspaceItemFilePath(previewsOf, PageFileSmallThumbnail));
+            RemoveFileIgnoreErrors(GetWorkspaceItemFilePath(previewsOf, PageFileTinyThumbnail));
+        }
+    });
     if (file.HalvesAdded == 0 && !file.IsKnown() && (m_readEveryPage || !placed)) {
         // Decoded before anything refers to it: a page that cannot be read fails by itself, and a file whose
         // first page cannot be read is neither placed nor taken.
-        image = file.Pages->GetPage(index);
+        file.Image = ReadPage(file, index, previews);
     }
     if (!placed)
         PlaceFile(file);
     if (file.PageId == -1)
         file.PageId = m_workspace.AllocatePageID();
 
-    CImageFilePage page{file.MultiPage ? file.RawId : -1, index, file.PageId, file.Path, index, {}};
+    CImageFilePage page{file.MultiPage ? file.RawId : -1, index, file.PageId, file.Path, index, {}, {}};
     bool landscape = false;
     const bool split = m_splitA3 && IsA3Page(file.Pages->GetPageInfo(index), landscape);
     const bool first = file.HalvesAdded == 0;
     const bool converted = split || m_sink.ProcessesPages();
+    // A page taken on trust is decoded once its pixels are wanted.
+    if (!file.Image && (converted || m_sink.NeedsPagePixels()))
+        file.Image = file.Pages->GetPage(index);
     if (converted) {
-        if (!image)
-            image = file.Pages->GetPage(index);
         const CPtr<Image::IImage> stored =
-            split ? CutA3Half(*m_services, *image, landscape, first) : m_sink.ProcessPage(*image);
+            split ? CutA3Half(*m_services, *file.Image, landscape, first) : m_sink.ProcessPage(*file.Image);
         WriteProcessedImage(*m_services, *stored, file.PageId);
         page.RawId = -1;
         page.RawIndex = -1;
         page.Processed = stored;
+        // They show the page as it was read.
+        PagePreviews::RemovePreviewFiles(previews);
+    } else {
+        if (m_sink.NeedsPagePixels())
+            page.Decoded = file.Image;
+        if (!previews.Small.isEmpty())
+            previewsOf = page.PageId;
+        PagePreviews::PlacePreviewFiles(previews, page.PageId);
     }
+    if (!split || !first)
+        file.Image = nullptr;
 
     // Where the file stands once this page, or half, is taken.
     const int32_t nextIndex = split && first ? file.Index : file.Index + 1;
@@ -267,7 +333,9 @@ TDelivery CImageFilePipeline::DeliverNext(CFile& file)
     const TDelivery delivery = m_sink.DeliverPage(page);
     if (delivery == Dropped)
         m_workspace.FreePageID(page.PageId);
-    else if (page.RawId != -1)
+    else
+        previewsOf = -1;
+    if (delivery != Dropped && page.RawId != -1)
         m_workspace.AddRawImageRef(page.RawId);
     file.PageId = -1;
 
@@ -299,9 +367,14 @@ void CImageFilePipeline::PlaceFile(CFile& file)
             if (file.IsKnown() && !file.MultiPage)
                 file.Pages = Image::OpenKnownImageDocument(copy, file.KnownPage);
         } else {
-            CopyFileKeepWritable(copy, file.Path);
+            // The copy is the content that was read and checked, whatever became of the file since.
+            const Image::CImageFileBytes& bytes = file.Source->GetBytes();
+            if (bytes.Data)
+                WriteCopyKeepWritable(copy, bytes.Data.get(), bytes.Size, file.Source->GetPermissions());
+            else
+                CopyFileKeepWritable(copy, file.Path);
             // The original is removed only while its content is still the copy's.
-            if (file.Moves() && (file.Digest = GetFileDigest(copy)).isEmpty())
+            if (file.Moves() && (file.Digest = bytes.Data ? file.Source->GetDigest() : GetFileDigest(copy)).isEmpty())
                 FileSystem::ThrowSystemError(EIO, copy);
         }
     } catch (...) {
@@ -324,6 +397,9 @@ void CImageFilePipeline::PlaceFile(CFile& file)
 // once that is placed.
 void CImageFilePipeline::ReadAgain(CFile& file)
 {
+    file.Ahead = nullptr;
+    file.ReadHere = true;
+    file.Image = nullptr;
     if (file.PageId != -1 && file.PageId != file.CopyId) {
         m_workspace.FreePageID(file.PageId);
         file.PageId = -1;

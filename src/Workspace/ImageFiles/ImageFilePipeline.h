@@ -5,12 +5,14 @@
 #include "Platform/Objects/HashTable.h"
 #include "Platform/Objects/UnicodeString.h"
 #include "Workspace/ImageFiles/ImageFilePageSink.h"
+#include "Workspace/ImageFiles/ImageFileReadAhead.h"
 #include "Workspace/ImageFiles/ImageFileSource.h"
 #include "Workspace/ImageFiles/PendingMoves.h"
 
 #include <QByteArray>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class CWorkspace;
@@ -18,15 +20,17 @@ class CWorkspace;
 // The one road from an image file to pages of the workspace, which the workspace's adding of image files
 // and the image adder of a scan both take. For each file:
 // - the file is checked and opened once (CImageFileSource); its pages are read from that opening;
-// - it is copied unchanged into the application-data folder: a single image as the page image file of its
-//   page, a multipage file as one raw file that its pages share. The copy is the workspace's own (never a
+// - it is copied unchanged into the application-data folder, from the bytes that were read: a single image
+//   as the page image file of its page, a multipage file as one raw file that its pages share. The copy is the workspace's own (never a
 //   second name of the original), so nothing that writes the original later reaches a page. The raw image
 //   is held by the pipeline while the file is added and gains one reference per page that refers to it;
 // - each page is read before anything refers to it (every page, or only the first when the pages of a
 //   multipage file are taken on trust; a page this program has just written is not read back), so that a
-//   file whose first page cannot be read is neither copied nor taken. It is split into two halves when
-//   "Shell/Batch" "SplitA3Page" is on and it is of A3 size, or cleaned up by the sink, from the image read
-//   (never decoded twice), and handed to the sink;
+//   file whose first page cannot be read is neither copied nor taken. It is decoded once: at full size when
+//   its pixels are wanted (it is split into two halves when "Shell/Batch" "SplitA3Page" is on and it is of A3
+//   size, cleaned up by the sink, or looked at by the sink), else reduced while it is decoded; the previews
+//   that the window shows are made from that decoding. It is then handed to the sink. The files announced
+//   with ReadAhead are read so on worker threads ahead of the pages placed;
 // - a failure is put to the sink, which answers how to go on (ImageFilePage::TFailure); the identifiers
 //   set aside for what was not added are given back. A retry reads the file again: its copy in the
 //   workspace once that is placed.
@@ -63,6 +67,10 @@ public:
     CImageFilePipeline& operator=(const CImageFilePipeline&) = delete;
     ~CImageFilePipeline();
 
+    // The files that AddFile is about to be given, in order, with the transfer: they are read ahead on worker
+    // threads. A file added that is not among them is read when it is added.
+    void ReadAhead(const CArray<CUnicodeString>& paths, TTransfer transfer);
+
     struct COutcome
     {
         // The pages of the file: 0 for a file of none, 1 for a file that could not be opened.
@@ -87,7 +95,12 @@ public:
 private:
     struct CFile;
 
+    // How the files are read: as the sink and the window want them.
+    CImageFileReadAhead::CPlan Plan() const;
     void OpenFile(CFile& file);
+    // The page's image as decoded to check it (null where only a reduced decoding was wanted), and its
+    // previews when they were made from it.
+    CPtr<Image::IImage> ReadPage(CFile& file, int32_t index, PagePreviews::CPreviewFiles& previews);
     ImageFilePage::TDelivery DeliverNext(CFile& file);
     void PlaceFile(CFile& file);
     void ReadAgain(CFile& file);
@@ -108,6 +121,7 @@ private:
     bool m_followLinks;
     bool m_readEveryPage;
     bool m_splitA3;
+    std::unique_ptr<CImageFileReadAhead> m_readAhead;
     CArray<CPendingMoves::CRecord> m_originals;
     CArray<CUnicodeString> m_taken;
 };

@@ -8,7 +8,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,13 +31,13 @@ CFileIdentity IdentityOf(const struct stat& info)
 }
 } // namespace
 
-CImageFileSource::CImageFileSource(Image::IImageServices& services, const CUnicodeString& path, bool followLinks)
-    : m_path(path)
+CImageFileSource::CImageFileSource(const CUnicodeString& path, bool followLinks) : m_path(path)
 {
     NoteFile(followLinks);
-    m_document = services.OpenImageFile(path, 0);
+    m_bytes = Image::ReadImageFile(path);
+    m_document = Image::OpenImageDocument(path, m_bytes, false);
     if (!IsMultiPage())
-        CheckImageFileComplete(path);
+        CheckImageFileComplete(path, m_bytes);
 }
 
 CImageFileSource::CImageFileSource(const CUnicodeString& path, const Image::CImageInfo& page) : m_path(path)
@@ -57,6 +56,14 @@ void CImageFileSource::NoteFile(bool followLinks)
     if (!S_ISREG(info.st_mode))
         GenerateCheck(u"ERR_PY_NOT_IMAGE_FILE"_s, m_path);
     m_identity = IdentityOf(info);
+    m_permissions = unsigned(info.st_mode & 07777);
+}
+
+const QByteArray& CImageFileSource::GetDigest()
+{
+    if (m_digest.isEmpty() && m_bytes.Data)
+        m_digest = GetBytesDigest(m_bytes);
+    return m_digest;
 }
 
 bool GetFileIdentity(const CUnicodeString& path, bool followLinks, CFileIdentity& identity)
@@ -68,6 +75,13 @@ bool GetFileIdentity(const CUnicodeString& path, bool followLinks, CFileIdentity
         return false;
     identity = IdentityOf(info);
     return true;
+}
+
+QByteArray GetBytesDigest(const Image::CImageFileBytes& bytes)
+{
+    return QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char*>(bytes.Data.get()), qsizetype(bytes.Size)),
+        QCryptographicHash::Sha1);
 }
 
 QByteArray GetFileDigest(const CUnicodeString& path)
@@ -82,17 +96,11 @@ QByteArray GetFileDigest(const CUnicodeString& path)
     return hash.result();
 }
 
-void CheckImageFileComplete(const CUnicodeString& path)
+void CheckImageFileComplete(const CUnicodeString& path, const Image::CImageFileBytes& bytes)
 {
-    // Plain system calls: this runs for every file added.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const uint8_t* data = bytes.Data.get();
+    if (bytes.Size < 3 || data[0] != 0xff || data[1] != 0xd8 || data[2] != 0xff)
         return;
-    unsigned char head[3] = {};
-    const ssize_t read = ::pread(fd, head, sizeof head, 0);
-    ::close(fd);
-    if (read != ssize_t(sizeof head) || head[0] != 0xff || head[1] != 0xd8 || head[2] != 0xff)
-        return;
-    if (!Image::JpegFileIsComplete(path))
+    if (!Image::JpegFileBytesAreComplete(data, bytes.Size))
         Image::ThrowImageFileError(path, u"ERR_PY_IMAGE_FILE_INCOMPLETE"_s);
 }

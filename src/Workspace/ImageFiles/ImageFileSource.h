@@ -19,7 +19,8 @@ struct CFileIdentity
 };
 
 // An image file handed over to become pages: its path is checked once, its state noted, and the file is
-// opened once; its kind, its page count and every page are read from that one opening.
+// read once into memory; its kind, its page count and every page are read from there, and its copy in the
+// workspace is written from the same bytes.
 class CImageFileSource
 {
 public:
@@ -28,7 +29,7 @@ public:
     // "ERR_PY_NOT_IMAGE_FILE" for a folder, pipe, device or socket (reading a pipe would wait for ever),
     // the system's error for a missing file, the image library's for a file that is no image, and
     // CheckImageFileComplete's for a file whose data ends early.
-    CImageFileSource(Image::IImageServices& services, const CUnicodeString& path, bool followLinks);
+    CImageFileSource(const CUnicodeString& path, bool followLinks);
     // A single-image file that this program has just written, whose page is known: checked as above (links
     // refused), but not read until its pixels are asked for.
     CImageFileSource(const CUnicodeString& path, const Image::CImageInfo& page);
@@ -40,12 +41,22 @@ public:
     bool IsMultiPage() const { return m_document->GetPageCount() != 1; }
     int32_t GetPageCount() const { return m_document->GetPageCount(); }
     const CFileIdentity& GetIdentity() const { return m_identity; }
+    // The permissions the file had.
+    unsigned GetPermissions() const { return m_permissions; }
+    // The bytes as read and checked; none for a file whose page was known.
+    const Image::CImageFileBytes& GetBytes() const { return m_bytes; }
+    // A digest of the bytes as GetFileDigest makes it of a file (made on the first call, or by NoteDigest).
+    const QByteArray& GetDigest();
+    void NoteDigest() { GetDigest(); }
 
 private:
     void NoteFile(bool followLinks);
 
     CUnicodeString m_path;
     CFileIdentity m_identity;
+    unsigned m_permissions = 0;
+    Image::CImageFileBytes m_bytes;
+    QByteArray m_digest;
     CPtr<Image::IImageDocument> m_document;
 };
 
@@ -54,8 +65,10 @@ bool GetFileIdentity(const CUnicodeString& path, bool followLinks, CFileIdentity
 
 // A digest of the file's content, the same in every run; empty when it cannot be read.
 QByteArray GetFileDigest(const CUnicodeString& path);
+// The same digest of a file's bytes in memory.
+QByteArray GetBytesDigest(const Image::CImageFileBytes& bytes);
 
 // Raises "ERR_PY_IMAGE_FILE_INCOMPLETE" for a file whose data visibly ends before its image does: a JPEG
-// file without its end-of-image marker (zero bytes after it are allowed). Reads the first and the last
+// file without its end-of-image marker (zero bytes after it are allowed). Looks at the first and the last
 // bytes only.
-void CheckImageFileComplete(const CUnicodeString& path);
+void CheckImageFileComplete(const CUnicodeString& path, const Image::CImageFileBytes& bytes);

@@ -13,9 +13,10 @@ void CWorkspace::AddImageFiles(const CArray<CUnicodeString>& files, CWorkspaceIt
     {
         const CImportScope import(*this);
         CImageFileAdder adder(*this, target, inside, true);
+        adder.ReadAhead(files);
         const int32_t count = files.GetSize();
         for (int32_t i = 0; i < count; ++i) {
-            if (adder.ScriptStopped() || (m_callback && m_callback->DrainBeforeNextImageFile()))
+            if (adder.ScriptStopped() || m_closing || (m_callback && m_callback->DrainBeforeNextImageFile()))
                 break;
             if (m_callback && adder.GetPagesAdded() == 0)
                 m_callback->ShowProgress(0, count, true);

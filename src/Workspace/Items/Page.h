@@ -71,6 +71,9 @@ public:
     // The page image from the best of the page's files that exists, its geometry taken over; null when
     // none can be opened (the first failure is shown as a warning).
     CPtr<Image::IImage> GetImage();
+    // The size and resolution of the page image from the headers of its file, without decoding it, the
+    // geometry taken over; none when they cannot be read so.
+    std::optional<Image::CImageInfo> ReadImageInfo();
     // The page image as the compressed data of its file, for a writer to take over without decoding it
     // (EncodedPage.h); none when it is stored in another way or cannot be read that way. The geometry is
     // taken over as by GetImage.

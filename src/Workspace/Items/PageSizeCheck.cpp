@@ -29,8 +29,15 @@ void CPage::CheckPageSize(const CPageSizeCheckingOptions& limits)
     const CUnicodeString previous = CheckWarnings;
     CheckWarnings.clear();
     if (checked) {
-        if (const CPtr<Image::IImage> image = GetImage()) {
-            const Image::CImageInfo info = image->GetImageInfo();
+        // The headers tell the size and resolution; a page whose headers cannot be read is decoded, which
+        // says why.
+        std::optional<Image::CImageInfo> read = ReadImageInfo();
+        if (!read) {
+            if (const CPtr<Image::IImage> image = GetImage())
+                read = image->GetImageInfo();
+        }
+        if (read) {
+            const Image::CImageInfo info = *read;
             if (limits.CheckResolution) {
                 const int32_t x = Image::EffectiveResolution(info.XResolution);
                 const int32_t y = Image::EffectiveResolution(info.YResolution);

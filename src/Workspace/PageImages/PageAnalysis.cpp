@@ -36,11 +36,13 @@ CPtr<Image::IImage> PreparePage(Image::IImageServices& services, const Image::II
 } // namespace
 
 CPtr<Image::IImage> OpenPageImageForAnalysis(int32_t rawId, int32_t pageIndex, int32_t pageImageId,
-                                             const Image::IImage* processed)
+                                             const CPageImageAtHand& atHand)
 {
     CPtr<Image::IImageServices> services = PageImageLibrary::ImageServices();
-    if (processed)
-        return PreparePage(*services, *processed);
+    if (atHand.Processed)
+        return PreparePage(*services, *atHand.Processed);
+    if (atHand.Decoded)
+        return rawId != -1 ? PreparePage(*services, *atHand.Decoded) : atHand.Decoded;
     if (FileExists(pageImageId, PageFileProcessed)) {
         const CUnicodeString path = GetWorkspaceItemFilePath(pageImageId, PageFileProcessed);
         return PreparePage(*services, *services->OpenImageFile(path, 0)->GetPage(0));

@@ -16,10 +16,17 @@
 // - else the page `pageIndex` of the raw file, made the same way; none when the raw file is not an image;
 // - else the page image file itself, unchanged;
 // - else none.
-// A file that exists but cannot be read raises its exception. `processed`, when given, is the image just
-// written to the processed image file: it stands for that file, which is not read again.
+// A file that exists but cannot be read raises its exception. An image at hand stands for the file it was
+// read from or written to, which is not read again.
+struct CPageImageAtHand
+{
+    // The image just written to the processed image file.
+    CPtr<Image::IImage> Processed;
+    // The page as decoded from its raw file or its page image file, when it has no processed image file.
+    CPtr<Image::IImage> Decoded;
+};
 CPtr<Image::IImage> OpenPageImageForAnalysis(int32_t rawId, int32_t pageIndex, int32_t pageImageId,
-                                             const Image::IImage* processed = nullptr);
+                                             const CPageImageAtHand& atHand = {});
 
 // An object of an analysis class made by class name; an unknown name raises "ERR_CLASS_NOT_REGISTERED",
 // an object without the interface is an internal error.

@@ -6,13 +6,16 @@
 #include "Workspace/PageImages/PageImageLibrary.h"
 #include "Workspace/PageImages/PagePreviews.h"
 
+#include <QFileInfo>
 #include <QSize>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
 using namespace PageImageLibrary;
+using namespace Qt::StringLiterals;
 using namespace PagePreviews;
 
 namespace
@@ -39,17 +42,9 @@ std::optional<PagePreviews::CImageSource> FindImageSource(Image::IImageServices&
 }
 
 // The geometry from the headers of the image file, without decoding it; false when they cannot be read.
-bool ReadGeometry(Image::IImageServices& services, CPage& page)
+bool ReadGeometry(Image::IImageServices&, CPage& page)
 {
-    try {
-        const std::optional<CImageSource> source = FindImageSource(services, page);
-        if (!source)
-            return false;
-        page.TakeOverGeometry(services.OpenImageFile(source->Path, source->Flags)->GetPageInfo(source->Page));
-        return true;
-    } catch (const CException&) {
-        return false;
-    }
+    return page.ReadImageInfo().has_value();
 }
 
 void WritePreview(Image::IImageServices& services, int32_t id, TPageFileKind kind, const Image::IImage& preview)
@@ -125,6 +120,54 @@ CPtr<Image::IImage> TinyFromSmall(Image::IImageServices& services, const Image::
     return ImageDocument(services, small)->GetPreview(0, size.width(), size.height());
 }
 
+CUnicodeString TemporaryPreviewPath(const CUnicodeString& path)
+{
+    static std::atomic<uint32_t> counter{0};
+    const QFileInfo info(path);
+    return info.path() + u"/."_s + info.fileName() + u'.' + QString::number(counter++) + u".part"_s;
+}
+
+CPreviewFiles WritePreviewsAhead(Image::IImageServices& services, const Image::IImage& small,
+                                 const Image::CImageInfo& page)
+{
+    CPreviewFiles files;
+    try {
+        files.Small = TemporaryPreviewPath(GetWorkspaceItemFilePath(0, PageFileSmallThumbnail));
+        WritePreviewFile(services, files.Small, small);
+        files.Tiny = TemporaryPreviewPath(GetWorkspaceItemFilePath(0, PageFileTinyThumbnail));
+        WritePreviewFile(services, files.Tiny, *TinyFromSmall(services, small, page));
+    } catch (...) {
+        RemovePreviewFiles(files);
+        throw;
+    }
+    return files;
+}
+
+void PlacePreviewFiles(CPreviewFiles& files, int32_t id)
+{
+    const auto place = [id](CUnicodeString& temporary, TPageFileKind kind) {
+        if (temporary.isEmpty())
+            return;
+        try {
+            FileSystem::RenameFile(GetWorkspaceItemFilePath(id, kind), temporary);
+        } catch (const CException&) {
+            RemoveFileIgnoreErrors(temporary);
+        }
+        temporary.clear();
+    };
+    place(files.Small, PageFileSmallThumbnail);
+    place(files.Tiny, PageFileTinyThumbnail);
+}
+
+void RemovePreviewFiles(CPreviewFiles& files)
+{
+    for (CUnicodeString* temporary : {&files.Small, &files.Tiny}) {
+        if (!temporary->isEmpty())
+            RemoveFileIgnoreErrors(*temporary);
+        temporary->clear();
+    }
+}
+
 void WritePreviewFile(Image::IImageServices& services, const CUnicodeString& path, const Image::IImage& preview)
 {
     const CPtr<Image::IImageSaveParams> params =
@@ -145,6 +188,21 @@ void CPage::TakeOverGeometry(const Image::CImageInfo& info)
     ImageRect = QRect(0, 0, info.Width, info.Height);
     IsGeometryKnown = true;
     XResolution = info.XResolution;
+}
+
+std::optional<Image::CImageInfo> CPage::ReadImageInfo()
+{
+    try {
+        const CPtr<Image::IImageServices> services = ImageServices();
+        const std::optional<CImageSource> source = FindImageSource(*services, *this);
+        if (!source)
+            return std::nullopt;
+        const Image::CImageInfo info = services->OpenImageFile(source->Path, source->Flags)->GetPageInfo(source->Page);
+        TakeOverGeometry(info);
+        return info;
+    } catch (const CException&) {
+        return std::nullopt;
+    }
 }
 
 CPtr<Image::IImage> CPage::GetImage()

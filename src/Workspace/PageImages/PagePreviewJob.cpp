@@ -7,23 +7,11 @@
 #include "Workspace/Items/Page.h"
 #include "Workspace/PageImages/PageImageLibrary.h"
 
-#include <QFileInfo>
-
-#include <atomic>
-
 using namespace PagePreviews;
 using namespace Qt::StringLiterals;
 
 namespace
 {
-// A name beside the preview file that no other writer uses.
-CUnicodeString TemporaryName(const CUnicodeString& path)
-{
-    static std::atomic<uint32_t> counter{0};
-    const QFileInfo info(path);
-    return info.path() + u"/."_s + info.fileName() + u'.' + QString::number(counter++) + u".part"_s;
-}
-
 // The page's geometry from the headers of its file, else from the decoded page.
 Image::CImageInfo ReadPageInfo(const Image::IImageDocument& document, int32_t page)
 {
@@ -68,7 +56,7 @@ CPtr<Image::IImage> CPagePreviewJob::ReadPreview(Image::IImageServices& services
 void CPagePreviewJob::WriteNewPreview(Image::IImageServices& services, const CUnicodeString& path,
                                       const Image::IImage& preview)
 {
-    const CUnicodeString temporary = TemporaryName(path);
+    const CUnicodeString temporary = TemporaryPreviewPath(path);
     WritePreviewFile(services, temporary, preview);
     m_newFiles.append({temporary, path});
 }

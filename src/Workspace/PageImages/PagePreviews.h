@@ -51,4 +51,23 @@ CPtr<Image::IImage> TinyFromSmall(Image::IImageServices& services, const Image::
                                   const Image::CImageInfo& page);
 // Writes the preview as a PNG file; a failure leaves no part of the file behind and raises.
 void WritePreviewFile(Image::IImageServices& services, const CUnicodeString& path, const Image::IImage& preview);
+// A name beside the preview file, under which a new preview is written before it is put in place; no other
+// writer of this program uses it, and the start's check of the data folder passes over it.
+CUnicodeString TemporaryPreviewPath(const CUnicodeString& path);
+
+// The small and tiny previews of a page made before the page has its identifier, under temporary names in
+// the folders of the previews.
+struct CPreviewFiles
+{
+    CUnicodeString Small;
+    CUnicodeString Tiny;
+};
+// Writes the small preview and the tiny one scaled down from it, of a page of the size. A failure leaves no
+// file behind and raises.
+CPreviewFiles WritePreviewsAhead(Image::IImageServices& services, const Image::IImage& small,
+                                 const Image::CImageInfo& page);
+// Puts the files in place as the previews of the identifier. One that cannot be put there goes: the preview is
+// made again when it is wanted.
+void PlacePreviewFiles(CPreviewFiles& files, int32_t id);
+void RemovePreviewFiles(CPreviewFiles& files);
 } // namespace PagePreviews

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using namespace Image;
 
 namespace
@@ -59,4 +62,41 @@ TEST(PixMemoryTest, PixelDataOfEverySizeKeepsItsPixelsThroughCopiesAndMoves)
         EXPECT_EQ(first, 0u);
         EXPECT_EQ(last, 1u);
     }
+}
+
+// While memory is reused, the page-sized data of a pix that goes serves the next pix of its size, which still
+// starts cleared, up to a bound; a pix of another size gets fresh memory. When the last user of the reuse goes,
+// what was kept is given back. Without one, nothing is kept.
+TEST(PixMemoryTest, PageSizedMemoryIsReusedOnlyWhileWanted)
+{
+    UsePageSizedPixMemory();
+    const auto dataOfAFreshPixAfterOneWent = [](int width, int height) {
+        CPixPtr first(pixCreate(2480, 3508, 8));
+        pixSetAll(first.get());
+        void* const before = pixGetData(first.get());
+        first.reset();
+        CPixPtr second(pixCreate(width, height, 8));
+        l_int32 empty = 0;
+        pixZero(second.get(), &empty);
+        EXPECT_TRUE(empty);
+        return std::pair(before, static_cast<void*>(pixGetData(second.get())));
+    };
+    dataOfAFreshPixAfterOneWent(2480, 3508);
+    EXPECT_EQ(CPixMemoryReuse::KeptBytes(), 0u);
+    {
+        const CPixMemoryReuse reuse;
+        const CPixMemoryReuse nested;
+        const auto [before, after] = dataOfAFreshPixAfterOneWent(2480, 3508);
+        EXPECT_EQ(before, after);
+        const auto [other, fresh] = dataOfAFreshPixAfterOneWent(4960, 7016);
+        EXPECT_NE(other, fresh);
+        EXPECT_GT(CPixMemoryReuse::KeptBytes(), 0u);
+        // Many pages let go at once keep no more than the bound.
+        std::vector<CPixPtr> many;
+        for (int i = 0; i < 40; ++i)
+            many.emplace_back(pixCreate(2480, 3508, 32));
+        many.clear();
+        EXPECT_LE(CPixMemoryReuse::KeptBytes(), size_t(320) << 20);
+    }
+    EXPECT_EQ(CPixMemoryReuse::KeptBytes(), 0u);
 }
