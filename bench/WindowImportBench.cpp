@@ -61,14 +61,29 @@ constexpr int kRealisticRounds = 3;
 
 using TClock = std::chrono::steady_clock;
 
+// A home of its own with the program's settings loaded, for one import.
+class CImportHome
+{
+public:
+    CImportHome()
+    {
+        Image::RegisterImageClasses();
+        m_settings.Load();
+        SetAppSettings(&m_settings);
+    }
+    ~CImportHome() { SetAppSettings(nullptr); }
+    CImportHome(const CImportHome&) = delete;
+    CImportHome& operator=(const CImportHome&) = delete;
+
+private:
+    const CBenchHome m_home;
+    CAppSettings m_settings;
+};
+
 // Milliseconds per page for adding the files to a batch of a workspace without a window, in a home of its own.
 double HeadlessImportPerPage(const QString& folder, const QStringList& names)
 {
-    const CBenchHome home;
-    Image::RegisterImageClasses();
-    CAppSettings settings;
-    settings.Load();
-    SetAppSettings(&settings);
+    const CImportHome home;
     double perPage = 0;
     {
         CWorkspace workspace(nullptr);
@@ -85,7 +100,6 @@ double HeadlessImportPerPage(const QString& folder, const QStringList& names)
             Fail("the import without the window did not add every page");
         workspace.Close();
     }
-    SetAppSettings(nullptr);
     return perPage;
 }
 
@@ -93,11 +107,7 @@ double HeadlessImportPerPage(const QString& folder, const QStringList& names)
 // home of its own.
 double WindowImportPerPage(const QString& folder, const QStringList& names, int count)
 {
-    const CBenchHome home;
-    Image::RegisterImageClasses();
-    CAppSettings settings;
-    settings.Load();
-    SetAppSettings(&settings);
+    const CImportHome home;
     double perPage = 0;
     {
         auto frame = std::make_unique<CMainFrame>();
@@ -146,7 +156,6 @@ double WindowImportPerPage(const QString& folder, const QStringList& names, int 
             Fail("the window does not show the import as it ended");
         }
     }
-    SetAppSettings(nullptr);
     return perPage;
 }
 } // namespace

@@ -157,6 +157,46 @@ protected:
 
     static QString Text(const char* id) { return Messages::Text(QString::fromLatin1(id)); }
 
+    // Without a handler of the workstation's own, a termination signal that a test sends changes nothing while
+    // this lives, and the run's bound ends the run.
+    class CIgnoredSignal
+    {
+    public:
+        explicit CIgnoredSignal(int signal) : m_signal(signal)
+        {
+            struct sigaction ignore = {};
+            ignore.sa_handler = SIG_IGN;
+            m_ignored = ::sigaction(signal, &ignore, &m_before) == 0;
+        }
+        ~CIgnoredSignal()
+        {
+            if (m_ignored)
+                ::sigaction(m_signal, &m_before, nullptr);
+        }
+        CIgnoredSignal(const CIgnoredSignal&) = delete;
+        CIgnoredSignal& operator=(const CIgnoredSignal&) = delete;
+
+        bool IsIgnored() const { return m_ignored; }
+
+    private:
+        int m_signal;
+        struct sigaction m_before = {};
+        bool m_ignored = false;
+    };
+
+    // Runs the workstation to its end from the steps cleared, within a bound that only keeps a broken run from
+    // hanging the test (it ends the run with code 7); its exit code.
+    int RunBounded(CStartupEnvironment environment)
+    {
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        bound.start(std::chrono::minutes(2));
+        steps.clear();
+        CApplicationServices services(warningBox);
+        return RunApplication(services, std::move(environment));
+    }
+
     // The log lines of the start and the end (other services may log lines of their own), a failed release
     // as "failed: <step>".
     static QStringList StartAndEndLines()
@@ -481,12 +521,8 @@ TEST_F(TarnAppTest, ATerminationSignalDuringTheStartEndsIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
-        // Without a handler of the workstation's own the signal changes nothing, and the bound ends the run.
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        struct sigaction before = {};
-        ASSERT_EQ(::sigaction(c.signal, &ignore, &before), 0);
-        const auto restore = qScopeGuard([&] { ::sigaction(c.signal, &before, nullptr); });
+        const CIgnoredSignal ignored(c.signal);
+        ASSERT_TRUE(ignored.IsIgnored());
         QFile::remove(GetLogFolderFilePath(LogFileName));
         CStartupEnvironment environment = Environment();
         environment.stepObserver = [&](const char* step) {
@@ -494,18 +530,7 @@ TEST_F(TarnAppTest, ATerminationSignalDuringTheStartEndsIt)
             if (qstrcmp(step, c.step) == 0)
                 ::kill(::getpid(), c.signal);
         };
-        QTimer bound;
-        bound.setSingleShot(true);
-        QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-        bound.start(std::chrono::minutes(2));
-        steps.clear();
-        int code = -1;
-        {
-            CApplicationServices services(warningBox);
-            code = RunApplication(services, std::move(environment));
-        }
-        bound.stop();
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(RunBounded(std::move(environment)), 0);
         const qsizetype atSignal = steps.indexOf(QString::fromLatin1(c.step));
         ASSERT_GE(atSignal, 0);
         EXPECT_EQ(steps.mid(atSignal + 1), c.started ? FullExit : QStringList());
@@ -533,12 +558,8 @@ TEST_F(TarnAppTest, TerminationSignalKeepsTheValueBeingTyped)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString typed = QStringLiteral("Typed before ") + QString::fromLatin1(c.name);
-        // Without a handler of the workstation's own the signal changes nothing, and the bound ends the run.
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        struct sigaction before = {};
-        ASSERT_EQ(::sigaction(c.signal, &ignore, &before), 0);
-        const auto restore = qScopeGuard([&] { ::sigaction(c.signal, &before, nullptr); });
+        const CIgnoredSignal ignored(c.signal);
+        ASSERT_TRUE(ignored.IsIgnored());
         QPointer<CMainFrame> frame;
         CStartupEnvironment environment = Environment();
         environment.mainWindowChanged = [&frame](QWidget* window) { frame = dynamic_cast<CMainFrame*>(window); };
@@ -1113,11 +1134,8 @@ TEST_F(TarnAppTest, ATerminationSignalEndsAnImportBetweenFiles)
                 written.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
         }
     }
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction before = {};
-    ASSERT_EQ(::sigaction(SIGTERM, &ignore, &before), 0);
-    const auto restore = qScopeGuard([&] { ::sigaction(SIGTERM, &before, nullptr); });
+    const CIgnoredSignal ignored(SIGTERM);
+    ASSERT_TRUE(ignored.IsIgnored());
     QPointer<CMainFrame> frame;
     CStartupEnvironment environment = Environment();
     environment.mainWindowChanged = [&frame](QWidget* window) { frame = dynamic_cast<CMainFrame*>(window); };
@@ -1146,19 +1164,8 @@ TEST_F(TarnAppTest, ATerminationSignalEndsAnImportBetweenFiles)
         if (qstrcmp(step, "StartupMessage") == 0)
             QTimer::singleShot(0, operate);
     };
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-    bound.start(std::chrono::minutes(2));
-    steps.clear();
-    int code = -1;
-    {
-        CApplicationServices services(warningBox);
-        code = RunApplication(services, std::move(environment));
-    }
-    bound.stop();
+    EXPECT_EQ(RunBounded(std::move(environment)), 0);
     watch.stop();
-    EXPECT_EQ(code, 0);
     ASSERT_GE(pagesAtSignal, 5);
     EXPECT_EQ(steps.mid(steps.size() - FullExit.size()), FullExit);
     const int saved = int(SavedWorkspaceText().count(u"Type=\"Page\""));
