@@ -165,8 +165,11 @@ void CMainFrame::OnBatchCountChanged()
 
 void CMainFrame::UpdateViews()
 {
-    // As a window's update does: what the views have to paint anew is painted at once, and only that.
-    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+    // Whole: some callers changed what the views show without telling them (marks of export tasks).
+    if (m_pageView)
+        m_pageView->viewport()->repaint();
+    if (m_treeView)
+        m_treeView->viewport()->repaint();
 }
 
 int32_t CMainFrame::AskOnError(CUnicodeString text, bool)

@@ -1,4 +1,8 @@
 #include "Frame/MainFrame.h"
+#include "Frame/BatchTreeFrame.h"
+#include "Frame/BatchTreeView.h"
+#include "PageView/PageView.h"
+#include "PageView/PageViewFrame.h"
 
 #include "Automation/AutomationServer.h"
 #include "Automation/PellaryAutoObj.h"
@@ -27,6 +31,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <QApplication>
 #include <QBuffer>
@@ -496,4 +501,28 @@ TEST_F(MainFrameTest, DamagedImageOfAFolderScannedOverTheBusIsAskedOnce)
     EXPECT_EQ(questions.size(), 2);
     EXPECT_TRUE(QFile::exists(damaged));
     EXPECT_TRUE(warnings.warnings.isEmpty()) << qPrintable(warnings.warnings.join(u'\n'));
+}
+
+// The views repaint whole at once when asked, nothing marked for painting: what the workspace changed without
+// telling them (the marks of export tasks a dialog removes) shows before the caller goes on.
+TEST_F(MainFrameTest, UpdateViewsRepaintsBothViewsAtOnce)
+{
+    ASSERT_TRUE(MakeActiveBatchWithSelectedPage());
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    QCoreApplication::processEvents();
+    struct CPaintCount : QObject
+    {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+        int count = 0;
+    } pageView, tree;
+    m_frame->GetPageViewFrame()->GetPageView()->viewport()->installEventFilter(&pageView);
+    m_frame->GetBatchTreeFrame()->GetTreeView().viewport()->installEventFilter(&tree);
+    static_cast<IWorkspaceCallback&>(*m_frame).UpdateViews();
+    EXPECT_GE(pageView.count, 1);
+    EXPECT_GE(tree.count, 1);
 }

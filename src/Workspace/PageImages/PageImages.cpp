@@ -41,12 +41,6 @@ std::optional<PagePreviews::CImageSource> FindImageSource(Image::IImageServices&
     return PagePreviews::FindImageSource(services, PagePreviews::PageImageFiles(page.Id, page.RawId, page.RawIndex));
 }
 
-// The geometry from the headers of the image file, without decoding it; false when they cannot be read.
-bool ReadGeometry(Image::IImageServices&, CPage& page)
-{
-    return page.ReadImageInfo().has_value();
-}
-
 void WritePreview(Image::IImageServices& services, int32_t id, TPageFileKind kind, const Image::IImage& preview)
 {
     PagePreviews::WritePreviewFile(services, GetWorkspaceItemFilePath(id, kind), preview);
@@ -281,7 +275,7 @@ CPtr<Image::IImage> CPage::PreviewImage(bool tiny, bool open)
     // The geometry comes from the file's headers; the page image is decoded only to make the preview, and
     // then shrunk while it is decoded where its format allows.
     CPtr<Image::IImage> image;
-    if (!IsGeometryKnown && !ReadGeometry(*services, *this)) {
+    if (!IsGeometryKnown && !ReadImageInfo()) {
         image = GetImage();
         if (IsImageMissing)
             return nullptr;
