@@ -2,6 +2,7 @@
 #include "Platform/Objects/Messages.h"
 #include "Services/Settings/Setup.h"
 #include "Support/PageDrawing.h"
+#include "ThreadStartFailures.h"
 #include "Workspace/ImageFiles/ImageFileAdder.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,31 @@ TEST_F(AddImageFilesTest, SingleImagesGoInsideInFileOrderCopiedByteForByteAndSel
     EXPECT_EQ(batch->GetPageCount(), 0);
     workspace->UndoStack.Redo();
     EXPECT_EQ(PageSources(), (QStringList{u"b.png#0"_s, u"a.tif#0"_s, u"c.png#0"_s}));
+}
+
+// An import whose threads cannot all be started (the system's limit of threads, no memory) goes on with those
+// that were, or on the window thread alone, and makes every page; so does the save that syncs their files.
+TEST_F(AddImageFilesTest, AnImportWhoseThreadsCannotStartMakesEveryPage)
+{
+    QStringList files;
+    for (int i = 0; i < 40; ++i)
+        files << Single(u"page%1.png"_s.arg(i, 2, 10, QChar(u'0')), Pattern(Image::CT_Gray, 30 + i, 20), Image::FF_Png);
+    files << MultiPage(u"pages.tif"_s, 3);
+    for (const int allowed : {0, 2}) {
+        SCOPED_TRACE(allowed);
+        const int32_t before = batch->GetPageCount();
+        {
+            const CThreadStartFailures failures(allowed);
+            Add(files, batch, true);
+            workspace->Save();
+            EXPECT_GT(CThreadStartFailures::Refused(), 0);
+        }
+        EXPECT_EQ(batch->GetPageCount(), before + 43);
+        EXPECT_TRUE(answering.questions.isEmpty());
+        for (const CPage* page : Pages())
+            EXPECT_TRUE(page->RawId == -1 ? Exists(page->Id, PageFileImage) : Exists(page->RawId, PageFileRaw))
+                << page->Id;
+    }
 }
 
 TEST_F(AddImageFilesTest, FilesAddedAfterAPageComeRightAfterItBeforeTheFollowingPages)

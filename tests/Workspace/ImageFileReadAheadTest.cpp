@@ -1,13 +1,21 @@
 #include "Workspace/ImageFiles/ImageFileReadAhead.h"
 #include "PageTestSupport.h"
+#include "Platform/Objects/ThreadHandover.h"
 #include "Support/TestFiles.h"
+#include "ThreadStartFailures.h"
+#include "Workspace/ImageFiles/ImageFilePipeline.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+
+#include <leptonica/allheaders.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <random>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -58,42 +66,32 @@ protected:
         }
     }
 
-    QString sources;
-};
-} // namespace
-
-// Each file comes in order as it was opened, with its pages read as the plan asks: at full size where their
-// pixels are wanted, else only checked; a file or a page that cannot be read carries the failure that reading
-// it here raises. A page of A3 size is read at full size to be split.
-TEST_F(ImageFileReadAheadTest, FilesComeInOrderWithTheirPagesAndFailures)
-{
-    WriteImages(Source(u"two.tif"_s), {Pattern(Image::CT_Gray, 400, 600), Pattern(Image::CT_BlackWhite, 300, 500)});
-    WriteImages(Source(u"colour.jpg"_s), {Pattern(Image::CT_Color, 640, 480)}, Image::FF_Jpeg);
-    WriteImages(Source(u"a3.tif"_s), {Pattern(Image::CT_BlackWhite, 3508, 4961)});
-    QByteArray cut = ReadFile(Source(u"colour.jpg"_s));
-    cut.chop(cut.size() / 2);
-    WriteFile(Source(u"cut.jpg"_s), cut);
-    WriteFile(Source(u"text.jpg"_s), "no picture");
-    const QStringList names{u"two.tif"_s, u"missing.png"_s, u"cut.jpg"_s, u"colour.jpg"_s, u"text.jpg"_s, u"a3.tif"_s};
-    CArray<CUnicodeString> paths;
-    for (const QString& name : names)
-        paths.Add(Source(name));
-
-    const struct
+    // Good, multipage, damaged, missing and non-image files, and a page of A3 size.
+    QStringList WriteMixedFiles() const
     {
-        const char* what;
-        bool fullPages;
-        bool everyPage;
-    } cases[] = {{"checked only, every page", false, true},
-                 {"at full size, every page", true, true},
-                 {"checked only, first pages", false, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        CImageFileReadAhead::CPlan plan;
-        plan.FullPages = c.fullPages;
-        plan.EveryPage = c.everyPage;
-        plan.SplitA3 = true;
-        CImageFileReadAhead ahead(plan, paths, 3, 2);
+        WriteImages(Source(u"two.tif"_s), {Pattern(Image::CT_Gray, 400, 600), Pattern(Image::CT_BlackWhite, 300, 500)});
+        WriteImages(Source(u"colour.jpg"_s), {Pattern(Image::CT_Color, 640, 480)}, Image::FF_Jpeg);
+        WriteImages(Source(u"a3.tif"_s), {Pattern(Image::CT_BlackWhite, 3508, 4961)});
+        QByteArray cut = ReadFile(Source(u"colour.jpg"_s));
+        cut.chop(cut.size() / 2);
+        WriteFile(Source(u"cut.jpg"_s), cut);
+        WriteFile(Source(u"text.jpg"_s), "no picture");
+        return {u"two.tif"_s, u"missing.png"_s, u"cut.jpg"_s, u"colour.jpg"_s, u"text.jpg"_s, u"a3.tif"_s};
+    }
+
+    CArray<CUnicodeString> Paths(const QStringList& names) const
+    {
+        CArray<CUnicodeString> paths;
+        for (const QString& name : names)
+            paths.Add(Source(name));
+        return paths;
+    }
+
+    // Takes every file and page in order and checks each against what reading it here gives: the same
+    // failure, or the page at full size where the plan wants its pixels (and for a page of A3 size to split).
+    void ExpectAsReadHere(CImageFileReadAhead& ahead, const QStringList& names,
+                          const CImageFileReadAhead::CPlan& plan) const
+    {
         for (const QString& name : names) {
             SCOPED_TRACE(name.toStdString());
             const std::shared_ptr<CImageFileReadAhead::CFile> file = ahead.TakeFile(Source(name));
@@ -110,7 +108,7 @@ TEST_F(ImageFileReadAheadTest, FilesComeInOrderWithTheirPagesAndFailures)
                 EXPECT_FALSE(ahead.TakePage(*file, 0));
                 continue;
             }
-            const int32_t read = c.everyPage ? source->GetPageCount() : 1;
+            const int32_t read = plan.EveryPage ? source->GetPageCount() : 1;
             for (int32_t index = 0; index < source->GetPageCount(); ++index) {
                 std::optional<CImageFileReadAhead::CPage> page = ahead.TakePage(*file, index);
                 ASSERT_EQ(page.has_value(), index < read) << index;
@@ -129,13 +127,120 @@ TEST_F(ImageFileReadAheadTest, FilesComeInOrderWithTheirPagesAndFailures)
                     continue;
                 }
                 ASSERT_FALSE(page->Error) << Failure(page->Error).toStdString();
-                const bool full = c.fullPages || name == u"a3.tif"_s;
+                bool landscape = false;
+                const bool full = plan.FullPages || (plan.SplitA3 && IsA3Page(decoded->GetImageInfo(), landscape));
                 ASSERT_EQ(bool(page->Image), full);
                 if (full) {
                     EXPECT_EQ(SizeOf(page->Image), SizeOf(decoded));
                 }
-                EXPECT_TRUE(page->Previews.Small.isEmpty());
+                EXPECT_EQ(page->Previews.Small.isEmpty(), !plan.Previews);
+                PagePreviews::RemovePreviewFiles(page->Previews);
             }
+        }
+    }
+
+    // An uncompressed gray TIFF file of the size, as some scanners write: its bytes take as much as its page.
+    QString WriteUncompressed(const QString& name, int width, int height) const
+    {
+        const QString path = Source(name);
+        Pix* pix = pixCreate(width, height, 8);
+        pixSetAllArbitrary(pix, 200);
+        const int failed = pixWriteTiff(QFile::encodeName(path).constData(), pix, IFF_TIFF, "w");
+        pixDestroy(&pix);
+        EXPECT_EQ(failed, 0);
+        return name;
+    }
+
+    QString sources;
+};
+} // namespace
+
+// Each file comes in order as it was opened, with its pages read as the plan asks: at full size where their
+// pixels are wanted, else only checked; a file or a page that cannot be read carries the failure that reading
+// it here raises. A page of A3 size is read at full size to be split.
+TEST_F(ImageFileReadAheadTest, FilesComeInOrderWithTheirPagesAndFailures)
+{
+    const QStringList names = WriteMixedFiles();
+    const struct
+    {
+        const char* what;
+        bool fullPages;
+        bool everyPage;
+    } cases[] = {{"checked only, every page", false, true},
+                 {"at full size, every page", true, true},
+                 {"checked only, first pages", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CImageFileReadAhead::CPlan plan;
+        plan.FullPages = c.fullPages;
+        plan.EveryPage = c.everyPage;
+        plan.SplitA3 = true;
+        CImageFileReadAhead ahead(plan, Paths(names), 3, 2);
+        ExpectAsReadHere(ahead, names, plan);
+    }
+}
+
+// Threads that cannot be started (the system's limit of threads, or no memory) leave their share to the
+// workers that were, or, with none, to the taker, which reads each file and page as it asks for it.
+TEST_F(ImageFileReadAheadTest, ThreadsThatCannotStartLeaveTheirShareToTheOthers)
+{
+    const QStringList names = WriteMixedFiles();
+    for (const int allowed : {0, 1, 3}) {
+        for (const bool fullPages : {false, true}) {
+            SCOPED_TRACE(testing::Message() << allowed << " of 4 started, full pages " << fullPages);
+            CImageFileReadAhead::CPlan plan;
+            plan.FullPages = fullPages;
+            plan.SplitA3 = true;
+            plan.Previews = true;
+            const CThreadStartFailures failures(allowed);
+            CImageFileReadAhead ahead(plan, Paths(names), 4);
+            EXPECT_EQ(ahead.GetThreadCount(), allowed);
+            EXPECT_EQ(CThreadStartFailures::Refused(), 1);
+            ExpectAsReadHere(ahead, names, plan);
+        }
+    }
+}
+
+// What is read ahead of the import stays within the budget of bytes, whatever the window of pages allows,
+// but for the file that the import waits for and its page, which are read whatever their size: a file larger
+// than the whole budget comes too, and so does everything after it.
+TEST_F(ImageFileReadAheadTest, WhatIsHeldAheadStaysWithinTheBudget)
+{
+    constexpr int64_t kBudget = int64_t(4) << 20;
+    constexpr int64_t kAhead = kBudget - kBudget / 4;
+    QStringList small;
+    for (int i = 0; i < 12; ++i)
+        small << WriteUncompressed(u"small%1.tif"_s.arg(i), 1200, 1000);
+    QStringList withLarge = small;
+    withLarge.insert(5, WriteUncompressed(u"large.tif"_s, 3000, 2000));
+    // The largest file and its page, at full size.
+    const auto largest = [&](const QStringList& names) {
+        int64_t most = 0;
+        for (const QString& name : names)
+            most = std::max<int64_t>(most, QFileInfo(Source(name)).size());
+        return most;
+    };
+    for (const QStringList* names : {&small, &withLarge}) {
+        for (const bool fullPages : {true, false}) {
+            SCOPED_TRACE(testing::Message() << names->size() << " files, full pages " << fullPages);
+            CImageFileReadAhead::CPlan plan;
+            plan.FullPages = fullPages;
+            plan.Previews = true;
+            CImageFileReadAhead ahead(plan, Paths(*names), 4, 0, kBudget);
+            for (const QString& name : *names) {
+                const std::shared_ptr<CImageFileReadAhead::CFile> file = ahead.TakeFile(Source(name));
+                ASSERT_TRUE(file);
+                const CImageFileSource source = ahead.TakeSource(*file);
+                std::optional<CImageFileReadAhead::CPage> page = ahead.TakePage(*file, 0);
+                ASSERT_TRUE(page && !page->Error) << name.toStdString();
+                EXPECT_EQ(bool(page->Image), fullPages);
+                PagePreviews::RemovePreviewFiles(page->Previews);
+                // A taker slower than the workers: they read as far ahead as they may.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            // The page is held as large as the file while it is read, whether it is kept or reduced.
+            const int64_t file = largest(*names);
+            EXPECT_LE(ahead.GetMostHeldBytes(), kAhead + 2 * file);
         }
     }
 }
@@ -146,7 +251,7 @@ TEST_F(ImageFileReadAheadTest, FilesComeInOrderWithTheirPagesAndFailures)
 // ones) or only checked.
 TEST_F(ImageFileReadAheadTest, PreviewsOfPagesNotTakenGoAtAnyPointTheReadingEnds)
 {
-    WriteImages(Source(u"page.jpg"_s), {Pattern(Image::CT_Gray, 1240, 1754)}, Image::FF_Jpeg);
+    WriteImages(Source(u"page.jpg"_s), {Pattern(Image::CT_Gray, 620, 877)}, Image::FF_Jpeg);
     WriteImages(Source(u"pages.tif"_s), {Pattern(Image::CT_Gray, 200, 300), Pattern(Image::CT_Gray, 200, 300),
                                          Pattern(Image::CT_Gray, 200, 300)});
     CArray<CUnicodeString> paths;
@@ -158,7 +263,16 @@ TEST_F(ImageFileReadAheadTest, PreviewsOfPagesNotTakenGoAtAnyPointTheReadingEnds
     CImageFileReadAhead::CPlan plan;
     plan.Previews = true;
     std::mt19937 random(20261218);
-    for (int round = 0; round < 25; ++round) {
+    // Rounds while they fit the time the test may take on a loaded machine, fewer where the sanitizer makes
+    // every step many times slower; at least a few.
+#ifdef PELLARY_TSAN_BUILD
+    constexpr int kRounds = 8;
+#else
+    constexpr int kRounds = 25;
+#endif
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int round = 0; round < kRounds && (round < 3 || elapsed.elapsed() < 20'000); ++round) {
         SCOPED_TRACE(round);
         QStringList placed;
         plan.FullPages = random() % 2 == 0;

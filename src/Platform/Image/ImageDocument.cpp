@@ -34,6 +34,11 @@ public:
         const CPixPtr decoded = m_reader.DecodeReducedPage(Checked(page), reduction);
         return PreviewImage(ScalePreview(decoded.get(), reduction, width, height), info);
     }
+    int64_t GetDecodingMemory(int32_t page, int32_t width, int32_t height) const override
+    {
+        const int32_t reduction = width > 0 && height > 0 ? PreviewReduction(GetPageInfo(page), width, height) : 1;
+        return m_reader.DecodingMemory(Checked(page), reduction);
+    }
 
 private:
     // Pages past the first of a file opened as a single image count as missing.
@@ -54,6 +59,10 @@ public:
     CPtr<IImage> GetPreview(int32_t page, int32_t width, int32_t height) const override
     {
         return File().GetPreview(page, width, height);
+    }
+    int64_t GetDecodingMemory(int32_t page, int32_t width, int32_t height) const override
+    {
+        return File().GetDecodingMemory(page, width, height);
     }
 
 private:
@@ -92,6 +101,12 @@ public:
         const int32_t reduction = PreviewReduction(info, width, height);
         CPixPtr reduced = reduction > 1 ? ReducePix(m_image->GetPix(), reduction) : nullptr;
         return PreviewImage(ScalePreview(reduced ? reduced.get() : m_image->GetPix(), reduction, width, height), info);
+    }
+    // The page is decoded already.
+    int64_t GetDecodingMemory(int32_t page, int32_t, int32_t) const override
+    {
+        PY_ASSERT(page == 0);
+        return 0;
     }
 
 private:

@@ -24,6 +24,9 @@ public:
     // JPEG pages and plain 8-bit TIFF pages are shrunk while they are decoded, so that the page at its full
     // size never exists. Errors as GetPage.
     virtual CPtr<IImage> GetPreview(int32_t page, int32_t width, int32_t height) const = 0;
+    // The memory in bytes that decoding the page takes at the most, read from its header: GetPage's, or with a
+    // width and a height GetPreview's for a preview of that size. Errors as GetPageInfo.
+    virtual int64_t GetDecodingMemory(int32_t page, int32_t width = 0, int32_t height = 0) const = 0;
 };
 
 // The bytes of an image file read once into memory of their own (ReadImageFile): a document made from them

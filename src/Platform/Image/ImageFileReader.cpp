@@ -244,6 +244,21 @@ CPixPtr CImageFileReader::DecodeReducedPage(int32_t page, int32_t reduction) con
     }
 }
 
+int64_t CImageFileReader::DecodingMemory(int32_t page, int32_t reduction) const
+{
+    try {
+        const CPageHeader header = Header(page);
+        // Only JPEG pages are sure to be reduced while they are decoded; others may be decoded whole first.
+        const int64_t by = m_format == FF_Jpeg ? std::max(reduction, 1) : 1;
+        const int64_t width = (header.Info.Width + by - 1) / by;
+        const int64_t height = (header.Info.Height + by - 1) / by;
+        // Leptonica's rows are padded to whole 32-bit words.
+        return (width * header.Bits + 31) / 32 * 4 * height;
+    } catch (const CImageDataError& error) {
+        Fail(error);
+    }
+}
+
 CPixPtr CImageFileReader::Decode(int32_t page) const
 {
     switch (m_format) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <set>
 #include <sys/mman.h>
 #include <unordered_map>
 #include <vector>
@@ -15,9 +16,6 @@ namespace
 {
 constexpr size_t kPageSized = size_t(1) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
-
-// A little more than a window of colour pages of A4 at 300 dpi.
-constexpr size_t kMostKeptBytes = size_t(320) << 20;
 
 struct CBlock
 {
@@ -31,7 +29,8 @@ std::mutex g_mutex;
 std::unordered_map<void*, size_t>* g_mapped = nullptr;
 std::vector<CBlock>* g_kept = nullptr;
 size_t g_keptBytes = 0;
-int g_reusers = 0;
+// The bounds of the reusers that live.
+std::multiset<size_t>* g_bounds = nullptr;
 
 size_t MappedLength(size_t size)
 {
@@ -84,7 +83,7 @@ void Release(void* data)
         if (const auto found = g_mapped->find(data); found != g_mapped->end()) {
             length = found->second;
             g_mapped->erase(found);
-            if (g_reusers > 0 && g_keptBytes + length <= kMostKeptBytes) {
+            if (g_bounds && !g_bounds->empty() && g_keptBytes + length <= *g_bounds->begin()) {
                 try {
                     g_kept->push_back({data, length});
                     g_keptBytes += length;
@@ -101,24 +100,51 @@ void Release(void* data)
 }
 } // namespace
 
-CPixMemoryReuse::CPixMemoryReuse()
+namespace
 {
-    const std::lock_guard lock(g_mutex);
-    ++g_reusers;
+// Under the lock: the kept blocks beyond the smallest bound of the reusers that live (all of them when none
+// lives), taken out of the kept ones.
+std::vector<CBlock> TakeKeptBeyondBound()
+{
+    std::vector<CBlock> beyond;
+    const size_t bound = g_bounds->empty() ? 0 : *g_bounds->begin();
+    while (g_kept && g_keptBytes > bound) {
+        beyond.push_back(g_kept->back());
+        g_kept->pop_back();
+        g_keptBytes -= beyond.back().Length;
+    }
+    return beyond;
+}
+
+void Unmap(const std::vector<CBlock>& blocks)
+{
+    for (const CBlock& block : blocks)
+        UnmapPageMemory(block.Memory, block.Length);
+}
+} // namespace
+
+CPixMemoryReuse::CPixMemoryReuse(size_t mostKeptBytes) : m_mostKeptBytes(mostKeptBytes)
+{
+    std::vector<CBlock> beyond;
+    {
+        const std::lock_guard lock(g_mutex);
+        if (!g_bounds)
+            g_bounds = new std::multiset<size_t>;
+        g_bounds->insert(mostKeptBytes);
+        beyond = TakeKeptBeyondBound();
+    }
+    Unmap(beyond);
 }
 
 CPixMemoryReuse::~CPixMemoryReuse()
 {
-    std::vector<CBlock> kept;
+    std::vector<CBlock> beyond;
     {
         const std::lock_guard lock(g_mutex);
-        if (--g_reusers > 0 || !g_kept)
-            return;
-        kept.swap(*g_kept);
-        g_keptBytes = 0;
+        g_bounds->erase(g_bounds->find(m_mostKeptBytes));
+        beyond = TakeKeptBeyondBound();
     }
-    for (const CBlock& block : kept)
-        UnmapPageMemory(block.Memory, block.Length);
+    Unmap(beyond);
 }
 
 size_t CPixMemoryReuse::KeptBytes()

@@ -16,18 +16,25 @@ void UnmapPageMemory(void* memory, size_t length);
 // pix goes; smaller data stays on the heap. Installed once; later calls do nothing.
 void UsePageSizedPixMemory();
 
-// While one lives (on any thread), the page-sized memory of pix that go is kept, up to a bound, for the next
-// pix of the same size, which then needs no fresh memory from the system (whose pages it would clear and fault
-// in): for work that decodes page after page. When the last one goes, what is kept is given back.
+// While one lives (on any thread), the page-sized memory of pix that go is kept, up to a bound (the smallest
+// of those that live), for the next pix of the same size, which then needs no fresh memory from the system
+// (whose pages it would clear and fault in): for work that decodes page after page. When the last one goes,
+// what is kept is given back.
 class CPixMemoryReuse
 {
 public:
-    CPixMemoryReuse();
+    // A little more than a window of colour pages of A4 at 300 dpi.
+    static constexpr size_t DefaultMostKeptBytes = size_t(320) << 20;
+
+    explicit CPixMemoryReuse(size_t mostKeptBytes = DefaultMostKeptBytes);
     ~CPixMemoryReuse();
     CPixMemoryReuse(const CPixMemoryReuse&) = delete;
     CPixMemoryReuse& operator=(const CPixMemoryReuse&) = delete;
 
     // The memory kept now, in bytes.
     static size_t KeptBytes();
+
+private:
+    size_t m_mostKeptBytes;
 };
 } // namespace Image

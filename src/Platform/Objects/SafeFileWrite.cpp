@@ -80,8 +80,12 @@ void SyncAll(const QStringList& paths, bool folders)
     };
     std::vector<std::thread> helpers;
     const qsizetype threads = std::min(kMostThreads, (paths.size() + kPathsPerThread - 1) / kPathsPerThread);
-    for (qsizetype i = 1; i < threads; ++i)
-        helpers.emplace_back(work);
+    // A helper that cannot be started leaves its share to the others.
+    try {
+        for (qsizetype i = 1; i < threads; ++i)
+            helpers.emplace_back(work);
+    } catch (const std::exception&) {
+    }
     work();
     for (std::thread& helper : helpers)
         helper.join();

@@ -65,8 +65,9 @@ TEST(PixMemoryTest, PixelDataOfEverySizeKeepsItsPixelsThroughCopiesAndMoves)
 }
 
 // While memory is reused, the page-sized data of a pix that goes serves the next pix of its size, which still
-// starts cleared, up to a bound; a pix of another size gets fresh memory. When the last user of the reuse goes,
-// what was kept is given back. Without one, nothing is kept.
+// starts cleared, up to the smallest bound of the users of the reuse; a pix of another size gets fresh memory.
+// What is kept beyond the bounds of those that live is given back, all of it when the last one goes. Without
+// one, nothing is kept.
 TEST(PixMemoryTest, PageSizedMemoryIsReusedOnlyWhileWanted)
 {
     UsePageSizedPixMemory();
@@ -96,7 +97,21 @@ TEST(PixMemoryTest, PageSizedMemoryIsReusedOnlyWhileWanted)
         for (int i = 0; i < 40; ++i)
             many.emplace_back(pixCreate(2480, 3508, 32));
         many.clear();
-        EXPECT_LE(CPixMemoryReuse::KeptBytes(), size_t(320) << 20);
+        EXPECT_LE(CPixMemoryReuse::KeptBytes(), CPixMemoryReuse::DefaultMostKeptBytes);
+        EXPECT_GT(CPixMemoryReuse::KeptBytes(), size_t(64) << 20);
+        {
+            // The smallest bound of those that live holds, from the moment it comes until it goes.
+            const CPixMemoryReuse narrow(size_t(64) << 20);
+            EXPECT_LE(CPixMemoryReuse::KeptBytes(), size_t(64) << 20);
+            for (int i = 0; i < 40; ++i)
+                many.emplace_back(pixCreate(2480, 3508, 32));
+            many.clear();
+            EXPECT_LE(CPixMemoryReuse::KeptBytes(), size_t(64) << 20);
+        }
+        for (int i = 0; i < 40; ++i)
+            many.emplace_back(pixCreate(2480, 3508, 32));
+        many.clear();
+        EXPECT_GT(CPixMemoryReuse::KeptBytes(), size_t(64) << 20);
     }
     EXPECT_EQ(CPixMemoryReuse::KeptBytes(), 0u);
 }
