@@ -483,6 +483,46 @@ TEST_F(MainWindowScriptsTest, TheRunsUndoStepTakesBackItsRenameAndLeavesTheValue
     }
 }
 
+// The batch type's creation script fills in a read-only value of the new batch. The registration pane shows it
+// in a field the operator cannot edit: what the operator clicks and types there changes nothing.
+TEST_F(MainWindowScriptsTest, AReadOnlyValueACreationScriptFilledIsShownAndNotEditable)
+{
+    CurrentType().RegistrationParameters.Add(MakeRegParam("ScanDate", false, true));
+    SetEventScript(ScriptEvent::OnBatchCreated,
+                   u"ScriptItems(0).BatchInfo.RegistrationProperties.value(\"ScanDate\") = \"2024-05-17\""_s);
+    m_frame->ShowRegParams(false);
+    m_frame->resize(1000, 700);
+    m_frame->show();
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+
+    ASSERT_TRUE(Run(Command::NewBatch));
+    auto* batch = static_cast<CBatch*>(Workspace().Last());
+    EXPECT_EQ(warnings.warnings, QStringList());
+    EXPECT_EQ(batch->RegistrationParameters[0].Value, u"2024-05-17"_s);
+    EXPECT_TRUE(batch->RegistrationParameters[0].IsReadOnly);
+    EXPECT_TRUE(SavedWorkspaceText().contains(u"2024-05-17"_s));
+    Panel().Rebuild(false);
+    ASSERT_EQ(Panel().GetShownItem(), batch);
+    ASSERT_EQ(Panel().GetFieldCount(), 1);
+    auto* field = qobject_cast<QLineEdit*>(Panel().GetField(0));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), u"2024-05-17"_s);
+    EXPECT_TRUE(!field->isEnabled() || field->isReadOnly());
+
+    const int32_t groups = Workspace().UndoStack.GetUndoGroupCount();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, u"1999"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    Tree().setFocus();
+    m_frame->UpdateCommands();
+    ASSERT_EQ(Panel().GetFieldCount(), 1);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Panel().GetField(0))->text(), u"2024-05-17"_s);
+    EXPECT_EQ(batch->RegistrationParameters[0].Value, u"2024-05-17"_s);
+    EXPECT_EQ(Workspace().UndoStack.GetUndoGroupCount(), groups);
+    EXPECT_EQ(warnings.warnings, QStringList());
+}
+
 // The station's start-up script sets values of a batch forty times after the operator renamed it: Undo then
 // still takes back the operator's rename, and the values stay as the script left them, in the workspace file
 // too.

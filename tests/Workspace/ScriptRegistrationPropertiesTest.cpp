@@ -1,3 +1,5 @@
+#include "Platform/Objects/CheckedCast.h"
+#include "Workspace/BatchTypeSamples.h"
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Document.h"
 #include "Workspace/ScriptObjectsTestSupport.h"
@@ -15,7 +17,16 @@ CRegistrationParam Param(const QString& name, const QString& value, bool readOnl
     return param;
 }
 
+QStringList NamesAndValues(const CRegistrationParams& params)
+{
+    QStringList values;
+    for (const CRegistrationParam& param : params)
+        values << param.Name + u'=' + param.Value;
+    return values;
+}
+
 const QString P = u"var P = Batches.Item(0).BatchInfo.RegistrationProperties; "_s;
+const QString VP = u"Set P = Batches.Item(0).BatchInfo.RegistrationProperties\n"_s;
 
 class ScriptRegistrationPropertiesTest : public ScriptObjectsTest
 {
@@ -29,13 +40,29 @@ protected:
         workspace->UndoStack.Clear();
     }
 
-    QStringList Values() const
+    QStringList Values() const { return NamesAndValues(batch->RegistrationParameters); }
+};
+
+// The batch type "Stamped", the current one, whose batches carry "Client" and the read-only "ScanDate", and
+// whose documents carry the read-only "ScanDate"; the script host is registered, so that its event scripts run.
+class ReadOnlyValuesFromEventScriptsTest : public ScriptObjectsTest
+{
+protected:
+    void SetUp() override
     {
-        QStringList values;
-        for (const CRegistrationParam& param : batch->RegistrationParameters)
-            values << param.Name + u'=' + param.Value;
-        return values;
+        ScriptObjectsTest::SetUp();
+        CBatchType* type = NewType(u"Stamped"_s, u"{S}"_s);
+        type->RegistrationParameters.Add(Param(u"Client"_s, u"A"_s));
+        type->RegistrationParameters.Add(Param(u"ScanDate"_s, {}, true));
+        type->DocumentRegistrationParameters.Add(Param(u"ScanDate"_s, {}, true));
+        workspace->BatchTypes.Add(type, true);
+        workspace->SetCurrentBatchTypeUID(u"{S}"_s);
     }
+
+    CBatchType& Stamped() const { return *workspace->BatchTypes.FindByUID(u"{S}"_s); }
+
+    CRegisteredScriptHost host;
+    RecordingWarningSink warnings;
 };
 } // namespace
 
@@ -51,8 +78,8 @@ TEST_F(ScriptRegistrationPropertiesTest, MembersValuesAndErrors)
             {u"JScript"_s, P + u"r = P.Item(2)"_s, ScriptError(u"ERR_PY_SCRIPT_INDEX_OUT_OF_THE_RANGE"_s)},
             {u"JScript"_s, P + u"r = P.Item(-1)"_s, ScriptError(u"ERR_PY_SCRIPT_INDEX_OUT_OF_THE_RANGE"_s)},
             {u"JScript"_s, P + u"P.Item(0).value = '"_s + long300 + u"'; r = P.Item(0).value.length"_s, u"255"_s},
-            {u"JScript"_s, P + u"P.Item(1).value = 'changed'"_s,
-             ScriptError(u"ERR_PY_REG_PARAM_READ_ONLY"_s, {u"Ref"_s})},
+            {u"JScript"_s, P + u"P.Item(1).value = 'changed'; r = P.value('Ref') + ':' + P.Item(1).IsReadOnly"_s,
+             u"changed:true"_s},
             {u"JScript"_s, P + u"P.Item(1).Name = 'Other'"_s,
              ScriptError(u"ERR_PY_DISP_MEMBER_NOT_FOUND"_s, {u" 'Name'"_s})},
             {u"JScript"_s, P + u"P.Add('   ')"_s, ScriptError(u"MSG_PY_REG_PARAM_NAME_IS_BAD"_s)},
@@ -73,7 +100,7 @@ TEST_F(ScriptRegistrationPropertiesTest, MembersValuesAndErrors)
             {u"JScript"_s, P + u"P.DeleteAt(4)"_s, ScriptError(u"ERR_PY_SCRIPT_INDEX_OUT_OF_THE_RANGE"_s)},
             {u"JScript"_s, P + u"P.Delete('Nobody')"_s, ScriptError(u"ERR_PY_REG_PARAM_ABSENT"_s, {u"Nobody"_s})},
         });
-    EXPECT_EQ(Values(), (QStringList{u"   ="_s, u"Client="_s + QString(255, u'x'), u"Ref=R1"_s, u"Tail ="_s}));
+    EXPECT_EQ(Values(), (QStringList{u"   ="_s, u"Client="_s + QString(255, u'x'), u"Ref=changed"_s, u"Tail ="_s}));
 }
 
 TEST_F(ScriptRegistrationPropertiesTest, PropertyObjectsStayBoundToTheirParametersAcrossChanges)
@@ -130,46 +157,82 @@ TEST_F(ScriptRegistrationPropertiesTest, OnlyTheRenameIsUndone)
     EXPECT_EQ(Values(), (QStringList{u"Client=B"_s, u"Ref=R1"_s}));
 }
 
-TEST_F(ScriptRegistrationPropertiesTest, RefusedChangesLeaveTheParametersAsTheyWere)
+TEST_F(ScriptRegistrationPropertiesTest, ABatchBeingExportedRefusesEveryChange)
 {
-    // A batch being exported refuses every change; a batch bound to the server refuses the changes that
-    // would rename it.
     const QString exporting = ScriptError(u"ERR_PY_MODIFY_EXPORTING_BATCH"_s);
-    const QString bound = ScriptError(u"ERR_PY_RENAME_QV_ITEM"_s);
+    batch->SetExportStage(ExportStage::Process);
+    workspace->Save();
+    ASSERT_FALSE(batch->Modified);
+    const QString saved = SavedWorkspace();
+    RunCases(NewRun(),
+             {
+                 {u"JScript"_s, P + u"P.Item(0).value = 'B'"_s, exporting},
+                 {u"JScript"_s, P + u"P.Item(1).value = 'R2'"_s, exporting},
+                 {u"VBScript"_s, VP + u"P.value(\"Client\") = \"B\""_s, exporting},
+                 {u"JScript"_s, P + u"P.Item(1).Comment = 'c'"_s, exporting},
+                 {u"JScript"_s, P + u"P.Item(0).PossibleValues.Add('B')"_s, exporting},
+                 {u"JScript"_s, P + u"P.Add('New')"_s, exporting},
+                 {u"JScript"_s, P + u"P.DeleteAll()"_s, exporting},
+                 {u"JScript"_s, P + u"r = P.Count + P.value('Client') + P.Item(1).Comment + Batches.Item(0).Name"_s,
+                  u"2APost A"_s},
+             });
+    EXPECT_EQ(Values(), (QStringList{u"Client=A"_s, u"Ref=R1"_s}));
+    EXPECT_FALSE(batch->Modified);
+    workspace->Save();
+    EXPECT_EQ(SavedWorkspace(), saved);
+}
+
+// A batch bound to the data-capture server keeps its name. A change of its values that would rename it is
+// stored and reported all the same, and the script gets the refused rename's error; changes that would not
+// rename it go through without one.
+TEST_F(ScriptRegistrationPropertiesTest, ABoundBatchKeepsItsNameAndTheChangesAScriptMakes)
+{
+    const QString refused = ScriptError(u"ERR_PY_RENAME_QV_ITEM"_s);
     const struct
     {
-        QString name;
-        std::function<void(CBatch&)> prepare;
-        std::vector<CScriptCase> cases;
+        CScriptCase change;
+        QStringList values;
     } cases[] = {
-        {u"exporting"_s,
-         [](CBatch& b) { b.SetExportStage(ExportStage::Process); },
-         {{u"JScript"_s, P + u"P.Item(0).value = 'B'"_s, exporting},
-          {u"JScript"_s, P + u"P.Item(1).Comment = 'c'"_s, exporting},
-          {u"JScript"_s, P + u"P.Item(0).PossibleValues.Add('B')"_s, exporting},
-          {u"JScript"_s, P + u"P.Add('New')"_s, exporting},
-          {u"JScript"_s, P + u"P.DeleteAll()"_s, exporting}}},
-        {u"bound to the server"_s,
-         [](CBatch& b) { b.QVTaskID = 7; },
-         {{u"JScript"_s, P + u"P.Item(0).value = 'B'"_s, bound},
-          {u"JScript"_s, P + u"P.InsertAt('New', 0)"_s, bound},
-          {u"JScript"_s, P + u"P.DeleteAll()"_s, bound}}},
+        {{u"JScript"_s, P + u"P.Item(0).value = 'B'"_s, refused}, {u"Client=B"_s, u"Ref=R1"_s}},
+        {{u"VBScript"_s, VP + u"P(0).value = \"B\""_s, refused}, {u"Client=B"_s, u"Ref=R1"_s}},
+        {{u"VBScript"_s, VP + u"P.value(\"Client\") = \"B\""_s, refused}, {u"Client=B"_s, u"Ref=R1"_s}},
+        {{u"JScript"_s, P + u"P.InsertAt('New', 0)"_s, refused}, {u"New="_s, u"Client=A"_s, u"Ref=R1"_s}},
+        {{u"JScript"_s, P + u"P.Delete('Client')"_s, refused}, {u"Ref=R1"_s}},
+        {{u"VBScript"_s, VP + u"P.DeleteAll"_s, refused}, {}},
+        {{u"JScript"_s, P + u"P.Item(1).value = 'R2'"_s, u"undefined"_s}, {u"Client=A"_s, u"Ref=R2"_s}},
+        {{u"JScript"_s, P + u"P.Add('New')"_s, u"undefined"_s}, {u"Client=A"_s, u"Ref=R1"_s, u"New="_s}},
+        {{u"JScript"_s, P + u"P.Item(0).Comment = 'c'"_s, u"undefined"_s}, {u"Client=A"_s, u"Ref=R1"_s}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
+        SCOPED_TRACE(c.change.code.toStdString());
         Restart();
-        c.prepare(*batch);
+        batch->QVTaskID = 7;
+        batch->SetExportStage(ExportStage::Complete);
         workspace->Save();
-        const QString saved = SavedWorkspace();
-        const CPtr<CWorkspaceScriptObject> run = NewRun();
-        RunCases(run, c.cases);
-        RunCases(run,
-                 {{u"JScript"_s, P + u"r = P.Count + P.value('Client') + P.Item(1).Comment + Batches.Item(0).Name"_s,
-                   u"2APost A"_s}});
-        EXPECT_EQ(Values(), (QStringList{u"Client=A"_s, u"Ref=R1"_s}));
-        // A change that was taken back may leave its mark; what a save writes is what was there.
+        ASSERT_FALSE(batch->Modified);
+        callback.calls.clear();
+        {
+            const CPtr<CWorkspaceScriptObject> run = NewRun();
+            RunCases(run, {c.change});
+
+            EXPECT_EQ(Values(), c.values);
+            EXPECT_EQ(batch->GetName(), u"Post A"_s);
+            EXPECT_EQ(workspace->UndoStack.GetUndoGroupCount(), 0);
+            // Reported: marked for the next save, to be exported again, and the window told.
+            EXPECT_TRUE(batch->Modified);
+            EXPECT_EQ(batch->GetExportStage(), ExportStage::Before);
+            EXPECT_TRUE(callback.calls.contains(u"Changed:Post A"_s)) << qPrintable(callback.calls.join(u' '));
+            // The script's objects show what was stored.
+            RunCases(run, {{u"JScript"_s,
+                            P + u"var a = []; for (var i = 0; i < P.Count; i++) a.push(P.Item(i).Name + '=' + "
+                                u"P.Item(i).value); r = a.join()"_s,
+                            c.values.join(u',')}});
+        }
         workspace->Save();
-        EXPECT_EQ(SavedWorkspace(), saved);
+        Open();
+        batch = CheckedCast<CBatch>(workspace->First());
+        EXPECT_EQ(Values(), c.values);
+        EXPECT_EQ(batch->GetName(), u"Post A"_s);
     }
 }
 
@@ -190,7 +253,6 @@ TEST_F(ScriptRegistrationPropertiesTest, DocumentValuesRenameNothing)
 
 TEST_F(ScriptRegistrationPropertiesTest, TheSameMembersFromVBScript)
 {
-    const QString VP = u"Set P = Batches.Item(0).BatchInfo.RegistrationProperties\n"_s;
     RunCases(
         NewRun(),
         {
@@ -199,8 +261,7 @@ TEST_F(ScriptRegistrationPropertiesTest, TheSameMembersFromVBScript)
              ScriptError(u"ERR_PY_REG_PARAM_ABSENT"_s, {u"client"_s})},
             {u"VBScript"_s, VP + u"P.value(\"Client\") = \"B\"\nr = P.value(\"Client\") & Batches.Item(0).Name"_s,
              u"BPost B"_s},
-            {u"VBScript"_s, VP + u"P.value(\"Ref\") = \"x\""_s,
-             ScriptError(u"ERR_PY_REG_PARAM_READ_ONLY"_s, {u"Ref"_s})},
+            {u"VBScript"_s, VP + u"P.value(\"Ref\") = \"x\"\nr = P.value(\"Ref\") & P(1).IsReadOnly"_s, u"xTrue"_s},
             {u"VBScript"_s, VP + u"P.Add \"   \""_s, ScriptError(u"MSG_PY_REG_PARAM_NAME_IS_BAD"_s)},
             {u"VBScript"_s,
              VP +
@@ -213,5 +274,61 @@ TEST_F(ScriptRegistrationPropertiesTest, TheSameMembersFromVBScript)
             {u"VBScript"_s, VP + u"r = P.Count\nP.DeleteAt P.Count"_s,
              ScriptError(u"ERR_PY_SCRIPT_INDEX_OUT_OF_THE_RANGE"_s)},
         });
-    EXPECT_EQ(Values(), (QStringList{u"   ="_s, u"Ref=R1"_s}));
+    EXPECT_EQ(Values(), (QStringList{u"   ="_s, u"Ref=x"_s}));
+}
+
+// A batch type's creation scripts fill in read-only values of the new batch and of its new document, in either
+// language and through either member; nothing is reported, the values stay read-only and reach the file.
+TEST_F(ReadOnlyValuesFromEventScriptsTest, CreationScriptsFillReadOnlyValuesThatReachTheFile)
+{
+    const struct
+    {
+        const char* what;
+        int32_t language;
+        QString forBatch;
+        QString forDocument;
+    } cases[] = {
+        {"JScript, the property's value", ScriptLanguage::JavaScript,
+         u"ScriptItems.Item(0).BatchInfo.RegistrationProperties.Item(1).value = '2024-05-17';"_s,
+         u"ScriptItems.Item(0).DocumentInfo.RegistrationProperties.Item(0).value = '2024-05-18';"_s},
+        {"VBScript, the property's value", ScriptLanguage::VBScript,
+         u"ScriptItems(0).BatchInfo.RegistrationProperties.Item(1).value = \"2024-05-17\""_s,
+         u"ScriptItems(0).DocumentInfo.RegistrationProperties.Item(0).value = \"2024-05-18\""_s},
+        {"VBScript, the value by name", ScriptLanguage::VBScript,
+         u"ScriptItems(0).BatchInfo.RegistrationProperties.value(\"ScanDate\") = \"2024-05-17\""_s,
+         u"ScriptItems(0).DocumentInfo.RegistrationProperties.value(\"ScanDate\") = \"2024-05-18\""_s},
+    };
+    const QStringList batchValues{u"Client=A"_s, u"ScanDate=2024-05-17"_s};
+    const QStringList documentValues{u"ScanDate=2024-05-18"_s};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        AddBatchTypeScript(Stamped(), u"Stamp batch"_s, ScriptEvent::OnBatchCreated, c.forBatch, c.language);
+        AddBatchTypeScript(Stamped(), u"Stamp document"_s, ScriptEvent::OnDocumentCreated, c.forDocument, c.language);
+
+        CBatch* made = workspace->AddBatch(CheckedCast<CBatch>(workspace->Last()), workspace->AllocateBatchItemID(),
+                                           u"{S}"_s, -1, false, {}, nullptr, {}, {}, nullptr, nullptr, false);
+        ASSERT_NE(made, nullptr);
+        CDocument* document = workspace->CreateDocumentFromPages({AddPage(made, true)}, u"Letter"_s);
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(warnings.warnings, QStringList());
+        EXPECT_EQ(warnings.informations, QStringList());
+        EXPECT_EQ(NamesAndValues(made->RegistrationParameters), batchValues);
+        EXPECT_TRUE(made->RegistrationParameters[1].IsReadOnly);
+        EXPECT_EQ(NamesAndValues(document->RegistrationParameters), documentValues);
+        EXPECT_TRUE(document->RegistrationParameters[0].IsReadOnly);
+
+        // The runs saved what they stored, and the next start reads it.
+        const QString saved = SavedWorkspace();
+        EXPECT_TRUE(saved.contains(u"2024-05-17"_s) && saved.contains(u"2024-05-18"_s));
+        const int32_t id = made->GetId();
+        CloseWorkspace();
+        Open();
+        const CBatch* read = workspace->FindBatchByID(id);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(NamesAndValues(read->RegistrationParameters), batchValues);
+        EXPECT_TRUE(read->RegistrationParameters[1].IsReadOnly);
+        ASSERT_NE(read->GetFirstDocument(), nullptr);
+        EXPECT_EQ(NamesAndValues(read->GetFirstDocument()->RegistrationParameters), documentValues);
+    }
 }

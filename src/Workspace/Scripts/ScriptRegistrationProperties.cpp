@@ -50,17 +50,10 @@ void CScriptRegistrationProperties::Change(CWorkspaceItem& owner,
 {
     CBatch* batch = owner.GetBatch();
     batch->CheckNotExporting();
-    const CRegistrationParams before = ParamsOf(owner);
     ChangeParamsOf(owner, change);
-    if (renames && &owner == batch && !batch->GetNameSchema().isEmpty()) {
-        try {
-            batch->GetWorkspace().MakeUniqueName(batch);
-        } catch (...) {
-            batch->RegistrationParameters = before;
-            throw;
-        }
-    }
     owner.GetWorkspace().OnItemModified(&owner);
+    if (renames && &owner == batch && !batch->GetNameSchema().isEmpty())
+        batch->GetWorkspace().MakeUniqueName(batch);
 }
 
 void CScriptRegistrationProperties::Resync()
@@ -141,12 +134,7 @@ void CScriptRegistrationProperties::SetValue(const CUnicodeString& name, const C
 {
     const int32_t index = IndexOf(name);
     Change(
-        *m_owner,
-        [&](CRegistrationParams& params) {
-            if (params[index].IsReadOnly)
-                GenerateCheck(u"ERR_PY_REG_PARAM_READ_ONLY"_s, name);
-            params[index].Value = value.left(MaxRegistrationValueLength);
-        },
+        *m_owner, [&](CRegistrationParams& params) { params[index].Value = value.left(MaxRegistrationValueLength); },
         true);
     Resync();
 }

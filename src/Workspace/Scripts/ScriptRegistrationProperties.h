@@ -19,8 +19,9 @@ public:
     // The owner's parameters (a batch's or a document's); an internal error for other items.
     static const CRegistrationParams& ParamsOf(const CWorkspaceItem& owner);
     // Makes a script's change of the owner's parameters: refused while the owner's batch is being
-    // exported; then the change, the renaming of a batch named after its values (when renames) and the
-    // report to the workspace. A refused rename takes the change back before the error goes on.
+    // exported; then the change, the report to the workspace and, when renames, the renaming of a batch
+    // named after its values. A script may store any value, read-only or not; a refused rename's error goes
+    // on with the change stored and reported.
     static void Change(CWorkspaceItem& owner, const std::function<void(CRegistrationParams&)>& change, bool renames);
 
     // Binds the property objects to the owner's present parameters again: objects whose parameter is

@@ -82,12 +82,7 @@ void CScriptRegistrationProperty::SetValue(const CUnicodeString& value)
     Record();
     CScriptRegistrationProperties::Change(
         *m_owner,
-        [&](CRegistrationParams& params) {
-            CRegistrationParam& record = params[IndexIn(params)];
-            if (record.IsReadOnly)
-                GenerateCheck(u"ERR_PY_REG_PARAM_READ_ONLY"_s, record.Name);
-            record.Value = value.left(MaxRegistrationValueLength);
-        },
+        [&](CRegistrationParams& params) { params[IndexIn(params)].Value = value.left(MaxRegistrationValueLength); },
         true);
 }
 
