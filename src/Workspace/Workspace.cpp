@@ -155,6 +155,7 @@ void CWorkspace::CloseScriptObjects()
 
 void CWorkspace::Open()
 {
+    RemoveLeftoverFiles();
     BatchTypes.Load({});
     SetApplicationBatchTypes(&BatchTypes);
     m_opened = true;

@@ -422,6 +422,9 @@ private:
     // The folders of the kept files that a start made more than the days given ago go, each with a line
     // in the log.
     static void RemoveOldKeptFiles(int32_t days);
+    // The files that writes cut short by the end of an earlier run left under temporary names go, with a line
+    // in the log; first thing in Open, before this process writes a file of its own under such a name.
+    static void RemoveLeftoverFiles();
 
     // Items may be put into a batch of a server rescan task that is not rescanned entirely only at a
     // page or into a document: "ERR_PY_MODIFY_QV_BATCH" otherwise.

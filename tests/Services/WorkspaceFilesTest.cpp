@@ -60,8 +60,12 @@ TEST_F(WorkspaceFilesTest, PathsLieInTheApplicationDataFolderByKind)
         {9, PageFileSmallThumbnail, "Small/9.pys"},
         {7, PageFileServerThumbnail, "QVThumbnail/7.pyf"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(GetWorkspaceItemFilePath(c.id, c.kind), AppData(QString::fromLatin1(c.relative)));
+        EXPECT_TRUE(IsWorkspaceItemFileName(FileSystem::GetFileName(GetWorkspaceItemFilePath(c.id, c.kind)), c.kind));
+    }
+    for (const char* name : {"07.tif", "+7.tif", "7.TIF", ".7.tif", "7.tif.x", "7.pyr", "x.tif", "7", ".tif"})
+        EXPECT_FALSE(IsWorkspaceItemFileName(QString::fromLatin1(name), PageFileImage)) << name;
     EXPECT_EQ(GetAttachmentFilePath(12), AppData(QStringLiteral("Attachments/12.att")));
     EXPECT_EQ(GetTaskFilePath(5, true), AppData(QStringLiteral("5i.xml")));
     EXPECT_EQ(GetTaskFilePath(5, false), AppData(QStringLiteral("5r.xml")));

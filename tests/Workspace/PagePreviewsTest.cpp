@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 class PagePreviewsTest : public PageImageTest
@@ -111,4 +113,24 @@ TEST_F(PagePreviewsTest, FineLinesShowAsEvenGrayInBothPreviews)
             EXPECT_LE(worst, 8) << (tiny ? "tiny" : "small");
         }
     }
+}
+
+// The name of a preview's temporary file tells the preview, each temporary's name is its own, and no name of
+// another shape tells one: what a write cut short left is known by its name alone.
+TEST(TemporaryPreviewTest, TemporaryPreviewsAreKnownByTheirNames)
+{
+    for (const QString& preview : {u"/data/Small/12.pys"_s, u"/data/Tiny/0.pyt"_s}) {
+        const QString first = PagePreviews::TemporaryPreviewPath(preview);
+        const QString second = PagePreviews::TemporaryPreviewPath(preview);
+        EXPECT_NE(first, second);
+        for (const QString& temporary : {first, second}) {
+            EXPECT_EQ(FileSystem::GetDrivePath(temporary), FileSystem::GetDrivePath(preview));
+            EXPECT_EQ(PagePreviews::PreviewOfTemporaryName(FileSystem::GetFileName(temporary)),
+                      FileSystem::GetFileName(preview));
+        }
+    }
+    EXPECT_EQ(PagePreviews::PreviewOfTemporaryName(u".0.pys.3.part"_s), u"0.pys"_s);
+    for (const char* name : {"12.pys", ".12.pys", ".12.pys.part", ".12.pys..part", ".12.pys.x.part", ".12.pys.03.part",
+                             ".12.pys.-3.part", ".12.pys.3.part.x", "12.pys.3.part", "..3.part", ".part", ""})
+        EXPECT_EQ(PagePreviews::PreviewOfTemporaryName(QString::fromLatin1(name)), QString()) << name;
 }

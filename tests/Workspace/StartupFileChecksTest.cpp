@@ -340,3 +340,69 @@ TEST_F(StartupFileChecksTest, KeptFilesGoAfterThirtyDays)
     QString runFolder;
     EXPECT_TRUE(KeptFileContents(runFolder).contains(u"stray page"_s));
 }
+
+// Writes cut short by the end of an earlier run left files under the temporary names of the page files'
+// writers: a safe write's new file beside a page file, and a preview written under its temporary name. The
+// start removes them, folder by folder, before anything else, with a line in the log; files of any other
+// name stay, among them names of those shapes built from what is not a page file of that folder.
+TEST_F(StartupFileChecksTest, FilesLeftByWritesCutShortGoAtTheStartAndNoOthers)
+{
+    const struct
+    {
+        const char* relative;
+        bool removed;
+    } cases[] = {
+        {"Small/.0.pys.3.part", true}, {"Tiny/.0.pyt.7.part", true},   {".48.tif.1ieb6g6qy9e4d", true},
+        {"Raw/.5.pyr.abc123", true},   {"Image/.9.pyi.zz9", true},     {"Small/.12.pys.3w5e11264sgsf", true},
+        {"Small/1.pys", false},        {"Small/.0.pyt.3.part", false}, {"Small/.0.pys.x.part", false},
+        {"Image/.9.pyi.ZZ9", false},   {"Raw/.5.pyr", false},          {".48.tif", false},
+        {".048.tif.abc", false},       {".7i.xml.abc", false},         {"Attachments/.5.att.abc", false},
+        {"notes.txt", false},          {".hidden-of-someone", false},  {".instance.lock", false},
+    };
+    const auto path = [](const char* relative) { return GetApplicationDataPath() + u'/' + QLatin1String(relative); };
+    for (const auto& c : cases)
+        WriteFile(path(c.relative), c.relative);
+    // A folder of such a name is no file a write left.
+    FileSystem::CreateFolder(path(".3.tif.abc"));
+
+    CWorkspace& ws = Start();
+    for (const auto& c : cases)
+        EXPECT_EQ(QFile::exists(path(c.relative)), !c.removed) << c.relative;
+    EXPECT_TRUE(FileSystem::IsFolder(path(".3.tif.abc")));
+    EXPECT_TRUE(QFile::exists(WorkspaceFile()));
+    const QString logged = Messages::Format(u"MSG_PY_LOG_LEFTOVER_FILES_REMOVED"_s, {u"6"_s, GetApplicationDataPath()});
+    EXPECT_EQ(LogText().count(logged), 1) << LogText().toStdString();
+    ASSERT_TRUE(WaitForFileChecks(ws));
+    EXPECT_EQ(ReadFile(path("Small/1.pys")), "Small/1.pys");
+
+    // A start that finds none says nothing.
+    ws.Close();
+    ASSERT_TRUE(WaitForFileChecks(Start()));
+    // The message's text between the number and the folder.
+    const QString told = Messages::Format(u"MSG_PY_LOG_LEFTOVER_FILES_REMOVED"_s, {u"\x01"_s, u"\x02"_s})
+                             .section(u'\x01', 1)
+                             .section(u'\x02', 0, 0);
+    EXPECT_EQ(LogText().count(told), 1) << LogText().toStdString();
+}
+
+// Files under those names that this run makes after its start, here while the look at the files runs, are
+// its own writes at work: they stay, untouched, and nothing counts them among the files that nothing names.
+TEST_F(StartupFileChecksTest, TemporaryFilesMadeAfterTheStartStay)
+{
+    const QStringList made = {
+        GetApplicationDataPath() + u"/Small/.1.pys.0.part"_s, GetApplicationDataPath() + u"/Tiny/.1.pyt.1.part"_s,
+        GetApplicationDataPath() + u"/.4.tif.1ieb6g6qy9e4d"_s, GetApplicationDataPath() + u"/Image/.4.pyi.abc"_s};
+    CFileCheckHold hold;
+    CWorkspace& ws = Start();
+    ASSERT_TRUE(hold.WaitUntilListed());
+    for (const QString& path : made)
+        WriteFile(path, path.toUtf8());
+    hold.Release();
+
+    ASSERT_TRUE(WaitForFileChecks(ws));
+    for (const QString& path : made)
+        EXPECT_EQ(ReadFile(path), path.toUtf8()) << path.toStdString();
+    QString runFolder;
+    const QStringList kept = KeptFileContents(runFolder);
+    EXPECT_EQ(kept.size(), 2) << kept.join(u", "_s).toStdString();
+}

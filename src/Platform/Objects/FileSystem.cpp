@@ -12,8 +12,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <linux/fs.h>
 #include <memory>
 #include <sys/ioctl.h>
@@ -261,16 +263,14 @@ void CreateFolder(const CUnicodeString& path)
 
 namespace
 {
-QStringList ListNames(const CUnicodeString& folder, const CUnicodeString& mask, bool filesOnly)
+// Calls visit with the folder's descriptor and the name of each entry of the folder but "." and "..".
+void VisitEntries(const CUnicodeString& folder, const std::function<void(int dirFd, const char* name)>& visit)
 {
-    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(mask),
-                                     QRegularExpression::CaseInsensitiveOption);
     DIR* dir = ::opendir(Native(folder).constData());
     if (!dir)
         ThrowSystemError(errno, folder);
     std::unique_ptr<DIR, int (*)(DIR*)> closeDir(dir, ::closedir);
     const int dirFd = ::dirfd(dir);
-    QStringList names;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
@@ -279,19 +279,40 @@ QStringList ListNames(const CUnicodeString& folder, const CUnicodeString& mask, 
                 ThrowSystemError(errno, folder);
             break;
         }
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name == QLatin1String(".") || name == QLatin1String("..") || !pattern.match(name).hasMatch())
-            continue;
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            visit(dirFd, entry->d_name);
+    }
+}
+
+QStringList ListNames(const CUnicodeString& folder, const CUnicodeString& mask, bool filesOnly)
+{
+    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(mask),
+                                     QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    VisitEntries(folder, [&](int dirFd, const char* entry) {
+        const QString name = QFile::decodeName(entry);
+        if (!pattern.match(name).hasMatch())
+            return;
         struct stat info
         {
         };
-        if (!filesOnly || (::fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)))
+        if (!filesOnly || (::fstatat(dirFd, entry, &info, 0) == 0 && S_ISREG(info.st_mode)))
             names.append(name);
-    }
+    });
     names.sort();
     return names;
 }
 } // namespace
+
+QStringList ListHiddenEntries(const CUnicodeString& folder)
+{
+    QStringList names;
+    VisitEntries(folder, [&names](int, const char* entry) {
+        if (entry[0] == '.')
+            names.append(QFile::decodeName(entry));
+    });
+    return names;
+}
 
 QStringList ListFiles(const CUnicodeString& folder, const CUnicodeString& mask)
 {

@@ -45,6 +45,9 @@ void CreateFolder(const CUnicodeString& path);
 QStringList ListFiles(const CUnicodeString& folder, const CUnicodeString& mask);
 // The same for every entry of the folder whatever it is: files, folders, links (even dangling ones), pipes.
 QStringList ListEntries(const CUnicodeString& folder, const CUnicodeString& mask);
+// The names of the hidden entries of the folder (beginning with a dot, but "." and ".."), whatever they are, in
+// no order. Nothing but the folder is read, so that even a folder of many files is listed quickly.
+QStringList ListHiddenEntries(const CUnicodeString& folder);
 
 // Bytes available to this user on the file system holding the path.
 int64_t GetFreeDiskSpace(const CUnicodeString& path);

@@ -106,12 +106,21 @@ CWrittenFiles& WrittenFiles()
     return files;
 }
 
+// The base of the new file's random suffix: digits and small letters.
+constexpr int kSuffixBase = 36;
+
+CUnicodeString NameBeside(const CUnicodeString& targetName, quint64 suffix)
+{
+    return u'.' + targetName + u'.' + QString::number(suffix, kSuffixBase);
+}
+
 // Creates the new file beside the target under a name no one else uses; the umask applies as for any new file.
 QByteArray CreateNewFile(const CUnicodeString& path)
 {
-    const QByteArray prefix = QFile::encodeName(FolderOf(path)) + "/." + QFile::encodeName(GetFileName(path)) + '.';
+    const CUnicodeString folder = FolderOf(path);
     for (;;) {
-        const QByteArray name = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const QByteArray name = QFile::encodeName(
+            MergePath(folder, NameBeside(GetFileName(path), QRandomGenerator::global()->generate64())));
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
@@ -170,6 +179,17 @@ void SyncFoldersOf(const QStringList& paths)
 CUnicodeString NewFileBeside(const CUnicodeString& path)
 {
     return QFile::decodeName(CreateNewFile(path));
+}
+
+CUnicodeString TargetOfFileBeside(const CUnicodeString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (!name.startsWith(u'.') || dot < 2)
+        return {};
+    bool isNumber = false;
+    const quint64 suffix = name.mid(dot + 1).toULongLong(&isNumber, kSuffixBase);
+    const CUnicodeString target = name.mid(1, dot - 1);
+    return isNumber && NameBeside(target, suffix) == name ? target : CUnicodeString();
 }
 
 void RenameFileDurably(const CUnicodeString& destination, const CUnicodeString& source)

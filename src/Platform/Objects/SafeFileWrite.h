@@ -39,6 +39,9 @@ void WriteFileWhole(const CUnicodeString& path, const std::function<void(CFile& 
 // Creates a new empty file beside the target under a name no one else uses (hidden, the target's name
 // and a random suffix) and gives its path; for writers that must make the new content themselves.
 CUnicodeString NewFileBeside(const CUnicodeString& path);
+// The name of the target whose new file NewFileBeside names so (".48.tif.1ieb6g6qy9e4d" is one of "48.tif");
+// empty for a name of any other shape.
+CUnicodeString TargetOfFileBeside(const CUnicodeString& name);
 
 // Notes a file that was written or moved without syncing; the next SyncWrittenFiles puts its data and its
 // folder's entry on the disk.

@@ -80,6 +80,10 @@ int CompareNatural(QStringView a, QStringView b)
         return -1;
     return 0;
 }
+CUnicodeString ItemFileName(int32_t id, TPageFileKind kind)
+{
+    return FileSystem::MergePath({}, QString::number(id), QString::fromUtf16(KindInfo(kind).extension));
+}
 } // namespace
 
 CUnicodeString GetWorkspaceItemFileExtension(TPageFileKind kind)
@@ -94,9 +98,14 @@ CUnicodeString GetWorkspaceItemSubfolder(TPageFileKind kind)
 
 CUnicodeString GetWorkspaceItemFilePath(int32_t id, TPageFileKind kind)
 {
-    const CPageFileKindInfo& info = KindInfo(kind);
-    const CUnicodeString folder = FileSystem::MergePath(GetApplicationDataPath(), QString::fromUtf16(info.subfolder));
-    return FileSystem::MergePath(folder, QString::number(id), QString::fromUtf16(info.extension));
+    const CUnicodeString folder = FileSystem::MergePath(GetApplicationDataPath(), GetWorkspaceItemSubfolder(kind));
+    return FileSystem::MergePath(folder, ItemFileName(id, kind));
+}
+
+bool IsWorkspaceItemFileName(const CUnicodeString& name, TPageFileKind kind)
+{
+    const std::optional<int32_t> id = ValueText::ToInt(FileSystem::GetFileTitle(name));
+    return id && ItemFileName(*id, kind) == name;
 }
 
 CUnicodeString GetAttachmentFilePath(int32_t id)

@@ -24,6 +24,9 @@ enum TPageFileKind : unsigned
 CUnicodeString GetWorkspaceItemFileExtension(TPageFileKind kind);
 CUnicodeString GetWorkspaceItemSubfolder(TPageFileKind kind);
 CUnicodeString GetWorkspaceItemFilePath(int32_t id, TPageFileKind kind);
+// Whether the name is that of a file of the kind in its folder, as GetWorkspaceItemFilePath names it for some
+// identifier ("48.tif" but not "048.tif" nor ".48.tif").
+bool IsWorkspaceItemFileName(const CUnicodeString& name, TPageFileKind kind);
 // "Attachments/<id>.att".
 CUnicodeString GetAttachmentFilePath(int32_t id);
 // "<task>i.xml" for the task, "<task>r.xml" for its result.

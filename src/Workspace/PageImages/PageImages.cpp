@@ -26,6 +26,14 @@ constexpr int32_t kTinyHeight = 150;
 constexpr int32_t kSmallWidth = 777;
 constexpr int32_t kSmallHeight = 1100;
 
+// A temporary preview's name ends so.
+const QString kTemporaryPreviewEnd = u".part"_s;
+
+CUnicodeString TemporaryPreviewName(const CUnicodeString& previewName, uint32_t number)
+{
+    return u'.' + previewName + u'.' + QString::number(number) + kTemporaryPreviewEnd;
+}
+
 bool Exists(int32_t id, TPageFileKind kind)
 {
     return FileSystem::Exists(GetWorkspaceItemFilePath(id, kind));
@@ -118,7 +126,21 @@ CUnicodeString TemporaryPreviewPath(const CUnicodeString& path)
 {
     static std::atomic<uint32_t> counter{0};
     const QFileInfo info(path);
-    return info.path() + u"/."_s + info.fileName() + u'.' + QString::number(counter++) + u".part"_s;
+    return info.path() + u'/' + TemporaryPreviewName(info.fileName(), counter++);
+}
+
+CUnicodeString PreviewOfTemporaryName(const CUnicodeString& name)
+{
+    if (!name.startsWith(u'.') || !name.endsWith(kTemporaryPreviewEnd))
+        return {};
+    const qsizetype numberEnd = name.size() - kTemporaryPreviewEnd.size();
+    const qsizetype dot = numberEnd > 0 ? name.lastIndexOf(u'.', numberEnd - 1) : -1;
+    if (dot < 2)
+        return {};
+    bool isNumber = false;
+    const uint32_t number = name.mid(dot + 1, numberEnd - dot - 1).toUInt(&isNumber);
+    const CUnicodeString preview = name.mid(1, dot - 1);
+    return isNumber && TemporaryPreviewName(preview, number) == name ? preview : CUnicodeString();
 }
 
 CPreviewFiles WritePreviewsAhead(Image::IImageServices& services, const Image::IImage& small,

@@ -52,8 +52,12 @@ CPtr<Image::IImage> TinyFromSmall(Image::IImageServices& services, const Image::
 // Writes the preview as a PNG file; a failure leaves no part of the file behind and raises.
 void WritePreviewFile(Image::IImageServices& services, const CUnicodeString& path, const Image::IImage& preview);
 // A name beside the preview file, under which a new preview is written before it is put in place; no other
-// writer of this program uses it, and the start's check of the data folder passes over it.
+// writer of this program uses it, the start's check of the data folder passes over it, and a start removes
+// one that an earlier run left.
 CUnicodeString TemporaryPreviewPath(const CUnicodeString& path);
+// The name of the preview file whose temporary TemporaryPreviewPath names so (".12.pys.3.part" is one of
+// "12.pys"); empty for a name of any other shape.
+CUnicodeString PreviewOfTemporaryName(const CUnicodeString& name);
 
 // The small and tiny previews of a page made before the page has its identifier, under temporary names in
 // the folders of the previews.

@@ -10,6 +10,7 @@
 #include "Workspace/BatchTypes/BatchTypeFiles.h"
 #include "Workspace/Items/Batch.h"
 #include "Workspace/Items/Page.h"
+#include "Workspace/Storage/LeftoverFiles.h"
 #include "Workspace/Storage/StartupFileCheck.h"
 
 #include <QDateTime>
@@ -272,4 +273,12 @@ void CWorkspace::RemoveOldKeptFiles(int32_t days)
                                             {QString::number(days), folder.absoluteFilePath()}),
                            {}, true, false);
     }
+}
+
+void CWorkspace::RemoveLeftoverFiles()
+{
+    if (const int32_t removed = LeftoverFiles::RemoveAll())
+        WriteLogRecord(Messages::Format(u"MSG_PY_LOG_LEFTOVER_FILES_REMOVED"_s,
+                                        {QString::number(removed), GetApplicationDataPath()}),
+                       {}, true, false);
 }

@@ -72,6 +72,7 @@ TEST_F(FileSystemTest, FailuresCarryErrnoAndThePathConcerned)
          Path("no/moved.tif")},
         {"create folder", [&] { FileSystem::CreateFolder(blocker + QStringLiteral("/sub")); }, ENOTDIR, blocker},
         {"list", [&] { FileSystem::ListFiles(Path("nofolder"), QStringLiteral("*")); }, ENOENT, Path("nofolder")},
+        {"list hidden", [&] { FileSystem::ListHiddenEntries(Path("nofolder")); }, ENOENT, Path("nofolder")},
         {"read-only", [&] { FileSystem::IsReadOnly(missing); }, ENOENT, missing},
         {"free space", [&] { FileSystem::GetFreeDiskSpace(Path("nofolder")); }, ENOENT, Path("nofolder")},
     };
@@ -107,6 +108,20 @@ TEST_F(FileSystemTest, ListsFilesByMaskWithoutRegardToCase)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileSystem::ListFiles(Root(), QString::fromUtf8(c.mask)), c.expected) << c.mask;
+}
+
+// The hidden entries are listed whatever they are; "." and ".." and the other entries are not.
+TEST_F(FileSystemTest, ListsHiddenEntriesOfEveryKind)
+{
+    for (const char* name : {".a.tif.x", ".b", "c.tif", "d."})
+        WriteFile(Path(name), "x");
+    ASSERT_TRUE(QDir().mkpath(Path(".folder")));
+    ASSERT_TRUE(QDir().mkpath(Path("visible")));
+    ASSERT_TRUE(QFile::link(Path("nowhere"), Path(".dangling")));
+
+    QStringList hidden = FileSystem::ListHiddenEntries(Root());
+    hidden.sort();
+    EXPECT_EQ(hidden, QStringList({".a.tif.x", ".b", ".dangling", ".folder"}));
 }
 
 TEST_F(FileSystemTest, CopyReplacesTheDestinationWithContentAndPermissions)

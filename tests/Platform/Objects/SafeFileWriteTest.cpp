@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -179,4 +182,22 @@ TEST(SafeFileWriteTest, WrittenFilesAreSyncedTogetherAndKeptAfterAFailure)
     Write(blocked, "now in its folder");
     EXPECT_NO_THROW(FileSystem::SyncWrittenFiles());
     EXPECT_NO_THROW(FileSystem::SyncWrittenFiles());
+}
+
+// The name of a new file beside a target tells the target, and no name of another shape does: what a write
+// cut short left is known by its name alone.
+TEST(SafeFileWriteTest, NewFilesBesideAreKnownByTheirNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString& target : {u"48.tif"_s, u"settings.ini"_s, u"a.b.c"_s, u"Grüße"_s, u"plain"_s}) {
+        const QString made = FileSystem::NewFileBeside(dir.path() + u'/' + target);
+        EXPECT_EQ(FileSystem::GetDrivePath(made), dir.path() + u'/');
+        EXPECT_EQ(FileSystem::TargetOfFileBeside(FileSystem::GetFileName(made)), target) << made.toStdString();
+    }
+    EXPECT_EQ(FileSystem::TargetOfFileBeside(u".48.tif.1ieb6g6qy9e4d"_s), u"48.tif"_s);
+    EXPECT_EQ(FileSystem::TargetOfFileBeside(u".48.tif.3w5e11264sgsf"_s), u"48.tif"_s);
+    for (const char* name : {"48.tif.abc", ".48.tif.", ".48.tif.ABC", ".48.tif.0abc", ".48.tif.a-b", ".48.tif.+1",
+                             ".48.tif.3w5e11264sgsg", "..abc", ".abc", ".", ""})
+        EXPECT_EQ(FileSystem::TargetOfFileBeside(QString::fromLatin1(name)), QString()) << name;
 }
