@@ -6,7 +6,8 @@
 // ratio of the medians and its goal (within 3 times the copy). Then it imports 4,000,
 // 16,000 and 32,000 small one-page files through the image adder, each file its own document and each page
 // selected as it is added, and prints the time per file at each count and the ratio between the largest
-// and the smallest (goal: flat, 1.5 at most). The last line is pages per second.
+// and the smallest (goal: flat, 1.5 at most). The pages per second follow the first part. With "pages" or "documents"
+// it runs only the first or only the second part, to compare builds or for a profiler.
 
 #include "A4TextPage.h"
 #include "BenchHome.h"
@@ -96,6 +97,7 @@ double DocumentPerFile(const CArray<CUnicodeString>& allFiles, int count, const 
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const CBenchServices programServices;
     const CBenchHome home;
     Image::RegisterImageClasses();
@@ -155,15 +157,19 @@ int main(int argc, char* argv[])
         ::sync();
         return BestMilliseconds([&] { CopyAndSync(files, copies); }, 1);
     };
-    const std::vector<CTimeSpread> times = AlternatingRounds(kRounds, {timeAdd, timeCopy});
-    QDir(GetApplicationDataPath()).removeRecursively();
-    QDir(copies).removeRecursively();
-
     const int32_t expected = kSingleFiles + kMultiPages;
-    std::printf("files: %lld (%.1f MB), pages added: %d of %d\n", static_cast<long long>(files.size()),
-                double(bytes) / 1e6, added, expected);
-    PrintPairedSpreads("add files as pages, saved durably", times[0], "cp + sync -f of the same files", times[1], 1,
-                       "ms", 3.0);
+    if (only != u"documents"_s) {
+        const std::vector<CTimeSpread> times = AlternatingRounds(kRounds, {timeAdd, timeCopy});
+        QDir(GetApplicationDataPath()).removeRecursively();
+        QDir(copies).removeRecursively();
+        std::printf("files: %lld (%.1f MB), pages added: %d of %d\n", static_cast<long long>(files.size()),
+                    double(bytes) / 1e6, added, expected);
+        PrintPairedSpreads("add files as pages, saved durably", times[0], "cp + sync -f of the same files", times[1],
+                           1, "ms", 3.0);
+        std::printf("pages per second (median): %.0f\n", added * 1000.0 / times[0].Median());
+    }
+    if (only == u"pages"_s)
+        return added == expected ? 0 : 1;
 
     // Copies of one small page; the import is timed without the making of the files.
     const QString smallFolder = QDir(home.path()).filePath(u"small"_s);
@@ -186,6 +192,5 @@ int main(int argc, char* argv[])
     std::printf("ratio of the time per file at %d to %d files: %.2f (goal: at most 1.5)\n",
                 kDocumentFileCounts[std::size(kDocumentFileCounts) - 1], kDocumentFileCounts[0],
                 perFile[std::size(kDocumentFileCounts) - 1] / perFile[0]);
-    std::printf("pages per second (median): %.0f\n", added * 1000.0 / times[0].Median());
-    return added == expected ? 0 : 1;
+    return only == u"documents"_s || added == expected ? 0 : 1;
 }
