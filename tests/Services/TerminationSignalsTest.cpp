@@ -273,8 +273,15 @@ TEST(TerminationSignalsTest, BurstsOfCallsWhileTheDefinitionsAreLookedUpAgain)
 
 // Children started through QProcess (vfork semantics: the child resets signals on the parent's memory) before the
 // handling was ever installed in this process, and while it is: the parent goes on and each child runs.
+// Not under ThreadSanitizer: such a child runs the sanitizer's intercepted calls on the parent's memory, and each
+// leaves the sanitizer's count of the parent's main thread's intercepted calls off by one, after which the
+// signals of the tests after it in the same process are lost inside the sanitizer. The handling's threads take no
+// part here, so there is no race for it to find.
 TEST(TerminationSignalsTest, ChildrenStartedWithVforkBeforeAndDuringTheHandlingRun)
 {
+#ifdef PELLARY_TSAN_BUILD
+    GTEST_SKIP() << "ThreadSanitizer takes a child started with vfork semantics for a fork";
+#endif
     const auto startChildren = [] {
         for (int i = 0; i < 20; ++i) {
             QProcess child;

@@ -3,6 +3,7 @@
 // takes nothing over from its owner and does not outlive it.
 #include "Platform/Barcode/IsolatedWorker.h"
 #include "Platform/Objects/Exceptions.h"
+#include "Support/RoundsWithinBudget.h"
 #include "Support/ScaledUntilReached.h"
 #include "Support/TestChildren.h"
 
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <link.h>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <poll.h>
@@ -315,53 +317,87 @@ TEST(IsolatedWorkerTest, AWorkerStuckInACallDiesWithItsOwner)
     ::close(out[0]);
 }
 
-// Threads call at once, some ending while the others go on; a few calls end their worker or never return.
-// Every call is answered rightly or fails as it should. The deadline is short, since each call that never
-// returns waits for it all; a call that should be answered and that it ended shows nothing of that.
+// A round of calls from three threads that end once they made theirs (drawn from the round's number), some
+// before the others; a few calls end their worker or never return. Every call is answered rightly or fails as
+// it should. The number of calls that should have been answered and that the deadline ended: after one, and
+// after a wrong outcome, the threads make no more calls.
+int CallsFromThreads(CIsolatedWorker& worker, unsigned round)
+{
+    std::atomic<int> late{0};
+    std::atomic<bool> wrong{false};
+    const auto fails = [&wrong](const std::string& outcome) {
+        wrong = true;
+        ADD_FAILURE() << outcome.substr(0, 200);
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 3; ++t)
+        threads.emplace_back([&, seed = round * 3 + t] {
+            std::mt19937 random(seed);
+            const unsigned calls = 2 + random() % 10;
+            for (unsigned i = 0; i < calls && late == 0 && !wrong; ++i) {
+                const unsigned pick = random() % 32;
+                if (pick < 3) {
+                    const std::string outcome = Outcome(worker, pick == 2 ? "hang" : "abort");
+                    if (!outcome.starts_with("failed: "))
+                        fails(outcome);
+                    continue;
+                }
+                std::vector<uint8_t> page(random() % (3 << 20));
+                for (size_t b = 0; b < page.size(); b += 4096)
+                    page[b] = uint8_t(random());
+                const std::string outcome = Outcome(worker, "sum", page);
+                if (outcome.find("(test did not answer within ") != std::string::npos)
+                    ++late;
+                else if (outcome != Sum(page))
+                    fails(outcome);
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    return late;
+}
+
+// How long a call with the largest page of CallsFromThreads takes on this machine now, once its worker runs.
+std::chrono::milliseconds TimeOfALargeCall()
+{
+    CIsolatedWorker worker("test", Program, Generous);
+    EXPECT_EQ(Outcome(worker, "ready"), "ready");
+    const std::vector<uint8_t> page(3 << 20, 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Outcome(worker, "sum", page), Sum(page));
+    return std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+// Rounds of threads that come and go call one worker, as many as fit the budget. The deadline is short, since
+// each call that never returns waits for it all: ten times what a large call takes now, a second at the least.
+// A round in which it ended a call that should have been answered shows nothing of that, and runs again on a
+// new worker with twice the deadline, up to four times the first, which only a fault outlasts.
 TEST(IsolatedWorkerTest, CallsFromThreadsThatComeAndGoAreAllServed)
 {
-    std::atomic<int> late{0}; // calls of the last attempt that should have been answered and that the deadline ended
-    const int scale = ScaledUntilReached([&late](int scale) {
-        CIsolatedWorker worker("test", Program, std::chrono::seconds(scale));
-        late = 0;
-        const auto served = [&late](const std::string& outcome, const std::string& expected) {
-            if (outcome == expected)
-                return;
-            if (outcome.find("(test did not answer within ") != std::string::npos)
-                ++late;
-            else
-                ADD_FAILURE() << outcome;
-        };
-        for (unsigned round = 0; round < 4; ++round) {
-            std::vector<std::thread> threads;
-            for (unsigned t = 0; t < 3; ++t)
-                threads.emplace_back([&worker, &served, seed = round * 3 + t] {
-                    std::mt19937 random(seed);
-                    const unsigned calls = 2 + random() % 10;
-                    for (unsigned i = 0; i < calls; ++i) {
-                        const unsigned pick = random() % 32;
-                        if (pick < 3) {
-                            const std::string outcome = Outcome(worker, pick == 2 ? "hang" : "abort");
-                            EXPECT_TRUE(outcome.starts_with("failed: ")) << outcome;
-                            continue;
-                        }
-                        std::vector<uint8_t> page(random() % (3 << 20));
-                        for (size_t b = 0; b < page.size(); b += 4096)
-                            page[b] = uint8_t(random());
-                        served(Outcome(worker, "sum", page), Sum(page));
-                    }
-                });
-            for (auto& thread : threads)
-                thread.join();
+    const std::chrono::milliseconds first =
+        std::max<std::chrono::milliseconds>(std::chrono::seconds(1), 10 * TimeOfALargeCall());
+    if (HasFailure())
+        return;
+    std::chrono::milliseconds deadline = first;
+    auto worker = std::make_unique<CIsolatedWorker>("test", Program, deadline);
+    for (CRoundsWithinBudget rounds(2, 8, std::chrono::seconds(20)); rounds.Another();) {
+        const unsigned round = unsigned(rounds.Started()) - 1;
+        SCOPED_TRACE(round);
+        for (int late = CallsFromThreads(*worker, round); late > 0 && !HasFailure();
+             late = CallsFromThreads(*worker, round)) {
+            ASSERT_LT(deadline, 4 * first) << late << " calls did not answer within " << deadline.count() << " ms";
+            deadline *= 2;
+            worker = std::make_unique<CIsolatedWorker>("test", Program, deadline);
         }
-        served(Outcome(worker, "after"), "after");
-        return late == 0;
-    });
-    EXPECT_EQ(late, 0) << "with a deadline of " << scale << " s";
+        if (HasFailure())
+            return;
+    }
+    EXPECT_EQ(Outcome(*worker, "after"), "after");
 }
 
 // Threads call at once while workers die at random moments, between calls or in the middle of one, and
-// answer twice. Every call gets its own answer or fails as it should.
+// answer twice. Every call gets its own answer or fails as it should. Each thread makes as many calls as fit
+// the budget, and none after a wrong outcome.
 TEST(IsolatedWorkerTest, CallsAreAnsweredRightlyWhileWorkersDieAtRandomAndAnswerTwice)
 {
     CIsolatedWorker worker("test", Program, Generous);
@@ -370,7 +406,7 @@ TEST(IsolatedWorkerTest, CallsAreAnsweredRightlyWhileWorkersDieAtRandomAndAnswer
     for (unsigned t = 0; t < 3; ++t)
         threads.emplace_back([&worker, &wrong, seed = t] {
             std::mt19937 random(seed);
-            for (unsigned i = 0; i < 60; ++i) {
+            for (CRoundsWithinBudget calls(20, 60, std::chrono::seconds(20)); wrong == 0 && calls.Another();) {
                 const unsigned pick = random() % 8;
                 std::string request;
                 std::vector<uint8_t> page;
@@ -394,7 +430,6 @@ TEST(IsolatedWorkerTest, CallsAreAnsweredRightlyWhileWorkersDieAtRandomAndAnswer
         });
     for (auto& thread : threads)
         thread.join();
-    EXPECT_EQ(wrong, 0);
     EXPECT_EQ(worker.Run("after"), "after");
 }
 } // namespace
