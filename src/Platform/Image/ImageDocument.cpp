@@ -39,6 +39,7 @@ public:
         const int32_t reduction = width > 0 && height > 0 ? PreviewReduction(GetPageInfo(page), width, height) : 1;
         return m_reader.DecodingMemory(Checked(page), reduction);
     }
+    void CheckPage(int32_t page) const override { m_reader.CheckPage(Checked(page)); }
 
 private:
     // Pages past the first of a file opened as a single image count as missing.
@@ -64,6 +65,7 @@ public:
     {
         return File().GetDecodingMemory(page, width, height);
     }
+    void CheckPage(int32_t page) const override { File().CheckPage(page); }
 
 private:
     const IImageDocument& File() const
@@ -108,6 +110,7 @@ public:
         PY_ASSERT(page == 0);
         return 0;
     }
+    void CheckPage(int32_t page) const override { PY_ASSERT(page == 0); }
 
 private:
     CPtr<IImage> m_image;

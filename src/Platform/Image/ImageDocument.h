@@ -27,6 +27,9 @@ public:
     // The memory in bytes that decoding the page takes at the most, read from its header: GetPage's, or with a
     // width and a height GetPreview's for a preview of that size. Errors as GetPageInfo.
     virtual int64_t GetDecodingMemory(int32_t page, int32_t width = 0, int32_t height = 0) const = 0;
+    // Decodes the page only to find that all of its data can be read, at the least cost its format allows
+    // (JPEG pages reduced while they are decoded), and keeps nothing. Errors as GetPage.
+    virtual void CheckPage(int32_t page) const = 0;
 };
 
 // The bytes of an image file read once into memory of their own (ReadImageFile): a document made from them

@@ -244,6 +244,14 @@ CPixPtr CImageFileReader::DecodeReducedPage(int32_t page, int32_t reduction) con
     }
 }
 
+void CImageFileReader::CheckPage(int32_t page) const
+{
+    if (m_format == FF_Jpeg)
+        DecodeReducedPage(page, 8);
+    else
+        DecodePage(page);
+}
+
 int64_t CImageFileReader::DecodingMemory(int32_t page, int32_t reduction) const
 {
     try {

@@ -42,6 +42,8 @@ public:
     // The page's pixels reduced by 2, 4 or 8 (1: DecodePage) as IImageDocument::GetReducedPage describes,
     // without decoding the full page where the format allows: JPEG and plain 8-bit TIFF pages.
     CPixPtr DecodeReducedPage(int32_t page, int32_t reduction) const;
+    // Decodes the page as IImageDocument::CheckPage describes.
+    void CheckPage(int32_t page) const;
     // The memory that DecodeReducedPage takes at the most for the page and reduction.
     int64_t DecodingMemory(int32_t page, int32_t reduction) const;
 

@@ -273,8 +273,12 @@ CImageFileReadAhead::CPage CImageFileReadAhead::ReadPage(const CPlan& plan, cons
         const Image::CImageInfo info = document.GetPageInfo(index);
         CPtr<Image::IImage> preview;
         if (const std::optional<QSize> reduced = ReducedTo(plan, info)) {
-            // Reduced as far as the preview allows: every byte of the page's data is still decoded.
-            preview = document.GetPreview(index, reduced->width(), reduced->height());
+            // Reduced as far as the preview allows, or only checked: every byte of the page's data is still
+            // decoded.
+            if (plan.Previews)
+                preview = document.GetPreview(index, reduced->width(), reduced->height());
+            else
+                document.CheckPage(index);
         } else {
             page.Image = document.GetPage(index);
             if (plan.Previews) {
