@@ -154,6 +154,12 @@ CVirtualDesktop* CVirtualDesktop::Started()
     return g_started;
 }
 
+void CVirtualDesktop::HoldWindowManager(bool held)
+{
+    if (m_manager > 0)
+        ::kill(m_manager, held ? SIGSTOP : SIGCONT);
+}
+
 void CVirtualDesktop::EndWindowManager()
 {
     End(m_manager);
@@ -188,6 +194,57 @@ bool CVirtualDesktop::IsManaged(unsigned long window)
     const bool managed = IsInAFrame(connection, window);
     XCloseDisplay(connection);
     return managed;
+}
+
+QRect CVirtualDesktop::Shown(unsigned long window)
+{
+    Display* connection = XOpenDisplay(nullptr);
+    if (!connection)
+        return {};
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    QRect shown;
+    if (XGetGeometry(connection, window, &root, &x, &y, &width, &height, &border, &depth) &&
+        XTranslateCoordinates(connection, window, root, 0, 0, &x, &y, &child))
+        shown = QRect(x, y, int(width), int(height));
+    XCloseDisplay(connection);
+    return shown;
+}
+
+bool CVirtualDesktop::MoveUntold(unsigned long window, QPoint by)
+{
+    Display* connection = XOpenDisplay(nullptr);
+    if (!connection)
+        return false;
+    Window frame = window;
+    Window parent = 0;
+    const Window root = DefaultRootWindow(connection);
+    // The window manager's frame: the window's ancestor right under the root.
+    do {
+        Window treeRoot = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(connection, frame, &treeRoot, &parent, &children, &count))
+            parent = 0;
+        if (children)
+            XFree(children);
+        if (parent != root && parent != 0)
+            frame = parent;
+    } while (parent != root && parent != 0);
+    XWindowAttributes attributes{};
+    const bool moved = parent == root && frame != window && XGetWindowAttributes(connection, frame, &attributes);
+    if (moved) {
+        XMoveWindow(connection, frame, attributes.x + by.x(), attributes.y + by.y());
+        XSync(connection, False);
+    }
+    XCloseDisplay(connection);
+    return moved;
 }
 
 bool CVirtualDesktop::ManagesWindows(const QByteArray& display, std::chrono::steady_clock::time_point bound)

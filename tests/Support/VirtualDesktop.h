@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <chrono>
@@ -31,9 +33,16 @@ public:
 
     // Whether the window manager took the window (an X window's id) under its care.
     static bool IsManaged(unsigned long window);
+    // Where the display shows the window, on the screen; empty when it cannot say.
+    static QRect Shown(unsigned long window);
+    // Moves the frame of a managed window on the display by the offset without a word to the program, as a move
+    // of the window manager's that the program has not learned of yet.
+    static bool MoveUntold(unsigned long window, QPoint by);
 
     // The desktop started; null before.
     static CVirtualDesktop* Started();
+    // Holds the window manager still, as a window manager busy elsewhere, until it goes on again.
+    void HoldWindowManager(bool held);
     // Ends the window manager, as when it fails under the program; RestartWindowManager brings it back.
     void EndWindowManager();
     bool RestartWindowManager(QString& error);
