@@ -227,7 +227,8 @@ TEST_F(StopBarKeysTest, AtTheBarOnlyItsAccessKeyStopsTheScript)
     QList<bool> flashedAndRuns;
     op.Start([&](CDesktopOperator& op) {
         op.Post([&] { ran = Run(Command::FirstScriptButton); });
-        if (!op.WaitUntil([&] { return Bar().isVisible(); }))
+        // Clicked once the display shows it: before, the click would go to the window beneath.
+        if (!op.WaitUntil([&] { return !CVirtualDesktop::Shown(Bar().winId()).isEmpty(); }))
             return;
         op.Input().Click(op.OnWindow([this] { return PointOf(Bar(), QPoint(8, Bar().height() / 2)); }));
         wentToTheBar = op.WaitUntil([&] { return QApplication::activeWindow() == &Bar(); });

@@ -201,18 +201,14 @@ QRect CVirtualDesktop::Shown(unsigned long window)
     Display* connection = XOpenDisplay(nullptr);
     if (!connection)
         return {};
-    Window root = 0;
+    XWindowAttributes attributes{};
     Window child = 0;
     int x = 0;
     int y = 0;
-    unsigned int width = 0;
-    unsigned int height = 0;
-    unsigned int border = 0;
-    unsigned int depth = 0;
     QRect shown;
-    if (XGetGeometry(connection, window, &root, &x, &y, &width, &height, &border, &depth) &&
-        XTranslateCoordinates(connection, window, root, 0, 0, &x, &y, &child))
-        shown = QRect(x, y, int(width), int(height));
+    if (XGetWindowAttributes(connection, window, &attributes) && attributes.map_state == IsViewable &&
+        XTranslateCoordinates(connection, window, attributes.root, 0, 0, &x, &y, &child))
+        shown = QRect(x, y, attributes.width, attributes.height);
     XCloseDisplay(connection);
     return shown;
 }

@@ -33,7 +33,7 @@ public:
 
     // Whether the window manager took the window (an X window's id) under its care.
     static bool IsManaged(unsigned long window);
-    // Where the display shows the window, on the screen; empty when it cannot say.
+    // Where the display shows the window, on the screen; empty while it does not show it.
     static QRect Shown(unsigned long window);
     // Moves the frame of a managed window on the display by the offset without a word to the program, as a move
     // of the window manager's that the program has not learned of yet.
