@@ -111,11 +111,13 @@ TEST(DesktopOperatorTest, AWindowHasTheKeyboardOnceTheDisplayGivesIt)
     second.show();
     first.activateWindow();
     const int bound = int(CVirtualDesktop::StepBound().count());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return HasTheKeyboard(first); }, bound));
+    // Both windows on the display, the first with the keyboard: the window manager has nothing left to do.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return HasTheKeyboard(first) && !CVirtualDesktop::Shown(second.winId()).isEmpty(); }, bound));
     bool asked = false;
     {
-        desktop->HoldWindowManager(true);
-        const auto goOn = qScopeGuard([&] { desktop->HoldWindowManager(false); });
+        desktop->HoldWindowManager(CVirtualDesktop::StepBound());
+        const auto goOn = qScopeGuard([&] { desktop->GoOnWindowManager(); });
         second.activateWindow();
         asked = QTest::qWaitFor([&] { return QApplication::activeWindow() == &second; }, bound);
         EXPECT_FALSE(HasTheKeyboard(second)) << "the display gave the keyboard without the window manager";

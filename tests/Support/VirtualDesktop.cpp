@@ -68,6 +68,7 @@ CVirtualDesktop::~CVirtualDesktop()
         g_started = nullptr;
         g_manager = -1;
     }
+    GoOnWindowManager();
     End(m_manager);
     End(m_server);
 }
@@ -154,14 +155,26 @@ CVirtualDesktop* CVirtualDesktop::Started()
     return g_started;
 }
 
-void CVirtualDesktop::HoldWindowManager(bool held)
+void CVirtualDesktop::HoldWindowManager(std::chrono::milliseconds atMost)
 {
+    if (m_manager <= 0)
+        return;
+    GoOnWindowManager();
+    ::kill(m_manager, SIGSTOP);
+    const std::string seconds = std::to_string(std::chrono::duration<double>(atMost).count());
+    m_release = Spawn({"sh", "-c", "sleep " + seconds + "; kill -CONT " + std::to_string(m_manager)}, -1);
+}
+
+void CVirtualDesktop::GoOnWindowManager()
+{
+    End(m_release);
     if (m_manager > 0)
-        ::kill(m_manager, held ? SIGSTOP : SIGCONT);
+        ::kill(m_manager, SIGCONT);
 }
 
 void CVirtualDesktop::EndWindowManager()
 {
+    GoOnWindowManager();
     End(m_manager);
 }
 

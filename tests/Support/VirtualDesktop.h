@@ -41,8 +41,11 @@ public:
 
     // The desktop started; null before.
     static CVirtualDesktop* Started();
-    // Holds the window manager still, as a window manager busy elsewhere, until it goes on again.
-    void HoldWindowManager(bool held);
+    // Holds the window manager still, as a window manager busy elsewhere, until GoOnWindowManager or at most for
+    // the time given: a program that waits on the display meanwhile (a window manager held while it grabs the
+    // display holds every program) does not hang the test.
+    void HoldWindowManager(std::chrono::milliseconds atMost);
+    void GoOnWindowManager();
     // Ends the window manager, as when it fails under the program; RestartWindowManager brings it back.
     void EndWindowManager();
     bool RestartWindowManager(QString& error);
@@ -58,5 +61,7 @@ private:
     QByteArray m_display;
     pid_t m_server = -1;
     pid_t m_manager = -1;
+    // Lets a held window manager go on once its time is up.
+    pid_t m_release = -1;
     std::chrono::milliseconds m_startTime{0};
 };
