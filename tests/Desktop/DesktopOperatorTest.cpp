@@ -80,12 +80,14 @@ TEST(DesktopOperatorTest, AClickLandsOnTheWidgetWhereTheDisplayShowsIt)
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The window at its place on the display, where the program believes it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CVirtualDesktop::Shown(window.winId()) == window.geometry(); },
+                                int(CVirtualDesktop::StepBound().count())));
     first->setFocus();
     const QPoint believed = second->mapToGlobal(second->rect().center());
-    const QPoint by(400, 300);
-    ASSERT_TRUE(CVirtualDesktop::MoveUntold(window.winId(), by));
+    ASSERT_TRUE(CVirtualDesktop::MoveOnTheDisplay(window.winId(), QPoint(400, 300)));
     ASSERT_EQ(second->mapToGlobal(second->rect().center()), believed) << "the program learned of the move";
-    ASSERT_FALSE(CVirtualDesktop::Shown(window.winId()).contains(believed)) << "the window still covers the point";
+    ASSERT_FALSE(CVirtualDesktop::Shown(window.winId()).contains(believed));
     bool inTheField = false;
     CDesktopOperator op(&window);
     op.Start([&](CDesktopOperator& op) {
@@ -107,8 +109,10 @@ TEST(DesktopOperatorTest, AWindowHasTheKeyboardOnceTheDisplayGivesIt)
     QLineEdit second;
     first.setGeometry(100, 100, 300, 40);
     second.setGeometry(100, 300, 300, 40);
-    first.show();
+    // The second first, and without the keyboard, so that the window manager is done with it before the first.
+    second.setAttribute(Qt::WA_ShowWithoutActivating);
     second.show();
+    first.show();
     first.activateWindow();
     const int bound = int(CVirtualDesktop::StepBound().count());
     // Both windows on the display, the first with the keyboard: the window manager has nothing left to do.

@@ -226,34 +226,25 @@ QRect CVirtualDesktop::Shown(unsigned long window)
     return shown;
 }
 
-bool CVirtualDesktop::MoveUntold(unsigned long window, QPoint by)
+bool CVirtualDesktop::MoveOnTheDisplay(unsigned long window, QPoint by)
 {
+    const QRect before = Shown(window);
+    if (before.isEmpty())
+        return false;
     Display* connection = XOpenDisplay(nullptr);
     if (!connection)
         return false;
-    Window frame = window;
-    Window parent = 0;
-    const Window root = DefaultRootWindow(connection);
-    // The window manager's frame: the window's ancestor right under the root.
-    do {
-        Window treeRoot = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(connection, frame, &treeRoot, &parent, &children, &count))
-            parent = 0;
-        if (children)
-            XFree(children);
-        if (parent != root && parent != 0)
-            frame = parent;
-    } while (parent != root && parent != 0);
-    XWindowAttributes attributes{};
-    const bool moved = parent == root && frame != window && XGetWindowAttributes(connection, frame, &attributes);
-    if (moved) {
-        XMoveWindow(connection, frame, attributes.x + by.x(), attributes.y + by.y());
-        XSync(connection, False);
-    }
+    // A move of the window itself goes to the window manager, which moves the frame.
+    XMoveWindow(connection, window, before.x() + by.x(), before.y() + by.y());
+    XSync(connection, False);
     XCloseDisplay(connection);
-    return moved;
+    const auto bound = std::chrono::steady_clock::now() + StepBound();
+    while (Shown(window).topLeft() != before.topLeft() + by) {
+        if (std::chrono::steady_clock::now() > bound)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 bool CVirtualDesktop::ManagesWindows(const QByteArray& display, std::chrono::steady_clock::time_point bound)

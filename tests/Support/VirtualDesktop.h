@@ -35,9 +35,10 @@ public:
     static bool IsManaged(unsigned long window);
     // Where the display shows the window, on the screen; empty while it does not show it.
     static QRect Shown(unsigned long window);
-    // Moves the frame of a managed window on the display by the offset without a word to the program, as a move
-    // of the window manager's that the program has not learned of yet.
-    static bool MoveUntold(unsigned long window, QPoint by);
+    // Has the window manager move the window by the offset, as it moves windows of its own accord, and returns
+    // once the display shows it there (false when it does not within the step bound); the program learns of it
+    // from the window manager's notice only when it next reads its events.
+    static bool MoveOnTheDisplay(unsigned long window, QPoint by);
 
     // The desktop started; null before.
     static CVirtualDesktop* Started();
