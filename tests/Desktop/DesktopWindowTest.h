@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QRect>
 #include <QTest>
 
 // The main window on the test's desktop, with the scanning service and SANE's test device, and a batch whose
@@ -47,10 +48,16 @@ protected:
         Workspace().SelectItem(m_batch, false, false);
         Panel().Rebuild(true);
         ASSERT_EQ(Panel().GetFieldCount(), 2);
-        m_frame->setGeometry(40, 40, 1000, 700);
+        const QRect place(40, 40, 1000, 700);
+        m_frame->setGeometry(place);
         m_frame->show();
         m_frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+        // The window manager shows a new window where it sees fit, and moves it where the program asked only
+        // after: the operator starts once the window stands at its place, as a person waits for it to come up.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CVirtualDesktop::Shown(m_frame->winId()).size() == place.size(); },
+                                    int(CVirtualDesktop::StepBound().count())))
+            << "the window manager did not give the window the size the test asked";
     }
 
     void TearDown() override
@@ -76,11 +83,7 @@ protected:
     // As the operator does, from the operator's thread: a click in the field, until it has the focus.
     static bool ClickField(CDesktopOperator& op, DesktopWindowTest& test, int32_t index)
     {
-        const QPoint centre = op.OnWindow([&] {
-            QWidget* field = test.Panel().GetField(index);
-            return field->mapToGlobal(field->rect().center());
-        });
-        op.Input().Click(centre);
+        op.Input().Click(op.OnWindow([&] { return PointOf(*test.Panel().GetField(index)); }));
         return op.WaitUntil([&] { return test.FieldHasFocus(index); });
     }
 

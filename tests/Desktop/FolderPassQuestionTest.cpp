@@ -90,10 +90,9 @@ protected:
             while ((seen = op.OnWindow([] { return ShownBox() ? ShownAsPainted(*ShownBox()) : 0.0; })) < 0.97 &&
                    !bound.hasExpired())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const QPoint ignore = op.OnWindow([&] {
+            const CWindowPoint ignore = op.OnWindow([&] {
                 question = ShownBox()->text();
-                QAbstractButton* button = ShownBox()->button(QMessageBox::Ignore);
-                return button->mapToGlobal(button->rect().center());
+                return PointOf(*ShownBox()->button(QMessageBox::Ignore));
             });
             op.Input().Click(ignore);
             op.WaitUntil([this] { return !ScriptRuns() && !GetScanSupport().IsScanning(); });

@@ -35,7 +35,7 @@ protected:
     static QWidget* ActiveBox()
     {
         QWidget* box = QApplication::activeModalWidget();
-        return box && QApplication::activeWindow() == box ? box : nullptr;
+        return box && HasTheKeyboard(*box) ? box : nullptr;
     }
 
     static bool MenuOpen() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }
@@ -57,7 +57,7 @@ void ClickCancel(CDesktopOperator& op)
     op.Input().Click(op.OnWindow([] {
         const QPushButton* cancel =
             QApplication::activeModalWidget()->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
-        return cancel->mapToGlobal(cancel->rect().center());
+        return PointOf(*cancel);
     }));
 }
 } // namespace

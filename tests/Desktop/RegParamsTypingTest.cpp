@@ -252,12 +252,12 @@ TEST_F(RegParamsTypingTest, BackFromAnotherWindowTheKeysGoToTheFieldLeft)
                 box.show();
                 box.activateWindow();
             });
-            if (!op.WaitUntil([&] { return QApplication::activeWindow() == &box; }))
+            if (!op.WaitUntil([&] { return HasTheKeyboard(box); }))
                 return;
             op.OnWindow([&] { shown = row.change(); });
             madeAgain = op.WaitUntil([&] { return field.isNull() && Panel().GetFieldCount() > 1; });
             op.Input().Press("Escape");
-            back = op.WaitUntil([&] { return QApplication::activeWindow() == m_frame.get(); });
+            back = op.WaitUntil([&] { return HasTheKeyboard(*m_frame); });
             // The window gives the keyboard to its focus widget as it becomes active.
             op.OnWindow([&] {
                 inField = FieldHasFocus(1);

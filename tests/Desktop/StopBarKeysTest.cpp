@@ -47,10 +47,7 @@ protected:
         } attempts[] = {
             {"a click in the field",
              [this, &op](CDesktopInput& input) {
-                 input.Click(op.OnWindow([this] {
-                     QWidget* field = Panel().GetField(0);
-                     return field->mapToGlobal(field->rect().center());
-                 }));
+                 input.Click(op.OnWindow([this] { return PointOf(*Panel().GetField(0)); }));
              }},
             {"Space", [](CDesktopInput& input) { input.Press("space"); }},
             {"Return", [](CDesktopInput& input) { input.Press("Return"); }},
@@ -230,9 +227,10 @@ TEST_F(StopBarKeysTest, AtTheBarOnlyItsAccessKeyStopsTheScript)
     QList<bool> flashedAndRuns;
     op.Start([&](CDesktopOperator& op) {
         op.Post([&] { ran = Run(Command::FirstScriptButton); });
-        if (!op.WaitUntil([&] { return Bar().isVisible(); }))
+        // Clicked once the display shows it: before, the click would go to the window beneath.
+        if (!op.WaitUntil([&] { return !CVirtualDesktop::Shown(Bar().winId()).isEmpty(); }))
             return;
-        op.Input().Click(op.OnWindow([this] { return Bar().mapToGlobal(QPoint(8, Bar().height() / 2)); }));
+        op.Input().Click(op.OnWindow([this] { return PointOf(Bar(), QPoint(8, Bar().height() / 2)); }));
         wentToTheBar = op.WaitUntil([&] { return QApplication::activeWindow() == &Bar(); });
         for (const char* key : {"space", "Return"}) {
             const int before = op.OnWindow([this] { return m_alerts; });
@@ -260,24 +258,24 @@ TEST_F(StopBarKeysTest, TheAccessKeyStopsTheScriptFromTheMainWindow)
     AddButton(u"Waits"_s, u"Do Until ScriptProperties.Has(\"tried\")\n  Wait 10\nLoop\n"
                           u"Batches(0).Name = \"After the wait\""_s);
     SetScriptBusyAfter(std::chrono::milliseconds(50));
-    // Where the operator clicks: the widget, and the point of the screen.
+    // Where the operator clicks: the widget, and the point of it.
     const struct
     {
         const char* where;
-        std::function<std::pair<QWidget*, QPoint>()> place;
+        std::function<std::pair<QWidget*, CWindowPoint>()> place;
     } rows[] = {
         {"a field",
          [this] {
              QWidget* field = Panel().GetField(0);
-             return std::pair{field, field->mapToGlobal(field->rect().center())};
+             return std::pair{field, PointOf(*field)};
          }},
         // The batch's row, beside its name, which a click there would start to rename.
         {"the batch tree",
          [this] {
              auto* tree = m_frame->findChild<CBatchTreeView*>();
              const QRect row = tree->visualRect(tree->model()->index(0, 0));
-             return std::pair<QWidget*, QPoint>{
-                 tree, tree->viewport()->mapToGlobal(QPoint(tree->viewport()->width() - 8, row.center().y()))};
+             return std::pair<QWidget*, CWindowPoint>{
+                 tree, PointOf(*tree->viewport(), QPoint(tree->viewport()->width() - 8, row.center().y()))};
          }},
     };
     for (const auto& row : rows) {

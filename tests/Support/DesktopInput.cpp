@@ -1,11 +1,39 @@
 #include "Support/DesktopInput.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <vector>
+
+CWindowPoint PointOf(const QWidget& widget)
+{
+    return PointOf(widget, widget.rect().center());
+}
+
+CWindowPoint PointOf(const QWidget& widget, QPoint point)
+{
+    const QWidget* window = widget.window();
+    return {window->winId(), widget.mapTo(window, point)};
+}
+
+bool HasTheKeyboard(const QWidget& window)
+{
+    if (QApplication::activeWindow() != &window)
+        return false;
+    Display* connection = XOpenDisplay(nullptr);
+    if (!connection)
+        return false;
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus(connection, &focus, &revertTo);
+    XCloseDisplay(connection);
+    return focus == window.winId();
+}
 
 CDesktopInput::CDesktopInput() : m_display(XOpenDisplay(nullptr))
 {
@@ -17,9 +45,14 @@ CDesktopInput::~CDesktopInput()
         XCloseDisplay(m_display);
 }
 
-void CDesktopInput::Click(QPoint global)
+void CDesktopInput::Click(const CWindowPoint& point)
 {
-    XTestFakeMotionEvent(m_display, -1, global.x(), global.y(), CurrentTime);
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(m_display, point.window, DefaultRootWindow(m_display), point.inWindow.x(), point.inWindow.y(),
+                          &x, &y, &child);
+    XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
     XTestFakeButtonEvent(m_display, Button1, True, CurrentTime);
     XTestFakeButtonEvent(m_display, Button1, False, CurrentTime);
     XSync(m_display, False);

@@ -68,6 +68,7 @@ CVirtualDesktop::~CVirtualDesktop()
         g_started = nullptr;
         g_manager = -1;
     }
+    GoOnWindowManager();
     End(m_manager);
     End(m_server);
 }
@@ -154,8 +155,26 @@ CVirtualDesktop* CVirtualDesktop::Started()
     return g_started;
 }
 
+void CVirtualDesktop::HoldWindowManager(std::chrono::milliseconds atMost)
+{
+    if (m_manager <= 0)
+        return;
+    GoOnWindowManager();
+    ::kill(m_manager, SIGSTOP);
+    const std::string seconds = std::to_string(std::chrono::duration<double>(atMost).count());
+    m_release = Spawn({"sh", "-c", "sleep " + seconds + "; kill -CONT " + std::to_string(m_manager)}, -1);
+}
+
+void CVirtualDesktop::GoOnWindowManager()
+{
+    End(m_release);
+    if (m_manager > 0)
+        ::kill(m_manager, SIGCONT);
+}
+
 void CVirtualDesktop::EndWindowManager()
 {
+    GoOnWindowManager();
     End(m_manager);
 }
 
@@ -188,6 +207,44 @@ bool CVirtualDesktop::IsManaged(unsigned long window)
     const bool managed = IsInAFrame(connection, window);
     XCloseDisplay(connection);
     return managed;
+}
+
+QRect CVirtualDesktop::Shown(unsigned long window)
+{
+    Display* connection = XOpenDisplay(nullptr);
+    if (!connection)
+        return {};
+    XWindowAttributes attributes{};
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    QRect shown;
+    if (XGetWindowAttributes(connection, window, &attributes) && attributes.map_state == IsViewable &&
+        XTranslateCoordinates(connection, window, attributes.root, 0, 0, &x, &y, &child))
+        shown = QRect(x, y, attributes.width, attributes.height);
+    XCloseDisplay(connection);
+    return shown;
+}
+
+bool CVirtualDesktop::MoveOnTheDisplay(unsigned long window, QPoint by)
+{
+    const QRect before = Shown(window);
+    if (before.isEmpty())
+        return false;
+    Display* connection = XOpenDisplay(nullptr);
+    if (!connection)
+        return false;
+    // A move of the window itself goes to the window manager, which moves the frame.
+    XMoveWindow(connection, window, before.x() + by.x(), before.y() + by.y());
+    XSync(connection, False);
+    XCloseDisplay(connection);
+    const auto bound = std::chrono::steady_clock::now() + StepBound();
+    while (Shown(window).topLeft() != before.topLeft() + by) {
+        if (std::chrono::steady_clock::now() > bound)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 bool CVirtualDesktop::ManagesWindows(const QByteArray& display, std::chrono::steady_clock::time_point bound)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <chrono>
@@ -31,9 +33,20 @@ public:
 
     // Whether the window manager took the window (an X window's id) under its care.
     static bool IsManaged(unsigned long window);
+    // Where the display shows the window, on the screen; empty while it does not show it.
+    static QRect Shown(unsigned long window);
+    // Has the window manager move the window by the offset, as it moves windows of its own accord, and returns
+    // once the display shows it there (false when it does not within the step bound); the program learns of it
+    // from the window manager's notice only when it next reads its events.
+    static bool MoveOnTheDisplay(unsigned long window, QPoint by);
 
     // The desktop started; null before.
     static CVirtualDesktop* Started();
+    // Holds the window manager still, as a window manager busy elsewhere, until GoOnWindowManager or at most for
+    // the time given: a program that waits on the display meanwhile (a window manager held while it grabs the
+    // display holds every program) does not hang the test.
+    void HoldWindowManager(std::chrono::milliseconds atMost);
+    void GoOnWindowManager();
     // Ends the window manager, as when it fails under the program; RestartWindowManager brings it back.
     void EndWindowManager();
     bool RestartWindowManager(QString& error);
@@ -49,5 +62,7 @@ private:
     QByteArray m_display;
     pid_t m_server = -1;
     pid_t m_manager = -1;
+    // Lets a held window manager go on once its time is up.
+    pid_t m_release = -1;
     std::chrono::milliseconds m_startTime{0};
 };
