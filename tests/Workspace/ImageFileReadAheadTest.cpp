@@ -1,12 +1,11 @@
 #include "Workspace/ImageFiles/ImageFileReadAhead.h"
 #include "PageTestSupport.h"
-#include "Platform/Objects/ThreadHandover.h"
+#include "Support/RoundsWithinBudget.h"
 #include "Support/TestFiles.h"
 #include "ThreadStartFailures.h"
 #include "Workspace/ImageFiles/ImageFilePipeline.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 
 #include <leptonica/allheaders.h>
 
@@ -263,16 +262,9 @@ TEST_F(ImageFileReadAheadTest, PreviewsOfPagesNotTakenGoAtAnyPointTheReadingEnds
     CImageFileReadAhead::CPlan plan;
     plan.Previews = true;
     std::mt19937 random(20261218);
-    // Rounds while they fit the time the test may take on a loaded machine, fewer where the sanitizer makes
-    // every step many times slower; at least a few.
-#ifdef PELLARY_TSAN_BUILD
-    constexpr int kRounds = 8;
-#else
-    constexpr int kRounds = 25;
-#endif
-    QElapsedTimer elapsed;
-    elapsed.start();
-    for (int round = 0; round < kRounds && (round < 3 || elapsed.elapsed() < 20'000); ++round) {
+    // Rounds while they fit the time the test may take on a loaded machine, fewer under a sanitizer.
+    CRoundsWithinBudget rounds(3, 25, std::chrono::seconds(20));
+    for (int round = 0; rounds.Another(); ++round) {
         SCOPED_TRACE(round);
         QStringList placed;
         plan.FullPages = random() % 2 == 0;
