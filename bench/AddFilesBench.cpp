@@ -164,8 +164,8 @@ int main(int argc, char* argv[])
         QDir(copies).removeRecursively();
         std::printf("files: %lld (%.1f MB), pages added: %d of %d\n", static_cast<long long>(files.size()),
                     double(bytes) / 1e6, added, expected);
-        PrintPairedSpreads("add files as pages, saved durably", times[0], "cp + sync -f of the same files", times[1],
-                           1, "ms", 3.0);
+        PrintPairedSpreads("add files as pages, saved durably", times[0], "cp + sync -f of the same files", times[1], 1,
+                           "ms", 3.0);
         std::printf("pages per second (median): %.0f\n", added * 1000.0 / times[0].Median());
     }
     if (only == u"pages"_s)
