@@ -205,13 +205,13 @@ TEST_F(ImageFileReadAheadTest, ThreadsThatCannotStartLeaveTheirShareToTheOthers)
 // than the whole budget comes too, and so does everything after it.
 TEST_F(ImageFileReadAheadTest, WhatIsHeldAheadStaysWithinTheBudget)
 {
-    constexpr int64_t kBudget = int64_t(4) << 20;
+    constexpr int64_t kBudget = int64_t(1) << 20;
     constexpr int64_t kAhead = kBudget - kBudget / 4;
     QStringList small;
     for (int i = 0; i < 12; ++i)
-        small << WriteUncompressed(u"small%1.tif"_s.arg(i), 1200, 1000);
+        small << WriteUncompressed(u"small%1.tif"_s.arg(i), 600, 500);
     QStringList withLarge = small;
-    withLarge.insert(5, WriteUncompressed(u"large.tif"_s, 3000, 2000));
+    withLarge.insert(5, WriteUncompressed(u"large.tif"_s, 1500, 1000));
     // The largest file and its page, at full size.
     const auto largest = [&](const QStringList& names) {
         int64_t most = 0;
