@@ -28,7 +28,7 @@ class CWorkspace;
 //   multipage file are taken on trust; a page this program has just written is not read back), so that a
 //   file whose first page cannot be read is neither copied nor taken. It is decoded once: at full size when
 //   its pixels are wanted (it is split into two halves when "Shell/Batch" "SplitA3Page" is on and it is of A3
-//   size, cleaned up by the sink, or looked at by the sink), else reduced while it is decoded; the previews
+//   size, cleaned up by the sink, or looked at by the sink), else reduced while it is decoded, or only checked; the previews
 //   that the window shows are made from that decoding. It is then handed to the sink. The files announced
 //   with ReadAhead are read so on worker threads ahead of the pages placed;
 // - a failure is put to the sink, which answers how to go on (ImageFilePage::TFailure); the identifiers

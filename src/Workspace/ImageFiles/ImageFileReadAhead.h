@@ -19,8 +19,9 @@
 // The files that an import is about to add, read ahead of it on worker threads: each file is checked and
 // opened (CImageFileSource) and its pages decoded, so that the import uses the machine's cores while the
 // window thread places the pages, in their order. A page is decoded once: at full size where its pixels are
-// needed (clean-up, separation, an A3 page to split), else reduced while it is decoded, which still reads and
-// so checks all of its data; its previews are made from that decoding. What is held ahead is bounded twice:
+// needed (clean-up, separation, an A3 page to split), else reduced for its previews or only checked, which
+// still reads and so checks all of its data; its previews are made from that decoding. What is held ahead is
+// bounded twice:
 // at most `window` decoded pages (and files being opened), and at most a budget of bytes for the files'
 // contents, the pages decoded and being decoded, and the page memory kept for the next decodings; the file
 // and the page the import waits for are always read, whatever their size. The workers wait while the import
